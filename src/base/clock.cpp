@@ -1,0 +1,11 @@
+#include "base/clock.h"
+
+namespace velorin {
+
+Clock& Clock::system()
+{
+    static Clock clock;
+    return clock;
+}
+
+} // namespace velorin
