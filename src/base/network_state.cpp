@@ -1,0 +1,95 @@
+#include "base/network_state.h"
+
+#include "base/app_events.h"
+#include "base/logging.h"
+
+namespace velorin {
+
+QString connectivityLogName(ConnectivityType type)
+{
+    switch (type) {
+    case ConnectivityType::ethernet: return QStringLiteral("以太网");
+    case ConnectivityType::wifi: return QStringLiteral("WiFi");
+    case ConnectivityType::bluetooth: return QStringLiteral("蓝牙");
+    case ConnectivityType::mobile: return QStringLiteral("移动网络");
+    case ConnectivityType::vpn: return QStringLiteral("VPN");
+    case ConnectivityType::other:
+    case ConnectivityType::none: return QStringLiteral("无");
+    }
+    return QStringLiteral("无");
+}
+
+ConnectivityType pickConnectivity(const QList<ConnectivityType>& reported)
+{
+    for (auto type : {ConnectivityType::ethernet, ConnectivityType::wifi, ConnectivityType::bluetooth,
+                      ConnectivityType::mobile, ConnectivityType::vpn, ConnectivityType::other})
+        if (reported.contains(type))
+            return type;
+    return ConnectivityType::none;
+}
+
+NetworkState::NetworkState(EventBus& bus, QObject* parent) : QObject(parent)
+{
+    m_lifecycle = bus.on<AppLifecycleEvent>(this, [this](const AppLifecycleEvent& e) {
+        if (e.state == QLatin1String("AppLifecycleState.resumed") && checkServerConnection)
+            checkServerConnection(false);
+    });
+    m_line = bus.on<ServerLineChangedEvent>(this, [this](const ServerLineChangedEvent& e) {
+        setUseBackupLine(!e.isMainLine);
+    });
+}
+
+NetworkState& NetworkState::instance()
+{
+    static NetworkState* state = new NetworkState(appEventBus());
+    return *state;
+}
+
+void NetworkState::setOfflineMode(bool on)
+{
+    if (m_offlineMode == on)
+        return;
+    m_offlineMode = on;
+    emit offlineModeChanged(on);
+}
+
+void NetworkState::setUseBackupLine(bool on)
+{
+    if (m_useBackupLine == on)
+        return;
+    m_useBackupLine = on;
+    emit useBackupLineChanged(on);
+}
+
+bool NetworkState::isNetworkUsable() const
+{
+    return m_lastConnectivity.has_value() && *m_lastConnectivity != ConnectivityType::none && !m_offlineMode;
+}
+
+void NetworkState::onConnectivityChanged(const QList<ConnectivityType>& reported)
+{
+    const ConnectivityType type = pickConnectivity(reported);
+    const auto previous = m_lastConnectivity;
+    m_lastConnectivity = type;
+    if (previous == type)
+        return;
+    logInfo(QStringLiteral("当前网络连接类型：") + connectivityLogName(type));
+    if (type == ConnectivityType::mobile) {
+        logInfo(QStringLiteral("检查线路中..."));
+        if (checkServerConnection)
+            checkServerConnection(true);
+    } else if (type == ConnectivityType::wifi) {
+        logInfo(QStringLiteral("尝试连接主线路..."));
+        if (selectMainLine)
+            selectMainLine();
+        if (checkServerConnection)
+            checkServerConnection(true);
+    }
+}
+
+bool isNetworkUsable()
+{
+    return NetworkState::instance().isNetworkUsable();
+}
+
+} // namespace velorin

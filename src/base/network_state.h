@@ -1,0 +1,68 @@
+#pragma once
+
+#include "base/event_bus.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+namespace velorin {
+
+// Connectivity kinds in the precedence used when several are reported at once.
+enum class ConnectivityType { ethernet, wifi, bluetooth, mobile, vpn, other, none };
+
+// The log name: "以太网", "WiFi", "蓝牙", "移动网络", "VPN", "无" (none and other).
+QString connectivityLogName(ConnectivityType type);
+// The type of a report by precedence; none when the report holds none of the kinds.
+ConnectivityType pickConnectivity(const QList<ConnectivityType>& reported);
+
+// Offline mode, backup-line use and the connectivity rules. One instance for the run.
+class NetworkState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool offlineMode READ offlineMode WRITE setOfflineMode NOTIFY offlineModeChanged)
+    Q_PROPERTY(bool useBackupLine READ useBackupLine WRITE setUseBackupLine NOTIFY useBackupLineChanged)
+public:
+    explicit NetworkState(EventBus& bus, QObject* parent = nullptr);
+    static NetworkState& instance();
+
+    bool offlineMode() const { return m_offlineMode; }
+    void setOfflineMode(bool on);
+    bool useBackupLine() const { return m_useBackupLine; }
+    void setUseBackupLine(bool on);
+
+    // True while a connection check runs; the check sets and clears it.
+    bool connecting = false;
+    // When the last connection check started.
+    std::optional<QDateTime> lastConnectionTime;
+
+    std::optional<ConnectivityType> lastConnectivity() const { return m_lastConnectivity; }
+    // True when connectivity was reported, is not none, and offline mode is off.
+    bool isNetworkUsable() const;
+
+    // The platform's connectivity listener (also called by the connectivity watcher).
+    void onConnectivityChanged(const QList<ConnectivityType>& reported);
+
+    // Joined by start-up: the connection check of the server layer and the switch of the
+    // current client to its main line (host index 0) when there is a current client.
+    std::function<void(bool force)> checkServerConnection;
+    std::function<void()> selectMainLine;
+
+signals:
+    void offlineModeChanged(bool);
+    void useBackupLineChanged(bool);
+
+private:
+    bool m_offlineMode = false;
+    bool m_useBackupLine = false;
+    std::optional<ConnectivityType> m_lastConnectivity;
+    Subscription m_lifecycle;
+    Subscription m_line;
+};
+
+// NetworkState::instance().isNetworkUsable()
+bool isNetworkUsable();
+
+} // namespace velorin

@@ -1,0 +1,87 @@
+#include "base/app_events.h"
+#include "base/network_state.h"
+#include "support/log_capture.h"
+#include "support/run_task.h"
+
+#include <QtTest>
+
+using namespace velorin;
+using C = ConnectivityType;
+
+class TestNetworkState : public QObject {
+    Q_OBJECT
+private slots:
+    void precedence_data()
+    {
+        QTest::addColumn<QList<C>>("reported");
+        QTest::addColumn<int>("picked");
+        QTest::newRow("wifi and mobile") << QList<C>{C::mobile, C::wifi} << int(C::wifi);
+        QTest::newRow("vpn and other") << QList<C>{C::other, C::vpn} << int(C::vpn);
+        QTest::newRow("empty") << QList<C>{} << int(C::none);
+        QTest::newRow("bluetooth") << QList<C>{C::bluetooth} << int(C::bluetooth);
+        QTest::newRow("ethernet first") << QList<C>{C::wifi, C::ethernet} << int(C::ethernet);
+    }
+    void precedence()
+    {
+        QFETCH(QList<C>, reported);
+        QFETCH(int, picked);
+        QCOMPARE(int(pickConnectivity(reported)), picked);
+    }
+
+    void connectivityChangesDriveTheChecks()
+    {
+        EventBus bus;
+        NetworkState state(bus);
+        QList<bool> checks;
+        int mainLine = 0;
+        state.checkServerConnection = [&](bool force) { checks << force; };
+        state.selectMainLine = [&] { ++mainLine; };
+        test::LogCapture log;
+
+        QVERIFY(!state.isNetworkUsable());
+        state.onConnectivityChanged({C::bluetooth});
+        QVERIFY(log.contains("当前网络连接类型：蓝牙"));
+        QVERIFY(checks.isEmpty());
+        QVERIFY(state.isNetworkUsable());
+
+        state.onConnectivityChanged({C::mobile});
+        QCOMPARE(checks, QList<bool>{true});
+        QVERIFY(log.contains("检查线路中..."));
+
+        state.onConnectivityChanged({C::wifi});
+        QCOMPARE(mainLine, 1);
+        QCOMPARE(checks.size(), 2);
+        QVERIFY(log.contains("尝试连接主线路..."));
+
+        log.clear();
+        state.onConnectivityChanged({C::wifi});
+        QVERIFY2(log.messages().isEmpty(), "a repeated report logs nothing");
+        QCOMPARE(checks.size(), 2);
+
+        state.setOfflineMode(true);
+        QVERIFY(!state.isNetworkUsable());
+        state.setOfflineMode(false);
+        state.onConnectivityChanged({});
+        QVERIFY(!state.isNetworkUsable());
+    }
+
+    void reactsToLifecycleAndLineEvents()
+    {
+        EventBus bus;
+        NetworkState state(bus);
+        QList<bool> checks;
+        state.checkServerConnection = [&](bool force) { checks << force; };
+        bus.fire(AppLifecycleEvent{"AppLifecycleState.inactive"});
+        bus.fire(AppLifecycleEvent{"AppLifecycleState.resumed"});
+        bus.fire(ServerLineChangedEvent{false});
+        test::processEvents();
+        QCOMPARE(checks, QList<bool>{false});
+        QVERIFY(state.useBackupLine());
+        bus.fire(ServerLineChangedEvent{true});
+        test::processEvents();
+        QVERIFY(!state.useBackupLine());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNetworkState)
+#include "tst_network_state.moc"
