@@ -1,0 +1,156 @@
+#include "database/database.h"
+
+#include <QHash>
+#include <QThread>
+
+#include <sqlite3.h>
+
+namespace velorin {
+
+class Database::Worker : public QObject {
+public:
+    Slot connection;
+};
+
+namespace {
+
+// One connection per path for the whole run; only touched on the opening (UI) thread.
+QHash<QString, std::weak_ptr<Database>>& openDatabases()
+{
+    static QHash<QString, std::weak_ptr<Database>> map;
+    return map;
+}
+
+void runOpenSteps(SqliteConnection& connection, const DatabaseOpenOptions& options)
+{
+    // WAL cannot be switched on inside a transaction.
+    connection.query(QStringLiteral("PRAGMA journal_mode=WAL"));
+    connection.execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    {
+        SqliteTransaction transaction(connection);
+        const int fileVersion = connection.userVersion();
+        if (fileVersion == 0) {
+            if (options.onCreate)
+                options.onCreate(connection, options.version);
+        } else if (fileVersion < options.version) {
+            if (options.onUpgrade)
+                options.onUpgrade(connection, fileVersion, options.version);
+        } else if (fileVersion > options.version) {
+            if (options.onNewer)
+                options.onNewer(connection, fileVersion);
+        }
+        // A newer file keeps its own version, so the program that wrote it still recognises it.
+        if (fileVersion < options.version)
+            connection.setUserVersion(options.version);
+        transaction.commit();
+    }
+    if (options.onOpen)
+        options.onOpen(connection);
+}
+
+} // namespace
+
+Database::Database(const QString& path)
+    : m_path(path)
+    , m_worker(new Worker)
+    , m_resumeContext(new QObject)
+{
+    m_thread.setObjectName(QStringLiteral("database"));
+    m_worker->moveToThread(&m_thread);
+    m_thread.start();
+}
+
+Database::~Database()
+{
+    // Queued behind every job already posted, so they all finish first.
+    Worker* worker = m_worker;
+    QMetaObject::invokeMethod(worker, [worker]() {
+        worker->connection.reset();
+        QThread::currentThread()->quit();
+    }, Qt::QueuedConnection);
+    m_thread.wait();
+    delete m_worker;
+    delete m_resumeContext;
+}
+
+void Database::post(std::function<void(Slot&)> job)
+{
+    Worker* worker = m_worker;
+    QMetaObject::invokeMethod(worker, [worker, job = std::move(job)]() { job(worker->connection); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<std::shared_ptr<Database>> Database::open(QString path, DatabaseOpenOptions options)
+{
+    if (auto existing = openDatabases().value(path).lock())
+        co_return existing;
+
+    static const bool initialised = sqlite3_initialize() == SQLITE_OK;
+    if (!initialised)
+        throw SqliteError(SQLITE_ERROR, QStringLiteral("sqlite3_initialize failed"));
+
+    std::shared_ptr<Database> db(new Database(path));
+    std::function<void(Slot&)> openJob = [path, options](Slot& connection) {
+        connection = std::make_unique<SqliteConnection>(path);
+        try {
+            runOpenSteps(*connection, options);
+        } catch (...) {
+            connection.reset();
+            throw;
+        }
+    };
+    co_await JobAwaiter<void>{db.get(), std::move(openJob), {}, {}};
+    if (auto raced = openDatabases().value(path).lock())
+        co_return raced;
+    openDatabases().insert(path, db);
+    co_return db;
+}
+
+QCoro::Task<SqlRows> Database::query(QString table, QueryOptions options)
+{
+    const QString text = sql::query(table, options);
+    co_return co_await run<SqlRows>([text, args = options.whereArgs](SqliteConnection& c) { return c.query(text, args); });
+}
+
+QCoro::Task<SqlRows> Database::rawQuery(QString text, QVariantList args)
+{
+    co_return co_await run<SqlRows>([text, args](SqliteConnection& c) { return c.query(text, args); });
+}
+
+QCoro::Task<qint64> Database::insert(QString table, QVariantMap values, ConflictAlgorithm conflict)
+{
+    QVariantList args;
+    const QString text = sql::insert(table, values, conflict, args);
+    co_return co_await run<qint64>([text, args](SqliteConnection& c) {
+        return c.execute(text, args) > 0 ? c.lastInsertRowId() : qint64(0);
+    });
+}
+
+QCoro::Task<int> Database::update(QString table, QVariantMap values, QString where, QVariantList whereArgs)
+{
+    QVariantList args;
+    const QString text = sql::update(table, values, where, whereArgs, ConflictAlgorithm::none, args);
+    co_return co_await run<int>([text, args](SqliteConnection& c) { return c.execute(text, args); });
+}
+
+QCoro::Task<int> Database::remove(QString table, QString where, QVariantList whereArgs)
+{
+    const QString text = sql::remove(table, where);
+    co_return co_await run<int>([text, whereArgs](SqliteConnection& c) { return c.execute(text, whereArgs); });
+}
+
+QCoro::Task<> Database::execute(QString text, QVariantList args)
+{
+    co_await run<void>([text, args](SqliteConnection& c) { c.execute(text, args); });
+}
+
+QCoro::Task<QVariantList> Database::commit(Batch batch, bool collectResults)
+{
+    co_return co_await run<QVariantList>([batch = std::move(batch), collectResults](SqliteConnection& c) {
+        SqliteTransaction transaction(c);
+        QVariantList results = batch.applyTo(c, collectResults);
+        transaction.commit();
+        return results;
+    });
+}
+
+} // namespace velorin

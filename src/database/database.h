@@ -1,0 +1,121 @@
+#pragma once
+
+#include "database/batch.h"
+#include "database/sqlite_connection.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velorin {
+
+// The steps an open runs inside its one transaction, on the database worker.
+struct DatabaseOpenOptions {
+    int version = 0;
+    std::function<void(SqliteConnection&, int version)> onCreate;                    // file at version 0
+    std::function<void(SqliteConnection&, int oldVersion, int newVersion)> onUpgrade; // file below `version`
+    std::function<void(SqliteConnection&, int fileVersion)> onNewer;                 // file above `version`: left as it is
+    std::function<void(SqliteConnection&)> onOpen;                                   // after the transaction
+};
+
+// The asynchronous access layer: one worker thread owns the connection, every call is a job
+// posted to it, and the awaiting coroutine resumes on the thread that opened the database.
+class Database {
+public:
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens (creating when missing) the file and runs the version steps in one transaction.
+    // A second open of the same path while the first is alive answers the same connection.
+    static QCoro::Task<std::shared_ptr<Database>> open(QString path, DatabaseOpenOptions options);
+
+    QString path() const { return m_path; }
+
+    QCoro::Task<SqlRows> query(QString table, QueryOptions options = {});
+    QCoro::Task<SqlRows> rawQuery(QString sql, QVariantList args = {});
+    QCoro::Task<qint64> insert(QString table, QVariantMap values, ConflictAlgorithm conflict = ConflictAlgorithm::replace);
+    QCoro::Task<int> update(QString table, QVariantMap values, QString where = {}, QVariantList whereArgs = {});
+    QCoro::Task<int> remove(QString table, QString where = {}, QVariantList whereArgs = {});
+    QCoro::Task<> execute(QString sql, QVariantList args = {});
+    // Commits the whole batch in one transaction; nothing of it stays when one operation fails.
+    QCoro::Task<QVariantList> commit(Batch batch, bool collectResults = true);
+
+    // Runs `work` on the worker with the connection. The layer's own building block, public for
+    // the few callers (and tests) that need several statements without a transaction.
+    template <class T>
+    QCoro::Task<T> run(std::function<T(SqliteConnection&)> work);
+
+private:
+    class Worker;
+    template <class T>
+    struct JobAwaiter;
+
+    Database(const QString& path);
+    using Slot = std::unique_ptr<SqliteConnection>;
+    void post(std::function<void(Slot&)> job);
+
+    QString m_path;
+    QThread m_thread;
+    Worker* m_worker = nullptr;
+    QObject* m_resumeContext = nullptr; // lives on the opening thread
+};
+
+template <class T>
+struct Database::JobAwaiter {
+    Database* db;
+    std::function<T(Slot&)> work;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+    std::exception_ptr error;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        QObject* context = db->m_resumeContext;
+        db->post([this, handle, context](Slot& connection) {
+            try {
+                if constexpr (std::is_void_v<T>) {
+                    work(connection);
+                    value.emplace(true);
+                } else {
+                    value.emplace(work(connection));
+                }
+            } catch (...) {
+                error = std::current_exception();
+            }
+            // The context outlives every job: the database stops its worker before deleting it.
+            QMetaObject::invokeMethod(context, [handle]() { handle.resume(); }, Qt::QueuedConnection);
+        });
+    }
+    T await_resume()
+    {
+        if (error)
+            std::rethrow_exception(error);
+        if constexpr (!std::is_void_v<T>)
+            return std::move(*value);
+    }
+};
+
+template <class T>
+QCoro::Task<T> Database::run(std::function<T(SqliteConnection&)> work)
+{
+    std::function<T(Slot&)> guarded = [work = std::move(work)](Slot& connection) -> T {
+        if (!connection)
+            throw SqliteError(21, QStringLiteral("the database is closed"));
+        return work(*connection);
+    };
+    if constexpr (std::is_void_v<T>) {
+        co_await JobAwaiter<T>{this, std::move(guarded), {}, {}};
+    } else {
+        co_return co_await JobAwaiter<T>{this, std::move(guarded), {}, {}};
+    }
+}
+
+} // namespace velorin

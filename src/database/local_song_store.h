@@ -1,0 +1,31 @@
+#pragma once
+
+#include "database/song_row.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace velorin {
+
+// local_song: the per-installation state of songs, on appDatabase.
+QCoro::Task<qint64> saveLocalSong(LocalSongRow row);
+QCoro::Task<std::optional<LocalSongRow>> localSongById(QString songKey);
+// One batch, committed without results.
+QCoro::Task<> saveLocalSongs(QList<LocalSongRow> rows);
+QCoro::Task<QList<LocalSongRow>> localSongsByIds(QStringList songKeys);
+QCoro::Task<int> deleteLocalSongs(QStringList songKeys);
+QCoro::Task<QList<LocalSongRow>> localSongsWithCachedFile();
+
+// Clears every cached file path whose file is gone. Relative paths are resolved against the
+// audio cache first, so a file that is there is never cleared.
+QCoro::Task<> repairLocalSongPaths();
+
+// download_task state changes; without a task id they act on every task of the matching states.
+QCoro::Task<int> resumeDownloadTasks(std::optional<QString> taskId = std::nullopt);
+QCoro::Task<int> pauseDownloadTasks(std::optional<QString> taskId = std::nullopt);
+
+} // namespace velorin

@@ -1,0 +1,243 @@
+#include "database/sqlite_connection.h"
+
+#include "base/logging.h"
+
+#include <sqlite3.h>
+
+namespace velorin {
+namespace {
+
+[[noreturn]] void fail(sqlite3* db, int code, const QString& what)
+{
+    const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
+    throw SqliteError(code, what + QStringLiteral(": ") + detail);
+}
+
+} // namespace
+
+SqliteError::SqliteError(int code, const QString& message)
+    : std::runtime_error(message.toStdString())
+    , m_code(code)
+{
+}
+
+SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql)
+    : m_db(db)
+    , m_sql(sql)
+{
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr);
+    if (rc != SQLITE_OK)
+        fail(db, rc, QStringLiteral("prepare \"%1\"").arg(sql));
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+void SqliteStatement::bind(const QVariantList& args)
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    const int expected = sqlite3_bind_parameter_count(m_stmt);
+    if (expected != args.size())
+        throw SqliteError(SQLITE_RANGE, QStringLiteral("\"%1\" takes %2 arguments, got %3").arg(m_sql).arg(expected).arg(args.size()));
+    for (int i = 0; i < args.size(); ++i) {
+        const QVariant& v = args[i];
+        const int index = i + 1;
+        int rc = SQLITE_OK;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(m_stmt, index);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Long:
+            case QMetaType::LongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::ULong:
+            case QMetaType::ULongLong:
+                rc = sqlite3_bind_int64(m_stmt, index, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(m_stmt, index, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = v.toByteArray();
+                rc = sqlite3_bind_blob64(m_stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QString: {
+                const QByteArray text = v.toString().toUtf8();
+                rc = sqlite3_bind_text64(m_stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+                break;
+            }
+            default:
+                throw SqliteError(SQLITE_MISMATCH, QStringLiteral("cannot bind a value of type %1").arg(QString::fromUtf8(v.typeName())));
+            }
+        }
+        if (rc != SQLITE_OK)
+            fail(m_db, rc, QStringLiteral("bind"));
+    }
+}
+
+bool SqliteStatement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    sqlite3_reset(m_stmt);
+    fail(m_db, rc, QStringLiteral("run \"%1\"").arg(m_sql));
+}
+
+SqlRow SqliteStatement::currentRow() const
+{
+    SqlRow row;
+    const int count = sqlite3_column_count(m_stmt);
+    for (int i = 0; i < count; ++i) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+        switch (sqlite3_column_type(m_stmt, i)) {
+        case SQLITE_INTEGER:
+            row.insert(name, qlonglong(sqlite3_column_int64(m_stmt, i)));
+            break;
+        case SQLITE_FLOAT:
+            row.insert(name, sqlite3_column_double(m_stmt, i));
+            break;
+        case SQLITE_TEXT:
+            row.insert(name, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)), sqlite3_column_bytes(m_stmt, i)));
+            break;
+        case SQLITE_BLOB:
+            row.insert(name, QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)), sqlite3_column_bytes(m_stmt, i)));
+            break;
+        default:
+            row.insert(name, QVariant());
+            break;
+        }
+    }
+    return row;
+}
+
+void SqliteStatement::reset()
+{
+    sqlite3_reset(m_stmt);
+}
+
+SqlRows SqliteStatement::all(const QVariantList& args)
+{
+    bind(args);
+    SqlRows rows;
+    while (step())
+        rows.append(currentRow());
+    reset();
+    return rows;
+}
+
+SqliteConnection::SqliteConnection(const QString& path)
+    : m_path(path)
+{
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QStringLiteral("open %1: %2").arg(path, QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc)));
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw SqliteError(rc, message);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, 5000);
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    qDeleteAll(m_cache);
+    m_cache.clear();
+    sqlite3_close_v2(m_db);
+}
+
+int SqliteConnection::execute(const QString& sql, const QVariantList& args)
+{
+    SqliteStatement& statement = cached(sql);
+    statement.bind(args);
+    while (statement.step()) { }
+    statement.reset();
+    return sqlite3_changes(m_db);
+}
+
+SqlRows SqliteConnection::query(const QString& sql, const QVariantList& args)
+{
+    return cached(sql).all(args);
+}
+
+qint64 SqliteConnection::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+int SqliteConnection::changes() const
+{
+    return sqlite3_changes(m_db);
+}
+
+bool SqliteConnection::inTransaction() const
+{
+    return sqlite3_get_autocommit(m_db) == 0;
+}
+
+int SqliteConnection::userVersion()
+{
+    const SqlRows rows = query(QStringLiteral("PRAGMA user_version"));
+    return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("user_version")).toInt();
+}
+
+void SqliteConnection::setUserVersion(int version)
+{
+    // A pragma takes no bound argument; the value is an integer we produce ourselves.
+    execute(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+SqliteStatement& SqliteConnection::cached(const QString& sql)
+{
+    auto it = m_cache.find(sql);
+    if (it == m_cache.end()) {
+        // Schema changes invalidate nothing here: sqlite3_prepare_v2 statements re-prepare themselves.
+        if (m_cache.size() > 200) {
+            qDeleteAll(m_cache);
+            m_cache.clear();
+        }
+        it = m_cache.insert(sql, new SqliteStatement(m_db, sql));
+    }
+    (*it)->reset();
+    return **it;
+}
+
+SqliteTransaction::SqliteTransaction(SqliteConnection& connection)
+    : m_connection(connection)
+{
+    m_connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+SqliteTransaction::~SqliteTransaction()
+{
+    if (!m_open)
+        return;
+    try {
+        if (m_connection.inTransaction())
+            m_connection.execute(QStringLiteral("ROLLBACK"));
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("数据库回滚失败: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void SqliteTransaction::commit()
+{
+    m_connection.execute(QStringLiteral("COMMIT"));
+    m_open = false;
+}
+
+} // namespace velorin

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace velorin {
+
+// A result row: column name to value (TEXT as QString, INTEGER as qlonglong, REAL as double, NULL as a null QVariant).
+using SqlRow = QVariantMap;
+using SqlRows = QList<SqlRow>;
+
+class SqliteError : public std::runtime_error {
+public:
+    SqliteError(int code, const QString& message);
+    int code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
+// One prepared statement. Values reach SQL only through bind().
+class SqliteStatement {
+public:
+    SqliteStatement(sqlite3* db, const QString& sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    void bind(const QVariantList& args);
+    // Steps once; true while a row is available.
+    bool step();
+    SqlRow currentRow() const;
+    void reset();
+    // Runs to the end and collects every row.
+    SqlRows all(const QVariantList& args);
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+    QString m_sql;
+};
+
+// The connection itself. Lives on, and is used from, exactly one thread (the database worker).
+class SqliteConnection {
+public:
+    explicit SqliteConnection(const QString& path);
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    QString path() const { return m_path; }
+
+    // Runs one statement; answers the number of rows it changed.
+    int execute(const QString& sql, const QVariantList& args = {});
+    SqlRows query(const QString& sql, const QVariantList& args = {});
+    qint64 lastInsertRowId() const;
+    int changes() const;
+    bool inTransaction() const;
+
+    int userVersion();
+    void setUserVersion(int version);
+
+    // A statement prepared once per connection and reused; reset before it is handed out.
+    SqliteStatement& cached(const QString& sql);
+
+private:
+    QString m_path;
+    sqlite3* m_db = nullptr;
+    QHash<QString, SqliteStatement*> m_cache;
+};
+
+// Begins on construction; rolls back on destruction unless commit() succeeded.
+class SqliteTransaction {
+public:
+    explicit SqliteTransaction(SqliteConnection& connection);
+    ~SqliteTransaction();
+    SqliteTransaction(const SqliteTransaction&) = delete;
+    SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+
+    void commit();
+
+private:
+    SqliteConnection& m_connection;
+    bool m_open = true;
+};
+
+} // namespace velorin

@@ -1,0 +1,210 @@
+#include "database/schema.h"
+
+#include "legacy_schema.h"
+#include "support/log_capture.h"
+#include "support/run_task.h"
+#include "support/temp_app_folder.h"
+
+#include <QFile>
+#include <QTimer>
+#include <QtTest>
+
+using namespace velorin;
+
+namespace {
+
+const QStringList kTables = {"album", "artist", "download_task", "folder", "local_playlist", "local_song",
+                             "song", "song_list", "song_list_relation"};
+
+// The column sets of a file made new, the reference every upgrade must reach.
+QHash<QString, QStringList> freshColumns()
+{
+    test::TempAppFolder folder;
+    {
+        auto db = test::runTask(openDatabase());
+    }
+    QHash<QString, QStringList> columns;
+    for (const QString& table : kTables)
+        columns.insert(table, test::columnSignature(databaseFilePath(), table));
+    return columns;
+}
+
+} // namespace
+
+class TestSchema : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { setAppDatabase(nullptr); }
+
+    void newFileIsCreatedAtVersion19()
+    {
+        test::TempAppFolder folder;
+        test::LogCapture log;
+        auto db = test::runTask(openDatabase());
+        QVERIFY(db);
+        const QString path = databaseFilePath();
+        QCOMPARE(path, QDir(folder.support()).filePath("velorin.db"));
+        QCOMPARE(test::userVersion(path), 19);
+        QCOMPARE(test::tableNames(path), kTables);
+        QCOMPARE(test::uniqueIndexes(path), (QStringList{
+            "album:index_album_server_id_item_id(server_id,section_id,item_id)",
+            "artist:index_artist_server_id_item_id(server_id,section_id,item_id)",
+            "song:song_unique_index(server_id,section_id,item_id)",
+            "song_list:song_list_unique_index(server_id,section_id,item_id)"}));
+        QCOMPARE(test::columnSignature(path, "song").size(), 40);
+        QVERIFY(test::columnSignature(path, "song").contains("album_peak|REAL|0|0.0|0"));
+        QVERIFY(test::columnSignature(path, "song_list").contains("songCount|INTEGER|0|0|0"));
+
+        const QStringList lines = log.messages();
+        const int location = lines.indexOf(QStringLiteral("数据库位置：") + path);
+        const int creating = lines.indexOf(QStringLiteral("正在创建数据库, 版本：19"));
+        const int version = lines.indexOf(QStringLiteral("数据库版本：19"));
+        QVERIFY2(location >= 0 && location < creating && creating < version, qPrintable(log.dump()));
+
+        // WAL keeps readers and the writer apart.
+        QCOMPARE(test::runTask(db->rawQuery("PRAGMA journal_mode")).first().value("journal_mode").toString(), "wal");
+    }
+
+    void reopenRunsNoStepAndSharesTheConnection()
+    {
+        test::TempAppFolder folder;
+        { auto first = test::runTask(openDatabase()); }
+        test::LogCapture log;
+        auto db = test::runTask(openDatabase());
+        auto again = test::runTask(openDatabase());
+        QCOMPARE(again.get(), db.get());
+        QCOMPARE(log.count("正在创建数据库", true), 0);
+        QCOMPARE(log.count("升级数据库", true), 0);
+        QCOMPARE(log.count("数据库版本：19"), 1);
+    }
+
+    void olderFilesUpgradeToTheCurrentColumns_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::newRow("1") << 1;
+        QTest::newRow("10") << 10;
+        QTest::newRow("17") << 17;
+    }
+
+    void olderFilesUpgradeToTheCurrentColumns()
+    {
+        static const QHash<QString, QStringList> expected = freshColumns();
+        QFETCH(int, version);
+        test::TempAppFolder folder;
+        QDir().mkpath(folder.support());
+        test::writeLegacyDatabase(databaseFilePath(), version);
+        test::LogCapture log;
+        auto db = test::runTask(openDatabase());
+        const QString path = databaseFilePath();
+        QCOMPARE(test::userVersion(path), 19);
+        QVERIFY2(log.contains(QStringLiteral("升级数据库： %1 to 19").arg(version)), qPrintable(log.dump()));
+        QCOMPARE(test::tableNames(path), kTables);
+        for (const QString& table : kTables)
+            QCOMPARE(test::columnSignature(path, table), expected.value(table));
+        QCOMPARE(test::uniqueIndexes(path).size(), 4);
+        QVERIFY(log.indexOf("升级数据库") < log.indexOf("数据库版本：19"));
+    }
+
+    void upgradeFrom17EmptiesServerTablesAndKeepsLocalState()
+    {
+        test::TempAppFolder folder;
+        QDir().mkpath(folder.support());
+        const QString path = databaseFilePath();
+        test::writeLegacyDatabase(path, 17);
+        {
+            SqliteConnection legacy(path);
+            legacy.execute("INSERT INTO song (_id, title, album, artist, album_id, artist_id, type) "
+                           "VALUES ('s1', 't', 'a', '/x/', 'al', '/1/', 'music')");
+            legacy.execute("INSERT INTO album (_id, title, artist, year, cover_art_id, duration, create_time, artist_id, song_count) "
+                           "VALUES ('a1', 't', '/x/', 2000, 'c', 10, '2020-01-01T00:00:00.000', '/1/', 3)");
+            legacy.execute("INSERT INTO artist (_id, name, album_count, index_type) VALUES ('r1', 'n', 1, 'N')");
+            legacy.execute("INSERT INTO song_list (_id, name, owner, create_time, update_time) VALUES ('p1', 'n', 'o', 'x', 'y')");
+            legacy.execute("INSERT INTO folder (_id, folder_name, folder_path) VALUES ('f1', 'n', '/n')");
+            legacy.execute("INSERT INTO local_song (_id, cached_file_path, last_queue_order, saved_lyrics, last_play_progress) "
+                           "VALUES ('s1', 'x.mp3', 3, 'la', 120)");
+            legacy.execute("INSERT INTO song_list_relation VALUES ('p1', 'n', 's1', 't', 0, '0')");
+            legacy.execute("INSERT INTO download_task VALUES ('s1', 't', 2, 'http://127.0.0.1/x', 'mp3', 1, 0, 10, 2)");
+            legacy.execute("INSERT INTO local_playlist VALUES ('p1', 0)");
+        }
+        auto db = test::runTask(openDatabase());
+        for (const char* table : {"song", "album", "artist", "song_list", "folder"})
+            QVERIFY2(test::rowCount(path, table) == 0, table);
+        for (const char* table : {"local_song", "song_list_relation", "download_task", "local_playlist"})
+            QVERIFY2(test::rowCount(path, table) == 1, table);
+        const SqlRow local = test::runTask(db->query("local_song")).first();
+        QCOMPARE(local.value("last_play_progress").toInt(), 120);
+        QCOMPARE(local.value("saved_lyrics").toString(), "la");
+    }
+
+    void newerFileKeepsItsVersion()
+    {
+        test::TempAppFolder folder;
+        QDir().mkpath(folder.support());
+        const QString path = databaseFilePath();
+        {
+            SqliteConnection newer(path);
+            newer.execute("CREATE TABLE future (x TEXT)");
+            newer.setUserVersion(25);
+        }
+        test::LogCapture log;
+        auto db = test::runTask(openDatabase());
+        QVERIFY(db);
+        QCOMPARE(test::userVersion(path), 25);
+        QCOMPARE(test::tableNames(path), QStringList{"future"});
+        QCOMPARE(log.messages(LogLevel::warning).size(), 1);
+        QVERIFY(log.contains("数据库版本：25"));
+    }
+
+    void failingUpgradeRollsBackEverything()
+    {
+        test::TempAppFolder folder;
+        QDir().mkpath(folder.support());
+        const QString path = databaseFilePath();
+        test::writeLegacyDatabase(path, 10);
+        {
+            SqliteConnection legacy(path);
+            legacy.execute("INSERT INTO local_song (_id, cached_file_path) VALUES ('s1', 'x.mp3')");
+            legacy.execute("INSERT INTO folder (_id, folder_name, folder_path) VALUES ('f1', 'n', '/n')");
+        }
+        const QStringList before = test::columnSignature(path, "song");
+
+        DatabaseOpenOptions options = databaseOpenOptions();
+        options.onUpgrade = [](SqliteConnection& c, int oldVersion, int newVersion) {
+            upgradeSchema(c, oldVersion, newVersion);
+            c.execute("ALTER TABLE no_such_table ADD COLUMN x TEXT");
+        };
+        bool failed = false;
+        try {
+            setAppDatabase(test::runTask(openDatabase(options)));
+        } catch (const SqliteError&) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QVERIFY(!appDatabase());
+        QVERIFY_THROWS_EXCEPTION(SqliteError, requireAppDatabase());
+        QCOMPARE(test::userVersion(path), 10);
+        QCOMPARE(test::columnSignature(path, "song"), before);
+        QVERIFY(!test::tableNames(path).contains("local_playlist"));
+        QCOMPARE(test::rowCount(path, "folder"), 1);
+
+        // The next start tries again and succeeds.
+        auto db = test::runTask(openDatabase());
+        QCOMPARE(test::userVersion(path), 19);
+        QCOMPARE(test::rowCount(path, "local_song"), 1);
+    }
+
+    void unopenableFileFails()
+    {
+        test::TempAppFolder folder;
+        QDir().mkpath(folder.support());
+        QFile garbage(databaseFilePath());
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(4096, 'x'));
+        garbage.close();
+        QVERIFY_THROWS_EXCEPTION(SqliteError, test::runTask(openDatabase()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSchema)
+#include "tst_schema.moc"
