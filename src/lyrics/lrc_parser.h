@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace velorin {
+
+// The texts tagged with one time, in the order they appear in the lyric.
+struct LrcTimedTexts {
+    qint64 timeMs = 0;
+    QStringList texts;
+};
+
+// A lyric read into timed lines.
+struct LrcParseResult {
+    QStringList headerLines;      // lines opening with "[" that carry no time tag, unchanged
+    QList<LrcTimedTexts> times;   // one entry per distinct time, in order of first appearance
+};
+
+// Reads LRC text. `ignoreEmptyLine` is the theme setting of that name, read by the caller at each parse.
+LrcParseResult parseLrcByTime(const QString& text, bool ignoreEmptyLine = false);
+
+// Splits a lyric that may carry translations into {main LRC, translation LRC}.
+// Text without any time tag comes back unchanged with an empty translation.
+QStringList parseLyricLines(const QString& text, bool ignoreEmptyLine = false);
+
+// The program's own stamp "[mm:ss.SSS]"; minutes are total minutes (at least two digits),
+// so long audio past the hour keeps its order. Negative times are written as zero.
+QString lrcTimeStamp(qint64 ms);
+
+} // namespace velorin
