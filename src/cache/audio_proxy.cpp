@@ -1,0 +1,133 @@
+#include "cache/audio_proxy.h"
+
+#include "base/logging.h"
+#include "cache/audio_cache.h"
+#include "cache/proxy_exchange.h"
+
+#include <QNetworkAccessManager>
+#include <QRandomGenerator>
+#include <QTcpServer>
+
+namespace velorin {
+namespace {
+
+QByteArray newToken()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char*>(words), sizeof(words)).toHex();
+}
+
+} // namespace
+
+AudioProxy::AudioProxy(AudioProxyOptions options, QObject* parent) : QObject(parent), m_options(std::move(options))
+{
+    if (m_options.cacheFolder.isEmpty())
+        m_options.cacheFolder = audioCacheFolder();
+}
+
+AudioProxy::~AudioProxy()
+{
+    closeServer();
+}
+
+bool AudioProxy::start()
+{
+    if (m_server) {
+        closeServer();
+        logWarning(QStringLiteral("代理服务已关闭"));
+    }
+    auto* session = new QObject(this);
+    auto* client = new QNetworkAccessManager(session);
+    client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    auto* server = new QTcpServer(session);
+    // 127.0.0.1, not "localhost": a name that resolves to ::1 first would refuse the player.
+    if (!server->listen(QHostAddress::LocalHost, 0)) {
+        logError(QStringLiteral("代理服务启动失败：") + server->errorString());
+        delete session;
+        return false;
+    }
+    m_session = session;
+    m_client = client;
+    m_server = server;
+    m_token = newToken();
+    connect(server, &QTcpServer::newConnection, this, &AudioProxy::onNewConnection);
+    logInfo(QStringLiteral("代理服务已启动，端口号: ") + QString::number(server->serverPort()));
+    return true;
+}
+
+void AudioProxy::stop()
+{
+    closeServer();
+}
+
+void AudioProxy::closeServer()
+{
+    if (!m_session)
+        return;
+    if (m_server)
+        m_server->close();
+    // The requests go before the client they use.
+    const auto exchanges = m_session->findChildren<ProxyExchange*>(Qt::FindDirectChildrenOnly);
+    for (ProxyExchange* e : exchanges)
+        delete e;
+    delete m_session.data();
+    m_token.clear();
+}
+
+bool AudioProxy::isRunning() const
+{
+    return m_server && m_server->isListening();
+}
+
+quint16 AudioProxy::port() const
+{
+    return isRunning() ? m_server->serverPort() : 0;
+}
+
+int AudioProxy::activeRequests() const
+{
+    return m_session ? int(m_session->findChildren<ProxyExchange*>(Qt::FindDirectChildrenOnly).size()) : 0;
+}
+
+QString AudioProxy::proxyUrlFor(const QUrl& streamUrl) const
+{
+    if (!isRunning())
+        return {};
+    QString url = QStringLiteral("http://127.0.0.1:") + QString::number(port()) + QLatin1Char('/') +
+                  QString::fromLatin1(m_token);
+    QString path = streamUrl.path(QUrl::FullyEncoded);
+    if (!path.startsWith(u'/'))
+        path.prepend(u'/');
+    url += path;
+    if (streamUrl.hasQuery())
+        url += QLatin1Char('?') + streamUrl.query(QUrl::FullyEncoded);
+    return url;
+}
+
+QByteArray AudioProxy::encodeSavePath(const QString& path)
+{
+    // Unreserved characters stay by default; the reserved ones of RFC 3986 stay too, but
+    // not "[" and "]".
+    return path.toUtf8().toPercentEncoding(":/?#@!$&'()*+,;=");
+}
+
+QString AudioProxy::decodeSavePath(const QByteArray& value)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(value));
+}
+
+void AudioProxy::onNewConnection()
+{
+    while (m_server && m_server->hasPendingConnections()) {
+        QTcpSocket* socket = m_server->nextPendingConnection();
+        ProxyExchange::Context ctx;
+        ctx.client = m_client;
+        ctx.token = m_token;
+        ctx.options = m_options;
+        ctx.cacheFolder = m_options.cacheFolder;
+        new ProxyExchange(socket, std::move(ctx), m_session);
+    }
+}
+
+} // namespace velorin

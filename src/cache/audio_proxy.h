@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class QTcpServer;
+
+namespace velorin {
+
+// What the proxy reads from the rest of the program, each time it needs it.
+struct AudioProxyOptions {
+    // Base URL of the current server's current host ("" without a current server).
+    std::function<QString()> baseUrl;
+    // `saveWhenStreaming` of the transform settings; absent means on.
+    std::function<bool()> saveWhenStreaming;
+    // The audio cache's "songs" folder; save paths must lie inside it. Empty: audioCacheFolder().
+    QString cacheFolder;
+};
+
+// The local caching audio proxy. It listens on 127.0.0.1 at a port the system picks and
+// forwards each request to the current server, streaming the answer to the player as it
+// arrives. A request naming a save path in "X-Velorin-SavePath" also has the body written
+// into that audio cache file, kept only when it is the whole file and arrived complete.
+//
+// Every process on the machine can reach the port, so every proxy URL carries a random
+// 128-bit token as its first path segment; other requests get 403. Save paths outside the
+// cache folder are ignored, and no "X-Velorin-" header travels on to the server.
+//
+// The listener is a plain QTcpServer with its own small HTTP/1.1 handling: one request per
+// connection, answered with "Connection: close", so a streamed body never shares a socket.
+class AudioProxy : public QObject {
+    Q_OBJECT
+public:
+    explicit AudioProxy(AudioProxyOptions options, QObject* parent = nullptr);
+    ~AudioProxy() override;
+
+    // Closes a running server (cutting its connections), then binds a new one with a new
+    // token. Logs "代理服务已启动，端口号: " + port. False when no port could be bound.
+    bool start();
+    // Closes the server with force; open connections are cut and unfinished cache files removed.
+    void stop();
+
+    bool isRunning() const;
+    quint16 port() const;
+    QByteArray token() const { return m_token; }
+
+    // The URL libmpv opens for a stream URL: "http://127.0.0.1:" + port + "/" + token +
+    // the stream URL's path + "?" + its query. Empty while not running.
+    QString proxyUrlFor(const QUrl& streamUrl) const;
+
+    // Requests being served now.
+    int activeRequests() const;
+
+    // The value of "X-Velorin-SavePath": the path percent-encoded as a full URI (RFC 3986
+    // characters stay, except "[" and "]"; everything else becomes %XX per UTF-8 byte).
+    static QByteArray encodeSavePath(const QString& path);
+    static QString decodeSavePath(const QByteArray& value);
+
+private:
+    void onNewConnection();
+    void closeServer();
+
+    AudioProxyOptions m_options;
+    QPointer<QObject> m_session; // owns the listener, the upstream client and the requests
+    QPointer<QTcpServer> m_server;
+    QPointer<QNetworkAccessManager> m_client;
+    QByteArray m_token;
+};
+
+} // namespace velorin

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "cache/audio_proxy.h"
+#include "cache/cache_writer.h"
+#include "cache/proxy_http.h"
+
+#include <QElapsedTimer>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTcpSocket>
+
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace velorin {
+
+// One request through the proxy, from the player's request head to the end of the
+// upstream body. It reads the server's answer only as fast as the player takes it
+// (at most about 1 MiB waiting on the player's socket), except when it tees into the
+// cache and the player has gone: then it reads on to the end so the file is complete.
+class ProxyExchange : public QObject {
+    Q_OBJECT
+public:
+    struct Context {
+        QNetworkAccessManager* client = nullptr;
+        QByteArray token;
+        AudioProxyOptions options;
+        QString cacheFolder;
+    };
+
+    ProxyExchange(QTcpSocket* socket, Context context, QObject* parent);
+    ~ProxyExchange() override;
+
+private:
+    enum class Framing { none, identity, chunked };
+
+    void onRequestBytes();
+    void handleRequest();
+    void answerPlainly(int status, const QByteArray& reason, const QByteArray& body = {});
+    void onUpstreamHead();
+    void decideTee(int status, const ProxyHeaders& upstream, bool decoded);
+    void pump();
+    void onUpstreamFinished();
+    void onPlayerGone();
+    void complete();
+    void finishStreamCache(const QString& path);
+    void writeToPlayer(const QByteArray& data);
+    void logRequest(int status, bool failed, const QString& detail = {});
+    void maybeDelete();
+    bool playerAlive() const;
+
+    Context m_ctx;
+    QPointer<QTcpSocket> m_socket;
+    QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<CacheWriter> m_writer;
+    QByteArray m_buffer;
+    HttpRequestHead m_request;
+    QByteArray m_body;
+    QUrl m_target;
+    QUrl m_base;
+    QString m_songId;
+    Framing m_framing = Framing::none;
+    int m_status = 0;
+    qint64 m_expected = -1;   // body length a complete cache file must have, -1 unknown
+    qint64 m_received = 0;
+    bool m_headParsed = false;
+    bool m_headSent = false;
+    bool m_paused = false;
+    bool m_upstreamDone = false;
+    bool m_completed = false;
+    bool m_playerGone = false;
+    bool m_pumping = false;
+};
+
+} // namespace velorin

@@ -1,0 +1,37 @@
+#include "audio_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/unsynchronizedlyricsframe.h>
+
+namespace velorin::test {
+
+QString makeTaggedAudio(const QString& folder, const QString& format, const QString& lyrics)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("fixture.") + format);
+    QStringList args{"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1"};
+    // ffmpeg writes mp3 lyrics as a TXXX frame, so the USLT frame is added with TagLib below.
+    if (format != QLatin1String("mp3") && !lyrics.isEmpty())
+        args << "-metadata" << (QStringLiteral("lyrics=") + lyrics);
+    args << "-y" << path;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), args);
+    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0 || !QFile::exists(path))
+        return {};
+    if (format == QLatin1String("mp3") && !lyrics.isEmpty()) {
+        TagLib::MPEG::File file(QFile::encodeName(path).constData());
+        auto* frame = new TagLib::ID3v2::UnsynchronizedLyricsFrame(TagLib::String::UTF8);
+        frame->setLanguage("eng");
+        frame->setText(TagLib::String(lyrics.toStdString(), TagLib::String::UTF8));
+        file.ID3v2Tag(true)->addFrame(frame);
+        if (!file.save())
+            return {};
+    }
+    return path;
+}
+
+} // namespace velorin::test
