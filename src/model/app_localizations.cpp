@@ -1,0 +1,75 @@
+#include "model/app_localizations.h"
+
+namespace velorin {
+
+QString AppLocalizationsEn::deleteSuccess() const { return QStringLiteral("Delete Success"); }
+QString AppLocalizationsEn::deleteFailed() const { return QStringLiteral("Delete failed"); }
+QString AppLocalizationsEn::transcoding() const { return QStringLiteral("Transcoding..."); }
+QString AppLocalizationsEn::cannotOpenEmailApp() const { return QStringLiteral("Cannot open email app"); }
+QString AppLocalizationsEn::wrongPassword() const { return QStringLiteral("Wrong password"); }
+QString AppLocalizationsEn::sentFailed() const { return QStringLiteral("Sent Failed"); }
+QString AppLocalizationsEn::type() const { return QStringLiteral("Type"); }
+QString AppLocalizationsEn::serverVersion() const { return QStringLiteral("Server Version"); }
+
+QString AppLocalizationsZh::deleteSuccess() const { return QStringLiteral("删除成功"); }
+QString AppLocalizationsZh::deleteFailed() const { return QStringLiteral("删除失败"); }
+QString AppLocalizationsZh::transcoding() const { return QStringLiteral("正在转码"); }
+QString AppLocalizationsZh::cannotOpenEmailApp() const { return QStringLiteral("无法打开邮件应用"); }
+QString AppLocalizationsZh::wrongPassword() const { return QStringLiteral("密码错误"); }
+QString AppLocalizationsZh::sentFailed() const { return QStringLiteral("发送失败"); }
+QString AppLocalizationsZh::type() const { return QStringLiteral("类型"); }
+QString AppLocalizationsZh::serverVersion() const { return QStringLiteral("服务器版本"); }
+
+QList<QLocale> supportedAppLocales()
+{
+    return {QLocale(QLocale::English), QLocale(QLocale::Chinese)};
+}
+
+bool isSupportedAppLocale(const QLocale& locale)
+{
+    return locale.language() == QLocale::English || locale.language() == QLocale::Chinese;
+}
+
+std::unique_ptr<AppLocalizations> loadAppLocalizations(const QLocale& locale)
+{
+    switch (locale.language()) {
+    case QLocale::English: return std::make_unique<AppLocalizationsEn>();
+    case QLocale::Chinese: return std::make_unique<AppLocalizationsZh>();
+    default:
+        throw UnsupportedLocaleError("AppLocalizations.delegate failed to load unsupported locale \"" +
+                                     locale.name().toStdString() + "\".");
+    }
+}
+
+QLocale resolveAppLocale(const QStringList& preferredLocales)
+{
+    for (const QString& name : preferredLocales) {
+        const QLocale locale(name);
+        if (locale.language() != QLocale::C && isSupportedAppLocale(locale))
+            return QLocale(locale.language());
+    }
+    return supportedAppLocales().first();
+}
+
+namespace {
+std::unique_ptr<AppLocalizations>& current()
+{
+    static std::unique_ptr<AppLocalizations> texts;
+    return texts;
+}
+} // namespace
+
+const AppLocalizations& appLocalizations()
+{
+    auto& texts = current();
+    if (!texts)
+        texts = loadAppLocalizations(resolveAppLocale(QLocale::system().uiLanguages()));
+    return *texts;
+}
+
+void setAppLocale(const QLocale& locale)
+{
+    current() = loadAppLocalizations(locale);
+}
+
+} // namespace velorin

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QAnyStringView>
+#include <QString>
+
+#include <cstddef>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+namespace velorin {
+
+// A parsed XML element or text node; the readers walk reply documents through it.
+struct XmlNode {
+    enum class Kind { element, text };
+
+    Kind kind = Kind::element;
+    QString name;                                  // element name (qualified name as written)
+    QList<QPair<QString, QString>> attributes;     // in document order
+    QString text;                                  // text nodes only
+    std::vector<XmlNode> children;                 // in document order
+
+    bool isElement() const { return kind == Kind::element; }
+    // The attribute's value; absent when the element has none.
+    std::optional<QString> attribute(QAnyStringView attributeName) const;
+    // All text inside the element, concatenated.
+    QString textContent() const;
+    // The first child element of that name, or null.
+    const XmlNode* firstChild(QAnyStringView elementName) const;
+};
+
+// Deepest element nesting a document may have before it is refused.
+constexpr int kMaxXmlDepth = 256;
+
+// Parses a whole document and returns its root element. Throws ReadError on malformed
+// documents, invalid encoding or nesting deeper than kMaxXmlDepth.
+XmlNode parseXmlDocument(const QByteArray& data);
+
+// The child nodes of `node` that are elements, in document order, evaluated lazily.
+class XmlChildElements {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = XmlNode;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const XmlNode*;
+        using reference = const XmlNode&;
+
+        iterator() = default;
+        iterator(const std::vector<XmlNode>* nodes, std::size_t index) : m_nodes(nodes), m_index(index) { skip(); }
+        reference operator*() const { return (*m_nodes)[m_index]; }
+        pointer operator->() const { return &(*m_nodes)[m_index]; }
+        iterator& operator++()
+        {
+            ++m_index;
+            skip();
+            return *this;
+        }
+        iterator operator++(int)
+        {
+            iterator old = *this;
+            ++*this;
+            return old;
+        }
+        bool operator==(const iterator& other) const { return m_index == other.m_index; }
+
+    private:
+        void skip()
+        {
+            while (m_nodes && m_index < m_nodes->size() && !(*m_nodes)[m_index].isElement())
+                ++m_index;
+        }
+        const std::vector<XmlNode>* m_nodes = nullptr;
+        std::size_t m_index = 0;
+    };
+
+    explicit XmlChildElements(const XmlNode& node) : m_node(&node) {}
+    iterator begin() const { return iterator(&m_node->children, 0); }
+    iterator end() const { return iterator(&m_node->children, m_node->children.size()); }
+    bool empty() const { return begin() == end(); }
+
+private:
+    const XmlNode* m_node;
+};
+
+inline XmlChildElements childElements(const XmlNode& node) { return XmlChildElements(node); }
+
+} // namespace velorin

@@ -1,0 +1,109 @@
+#include "model/date_helpers.h"
+#include "model/read_error.h"
+#include "model/text_helpers.h"
+
+#include <QtTest>
+
+using namespace velorin;
+
+class TestDateHelpers : public QObject {
+    Q_OBJECT
+private slots:
+    void patterns_data()
+    {
+        QTest::addColumn<QDateTime>("value");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("expected");
+        const QDateTime may(QDate(2024, 5, 7), QTime(8, 9, 10, 5), Qt::LocalTime);
+        QTest::newRow("compact") << may << "yyyyMMddHHmmss" << "20240507080910";
+        QTest::newRow("lrc stamp") << QDateTime(QDate(1970, 1, 1), QTime(0, 1, 2, 5), Qt::UTC) << "mm:ss.SSS"
+                                   << "01:02.005";
+        QTest::newRow("two-digit year") << may << "yy/M/d" << "24/5/7";
+        QTest::newRow("short tokens plain") << may << "H:m:s.S" << "8:9:10.5";
+        QTest::newRow("long month next to lone M") << may << "MM M" << "05 M";
+        QTest::newRow("no tokens") << may << "--" << "--";
+        QTest::newRow("utc fields as held") << QDateTime(QDate(2024, 1, 2), QTime(23, 0), Qt::UTC) << "dd HH"
+                                            << "02 23";
+    }
+    void patterns()
+    {
+        QFETCH(QDateTime, value);
+        QFETCH(QString, pattern);
+        QFETCH(QString, expected);
+        QCOMPARE(formatDatePattern(value, pattern), expected);
+    }
+
+    void parse_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("instant");   // invalid: absent
+        const QDateTime utc(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC);
+        QTest::newRow("utc") << "2024-01-02T03:04:05Z" << utc;
+        QTest::newRow("offset") << "2024-01-02T05:04:05+02:00" << utc;
+        QTest::newRow("compact offset") << "2024-01-02T01:04:05-0200" << utc;
+        QTest::newRow("space and microseconds")
+            << "2024-01-02 03:04:05.123456" << QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 123), Qt::LocalTime);
+        QTest::newRow("date only") << "2024-01-02" << QDateTime(QDate(2024, 1, 2), QTime(0, 0), Qt::LocalTime);
+        QTest::newRow("not a date") << "not a date" << QDateTime();
+        QTest::newRow("empty") << "" << QDateTime();
+        QTest::newRow("month 13") << "2024-13-01" << QDateTime();
+        QTest::newRow("hour 25") << "2024-01-01T25:00:00" << QDateTime();
+        QTest::newRow("trailing junk") << "2024-01-01x" << QDateTime();
+    }
+    void parse()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, instant);
+        const auto local = parseDateTimeOrNull(text);
+        const auto utc = parseDateTimeUtcOrNull(text);
+        QCOMPARE(local.has_value(), instant.isValid());
+        QCOMPARE(utc.has_value(), instant.isValid());
+        if (!instant.isValid())
+            return;
+        QCOMPARE(local->timeSpec(), Qt::LocalTime);
+        QCOMPARE(utc->timeSpec(), Qt::UTC);
+        QCOMPARE(local->toMSecsSinceEpoch(), instant.toMSecsSinceEpoch());
+        QCOMPARE(utc->toMSecsSinceEpoch(), instant.toMSecsSinceEpoch());
+    }
+
+    void absentTextParsesToAbsent()
+    {
+        QVERIFY(!parseDateTimeOrNull(std::nullopt));
+        QVERIFY(!parseDateTimeOrNull(QString(100000, u'9')));
+    }
+
+    void epochSeconds()
+    {
+        const auto epoch = epochSecondsToDateTime(QString("0"));
+        QVERIFY(epoch);
+        QCOMPARE(epoch->timeSpec(), Qt::LocalTime);
+        QCOMPARE(epoch->toMSecsSinceEpoch(), 0);
+        QCOMPARE(epochSecondsToDateTime(QString("1700000000"))->toSecsSinceEpoch(), 1700000000);
+        QVERIFY(!epochSecondsToDateTime(QString()));
+        QVERIFY(!epochSecondsToDateTime(std::nullopt));
+        QVERIFY_THROWS_EXCEPTION(ReadError, epochSecondsToDateTime(QString("abc")));
+        QVERIFY_THROWS_EXCEPTION(ReadError, epochSecondsToDateTime(QString("1.5")));
+        QVERIFY_THROWS_EXCEPTION(ReadError, epochSecondsToDateTime(QString("8640000000001")));
+        QVERIFY_THROWS_EXCEPTION(ReadError, epochSecondsToDateTime(QString("99999999999999999999999")));
+        QVERIFY(epochSecondsToDateTime(QString("8640000000000")));
+    }
+
+    void emptyTexts_data()
+    {
+        QTest::addColumn<std::optional<QString>>("text");
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("three spaces") << std::optional<QString>("   ") << true;
+        QTest::newRow("space letter space") << std::optional<QString>(" a ") << false;
+        QTest::newRow("absent") << std::optional<QString>() << true;
+        QTest::newRow("tab and newline") << std::optional<QString>("\t\n") << true;
+    }
+    void emptyTexts()
+    {
+        QFETCH(std::optional<QString>, text);
+        QFETCH(bool, empty);
+        QCOMPARE(isEmptyText(text), empty);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDateHelpers)
+#include "tst_date_helpers.moc"
