@@ -1,0 +1,169 @@
+#include "model/navidrome_readers.h"
+#include "model/read_error.h"
+
+#include <QJsonDocument>
+#include <QtTest>
+
+using namespace velorin;
+
+namespace {
+QJsonObject obj(const char* json)
+{
+    return QJsonDocument::fromJson(QByteArray(json)).object();
+}
+const char* kTrack = R"({"id":"7","mediaFileId":"abc","title":"T","album":"Al","albumId":"al","starred":false,
+    "hasCoverArt":true,"size":100,"duration":123.9,"bitRate":320})";
+const QDateTime kNow(QDate(2024, 6, 1), QTime(12, 0), Qt::LocalTime);
+}
+
+class TestNavidromeReaders : public QObject {
+    Q_OBJECT
+private slots:
+    void nativeSongIds_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<std::optional<QString>>("removeId");
+        QTest::addColumn<std::optional<QString>>("coverArtId");
+        QTest::newRow("playlist track") << kTrack << "abc" << std::optional<QString>("7")
+                                        << std::optional<QString>("mf-abc");
+        QTest::newRow("plain song without cover")
+            << R"({"id":"s1","title":"T","album":"A","albumId":"a","starred":false,"hasCoverArt":false,"size":1,"duration":"5","bitRate":1})"
+            << "s1" << std::optional<QString>("s1") << std::optional<QString>();
+    }
+    void nativeSongIds()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, id);
+        QFETCH(std::optional<QString>, removeId);
+        QFETCH(std::optional<QString>, coverArtId);
+        const Song song = parseNavidromeSong(QJsonDocument::fromJson(json.toUtf8()).object(), "N");
+        QCOMPARE(song.id, id);
+        QCOMPARE(song.removeId, removeId);
+        QCOMPARE(song.coverArtId, coverArtId);
+    }
+
+    void nativeSongFields()
+    {
+        const Song song = parseNavidromeSong(obj(kTrack), "N");
+        QCOMPARE(song.serverType, QString("navidrome"));
+        QCOMPARE(song.type, QString("navidrome"));
+        QCOMPARE(song.duration, 123);
+        QCOMPARE(song.year, std::optional<qint64>(1970));
+        QVERIFY(!song.track);
+        QVERIFY(!song.createTime);
+        QCOMPARE(song.albumPeak, 0.0);
+        QCOMPARE(song.trackGain, 0.0);
+        QVERIFY(!song.lyric);
+
+        QJsonObject o = obj(kTrack);
+        o["starred"] = true;
+        o["starredAt"] = "2024-01-01T10:00:00Z";
+        o["createdAt"] = "2024-01-01T10:00:00Z";
+        o["rgTrackGain"] = "-7.5";
+        o["rgAlbumPeak"] = 0.98;
+        o["rgTrackPeak"] = "loud";
+        o["lyrics"] = R"([{"line":[{"start":83456,"value":"v"}]}])";
+        const Song rich = parseNavidromeSong(o, "N");
+        QCOMPARE(rich.createTime->timeSpec(), Qt::LocalTime);
+        QCOMPARE(rich.starred->toUTC(), QDateTime(QDate(2024, 1, 1), QTime(10, 0), Qt::UTC));
+        QCOMPARE(rich.trackGain, -7.5);
+        QCOMPARE(rich.albumPeak, 0.98);
+        QCOMPARE(rich.trackPeak, 0.0);
+        QCOMPARE(rich.lyric, std::optional<QString>("[01:23.456] v\n"));
+    }
+
+    void wrongInputFails_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");   // undefined: key removed
+        QTest::newRow("title missing") << "title" << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("title a number") << "title" << QJsonValue(5);
+        QTest::newRow("size a fraction") << "size" << QJsonValue(1.5);
+        QTest::newRow("size too large") << "size" << QJsonValue(1e300);
+        QTest::newRow("starred a text") << "starred" << QJsonValue("yes");
+        QTest::newRow("duration missing") << "duration" << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("duration not numeric") << "duration" << QJsonValue("long");
+        QTest::newRow("duration huge") << "duration" << QJsonValue("1e300");
+        QTest::newRow("duration nan") << "duration" << QJsonValue("nan");
+        QTest::newRow("playCount a text") << "playCount" << QJsonValue("3");
+    }
+    void wrongInputFails()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QJsonObject o = obj(kTrack);
+        if (value.isUndefined())
+            o.remove(key);
+        else
+            o[key] = value;
+        QVERIFY_THROWS_EXCEPTION(ReadError, parseNavidromeSong(o, "N"));
+    }
+
+    void albumKeepsUtc()
+    {
+        const ManualClock clock(kNow);
+        const Album album = parseNavidromeAlbum(
+            obj(R"({"id":"a1","name":"Vol 2","songCount":3,"duration":61.7,"createdAt":"2024-01-01T10:00:00Z",
+                    "starred":true,"starredAt":"2024-02-01T00:00:00Z","rating":"4"})"),
+            "N", clock);
+        QCOMPARE(album.createdTime.timeSpec(), Qt::UTC);
+        QCOMPARE(album.createdTime, QDateTime(QDate(2024, 1, 1), QTime(10, 0), Qt::UTC));
+        QCOMPARE(album.starred->timeSpec(), Qt::UTC);
+        QCOMPARE(album.duration, 61);
+        QCOMPARE(album.rating, 4.0);
+        QCOMPARE(album.coverArtId, QString("a1"));
+        QCOMPARE(album.year, 1970);
+        const Album bare = parseNavidromeAlbum(obj(R"({"id":"a","name":"n","songCount":0,"starred":false})"), "N", clock);
+        QCOMPARE(bare.createdTime, kNow);
+        QCOMPARE(bare.duration, 0);
+        QVERIFY_THROWS_EXCEPTION(ReadError, parseNavidromeAlbum(obj(R"({"name":"n","songCount":0,"starred":false})"), "N"));
+    }
+
+    void subsonicApiObjects()
+    {
+        const ManualClock clock(kNow);
+        const Song song = parseNavidromeSubsonicSong(obj(R"({"id":"1","artist":"A","title":"x","played":"2024-01-01T00:00:00Z"})"), "N", clock);
+        QCOMPARE(song.track, std::optional<qint64>(1));
+        QVERIFY(!song.discNumber);
+        QCOMPARE(song.artists, QStringList{"A"});
+        QVERIFY(song.artistIds.isEmpty());
+        QCOMPARE(song.createTime, std::optional<QDateTime>(kNow));
+        QVERIFY(song.lastPlayTime);
+
+        const Artist artist = parseNavidromeArtist(obj(R"({"id":"r","name":"爱","albumCount":2})"), "N");
+        QCOMPARE(artist.indexType, QString("#"));
+        QVERIFY_THROWS_EXCEPTION(ReadError, parseNavidromeArtist(obj(R"({"id":"r","name":"x"})"), "N"));
+
+        const Genre genre = parseNavidromeGenre(obj(R"({"value":"Jazz","songCount":4,"albumCount":1})"), "N");
+        QCOMPARE(genre.itemId, QString("Jazz"));
+        QCOMPARE(genre.title, QString("Jazz"));
+        QVERIFY_THROWS_EXCEPTION(ReadError, parseNavidromeGenre(obj(R"({"value":"Jazz"})"), "N"));
+    }
+
+    void nativeArtistAndPlaylist()
+    {
+        const Artist artist = parseNavidromeNativeArtist(
+            obj(R"({"id":"r","name":"beatles","albumCount":2,"size":"1024","starred":false,"songCount":9})"), "N");
+        QCOMPARE(artist.indexType, QString("B"));
+        QCOMPARE(artist.size, std::optional<double>(1024.0));
+        QCOMPARE(artist.songCount, std::optional<qint64>(9));
+        QVERIFY(!artist.playCount);
+
+        const ManualClock clock(kNow);
+        const Playlist playlist = parseNavidromePlaylist(
+            obj(R"({"id":"p","name":"Smart","duration":99.9,"songCount":2,"ownerName":"me","public":false,
+                    "rules":{"all":[{"is":{"loved":true}}]},"updatedAt":"2024-01-01T00:00:00Z"})"),
+            "N", clock);
+        QCOMPARE(playlist.duration, 99);
+        QVERIFY(!playlist.isPublic);
+        QCOMPARE(playlist.rules, std::optional<QString>(R"({"all":[{"is":{"loved":true}}]})"));
+        QCOMPARE(playlist.createTime, kNow);
+        QVERIFY(playlist.updateTime != kNow);
+        QVERIFY_THROWS_EXCEPTION(ReadError,
+                                 parseNavidromePlaylist(obj(R"({"id":"p","name":"x","duration":1,"songCount":2,"ownerName":"me","public":"no"})"), "N"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNavidromeReaders)
+#include "tst_navidrome_readers.moc"

@@ -1,0 +1,155 @@
+#include "model/read_error.h"
+#include "model/subsonic_readers.h"
+#include "model/xml_node.h"
+
+#include <QtTest>
+
+using namespace velorin;
+
+namespace {
+XmlNode element(const char* xml)
+{
+    return parseXmlDocument(QByteArray(xml));
+}
+const QDateTime kNow(QDate(2024, 6, 1), QTime(12, 0), Qt::LocalTime);
+}
+
+class TestSubsonicReaders : public QObject {
+    Q_OBJECT
+private slots:
+    void songArtists_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QStringList>("artists");
+        QTest::addColumn<QStringList>("artistIds");
+        QTest::newRow("artists children win over attributes")
+            << R"(<song id="1" artist="Attr" artistId="9"><artists id="a1" name="One"/><genres name="Pop"/><artists id="a2" name="Two"/></song>)"
+            << QStringList{"One", "Two"} << QStringList{"a1", "a2"};
+        QTest::newRow("only other children") << R"(<song id="1" artist="Attr"><genres name="Pop"/></song>)"
+                                             << QStringList{} << QStringList{};
+        QTest::newRow("no children") << R"(<song id="1" artist="Attr" artistId="9"/>)" << QStringList{"Attr"}
+                                     << QStringList{"9"};
+        QTest::newRow("no children, no attributes") << R"(<song id="1"/>)" << QStringList{""} << QStringList{""};
+        QTest::newRow("text only is not a child element") << R"(<song artist="A">  </song>)" << QStringList{"A"}
+                                                          << QStringList{""};
+    }
+    void songArtists()
+    {
+        QFETCH(QString, xml);
+        QFETCH(QStringList, artists);
+        QFETCH(QStringList, artistIds);
+        const Song song = parseSubsonicSong(parseXmlDocument(xml.toUtf8()), "S1");
+        QCOMPARE(song.artists, artists);
+        QCOMPARE(song.artistIds, artistIds);
+    }
+
+    void songDefaultsAndFields()
+    {
+        const ManualClock clock(kNow);
+        const Song bare = parseSubsonicSong(element(R"(<song id="7" title="Track 2" parent="p1"/>)"), "S1", clock);
+        QCOMPARE(bare.serverType, QString("subsonic"));
+        QCOMPARE(bare.sectionId, QString("default"));
+        QCOMPARE(bare.serverId, QString("S1"));
+        QCOMPARE(bare.discNumber, std::optional<qint64>(1));
+        QCOMPARE(bare.track, std::optional<qint64>(1));
+        QCOMPARE(bare.year, std::optional<qint64>(1970));
+        QCOMPARE(bare.createTime, std::optional<QDateTime>(kNow));
+        QCOMPARE(bare.albumId, QString("p1"));
+        QCOMPARE(bare.titleAlpha, std::optional<QString>("track 0000000002"));
+        QVERIFY(!bare.coverArtId);
+        QVERIFY(!bare.starred);
+
+        const Song full = parseSubsonicSong(
+            element(R"(<song id="7" albumId="al" parent="p1" discNumber="2" track="5" year="2001" size="123"
+                 userRating="4" duration="200" bitRate="320" playCount="3" suffix="flac" coverArtId="c7"
+                 created="2024-01-02T03:04:05Z" starred="2024-01-03T00:00:00Z" type="music"/>)"),
+            "S1", clock);
+        QCOMPARE(full.albumId, QString("al"));
+        QCOMPARE(full.discNumber, std::optional<qint64>(2));
+        QCOMPARE(full.rating, 4);
+        QCOMPARE(full.bitRate, 320);
+        QCOMPARE(full.coverArtId, std::optional<QString>("c7"));
+        QCOMPARE(full.createTime->timeSpec(), Qt::LocalTime);
+        QCOMPARE(full.createTime->toUTC(), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC));
+        QVERIFY(full.starred);
+    }
+
+    void badNumbersFail_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::newRow("fraction") << R"(<song duration="12.5"/>)";
+        QTest::newRow("word") << R"(<song track="one"/>)";
+        QTest::newRow("too large") << R"(<song size="99999999999999999999"/>)";
+        QTest::newRow("empty") << R"(<song year=""/>)";
+        QTest::newRow("lone sign") << R"(<song year="-"/>)";
+    }
+    void badNumbersFail()
+    {
+        QFETCH(QString, xml);
+        QVERIFY_THROWS_EXCEPTION(ReadError, parseSubsonicSong(parseXmlDocument(xml.toUtf8()), "S1"));
+    }
+
+    void otherRecords()
+    {
+        const ManualClock clock(kNow);
+        const Album album = parseSubsonicAlbum(
+            element(R"(<album id="a9" name="Vol 2" artist="X" artistId="x1" songCount="3" userRating="2.5"/>)"), "S",
+            clock);
+        QCOMPARE(album.coverArtId, album.id);
+        QCOMPARE(album.title, QString("Vol 2"));
+        QCOMPARE(album.artists, QStringList{"X"});
+        QCOMPARE(album.year, 1970);
+        QCOMPARE(album.rating, 2.5);
+        QCOMPARE(album.createdTime, kNow);
+        QCOMPARE(album.titleAlpha, std::optional<QString>("vol 2"));
+        QVERIFY(parseSubsonicAlbum(element(R"(<album id="a"/>)"), "S").artists.isEmpty());
+
+        const Artist artist = parseSubsonicArtist(element(R"(<artist id="r1" name="中国" albumCount="4"/>)"), "S");
+        QCOMPARE(artist.indexType, QString("Z"));
+        QCOMPARE(artist.albumCount, 4);
+        QCOMPARE(artist.rating, std::optional<qint64>(0));
+
+        const auto pub = [&](const char* xml) { return parseSubsonicPlaylist(element(xml), "S", clock).isPublic; };
+        QVERIFY(pub(R"(<playlist public="true"/>)"));
+        QVERIFY(!pub(R"(<playlist public="True"/>)"));
+        QVERIFY(!pub(R"(<playlist/>)"));
+        const Playlist playlist = parseSubsonicPlaylist(
+            element(R"(<playlist id="p" name="Mix" owner="me" songCount="2" changed="2024-01-02T00:00:00Z"/>)"), "S",
+            clock);
+        QCOMPARE(playlist.createTime, kNow);
+        QCOMPARE(playlist.updateTime.toUTC(), QDateTime(QDate(2024, 1, 2), QTime(0, 0), Qt::UTC));
+
+        const Genre genre = parseSubsonicGenre(element(R"(<genre songCount="5" albumCount="2">Rock</genre>)"), "S");
+        QCOMPARE(genre.itemId, QString("Rock"));
+        QCOMPARE(genre.title, QString("Rock"));
+        QCOMPARE(genre.songCount, 5);
+    }
+
+    void hostileDocuments_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::newRow("deep nesting") << QByteArray("<a>").repeated(100000);
+        QTest::newRow("unclosed") << QByteArray("<a><b></a>");
+        QTest::newRow("invalid utf-8") << QByteArray("<a t=\"\xff\xfe\"/>");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("two roots") << QByteArray("<a/><b/>");
+    }
+    void hostileDocuments()
+    {
+        QFETCH(QByteArray, xml);
+        QVERIFY_THROWS_EXCEPTION(ReadError, parseXmlDocument(xml));
+    }
+
+    void childElementsSkipText()
+    {
+        const XmlNode root = element("<r>x<a/>y<b>z</b></r>");
+        QStringList names;
+        for (const XmlNode& child : childElements(root))
+            names << child.name;
+        QCOMPARE(names, (QStringList{"a", "b"}));
+        QCOMPARE(root.textContent(), QString("xyz"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSubsonicReaders)
+#include "tst_subsonic_readers.moc"
