@@ -1,7 +1,7 @@
 #include "player/player_backend.h"
 
 #include "player/effective_volume.h"
-#include "player/player_bus_events.h"
+#include "base/app_events.h"
 
 namespace velorin {
 

@@ -4,7 +4,7 @@
 #include "base/logging.h"
 #include "base/task.h"
 #include "player/playback_settings.h"
-#include "player/player_bus_events.h"
+#include "base/app_events.h"
 
 #include <stdexcept>
 

@@ -2,7 +2,7 @@
 
 #include "base/event_bus.h"
 #include "base/logging.h"
-#include "player/player_bus_events.h"
+#include "base/app_events.h"
 
 namespace velorin {
 

@@ -1,6 +1,6 @@
 #include "base/event_bus.h"
 #include "player/effective_volume.h"
-#include "player/player_bus_events.h"
+#include "base/app_events.h"
 #include "player/player_service.h"
 #include "player/throttler.h"
 #include "player_fakes.h"

@@ -9,6 +9,7 @@
 #include <QMetaObject>
 
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace velorin {
@@ -175,12 +176,25 @@ void MpvEngine::handleEvent(const mpv_event& event)
         setLoading(true);
         break;
     case MPV_EVENT_FILE_LOADED:
+        if (m_awaitingLoad) {
+            m_awaitingLoad = false;
+            if (m_seekAfterLoad) {
+                const double target = *std::exchange(m_seekAfterLoad, std::nullopt);
+                seek(target);
+            }
+        }
         setLoading(false);
         emit fileLoaded();
         break;
-    case MPV_EVENT_END_FILE:
+    case MPV_EVENT_END_FILE: {
+        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+        if (end && end->playlist_entry_id == m_entryId) {
+            m_awaitingLoad = false;
+            m_seekAfterLoad.reset();
+        }
         setLoading(false);
         break;
+    }
     default:
         break;
     }
@@ -316,6 +330,10 @@ void MpvEngine::open(const MediaItem& item, bool play)
     m_loaded = item;
     const QByteArray url = item.url.toUtf8();
     command({"loadfile", url.constData(), "append"});
+    m_entryId = -1;
+    libmpv().getProperty(m_handle, "playlist/0/id", MPV_FORMAT_INT64, &m_entryId);
+    m_awaitingLoad = true;
+    m_seekAfterLoad.reset();
     int paused = play ? 0 : 1;
     libmpv().setProperty(m_handle, "pause", MPV_FORMAT_FLAG, &paused);
     int64_t index = 0;
@@ -338,10 +356,16 @@ void MpvEngine::stop()
 {
     command({"stop"});
     m_loaded.reset();
+    m_awaitingLoad = false;
+    m_seekAfterLoad.reset();
 }
 
 void MpvEngine::seek(double seconds)
 {
+    if (m_awaitingLoad) {
+        m_seekAfterLoad = seconds;
+        return;
+    }
     const QByteArray target = QByteArray::number(seconds, 'f', 3);
     command({"seek", target.constData(), "absolute"});
 }

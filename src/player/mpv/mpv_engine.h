@@ -38,6 +38,7 @@ public:
     void play();
     void pause();
     void stop();
+    // Absolute; while the opened item is still loading it runs once the load is done.
     void seek(double seconds);
     // libmpv's 0 to 100 scale.
     void setVolume(double percent);
@@ -88,6 +89,9 @@ private:
     mpv_handle* m_handle = nullptr;
     std::atomic<bool> m_wakePending{false};
     std::optional<MediaItem> m_loaded;
+    int64_t m_entryId = -1;          // libmpv's playlist id of the entry last opened
+    bool m_awaitingLoad = false;     // opened, not yet loaded: seeks wait for the load
+    std::optional<double> m_seekAfterLoad;
     bool m_loading = false;
     bool m_pausedForCache = false;
     bool m_buffering = false;
