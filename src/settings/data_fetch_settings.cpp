@@ -1,0 +1,42 @@
+#include "settings/data_fetch_settings.h"
+
+#include "settings/settings_fields.h"
+
+namespace velorin {
+
+DataFetchSettings DataFetchSettings::fromJson(const QJsonObject& j)
+{
+    using namespace jsonfield;
+    DataFetchSettings s;
+    s.incrementalSync = boolean(j, "incrementalSync", true);
+    s.suggestionListId = text(j, "suggestionListId");
+    s.suggestionSize = int(integer(j, "suggestionSize", 50));
+    s.fetchIntervalOfSongList = int(integer(j, "fetchIntervalOfSongList", 1));
+    s.fetchIntervalOfSong = int(integer(j, "fetchIntervalOfSong", 1));
+    s.fetchIntervalOfAlbum = int(integer(j, "fetchIntervalOfAlbum", 1));
+    s.fetchIntervalOfArtist = int(integer(j, "fetchIntervalOfArtist", 1));
+    if (const auto ms = optionalInteger(j, "lastFetchTimeOfFavorite")) {
+        constexpr qint64 limit = 8640000000000000;
+        if (*ms > limit || *ms < -limit)
+            throw ReadError(QStringLiteral("\"lastFetchTimeOfFavorite\": time out of range"));
+        s.lastFetchTimeOfFavorite = QDateTime::fromMSecsSinceEpoch(*ms).toLocalTime();
+    }
+    return s;
+}
+
+QJsonObject DataFetchSettings::toJson() const
+{
+    return {
+        {"incrementalSync", incrementalSync},
+        {"suggestionListId", suggestionListId},
+        {"suggestionSize", suggestionSize},
+        {"fetchIntervalOfSongList", fetchIntervalOfSongList},
+        {"fetchIntervalOfSong", fetchIntervalOfSong},
+        {"fetchIntervalOfAlbum", fetchIntervalOfAlbum},
+        {"fetchIntervalOfArtist", fetchIntervalOfArtist},
+        {"lastFetchTimeOfFavorite",
+         lastFetchTimeOfFavorite ? jsonfield::timeValue(*lastFetchTimeOfFavorite) : QJsonValue()},
+    };
+}
+
+} // namespace velorin
