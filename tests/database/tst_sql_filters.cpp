@@ -1,0 +1,184 @@
+#include "database/row_values.h"
+#include "database/sql_filters.h"
+
+#include "db_fixture.h"
+
+#include <QtTest>
+
+using namespace velorin;
+
+namespace {
+
+const QString kSongKeyword =
+    "(lower(a.title) like ? OR lower(a.album) like ? OR lower(a.artist) like ? OR lower(a.album_artist) like ?)";
+
+} // namespace
+
+class TestSqlFilters : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { setCurrentServerTypeProvider(nullptr); }
+
+    void songWhere_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QList<FilterItem>>("filters");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariantList>("args");
+        const QString love = "%love%";
+        QTest::newRow("keyword and stars on jellyfin")
+            << "jellyfin" << QList<FilterItem>{{FilterType::keyword, "Love"}, {FilterType::stars, 4}}
+            << kSongKeyword + " AND a.rating = ?" << QVariantList{love, love, love, love, 8.0};
+        QTest::newRow("keyword and stars on subsonic")
+            << "subsonic" << QList<FilterItem>{{FilterType::keyword, "Love"}, {FilterType::stars, 4}}
+            << kSongKeyword + " AND a.rating = ?" << QVariantList{love, love, love, love, 4.0};
+        QTest::newRow("trailing AND is cut")
+            << "subsonic" << QList<FilterItem>{{FilterType::keyword, "Love"}, {FilterType::genre, "g"}}
+            << kSongKeyword << QVariantList{love, love, love, love};
+        QTest::newRow("genre then favorite")
+            << "subsonic" << QList<FilterItem>{{FilterType::genre, "g"}, {FilterType::favorite, true}}
+            << "a.starred is not null" << QVariantList{};
+        QTest::newRow("decade")
+            << "subsonic" << QList<FilterItem>{{FilterType::decade, QVariant::fromValue(DecadeRange::of(1990))}}
+            << "year >= ? AND year <= ?" << QVariantList{1990, 1999};
+        QTest::newRow("the rest")
+            << "subsonic"
+            << QList<FilterItem>{{FilterType::artist, "7"}, {FilterType::album, "al"}, {FilterType::fileType, "FLAC"},
+                                 {FilterType::multipleVersions, true}, {FilterType::maxDuration, 300},
+                                 {FilterType::serverId, "S1"}, {FilterType::sectionId, "default"}}
+            << "(a.artist_id like ? OR a.album_artist_id like ?) AND a.album_id = ? AND a.suffix = ? AND a.title like ? "
+               "AND a.duration <= ? AND a.server_id = ? AND a.section_id = ?"
+            << QVariantList{"%/7/%", "%/7/%", "al", "flac", "%(%)", 300, "S1", "default"};
+    }
+
+    void songWhere()
+    {
+        QFETCH(QString, server);
+        QFETCH(QList<FilterItem>, filters);
+        QFETCH(QString, text);
+        QFETCH(QVariantList, args);
+        setCurrentServerTypeProvider([server]() { return server; });
+        const auto where = songWhereClause(filters);
+        QVERIFY(where);
+        QCOMPARE(where->text, text);
+        QCOMPARE(where->args, args);
+        QCOMPARE(where->text.count('?'), where->args.size());
+    }
+
+    void absentWhere_data()
+    {
+        QTest::addColumn<QList<FilterItem>>("filters");
+        QTest::newRow("empty") << QList<FilterItem>{};
+        QTest::newRow("genre and folder") << QList<FilterItem>{{FilterType::genre, "g"}, {FilterType::folder, "f"}};
+        QTest::newRow("decade without range") << QList<FilterItem>{{FilterType::decade, 1990}};
+    }
+
+    void absentWhere()
+    {
+        QFETCH(QList<FilterItem>, filters);
+        QVERIFY(!songWhereClause(filters));
+        QVERIFY(!albumWhereClause(filters));
+        QVERIFY(!artistWhereClause(filters));
+    }
+
+    void starsMustBeAnInteger()
+    {
+        QVERIFY_THROWS_EXCEPTION(RowTypeError, songWhereClause({{FilterType::stars, "4"}}));
+    }
+
+    void albumAndArtistWhere()
+    {
+        setCurrentServerTypeProvider([]() { return QString("plex"); });
+        const auto album = albumWhereClause({{FilterType::keyword, "X"}, {FilterType::stars, 3},
+                                             {FilterType::albumType, QVariant::fromValue(AlbumType::live)},
+                                             {FilterType::serverType, "plex"}});
+        QCOMPARE(album->text, QString("(lower(title) like ? OR lower(artist) like ? OR lower(album_artist) like ?) AND "
+                                      "rating = ? AND (title like ? OR title like ?) AND server_type = ?"));
+        QCOMPARE(album->args, (QVariantList{"%x%", "%x%", "%x%", 6.0, "%(live)%", "%（live）%", "plex"}));
+        QCOMPARE(albumWhereClause({{FilterType::albumType, QVariant::fromValue(AlbumType::track)}})->text, QString("song_count = 1"));
+        QCOMPARE(albumWhereClause({{FilterType::albumType, QVariant::fromValue(AlbumType::compilation)}})->text,
+            QString("song_count >= 100"));
+
+        const auto artist = artistWhereClause({{FilterType::keyword, "Ab"}, {FilterType::favorite, true}, {FilterType::album, "x"}});
+        QCOMPARE(artist->text, QString("lower(name) like ? AND starred is not null"));
+        QCOMPARE(artist->args, QVariantList{"%ab%"});
+    }
+
+    void whereRunsOnTheTables()
+    {
+        test::DbFixture f;
+        for (const QString title : {"Love (Live)", "Other", "love（LIVE）"}) {
+            test::runTask(f.db->insert("album", QVariantMap{{"_id", title}, {"server_type", "subsonic"}, {"server_id", "S1"},
+                {"section_id", "default"}, {"item_id", title}, {"title", title}, {"artist", "//"}, {"year", 1995},
+                {"cover_art_id", ""}, {"duration", 0}, {"create_time", "x"}, {"artist_id", "//"}, {"song_count", 2}}));
+        }
+        const auto live = albumWhereClause({{FilterType::albumType, QVariant::fromValue(AlbumType::live)},
+                                            {FilterType::decade, QVariant::fromValue(DecadeRange::of(1990))}});
+        const SqlRows rows = test::runTask(f.db->rawQuery("SELECT title FROM album WHERE " + live->text, live->args));
+        QCOMPARE(rows.size(), 2);
+    }
+
+    void currentServerAndScale()
+    {
+        QCOMPARE(currentServerType(), QString("subsonic"));
+        setCurrentServerTypeProvider([]() { return QString(); });
+        QCOMPARE(currentServerType(), QString("subsonic"));
+        for (const char* ten : {"jellyfin", "emby", "plex"})
+            QCOMPARE(ratingScale(ten), 10.0);
+        for (const char* five : {"subsonic", "navidrome", "audioStation"})
+            QCOMPARE(ratingScale(five), 5.0);
+    }
+
+    void withServerSectionAddsWhatIsMissing()
+    {
+        QList<FilterItem> hasServer{{FilterType::serverId, "X"}};
+        withServerSection(hasServer, "S1", "default");
+        QCOMPARE(hasServer.size(), 2);
+        QCOMPARE(hasServer[0].value.toString(), QString("X"));
+        QCOMPARE(hasServer[1].type, FilterType::sectionId);
+        withServerSection(hasServer, "S1", "default");
+        QCOMPARE(hasServer.size(), 2);
+        const QList<FilterItem> fresh = withServerSection(std::nullopt, "S1", "sec");
+        QCOMPARE(fresh.size(), 2);
+        QCOMPARE(fresh[0].value.toString(), QString("S1"));
+        QCOMPARE(fresh[1].value.toString(), QString("sec"));
+    }
+
+    void orderBy()
+    {
+        QCOMPARE(songOrderBy(QList<SortType>{SortType::random, SortType::nameAsc}), QString("random()"));
+        QCOMPARE(albumOrderBy(QList<SortType>{SortType::random, SortType::nameAsc}), QString("random(), title_alpha ASC"));
+        QCOMPARE(songOrderBy(QList<SortType>{SortType::albumAsc, SortType::addTimeDesc}),
+            QString("disc_number, track, album_alpha ASC, create_time DESC"));
+        QCOMPARE(albumOrderBy(SortType::starTimeDesc), QString("create_time DESC"));
+        QCOMPARE(albumOrderBy(SortType::addTimeDesc), QString("create_time DESC"));
+        QCOMPARE(songOrderBy(SortType::playCountDesc), QString("play_count DESC"));
+        QCOMPARE(songOrderBy(SortType::idAsc), QString("_id ASC"));
+    }
+
+    void serverSorts_data()
+    {
+        QTest::addColumn<SortType>("type");
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<bool>("descending");
+        QTest::newRow("ratingDesc") << SortType::ratingDesc << "rating" << true;
+        QTest::newRow("random") << SortType::random << "random" << false;
+        QTest::newRow("addTimeDesc") << SortType::addTimeDesc << "recentAdd" << true;
+        QTest::newRow("publishTimeAsc") << SortType::publishTimeAsc << "productionYear" << false;
+        QTest::newRow("playCountDesc") << SortType::playCountDesc << "oftenPlay" << true;
+        QTest::newRow("playTimeAsc") << SortType::playTimeAsc << "recentPlay" << false;
+        QTest::newRow("idDesc") << SortType::idDesc << "id" << true;
+    }
+
+    void serverSorts()
+    {
+        QFETCH(SortType, type);
+        QFETCH(QString, sort);
+        QFETCH(bool, descending);
+        QCOMPARE(sortTypeToServerSort(type), (ServerSortKey{sort, descending}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSqlFilters)
+#include "tst_sql_filters.moc"
