@@ -2,7 +2,12 @@
 
 #include "support/run_task.h"
 
+#include <QFile>
 #include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -279,13 +284,47 @@ bool FakeHttpServer::Route::matches(const RecordedRequest& request) const
 }
 
 FakeHttpServer::FakeHttpServer(QObject* parent)
+    : FakeHttpServer(false, parent)
+{
+}
+
+FakeHttpServer::FakeHttpServer(bool https, QObject* parent)
     : QObject(parent)
-    , m_server(new QTcpServer(this))
+    , m_https(https)
 {
     qRegisterMetaType<RecordedRequest>();
+    if (https) {
+        auto* server = new QSslServer(this);
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(testCertificate());
+        QFile keyFile(QStringLiteral(VELORIN_TEST_FIXTURES "/http_tls/test-only-key.pem"));
+        if (!keyFile.open(QIODevice::ReadOnly))
+            qFatal("FakeHttpServer: no test key");
+        tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+        tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+        server->setSslConfiguration(tls);
+        server->setHandshakeTimeout(5000);
+        m_server = server;
+    } else {
+        m_server = new QTcpServer(this);
+    }
     if (!m_server->listen(QHostAddress::LocalHost, 0))
         qFatal("FakeHttpServer: cannot listen on 127.0.0.1: %s", qPrintable(m_server->errorString()));
-    connect(m_server, &QTcpServer::newConnection, this, &FakeHttpServer::onNewConnection);
+    // a TLS connection becomes pending only after its handshake
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &FakeHttpServer::onNewConnection);
+}
+
+std::unique_ptr<FakeHttpServer> FakeHttpServer::https(QObject* parent)
+{
+    return std::unique_ptr<FakeHttpServer>(new FakeHttpServer(true, parent));
+}
+
+QSslCertificate FakeHttpServer::testCertificate()
+{
+    const auto certificates = QSslCertificate::fromPath(QStringLiteral(VELORIN_TEST_FIXTURES "/http_tls/test-only-cert.pem"));
+    if (certificates.isEmpty())
+        qFatal("FakeHttpServer: no test certificate");
+    return certificates.first();
 }
 
 FakeHttpServer::~FakeHttpServer()
@@ -307,7 +346,7 @@ quint16 FakeHttpServer::port() const
 
 QString FakeHttpServer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+    return QStringLiteral("%1://127.0.0.1:%2").arg(m_https ? QStringLiteral("https") : QStringLiteral("http")).arg(port());
 }
 
 QUrl FakeHttpServer::url(const QString& path) const

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class QSslCertificate;
 class QTcpServer;
 class QTcpSocket;
 
@@ -95,8 +96,14 @@ public:
     explicit FakeHttpServer(QObject* parent = nullptr);
     ~FakeHttpServer() override;
 
+    // The same server speaking HTTPS with the test-only certificate (CN 127.0.0.1) in
+    // fixtures/http_tls; a client trusts it only when given `testCertificate()`.
+    static std::unique_ptr<FakeHttpServer> https(QObject* parent = nullptr);
+    static QSslCertificate testCertificate();
+    bool isHttps() const { return m_https; }
+
     quint16 port() const;
-    // "http://127.0.0.1:<port>"
+    // "http://127.0.0.1:<port>" (or https)
     QString baseUrl() const;
     // baseUrl() + path (path should begin with "/")
     QUrl url(const QString& path = QStringLiteral("/")) const;
@@ -151,7 +158,10 @@ private:
     void sendBodyPiece(Connection* connection);
     void finishReply(Connection* connection);
 
+    FakeHttpServer(bool https, QObject* parent);
+
     QTcpServer* m_server;
+    bool m_https = false;
     std::vector<std::unique_ptr<Connection>> m_connections;
     std::vector<Route> m_routes; // searched from the back
     std::deque<FakeReply> m_queue;

@@ -146,9 +146,12 @@ private slots:
         server.enqueue(FakeReply::withStatus(500));
         server.enqueue(FakeReply::redirect("/items?id=9"));
         QCOMPARE(get(nam, server.url("/items?id=1")).status, 500); // the global queue beats routes
-        const Fetched redirected = get(nam, server.url("/items?id=1"));
-        QCOMPARE(redirected.body, QByteArray(R"({"id":"9"})"));
-        QCOMPARE(server.requestCount("/items"), 5);
+        QNetworkRequest manual(server.url("/items?id=1"));
+        manual.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        const Fetched redirected = fetch(nam, manual);
+        QCOMPARE(redirected.status, 302);
+        QCOMPARE(redirected.header("Location"), QByteArray("/items?id=9"));
+        QCOMPARE(server.requestCount("/items"), 4);
     }
 
     void keepsAliveAndAnswersPipelinedRequestsInOrder()

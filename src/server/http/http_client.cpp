@@ -1,0 +1,372 @@
+#include "server/http/http_client.h"
+
+#include "base/secret_mask.h"
+#include "server/http/http_cancel_token.h"
+
+#include <QCoroNetworkReply>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QTimer>
+
+namespace velorin {
+
+namespace {
+
+struct DeleteLater {
+    void operator()(QObject* object) const
+    {
+        if (object)
+            object->deleteLater();
+    }
+};
+
+enum class Abort { none, connectTimeout, timeout, cancelled };
+
+// What one exchange on the wire gave, before any judgement.
+struct Exchange {
+    Abort abort = Abort::none;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString errorString;
+    int status = 0;
+    QByteArray reason;
+    HeaderList headers;
+    QByteArray body;
+};
+
+struct Wire {
+    QUrl url;
+    QByteArray method;
+    HeaderList headers;
+    QByteArray body;
+    QList<QSslCertificate> extraCaCertificates;
+};
+
+struct Outcome {
+    std::optional<HttpResponse> response;
+    std::optional<HttpError> error;
+};
+
+// Shared with the signal handlers, which may outlive the coroutine frame by a turn of the loop.
+struct ExchangeState {
+    Abort abort = Abort::none;
+    QPointer<QNetworkReply> reply;
+    void abortWith(Abort why)
+    {
+        if (abort == Abort::none)
+            abort = why;
+        if (reply)
+            reply->abort();
+    }
+};
+
+bool sendsBody(const QByteArray& method, const QByteArray& body)
+{
+    return !body.isEmpty() || method == "POST" || method == "PUT" || method == "PATCH";
+}
+
+QCoro::Task<Exchange> exchange(QPointer<QNetworkAccessManager> network, Wire wire, int connectMs, int overallMs,
+                               QPointer<HttpCancelToken> cancelToken,
+                               std::function<void(qint64, qint64)> onReceiveProgress)
+{
+    Exchange out;
+    QNetworkRequest request(wire.url);
+    for (const auto& [name, value] : wire.headers)
+        request.setRawHeader(name, value);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // cookies travel only as the caller sets them, never from a shared jar
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    if (!wire.extraCaCertificates.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(wire.extraCaCertificates);
+        request.setSslConfiguration(tls);
+    }
+
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(
+        sendsBody(wire.method, wire.body) ? network->sendCustomRequest(request, wire.method, wire.body)
+                                          : network->sendCustomRequest(request, wire.method));
+    auto state = std::make_shared<ExchangeState>();
+    state->reply = reply.get();
+    // Context of every handler below; deleted later, so a handler that resumes this
+    // coroutine never has its own timer destroyed under it.
+    std::unique_ptr<QObject, DeleteLater> guard(new QObject);
+
+    if (connectMs > 0) {
+        auto* connectTimer = new QTimer(guard.get());
+        connectTimer->setSingleShot(true);
+        connectTimer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(connectTimer, &QTimer::timeout, guard.get(), [state] { state->abortWith(Abort::connectTimeout); });
+        QObject::connect(reply.get(), &QNetworkReply::socketStartedConnecting, connectTimer,
+                         [connectTimer, connectMs] { connectTimer->start(connectMs); });
+        // Any sign that the connection stands ends the connect phase.
+        const auto stop = [connectTimer] { connectTimer->stop(); };
+        QObject::connect(reply.get(), &QNetworkReply::requestSent, connectTimer, stop);
+        QObject::connect(reply.get(), &QNetworkReply::encrypted, connectTimer, stop);
+        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, connectTimer, stop);
+        QObject::connect(reply.get(), &QNetworkReply::readyRead, connectTimer, stop);
+        QObject::connect(reply.get(), &QNetworkReply::uploadProgress, connectTimer, [connectTimer](qint64 sent, qint64) {
+            if (sent > 0)
+                connectTimer->stop();
+        });
+    }
+    if (overallMs > 0) {
+        auto* overallTimer = new QTimer(guard.get());
+        overallTimer->setSingleShot(true);
+        overallTimer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(overallTimer, &QTimer::timeout, guard.get(), [state] { state->abortWith(Abort::timeout); });
+        overallTimer->start(overallMs);
+    }
+    if (cancelToken)
+        QObject::connect(cancelToken, &HttpCancelToken::cancelled, guard.get(), [state] { state->abortWith(Abort::cancelled); });
+    if (onReceiveProgress)
+        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, guard.get(), onReceiveProgress);
+
+    if (!reply->isFinished())
+        co_await reply.get();
+    guard.reset();
+
+    out.abort = state->abort;
+    out.error = reply->error();
+    out.errorString = reply->errorString();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    out.status = status.isValid() ? status.toInt() : 0;
+    out.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    for (const auto& pair : reply->rawHeaderPairs())
+        out.headers.append(pair);
+    if (reply->isOpen())
+        out.body = reply->readAll();
+    co_return out;
+}
+
+// Errors QNetworkReply derives from an HTTP status: the answer itself is what counts.
+bool isStatusError(QNetworkReply::NetworkError error)
+{
+    const int code = int(error);
+    return error == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 301 && code <= 399 && code != QNetworkReply::ProtocolFailure)
+        || (code >= 401 && code <= 499);
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+        && a.port(a.scheme() == QLatin1String("https") ? 443 : 80) == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+// Headers that carry nothing about who the caller is; only these follow a redirect to another origin.
+bool isNeutralHeader(const QByteArray& name)
+{
+    static const QList<QByteArray> neutral{"accept", "accept-language", "accept-encoding", "user-agent", "content-type",
+                                           "range", "if-none-match", "if-modified-since", "cache-control"};
+    return neutral.contains(name.toLower());
+}
+
+HeaderList mergedHeaders(const HeaderList& defaults, const HeaderList& own)
+{
+    HeaderList merged;
+    for (const auto& h : defaults)
+        if (!hasHeader(own, h.first))
+            merged.append(h);
+    merged += own;
+    return merged;
+}
+
+QString where(const QUrl& url)
+{
+    return maskUrl(url);
+}
+
+QCoro::Task<Outcome> transfer(QPointer<QNetworkAccessManager> network, HttpClientOptions defaults,
+                              HttpRequestOptions options)
+{
+    const int connectMs = options.connectTimeoutMs.value_or(defaults.connectTimeoutMs);
+    const int overallMs = options.timeoutMs.value_or(defaults.timeoutMs);
+    QElapsedTimer clock;
+    clock.start();
+    Wire wire{options.fullUrl(), options.method.toUpper(), mergedHeaders(defaults.headers, options.headers), options.body,
+              defaults.extraCaCertificates};
+    QList<QUrl> redirects;
+    auto fail = [&](HttpErrorKind kind, const QString& message, std::optional<HttpResponse> response = std::nullopt) {
+        return Outcome{std::nullopt, HttpError(kind, message, options, std::move(response))};
+    };
+
+    for (int hop = 0;; ++hop) {
+        if (!network)
+            co_return fail(HttpErrorKind::cancelled, QStringLiteral("The HTTP client is gone"));
+        if (options.cancelToken && options.cancelToken->isCancelled())
+            co_return fail(HttpErrorKind::cancelled, QStringLiteral("Request cancelled"));
+        int remainingMs = 0;
+        if (overallMs > 0) {
+            remainingMs = overallMs - int(clock.elapsed());
+            if (remainingMs <= 0)
+                co_return fail(HttpErrorKind::timeout, QStringLiteral("Request timed out after %1 ms").arg(overallMs));
+        }
+        const Exchange got = co_await exchange(network, wire, connectMs, remainingMs, options.cancelToken,
+                                               options.onReceiveProgress);
+
+        std::optional<HttpResponse> response;
+        if (got.status > 0) {
+            HttpResponse r;
+            r.status = got.status;
+            r.reasonPhrase = got.reason;
+            r.headers = got.headers;
+            r.body = got.body;
+            r.data = decodeResponseBody(got.body, options.responseType);
+            r.request = options;
+            r.finalUrl = wire.url;
+            r.redirects = redirects;
+            response = std::move(r);
+        }
+
+        switch (got.abort) {
+        case Abort::connectTimeout:
+            co_return fail(HttpErrorKind::connectTimeout,
+                           QStringLiteral("Connecting to %1 timed out after %2 ms").arg(where(wire.url)).arg(connectMs));
+        case Abort::timeout:
+            co_return fail(HttpErrorKind::timeout, QStringLiteral("Request timed out after %1 ms").arg(overallMs), response);
+        case Abort::cancelled:
+            co_return fail(HttpErrorKind::cancelled, QStringLiteral("Request cancelled"), response);
+        case Abort::none:
+            break;
+        }
+
+        if (!response || !isStatusError(got.error)) {
+            if (got.error == QNetworkReply::OperationCanceledError)
+                co_return fail(HttpErrorKind::cancelled, QStringLiteral("Request cancelled"), response);
+            const HttpErrorKind kind = got.error == QNetworkReply::SslHandshakeFailedError ? HttpErrorKind::badCertificate
+                : got.error == QNetworkReply::TimeoutError ? HttpErrorKind::timeout
+                                                             : HttpErrorKind::connectionError;
+            co_return fail(kind, maskSecrets(got.errorString), response);
+        }
+
+        const int status = got.status;
+        const QByteArray location = headerValue(got.headers, "Location");
+        if (isRedirect(status) && !location.isEmpty()) {
+            const QUrl target = wire.url.resolved(QUrl::fromEncoded(location));
+            if (hop >= defaults.maxRedirects)
+                co_return fail(HttpErrorKind::badResponse, QStringLiteral("Too many redirects (%1)").arg(hop + 1), response);
+            const QString scheme = target.scheme();
+            if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+                co_return fail(HttpErrorKind::badResponse, QStringLiteral("Refused redirect to %1").arg(where(target)), response);
+            if (wire.url.scheme() == QLatin1String("https") && scheme == QLatin1String("http"))
+                co_return fail(HttpErrorKind::badResponse,
+                               QStringLiteral("Refused redirect from https to http: %1").arg(where(target)), response);
+            if (!sameOrigin(wire.url, target))
+                wire.headers.removeIf([](const auto& h) { return !isNeutralHeader(h.first); });
+            if (status == 303 || ((status == 301 || status == 302) && wire.method != "GET" && wire.method != "HEAD")) {
+                if (wire.method != "HEAD")
+                    wire.method = "GET";
+                wire.body.clear();
+                removeHeader(wire.headers, "Content-Type");
+                removeHeader(wire.headers, "Content-Length");
+            }
+            wire.url = target;
+            redirects << target;
+            continue;
+        }
+
+        if (status >= 200 && status < 300)
+            co_return Outcome{std::move(response), std::nullopt};
+        co_return fail(HttpErrorKind::badResponse,
+                       QStringLiteral("HTTP %1 %2").arg(status).arg(QString::fromUtf8(got.reason)).trimmed(), response);
+    }
+}
+
+} // namespace
+
+HttpClient::HttpClient(HttpClientOptions options, QObject* parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_network(new QNetworkAccessManager(this))
+{
+    // redirects are followed by transfer(), which enforces the rules
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+HttpClient::~HttpClient()
+{
+    // the waiting requests fail as cancelled instead of hanging for ever
+    for (QNetworkReply* reply : m_network->findChildren<QNetworkReply*>())
+        reply->abort();
+}
+
+void HttpClient::addInterceptor(std::shared_ptr<HttpInterceptor> interceptor)
+{
+    m_interceptors.push_back(std::move(interceptor));
+}
+
+namespace {
+
+// Where a chain of one hook kind ended: passed through every interceptor, or resolved early.
+// A rejection is thrown.
+template <class T>
+struct ChainEnd {
+    std::optional<T> passed;
+    std::optional<HttpResponse> resolved;
+};
+
+template <class T, class Hook>
+QCoro::Task<ChainEnd<T>> runChain(std::vector<std::shared_ptr<HttpInterceptor>> chain, T value, Hook hook)
+{
+    for (const auto& interceptor : chain) {
+        InterceptorDecision<T> decision = co_await hook(*interceptor, std::move(value));
+        if (decision.isResolve())
+            co_return ChainEnd<T>{std::nullopt, std::move(decision.response())};
+        if (decision.isReject())
+            throw std::move(decision.error());
+        value = std::move(decision.value());
+    }
+    co_return ChainEnd<T>{std::move(value), std::nullopt};
+}
+
+} // namespace
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequestOptions options)
+{
+    // Only copies are used past the first suspension, so a client that goes away mid-request is harmless.
+    const auto chain = m_interceptors;
+    const HttpClientOptions defaults = m_options;
+    const QPointer<QNetworkAccessManager> network = m_network;
+
+    auto requested = co_await runChain(chain, std::move(options),
+                                       [](HttpInterceptor& i, HttpRequestOptions o) { return i.onRequest(std::move(o)); });
+    if (requested.resolved)
+        co_return std::move(*requested.resolved);
+
+    Outcome outcome = co_await transfer(network, defaults, std::move(*requested.passed));
+
+    if (outcome.response) {
+        auto answered = co_await runChain(chain, std::move(*outcome.response),
+                                          [](HttpInterceptor& i, HttpResponse r) { return i.onResponse(std::move(r)); });
+        co_return std::move(answered.resolved ? *answered.resolved : *answered.passed);
+    }
+    auto failed = co_await runChain(chain, std::move(*outcome.error),
+                                    [](HttpInterceptor& i, HttpError e) { return i.onError(std::move(e)); });
+    if (failed.resolved)
+        co_return std::move(*failed.resolved);
+    throw std::move(*failed.passed);
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpRequestOptions options)
+{
+    options.method = "GET";
+    options.url = std::move(url);
+    return send(std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::post(QUrl url, QByteArray body, HttpRequestOptions options)
+{
+    options.method = "POST";
+    options.url = std::move(url);
+    options.body = std::move(body);
+    return send(std::move(options));
+}
+
+} // namespace velorin

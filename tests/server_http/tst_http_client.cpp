@@ -1,0 +1,389 @@
+#include "scripted_interceptor.h"
+
+#include "server/http/http_cancel_token.h"
+#include "server/http/http_client.h"
+#include "server/http/serial_error_interceptor.h"
+#include "support/fake_http_server.h"
+#include "support/run_task.h"
+
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QTimer>
+#include <QtTest>
+
+using namespace velorin;
+using namespace velorin::test;
+using Act = ScriptedInterceptor::Act;
+
+namespace {
+
+// Holds every error for a while and notes when it starts and ends.
+class SlowSerialInterceptor : public SerialErrorInterceptor {
+public:
+    QStringList trace;
+    int active = 0;
+    int mostActive = 0;
+
+protected:
+    QCoro::Task<ErrorDecision> handleError(HttpError error) override
+    {
+        const QString id = error.request().url.query();
+        ++active;
+        mostActive = qMax(mostActive, active);
+        trace << QStringLiteral("start ") + id;
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(100);
+        co_await pause;
+        trace << QStringLiteral("end ") + id;
+        --active;
+        co_return ErrorDecision::next(std::move(error));
+    }
+};
+
+} // namespace
+
+class TestHttpClient : public QObject {
+    Q_OBJECT
+private slots:
+    void interceptorsRunInTheOrderAdded_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("trace");
+        const QStringList requests{"A:request", "B:request", "C:request"};
+        QTest::newRow("answer") << 200 << requests + QStringList{"A:response", "B:response", "C:response"};
+        QTest::newRow("error answer") << 404 << requests + QStringList{"A:error", "B:error", "C:error"};
+    }
+
+    void interceptorsRunInTheOrderAdded()
+    {
+        QFETCH(int, status);
+        QFETCH(QStringList, trace);
+        FakeHttpServer server;
+        server.route("GET", "/x", FakeReply::withStatus(status, "body"));
+        HttpClient client;
+        QStringList seen;
+        for (const auto* name : {"A", "B", "C"})
+            client.addInterceptor(std::make_shared<ScriptedInterceptor>(name, &seen));
+        const auto failure = failureOf(client.get(server.url("/x")));
+        QCOMPARE(failure.has_value(), status != 200);
+        QCOMPARE(seen, trace);
+        QCOMPARE(server.lastRequest().header("X-Trace"), QByteArray("A,B,C"));
+    }
+
+    void resolvingOrRejectingEndsTheChain_data()
+    {
+        QTest::addColumn<QString>("hook");
+        QTest::addColumn<int>("act");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<QStringList>("trace");
+        const QStringList both{"A:request", "B:request"};
+        QTest::newRow("request resolves") << "request" << int(Act::resolve) << 200 << 0 << QStringList{"A:request"};
+        QTest::newRow("request rejects") << "request" << int(Act::reject) << 200 << 0 << QStringList{"A:request"};
+        QTest::newRow("response resolves") << "response" << int(Act::resolve) << 200 << 1 << both + QStringList{"A:response"};
+        // a rejected answer does not pass through the error hooks
+        QTest::newRow("response rejects") << "response" << int(Act::reject) << 200 << 1 << both + QStringList{"A:response"};
+        QTest::newRow("error resolves") << "error" << int(Act::resolve) << 500 << 1 << both + QStringList{"A:error"};
+        QTest::newRow("error rejects") << "error" << int(Act::reject) << 500 << 1 << both + QStringList{"A:error"};
+    }
+
+    void resolvingOrRejectingEndsTheChain()
+    {
+        QFETCH(QString, hook);
+        QFETCH(int, act);
+        QFETCH(int, status);
+        QFETCH(int, sent);
+        QFETCH(QStringList, trace);
+        FakeHttpServer server;
+        server.route("GET", "/x", FakeReply::withStatus(status, "from server"));
+        HttpClient client;
+        QStringList seen;
+        auto first = std::make_shared<ScriptedInterceptor>("A", &seen);
+        (hook == "request" ? first->requestAct : hook == "response" ? first->responseAct : first->errorAct) = Act(act);
+        client.addInterceptor(first);
+        client.addInterceptor(std::make_shared<ScriptedInterceptor>("B", &seen));
+
+        if (Act(act) == Act::resolve) {
+            const HttpResponse response = runTask(client.get(server.url("/x")));
+            QCOMPARE(response.body, QByteArray("made by A"));
+        } else {
+            const auto failure = failureOf(client.get(server.url("/x")));
+            QVERIFY(failure);
+            QCOMPARE(failure->kind(), HttpErrorKind::unknown);
+            QCOMPARE(failure->error().toString(), QStringLiteral("A"));
+            QVERIFY(!failure->response());
+        }
+        QCOMPARE(seen, trace);
+        QCOMPARE(server.requestCount(), sent);
+    }
+
+    void errorAnswersKeepStatusHeadersAndBody()
+    {
+        FakeHttpServer server;
+        server.route("POST", "/login", FakeReply::json(R"({"error":"Invalid credentials"})", 401).withHeader("X-Reason", "expired"));
+        HttpClient client;
+        HttpRequestOptions options;
+        options.extras.insert("type", "navidrome");
+        const auto failure = failureOf(client.post(server.url("/login"), R"({"u":"a"})", options));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpErrorKind::badResponse);
+        QCOMPARE(failure->status(), 401);
+        QCOMPARE(failure->message(), QStringLiteral("HTTP 401 Unauthorized"));
+        QVERIFY(failure->response());
+        QCOMPARE(failure->response()->header("x-reason"), QByteArray("expired"));
+        QCOMPARE(failure->response()->json().toObject().value("error").toString(), QStringLiteral("Invalid credentials"));
+        QCOMPARE(failure->request().method, QByteArray("POST"));
+        QCOMPARE(failure->request().extras.value("type").toString(), QStringLiteral("navidrome"));
+        QCOMPARE(server.lastRequest().body, QByteArray(R"({"u":"a"})"));
+    }
+
+    void decodesTheBodyAsAsked_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QVariant>("data");
+        QTest::newRow("json object") << int(ResponseType::json) << QByteArray(R"({"a":1})")
+                                     << QVariant::fromValue(QJsonValue(QJsonObject{{"a", 1}}));
+        QTest::newRow("json scalar") << int(ResponseType::json) << QByteArray("42") << QVariant::fromValue(QJsonValue(42));
+        QTest::newRow("html under json stays text") << int(ResponseType::json) << QByteArray("<h1>Bad Gateway</h1>")
+                                                    << QVariant(QStringLiteral("<h1>Bad Gateway</h1>"));
+        QTest::newRow("empty json") << int(ResponseType::json) << QByteArray() << QVariant();
+        QTest::newRow("text") << int(ResponseType::text) << QByteArray("{\"a\":1}") << QVariant(QStringLiteral("{\"a\":1}"));
+        QTest::newRow("bytes") << int(ResponseType::bytes) << QByteArray("\x01\x02") << QVariant(QByteArray("\x01\x02"));
+    }
+
+    void decodesTheBodyAsAsked()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, body);
+        QFETCH(QVariant, data);
+        FakeHttpServer server;
+        server.route("GET", "/x", FakeReply::ok(body));
+        HttpClient client;
+        HttpRequestOptions options;
+        options.responseType = ResponseType(type);
+        const HttpResponse response = runTask(client.get(server.url("/x"), options));
+        QCOMPARE(response.body, body);
+        QCOMPARE(response.data, data);
+    }
+
+    void serialErrorInterceptorTakesOneFailureAtATime()
+    {
+        FakeHttpServer server;
+        server.route("GET", "/fail", FakeReply::withStatus(500));
+        HttpClient client;
+        auto serial = std::make_shared<SlowSerialInterceptor>();
+        client.addInterceptor(serial);
+
+        auto all = [&]() -> QCoro::Task<QStringList> {
+            std::vector<QCoro::Task<HttpResponse>> running;
+            for (int i = 1; i <= 3; ++i)
+                running.push_back(client.get(server.url(QStringLiteral("/fail?n=%1").arg(i))));
+            QStringList kinds;
+            for (auto& task : running) {
+                try {
+                    co_await std::move(task);
+                    kinds << QStringLiteral("answer");
+                } catch (const HttpError& e) {
+                    kinds << httpErrorKindName(e.kind());
+                }
+            }
+            co_return kinds;
+        };
+        QCOMPARE(runTask(all()), (QStringList{"badResponse", "badResponse", "badResponse"}));
+        QCOMPARE(serial->mostActive, 1);
+        QCOMPARE(serial->trace.size(), 6);
+        for (int i = 0; i < 6; i += 2) {
+            QVERIFY2(serial->trace[i].startsWith("start "), qPrintable(serial->trace.join(", ")));
+            QCOMPARE(serial->trace[i + 1], QStringLiteral("end ") + serial->trace[i].mid(6));
+        }
+    }
+
+    void connectTimeoutOnlyWhenTheConnectionNeverCompletes_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("overallMs");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("full backlog") << "backlog" << 3000 << "connectTimeout";
+        QTest::newRow("slow body") << "/slow" << 0 << "ok";
+        QTest::newRow("late headers") << "/late" << 0 << "ok";
+        QTest::newRow("never answered") << "/never" << 900 << "timeout";
+    }
+
+    void connectTimeoutOnlyWhenTheConnectionNeverCompletes()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, overallMs);
+        QFETCH(QString, outcome);
+        FakeHttpServer server;
+        const QByteArray body(800, 'b');
+        server.route("GET", "/slow", FakeReply::ok(body).slowBody(100, 120)); // about 1 s of body
+        server.route("GET", "/late", FakeReply::ok(body).delayed(800));
+        server.route("GET", "/never", FakeReply::hang());
+        FullBacklogListener backlog;
+        QVERIFY(backlog.isValid());
+
+        HttpClient client(HttpClientOptions{.connectTimeoutMs = 300, .timeoutMs = overallMs});
+        const QUrl url = target == "backlog" ? backlog.url("/x") : server.url(target);
+        QElapsedTimer clock;
+        clock.start();
+        const auto failure = failureOf(client.get(url));
+        const qint64 elapsed = clock.elapsed();
+        if (outcome == "ok") {
+            QVERIFY2(!failure, failure ? failure->what() : "");
+            return;
+        }
+        QVERIFY(failure);
+        QCOMPARE(httpErrorKindName(failure->kind()), outcome);
+        QVERIFY(!failure->response());
+        const int expected = outcome == "connectTimeout" ? 300 : overallMs;
+        QVERIFY2(elapsed >= expected - 20 && elapsed < expected + 1500, QByteArray::number(elapsed));
+    }
+
+    void queryItemsKeepTheirOrderAndAreEncoded()
+    {
+        FakeHttpServer server;
+        server.route("GET", "/rest/search3.view", FakeReply::ok());
+        HttpClient client;
+        HttpRequestOptions options;
+        options.url = server.url("/rest/search3.view?f=json");
+        options.query = {{"id", "1"}, {"query", "a+b&c=d é/?"}, {"id", "2"}, {"id", "1"}};
+        runTask(client.send(options));
+        const RecordedRequest seen = server.lastRequest();
+        QCOMPARE(seen.rawQuery, QByteArray("f=json&id=1&query=a%2Bb%26c%3Dd%20%C3%A9%2F%3F&id=2&id=1"));
+        QCOMPARE(seen.queryKeys(), (QStringList{"f", "id", "query", "id", "id"}));
+        QCOMPARE(seen.query("query"), QStringLiteral("a+b&c=d é/?"));
+        QCOMPARE(seen.queryValues("id"), (QStringList{"1", "2", "1"}));
+    }
+
+    void redirectsCarryCredentialsOnlyToTheSameOrigin_data()
+    {
+        QTest::addColumn<bool>("https");
+        QTest::addColumn<bool>("otherOrigin");
+        QTest::newRow("http, same origin") << false << false;
+        QTest::newRow("http, other origin") << false << true;
+        QTest::newRow("https, same origin") << true << false;
+        QTest::newRow("https, other origin") << true << true;
+    }
+
+    void redirectsCarryCredentialsOnlyToTheSameOrigin()
+    {
+        QFETCH(bool, https);
+        QFETCH(bool, otherOrigin);
+        auto first = https ? FakeHttpServer::https() : std::make_unique<FakeHttpServer>();
+        auto second = https ? FakeHttpServer::https() : std::make_unique<FakeHttpServer>();
+        FakeHttpServer& target = otherOrigin ? *second : *first;
+        first->route("GET", "/start", FakeReply::redirect(target.baseUrl() + "/end?x=1"));
+        target.route("GET", "/end", FakeReply::ok("arrived"));
+
+        HttpClient client(HttpClientOptions{.extraCaCertificates = {FakeHttpServer::testCertificate()}});
+        HttpRequestOptions options;
+        options.headers = {{"Authorization", "Bearer secret"}, {"Cookie", "id=secret"}, {"X-Plex-Token", "secret"},
+                           {"x-nd-authorization", "Bearer secret"}, {"X-Emby-Token", "secret"}, {"Accept", "application/json"}};
+        const HttpResponse response = runTask(client.get(first->url("/start"), options));
+        QCOMPARE(response.body, QByteArray("arrived"));
+        QCOMPARE(response.finalUrl, target.url("/end?x=1"));
+        QCOMPARE(response.redirects, QList<QUrl>{target.url("/end?x=1")});
+
+        const RecordedRequest arrived = target.requests("/end").value(0);
+        QCOMPARE(arrived.header("Accept"), QByteArray("application/json"));
+        for (const QByteArray name : {"Authorization", "Cookie", "X-Plex-Token", "x-nd-authorization", "X-Emby-Token"})
+            QVERIFY2(arrived.hasHeader(name) != otherOrigin, name.constData());
+    }
+
+    void redirectsChangeTheMethodAsHttpSays_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("301") << 301 << QByteArray("GET") << QByteArray();
+        QTest::newRow("302") << 302 << QByteArray("GET") << QByteArray();
+        QTest::newRow("303") << 303 << QByteArray("GET") << QByteArray();
+        QTest::newRow("307") << 307 << QByteArray("POST") << QByteArray("a=1");
+        QTest::newRow("308") << 308 << QByteArray("POST") << QByteArray("a=1");
+    }
+
+    void redirectsChangeTheMethodAsHttpSays()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        FakeHttpServer server;
+        server.route("POST", "/form", FakeReply::redirect("/done", status));
+        server.route("*", "/done", [](const RecordedRequest& r) { return FakeReply::ok(r.method); });
+        HttpClient client;
+        HttpRequestOptions options;
+        options.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+        const HttpResponse response = runTask(client.post(server.url("/form"), "a=1", options));
+        QCOMPARE(response.body, method);
+        QCOMPARE(server.lastRequest().body, body);
+        QCOMPARE(server.lastRequest().hasHeader("Content-Type"), !body.isEmpty());
+    }
+
+    void refusesUnsafeRedirects_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("https to http") << "http://127.0.0.1:%1/end" << "Refused redirect from https to http";
+        QTest::newRow("other scheme") << "file:///etc/passwd" << "Refused redirect to file:";
+        QTest::newRow("endless") << "/start" << "Too many redirects (6)";
+    }
+
+    void refusesUnsafeRedirects()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, message);
+        FakeHttpServer plain;
+        plain.route("GET", "/end", FakeReply::ok("downgraded"));
+        auto secure = FakeHttpServer::https();
+        secure->route("GET", "/start", FakeReply::redirect(location.contains("%1") ? location.arg(plain.port()) : location));
+        HttpClient client(HttpClientOptions{.extraCaCertificates = {FakeHttpServer::testCertificate()}});
+        HttpRequestOptions options;
+        options.headers = {{"Authorization", "Bearer secret"}};
+        const auto failure = failureOf(client.get(secure->url("/start"), options));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpErrorKind::badResponse);
+        QVERIFY2(failure->message().startsWith(message), qPrintable(failure->message()));
+        QVERIFY(failure->status() >= 300 && failure->status() < 400);
+        QCOMPARE(plain.requestCount(), 0);
+    }
+
+    void checksTlsCertificates()
+    {
+        auto secure = FakeHttpServer::https();
+        secure->route("GET", "/x", FakeReply::ok("secret"));
+        HttpClient untrusting;
+        const auto failure = failureOf(untrusting.get(secure->url("/x")));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpErrorKind::badCertificate);
+        QCOMPARE(secure->requestCount(), 0);
+
+        HttpClient trusting(HttpClientOptions{.extraCaCertificates = {FakeHttpServer::testCertificate()}});
+        QCOMPARE(runTask(trusting.get(secure->url("/x"))).body, QByteArray("secret"));
+    }
+
+    void cancellingOrDroppingTheClientEndsAWaitingRequest()
+    {
+        FakeHttpServer server;
+        server.route("GET", "/never", FakeReply::hang());
+        HttpCancelToken token;
+        HttpRequestOptions options;
+        options.cancelToken = &token;
+        HttpClient client;
+        QTimer::singleShot(100, &token, &HttpCancelToken::cancel);
+        auto cancelled = failureOf(client.get(server.url("/never"), options));
+        QVERIFY(cancelled);
+        QCOMPARE(cancelled->kind(), HttpErrorKind::cancelled);
+
+        auto doomed = std::make_unique<HttpClient>();
+        QTimer::singleShot(100, [&] { doomed.reset(); });
+        auto dropped = failureOf(doomed->get(server.url("/never")));
+        QVERIFY(dropped);
+        QCOMPARE(dropped->kind(), HttpErrorKind::cancelled);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "tst_http_client.moc"
