@@ -1,5 +1,9 @@
 #pragma once
 
+#include "base/network_state.h"
+#include "settings/server_enums.h"
+#include "settings/transform_settings.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -13,7 +17,7 @@ namespace velorin {
 // One playable song as the player sees it.
 struct QueueItem {
     QString id;            // the row's _id: local key (cache file name, database look-ups)
-    QString serverType;    // MusicServerType value name, as in the media records
+    MusicServerType serverType = MusicServerType::subsonic;
     QString serverId;
     QString sectionId;
     QString itemId;        // the song's id on its server
@@ -41,6 +45,21 @@ struct QueueItem {
     std::optional<QString> coverFile;
     std::optional<QUrl> coverAddress;
     QVariant palette;
+
+    // The quality the song is asked for from its server: "m4a" always plays as it is; otherwise the
+    // network's quality, with "ogg" at `origin` asked as `high`. Suffixes compare case-sensitively.
+    AudioQuality streamQuality(const TransformSettings& transform, std::optional<ConnectivityType> connectivity) const;
+    // The song's local audio file, first match: the downloaded or cached file, the cache file for its
+    // suffix, the transcoded cache file. The result may not exist.
+    QString cachedAudioPath(const TransformSettings& transform, std::optional<ConnectivityType> connectivity) const;
+
+    // The same with the current transform settings and the last known connectivity.
+    AudioQuality streamQuality() const;
+    QString cachedAudioPath() const;
 };
+
+// The audio-cache file name of a song: its id with "%", "/", "\\" and "." percent-encoded, so a
+// server's id never leaves the cache folder and the id stays the text before the first ".".
+QString cacheFileStem(const QString& songId);
 
 } // namespace velorin
