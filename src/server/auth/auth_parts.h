@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/http/http_headers.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -13,8 +15,6 @@ namespace velorin {
 // The pieces every server request is built from, as pure functions over plain values.
 // Kind dispatch over stored credentials is in request_auth.h.
 
-using HeaderList = QList<QPair<QByteArray, QByteArray>>;  // in sending order
-using QueryItems = QList<QPair<QString, QString>>;        // in sending order, keys may repeat
 using FieldList = QList<QPair<QString, QVariant>>;        // a login body, keys in order
 
 inline constexpr auto kSubsonicApiVersion = "1.15.0";

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "model/xml_node.h"
+#include "server/errors/ms_error_info.h"
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+namespace velorin {
+
+// What an interceptor rejects a request with: the server error and the request error's message.
+struct ServerRejection {
+    MSErrorInfo info;
+    QString message;
+};
+
+// A good Subsonic answer, put in place of the answer's data by the Subsonic interceptor.
+struct SubsonicResponse {
+    std::optional<QString> type;  // the envelope's "type" attribute
+    QString serverVersion;        // "serverVersion", else "MusicTagVersion", else "version", else ""
+    std::optional<XmlNode> body;  // the envelope's first child element
+};
+
+// The envelope check of every Subsonic answer: the content type must be XML, the document's
+// root must be "subsonic-response", and an error element of a failed envelope maps to its kind.
+std::variant<SubsonicResponse, ServerRejection> checkSubsonicEnvelope(const QString& contentType,
+                                                                       const QByteArray& body);
+
+// The kind and code text of a Subsonic error code ("41" -> unsupportedAuthenticationMethod;
+// an unknown or empty code -> serverError "SU_" + code).
+MSErrorInfo subsonicErrorInfo(const QString& code);
+
+// The first <h1>…</h1> (one digit) or <p>…</p> content of a web server's HTML error page,
+// when the text starts with "<" and ends with ">"; the match stays on one line.
+std::optional<QString> htmlErrorMessage(const QString& text);
+
+// A Plex 401 whose XML body holds <error code="1029" message="…"/> under its root: the message.
+std::optional<QString> plexTwoFactorMessage(int status, const QString& text);
+
+// The "error" entry of a JSON object body, as text, when it is there and not null.
+std::optional<QString> jsonErrorEntry(const QByteArray& body);
+
+} // namespace velorin
+
+Q_DECLARE_METATYPE(velorin::SubsonicResponse)

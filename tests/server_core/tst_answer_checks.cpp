@@ -1,0 +1,176 @@
+#include "server/errors/answer_checks.h"
+
+#include <QtTest>
+
+using namespace velorin;
+
+namespace {
+
+QByteArray envelope(const QByteArray& attributes, const QByteArray& inner)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?><subsonic-response xmlns="http://subsonic.org/restapi" )"
+        + attributes + ">" + inner + "</subsonic-response>";
+}
+
+} // namespace
+
+class TestAnswerChecks : public QObject {
+    Q_OBJECT
+private slots:
+    void envelopeRejections_data()
+    {
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        const auto failed = [](const QByteArray& error) {
+            return envelope(R"(status="failed" version="1.16.1")", error);
+        };
+        QTest::newRow("41") << "text/xml; charset=utf-8" << failed(R"(<error code="41" message="Token not supported"/>)")
+                            << int(MSExceptionType::unsupportedAuthenticationMethod) << "CU_0005" << "Token not supported";
+        QTest::newRow("70") << "application/xml" << failed(R"(<error code="70" message="Gone"/>)")
+                            << int(MSExceptionType::serverError) << "SU_70" << "Gone";
+        QTest::newRow("no code") << "text/xml" << failed(R"(<error/>)") << int(MSExceptionType::serverError) << "SU_"
+                                 << "";
+        QTest::newRow("10") << "text/xml" << failed(R"(<error code="10" message="m"/>)")
+                            << int(MSExceptionType::missingParameter) << "CT_0003" << "m";
+        QTest::newRow("40") << "text/xml" << failed(R"(<error code="40" message="Wrong"/>)")
+                            << int(MSExceptionType::invalidUsernameOrPassword) << "CU_0002" << "Wrong";
+        QTest::newRow("60") << "text/xml" << failed(R"(<error code="60" message="m"/>)")
+                            << int(MSExceptionType::trialExpired) << "SU_0003" << "m";
+        QTest::newRow("html content type") << "text/html" << envelope(R"(status="ok")", "")
+                                           << int(MSExceptionType::responseParseError) << "CU_0001"
+                                           << "Response parse error";
+        QTest::newRow("no content type") << "" << envelope(R"(status="ok")", "")
+                                         << int(MSExceptionType::responseParseError) << "CU_0001"
+                                         << "Response parse error";
+        QTest::newRow("other root") << "text/xml" << QByteArray("<html><p>hi</p></html>")
+                                    << int(MSExceptionType::responseParseError) << "CU_0001" << "Response parse error";
+    }
+
+    void envelopeRejections()
+    {
+        QFETCH(QString, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(int, type);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        const auto result = checkSubsonicEnvelope(contentType, body);
+        QVERIFY(std::holds_alternative<ServerRejection>(result));
+        const auto& rejection = std::get<ServerRejection>(result);
+        QCOMPARE(int(rejection.info.type), type);
+        QCOMPARE(rejection.info.code, code);
+        QCOMPARE(rejection.message, message);
+    }
+
+    void malformedBodyIsAParseFailure()
+    {
+        const auto result = checkSubsonicEnvelope(QStringLiteral("text/xml"), "<subsonic-response status=\"ok\">");
+        QVERIFY(std::holds_alternative<ServerRejection>(result));
+        QCOMPARE(std::get<ServerRejection>(result).info.type, MSExceptionType::responseParseError);
+    }
+
+    void goodEnvelopes_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("serverVersion");
+        QTest::addColumn<QString>("bodyName");
+        QTest::newRow("ok with payload")
+            << envelope(R"(status="ok" version="1.16.1" type="navidrome" serverVersion="0.53.3")",
+                        R"(<album id="7" name="A"><song id="1"/></album><other/>)")
+            << "0.53.3" << "album";
+        QTest::newRow("failed without error element counts as good")
+            << envelope(R"(status="failed" version="1.15.0")", R"(<ping/>)") << "1.15.0" << "ping";
+        QTest::newRow("MusicTagVersion before version")
+            << envelope(R"(status="ok" version="1.15.0" MusicTagVersion="2.1")", "") << "2.1" << "";
+        QTest::newRow("no version at all") << envelope(R"(status="ok")", "") << "" << "";
+    }
+
+    void goodEnvelopes()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, serverVersion);
+        QFETCH(QString, bodyName);
+        const auto result = checkSubsonicEnvelope(QStringLiteral("text/xml;charset=UTF-8"), body);
+        QVERIFY(std::holds_alternative<SubsonicResponse>(result));
+        const auto& response = std::get<SubsonicResponse>(result);
+        QCOMPARE(response.serverVersion, serverVersion);
+        QCOMPARE(response.body.has_value(), !bodyName.isEmpty());
+        if (response.body)
+            QCOMPARE(response.body->name, bodyName);
+    }
+
+    void envelopeType()
+    {
+        const auto result = checkSubsonicEnvelope(QStringLiteral("text/xml"),
+                                                  envelope(R"(status="ok" type="navidrome")", ""));
+        QCOMPARE(std::get<SubsonicResponse>(result).type, std::optional<QString>(QStringLiteral("navidrome")));
+    }
+
+    void htmlPages_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("message");
+        QTest::newRow("h1") << "<html><body><h1>Bad Gateway</h1><p>nginx</p></body></html>" << QVariant("Bad Gateway");
+        QTest::newRow("p first") << "<html><p>Down for maintenance</p><h2>x</h2></html>"
+                                 << QVariant("Down for maintenance");
+        QTest::newRow("shortest content") << "<div><p>a</p><p>b</p></div>" << QVariant("a");
+        QTest::newRow("heading over two lines") << "<html><h1>Bad\nGateway</h1></html>" << QVariant();
+        QTest::newRow("attributes do not match") << "<html><h1 class=\"x\">Bad Gateway</h1></html>" << QVariant();
+        QTest::newRow("mismatched tags") << "<html><h1>Bad Gateway</h2></html>" << QVariant();
+        QTest::newRow("not wrapped in angle brackets") << "<h1>Bad Gateway</h1>\n" << QVariant();
+        QTest::newRow("plain text") << "Bad Gateway" << QVariant();
+    }
+
+    void htmlPages()
+    {
+        QFETCH(QString, text);
+        QFETCH(QVariant, message);
+        const auto found = htmlErrorMessage(text);
+        QCOMPARE(found.has_value(), message.isValid());
+        if (found)
+            QCOMPARE(*found, message.toString());
+    }
+
+    void plexTwoFactor_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("message");
+        const QString twoFactor = QStringLiteral(
+            R"(<?xml version="1.0" encoding="UTF-8"?><errors><error code="1001" message="other"/><error code="1029" message="Please enter the verification code"/></errors>)");
+        QTest::newRow("1029") << 401 << twoFactor << QVariant("Please enter the verification code");
+        QTest::newRow("1029 without message")
+            << 401 << QStringLiteral(R"(<?xml version="1.0"?><errors><error code="1029"/></errors>)") << QVariant("");
+        QTest::newRow("other code") << 401
+                                    << QStringLiteral(R"(<?xml version="1.0"?><errors><error code="1001" message="x"/></errors>)")
+                                    << QVariant();
+        QTest::newRow("not 401") << 403 << twoFactor << QVariant();
+        QTest::newRow("no xml declaration") << 401 << QStringLiteral(R"(<errors><error code="1029"/></errors>)") << QVariant();
+        QTest::newRow("broken xml") << 401 << QStringLiteral("<?xml version=\"1.0\"?><errors>") << QVariant();
+    }
+
+    void plexTwoFactor()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, text);
+        QFETCH(QVariant, message);
+        const auto found = plexTwoFactorMessage(status, text);
+        QCOMPARE(found.has_value(), message.isValid());
+        if (found)
+            QCOMPARE(*found, message.toString());
+    }
+
+    void jsonError()
+    {
+        QCOMPARE(jsonErrorEntry(R"({"error":"Not authorized"})"), std::optional<QString>("Not authorized"));
+        QCOMPARE(jsonErrorEntry(R"({"error":null})"), std::nullopt);
+        QCOMPARE(jsonErrorEntry(R"({"message":"x"})"), std::nullopt);
+        QCOMPARE(jsonErrorEntry(R"(["error"])"), std::nullopt);
+        QCOMPARE(jsonErrorEntry("not json"), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAnswerChecks)
+#include "tst_answer_checks.moc"
