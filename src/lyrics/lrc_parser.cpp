@@ -1,5 +1,7 @@
 #include "lyrics/lrc_parser.h"
 
+#include "settings/global_settings.h"
+
 #include <QHash>
 #include <QRegularExpression>
 
@@ -133,6 +135,16 @@ QStringList parseLyricLines(const QString& text, bool ignoreEmptyLine)
         }
     }
     return {main.join(u'\n'), translation.join(u'\n')};
+}
+
+LrcParseResult parseLrcByTime(const QString& text)
+{
+    return parseLrcByTime(text, GlobalSettings::instance().theme.ignoreEmptyLine);
+}
+
+QStringList parseLyricLines(const QString& text)
+{
+    return parseLyricLines(text, GlobalSettings::instance().theme.ignoreEmptyLine);
 }
 
 QString lrcTimeStamp(qint64 ms)

@@ -18,12 +18,15 @@ struct LrcParseResult {
     QList<LrcTimedTexts> times;   // one entry per distinct time, in order of first appearance
 };
 
-// Reads LRC text. `ignoreEmptyLine` is the theme setting of that name, read by the caller at each parse.
-LrcParseResult parseLrcByTime(const QString& text, bool ignoreEmptyLine = false);
+// Reads LRC text. Tagged lines without text are skipped with `ignoreEmptyLine`, else kept as " ".
+LrcParseResult parseLrcByTime(const QString& text, bool ignoreEmptyLine);
+// The same with the theme setting "ignoreEmptyLine" as it stands now.
+LrcParseResult parseLrcByTime(const QString& text);
 
 // Splits a lyric that may carry translations into {main LRC, translation LRC}.
 // Text without any time tag comes back unchanged with an empty translation.
-QStringList parseLyricLines(const QString& text, bool ignoreEmptyLine = false);
+QStringList parseLyricLines(const QString& text, bool ignoreEmptyLine);
+QStringList parseLyricLines(const QString& text);
 
 // The program's own stamp "[mm:ss.SSS]"; minutes are total minutes (at least two digits),
 // so long audio past the hour keeps its order. Negative times are written as zero.

@@ -1,5 +1,6 @@
 #include "lyrics/date_time_format.h"
 #include "lyrics/lrc_parser.h"
+#include "settings/global_settings.h"
 
 #include <QtTest>
 
@@ -101,13 +102,23 @@ private slots:
         QFETCH(QString, lrc);
         QFETCH(QString, main);
         QFETCH(QString, translation);
-        QCOMPARE(parseLyricLines(lrc), (QStringList{main, translation}));
+        QCOMPARE(parseLyricLines(lrc, false), (QStringList{main, translation}));
     }
 
     void ownStampsReadBackUnchanged()
     {
         const QString lrc = QStringLiteral("[00:00.005]a\n[01:01.005]b\n[62:05.000]c");
-        QCOMPARE(parseLyricLines(lrc).first(), lrc);
+        QCOMPARE(parseLyricLines(lrc, true).first(), lrc);
+    }
+
+    void readsTheThemeSettingAtEachParse()
+    {
+        const QString lrc = QStringLiteral("[00:01.00]\n[00:02.00]b");
+        GlobalSettings::instance().theme.ignoreEmptyLine = false;
+        QCOMPARE(parseLyricLines(lrc).first(), QStringLiteral("[00:01.000] \n[00:02.000]b"));
+        GlobalSettings::instance().theme.ignoreEmptyLine = true;
+        QCOMPARE(parseLyricLines(lrc).first(), QStringLiteral("[00:02.000]b"));
+        QCOMPARE(parseLrcByTime(lrc).times.size(), 1);
     }
 
     void writesStamps_data()
