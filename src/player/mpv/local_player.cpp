@@ -1,0 +1,498 @@
+#include "player/mpv/local_player.h"
+
+#include "base/event_bus.h"
+#include "base/logging.h"
+#include "base/secret_mask.h"
+#include "base/task.h"
+
+#include <QCoro/QCoroTimer>
+#include <QTimer>
+#include <QLocale>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velorin {
+
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+
+namespace {
+
+constexpr auto kAudioInfo = "audioInfo";
+
+// "H:MM:SS.ffffff", the way durations read in the player's log lines.
+QString durationText(milliseconds d)
+{
+    const qint64 ms = d.count();
+    const qint64 abs = std::llabs(ms);
+    return QStringLiteral("%1%2:%3:%4.%5")
+        .arg(ms < 0 ? QStringLiteral("-") : QString())
+        .arg(abs / 3600000)
+        .arg((abs / 60000) % 60, 2, 10, QLatin1Char('0'))
+        .arg((abs / 1000) % 60, 2, 10, QLatin1Char('0'))
+        .arg((abs % 1000) * 1000, 6, 10, QLatin1Char('0'));
+}
+
+milliseconds fromSeconds(double seconds)
+{
+    return milliseconds(qint64(std::llround(seconds * 1000.0)));
+}
+
+// A plain function rather than QCoro::sleepFor: clang 14 cannot compile coroutine templates
+// (which land in COMDAT sections) under -fsanitize=undefined.
+QCoro::Task<> delay(milliseconds ms)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await timer;
+}
+
+std::optional<QString> audioInfoId(const MediaItem& media)
+{
+    const QVariant info = media.extras.value(QLatin1String(kAudioInfo));
+    if (!info.canConvert<QueueItem>())
+        return std::nullopt;
+    return info.value<QueueItem>().id;
+}
+
+} // namespace
+
+OutputDevice localOutputDevice()
+{
+    OutputDevice device;
+    device.type = PlayerType::local;
+    device.state = ConnectingState::disconnected;
+    device.id = QStringLiteral("local");
+    device.name = QLocale().language() == QLocale::Chinese ? QStringLiteral("本机") : QStringLiteral("Current Device");
+    return device;
+}
+
+LocalPlayer::LocalPlayer(QueueControl& controller, const PlaybackSettings& settings, AudioProxyControl& proxy,
+                         Options options, QObject* parent)
+    : PlayerBackend(controller, settings, options.allowMixing, parent)
+    , m_proxy(proxy)
+    , m_engine(std::make_unique<MpvEngine>(options.engine))
+    , m_session(options.session)
+{
+    if (!m_session) {
+        m_ownSession = std::make_unique<AudioSession>();
+        m_session = m_ownSession.get();
+    }
+    m_syncSoon.setSingleShot(true);
+    m_syncSoon.setInterval(200);
+    connect(&m_syncSoon, &QTimer::timeout, this, [this] { spawn(syncToQueue(), QStringLiteral("[player]同步播放列表")); });
+
+    spawn(startUp(), QStringLiteral("[player]启动"));
+
+    connect(&controller, &QueueControl::queueChanged, this, [this](const QList<QueueItem>& items) {
+        spawn(onQueueChanged(items), QStringLiteral("[player]播放列表变化"));
+    });
+    connect(&controller, &QueueControl::currentItemChanged, this, [this](const std::optional<QueueItem>&) {
+        if (m_engine->isPlaying())
+            spawn(play(), QStringLiteral("[player]播放"));
+    });
+}
+
+LocalPlayer::~LocalPlayer()
+{
+    cancelFade();
+}
+
+QCoro::Task<> LocalPlayer::startUp()
+{
+    connect(m_engine.get(), &MpvEngine::errorText, this, [this](const QString& text) {
+        spawn(onErrorText(text), QStringLiteral("[player]播放异常"));
+    });
+    connect(m_engine.get(), &MpvEngine::audioDevicesChanged, this, [](const QList<AudioDevice>& devices) {
+        logDebug(QStringLiteral("可用音频设备：") + describeAudioDevices(devices));
+        appEventBus().fire(AudioDevicesChangedEvent{devices});
+    });
+    connect(m_engine.get(), &MpvEngine::audioDeviceChanged, this, [](const AudioDevice& device) {
+        logDebug(QStringLiteral("当前音频设备：") + describeAudioDevice(device));
+        appEventBus().fire(AudioDeviceChangedEvent{device});
+    });
+    connect(m_engine.get(), &MpvEngine::bufferingChanged, this, &LocalPlayer::onBuffering);
+    connect(m_engine.get(), &MpvEngine::bufferedChanged, this, [this](double seconds) { m_buffered = seconds; });
+    connect(m_engine.get(), &MpvEngine::durationChanged, this, [this](double seconds) {
+        m_duration = seconds;
+        post(PlayerEvent::ofDuration(fromSeconds(seconds)));
+    });
+    connect(m_engine.get(), &MpvEngine::playingChanged, this, [this](bool playing) { post(PlayerEvent::ofPlaying(playing)); });
+    connect(m_engine.get(), &MpvEngine::positionChanged, this, [this](double seconds) {
+        post(PlayerEvent::ofPosition({fromSeconds(seconds), fromSeconds(m_buffered), fromSeconds(m_duration)}));
+    });
+    connect(m_engine.get(), &MpvEngine::completedChanged, this, [this](bool completed) {
+        spawn(onCompleted(completed), QStringLiteral("[player]播放完成"));
+    });
+
+    m_session->configure(allowMixing());
+    connect(m_session, &AudioSession::becomingNoisy, this, [this] {
+        logDebug("[player]耳机拔出，暂停播放");
+        m_engine->pause();
+    });
+
+    // Move to where the restored queue stood; the seek waits for the first buffering to end.
+    if (const PlayQueue* queue = controller().queue()) {
+        logDebug("开始恢复播放列表");
+        const milliseconds saved(queue->position);
+        if (saved != 0ms && !queue->items.isEmpty()) {
+            logDebug(QStringLiteral("恢复播放进度至: ") + durationText(saved));
+            m_pendingSeek = saved;
+        }
+        spawn(syncToQueue(), QStringLiteral("[player]同步播放列表"));
+    }
+    co_return;
+}
+
+QCoro::Task<> LocalPlayer::onQueueChanged(QList<QueueItem> items)
+{
+    QPointer<LocalPlayer> self(this);
+    if (items.isEmpty()) {
+        co_await pause();
+        if (!self)
+            co_return;
+    }
+    m_syncSoon.start();
+}
+
+void LocalPlayer::onBuffering(bool buffering)
+{
+    logDebug(QStringLiteral("缓冲进度：") + (buffering ? QStringLiteral("true") : QStringLiteral("false")));
+    if (buffering) {
+        m_sawBuffering = true;
+        return;
+    }
+    if (!m_sawBuffering)
+        return;
+    m_sawBuffering = false;
+    if (m_pendingSeek) {
+        m_engine->seek(double(m_pendingSeek->count()) / 1000.0);
+        m_pendingSeek.reset();
+    }
+}
+
+QCoro::Task<> LocalPlayer::play()
+{
+    QPointer<LocalPlayer> self(this);
+    m_playRequested = true;
+    const quint64 serial = ++m_playSerial;
+    co_await playSteps();
+    if (!self)
+        co_return;
+    // Only the first second after a start may restart the proxy.
+    QTimer::singleShot(1000, this, [this, serial] {
+        if (serial == m_playSerial)
+            m_playRequested = false;
+    });
+}
+
+QCoro::Task<> LocalPlayer::playSteps()
+{
+    QPointer<LocalPlayer> self(this);
+    const std::optional<QueueItem> item = controller().currentItem();
+    if (!item) {
+        m_startedItemId.reset();
+        co_return;
+    }
+    // A stopped engine has nothing to resume, so the same song opens again.
+    const bool sameSong = m_startedItemId == item->id && m_engine->firstItem().has_value();
+    if (sameSong) {
+        if (m_engine->isPlaying())
+            co_return;
+    } else {
+        m_startedItemId = item->id;
+        m_autoPlay = true;
+        co_await syncToQueue();
+        if (!self)
+            co_return;
+    }
+
+    const std::optional<FadePlan> plan = co_await settleFade();
+    if (!self || !plan)
+        co_return;
+    co_await fadeOut(false);
+    if (!self)
+        co_return;
+    if (!m_engine->isPlaying() && requestAudioFocus(true)) {
+        logInfo("[player]开始播放");
+        m_engine->play();
+    }
+    co_await fadeIn(plan->target, plan->step);
+    if (!self)
+        co_return;
+    m_startedItemId = item->id;
+}
+
+QCoro::Task<> LocalPlayer::pause()
+{
+    QPointer<LocalPlayer> self(this);
+    logInfo("[player]暂停播放");
+    m_autoPlay = false;
+    co_await fadeOut(true);
+    if (!self)
+        co_return;
+    m_engine->pause();
+}
+
+QCoro::Task<> LocalPlayer::togglePlayPause()
+{
+    const PlayQueue* queue = controller().queue();
+    if (!queue || queue->items.isEmpty())
+        co_return;
+    if (m_engine->isPlaying())
+        co_await pause();
+    else
+        co_await play();
+}
+
+QCoro::Task<> LocalPlayer::seek(milliseconds position)
+{
+    logInfo(QStringLiteral("[player]跳转至：") + durationText(position));
+    m_engine->seek(double(position.count()) / 1000.0);
+    co_return;
+}
+
+void LocalPlayer::setRate(double rate)
+{
+    logInfo(QStringLiteral("[player]设置播放速度：") + QString::number(rate));
+    m_engine->setRate(rate);
+}
+
+void LocalPlayer::setVolume(double volume)
+{
+    m_engine->setVolume(std::clamp(volume, 0.0, 1.0) * 100.0);
+}
+
+QCoro::Task<> LocalPlayer::stop()
+{
+    logInfo("[player]停止播放");
+    m_autoPlay = false;
+    m_engine->stop();
+    co_return;
+}
+
+void LocalPlayer::setAudioDevice(const AudioDevice& device)
+{
+    m_engine->setAudioDevice(device.name);
+}
+
+QList<OutputDevice> LocalPlayer::playableDevices() const
+{
+    return {localOutputDevice()};
+}
+
+milliseconds LocalPlayer::position() const
+{
+    return fromSeconds(m_engine->position());
+}
+
+milliseconds LocalPlayer::duration() const
+{
+    return fromSeconds(m_engine->duration());
+}
+
+bool LocalPlayer::isPlaying() const
+{
+    return m_engine->isPlaying();
+}
+
+QCoro::Task<> LocalPlayer::startAudioProxy()
+{
+    co_await m_proxy.restart();
+}
+
+milliseconds LocalPlayer::fadeStep(qint64 remainingMs, double volume)
+{
+    const qint64 steps = qint64(std::llround(volume * 100.0));
+    if (steps <= 0)
+        return 0ms;
+    return milliseconds(std::clamp<qint64>(remainingMs, 0, 350) / steps);
+}
+
+milliseconds LocalPlayer::currentFadeStep(double target) const
+{
+    // Right after an open libmpv may not know the duration yet: that is not "no time left".
+    const milliseconds total = duration();
+    const qint64 remaining = total > 0ms ? (total - position()).count() : 350;
+    return fadeStep(remaining, target);
+}
+
+QCoro::Task<std::optional<LocalPlayer::FadePlan>> LocalPlayer::settleFade()
+{
+    QPointer<LocalPlayer> self(this);
+    cancelFade();
+    co_await delay(100ms);
+    if (!self)
+        co_return std::nullopt;
+    const double target = effectiveVolume();
+    co_return FadePlan{target, currentFadeStep(target)};
+}
+
+void LocalPlayer::cancelFade()
+{
+    if (m_fade)
+        m_fade->done = true;
+    m_fade.reset();
+}
+
+std::shared_ptr<LocalPlayer::Fade> LocalPlayer::beginFade()
+{
+    m_fade = std::make_shared<Fade>();
+    return m_fade;
+}
+
+bool LocalPlayer::fadeLive(const std::shared_ptr<Fade>& fade) const
+{
+    return !fade->done && m_fade == fade;
+}
+
+QCoro::Task<> LocalPlayer::fadeOut(bool fadeWhenPlaying)
+{
+    QPointer<LocalPlayer> self(this);
+    if (!(fadeWhenPlaying && m_engine->isPlaying())) {
+        setVolume(0.0);
+        co_return;
+    }
+    const std::optional<FadePlan> plan = co_await settleFade();
+    if (!self || !plan)
+        co_return;
+    const auto fade = beginFade();
+    for (int level = int(std::lround(plan->target * 100.0)); level >= 0; --level) {
+        if (!fadeLive(fade))
+            co_return;
+        setVolume(level / 100.0);
+        if (level > 0) {
+            co_await delay(plan->step);
+            if (!self)
+                co_return;
+        }
+    }
+    fade->done = true;
+    if (m_fade == fade)
+        m_fade.reset();
+}
+
+QCoro::Task<> LocalPlayer::fadeIn(double target, milliseconds step)
+{
+    QPointer<LocalPlayer> self(this);
+    const auto fade = beginFade();
+    const int top = int(std::lround(target * 100.0));
+    for (int level = 1; level <= top; ++level) {
+        if (!fadeLive(fade))
+            co_return;
+        setVolume(level / 100.0);
+        co_await delay(step);
+        if (!self)
+            co_return;
+    }
+    if (fadeLive(fade) && top / 100.0 != target)
+        setVolume(target);
+    fade->done = true;
+    if (m_fade == fade)
+        m_fade.reset();
+}
+
+bool LocalPlayer::requestAudioFocus(bool requested)
+{
+    if (!requested)
+        return false;
+    if (!m_session->isConfigured())
+        m_session->configure(false);
+    const bool granted = m_session->activate();
+    if (!granted)
+        logWarning("获取音频焦点失败");
+    return granted;
+}
+
+QCoro::Task<> LocalPlayer::syncToQueue()
+{
+    QPointer<LocalPlayer> self(this);
+    if (!m_proxy.isRunning()) {
+        co_await startAudioProxy();
+        if (!self)
+            co_return;
+    }
+    const PlayQueue* queue = controller().queue();
+    if (!queue || queue->items.isEmpty())
+        co_return;
+    const std::optional<QueueItem> item = queue->currentItem();
+    if (!item)
+        co_return;
+
+    bool open = true;
+    milliseconds restore = 0ms;
+    if (const std::optional<MediaItem> loaded = m_engine->firstItem()) {
+        if (audioInfoId(*loaded) == item->id) {
+            open = false;
+            restore = position();
+        }
+    }
+    if (open || m_reopenPending) {
+        logDebug(QStringLiteral("[player]同步播放列表:") + (m_autoPlay ? QStringLiteral("true") : QStringLiteral("false")));
+        if (m_engine->isPlaying())
+            m_engine->stop();
+        const bool playOnOpen = requestAudioFocus(m_autoPlay || m_reopenPending);
+        if (playOnOpen) {
+            co_await fadeOut(false);
+            if (!self)
+                co_return;
+        }
+        MediaItem media = m_proxy.mediaForItem(*item);
+        media.extras.insert(QLatin1String(kAudioInfo), QVariant::fromValue(*item));
+        m_engine->open(media, playOnOpen);
+    }
+    if (m_reopenPending) {
+        m_reopenPending = false;
+        if (restore != 0ms) {
+            logDebug(QStringLiteral("[player]恢复播放进度至: ") + durationText(restore));
+            m_engine->seek(double(restore.count()) / 1000.0);
+        }
+    }
+}
+
+QCoro::Task<> LocalPlayer::onCompleted(bool completed)
+{
+    QPointer<LocalPlayer> self(this);
+    post(PlayerEvent::ofTrackCompleted(completed));
+    if (!completed)
+        co_return;
+    const std::optional<QueueItem> current = controller().currentItem();
+    logDebug(QStringLiteral("[player]播放完成，当前歌曲：") + (current ? current->title : QString()));
+    if (m_engine->isPlaying()) {
+        m_autoPlay = false;
+        m_engine->pause();
+    }
+    const bool moved = co_await controller().skipToNext();
+    if (!self || !moved)
+        co_return;
+    logDebug("[player]自动播放下一首");
+    m_autoPlay = true;
+    co_await play();
+}
+
+QCoro::Task<> LocalPlayer::onErrorText(QString text)
+{
+    QPointer<LocalPlayer> self(this);
+    // libmpv's texts name the URL, which carries credentials.
+    logError(QStringLiteral("播放异常：") + maskSecrets(text));
+    if (!m_playRequested || !text.endsWith(QStringLiteral("Connection refused")))
+        co_return;
+    logError("代理服务异常，重启代理服务");
+    m_playRequested = false;
+    co_await startAudioProxy();
+    if (!self)
+        co_return;
+    m_reopenPending = true;
+    co_await syncToQueue();
+    if (!self)
+        co_return;
+    const std::optional<FadePlan> plan = co_await settleFade();
+    if (!self || !plan)
+        co_return;
+    co_await fadeIn(plan->target, plan->step);
+}
+
+} // namespace velorin

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "player/mpv/audio_proxy_control.h"
+#include "player/mpv/audio_session.h"
+#include "player/mpv/mpv_engine.h"
+#include "player/player_backend.h"
+
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace velorin {
+
+// The entry the local back-end offers in the output-device list: id "local", not connected,
+// named "本机" under a Chinese locale and "Current Device" otherwise.
+OutputDevice localOutputDevice();
+
+// Plays the queue's current item through one libmpv instance, one media item at a time.
+// It follows the queue controller, fades around starts and pauses, moves to the next song
+// at the end of a track and restarts the caching proxy when a fresh start is refused.
+class LocalPlayer : public PlayerBackend {
+    Q_OBJECT
+public:
+    struct Options {
+        MpvEngine::Options engine;
+        bool allowMixing = false;      // allowPlayWithOtherApps of the personalization settings
+        AudioSession* session = nullptr; // none: the desktop session (focus always granted)
+    };
+
+    LocalPlayer(QueueControl& controller, const PlaybackSettings& settings, AudioProxyControl& proxy,
+                Options options, QObject* parent = nullptr);
+    ~LocalPlayer() override;
+
+    QCoro::Task<> play() override;
+    QCoro::Task<> pause() override;
+    QCoro::Task<> togglePlayPause() override;
+    QCoro::Task<> seek(std::chrono::milliseconds position) override;
+    QCoro::Task<> fadeOut(bool fadeWhenPlaying) override;
+    QCoro::Task<> stop() override;
+    QCoro::Task<> syncToQueue() override;
+    void setRate(double rate) override;
+    void setVolume(double volume) override;
+    void setAudioDevice(const AudioDevice& device) override;
+    QList<OutputDevice> playableDevices() const override;
+    std::chrono::milliseconds position() const override;
+    std::chrono::milliseconds duration() const override;
+    bool isPlaying() const override;
+
+    // Restarts the caching proxy (stops a running one first).
+    QCoro::Task<> startAudioProxy();
+
+    // min(remaining, 350) integer-divided by volume × 100, in milliseconds; zero at volume 0.
+    static std::chrono::milliseconds fadeStep(qint64 remainingMs, double volume);
+
+    MpvEngine& engine() { return *m_engine; }
+    std::optional<std::chrono::milliseconds> pendingSeek() const { return m_pendingSeek; }
+    bool playRequested() const { return m_playRequested; }
+
+private:
+    struct Fade {
+        bool done = false;
+    };
+
+    struct FadePlan {
+        double target;
+        std::chrono::milliseconds step;
+    };
+
+    QCoro::Task<> startUp();
+    // Cancels a running fade, lets it settle for 100 ms and plans a fade to the effective volume.
+    QCoro::Task<std::optional<FadePlan>> settleFade();
+    QCoro::Task<> playSteps();
+    QCoro::Task<> fadeIn(double target, std::chrono::milliseconds step);
+    QCoro::Task<> onCompleted(bool completed);
+    QCoro::Task<> onErrorText(QString text);
+    QCoro::Task<> onQueueChanged(QList<QueueItem> items);
+    void onBuffering(bool buffering);
+    void cancelFade();
+    std::shared_ptr<Fade> beginFade();
+    bool fadeLive(const std::shared_ptr<Fade>& fade) const;
+    std::chrono::milliseconds currentFadeStep(double target) const;
+    bool requestAudioFocus(bool requested);
+
+    AudioProxyControl& m_proxy;
+    std::unique_ptr<MpvEngine> m_engine;
+    std::unique_ptr<AudioSession> m_ownSession;
+    AudioSession* m_session;
+    std::optional<std::chrono::milliseconds> m_pendingSeek;
+    bool m_sawBuffering = false;
+    std::optional<QString> m_startedItemId;
+    QTimer m_syncSoon;
+    std::shared_ptr<Fade> m_fade;
+    bool m_autoPlay = false;
+    bool m_reopenPending = false;
+    bool m_playRequested = false;
+    quint64 m_playSerial = 0;
+    double m_buffered = 0.0;
+    double m_duration = 0.0;
+};
+
+} // namespace velorin

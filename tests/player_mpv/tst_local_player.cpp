@@ -1,0 +1,321 @@
+#include "audio_files.h"
+#include "player_fixture.h"
+
+#include "player/mpv/libmpv.h"
+#include "support/fake_http_server.h"
+#include "support/log_capture.h"
+#include "support/run_task.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <clocale>
+
+using namespace velorin;
+using namespace std::chrono_literals;
+
+class TestLocalPlayer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        std::setlocale(LC_NUMERIC, "C");
+        QString error;
+        QVERIFY2(loadLibmpv(&error), qPrintable(error));
+        QVERIFY(m_dir.isValid());
+        m_short = m_dir.filePath(QStringLiteral("short.wav"));
+        m_medium = m_dir.filePath(QStringLiteral("medium.mp3"));
+        m_long = m_dir.filePath(QStringLiteral("long.wav"));
+        QVERIFY(test::makeTone(m_short, 1.0));
+        QVERIFY(test::makeTone(m_medium, 8.0));
+        QVERIFY(test::makeTone(m_long, 100.0));
+    }
+
+    void fadeStep_data()
+    {
+        QTest::addColumn<qint64>("remainingMs");
+        QTest::addColumn<double>("volume");
+        QTest::addColumn<qint64>("stepMs");
+        QTest::newRow("full volume, long song") << qint64(60000) << 1.0 << qint64(3);
+        QTest::newRow("half volume") << qint64(60000) << 0.5 << qint64(7);
+        QTest::newRow("less than 350 ms left") << qint64(200) << 1.0 << qint64(2);
+        QTest::newRow("quiet and near the end") << qint64(100) << 0.2 << qint64(5);
+        QTest::newRow("silent target") << qint64(60000) << 0.0 << qint64(0);
+        QTest::newRow("past the end") << qint64(-50) << 1.0 << qint64(0);
+    }
+
+    void fadeStep()
+    {
+        QFETCH(qint64, remainingMs);
+        QFETCH(double, volume);
+        QFETCH(qint64, stepMs);
+        QCOMPARE(LocalPlayer::fadeStep(remainingMs, volume).count(), stepMs);
+    }
+
+    void playsToTheEndAndStartsTheNextSong()
+    {
+        test::LogCapture log;
+        test::FakeQueue queue;
+        queue.setQueue(test::queueOf({test::songItem(QStringLiteral("a"), m_short), test::songItem(QStringLiteral("b"), m_medium)}));
+        test::FixedSettings settings;
+        test::FakeProxy proxy;
+        LocalPlayer player(queue, settings, proxy, test::silentPlayerOptions());
+
+        QThread* ui = QThread::currentThread();
+        bool offThread = false;
+        QList<PlayerEvent> events;
+        connect(&player, &PlayerBackend::playerEvent, this, [&](const PlayerEvent& e) {
+            offThread |= QThread::currentThread() != ui;
+            events << e;
+        });
+        auto has = [&](PlayerEventType type, auto pred) {
+            return std::any_of(events.cbegin(), events.cend(), [&](const PlayerEvent& e) { return e.type == type && pred(e); });
+        };
+
+        test::runTask(player.play());
+        QVERIFY(player.isPlaying());
+        QVERIFY(log.waitFor(QStringLiteral("[player]自动播放下一首"), 8000));
+        QVERIFY(log.contains(QStringLiteral("[player]播放完成，当前歌曲：Song a")));
+        QVERIFY(!offThread);
+        QVERIFY(has(PlayerEventType::position, [](const PlayerEvent& e) { return e.position->position >= 0ms; }));
+        QVERIFY(has(PlayerEventType::duration, [](const PlayerEvent& e) { return qAbs(e.duration->count() - 1000) < 50; }));
+        QVERIFY(has(PlayerEventType::playing, [](const PlayerEvent& e) { return *e.playing; }));
+        QVERIFY(has(PlayerEventType::trackCompleted, [](const PlayerEvent& e) { return *e.trackCompleted; }));
+
+        // The next song is opened in place of the first and plays.
+        // (the MP3 encoder pads a little)
+        QVERIFY(test::waitUntil([&] { return player.isPlaying() && player.duration() > 7900ms; }, 5000));
+        QVERIFY(player.engine().firstItem());
+        QCOMPARE(player.engine().firstItem()->url, QUrl::fromLocalFile(m_medium).toString());
+        QCOMPARE(player.engine().playlistCount(), 1);
+        QCOMPARE(queue.skips, 1);
+    }
+
+    void lastSongEndsPaused()
+    {
+        test::LogCapture log;
+        test::FakeQueue queue;
+        queue.setQueue(test::queueOf({test::songItem(QStringLiteral("a"), m_short)}));
+        test::FixedSettings settings;
+        test::FakeProxy proxy;
+        LocalPlayer player(queue, settings, proxy, test::silentPlayerOptions());
+        test::runTask(player.play());
+        QVERIFY(test::waitUntil([&] { return queue.skips == 1; }, 8000));
+        test::processEvents(300);
+        QVERIFY(!player.isPlaying());
+        QVERIFY(!log.contains(QStringLiteral("[player]自动播放下一首")));
+    }
+
+    void newSongFadesInToTheEffectiveVolume()
+    {
+        test::FakeQueue queue;
+        queue.setQueue(test::queueOf({test::songItem(QStringLiteral("a"), m_medium)}));
+        test::FixedSettings settings;
+        settings.playerVolume = 0.8;
+        test::FakeProxy proxy;
+        test::RecordingPlayer player(queue, settings, proxy, test::silentPlayerOptions());
+        QSignalSpy loaded(&player.engine(), &MpvEngine::fileLoaded);
+
+        test::runTask(player.play());
+        QVERIFY(player.isPlaying());
+        QCOMPARE(loaded.count() + (loaded.wait(2000) ? 1 : 0) >= 1, true);
+
+        const auto& v = player.volumes;
+        QVERIFY(!v.isEmpty());
+        QCOMPARE(v.first().value, 0.0);
+        QCOMPARE(v.last().value, 0.8);
+        QCOMPARE(qRound(player.engine().volume()), 80);
+        // The rise goes 0.01, 0.02, ... 0.80 without gaps.
+        int firstRise = -1;
+        for (int i = 0; i < v.size(); ++i)
+            if (v[i].value > 0.0) {
+                firstRise = i;
+                break;
+            }
+        QVERIFY(firstRise > 0);
+        QCOMPARE(v.size() - firstRise, 80);
+        for (int i = firstRise; i < v.size(); ++i)
+            QCOMPARE(qRound(v[i].value * 100), i - firstRise + 1);
+        const qint64 riseMs = v.last().atMs - v[firstRise].atMs;
+        // 80 steps of 350 / 80 ms each: about 320 ms, with room for a loaded machine.
+        QVERIFY2(riseMs >= 250 && riseMs <= 1000, qPrintable(QStringLiteral("fade-in took %1 ms").arg(riseMs)));
+    }
+
+    void playAndPauseOnTheSameSong()
+    {
+        test::LogCapture log;
+        test::FakeQueue queue;
+        queue.setQueue(test::queueOf({test::songItem(QStringLiteral("a"), m_medium)}));
+        test::FixedSettings settings;
+        settings.playerVolume = 0.5;
+        test::FakeProxy proxy;
+        test::RecordingPlayer player(queue, settings, proxy, test::silentPlayerOptions());
+        QSignalSpy loaded(&player.engine(), &MpvEngine::fileLoaded);
+        test::runTask(player.play());
+        QVERIFY(loaded.count() == 1 || loaded.wait(2000));
+
+        // Playing song: nothing happens.
+        player.volumes.clear();
+        test::runTask(player.play());
+        QVERIFY(player.volumes.isEmpty());
+        QVERIFY(player.isPlaying());
+
+        // Pause while playing: fade out, then pause.
+        test::runTask(player.pause());
+        QVERIFY(log.contains(QStringLiteral("[player]暂停播放")));
+        QVERIFY(!player.isPlaying());
+        QVERIFY(player.volumes.size() > 10);
+        QCOMPARE(player.volumes.first().value, 0.5);
+        QCOMPARE(player.volumes.last().value, 0.0);
+        const auto pausedAt = player.position();
+
+        // Paused song: resume with a fade-in, no reopen.
+        player.volumes.clear();
+        test::runTask(player.play());
+        QVERIFY(player.isPlaying());
+        QCOMPARE(player.volumes.first().value, 0.0);
+        QCOMPARE(player.volumes.last().value, 0.5);
+        test::processEvents(300);
+        QCOMPARE(loaded.count(), 1);
+        QVERIFY(player.position() >= pausedAt);
+
+        // Pause while paused: silence at once.
+        test::runTask(player.pause());
+        player.volumes.clear();
+        test::runTask(player.pause());
+        QCOMPARE(player.volumes.size(), 1);
+        QCOMPARE(player.volumes.first().value, 0.0);
+        QVERIFY(!player.isPlaying());
+    }
+
+    void restoredPositionSeeksAfterTheFirstBuffering()
+    {
+        test::LogCapture log;
+        test::FakeQueue queue;
+        queue.setQueue(test::queueOf({test::songItem(QStringLiteral("a"), m_long)}, 0, 95000));
+        test::FixedSettings settings;
+        test::FakeProxy proxy;
+        LocalPlayer player(queue, settings, proxy, test::silentPlayerOptions());
+        QCOMPARE(player.pendingSeek(), std::optional(95000ms));
+        QVERIFY(test::waitUntil([&] { return !player.pendingSeek() && qAbs(player.position().count() - 95000) < 100; }, 5000));
+        QVERIFY(!player.isPlaying());
+        QVERIFY(log.contains(QStringLiteral("开始恢复播放列表")));
+        QVERIFY(log.contains(QStringLiteral("恢复播放进度至: 0:01:35.000000")));
+    }
+
+    void queueEventsSyncAfterTheDebounce()
+    {
+        test::FakeQueue queue;
+        queue.setQueue(test::queueOf({test::songItem(QStringLiteral("a"), m_medium), test::songItem(QStringLiteral("b"), m_short)}));
+        test::FixedSettings settings;
+        test::FakeProxy proxy;
+        LocalPlayer player(queue, settings, proxy, test::silentPlayerOptions());
+        QVERIFY(test::waitUntil([&] { return player.duration() > 0ms; }));
+        test::processEvents(100);
+        QSignalSpy loaded(&player.engine(), &MpvEngine::fileLoaded);
+
+        queue.mutableQueue().currentIndex = 1;
+        for (int i = 0; i < 3; ++i) {
+            queue.post(PlayerEvent::ofQueue(queue.queue()->items));
+            test::processEvents(50);
+        }
+        QCOMPARE(loaded.count(), 0);
+        QVERIFY(loaded.wait(2000));
+        test::processEvents(300);
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(player.engine().firstItem()->url, QUrl::fromLocalFile(m_short).toString());
+        QVERIFY(!player.isPlaying());
+
+        // An empty list pauses a playing engine.
+        test::runTask(player.play());
+        QVERIFY(player.isPlaying());
+        queue.post(PlayerEvent::ofQueue(QList<QueueItem>{}));
+        QVERIFY(test::waitUntil([&] { return !player.isPlaying(); }, 2000));
+    }
+
+    void refusedConnectionRightAfterPlayRestartsTheProxy()
+    {
+        test::LogCapture log;
+        QFile file(m_medium);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        test::FakeHttpServer server;
+        server.setDefaultHandler([body = file.readAll()](const test::RecordedRequest&) { return test::FakeReply::ok(body, "audio/mpeg"); });
+        quint16 refusing = 0;
+        {
+            test::FakeHttpServer gone;
+            refusing = gone.port();
+        }
+        test::FakeQueue queue;
+        queue.setQueue(test::queueOf({test::songItem(QStringLiteral("a"))}));
+        test::FixedSettings settings;
+        test::FakeProxy proxy;
+        proxy.ports = {refusing, server.port()};
+        proxy.headers = {{"Authorization", "Token a,b"}};
+        LocalPlayer player(queue, settings, proxy, test::silentPlayerOptions());
+
+        test::runTask(player.play());
+        QVERIFY(log.waitFor(QStringLiteral("代理服务异常，重启代理服务"), 3000));
+        QCOMPARE(proxy.restarts, 2);
+        QVERIFY(test::waitUntil([&] { return player.isPlaying() && player.position() > 0ms; }, 5000));
+        QVERIFY(server.requestCount(QStringLiteral("/song/a")) >= 1);
+        QCOMPARE(server.requests(QStringLiteral("/song/a")).first().header("Authorization"), QByteArray("Token a,b"));
+        QCOMPARE(player.engine().playlistCount(), 1);
+
+        // The error line is logged, with the credential masked.
+        const QStringList errors = log.messages(LogLevel::error);
+        QVERIFY(std::any_of(errors.cbegin(), errors.cend(), [](const QString& m) { return m.startsWith(QStringLiteral("播放异常：")); }));
+        for (const QString& m : errors)
+            QVERIFY2(!m.contains(QStringLiteral("secret-token")), qPrintable(m));
+    }
+
+    void reopenAfterARestartSeeksBack()
+    {
+        test::LogCapture log;
+        QFile file(m_long);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        test::FakeHttpServer server;
+        test::serveFile(server, file.readAll(), "audio/wav");
+        test::FakeQueue queue;
+        queue.setQueue(test::queueOf({test::songItem(QStringLiteral("a"))}));
+        test::FixedSettings settings;
+        test::FakeProxy proxy;
+        proxy.ports = {server.port(), server.port()};
+        LocalPlayer player(queue, settings, proxy, test::silentPlayerOptions());
+
+        test::runTask(player.play());
+        test::runTask(player.seek(40000ms));
+        QVERIFY2(test::waitUntil([&] { return player.position() >= 40000ms; }, 3000),
+                 qPrintable(log.dump() + QStringLiteral("\nplaying=%1 position=%2").arg(player.isPlaying()).arg(player.position().count())));
+        const int requestsBefore = server.requestCount();
+        // libmpv's report of the refused reconnect, while play is still fresh.
+        emit player.engine().errorText(QStringLiteral("[ffmpeg] tcp: Connection to tcp://127.0.0.1:1 failed: Connection refused"));
+        QVERIFY(log.waitFor(QStringLiteral("代理服务异常，重启代理服务"), 1000));
+        QVERIFY(log.waitFor(QStringLiteral("[player]恢复播放进度至: 0:00:40"), 3000));
+        QVERIFY(test::waitUntil([&] { return server.requestCount() > requestsBefore; }, 3000));
+        QVERIFY(test::waitUntil([&] { return player.isPlaying() && player.position() >= 40000ms && player.position() < 45000ms; }, 5000));
+        QCOMPARE(proxy.restarts, 2);
+
+        // More than a second after play the same report only logs.
+        test::processEvents(1200);
+        log.clear();
+        emit player.engine().errorText(QStringLiteral("[ffmpeg] tcp: Connection to tcp://127.0.0.1:1 failed: Connection refused"));
+        QVERIFY(log.waitFor(QStringLiteral("播放异常："), 1000));
+        test::processEvents(200);
+        QVERIFY(!log.contains(QStringLiteral("代理服务异常，重启代理服务")));
+        QCOMPARE(proxy.restarts, 2);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_short;
+    QString m_medium;
+    QString m_long;
+};
+
+QTEST_GUILESS_MAIN(TestLocalPlayer)
+#include "tst_local_player.moc"
