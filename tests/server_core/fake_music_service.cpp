@@ -61,3 +61,26 @@ FakeMusicService& fakeClient(const ServerConfig& server)
 }
 
 } // namespace velorin::test
+
+namespace velorin::test {
+
+ClientFixture::ClientFixture(MusicServiceManagerOptions options)
+    : config(makeConfiguration()), manager(std::make_unique<MusicServiceManager>(options))
+{
+    manager->loadConfig(*config);
+}
+
+ClientFixture::~ClientFixture()
+{
+    manager.reset();
+    config.reset();
+}
+
+FakeMusicService& ClientFixture::clientOf(MusicServerType kind, const QString& id)
+{
+    auto server = makeServer(kind, {fake.baseUrl() + "/"}, id.isEmpty() ? enumName(kind) : id);
+    config->putServer(server);
+    return static_cast<FakeMusicService&>(*createLoginService(*manager, *server));
+}
+
+} // namespace velorin::test

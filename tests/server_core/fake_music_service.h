@@ -2,6 +2,8 @@
 
 #include "server/config/music_service_config.h"
 #include "server/music_service.h"
+#include "server/music_service_manager.h"
+#include "support/fake_http_server.h"
 
 #include <functional>
 #include <memory>
@@ -75,5 +77,18 @@ std::shared_ptr<ServerConfig> makeServer(MusicServerType kind, QStringList hosts
                                          const QString& username = QStringLiteral("ann"));
 
 FakeMusicService& fakeClient(const ServerConfig& server);
+
+// A fake server on 127.0.0.1, an empty configuration and a manager that has loaded it.
+struct ClientFixture {
+    explicit ClientFixture(MusicServiceManagerOptions options = {});
+    ~ClientFixture();
+
+    FakeHttpServer fake;
+    std::unique_ptr<MusicServiceConfig> config;
+    std::unique_ptr<MusicServiceManager> manager;
+
+    // A new server of `kind` on the fake (id: the kind's name unless given), put into the configuration.
+    FakeMusicService& clientOf(MusicServerType kind, const QString& id = {});
+};
 
 } // namespace velorin::test

@@ -22,36 +22,23 @@ const QByteArray kEnvelope =
 class TestRequestBuilding : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<ClientFixture> m_fixture;
     FakeHttpServer* m_fake = nullptr;
-    std::unique_ptr<MusicServiceConfig> m_config;
-    std::unique_ptr<MusicServiceManager> m_manager;
 
-    FakeMusicService& clientOf(MusicServerType kind)
-    {
-        auto server = makeServer(kind, {m_fake->baseUrl() + "/"}, enumName(kind));
-        m_config->putServer(server);
-        return static_cast<FakeMusicService&>(*createLoginService(*m_manager, *server));
-    }
+    FakeMusicService& clientOf(MusicServerType kind) { return m_fixture->clientOf(kind); }
 
 private slots:
     void initTestCase() { registerFakeServices(); }
 
     void init()
     {
-        m_fake = new FakeHttpServer(this);
+        m_fixture = std::make_unique<ClientFixture>();
+        m_fake = &m_fixture->fake;
         m_fake->setDefaultHandler([](const RecordedRequest&) { return FakeReply::json("{}"); });
         m_fake->route("*", "/rest/*", FakeReply::xml(kEnvelope));
-        m_config = makeConfiguration();
-        m_manager = std::make_unique<MusicServiceManager>();
-        m_manager->loadConfig(*m_config);
     }
 
-    void cleanup()
-    {
-        m_manager.reset();
-        m_config.reset();
-        delete m_fake;
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void subsonicSignsEveryQueryAfresh()
     {
