@@ -5,6 +5,7 @@
 #include "support/fake_http_server.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
+#include "base/event_bus.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -308,6 +309,46 @@ private slots:
         test::processEvents(200);
         QVERIFY(!log.contains(QStringLiteral("代理服务异常，重启代理服务")));
         QCOMPARE(proxy.restarts, 2);
+    }
+
+    void devicesReachTheEventBus()
+    {
+        test::FakeQueue queue;
+        test::FixedSettings settings;
+        test::FakeProxy proxy;
+        LocalPlayer player(queue, settings, proxy, test::silentPlayerOptions());
+        QList<AudioDevice> devices;
+        std::optional<AudioDevice> current;
+        QObject owner;
+        auto a = appEventBus().on<AudioDevicesChangedEvent>(&owner, [&](const AudioDevicesChangedEvent& e) { devices = e.devices; });
+        auto b = appEventBus().on<AudioDeviceChangedEvent>(&owner, [&](const AudioDeviceChangedEvent& e) { current = e.device; });
+        QVERIFY(test::waitUntil([&] { return !devices.isEmpty() && current.has_value(); }));
+        QVERIFY(devices.contains(AudioDevice{QStringLiteral("auto"), QStringLiteral("Autoselect device")}));
+
+        player.setAudioDevice(AudioDevice{QStringLiteral("null"), {}});
+        QVERIFY(test::waitUntil([&] { return current && current->name == QStringLiteral("null"); }));
+        QCOMPARE(player.playableDevices(), QList<OutputDevice>{localOutputDevice()});
+        QCOMPARE(localOutputDevice().id, QStringLiteral("local"));
+    }
+
+    void refusedFocusLeavesTheSongPaused()
+    {
+        struct Refusing : AudioSession {
+            bool activate() override { return false; }
+        } session;
+        test::LogCapture log;
+        test::FakeQueue queue;
+        queue.setQueue(test::queueOf({test::songItem(QStringLiteral("a"), m_medium)}));
+        test::FixedSettings settings;
+        test::FakeProxy proxy;
+        LocalPlayer::Options options = test::silentPlayerOptions();
+        options.session = &session;
+        LocalPlayer player(queue, settings, proxy, options);
+        test::runTask(player.play());
+        QVERIFY(log.contains(QStringLiteral("获取音频焦点失败")));
+        QVERIFY(player.engine().firstItem());
+        test::processEvents(200);
+        QVERIFY(!player.isPlaying());
     }
 
 private:
