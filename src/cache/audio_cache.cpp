@@ -1,6 +1,6 @@
 #include "cache/audio_cache.h"
 
-#include "base/app_paths.h"
+#include "database/cached_file_path.h"
 #include "base/formatters.h"
 #include "base/logging.h"
 #include "cache/cache_writer.h"
@@ -50,7 +50,7 @@ void removeOrThrow(const QString& path)
 
 QString audioCacheFolder()
 {
-    return QDir(AppPaths::temporaryFolder()).filePath(QStringLiteral("vl_caches/songs"));
+    return audioCacheSongsFolder();
 }
 
 qint64 folderSize(const QString& folder)

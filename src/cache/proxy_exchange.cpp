@@ -7,7 +7,9 @@
 #include "cache/audio_tags.h"
 #include "cache/cache_events.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QThreadPool>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 
@@ -18,7 +20,7 @@ namespace {
 constexpr qint64 kMaxPendingToPlayer = 1024 * 1024;
 // Per-read slice and the network client's own buffer for one reply.
 constexpr qint64 kReadSlice = 256 * 1024;
-constexpr qint64 kUpstreamBuffer = 512 * 1024;
+constexpr qint64 kUpstreamBuffer = 1024 * 1024;
 // A request body (players send none) is taken up to this size.
 constexpr qint64 kMaxRequestBody = 8 * 1024 * 1024;
 
@@ -401,22 +403,37 @@ void ProxyExchange::finishStreamCache(const QString& path)
 {
     if (!QFile::exists(path))
         return;
-    if (!m_songId.isEmpty()) {
-        try {
-            const QString lyric = readLyricsFromTags(path);
-            if (!lyric.isEmpty())
-                appEventBus().fire(SongCachedEvent{m_songId, lyric});
-        } catch (const std::exception& e) {
-            logError(QStringLiteral("标签解析失败：") + QString::fromUtf8(e.what()));
-        }
+    const QString songId = m_songId;
+    const auto keep = m_ctx.options.saveWhenStreaming;
+    // Runs on the UI thread once the tags are read.
+    auto finish = [path, songId, keep](const QString& lyric, const QString& tagError) {
+        if (!tagError.isEmpty())
+            logError(QStringLiteral("标签解析失败：") + tagError);
+        if (!lyric.isEmpty())
+            appEventBus().fire(SongCachedEvent{songId, lyric});
+        if (!keep || keep())
+            logDebug(QStringLiteral("缓存文件保存成功：") + path);
+        else
+            QFile::remove(path);
+        if (!songId.isEmpty())
+            appEventBus().fire(SongStreamCompletedEvent{songId});
+    };
+    if (songId.isEmpty()) {
+        finish({}, {});
+        return;
     }
-    const bool keep = m_ctx.options.saveWhenStreaming ? m_ctx.options.saveWhenStreaming() : true;
-    if (keep)
-        logDebug(QStringLiteral("缓存文件保存成功：") + path);
-    else
-        QFile::remove(path);
-    if (!m_songId.isEmpty())
-        appEventBus().fire(SongStreamCompletedEvent{m_songId});
+    // TagLib may scan a long file for its first frame; that stays off the UI loop.
+    QThreadPool::globalInstance()->start([path, finish] {
+        QString lyric;
+        QString error;
+        try {
+            lyric = readLyricsFromTags(path);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [finish, lyric, error] { finish(lyric, error); }, Qt::QueuedConnection);
+    });
 }
 
 void ProxyExchange::logRequest(int status, bool failed, const QString& detail)

@@ -255,7 +255,9 @@ private slots:
         if (!contentRange.isEmpty())
             QCOMPARE(r.header("Content-Range"), contentRange);
         QVERIFY(test::waitUntil([&] { return m_proxy->activeRequests() == 0; }));
-        test::processEvents();
+        if (cached)
+            QVERIFY(test::waitUntil([&] { return !m_completed.isEmpty(); }));
+        test::processEvents(50);
         QCOMPARE(QFile::exists(path), cached);
         QVERIFY(!QFile::exists(cacheMarkerPath(path)));
         QCOMPARE(m_completed.size(), cached ? 1 : 0);
