@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <clocale>
+
 #include <dlfcn.h>
 
 namespace velorin {
@@ -92,6 +94,9 @@ const LibmpvApi& libmpv()
 
 bool loadLibmpv(QString* error)
 {
+    // libmpv refuses to start under a locale whose decimal point is not "."; the application
+    // object has already set the user's locale by the time start-up gets here.
+    std::setlocale(LC_NUMERIC, "C");
     QString reason;
     LibmpvApi api = linkedApi();
     const QByteArray path = qgetenv("LIBMPV_LIBRARY_PATH");

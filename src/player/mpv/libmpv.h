@@ -33,7 +33,8 @@ struct LibmpvApi {
 // The table in use: the linked library's until loadLibmpv picks another.
 const LibmpvApi& libmpv();
 
-// Makes libmpv ready for use: resolves the entry points (from LIBMPV_LIBRARY_PATH when it
+// Makes libmpv ready for use (call it after the application object exists): sets LC_NUMERIC
+// to "C", resolves the entry points (from LIBMPV_LIBRARY_PATH when it
 // is set), checks the client API version and creates and initialises one throw-away handle.
 // Answers false with a reason in `error` when the library cannot be used.
 bool loadLibmpv(QString* error);
