@@ -69,9 +69,10 @@ VELORIN_ENUM(PlayerEventType, audioInfo, duration, lyricLine, playableDevices, p
 
 VELORIN_ENUM(OperationType, add)
 
+// The labels of the task list go by this index order.
 VELORIN_ENUM(BackgroundTaskType,
-             connectServer, downloadAudio, getServerStatus, loadHomeData, loadingAlbum, loadingArtist, loadingData,
-             loadingSong, loadingSongList)
+             connectServer, loadHomeData, downloadAudio, getServerStatus, loadingData, loadingSongList,
+             loadingFavorite, loadingAlbum, loadingArtist, loadingSong)
 
 VELORIN_ENUM(RouteChangedType, didPush, didPop, didRemove, didReplace)
 
