@@ -1,0 +1,396 @@
+#include "media_browser_fake.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+namespace velorin::test {
+
+namespace {
+
+const QString kSongFields = QStringLiteral("AudioInfo,SortName,MediaSources,DateCreated");
+
+QJsonObject userData(bool favourite) { return {{"IsFavorite", favourite}, {"PlayCount", 0}}; }
+
+QJsonObject listReply(const QJsonArray& items, std::optional<qint64> total)
+{
+    QJsonObject reply{{"Items", items}};
+    if (total)
+        reply.insert("TotalRecordCount", *total);
+    return reply;
+}
+
+int indexOf(const QString& id, const QString& prefix)
+{
+    static const QRegularExpression digits(QStringLiteral("^(\\D+)(\\d+)$"));
+    const auto match = digits.match(id);
+    if (!match.hasMatch() || match.captured(1) != prefix)
+        return 0;
+    return match.captured(2).toInt();
+}
+
+} // namespace
+
+MediaBrowserFake::MediaBrowserFake(bool emby) : m_emby(emby)
+{
+    views = QJsonArray{QJsonObject{{"Id", sectionId}, {"Name", "Music"}, {"CollectionType", "music"}},
+                       QJsonObject{{"Id", "lib-movies"}, {"Name", "Movies"}, {"CollectionType", "movies"}}};
+    scheduledTasks = QJsonArray{QJsonObject{{"Key", "RefreshLibrary"}, {"State", "Idle"},
+                                            {"LastExecutionResult",
+                                             QJsonObject{{"StartTimeUtc", "2024-03-05T10:00:00.0000000Z"}}}}};
+    m_http.setDefaultHandler([this](const RecordedRequest& request) { return handle(request); });
+}
+
+void MediaBrowserFake::generateLibrary(int songs, int albums, int artists, int playlists, int songsPerPlaylist)
+{
+    m_songs = songs;
+    m_albums = albums;
+    m_artists = artists;
+    m_playlists = playlists;
+    m_perPlaylist = songsPerPlaylist;
+}
+
+QJsonObject MediaBrowserFake::songItem(int i) const
+{
+    const int album = m_albums ? (i - 1) % m_albums + 1 : 0;
+    const int artist = m_artists ? (i - 1) % m_artists + 1 : 0;
+    return {{"Id", QStringLiteral("s%1").arg(i)},
+            {"Name", QStringLiteral("Song %1").arg(i)},
+            {"Album", QStringLiteral("Album %1").arg(album)},
+            {"AlbumId", QStringLiteral("al%1").arg(album)},
+            {"AlbumPrimaryImageTag", QStringLiteral("tag%1").arg(album)},
+            {"ArtistItems", QJsonArray{QJsonObject{{"Name", QStringLiteral("Artist %1").arg(artist)},
+                                                   {"Id", QStringLiteral("ar%1").arg(artist)}}}},
+            {"Type", "Audio"},
+            {"RunTimeTicks", qint64(1800000000) + i},
+            {"IndexNumber", i},
+            {"ProductionYear", 2000 + i % 20},
+            {"DateCreated", "2024-01-02T03:04:05.0000000Z"},
+            {"UserData", userData(i % 5 == 0)},
+            {"MediaSources", QJsonArray{QJsonObject{{"Id", QStringLiteral("ms%1").arg(i)}, {"Container", "flac"},
+                                                    {"Bitrate", 900000}, {"Size", 30000000},
+                                                    {"Path", QStringLiteral("/music/%1.flac").arg(i)}}}}};
+}
+
+QJsonObject MediaBrowserFake::albumItem(int i) const
+{
+    return {{"Id", QStringLiteral("al%1").arg(i)}, {"Name", QStringLiteral("Album %1").arg(i)},
+            {"ChildCount", m_albums ? (m_songs + m_albums - i) / m_albums : 0}, {"ProductionYear", 2000 + i % 20},
+            {"UserData", userData(false)}};
+}
+
+QJsonObject MediaBrowserFake::artistItem(int i) const
+{
+    return {{"Id", QStringLiteral("ar%1").arg(i)}, {"Name", QStringLiteral("Artist %1").arg(i)},
+            {"Overview", QStringLiteral("About artist %1").arg(i)}, {"UserData", userData(false)}};
+}
+
+QJsonObject MediaBrowserFake::playlistItem(int i) const
+{
+    return {{"Id", QStringLiteral("p%1").arg(i)}, {"Name", QStringLiteral("Playlist %1").arg(i)},
+            {"ChildCount", qMin(m_perPlaylist, m_songs)}, {"DateCreated", "2024-01-02T03:04:05Z"}};
+}
+
+void MediaBrowserFake::answerNext(const QByteArray& method, const QString& path, const FakeReply& reply)
+{
+    m_next[QString::fromLatin1(method) + QLatin1Char(' ') + path].append(reply);
+}
+
+FakeReply MediaBrowserFake::problem(const RecordedRequest& request, const QString& text)
+{
+    m_problems << QString::fromLatin1(request.method) + QLatin1Char(' ') + QString::fromUtf8(request.target) + ": " + text;
+    return FakeReply::text(text, 400);
+}
+
+bool MediaBrowserFake::checkAuthorization(const RecordedRequest& request, bool signIn)
+{
+    QString expected = QStringLiteral("MediaBrowser Client=\"%1\", Device=\"%2\", DeviceId=\"%3\", Version=\"%4\"")
+                           .arg(identity.client, identity.device, identity.deviceId, identity.version);
+    const QString sent = QString::fromUtf8(request.header("authorization"));
+    if (signIn)
+        return sent == expected || sent.startsWith(expected + QStringLiteral(", Token=\""));
+    return m_validToken && sent == expected + QStringLiteral(", Token=\"%1\"").arg(*m_validToken);
+}
+
+bool MediaBrowserFake::checkQuery(const RecordedRequest& request, const QStringList& required, const QStringList& allowed)
+{
+    bool fine = true;
+    for (const QString& key : request.queryKeys()) {
+        if (!required.contains(key) && !allowed.contains(key)) {
+            problem(request, QStringLiteral("unexpected query key \"%1\"").arg(key));
+            fine = false;
+        }
+    }
+    for (const QString& key : required) {
+        if (!request.hasQuery(key)) {
+            problem(request, QStringLiteral("missing query key \"%1\"").arg(key));
+            fine = false;
+        }
+    }
+    return fine;
+}
+
+FakeReply MediaBrowserFake::handle(const RecordedRequest& request)
+{
+    FakeReply reply = route(request);
+    const QString key = QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
+    if (reply.status < 400 && m_next.contains(key) && !m_next[key].isEmpty()) {
+        reply = m_next[key].takeFirst();
+        if (m_next[key].isEmpty())
+            m_next.remove(key);
+    }
+    return reply;
+}
+
+FakeReply MediaBrowserFake::page(const QJsonArray& all, const RecordedRequest& request, const QString& startKey,
+                                 const QString& limitKey) const
+{
+    const int start = request.query(startKey).toInt();
+    const int limit = request.hasQuery(limitKey) ? request.query(limitKey).toInt() : int(all.size());
+    QJsonArray items;
+    for (int i = start; i < all.size() && items.size() < limit; ++i)
+        items.append(all.at(i));
+    return FakeReply::json(QJsonDocument(listReply(items, all.size())));
+}
+
+FakeReply MediaBrowserFake::itemById(const QString& id) const
+{
+    if (const int i = indexOf(id, "s"); i > 0 && i <= m_songs)
+        return FakeReply::json(QJsonDocument(songItem(i)));
+    if (const int i = indexOf(id, "al"); i > 0 && i <= m_albums)
+        return FakeReply::json(QJsonDocument(albumItem(i)));
+    if (const int i = indexOf(id, "ar"); i > 0 && i <= m_artists)
+        return FakeReply::json(QJsonDocument(artistItem(i)));
+    if (const int i = indexOf(id, "p"); i > 0 && i <= m_playlists + m_newPlaylists)
+        return FakeReply::json(QJsonDocument(playlistItem(i)));
+    return FakeReply::withStatus(404);
+}
+
+FakeReply MediaBrowserFake::userItems(const RecordedRequest& request)
+{
+    const QString types = request.query(m_emby || request.hasQuery("IncludeItemTypes") ? "IncludeItemTypes"
+                                                                                       : "includeItemTypes");
+    if (request.query("IncludeItemTypes") == QLatin1String("Audio")) {
+        if (!checkQuery(request, {"IncludeItemTypes", "Recursive", "Fields", "StartIndex", "Limit", "ImageTypeLimit",
+                                  "EnableImageTypes"},
+                        QStringList{"SortBy", "SortOrder", "isFavorite", "SearchTerm", "Years", "ParentId", "ArtistIds"}
+                            + (m_emby ? QStringList{"GenreIds"} : QStringList{})))
+            return FakeReply::withStatus(400);
+        const QString fields = m_emby ? kSongFields + ",ProductionYear" : kSongFields;
+        if (request.query("Fields") != fields)
+            return problem(request, "Fields " + request.query("Fields"));
+        const QString parent = request.query("ParentId");
+        const QString search = request.query("SearchTerm");
+        QJsonArray all;
+        for (int i = 1; i <= m_songs; ++i) {
+            const QJsonObject song = songItem(i);
+            if (!parent.isEmpty() && parent != sectionId && song["AlbumId"].toString() != parent)
+                continue;
+            if (!search.isEmpty() && !song["Name"].toString().contains(search, Qt::CaseInsensitive))
+                continue;
+            all.append(song);
+        }
+        return page(all, request, "StartIndex", "Limit");
+    }
+    if (request.query("IncludeItemTypes") == QLatin1String("MusicAlbum")) {
+        if (!checkQuery(request, {"SortBy", "SortOrder", "IncludeItemTypes", "Recursive", "Fields", "ImageTypeLimit",
+                                  "EnableImageTypes", "StartIndex"},
+                        {"Limit", "ParentId", "artistIds", "SearchTerm", "Years", "isFavorite", "GenreIds"}))
+            return FakeReply::withStatus(400);
+        QJsonArray all;
+        for (int i = 1; i <= m_albums; ++i)
+            all.append(albumItem(i));
+        return page(all, request, "StartIndex", "Limit");
+    }
+    if (types == QLatin1String("Playlist")) {
+        const bool fine = m_emby ? checkQuery(request, {"sortBy", "sortOrder", "ParentId", "IncludeItemTypes", "Recursive",
+                                                        "fields", "startIndex", "ImageTypeLimit", "EnableImageTypes"},
+                                              {"Limit"})
+                                 : checkQuery(request, {"sortBy", "sortOrder", "recursive", "includeItemTypes", "fields",
+                                                        "startIndex", "mediaTypes"},
+                                              {"limit"});
+        if (!fine)
+            return FakeReply::withStatus(400);
+        QJsonArray all;
+        for (int i = 1; i <= m_playlists + m_newPlaylists; ++i)
+            all.append(playlistItem(i));
+        return page(all, request, "startIndex", m_emby ? "Limit" : "limit");
+    }
+    if (request.query("SortBy") == QLatin1String("ParentIndexNumber,IndexNumber,SortName")) {
+        if (!checkQuery(request, {"ParentId", "Fields", "SortBy"}))
+            return FakeReply::withStatus(400);
+        QJsonArray all;
+        for (int i = 1; i <= m_songs; ++i)
+            if (songItem(i)["AlbumId"].toString() == request.query("ParentId"))
+                all.append(songItem(i));
+        return FakeReply::json(QJsonDocument(listReply(all, all.size())));
+    }
+    if (m_emby && request.query("SortBy") == QLatin1String("IsFolder,SortName")) {
+        if (!checkQuery(request, {"ParentId", "EnableImageTypes", "ImageTypeLimit", "SortBy", "StartIndex", "Limit", "Fields"}))
+            return FakeReply::withStatus(400);
+        QJsonArray all{QJsonObject{{"Id", "f1"}, {"Name", "Rock"}, {"Type", "Folder"}, {"IsFolder", true}}};
+        for (int i = 1; i <= qMin(2, m_songs); ++i)
+            all.append(songItem(i));
+        all.append(QJsonObject{{"Id", "f2"}, {"Name", "Jazz"}, {"Type", "Folder"}, {"IsFolder", true}});
+        all.append(QJsonObject{{"Id", "v1"}, {"Name", "Clip"}, {"Type", "Video"}, {"IsFolder", false}});
+        return page(all, request, "StartIndex", "Limit");
+    }
+    return problem(request, "unknown item query");
+}
+
+FakeReply MediaBrowserFake::route(const RecordedRequest& request)
+{
+    const QString path = request.path;
+    const QByteArray method = request.method;
+    const QString users = QStringLiteral("/Users/") + userId;
+    static const QRegularExpression streamJs(QStringLiteral("^/Items/([^/]+)/([^/]+)/Subtitles/(\\d+)/Stream\\.js$"));
+
+    if (method == "POST" && path == QLatin1String("/Users/AuthenticateByName")) {
+        if (!checkAuthorization(request, true))
+            return problem(request, "authorization " + QString::fromUtf8(request.header("authorization")));
+        if (!request.queryKeys().isEmpty())
+            return problem(request, "sign-in with a query");
+        const QJsonObject body = request.json().object();
+        if (body.keys() != QStringList{"Pw", "Username"})
+            return problem(request, "sign-in body " + QString::fromUtf8(request.body));
+        if (body["Username"].toString() != username || body["Pw"].toString() != password)
+            return FakeReply::text("Invalid username or password", 401);
+        ++m_signIns;
+        m_validToken = QStringLiteral("tok%1").arg(m_signIns);
+        return FakeReply::json(QJsonDocument(QJsonObject{{"AccessToken", *m_validToken},
+                                                         {"User", QJsonObject{{"Id", userId}, {"Name", username}}}}));
+    }
+
+    if (const auto match = streamJs.match(path); m_emby && method == "GET" && match.hasMatch()) {
+        if (request.hasHeader("authorization"))
+            return problem(request, "subtitle stream with an authorization header");
+        if (!checkQuery(request, {"MediaBrowser Client", "Device", "DeviceId", "Version", "api_key"}))
+            return FakeReply::withStatus(400);
+        if (request.query("MediaBrowser Client") != identity.client || request.query("Device") != identity.device
+            || request.query("DeviceId") != identity.deviceId || request.query("Version") != identity.version)
+            return problem(request, "subtitle stream identity");
+        if (!m_validToken || request.query("api_key") != *m_validToken)
+            return FakeReply::text("Unauthorized", 401);
+        return FakeReply::json(QJsonDocument(QJsonObject{{"TrackEvents", trackEvents}}));
+    }
+
+    if (!checkAuthorization(request, false)) {
+        const QString sent = QString::fromUtf8(request.header("authorization"));
+        if (m_validToken && sent.contains(QStringLiteral(", Token=\"")) || !m_validToken && sent.contains("Token="))
+            return FakeReply::text("Unauthorized", 401);  // a stale token
+        return problem(request, "authorization " + sent);
+    }
+
+    auto noQuery = [&] { return request.queryKeys().isEmpty() || (problem(request, "unexpected query"), false); };
+
+    if (method == "GET") {
+        if (path == QLatin1String("/System/Ping"))
+            return FakeReply::text(m_emby ? "Emby Server" : "Jellyfin Server");
+        if (path == QLatin1String("/System/Info"))
+            return noQuery() ? FakeReply::json(QJsonDocument(QJsonObject{{"Version", serverVersion}}))
+                             : FakeReply::withStatus(400);
+        if (path == QLatin1String("/ScheduledTasks")) {
+            if (!noQuery())
+                return FakeReply::withStatus(400);
+            return FakeReply::json(QJsonDocument::fromVariant(scheduledTasks.toVariant()).toJson(QJsonDocument::Compact));
+        }
+        if (!m_emby && path == QLatin1String("/UserViews"))
+            return checkQuery(request, {"userId"}) && request.query("userId") == userId
+                ? FakeReply::json(QJsonDocument(listReply(views, views.size())))
+                : problem(request, "views of another user");
+        if (m_emby && path == users + "/Views")
+            return noQuery() ? FakeReply::json(QJsonDocument(listReply(views, views.size()))) : FakeReply::withStatus(400);
+        if (path == users + "/Items")
+            return userItems(request);
+        if (path.startsWith(users + "/Items/"))
+            return noQuery() ? itemById(path.mid(users.size() + 7)) : FakeReply::withStatus(400);
+        if (path == QLatin1String("/Artists")) {
+            if (!checkQuery(request, {"SortBy", "SortOrder", "Recursive", "Fields", "ImageTypeLimit", "StartIndex",
+                                      "EnableImageTypes", "userId"},
+                            QStringList{"Limit", "ParentId", "SearchTerm", "isFavorite"}
+                                + (m_emby ? QStringList{"GenreIds"} : QStringList{})))
+                return FakeReply::withStatus(400);
+            QJsonArray all;
+            for (int i = 1; i <= m_artists; ++i)
+                all.append(artistItem(i));
+            return page(all, request, "StartIndex", "Limit");
+        }
+        if (path == QLatin1String("/Genres")) {
+            if (!checkQuery(request, {"SortBy", "SortOrder", "Recursive", "StartIndex", "userId", "ParentId",
+                                      m_emby ? "IncludeItemTypes" : "Fields"}))
+                return FakeReply::withStatus(400);
+            return FakeReply::json(QJsonDocument(listReply(
+                {QJsonObject{{"Id", "g1"}, {"Name", "Rock"}}, QJsonObject{{"Id", "g2"}, {"Name", "Jazz"}}}, 2)));
+        }
+        if (path.startsWith("/Playlists/") && path.endsWith("/Items")) {
+            if (!checkQuery(request, {"fields", "userId", "startIndex", "limit"}))
+                return FakeReply::withStatus(400);
+            QJsonArray all;
+            for (int i = 1; i <= qMin(m_perPlaylist, m_songs); ++i) {
+                QJsonObject song = songItem(i);
+                song.insert("PlaylistItemId", QStringLiteral("e%1").arg(i));
+                all.append(song);
+            }
+            return page(all, request, "startIndex", "limit");
+        }
+        if (path.startsWith("/Items/") && path.endsWith("/Similar")) {
+            if (!checkQuery(request, {"Limit", "Fields", "userId"}))
+                return FakeReply::withStatus(400);
+            QJsonArray all;
+            for (int i = 1; i <= qMin(2, m_songs); ++i)
+                all.append(songItem(i));
+            return FakeReply::json(QJsonDocument(listReply(all, all.size())));
+        }
+        if (path.startsWith("/Artists/") && path.endsWith("/Similar")) {
+            if (!checkQuery(request, {"limit", "Fields"}))
+                return FakeReply::withStatus(400);
+            QJsonArray all;
+            for (int i = 1; i <= qMin(2, m_artists); ++i)
+                all.append(artistItem(i));
+            return FakeReply::json(QJsonDocument(listReply(all, all.size())));
+        }
+        if (!m_emby && path.startsWith("/Audio/") && path.endsWith("/Lyrics"))
+            return noQuery() ? FakeReply::json(QJsonDocument(QJsonObject{{"Lyrics", lyricLines}}))
+                             : FakeReply::withStatus(400);
+    }
+
+    if (method == "POST" && path == QLatin1String("/Playlists")) {
+        if (m_emby) {
+            if (!checkQuery(request, {"Name", "Ids", "MediaType"}) || !request.body.isEmpty())
+                return problem(request, "create query or body");
+        } else {
+            const QJsonObject body = request.json().object();
+            if (!request.queryKeys().isEmpty() || body.keys() != QStringList{"Ids", "MediaType", "Name", "UserId"}
+                || body["UserId"].toString() != userId || !body["Ids"].isArray())
+                return problem(request, "create body " + QString::fromUtf8(request.body));
+        }
+        ++m_newPlaylists;
+        return FakeReply::json(QJsonDocument(QJsonObject{{"Id", QStringLiteral("p%1").arg(m_playlists + m_newPlaylists)}}));
+    }
+    if (path.startsWith("/Playlists/") && path.endsWith("/Items")) {
+        if (method == "POST")
+            return checkQuery(request, {"Ids", "UserId"}) && request.body.isEmpty() ? FakeReply::withStatus(204)
+                                                                                    : problem(request, "add songs");
+        if (method == "DELETE")
+            return checkQuery(request, {"entryIds"}) ? FakeReply::withStatus(204) : FakeReply::withStatus(400);
+    }
+    if (method == "POST" && path.startsWith("/Items/")) {
+        const QJsonObject body = request.json().object();
+        if (!request.queryKeys().isEmpty() || body.size() != 36 || body["Id"].toString() != path.mid(7))
+            return problem(request, "item update body " + QString::fromUtf8(request.body));
+        return FakeReply::withStatus(204);
+    }
+    if (method == "DELETE" && path.startsWith("/Items/"))
+        return noQuery() ? FakeReply::withStatus(204) : FakeReply::withStatus(400);
+    if (method == "DELETE" && path == QLatin1String("/Items"))
+        return checkQuery(request, {"Ids"}) ? FakeReply::withStatus(204) : FakeReply::withStatus(400);
+    if (path.startsWith(users + "/FavoriteItems/") && (method == "POST" || method == "DELETE"))
+        return noQuery() && request.body.isEmpty()
+            ? FakeReply::json(QJsonDocument(QJsonObject{{"IsFavorite", method == "POST"}}))
+            : problem(request, "favourite");
+    if (method == "POST" && path.startsWith(users + "/PlayedItems/"))
+        return checkQuery(request, {"datePlayed"}) && request.body.isEmpty() ? FakeReply::json("{}")
+                                                                             : problem(request, "play report");
+    return problem(request, "unknown call");
+}
+
+} // namespace velorin::test

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "support/fake_http_server.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+#include <QStringList>
+
+#include <optional>
+
+namespace velorin::test {
+
+// A Jellyfin or Emby server on 127.0.0.1 over FakeHttpServer, serving a generated library.
+// Every request is checked: the MediaBrowser authorization header (with the current token once
+// signed in; Emby's subtitle stream carries it in the query instead), the path, the query keys
+// with their exact case (required and allowed per call and kind) and the bodies. Anything
+// wrong is answered 400 and noted in problems(); tests check that list is empty.
+class MediaBrowserFake {
+public:
+    struct Identity {
+        QString client = QStringLiteral("Velorin");
+        QString device = QStringLiteral("shufangdiannao");
+        QString deviceId = QStringLiteral("dev123");
+        QString version = QStringLiteral("1.2.0");
+    };
+
+    explicit MediaBrowserFake(bool emby);
+
+    bool isEmby() const { return m_emby; }
+    FakeHttpServer& http() { return m_http; }
+    // Ends in "/".
+    QString baseUrl() const { return m_http.baseUrl() + QLatin1Char('/'); }
+
+    Identity identity;
+    QString username = QStringLiteral("ann");
+    QString password = QStringLiteral("pw");
+    QString userId = QStringLiteral("u1");
+    QString sectionId = QStringLiteral("lib-music");
+    // The user views; by default one music library (sectionId) and one of movies.
+    QJsonArray views;
+    QString serverVersion = QStringLiteral("4.8.1");
+    QJsonValue scheduledTasks;
+    QJsonArray lyricLines;       // Jellyfin "Lyrics"
+    QJsonArray trackEvents;      // Emby "TrackEvents"
+
+    // Songs s1…, albums al1…, artists ar1…, playlists p1… (each with the first songs as entries e…).
+    void generateLibrary(int songs, int albums, int artists, int playlists, int songsPerPlaylist = 3);
+    QJsonObject songItem(int index) const;
+    int songCount() const { return m_songs; }
+
+    // Every token handed out so far stops working; the next sign-in gives a new one.
+    void expireTokens() { m_validToken.reset(); }
+    std::optional<QString> currentToken() const { return m_validToken; }
+    // Accepts a token the client was given by other means.
+    void acceptToken(const QString& token) { m_validToken = token; }
+    int signIns() const { return m_signIns; }
+
+    // Answers the next request for method and path (after its checks) with `reply`.
+    void answerNext(const QByteArray& method, const QString& path, const FakeReply& reply);
+
+    QStringList problems() const { return m_problems; }
+    void clearProblems() { m_problems.clear(); }
+
+private:
+    FakeReply handle(const RecordedRequest& request);
+    FakeReply route(const RecordedRequest& request);
+    bool checkAuthorization(const RecordedRequest& request, bool signIn);
+    bool checkQuery(const RecordedRequest& request, const QStringList& required, const QStringList& allowed = {});
+    FakeReply problem(const RecordedRequest& request, const QString& text);
+    FakeReply userItems(const RecordedRequest& request);
+    FakeReply itemById(const QString& id) const;
+    QJsonObject albumItem(int index) const;
+    QJsonObject artistItem(int index) const;
+    QJsonObject playlistItem(int index) const;
+    FakeReply page(const QJsonArray& all, const RecordedRequest& request, const QString& startKey,
+                   const QString& limitKey) const;
+
+    bool m_emby;
+    FakeHttpServer m_http;
+    int m_songs = 0, m_albums = 0, m_artists = 0, m_playlists = 0, m_perPlaylist = 0, m_newPlaylists = 0;
+    int m_signIns = 0;
+    std::optional<QString> m_validToken;
+    QHash<QString, QList<FakeReply>> m_next;
+    QStringList m_problems;
+};
+
+} // namespace velorin::test
