@@ -1,0 +1,33 @@
+#pragma once
+
+#include "database/playlist_rows.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QStringList>
+
+#include <optional>
+
+namespace velorin {
+
+// The song entries of playlists and the sidebar order. A playlist is named by its row key
+// (SongListRow::listKey), a song by its row key. Every value is a bound argument.
+
+// One batch, insert or replace.
+QCoro::Task<> saveSongListRelations(QList<SongListRelationRow> relations);
+// Does nothing without an open database.
+QCoro::Task<> deleteSongListRelations(QString playlistKey);
+QCoro::Task<> removeSongsFromSongList(QString playlistKey, QStringList songKeys);
+// Entries whose removal id, read as a number, lies in [lowest, highest], in that numeric order.
+QCoro::Task<QList<SongListRelationRow>> relationsInRemoveIdRange(QString playlistKey, qint64 lowest, qint64 highest);
+// Removal ids of the songs' entries, ascending as text.
+QCoro::Task<QStringList> removeIdsOfSongs(QString playlistKey, QStringList songKeys);
+QCoro::Task<bool> isSongInSongList(QString playlistKey, QString songKey);
+// Each playlist counts once, however often the song is in it.
+QCoro::Task<qint64> countSongListsWithSong(QString songKey);
+
+// One batch, insert or replace.
+QCoro::Task<> saveLocalPlaylistOrder(QList<LocalPlaylistRow> rows);
+QCoro::Task<std::optional<LocalPlaylistRow>> localPlaylistRowById(QString playlistKey);
+
+} // namespace velorin

@@ -1,0 +1,269 @@
+#include "server/data/song_data.h"
+
+#include "base/network_state.h"
+#include "database/playlist_rows.h"
+#include "database/row_deletes.h"
+#include "database/schema.h"
+#include "database/song_store.h"
+#include "server/data/album_data.h"
+#include "server/data/artist_data.h"
+#include "server/data/data_support.h"
+#include "server/data/playlist_relations.h"
+#include "server/data/request_values.h"
+#include "server/music_service_manager.h"
+
+namespace velorin {
+
+namespace {
+
+constexpr int kAudioStationRandomPageSize = 2000;
+
+QList<SongRow> songRows(const SqlRows& rows)
+{
+    QList<SongRow> result;
+    result.reserve(rows.size());
+    for (const SqlRow& row : rows)
+        result.append(songFromRow(row));
+    return result;
+}
+
+QList<SongRow> rowsFromServer(const QList<Song>& songs)
+{
+    QList<SongRow> rows;
+    rows.reserve(songs.size());
+    for (const Song& song : songs)
+        rows.append(SongRow::fromServer(song));
+    return rows;
+}
+
+// The request values of the filter items, a later item of a kind replacing an earlier one.
+QCoro::Task<SongQuery> songQueryOf(ServerScope scope, QList<FilterItem> filters)
+{
+    const bool audioStation = scope.kind == MusicServerType::audioStation;
+    SongQuery query;
+    for (const FilterItem& item : filters) {
+        if (applySharedFilter(query, item, scope))
+            continue;
+        switch (item.type) {
+        case FilterType::artist: query.artistId = co_await artistRequestValue(item, scope); break;
+        case FilterType::album:
+            if (audioStation) {
+                // Audio Station filters an album's songs by its album artist.
+                const auto album = co_await albumRowById(item.value.toString(), scope.sectionId, scope.serverId);
+                if (album && !album->albumArtists.isEmpty())
+                    query.artistId = album->albumArtists.first();
+            } else {
+                query.albumId = item.value.toString();
+            }
+            break;
+        case FilterType::albumName:
+            if (audioStation)
+                query.albumId = item.value.toString();
+            break;
+        case FilterType::fileType: query.suffix = item.value.toString().toLower(); break;
+        default: break;
+        }
+    }
+    co_return query;
+}
+
+QCoro::Task<PagedResult<SongRow>> songsFromServer(std::shared_ptr<MusicService> server, ServerScope scope,
+    int pageSize, SongsOptions options, SortList sorts)
+{
+    SongQuery query = co_await songQueryOf(scope, options.filters.value_or(QList<FilterItem>()));
+    if (scope.kind == MusicServerType::audioStation && sorts->size() >= 2 && sorts->contains(SortType::random)) {
+        sorts->removeAll(SortType::random);
+        pageSize = kAudioStationRandomPageSize;
+    }
+    query.sortOptions = serverSorts(*sorts);
+    query.random = sorts->contains(SortType::random);
+
+    PagedResult<SongRow> result;
+    if (pageSize < 1) {
+        QList<Song> collected;
+        co_await forEachServerPage<Song>(
+            QStringLiteral("songs"),
+            [&](int page) {
+                SongQuery pageQuery = query;
+                pageQuery.page = page;
+                pageQuery.pageSize = kAllPagesPageSize;
+                return server->getSongs(pageQuery);
+            },
+            [&](PagedResult<Song>& reply) -> QCoro::Task<> {
+                collected.append(reply.items);
+                co_return;
+            },
+            [](const Song& song) { return song.id; });
+        result = allPagesResult(rowsFromServer(collected));
+    } else {
+        query.pageSize = pageSize;
+        query.page = options.page;
+        const PagedResult<Song> reply = co_await server->getSongs(query);
+        result.items = rowsFromServer(reply.items);
+        result.total = reply.total;
+        result.page = reply.page;
+        result.pageSize = reply.pageSize;
+    }
+    co_await saveFoldersOfSongs(result.items);
+    co_await saveSongs(result.items);
+    co_return result;
+}
+
+QString playlistOrder(SortType sort)
+{
+    switch (sort) {
+    case SortType::addTimeAsc: return QStringLiteral("b.list_index ASC");
+    case SortType::addTimeDesc: return QStringLiteral("b.list_index DESC");
+    case SortType::random: return QStringLiteral("random()");
+    default: return QStringLiteral("a.") + songOrderBy(sort);
+    }
+}
+
+} // namespace
+
+QCoro::Task<PagedResult<SongRow>> songs(std::shared_ptr<MusicService> server, int pageSize, SongsOptions options)
+{
+    const ServerScope scope = scopeOf(*server);
+    SortList sorts = options.sortTypes ? options.sortTypes : sortList({SortType::addTimeDesc});
+    if (scope.directMode || options.force) {
+        std::exception_ptr failure;
+        try {
+            co_return co_await songsFromServer(server, scope, pageSize, options, sorts);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        logDataError(QStringLiteral("songs"), failure);
+    }
+    co_return co_await localSongsPage(withServerSection(options.filters, scope.serverId, scope.sectionId),
+        options.page, pageSize, *sorts, scope.serverType);
+}
+
+QCoro::Task<PagedResult<SongRow>> localSongsPage(QList<FilterItem> filters, int page, int pageSize,
+    QList<SortType> sortTypes, std::optional<QString> serverType)
+{
+    auto db = requireAppDatabase();
+    const PageStatements sql = pageStatements(joinedSongSelect(), QStringLiteral("song a"),
+        songWhereClause(filters, serverType.value_or(currentServerType())), songOrderBy(sortTypes), page, pageSize);
+    PagedResult<SongRow> result;
+    result.items = songRows(co_await db->rawQuery(sql.rows, sql.rowArgs));
+    result.total = countOf(co_await db->rawQuery(sql.count, sql.countArgs));
+    result.page = page;
+    result.pageSize = pageSize;
+    co_return result;
+}
+
+QCoro::Task<PagedResult<SongRow>> songsInPlaylist(std::shared_ptr<MusicService> server, QString playlistId,
+    QString playlistName, int pageSize, SortType sortType, int page)
+{
+    const ServerScope scope = scopeOf(*server);
+    const QString listKey = playlistKeyOf(scope, playlistId);
+    std::exception_ptr failure;
+    try {
+        const QList<SortOption> sorts = serverSorts({sortType});
+        PagedResult<Song> reply;
+        if (pageSize < 1) {
+            QList<Song> collected;
+            co_await forEachServerPage<Song>(
+                QStringLiteral("songsInPlaylist"),
+                [&](int p) { return server->getPlaylistSongs(playlistId, p, kAllPagesPageSize, sorts); },
+                [&](PagedResult<Song>& r) -> QCoro::Task<> {
+                    collected.append(r.items);
+                    co_return;
+                },
+                [](const Song& song) { return song.id; });
+            reply = allPagesResult(collected);
+        } else {
+            reply = co_await server->getPlaylistSongs(playlistId, page, pageSize, sorts);
+        }
+
+        PagedResult<SongRow> result;
+        result.total = reply.total;
+        result.page = reply.page;
+        result.pageSize = reply.pageSize;
+        // Positions in the playlist, so a later page continues the order of the first.
+        const qint64 firstIndex = pageSize < 1 ? 0 : qint64(pageSize) * (qMax(page, 1) - 1);
+        QList<SongListRelationRow> relations;
+        for (qsizetype i = 0; i < reply.items.size(); ++i) {
+            const Song& song = reply.items[i];
+            SongRow row = SongRow::fromServer(song);
+            if (!song.removeId)
+                throw std::runtime_error("playlist entry without removal id: " + song.id.toStdString());
+            SongListRelationRow relation;
+            relation.songListId = listKey;
+            relation.songListName = playlistName;
+            relation.songId = row.rowKey;
+            relation.songTitle = row.title;
+            relation.listIndex = firstIndex + i;
+            relation.removeId = *song.removeId;
+            relations.append(relation);
+            result.items.append(std::move(row));
+        }
+        if (pageSize < 1)
+            co_await deleteSongListRelations(listKey);
+        co_await saveSongListRelations(relations);
+        co_await saveFoldersOfSongs(result.items);
+        co_await saveSongs(result.items);
+        co_return result;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    logDataError(QStringLiteral("songsInPlaylist"), failure);
+    co_return co_await localSongsInPlaylist(listKey, scope.serverId, scope.sectionId, page, pageSize, sortType);
+}
+
+QCoro::Task<PagedResult<SongRow>> localSongsInPlaylist(QString playlistKey, QString serverId, QString sectionId,
+    int page, int pageSize, SortType sortType)
+{
+    auto db = requireAppDatabase();
+    const QString condition = QStringLiteral(
+        " WHERE a._id = b.song_id AND b.song_list_id = ? AND a.server_id = ? AND a.section_id = ?");
+    const QVariantList args{playlistKey, serverId, sectionId};
+    QVariantList rowArgs = args;
+    const QString text = QStringLiteral("SELECT a.*, ") + localSongColumns(QStringLiteral("c"))
+        + QStringLiteral(", b.song_list_id, b.remove_id FROM song a INNER JOIN song_list_relation b ON a._id = b.song_id"
+                         " LEFT JOIN local_song c ON a._id = c._id")
+        + condition + QStringLiteral(" ORDER BY ") + playlistOrder(sortType) + limitClause(page, pageSize, rowArgs);
+
+    PagedResult<SongRow> result;
+    result.items = songRows(co_await db->rawQuery(text, rowArgs));
+    const SqlRows count = co_await db->rawQuery(
+        QStringLiteral("SELECT count(*) AS count FROM song a, song_list_relation b") + condition, args);
+    result.total = countOf(count);
+    result.page = page;
+    result.pageSize = pageSize;
+    co_return result;
+}
+
+QCoro::Task<std::optional<SongRow>> songDetailExt(std::shared_ptr<MusicService> server, QString itemId, bool force)
+{
+    const ServerScope scope = scopeOf(*server);
+    if (scope.directMode || force) {
+        std::exception_ptr failure;
+        try {
+            const std::optional<Song> song = co_await server->getSong(itemId);
+            if (!song) {
+                co_await deleteSongByItemId(itemId, scope.sectionId, scope.serverId);
+                co_return std::nullopt;
+            }
+            SongRow row = SongRow::fromServer(*song);
+            co_await row.save();
+            co_await row.attachLocalSong();
+            co_return row;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        logDataError(QStringLiteral("songDetailExt"), failure);
+    }
+    co_return co_await songByServerItemId(scope.serverId, itemId);
+}
+
+QCoro::Task<SongRow> refreshSongFromServer(SongRow song)
+{
+    std::shared_ptr<MusicService> server = musicServiceManager().currentMusicServer();
+    if (!server || !isNetworkUsable())
+        co_return song;
+    const std::optional<SongRow> fresh = co_await songDetailExt(server, song.id);
+    co_return fresh ? *fresh : song;
+}
+
+} // namespace velorin
