@@ -1,3 +1,4 @@
+#include "base/app_events.h"
 #include "base/event_bus.h"
 #include "cache/cache_events.h"
 #include "database/local_song_store.h"
@@ -360,6 +361,31 @@ private slots:
         QCOMPARE(test::runTask(localSongById(rows[0].rowKey))->savedLyrics, std::optional<QString>("[00:03.00]from tags"));
         QCOMPARE(test::runTask(localSongById(rows[1].rowKey))->savedLyrics, std::nullopt);
         QCOMPARE(f.controller->currentItem()->lyric, std::optional<QString>("[00:03.00]from tags"));
+    }
+
+    void resumingReloadsOnlyWithoutPalette_data()
+    {
+        QTest::addColumn<bool>("withCover");
+        QTest::newRow("palette known: nothing") << true;
+        QTest::newRow("no palette yet: reload") << false;
+    }
+
+    void resumingReloadsOnlyWithoutPalette()
+    {
+        QFETCH(bool, withCover);
+        Decorations deco;
+        test::QueueFixture f(withCover ? deco.hooks() : PlayQueueController::Hooks{});
+        const QList<SongRow> rows = sixSongs().mid(0, 2);
+        test::storeSongs(rows);
+        test::runTask(f.controller->playPlayQueue(test::pageQueue(test::itemsOf(rows), 0)));
+        f.settle();
+        f.takeEvents();
+
+        appEventBus().fire(AppLifecycleEvent{"AppLifecycleState.inactive"});
+        appEventBus().fire(AppLifecycleEvent{"AppLifecycleState.resumed"});
+        appEventBus().drain();
+        f.settle();
+        QCOMPARE(f.count(PlayerEventType::audioInfo), withCover ? 0 : 2);
     }
 
     void clearQueueAnnouncesNothingCurrent()

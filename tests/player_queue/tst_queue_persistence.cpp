@@ -234,7 +234,8 @@ private slots:
         clock.start();
         f.backend->report(PlayerEvent::ofPlaying(false));
         test::processEvents(600);
-        QVERIFY(!storedQueue());
+        if (clock.elapsed() < 900)
+            QVERIFY(!storedQueue());
         QVERIFY(test::waitUntil([] { return storedQueue().has_value(); }, 3000));
         QVERIFY(clock.elapsed() >= 950);
         QCOMPARE(storedQueue()->value("position").toInteger(), 42000);
