@@ -1,0 +1,28 @@
+#pragma once
+
+#include "model/artist.h"
+#include "model/paged_result.h"
+#include "server/music_service_types.h"
+
+#include <QString>
+
+namespace velorin {
+
+template <typename T>
+PagedResult<T> pageOf(QList<T> items, std::optional<qint64> total, qint64 page, qint64 pageSize)
+{
+    PagedResult<T> result;
+    result.items = std::move(items);
+    result.total = total;
+    result.page = page;
+    result.pageSize = pageSize;
+    return result;
+}
+
+// The id a rating goes to: the song, else the album, else the artist.
+QString ratingTargetId(const RatingTarget& target);
+
+// The artist an artist-detail call starts from before the server has said anything.
+Artist placeholderArtist(const QString& artistId, const QString& serverId, const QString& serverType);
+
+} // namespace velorin

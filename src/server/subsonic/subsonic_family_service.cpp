@@ -1,0 +1,95 @@
+#include "server/subsonic/subsonic_family_service.h"
+
+#include "server/auth/request_operations.h"
+#include "server/config/music_service_config.h"
+#include "server/http/http_error.h"
+#include "server/subsonic/subsonic_links.h"
+
+namespace velorin {
+
+SubsonicFamilyService::SubsonicFamilyService(ServerConfig& server, HttpClient* httpClient, const Clock& clock,
+                                             QObject* parent)
+    : MusicService(server, httpClient, parent), m_clock(&clock)
+{
+}
+
+HttpRequestOptions SubsonicFamilyService::subsonicApiRequest(const QString& path, QueryItems before,
+                                                             QueryItems after)
+{
+    HttpRequestOptions request = buildRequest(path, std::move(before), AuthPlacement::query);
+    request.query.append(after);
+    return request;
+}
+
+QCoro::Task<HttpResponse> SubsonicFamilyService::subsonicApiGet(HttpRequestOptions request)
+{
+    HttpClient* client = httpClient();
+    if (!client)
+        throw std::logic_error("The server client has no HTTP client");
+    HttpResponse response = co_await httpGet(*client, {}, {}, std::move(request));
+    checkSubsonicApiAnswer(response);
+    co_return response;
+}
+
+QCoro::Task<bool> SubsonicFamilyService::starRequest(QString path, StarTarget target)
+{
+    QueryItems ids;
+    if (target.starredSongId)
+        ids.append({QStringLiteral("id"), *target.starredSongId});
+    if (target.albumId)
+        ids.append({QStringLiteral("albumId"), *target.albumId});
+    if (target.artistId)
+        ids.append({QStringLiteral("artistId"), *target.artistId});
+    co_await subsonicApiGet(subsonicApiRequest(path, {}, ids));
+    co_return true;
+}
+
+QCoro::Task<bool> SubsonicFamilyService::star(StarTarget target)
+{
+    return starRequest(QStringLiteral("rest/star"), std::move(target));
+}
+
+QCoro::Task<bool> SubsonicFamilyService::unstar(StarTarget target)
+{
+    return starRequest(QStringLiteral("rest/unstar"), std::move(target));
+}
+
+QString SubsonicFamilyService::streamUrl(const QString& songId, AudioFormat format,
+                                         const std::optional<QString>& partKeys, AudioQuality quality)
+{
+    const auto& build = subsonicFamilyLinks().streamUrl;
+    if (!build)
+        throw NotImplementedError(QStringLiteral("streamUrl"));
+    return build(*this, songId, format, partKeys, quality);
+}
+
+QStringList SubsonicFamilyService::coverUrl(const QString& itemId, const QString& albumTitle,
+                                            const QString& artistText, const QString& coverArtId, CoverType type)
+{
+    const auto& build = subsonicFamilyLinks().coverUrl;
+    if (!build)
+        throw NotImplementedError(QStringLiteral("coverUrl"));
+    return build(*this, itemId, albumTitle, artistText, coverArtId, type);
+}
+
+QCoro::Task<std::optional<QString>> SubsonicFamilyService::selectHost(QString path, QueryItems query)
+{
+    const auto& select = subsonicFamilyLinks().selectHost;
+    if (!select)
+        co_return std::nullopt;
+    co_return co_await select(*this, std::move(path), std::move(query));
+}
+
+void SubsonicFamilyService::notifyConfigurationChanged()
+{
+    if (MusicServiceConfig* configuration = server().configuration(); configuration && configuration->onChanged)
+        configuration->onChanged();
+}
+
+bool isConnectTimeout(const std::exception& error)
+{
+    const auto* httpError = dynamic_cast<const HttpError*>(&error);
+    return httpError && httpError->kind() == HttpErrorKind::connectTimeout;
+}
+
+} // namespace velorin

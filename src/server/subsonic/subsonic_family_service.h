@@ -1,0 +1,49 @@
+#pragma once
+
+#include "base/clock.h"
+#include "server/music_service.h"
+
+namespace velorin {
+
+// What the Subsonic client and the Navidrome client have in common: the Subsonic REST API
+// (star, unstar), requests whose authentication query sits between the operation's own
+// parameters, and the links to host selection and URL building.
+class SubsonicFamilyService : public MusicService {
+    Q_OBJECT
+public:
+    SubsonicFamilyService(ServerConfig& server, HttpClient* httpClient, const Clock& clock, QObject* parent);
+
+    QCoro::Task<bool> star(StarTarget target) override;
+    QCoro::Task<bool> unstar(StarTarget target) override;
+
+    QString streamUrl(const QString& songId, AudioFormat format, const std::optional<QString>& partKeys,
+                      AudioQuality quality) override;
+    QStringList coverUrl(const QString& itemId, const QString& albumTitle, const QString& artistText,
+                         const QString& coverArtId, CoverType type = CoverType::song) override;
+
+protected:
+    const Clock& clock() const { return *m_clock; }
+
+    // A Subsonic-API request: `before`, the authentication query, then `after`.
+    HttpRequestOptions subsonicApiRequest(const QString& path, QueryItems before, QueryItems after = {});
+    // Sends it as a GET; the answer has passed the kind's envelope check.
+    QCoro::Task<HttpResponse> subsonicApiGet(HttpRequestOptions request);
+    // The kind's check of a good Subsonic-API answer, beyond what the interceptors do.
+    virtual void checkSubsonicApiAnswer(const HttpResponse& response) = 0;
+
+    // The server's chosen host after a connection time-out, through the installed host
+    // selection; absent when none is installed or no host answers.
+    QCoro::Task<std::optional<QString>> selectHost(QString path, QueryItems query);
+    // Calls the configuration's change callback (it stores the configuration).
+    void notifyConfigurationChanged();
+
+private:
+    QCoro::Task<bool> starRequest(QString path, StarTarget target);
+
+    const Clock* m_clock;
+};
+
+// The connection time-out of the HTTP client, the one failure that starts host selection.
+bool isConnectTimeout(const std::exception& error);
+
+} // namespace velorin

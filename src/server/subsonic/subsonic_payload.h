@@ -1,0 +1,29 @@
+#pragma once
+
+#include "model/song.h"
+#include "model/xml_node.h"
+#include "server/http/http_response.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace velorin {
+
+// The element an endpoint answers with: the first child of a good envelope (the Subsonic
+// interceptor put a SubsonicResponse in the answer's data). Absent for anything else.
+std::optional<XmlNode> subsonicPayload(const HttpResponse& response);
+// The envelope's "type" attribute, when the answer is a good envelope.
+std::optional<QString> subsonicEnvelopeType(const HttpResponse& response);
+bool isSubsonicResponse(const HttpResponse& response);
+
+// An element's name without its namespace prefix.
+QString xmlLocalName(const QString& qualifiedName);
+// The direct child elements of that local name, in document order.
+std::vector<const XmlNode*> childElementsNamed(const XmlNode& element, QLatin1String localName);
+
+// parseSubsonicSong, plus the cover art id from "coverArt", which is what servers send.
+Song readSubsonicSong(const XmlNode& element, const QString& serverId);
+
+} // namespace velorin

@@ -1,0 +1,504 @@
+#include "server/subsonic/subsonic_service.h"
+
+#include "database/row_deletes.h"
+#include "model/date_helpers.h"
+#include "model/subsonic_readers.h"
+#include "server/auth/request_auth.h"
+#include "server/auth/request_operations.h"
+#include "server/auth/sort_words.h"
+#include "server/errors/console_trace.h"
+#include "server/errors/server_request_error.h"
+#include "server/http/http_error.h"
+#include "server/search/playlist_query_parts.h"
+#include "server/subsonic/subsonic_family_helpers.h"
+#include "server/subsonic/subsonic_payload.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace velorin {
+
+namespace {
+
+QString number(qint64 value) { return QString::number(value); }
+
+enum class PingFailure { connectTimeout, tokenRefused, other };
+
+// Servers that take only the password form answer the token form with code 41, or, when they
+// do not know the token parameters at all, with code 10 for the missing "p".
+PingFailure classify(std::exception_ptr failure, bool legacyAuth)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        if (isConnectTimeout(error))
+            return PingFailure::connectTimeout;
+        const auto info = msErrorInfoOf(error);
+        if (info && !legacyAuth
+            && (info->type == MSExceptionType::unsupportedAuthenticationMethod
+                || info->type == MSExceptionType::missingParameter))
+            return PingFailure::tokenRefused;
+    } catch (...) {
+    }
+    return PingFailure::other;
+}
+
+// Positions as numbers, highest first and each once: removing from the end keeps the
+// positions of the songs still to remove valid across batches.
+QStringList removalOrder(const QStringList& positions)
+{
+    QList<qint64> numbers;
+    for (const QString& position : positions) {
+        bool ok = false;
+        const qint64 value = position.toLongLong(&ok);
+        if (!ok || value < 0)
+            throw std::invalid_argument("Not a playlist position: " + position.toStdString());
+        numbers.append(value);
+    }
+    std::sort(numbers.begin(), numbers.end(), std::greater<>());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    QStringList ordered;
+    for (qint64 value : numbers)
+        ordered.append(number(value));
+    return ordered;
+}
+
+} // namespace
+
+SubsonicService::SubsonicService(ServerConfig& server, HttpClient* httpClient, QObject* parent, const Clock& clock)
+    : SubsonicFamilyService(server, httpClient, clock, parent)
+{
+}
+
+QCoro::Task<HttpResponse> SubsonicService::get(QString path, QueryItems query)
+{
+    return subsonicApiGet(buildRequest(path, std::move(query)));
+}
+
+QCoro::Task<QList<Song>> SubsonicService::songsOf(QString path, QueryItems query, QLatin1String elementName)
+{
+    const HttpResponse response = co_await get(path, std::move(query));
+    QList<Song> songs;
+    if (const auto payload = subsonicPayload(response))
+        for (const XmlNode* element : childElementsNamed(*payload, elementName))
+            songs.append(readSubsonicSong(*element, server().id()));
+    co_return songs;
+}
+
+// ---- connection ----
+
+QCoro::Task<HttpResponse> SubsonicService::ping(QString baseUrl, QVariantMap extras)
+{
+    HttpClient* client = httpClient();
+    if (!client)
+        throw std::logic_error("The server client has no HTTP client");
+    HttpRequestOptions request;
+    request.url = QUrl(baseUrl + QStringLiteral("rest/ping"));
+    request.query = authQuery(requireCredentials(), MusicServerType::subsonic);
+    request.extras = std::move(extras);
+    co_return co_await httpGet(*client, {}, {}, std::move(request));
+}
+
+QCoro::Task<bool> SubsonicService::login() { return pingHost(std::nullopt); }
+
+QCoro::Task<bool> SubsonicService::pingHost(std::optional<QString> baseUrl)
+{
+    const QVariantMap typeOnly = makeRequestExtra(MusicServerType::subsonic);
+    if (baseUrl) {
+        try {
+            co_await ping(*baseUrl, typeOnly);
+            co_return true;
+        } catch (...) {
+            co_return false;
+        }
+    }
+
+    std::exception_ptr failure;
+    try {
+        co_await ping(currentBaseUrl(), typeOnly);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        setConnected(true);
+        co_return true;
+    }
+
+    ServerCredentials& credentials = requireCredentials();
+    switch (classify(failure, credentials.legacyAuth)) {
+    case PingFailure::connectTimeout: {
+        if (server().hosts.size() <= 1)
+            std::rethrow_exception(failure);
+        setConnected(false);
+        const auto chosen = co_await selectHost(QStringLiteral("rest/ping"),
+                                                authQuery(requireCredentials(), MusicServerType::subsonic));
+        if (!chosen)
+            std::rethrow_exception(failure);
+        setConnected(true);
+        co_return true;
+    }
+    case PingFailure::tokenRefused:
+        consoleTrace(QStringLiteral("SubsonicService: try legacy login"));
+        credentials.legacyAuth = true;
+        co_await ping(currentBaseUrl(), requestExtra());
+        setConnected(true);
+        co_return true;
+    case PingFailure::other:
+        break;
+    }
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<MusicServerInfo> SubsonicService::getServerInfo()
+{
+    MusicServerInfo info;
+    info.scanStatus = ScanStatus{};
+
+    const HttpResponse scan = co_await get(QStringLiteral("rest/getScanStatus"));
+    const auto envelopeType = subsonicEnvelopeType(scan);
+    if (const auto payload = subsonicPayload(scan)) {
+        const QString countText = payload->attribute(u"count").value_or(QStringLiteral("0"));
+        bool ok = false;
+        const qint64 count = countText.toLongLong(&ok);
+        if (!ok)
+            throw std::runtime_error("getScanStatus: count is not a number: " + countText.toStdString());
+        info.scanStatus->count = count;
+        info.scanStatus->scanning = payload->attribute(u"scanning") == QStringLiteral("true");
+        if (envelopeType == QStringLiteral("navidrome"))
+            info.scanStatus->lastScan = parseDateTimeOrNull(payload->attribute(u"lastScan"));
+    }
+
+    const HttpResponse pong = co_await get(QStringLiteral("rest/ping"));
+    if (isSubsonicResponse(pong) && isSubsonicResponse(scan)) {
+        const auto envelope = scan.data.value<SubsonicResponse>();
+        info.type = envelope.type;
+        info.serverVersion = envelope.serverVersion;
+    }
+
+    server().info = info;
+    notifyConfigurationChanged();
+    co_return info;
+}
+
+// ---- lists ----
+
+QCoro::Task<PagedResult<Song>> SubsonicService::getSongs(SongQuery query)
+{
+    const int pageSize = query.pageSize;
+    const int page = query.page;
+    if (query.genre) {
+        const QList<Song> songs = co_await songsOf(QStringLiteral("rest/getSongsByGenre"),
+                                                   {{QStringLiteral("genre"), *query.genre},
+                                                    {QStringLiteral("count"), number(pageSize)},
+                                                    {QStringLiteral("offset"), number(qint64(pageSize) * (page - 1))}},
+                                                   QLatin1String("song"));
+        co_return pageOf(songs, songs.size(), page, pageSize);
+    }
+    if (query.albumId)
+        co_return co_await getAlbumSongs(*query.albumId, pageSize, page);
+    if (query.random) {
+        const int size = std::min(pageSize, kMaxRandomSongs);
+        const QList<Song> songs = co_await songsOf(QStringLiteral("rest/getRandomSongs"),
+                                                   {{QStringLiteral("size"), number(size)}}, QLatin1String("song"));
+        co_return pageOf(songs, songs.size(), 1, size);
+    }
+    if (query.favourite == true) {
+        const QList<Song> songs = co_await songsOf(QStringLiteral("rest/getStarred"), {}, QLatin1String("song"));
+        co_return pageOf(songs, songs.size(), 1, 0);
+    }
+    if (!query.artistId) {
+        // Two double quotes ask the search for every song.
+        SearchOptions options;
+        options.songCount = pageSize;
+        options.albumCount = 0;
+        options.artistCount = 0;
+        options.songOffset = pageSize * (page - 1);
+        const SearchResult found
+            = co_await serverSearch(query.searchText.value_or(QStringLiteral("\"\"")), options);
+        co_return pageOf(found.songs, std::nullopt, page, pageSize);
+    }
+    co_return co_await topSongsOfArtist(*query.artistId, page);
+}
+
+QCoro::Task<PagedResult<Song>> SubsonicService::topSongsOfArtist(QString artistId, int page)
+{
+    const auto artist = co_await getArtistInfo(artistId);
+    if (!artist || artist->name.isEmpty())
+        co_return pageOf(QList<Song>{}, std::nullopt, page, 0);
+    const int perPage = canListAllSongs(QStringLiteral("subsonic"), requireCredentials().legacyAuth)
+        ? 0
+        : kLegacyTopSongsPerPage;
+    const QList<Song> songs = co_await songsOf(QStringLiteral("rest/getTopSongs"),
+                                               {{QStringLiteral("artist"), artist->name},
+                                                {QStringLiteral("count"), number(qint64(page) * perPage)}},
+                                               QLatin1String("song"));
+    co_return pageOf(songs, songs.size(), page, perPage);
+}
+
+QCoro::Task<PagedResult<Song>> SubsonicService::getAlbumSongs(QString albumId, int pageSize, int page)
+{
+    const QList<Song> songs
+        = co_await songsOf(QStringLiteral("rest/getAlbum"), {{QStringLiteral("id"), albumId}}, QLatin1String("song"));
+    co_return pageOf(songs, songs.size(), page, pageSize);
+}
+
+QCoro::Task<PagedResult<Album>> SubsonicService::getAlbums(AlbumQuery query)
+{
+    if (query.genre)
+        co_return pageOf(QList<Album>{}, std::nullopt, 1, query.pageSize);
+    QList<Album> albums;
+    if (query.artistId) {
+        const HttpResponse response = co_await get(QStringLiteral("rest/getArtist"), {{QStringLiteral("id"), *query.artistId}});
+        if (const auto payload = subsonicPayload(response))
+            for (const XmlNode* element : childElementsNamed(*payload, QLatin1String("album")))
+                albums.append(parseSubsonicAlbum(*element, server().id()));
+        co_return pageOf(albums, albums.size(), 1, albums.size());
+    }
+    const SortOption sort = query.sortOptions.isEmpty() ? SortOption{Sort::recentAdd, true} : query.sortOptions.first();
+    const HttpResponse response = co_await get(
+        QStringLiteral("rest/getAlbumList2"),
+        {{QStringLiteral("type"), serverSortKey(sort.sort, MusicServerType::subsonic)},
+         {QStringLiteral("size"), number(query.pageSize)},
+         {QStringLiteral("offset"), number(qint64(query.pageSize) * (query.page - 1))}});
+    if (const auto payload = subsonicPayload(response))
+        for (const XmlNode& element : childElements(*payload))
+            albums.append(parseSubsonicAlbum(element, server().id()));
+    co_return pageOf(albums, std::nullopt, query.page, query.pageSize);
+}
+
+QCoro::Task<PagedResult<Artist>> SubsonicService::getArtists(ArtistQuery query)
+{
+    if (query.genre)
+        co_return pageOf(QList<Artist>{}, std::nullopt, query.page, query.pageSize);
+    const bool musicTag = server().info && server().info->type == QStringLiteral("musicTag");
+    const HttpResponse response
+        = co_await get(musicTag ? QStringLiteral("rest/getIndexes") : QStringLiteral("rest/getArtists"));
+    QList<Artist> artists;
+    if (const auto payload = subsonicPayload(response))
+        for (const XmlNode* index : childElementsNamed(*payload, QLatin1String("index")))
+            for (const XmlNode& element : childElements(*index))
+                artists.append(parseSubsonicArtist(element, server().id()));
+    co_return pageOf(artists, std::nullopt, query.page, 0);
+}
+
+QCoro::Task<std::optional<Album>> SubsonicService::getAlbum(QString albumId)
+{
+    const HttpResponse response = co_await get(QStringLiteral("rest/getAlbum"), {{QStringLiteral("id"), albumId}});
+    const auto payload = subsonicPayload(response);
+    if (!payload)
+        co_return std::nullopt;
+    co_return parseSubsonicAlbum(*payload, server().id());
+}
+
+QCoro::Task<std::optional<Artist>> SubsonicService::getArtistInfo(QString artistId)
+{
+    Artist artist = placeholderArtist(artistId, server().id(), QStringLiteral("subsonic"));
+
+    const QueryItems byId{{QStringLiteral("id"), artistId}};
+    const HttpResponse found = co_await get(QStringLiteral("rest/getArtist"), byId);
+    if (const auto payload = subsonicPayload(found))
+        artist = parseSubsonicArtist(*payload, server().id());
+
+    const HttpResponse info = co_await get(QStringLiteral("rest/getArtistInfo2"), byId);
+    const auto payload = subsonicPayload(info);
+    if (!payload)
+        co_return std::nullopt;
+    std::vector<Artist> similar;
+    if (childElements(*payload).empty()) {
+        if (const auto biography = payload->attribute(u"biography"))
+            artist.biography = biography;
+    } else {
+        for (const XmlNode& child : childElements(*payload)) {
+            const QString name = xmlLocalName(child.name);
+            if (name == QLatin1String("biography"))
+                artist.biography = child.textContent();
+            else if (name == QLatin1String("similarArtist"))
+                similar.push_back(parseSubsonicArtist(child, server().id()));
+        }
+    }
+    artist.similarArtists = std::move(similar);
+    co_return artist;
+}
+
+QCoro::Task<PagedResult<Playlist>> SubsonicService::getPlaylists(int pageSize)
+{
+    const HttpResponse response = co_await get(QStringLiteral("rest/getPlaylists"));
+    QList<Playlist> playlists;
+    if (const auto payload = subsonicPayload(response))
+        for (const XmlNode* element : childElementsNamed(*payload, QLatin1String("playlist")))
+            playlists.append(parseSubsonicPlaylist(*element, server().id()));
+    co_return pageOf(playlists, std::nullopt, 1, pageSize);
+}
+
+QCoro::Task<std::optional<Playlist>> SubsonicService::getPlaylist(QString playlistId)
+{
+    const HttpResponse response = co_await get(QStringLiteral("rest/getPlaylist"), {{QStringLiteral("id"), playlistId}});
+    const auto payload = subsonicPayload(response);
+    if (!payload || xmlLocalName(payload->name) != QLatin1String("playlist"))
+        co_return std::nullopt;
+    co_return parseSubsonicPlaylist(*payload, server().id());
+}
+
+QCoro::Task<PagedResult<Song>> SubsonicService::getPlaylistSongs(QString playlistId, int, int, QList<SortOption>)
+{
+    const QList<Song> entries = co_await songsOf(QStringLiteral("rest/getPlaylist"),
+                                                 {{QStringLiteral("id"), playlistId}}, QLatin1String("entry"));
+    QList<Song> songs;
+    songs.reserve(entries.size());
+    for (Song song : entries) {
+        song.removeId = number(songs.size());
+        songs.append(std::move(song));
+    }
+    const qint64 count = songs.size();
+    co_return pageOf(songs, count, 1, count);
+}
+
+QCoro::Task<std::optional<Song>> SubsonicService::getSong(QString songId)
+{
+    const HttpResponse response = co_await get(QStringLiteral("rest/getSong"), {{QStringLiteral("id"), songId}});
+    const auto payload = subsonicPayload(response);
+    if (!payload || xmlLocalName(payload->name) != QLatin1String("song"))
+        co_return std::nullopt;
+    co_return readSubsonicSong(*payload, server().id());
+}
+
+QCoro::Task<QList<Genre>> SubsonicService::getGenres()
+{
+    const HttpResponse response = co_await get(QStringLiteral("rest/getGenres"));
+    QList<Genre> genres;
+    if (const auto payload = subsonicPayload(response))
+        for (const XmlNode* element : childElementsNamed(*payload, QLatin1String("genre")))
+            genres.append(parseSubsonicGenre(*element, server().id()));
+    co_return genres;
+}
+
+QCoro::Task<QList<Song>> SubsonicService::getSimilarSongs(QString songId, int)
+{
+    return songsOf(QStringLiteral("rest/getSimilarSongs"),
+                   {{QStringLiteral("id"), songId}, {QStringLiteral("count"), QStringLiteral("20")}},
+                   QLatin1String("song"));
+}
+
+QCoro::Task<QList<LyricsInfo>> SubsonicService::getLyrics(LyricsQuery query)
+{
+    const HttpResponse response = co_await get(
+        QStringLiteral("rest/getLyrics"), {{QStringLiteral("artist"), query.artist}, {QStringLiteral("title"), query.title}});
+    const auto payload = subsonicPayload(response);
+    if (!payload)
+        co_return QList<LyricsInfo>{};
+    LyricsInfo lyrics;
+    lyrics.title = query.title;
+    lyrics.artist = query.artist;
+    lyrics.id = query.songId;
+    lyrics.plugin = QStringLiteral("Subsonic API");
+    lyrics.lyric = payload->textContent();
+    co_return QList<LyricsInfo>{lyrics};
+}
+
+QCoro::Task<SearchResult> SubsonicService::serverSearch(QString searchText, SearchOptions options)
+{
+    const auto count = [&](int asked) { return number(options.searchAll ? kSearchAllCount : asked); };
+    const HttpResponse response = co_await get(QStringLiteral("rest/search3"),
+                                               {{QStringLiteral("query"), searchText},
+                                                {QStringLiteral("artistCount"), count(options.artistCount)},
+                                                {QStringLiteral("albumCount"), count(options.albumCount)},
+                                                {QStringLiteral("songCount"), count(options.songCount)},
+                                                {QStringLiteral("artistOffset"), QStringLiteral("0")},
+                                                {QStringLiteral("albumOffset"), QStringLiteral("0")},
+                                                {QStringLiteral("songOffset"), number(options.songOffset)}});
+    SearchResult result;
+    if (response.status != 200)
+        co_return result;
+    if (const auto payload = subsonicPayload(response)) {
+        for (const XmlNode& element : childElements(*payload)) {
+            const QString name = xmlLocalName(element.name);
+            if (name == QLatin1String("artist"))
+                result.artists.append(parseSubsonicArtist(element, server().id()));
+            else if (name == QLatin1String("album"))
+                result.albums.append(parseSubsonicAlbum(element, server().id()));
+            else if (name == QLatin1String("song"))
+                result.songs.append(readSubsonicSong(element, server().id()));
+        }
+    }
+    co_return result;
+}
+
+// ---- edits ----
+
+QCoro::Task<> SubsonicService::scrobble(QString songId, bool, qint64 playedAtMs)
+{
+    // Every report is a submission: the play has happened when it is sent.
+    co_await subsonicApiGet(subsonicApiRequest(
+        QStringLiteral("rest/scrobble"),
+        {{QStringLiteral("id"), songId}, {QStringLiteral("submission"), QStringLiteral("true")}},
+        {{QStringLiteral("time"), number(playedAtMs)}}));
+}
+
+QCoro::Task<bool> SubsonicService::setRating(int rating, RatingTarget target)
+{
+    const QString id = ratingTargetId(target);
+    co_await get(QStringLiteral("rest/setRating"), {{QStringLiteral("id"), id}, {QStringLiteral("rating"), number(rating)}});
+    co_return true;
+}
+
+QCoro::Task<bool> SubsonicService::deletePlaylist(QString playlistId)
+{
+    co_await get(QStringLiteral("rest/deletePlaylist"), {{QStringLiteral("id"), playlistId}});
+    co_return true;
+}
+
+QCoro::Task<std::optional<QString>> SubsonicService::createPlaylist(QString name)
+{
+    const HttpResponse response = co_await subsonicApiGet(
+        subsonicApiRequest(QStringLiteral("rest/createPlaylist"), {}, {{QStringLiteral("name"), name}}));
+    if (const auto payload = subsonicPayload(response))
+        co_return payload->attribute(u"id");
+
+    // Servers of the older API answer an empty envelope: the new playlist is the latest one.
+    const PagedResult<Playlist> playlists = co_await getPlaylists();
+    const Playlist* latest = nullptr;
+    for (const Playlist& playlist : playlists.items)
+        if (!latest || playlist.createTime.toMSecsSinceEpoch() > latest->createTime.toMSecsSinceEpoch())
+            latest = &playlist;
+    if (latest && latest->name == name)
+        co_return latest->itemId;
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> SubsonicService::updatePlaylist(QString playlistId, PlaylistUpdate update)
+{
+    QueryItems base{{QStringLiteral("playlistId"), playlistId}};
+    if (update.name)
+        base.append({QStringLiteral("name"), *update.name});
+    const QString path = QStringLiteral("rest/updatePlaylist");
+    HttpClient* client = httpClient();
+    if (!client)
+        throw std::logic_error("The server client has no HTTP client");
+
+    if (update.songIdsToAdd.isEmpty() && update.itemIdsToRemove.isEmpty()) {
+        if (!update.name)
+            co_return true;
+        co_await httpPost(*client, {}, {}, {}, subsonicApiRequest(path, {}, base));
+        co_return true;
+    }
+
+    QStringList additions = update.songIdsToAdd;
+    QStringList removals = removalOrder(update.itemIdsToRemove);
+    while (!additions.isEmpty() || !removals.isEmpty()) {
+        QString parts;
+        if (!additions.isEmpty()) {
+            for (const QString& id : additions.mid(0, kUpdateBatchSize))
+                parts += addSongQueryPart(id);
+            additions.remove(0, std::min<qsizetype>(kUpdateBatchSize, additions.size()));
+        } else {
+            for (const QString& position : removals.mid(0, kUpdateBatchSize))
+                parts += removeIndexQueryPart(position);
+            removals.remove(0, std::min<qsizetype>(kUpdateBatchSize, removals.size()));
+        }
+        parts.chop(1); // the trailing "&": the rest of the query follows
+        co_await subsonicApiGet(subsonicApiRequest(path + QLatin1Char('?') + parts, {}, base));
+    }
+    co_return true;
+}
+
+} // namespace velorin

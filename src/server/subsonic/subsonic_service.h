@@ -1,0 +1,63 @@
+#pragma once
+
+#include "server/subsonic/subsonic_family_service.h"
+
+namespace velorin {
+
+// The client of a Subsonic-compatible server: GETs under "rest/" signed with the
+// authentication query, answers in the XML envelope that the Subsonic interceptor has checked.
+// No re-login: a refused token switches the credentials to the legacy password form instead.
+class SubsonicService : public SubsonicFamilyService {
+    Q_OBJECT
+public:
+    // Top songs asked per page with the legacy login (the server cannot list all songs then).
+    static constexpr int kLegacyTopSongsPerPage = 5000;
+    static constexpr int kMaxRandomSongs = 500;
+    static constexpr int kSearchAllCount = 500;
+    static constexpr int kUpdateBatchSize = 20;
+
+    SubsonicService(ServerConfig& server, HttpClient* httpClient, QObject* parent = nullptr,
+                    const Clock& clock = Clock::system());
+
+    MusicServerType kind() const override { return MusicServerType::subsonic; }
+
+    // pingHost without a base URL.
+    QCoro::Task<bool> login() override;
+    QCoro::Task<bool> pingHost(std::optional<QString> baseUrl = std::nullopt) override;
+    QCoro::Task<MusicServerInfo> getServerInfo() override;
+
+    QCoro::Task<PagedResult<Song>> getSongs(SongQuery query) override;
+    QCoro::Task<PagedResult<Album>> getAlbums(AlbumQuery query) override;
+    QCoro::Task<PagedResult<Artist>> getArtists(ArtistQuery query = {}) override;
+    QCoro::Task<std::optional<Album>> getAlbum(QString albumId) override;
+    QCoro::Task<PagedResult<Song>> getAlbumSongs(QString albumId, int pageSize = 0, int page = 1) override;
+    QCoro::Task<std::optional<Artist>> getArtistInfo(QString artistId) override;
+    QCoro::Task<PagedResult<Playlist>> getPlaylists(int pageSize = 20) override;
+    QCoro::Task<std::optional<Playlist>> getPlaylist(QString playlistId) override;
+    QCoro::Task<PagedResult<Song>> getPlaylistSongs(QString playlistId, int page, int pageSize,
+                                                    QList<SortOption> sortOptions) override;
+    QCoro::Task<std::optional<Song>> getSong(QString songId) override;
+    QCoro::Task<QList<Genre>> getGenres() override;
+    QCoro::Task<QList<Song>> getSimilarSongs(QString songId, int count = 0) override;
+    QCoro::Task<QList<LyricsInfo>> getLyrics(LyricsQuery query) override;
+    QCoro::Task<SearchResult> serverSearch(QString searchText, SearchOptions options = {}) override;
+
+    QCoro::Task<> scrobble(QString songId, bool submission, qint64 playedAtMs) override;
+    QCoro::Task<bool> setRating(int rating, RatingTarget target) override;
+    QCoro::Task<std::optional<QString>> createPlaylist(QString name) override;
+    // Additions, then removals (highest position first, so the others keep their places), in
+    // batches of 20; a name goes with every batch, or alone as a rename.
+    QCoro::Task<bool> updatePlaylist(QString playlistId, PlaylistUpdate update) override;
+    QCoro::Task<bool> deletePlaylist(QString playlistId) override;
+
+protected:
+    void checkSubsonicApiAnswer(const HttpResponse&) override {}
+
+private:
+    QCoro::Task<HttpResponse> get(QString path, QueryItems query = {});
+    QCoro::Task<QList<Song>> songsOf(QString path, QueryItems query, QLatin1String elementName);
+    QCoro::Task<PagedResult<Song>> topSongsOfArtist(QString artistId, int page);
+    QCoro::Task<HttpResponse> ping(QString baseUrl, QVariantMap extras);
+};
+
+} // namespace velorin

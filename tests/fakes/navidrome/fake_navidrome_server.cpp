@@ -1,0 +1,206 @@
+#include "fakes/navidrome/fake_navidrome_server.h"
+
+#include "fakes/subsonic/query_pattern.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+namespace velorin::test {
+
+namespace {
+
+const QStringList kAuthForm{QStringLiteral("u"), QStringLiteral("t"), QStringLiteral("s"), QStringLiteral("f"),
+                            QStringLiteral("v"), QStringLiteral("c")};
+
+// Native paths whose query the client fixes; the id in the middle of a path is a wildcard.
+QStringList nativePattern(const QByteArray& method, const QString& path)
+{
+    static const QRegularExpression kTracks(QStringLiteral("^api/playlist/[^/]+/tracks$"));
+    if (method == "GET" && path == QLatin1String("api/song"))
+        return {QStringLiteral("_end"), QStringLiteral("_order"), QStringLiteral("_sort"), QStringLiteral("_start"),
+                QStringLiteral("album_id?"), QStringLiteral("artist_id?"), QStringLiteral("starred?"),
+                QStringLiteral("title?"), QStringLiteral("rating?"), QStringLiteral("suffix?")};
+    if (method == "GET" && path == QLatin1String("api/album"))
+        return {QStringLiteral("_start"), QStringLiteral("_end"), QStringLiteral("_order"), QStringLiteral("_sort"),
+                QStringLiteral("artist_id?"), QStringLiteral("name?"), QStringLiteral("rating?"),
+                QStringLiteral("starred?")};
+    if (method == "GET" && path == QLatin1String("api/artist"))
+        return {QStringLiteral("_end"), QStringLiteral("_order"), QStringLiteral("_sort"), QStringLiteral("_start"),
+                QStringLiteral("name?"), QStringLiteral("rating?"), QStringLiteral("starred?")};
+    if (method == "GET" && path == QLatin1String("api/playlist"))
+        return {QStringLiteral("_start"), QStringLiteral("_end"), QStringLiteral("_sort")};
+    if (method == "GET" && kTracks.match(path).hasMatch())
+        return {QStringLiteral("_end"), QStringLiteral("_order"), QStringLiteral("_sort"), QStringLiteral("_start"),
+                QStringLiteral("playlist_id")};
+    if (method == "DELETE" && kTracks.match(path).hasMatch())
+        return {QStringLiteral("id*")};
+    return {};
+}
+
+QStringList subsonicPattern(const QString& endpoint)
+{
+    static const QHash<QString, QStringList> kPatterns{
+        {QStringLiteral("getGenres"), {QStringLiteral("@auth")}},
+        {QStringLiteral("getScanStatus"), {QStringLiteral("@auth")}},
+        {QStringLiteral("getSimilarSongs"), {QStringLiteral("@auth"), QStringLiteral("id"), QStringLiteral("count")}},
+        {QStringLiteral("getSongsByGenre"),
+         {QStringLiteral("genre"), QStringLiteral("count"), QStringLiteral("offset"), QStringLiteral("@auth")}},
+        {QStringLiteral("getArtistInfo"), {QStringLiteral("@auth"), QStringLiteral("id")}},
+        {QStringLiteral("star"),
+         {QStringLiteral("@auth"), QStringLiteral("id?"), QStringLiteral("albumId?"), QStringLiteral("artistId?")}},
+        {QStringLiteral("unstar"),
+         {QStringLiteral("@auth"), QStringLiteral("id?"), QStringLiteral("albumId?"), QStringLiteral("artistId?")}},
+        {QStringLiteral("setRating"), {QStringLiteral("@auth"), QStringLiteral("id"), QStringLiteral("rating")}},
+        {QStringLiteral("scrobble"),
+         {QStringLiteral("id"), QStringLiteral("submission"), QStringLiteral("time"), QStringLiteral("@auth")}},
+    };
+    return kPatterns.value(endpoint);
+}
+
+FakeReply subsonicJson(QJsonObject members)
+{
+    members.insert(QStringLiteral("version"), QStringLiteral("1.16.1"));
+    members.insert(QStringLiteral("type"), QStringLiteral("navidrome"));
+    members.insert(QStringLiteral("serverVersion"), QStringLiteral("0.49.3"));
+    if (!members.contains(QStringLiteral("status")))
+        members.insert(QStringLiteral("status"), QStringLiteral("ok"));
+    return FakeReply::json(QJsonDocument(QJsonObject{{QStringLiteral("subsonic-response"), members}}));
+}
+
+} // namespace
+
+FakeNavidromeServer::FakeNavidromeServer(QString username, QString password)
+    : m_username(std::move(username)), m_password(std::move(password))
+{
+    m_http.setDefaultHandler([this](const RecordedRequest& request) { return handle(request); });
+}
+
+QString FakeNavidromeServer::baseUrl() const { return m_http.baseUrl() + QLatin1Char('/'); }
+
+QJsonObject FakeNavidromeServer::tokenAnswer() const
+{
+    return QJsonObject{{QStringLiteral("id"), userId()},
+                       {QStringLiteral("isAdmin"), true},
+                       {QStringLiteral("name"), QStringLiteral("Admin")},
+                       {QStringLiteral("subsonicSalt"), subsonicSalt()},
+                       {QStringLiteral("subsonicToken"), subsonicToken()},
+                       {QStringLiteral("token"), QStringLiteral("bearer-%1").arg(m_logins + 1)},
+                       {QStringLiteral("username"), m_username}};
+}
+
+void FakeNavidromeServer::list(const QString& path, const QJsonArray& items, std::optional<qint64> total)
+{
+    FakeReply reply = FakeReply::json(QJsonDocument(items));
+    if (total)
+        reply.withHeader("X-Total-Count", QByteArray::number(*total));
+    native("GET", path, reply);
+}
+
+void FakeNavidromeServer::native(const QByteArray& method, const QString& path, const FakeReply& reply)
+{
+    m_native.prepend(NativeRoute{method, path, reply});
+}
+
+void FakeNavidromeServer::subsonic(const QString& endpoint, const QJsonObject& members)
+{
+    m_subsonic.insert(endpoint, subsonicJson(members));
+}
+
+void FakeNavidromeServer::subsonicFail(const QString& endpoint, int code, const QString& message)
+{
+    m_subsonic.insert(endpoint,
+                      subsonicJson({{QStringLiteral("status"), QStringLiteral("failed")},
+                                    {QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), code},
+                                                                          {QStringLiteral("message"), message}}}}));
+}
+
+QList<RecordedRequest> FakeNavidromeServer::requests(const QString& path) const
+{
+    return m_http.requests(QLatin1Char('/') + path);
+}
+
+FakeReply FakeNavidromeServer::problem(const RecordedRequest& request, const QString& text, int status)
+{
+    m_problems.append(QString::fromLatin1(request.method) + QLatin1Char(' ') + QString::fromLatin1(request.target)
+                      + QStringLiteral(": ") + text);
+    return FakeReply::json(QJsonDocument(QJsonObject{{QStringLiteral("error"), text}}), status);
+}
+
+FakeReply FakeNavidromeServer::handle(const RecordedRequest& request)
+{
+    if (request.path == QLatin1String("/auth/login"))
+        return login(request);
+    if (request.path.startsWith(QLatin1String("/api/")))
+        return nativeRequest(request);
+    if (request.path.startsWith(QLatin1String("/rest/")))
+        return subsonicRequest(request);
+    return problem(request, QStringLiteral("unknown path"), 404);
+}
+
+FakeReply FakeNavidromeServer::login(const RecordedRequest& request)
+{
+    if (request.method != "POST")
+        return problem(request, QStringLiteral("sign-in must be a POST"), 405);
+    if (request.hasHeader("x-nd-authorization"))
+        return problem(request, QStringLiteral("sign-in with a bearer token"));
+    const QJsonObject body = request.json().object();
+    if (body.keys() != QStringList{QStringLiteral("password"), QStringLiteral("username")})
+        return problem(request, QStringLiteral("login body keys"));
+    if (m_loginRefused || body.value(QLatin1String("username")).toString() != m_username
+        || body.value(QLatin1String("password")).toString() != m_password)
+        return FakeReply::json(R"({"error":"Invalid username or password"})", 401);
+    const QJsonObject answer = tokenAnswer();
+    ++m_logins;
+    m_bearer = answer.value(QLatin1String("token")).toString();
+    m_expired = false;
+    return FakeReply::json(QJsonDocument(answer));
+}
+
+FakeReply FakeNavidromeServer::nativeRequest(const RecordedRequest& request)
+{
+    const QString path = request.path.mid(1);
+    const QByteArray bearer = request.header("x-nd-authorization");
+    if (!bearer.startsWith("Bearer "))
+        return problem(request, QStringLiteral("no bearer token"), 401);
+    if (request.header("x-nd-client-unique-id") != userId().toLatin1())
+        return problem(request, QStringLiteral("wrong x-nd-client-unique-id"));
+    if (request.hasQuery(QStringLiteral("t")) || request.hasQuery(QStringLiteral("u")))
+        return problem(request, QStringLiteral("Subsonic authentication on the native API"));
+    if (m_bearer.isEmpty() || bearer.mid(7) != m_bearer.toLatin1() || m_expired)
+        return FakeReply::json(R"({"error":"Token expired"})", 401);
+    if (const QStringList pattern = nativePattern(request.method, path); !pattern.isEmpty()) {
+        if (const auto order = queryOrderProblem(request.queryItems, pattern, {}))
+            return problem(request, *order);
+    }
+    if ((request.method == "POST" || request.method == "PUT") && request.json().isNull())
+        return problem(request, QStringLiteral("a write without a JSON body"));
+    for (const NativeRoute& route : m_native) {
+        const bool pathMatches = route.path.endsWith(u'*') ? path.startsWith(route.path.chopped(1)) : path == route.path;
+        if (route.method == request.method && pathMatches)
+            return route.reply;
+    }
+    return problem(request, QStringLiteral("not scripted"), 404);
+}
+
+FakeReply FakeNavidromeServer::subsonicRequest(const RecordedRequest& request)
+{
+    QString endpoint = request.path.mid(QStringLiteral("/rest/").size());
+    if (request.method != "GET")
+        return problem(request, QStringLiteral("method"));
+    if (request.hasHeader("x-nd-authorization"))
+        return problem(request, QStringLiteral("bearer token on the Subsonic API"));
+    if (request.query(QStringLiteral("u")) != m_username || request.query(QStringLiteral("t")) != subsonicToken()
+        || request.query(QStringLiteral("s")) != subsonicSalt() || request.query(QStringLiteral("f")) != QLatin1String("json")
+        || request.query(QStringLiteral("v")) != QLatin1String("1.15.0") || request.query(QStringLiteral("c")).isEmpty())
+        return problem(request, QStringLiteral("Subsonic-API authentication"));
+    const QStringList pattern = subsonicPattern(endpoint);
+    if (pattern.isEmpty())
+        return problem(request, QStringLiteral("unknown endpoint"), 404);
+    if (const auto order = queryOrderProblem(request.queryItems, pattern, {kAuthForm}))
+        return problem(request, *order);
+    if (!m_subsonic.contains(endpoint))
+        return problem(request, QStringLiteral("not scripted"), 404);
+    return m_subsonic.value(endpoint);
+}
+
+} // namespace velorin::test

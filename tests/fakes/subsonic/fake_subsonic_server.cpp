@@ -1,0 +1,179 @@
+#include "fakes/subsonic/fake_subsonic_server.h"
+
+#include "fakes/subsonic/query_pattern.h"
+
+#include <QCryptographicHash>
+
+namespace velorin::test {
+
+namespace {
+
+const QStringList kTokenForm{QStringLiteral("u"), QStringLiteral("v"), QStringLiteral("c"), QStringLiteral("s"),
+                             QStringLiteral("t")};
+const QStringList kPasswordForm{QStringLiteral("u"), QStringLiteral("v"), QStringLiteral("c"), QStringLiteral("p")};
+
+QString endpointOf(const QString& path)
+{
+    QString name = path.mid(QStringLiteral("/rest/").size());
+    if (name.endsWith(QLatin1String(".view")))
+        name.chop(5);
+    return name;
+}
+
+QByteArray escaped(const QString& text) { return text.toHtmlEscaped().toUtf8(); }
+
+} // namespace
+
+FakeSubsonicServer::FakeSubsonicServer(QString username, QString password, QString clientName)
+    : m_username(std::move(username)), m_password(std::move(password)), m_clientName(std::move(clientName))
+{
+    m_http.setDefaultHandler([this](const RecordedRequest& request) { return handle(request); });
+}
+
+QString FakeSubsonicServer::baseUrl() const { return m_http.baseUrl() + QLatin1Char('/'); }
+
+void FakeSubsonicServer::answer(const QString& endpoint, const QByteArray& payloadXml)
+{
+    m_payloads.insert(endpoint, [payloadXml](const RecordedRequest&) { return payloadXml; });
+}
+
+void FakeSubsonicServer::answer(const QString& endpoint, PayloadHandler handler)
+{
+    m_payloads.insert(endpoint, std::move(handler));
+}
+
+void FakeSubsonicServer::fail(const QString& endpoint, int code, const QString& message)
+{
+    const QByteArray error = "<error code=\"" + QByteArray::number(code) + "\" message=\"" + escaped(message) + "\"/>";
+    m_replies.insert(endpoint, envelope(error, false));
+}
+
+void FakeSubsonicServer::reply(const QString& endpoint, const FakeReply& reply) { m_replies.insert(endpoint, reply); }
+
+QList<RecordedRequest> FakeSubsonicServer::requests(const QString& endpoint) const
+{
+    return m_http.requests(QStringLiteral("/rest/") + endpoint);
+}
+
+QStringList FakeSubsonicServer::keyPattern(const QString& endpoint)
+{
+    static const QHash<QString, QStringList> kPatterns{
+        {QStringLiteral("ping"), {QStringLiteral("@auth")}},
+        {QStringLiteral("getScanStatus"), {QStringLiteral("@auth")}},
+        {QStringLiteral("getArtists"), {QStringLiteral("@auth")}},
+        {QStringLiteral("getIndexes"), {QStringLiteral("@auth")}},
+        {QStringLiteral("getPlaylists"), {QStringLiteral("@auth")}},
+        {QStringLiteral("getGenres"), {QStringLiteral("@auth")}},
+        {QStringLiteral("getStarred"), {QStringLiteral("@auth")}},
+        {QStringLiteral("getAlbum"), {QStringLiteral("id"), QStringLiteral("@auth")}},
+        {QStringLiteral("getSong"), {QStringLiteral("id"), QStringLiteral("@auth")}},
+        {QStringLiteral("getPlaylist"), {QStringLiteral("id"), QStringLiteral("@auth")}},
+        {QStringLiteral("getArtist"), {QStringLiteral("id"), QStringLiteral("@auth")}},
+        {QStringLiteral("getArtistInfo2"), {QStringLiteral("id"), QStringLiteral("@auth")}},
+        {QStringLiteral("deletePlaylist"), {QStringLiteral("id"), QStringLiteral("@auth")}},
+        {QStringLiteral("getSimilarSongs"), {QStringLiteral("id"), QStringLiteral("count"), QStringLiteral("@auth")}},
+        {QStringLiteral("getSongsByGenre"),
+         {QStringLiteral("genre"), QStringLiteral("count"), QStringLiteral("offset"), QStringLiteral("@auth")}},
+        {QStringLiteral("getRandomSongs"), {QStringLiteral("size"), QStringLiteral("@auth")}},
+        {QStringLiteral("getTopSongs"), {QStringLiteral("artist"), QStringLiteral("count"), QStringLiteral("@auth")}},
+        {QStringLiteral("getAlbumList2"),
+         {QStringLiteral("type"), QStringLiteral("size"), QStringLiteral("offset"), QStringLiteral("@auth")}},
+        {QStringLiteral("getLyrics"), {QStringLiteral("artist"), QStringLiteral("title"), QStringLiteral("@auth")}},
+        {QStringLiteral("search3"),
+         {QStringLiteral("query"), QStringLiteral("artistCount"), QStringLiteral("albumCount"),
+          QStringLiteral("songCount"), QStringLiteral("artistOffset"), QStringLiteral("albumOffset"),
+          QStringLiteral("songOffset"), QStringLiteral("@auth")}},
+        {QStringLiteral("star"),
+         {QStringLiteral("@auth"), QStringLiteral("id?"), QStringLiteral("albumId?"), QStringLiteral("artistId?")}},
+        {QStringLiteral("unstar"),
+         {QStringLiteral("@auth"), QStringLiteral("id?"), QStringLiteral("albumId?"), QStringLiteral("artistId?")}},
+        {QStringLiteral("setRating"), {QStringLiteral("id"), QStringLiteral("rating"), QStringLiteral("@auth")}},
+        {QStringLiteral("scrobble"),
+         {QStringLiteral("id"), QStringLiteral("submission"), QStringLiteral("@auth"), QStringLiteral("time")}},
+        {QStringLiteral("createPlaylist"), {QStringLiteral("@auth"), QStringLiteral("name")}},
+        {QStringLiteral("updatePlaylist"),
+         {QStringLiteral("songIdToAdd*"), QStringLiteral("songIndexToRemove*"), QStringLiteral("@auth"),
+          QStringLiteral("playlistId"), QStringLiteral("name?")}},
+    };
+    return kPatterns.value(endpoint);
+}
+
+std::optional<QString> FakeSubsonicServer::authProblem(const RecordedRequest& request, bool& tokenForm) const
+{
+    tokenForm = request.hasQuery(QStringLiteral("t"));
+    if (request.query(QStringLiteral("u")) != m_username)
+        return QStringLiteral("wrong user");
+    if (request.query(QStringLiteral("v")) != QLatin1String("1.15.0"))
+        return QStringLiteral("wrong API version");
+    if (request.query(QStringLiteral("c")) != m_clientName)
+        return QStringLiteral("wrong client name");
+    if (request.hasQuery(QStringLiteral("f")))
+        return QStringLiteral("a format parameter on the XML API");
+    if (tokenForm) {
+        const QString salt = request.query(QStringLiteral("s"));
+        const QByteArray token
+            = QCryptographicHash::hash((m_password + salt).toUtf8(), QCryptographicHash::Md5).toHex();
+        if (salt.size() < 6 || request.query(QStringLiteral("t")).toLatin1() != token)
+            return QStringLiteral("wrong token or salt");
+        if (request.hasQuery(QStringLiteral("p")))
+            return QStringLiteral("password sent with a token");
+        return std::nullopt;
+    }
+    const QString expected = QStringLiteral("enc:") + QString::fromLatin1(m_password.toUtf8().toHex());
+    if (request.query(QStringLiteral("p")) != expected)
+        return QStringLiteral("wrong password form");
+    return std::nullopt;
+}
+
+FakeReply FakeSubsonicServer::envelope(const QByteArray& inner, bool ok) const
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<subsonic-response xmlns=\"http://subsonic.org/restapi\" status=\"";
+    xml += ok ? "ok" : "failed";
+    xml += "\" version=\"1.15.0\"";
+    if (m_envelopeType)
+        xml += " type=\"" + escaped(*m_envelopeType) + "\" serverVersion=\"0.9.1\"";
+    xml += ">" + inner + "</subsonic-response>";
+    return FakeReply::xml(xml);
+}
+
+FakeReply FakeSubsonicServer::handle(const RecordedRequest& request)
+{
+    const auto problem = [&](const QString& text) {
+        m_problems.append(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path + QStringLiteral(": ")
+                          + text);
+        return envelope("<error code=\"0\" message=\"" + escaped(text) + "\"/>", false);
+    };
+    if (!request.path.startsWith(QLatin1String("/rest/")))
+        return problem(QStringLiteral("not an API path"));
+    const QString endpoint = endpointOf(request.path);
+    // Only the rename of updatePlaylist comes as a POST; everything else is a GET.
+    const QByteArray method = endpoint == QLatin1String("updatePlaylist") && request.queryValues(QStringLiteral("songIdToAdd")).isEmpty()
+            && request.queryValues(QStringLiteral("songIndexToRemove")).isEmpty()
+        ? QByteArray("POST")
+        : QByteArray("GET");
+    if (request.method != method)
+        return problem(QStringLiteral("method ") + QString::fromLatin1(request.method));
+    if (!request.body.isEmpty())
+        return problem(QStringLiteral("a body"));
+
+    bool tokenForm = false;
+    if (const auto auth = authProblem(request, tokenForm))
+        return problem(*auth);
+    const QStringList pattern = keyPattern(endpoint);
+    if (pattern.isEmpty())
+        return problem(QStringLiteral("unknown endpoint"));
+    if (const auto order = queryOrderProblem(request.queryItems, pattern, {kTokenForm, kPasswordForm}))
+        return problem(*order);
+
+    if (tokenForm && m_legacyOnly)
+        return envelope("<error code=\"41\" message=\"Token authentication not supported\"/>", false);
+    if (m_replies.contains(endpoint))
+        return m_replies.value(endpoint);
+    if (!m_payloads.contains(endpoint) && endpoint == QLatin1String("ping"))
+        return envelope({}, true);
+    if (!m_payloads.contains(endpoint))
+        return problem(QStringLiteral("not scripted"));
+    return envelope(m_payloads.value(endpoint)(request), true);
+}
+
+} // namespace velorin::test

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "support/fake_http_server.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace velorin::test {
+
+// A Subsonic server (REST API 1.15.0, XML) on 127.0.0.1. Every request under "rest/" must carry
+// u, v = "1.15.0", c and either a salt with its MD5 token or the hex password, as one block, and
+// the query keys in the order the API calls of the client fix; anything else is noted in
+// problems() (check it in the test's cleanup) and answered with an error envelope.
+class FakeSubsonicServer {
+public:
+    using PayloadHandler = std::function<QByteArray(const RecordedRequest&)>;
+
+    FakeSubsonicServer(QString username, QString password, QString clientName);
+
+    FakeHttpServer& http() { return m_http; }
+    // "http://127.0.0.1:<port>/"
+    QString baseUrl() const;
+
+    // Refuse the token form with error 41, as servers that only know passwords do.
+    void setLegacyOnly(bool legacyOnly) { m_legacyOnly = legacyOnly; }
+    // The envelope's "type" attribute; none by default.
+    void setEnvelopeType(std::optional<QString> type) { m_envelopeType = std::move(type); }
+
+    // The endpoint ("getAlbum") answers a good envelope around this XML (empty: no payload).
+    void answer(const QString& endpoint, const QByteArray& payloadXml);
+    void answer(const QString& endpoint, PayloadHandler handler);
+    // The endpoint answers a failed envelope with this error code (HTTP 200, like real servers).
+    void fail(const QString& endpoint, int code, const QString& message = QStringLiteral("failed"));
+    // The endpoint answers with a raw reply (an HTTP error, a page that is not XML).
+    void reply(const QString& endpoint, const FakeReply& reply);
+
+    QList<RecordedRequest> requests(const QString& endpoint) const;
+    QList<RecordedRequest> requests() const { return m_http.requests(); }
+    QStringList problems() const { return m_problems; }
+
+    // The query keys each endpoint takes, in order (see queryOrderProblem).
+    static QStringList keyPattern(const QString& endpoint);
+
+private:
+    FakeReply handle(const RecordedRequest& request);
+    std::optional<QString> authProblem(const RecordedRequest& request, bool& tokenForm) const;
+    FakeReply envelope(const QByteArray& inner, bool ok) const;
+
+    FakeHttpServer m_http;
+    QString m_username;
+    QString m_password;
+    QString m_clientName;
+    bool m_legacyOnly = false;
+    std::optional<QString> m_envelopeType;
+    QHash<QString, PayloadHandler> m_payloads;
+    QHash<QString, FakeReply> m_replies;
+    QStringList m_problems;
+};
+
+} // namespace velorin::test

@@ -1,0 +1,231 @@
+#include "fakes/subsonic/client_fixture.h"
+#include "fakes/subsonic/fake_subsonic_server.h"
+#include "server/errors/server_request_error.h"
+#include "server/subsonic/subsonic_service.h"
+#include "support/run_task.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <random>
+
+using namespace velorin;
+using namespace velorin::test;
+
+namespace {
+
+QStringList ids(const QString& prefix, int count)
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list.append(prefix + QString::number(i));
+    return list;
+}
+
+} // namespace
+
+class TestSubsonicEdits : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeSubsonicServer> fake;
+    std::unique_ptr<ServerFixture> fixture;
+    std::unique_ptr<SubsonicService> client;
+
+private slots:
+    void init()
+    {
+        fake = std::make_unique<FakeSubsonicServer>(QStringLiteral("ann"), QStringLiteral("pw"), kClientName);
+        fixture = std::make_unique<ServerFixture>(MusicServerType::subsonic, QStringList{fake->baseUrl()},
+                                                  QStringLiteral("ann"), QStringLiteral("pw"));
+        client = std::make_unique<SubsonicService>(*fixture->server, fixture->httpClient());
+        for (const char* endpoint : {"star", "unstar", "setRating", "scrobble", "deletePlaylist", "updatePlaylist"})
+            fake->answer(QString::fromLatin1(endpoint), QByteArray());
+    }
+
+    void cleanup()
+    {
+        const QStringList problems = fake->problems();
+        client.reset();
+        fixture.reset();
+        fake.reset();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    }
+
+    void starSendsEveryGivenId()
+    {
+        StarTarget target;
+        target.albumId = QStringLiteral("al1");
+        target.artistId = QStringLiteral("ar1");
+        QVERIFY(runTask(client->star(target)));
+        QVERIFY(runTask(client->unstar(StarTarget{QStringLiteral("s1"), {}, {}})));
+        const RecordedRequest star = fake->requests(QStringLiteral("star")).value(0);
+        QCOMPARE(star.query("albumId"), QStringLiteral("al1"));
+        QCOMPARE(star.query("artistId"), QStringLiteral("ar1"));
+        QVERIFY(!star.hasQuery("id"));
+        QCOMPARE(fake->requests(QStringLiteral("unstar")).value(0).query("id"), QStringLiteral("s1"));
+        QCOMPARE(fake->requests().size(), 2);
+    }
+
+    void ratingNamesTheMostSpecificItem_data()
+    {
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("song and album") << QStringList{"song", "album"} << "s1";
+        QTest::newRow("album and artist") << QStringList{"album", "artist"} << "al1";
+        QTest::newRow("artist") << QStringList{"artist"} << "ar1";
+    }
+
+    void ratingNamesTheMostSpecificItem()
+    {
+        QFETCH(QStringList, given);
+        QFETCH(QString, id);
+        RatingTarget target;
+        if (given.contains("song"))
+            target.songId = QStringLiteral("s1");
+        if (given.contains("album"))
+            target.albumId = QStringLiteral("al1");
+        if (given.contains("artist"))
+            target.artistId = QStringLiteral("ar1");
+        QVERIFY(runTask(client->setRating(4, target)));
+        const RecordedRequest request = fake->requests(QStringLiteral("setRating")).value(0);
+        QCOMPARE(request.query("id"), id);
+        QCOMPARE(request.query("rating"), QStringLiteral("4"));
+    }
+
+    void ratingOnAMissingEndpointIsNotFound()
+    {
+        fake->reply(QStringLiteral("setRating"), FakeReply::withStatus(404, "Not Found"));
+        std::optional<MSErrorInfo> info;
+        try {
+            runTask(client->setRating(3, RatingTarget{QStringLiteral("s1"), {}, {}}));
+        } catch (const std::exception& error) {
+            info = msErrorInfoOf(error);
+        }
+        QVERIFY(info);
+        QCOMPARE(info->type, MSExceptionType::notFound);
+        QCOMPARE(info->code, QStringLiteral("SU_0004"));
+        QCOMPARE(fake->requests().size(), 1);
+    }
+
+    void scrobbleIsAlwaysASubmission()
+    {
+        runTask(client->scrobble(QStringLiteral("s1"), false, 1709647629000));
+        const RecordedRequest request = fake->requests(QStringLiteral("scrobble")).value(0);
+        QCOMPARE(request.query("submission"), QStringLiteral("true"));
+        QCOMPARE(request.query("time"), QStringLiteral("1709647629000"));
+    }
+
+    void additionsGoInBatchesOfTwentyBeforeRemovals()
+    {
+        PlaylistUpdate update;
+        update.name = QStringLiteral("Road trip");
+        update.songIdsToAdd = ids(QStringLiteral("s"), 45);
+        update.itemIdsToRemove = {QStringLiteral("2"), QStringLiteral("10"), QStringLiteral("7")};
+        QVERIFY(runTask(client->updatePlaylist(QStringLiteral("p1"), update)));
+        const auto requests = fake->requests(QStringLiteral("updatePlaylist"));
+        QCOMPARE(requests.size(), 4);
+        const QList<int> added{20, 20, 5};
+        QStringList sent;
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(requests[i].method, QByteArray("GET"));
+            QCOMPARE(requests[i].queryValues("songIdToAdd").size(), added[i]);
+            QVERIFY(!requests[i].hasQuery("songIndexToRemove"));
+            QCOMPARE(requests[i].query("name"), QStringLiteral("Road trip"));
+            QCOMPARE(requests[i].query("playlistId"), QStringLiteral("p1"));
+            sent += requests[i].queryValues("songIdToAdd");
+        }
+        QCOMPARE(sent, update.songIdsToAdd);
+        QCOMPARE(requests[3].queryValues("songIndexToRemove"), (QStringList{"10", "7", "2"}));
+        QCOMPARE(requests[3].query("name"), QStringLiteral("Road trip"));
+    }
+
+    void removalsGoFromTheHighestPosition()
+    {
+        QStringList positions = ids(QString(), 25);
+        std::shuffle(positions.begin(), positions.end(), std::mt19937(7));
+        PlaylistUpdate update;
+        update.itemIdsToRemove = positions;
+        QVERIFY(runTask(client->updatePlaylist(QStringLiteral("p1"), update)));
+        const auto requests = fake->requests(QStringLiteral("updatePlaylist"));
+        QCOMPARE(requests.size(), 2);
+        QStringList first;
+        for (int i = 24; i >= 5; --i)
+            first.append(QString::number(i));
+        QCOMPARE(requests[0].queryValues("songIndexToRemove"), first);
+        QCOMPARE(requests[1].queryValues("songIndexToRemove"), (QStringList{"4", "3", "2", "1", "0"}));
+        QVERIFY(!requests[0].hasQuery("name"));
+    }
+
+    void aPositionThatIsNoNumberSendsNothing()
+    {
+        PlaylistUpdate update;
+        update.itemIdsToRemove = {QStringLiteral("3"), QStringLiteral("x")};
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, runTask(client->updatePlaylist(QStringLiteral("p1"), update)));
+        QCOMPARE(fake->requests().size(), 0);
+    }
+
+    void aNameAloneIsOnePost()
+    {
+        PlaylistUpdate update;
+        update.name = QStringLiteral("Été & 夏天");
+        QVERIFY(runTask(client->updatePlaylist(QStringLiteral("p1"), update)));
+        const auto requests = fake->requests(QStringLiteral("updatePlaylist"));
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].method, QByteArray("POST"));
+        QCOMPARE(requests[0].query("name"), QStringLiteral("Été & 夏天"));
+        QCOMPARE(requests[0].query("playlistId"), QStringLiteral("p1"));
+
+        QVERIFY(runTask(client->updatePlaylist(QStringLiteral("p1"), PlaylistUpdate{})));
+        QCOMPARE(fake->requests().size(), 1);
+    }
+
+    void idsAreEncodedAsQueryValues()
+    {
+        PlaylistUpdate update;
+        update.songIdsToAdd = {QStringLiteral("a&b=c"), QStringLiteral("é")};
+        QVERIFY(runTask(client->updatePlaylist(QStringLiteral("p 1"), update)));
+        const RecordedRequest request = fake->requests(QStringLiteral("updatePlaylist")).value(0);
+        QVERIFY(request.rawQuery.startsWith("songIdToAdd=a%26b%3Dc&songIdToAdd=%C3%A9&u=ann&"));
+        QCOMPARE(request.queryValues("songIdToAdd"), (QStringList{"a&b=c", "é"}));
+        QCOMPARE(request.query("playlistId"), QStringLiteral("p 1"));
+    }
+
+    void createdPlaylistIdComesFromTheAnswer()
+    {
+        fake->answer(QStringLiteral("createPlaylist"), "<playlist id=\"42\" name=\"New\"/>");
+        QCOMPARE(runTask(client->createPlaylist(QStringLiteral("New"))), std::optional<QString>("42"));
+        QCOMPARE(fake->requests(QStringLiteral("createPlaylist")).value(0).query("name"), QStringLiteral("New"));
+    }
+
+    void createdPlaylistIsFoundByItsCreationTime_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<std::optional<QString>>("expected");
+        QTest::newRow("latest has the name") << "New" << std::optional<QString>("3");
+        QTest::newRow("someone else's is later") << "Other" << std::optional<QString>();
+    }
+
+    void createdPlaylistIsFoundByItsCreationTime()
+    {
+        QFETCH(QString, name);
+        QFETCH(std::optional<QString>, expected);
+        fake->answer(QStringLiteral("createPlaylist"), QByteArray());
+        fake->answer(QStringLiteral("getPlaylists"),
+                     "<playlists>"
+                     "<playlist id=\"1\" name=\"Old\" created=\"2024-01-01T10:00:00Z\"/>"
+                     "<playlist id=\"3\" name=\"New\" created=\"2024-02-01T10:00:00.500Z\"/>"
+                     "<playlist id=\"4\" name=\"Twin\" created=\"2024-02-01T10:00:00.500Z\"/>"
+                     "<playlist id=\"2\" name=\"Mid\" created=\"2024-01-15T10:00:00Z\"/>"
+                     "</playlists>");
+        QCOMPARE(runTask(client->createPlaylist(name)), expected);
+    }
+
+    void deletePlaylistAnswersTrue()
+    {
+        QVERIFY(runTask(client->deletePlaylist(QStringLiteral("p1"))));
+        QCOMPARE(fake->requests(QStringLiteral("deletePlaylist")).value(0).query("id"), QStringLiteral("p1"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSubsonicEdits)
+#include "tst_subsonic_edits.moc"
