@@ -1,0 +1,258 @@
+#include "server/signin/sign_in.h"
+
+#include "base/logging.h"
+#include "base/network_state.h"
+#include "base/secret_mask.h"
+#include "server/config/server_config_list.h"
+#include "server/data/data_support.h"
+#include "server/errors/server_request_error.h"
+#include "server/music_service_manager.h"
+#include "server/signin/candidate_login_urls.h"
+#include "server/sync/library_sync_service.h"
+#include "settings/global_settings.h"
+
+#include <QPointer>
+
+namespace velorin {
+
+namespace {
+
+// The address field matters for the kinds that need one, and for an Audio Station address;
+// Plex and an Audio Station QuickConnect id start without a host.
+bool looksAtAddress(MusicServerType kind, const QString& addressOrId)
+{
+    switch (kind) {
+    case MusicServerType::subsonic:
+    case MusicServerType::navidrome:
+    case MusicServerType::jellyfin:
+    case MusicServerType::emby:
+        return true;
+    default:
+        return addressOrId.contains(QLatin1Char('.')) || addressOrId.contains(QLatin1Char(':'));
+    }
+}
+
+// Only a QuickConnect id may reach the relay, never a typed address.
+bool isQuickConnectId(const QString& text)
+{
+    return !text.isEmpty() && !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char(':'));
+}
+
+// The failure state for what `login` raised.
+void failWith(SignInModel& model, std::exception_ptr error, bool retry)
+{
+    logError(QStringLiteral("登录失败：") + maskSecrets(describeError(error)));
+    if (const auto info = msErrorInfoOf(error)) {
+        switch (info->type) {
+        case MSExceptionType::invalidUsernameOrPassword:
+            model.setLoginState(LoginState::fail);
+            return;
+        case MSExceptionType::pleaseSelectPlexServer:
+            model.setLoginState(LoginState::selectPlexServer);
+            return;
+        case MSExceptionType::twoFactorRequired:
+            if (!retry) {
+                model.setLoginState(LoginState::otp);
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        model.setLoginState(LoginState::fail, signInErrorText(info->type));
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpError& e) {
+        model.setLoginState(LoginState::fail, maskSecrets(e.message()));
+    } catch (...) {
+        model.setLoginState(LoginState::fail);
+    }
+}
+
+} // namespace
+
+QString signInErrorText(MSExceptionType type) { return msExceptionMessage(type); }
+
+QCoro::Task<> signIn(SignInModel& modelRef, SignInArgs args)
+{
+    QPointer<SignInModel> model(&modelRef);
+    if (!model->serverType)
+        co_return;
+    const MusicServerType kind = *model->serverType;
+    model->setLoginState(LoginState::loading);
+
+    if (args.retry && model->client) {
+        if (const auto credentials = currentCredentials(model->client->server()))
+            credentials->otpCode = args.otpCode;
+    } else {
+        QList<HostInfo> hosts;
+        if (args.chosenAddress) {
+            hosts << HostInfo{normalizeBaseUrl(*args.chosenAddress), true};
+        } else if (looksAtAddress(kind, args.addressOrId)) {
+            const QString typed = kind == MusicServerType::audioStation ? args.addressOrId : args.address;
+            const QList<QUrl> candidates = candidateLoginUrls(typed, kind);
+            model->candidateUrls.clear();
+            for (const QUrl& url : candidates)
+                model->candidateUrls << url.toString();
+            if (candidates.size() > 1) {
+                model->username = args.username;
+                model->password = args.password;
+                model->setLoginState(LoginState::selectHost);
+                co_return;
+            }
+            if (candidates.isEmpty()) {
+                logWarning(QStringLiteral("未找到可用的访问地址"));
+                model->setLoginState(LoginState::fail);
+                co_return;
+            }
+            hosts << HostInfo{normalizeBaseUrl(candidates.first().toString()), true};
+        }
+
+        auto credentials = std::make_shared<ServerCredentials>();
+        credentials->username = args.username;
+        credentials->password = args.password;
+        credentials->legacyAuth = false;
+        if (kind == MusicServerType::audioStation && !args.chosenAddress && isQuickConnectId(args.addressOrId))
+            credentials->qcId = args.addressOrId;
+
+        ServerConfig::Options options;
+        options.directMode = model->directMode;
+        options.username = args.username;
+        model->server = ServerConfig::create(kind, hosts, {credentials}, options);
+        model->client = createLoginService(model->manager(), *model->server);
+    }
+
+    // Both stay alive for the whole request, whatever the page does meanwhile.
+    const std::shared_ptr<ServerConfig> server = model->server;
+    const std::shared_ptr<MusicService> client = model->client;
+    bool signedIn = false;
+    std::exception_ptr error;
+    try {
+        signedIn = co_await client->login();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!model)
+        co_return;
+    if (error)
+        failWith(*model, error, args.retry);
+    else if (signedIn)
+        onLoginSuccess(*model);
+    else
+        model->setLoginState(LoginState::fail);
+}
+
+void onLoginSuccess(SignInModel& model)
+{
+    logDebug(QStringLiteral("登录成功，正在初始化音乐库"));
+    MusicServiceManager& manager = model.manager();
+    MusicServiceConfig* configuration = manager.configuration();
+    if (!configuration || !model.server) {
+        logError(QStringLiteral("登录成功，但没有可用的服务器配置"));
+        model.setLoginState(LoginState::fail);
+        return;
+    }
+    const std::shared_ptr<ServerConfig> server = model.server;
+    addServer(*configuration, server, true);
+
+    GlobalSettings& settings = GlobalSettings::instance();
+    switch (server->serverType) {
+    case MusicServerType::subsonic:
+    case MusicServerType::navidrome:
+    case MusicServerType::jellyfin:
+    case MusicServerType::emby:
+        settings.transform.transcodeFormats = AudioFormat::mp3;
+        break;
+    case MusicServerType::audioStation:
+    case MusicServerType::plex:
+        settings.transform = TransformSettings{};
+        break;
+    }
+    settings.saveTransformSettings();
+
+    const auto current = manager.currentMusicServer();
+    const std::optional<MusicServerType> currentKind =
+        current ? std::optional(current->server().serverType) : std::nullopt;
+    if (current && current->server().directMode) {
+        if (currentKind == MusicServerType::subsonic) {
+            settings.personalization.homeSuggestionType = HomeSuggestionType::album;
+            settings.savePersonalization();
+        } else if (currentKind == MusicServerType::emby) {
+            settings.personalization.homeSuggestionType = HomeSuggestionType::song;
+            settings.savePersonalization();
+        }
+    }
+    settings.dataFetch.incrementalSync =
+        !(currentKind == MusicServerType::subsonic || currentKind == MusicServerType::audioStation);
+    settings.saveDataFetchSettings();
+
+    NetworkState::instance().lastConnectionTime.reset();
+    librarySyncService().syncId.reset();
+    logDebug(QStringLiteral("初始化完成"));
+    model.setLoginState(LoginState::success);
+}
+
+QCoro::Task<> loginWithHost(SignInModel& model, int pickedIndex)
+{
+    if (model.candidateUrls.isEmpty() || pickedIndex < 0 || pickedIndex >= model.candidateUrls.size())
+        co_return;
+    SignInArgs args;
+    args.chosenAddress = model.candidateUrls.at(pickedIndex);
+    args.username = model.username.value_or(QString());
+    args.password = model.password.value_or(QString());
+    co_await signIn(model, std::move(args));
+}
+
+QCoro::Task<> retryWithCode(OneTimeCodeDialog& dialogRef)
+{
+    QPointer<OneTimeCodeDialog> dialog(&dialogRef);
+    if (dialog->busy || !dialog->model())
+        co_return;
+    dialog->busy = true;
+    emit dialog->changed();
+    SignInArgs args;
+    args.retry = true;
+    args.otpCode = dialog->code;
+    co_await signIn(*dialog->model(), std::move(args));
+    if (dialog) {
+        dialog->busy = false;
+        emit dialog->changed();
+    }
+}
+
+void PlexServerPicker::selectResource(const QString& name)
+{
+    if (m_model && m_model->server)
+        m_model->server->selectedPlexResourceName = name;
+    error = false;
+    emit changed();
+}
+
+QCoro::Task<> retryConnection(PlexServerPicker& pickerRef)
+{
+    QPointer<PlexServerPicker> picker(&pickerRef);
+    picker->busy = true;
+    emit picker->changed();
+    QPointer<SignInModel> model = picker->model();
+    const std::shared_ptr<MusicService> client = model ? model->client : nullptr;
+    bool connected = false;
+    if (client) {
+        try {
+            connected = co_await client->pingHost();
+        } catch (...) {
+            logError(QStringLiteral("连接 Plex 服务器失败：") + maskSecrets(describeError(std::current_exception())));
+        }
+    }
+    if (connected && model)
+        onLoginSuccess(*model);
+    if (picker) {
+        if (!connected)
+            picker->error = true;
+        picker->busy = false;
+        emit picker->changed();
+    }
+}
+
+} // namespace velorin

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "server/errors/ms_exception_type.h"
+#include "server/signin/sign_in_model.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+namespace velorin {
+
+// What the page hands to one sign-in attempt.
+struct SignInArgs {
+    QString addressOrId;  // the Audio Station field: an address or a QuickConnect id
+    QString address;      // the address field of the other kinds
+    QString username;
+    QString password;
+    std::optional<QString> otpCode;
+    bool retry = false;                    // a retry with a one-time code reuses the model's client
+    std::optional<QString> chosenAddress;  // one of the candidate addresses, picked by the user
+};
+
+// One sign-in attempt. The outcome is the model's state and message; nothing is raised.
+// A server enters the configuration only when the attempt succeeds.
+QCoro::Task<> signIn(SignInModel& model, SignInArgs args = {});
+
+// Registers the signed-in server as current and sets the settings that depend on its kind.
+void onLoginSuccess(SignInModel& model);
+
+// The address picker's confirm: signs in with the picked candidate and the kept user name and password.
+QCoro::Task<> loginWithHost(SignInModel& model, int pickedIndex);
+
+// The one-time-code dialog (state otp).
+class OneTimeCodeDialog : public QObject {
+    Q_OBJECT
+public:
+    explicit OneTimeCodeDialog(SignInModel& model, QObject* parent = nullptr) : QObject(parent), m_model(&model) {}
+    SignInModel* model() const { return m_model; }
+    QString code;
+    bool busy = false;
+
+signals:
+    void changed();
+
+private:
+    QPointer<SignInModel> m_model;
+};
+
+// Signs in again with the typed code, unless the dialog is already busy.
+QCoro::Task<> retryWithCode(OneTimeCodeDialog& dialog);
+
+// The Plex server picker (state selectPlexServer).
+class PlexServerPicker : public QObject {
+    Q_OBJECT
+public:
+    explicit PlexServerPicker(SignInModel& model, QObject* parent = nullptr) : QObject(parent), m_model(&model) {}
+    SignInModel* model() const { return m_model; }
+    bool busy = false;
+    bool error = false;
+    // Tapping a resource: it becomes the server's chosen one and the error mark goes.
+    void selectResource(const QString& name);
+
+signals:
+    void changed();
+
+private:
+    QPointer<SignInModel> m_model;
+};
+
+// "Continue": connects to the chosen Plex server; success registers it, failure marks the picker.
+QCoro::Task<> retryConnection(PlexServerPicker& picker);
+
+// The text sign-in shows for a kind of server error.
+QString signInErrorText(MSExceptionType type);
+
+} // namespace velorin

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "model/enums.h"
+#include "server/config/server_config.h"
+#include "server/music_service.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velorin {
+
+class MusicServiceManager;
+
+// The sign-in page's model: what the user chose and how far the attempt got.
+class SignInModel : public QObject {
+    Q_OBJECT
+public:
+    // `manager`: the manager the new server joins; the process's manager when null.
+    explicit SignInModel(MusicServiceManager* manager = nullptr, QObject* parent = nullptr);
+
+    MusicServiceManager& manager() const { return *m_manager; }
+
+    std::optional<MusicServerType> serverType;
+    bool directMode = false;
+    // The attempt's server and its client; kept across the continuations so a retry reuses them.
+    // The model holds the server until the sign-in succeeds and the configuration takes it in.
+    std::shared_ptr<ServerConfig> server;
+    std::shared_ptr<MusicService> client;
+    // The candidate addresses of the typed address, as texts.
+    QStringList candidateUrls;
+    // Kept while the user picks an address.
+    std::optional<QString> username;
+    std::optional<QString> password;
+    // Runs when the state goes back to idle from any other state.
+    std::function<void()> onBackToIdle;
+
+    LoginState loginState() const { return m_state; }
+    const std::optional<QString>& message() const { return m_message; }
+    // Stores state and message together and redraws.
+    void setLoginState(LoginState state, std::optional<QString> message = std::nullopt);
+
+signals:
+    void changed();
+
+private:
+    MusicServiceManager* m_manager;
+    LoginState m_state = LoginState::idle;
+    std::optional<QString> m_message;
+};
+
+} // namespace velorin

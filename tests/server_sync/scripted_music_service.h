@@ -1,0 +1,237 @@
+#pragma once
+
+// A client of any kind whose answers a test scripts: a small in-memory library with paging,
+// a chosen failure per call, a delay per page and a record of what was asked.
+
+#include "server/errors/server_request_error.h"
+#include "server/music_service.h"
+#include "server/music_service_manager.h"
+
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace velorin::test {
+
+// What one sign-in (or ping) answers: a result, or a failure.
+struct Outcome {
+    bool result = true;
+    std::optional<MSExceptionType> serverError;  // raised as a failed request carrying it
+    std::optional<QString> requestError;         // a failed request without a server error
+    bool otherError = false;                     // anything else
+
+    static Outcome ok() { return {}; }
+    static Outcome refused() { Outcome o; o.result = false; return o; }
+    static Outcome server(MSExceptionType type) { Outcome o; o.serverError = type; return o; }
+    static Outcome request(const QString& message) { Outcome o; o.requestError = message; return o; }
+    static Outcome broken() { Outcome o; o.otherError = true; return o; }
+};
+
+class ScriptedMusicService : public MusicService {
+public:
+    ScriptedMusicService(MusicServerType kind, ServerConfig& server, HttpClient* httpClient)
+        : MusicService(server, httpClient), m_kind(kind)
+    {
+    }
+
+    MusicServerType kind() const override { return m_kind; }
+
+    // ---- the script ----
+    QList<Outcome> logins;  // in order; the last one repeats; empty: true
+    Outcome ping;
+    std::function<void(ScriptedMusicService&)> onPing;    // runs before the ping answers
+    std::optional<MusicServerInfo> serverInfo;            // stored as the server's info
+    bool failServerInfo = false;
+    QList<Song> songs;
+    QList<Album> albums;
+    QList<Artist> artists;
+    QList<Playlist> playlists;
+    QHash<QString, QList<Song>> playlistSongs;
+    bool reportTotals = true;        // pages carry the total, else it is unknown
+    int pageDelayMs = 0;             // every song and album page waits this long
+    QSet<int> failingSongPages;
+    QSet<int> failingAlbumPages;
+    bool failArtists = false;
+    std::function<void(int page)> onSongPage;  // runs when a song page is asked for
+
+    // ---- what was asked ----
+    int loginCalls = 0;
+    int pingCalls = 0;
+    QList<std::optional<QString>> otpCodesSeen;  // the one-time code at each sign-in
+    QList<SongQuery> songQueries;
+    QList<AlbumQuery> albumQueries;
+    QList<ArtistQuery> artistQueries;
+    QStringList albumSongRequests;
+    int inFlight = 0;
+    int maxInFlight = 0;
+
+    QCoro::Task<bool> login() override
+    {
+        ++loginCalls;
+        const auto credentials = currentCredentials(server());
+        otpCodesSeen.append(credentials ? credentials->otpCode : std::nullopt);
+        const Outcome outcome = logins.isEmpty() ? Outcome::ok() : logins.at(qMin(loginCalls, int(logins.size())) - 1);
+        co_return answer(outcome);
+    }
+    QCoro::Task<bool> pingHost(std::optional<QString>) override
+    {
+        ++pingCalls;
+        if (onPing)
+            onPing(*this);
+        co_return answer(ping);
+    }
+    QCoro::Task<MusicServerInfo> getServerInfo() override
+    {
+        if (failServerInfo)
+            throw serverRequestError(request(), MSErrorInfo(MSExceptionType::serverError), QStringLiteral("status failed"));
+        if (serverInfo)
+            server().info = serverInfo;
+        co_return server().info.value_or(MusicServerInfo{});
+    }
+    QCoro::Task<PagedResult<Song>> getSongs(SongQuery query) override
+    {
+        songQueries.append(query);
+        if (onSongPage)
+            onSongPage(query.page);
+        co_await busyPage();
+        if (failingSongPages.contains(query.page))
+            throw serverRequestError(request(), MSErrorInfo(MSExceptionType::serverError), QStringLiteral("song page failed"));
+        co_return pageFor(songs, query.page, query.pageSize);
+    }
+    QCoro::Task<PagedResult<Album>> getAlbums(AlbumQuery query) override
+    {
+        albumQueries.append(query);
+        co_await busyPage();
+        if (failingAlbumPages.contains(query.page))
+            throw serverRequestError(request(), MSErrorInfo(MSExceptionType::serverError), QStringLiteral("album page failed"));
+        co_return pageFor(albums, query.page, query.pageSize);
+    }
+    QCoro::Task<PagedResult<Artist>> getArtists(ArtistQuery query) override
+    {
+        artistQueries.append(query);
+        if (failArtists)
+            throw serverRequestError(request(), MSErrorInfo(MSExceptionType::serverError), QStringLiteral("artist page failed"));
+        co_return pageFor(artists, query.page, query.pageSize);
+    }
+    QCoro::Task<PagedResult<Song>> getAlbumSongs(QString albumId, int, int) override
+    {
+        albumSongRequests.append(albumId);
+        PagedResult<Song> result;
+        for (const Song& song : std::as_const(songs))
+            if (song.albumId == albumId)
+                result.items.append(song);
+        result.total = result.items.size();
+        co_return result;
+    }
+    QCoro::Task<PagedResult<Playlist>> getPlaylists(int) override
+    {
+        PagedResult<Playlist> result;
+        result.items = playlists;
+        result.total = playlists.size();
+        co_return result;
+    }
+    QCoro::Task<std::optional<Playlist>> getPlaylist(QString playlistId) override
+    {
+        for (const Playlist& playlist : std::as_const(playlists))
+            if (playlist.itemId == playlistId)
+                co_return playlist;
+        co_return std::nullopt;
+    }
+    QCoro::Task<PagedResult<Song>> getPlaylistSongs(QString playlistId, int page, int pageSize, QList<SortOption>) override
+    {
+        co_return pageFor(playlistSongs.value(playlistId), page, pageSize);
+    }
+
+    QCoro::Task<std::optional<Album>> getAlbum(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<Artist>> getArtistInfo(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<Song>> getSong(QString) override { co_return std::nullopt; }
+    QCoro::Task<QList<Genre>> getGenres() override { co_return {}; }
+    QCoro::Task<QList<LyricsInfo>> getLyrics(LyricsQuery) override { co_return {}; }
+    QCoro::Task<SearchResult> serverSearch(QString, SearchOptions) override { co_return {}; }
+    QCoro::Task<bool> star(StarTarget) override { co_return false; }
+    QCoro::Task<bool> unstar(StarTarget) override { co_return false; }
+    QCoro::Task<std::optional<QString>> createPlaylist(QString) override { co_return std::nullopt; }
+    QCoro::Task<bool> updatePlaylist(QString, PlaylistUpdate) override { co_return false; }
+    QCoro::Task<bool> deletePlaylist(QString) override { co_return false; }
+    QString streamUrl(const QString&, AudioFormat, const std::optional<QString>&, AudioQuality) override { return {}; }
+    QStringList coverUrl(const QString&, const QString&, const QString&, const QString&, CoverType) override { return {}; }
+
+    template <class T>
+    static PagedResult<T> pageOf(const QList<T>& all, int page, int pageSize, bool withTotal = true)
+    {
+        PagedResult<T> result;
+        result.page = page;
+        result.pageSize = pageSize;
+        if (withTotal)
+            result.total = all.size();
+        const qsizetype start = qsizetype(qMax(page, 1) - 1) * pageSize;
+        if (pageSize <= 0)
+            result.items = all;
+        else if (start < all.size())
+            result.items = all.mid(start, pageSize);
+        return result;
+    }
+
+private:
+    template <class T>
+    PagedResult<T> pageFor(const QList<T>& all, int page, int pageSize) const
+    {
+        return pageOf(all, page, pageSize, reportTotals);
+    }
+    HttpRequestOptions request() const
+    {
+        HttpRequestOptions options;
+        options.url = QUrl(QStringLiteral("http://127.0.0.1:9/scripted?t=secret-token"));
+        return options;
+    }
+    bool answer(const Outcome& outcome) const
+    {
+        if (outcome.serverError)
+            throw serverRequestError(request(), MSErrorInfo(*outcome.serverError),
+                                     QStringLiteral("refused at http://127.0.0.1:9/rest/ping?p=enc:736563726574"));
+        if (outcome.requestError)
+            throw HttpError(HttpErrorKind::connectionError, *outcome.requestError, request());
+        if (outcome.otherError)
+            throw std::runtime_error("scripted failure");
+        return outcome.result;
+    }
+    QCoro::Task<> busyPage()
+    {
+        ++inFlight;
+        maxInFlight = qMax(maxInFlight, inFlight);
+        if (pageDelayMs > 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(pageDelayMs));
+        --inFlight;
+    }
+
+    MusicServerType m_kind;
+};
+
+// Makes ScriptedMusicService the client of every kind; `configure` (when set) scripts each new client.
+inline std::function<void(ScriptedMusicService&)>& scriptForNewClients()
+{
+    static std::function<void(ScriptedMusicService&)> configure;
+    return configure;
+}
+
+inline void registerScriptedServices()
+{
+    for (MusicServerType kind : {MusicServerType::subsonic, MusicServerType::navidrome, MusicServerType::jellyfin,
+                                 MusicServerType::emby, MusicServerType::audioStation, MusicServerType::plex}) {
+        registerMusicServiceFactory(kind, [kind](ServerConfig& server, HttpClient* http) {
+            auto client = std::make_shared<ScriptedMusicService>(kind, server, http);
+            if (scriptForNewClients())
+                scriptForNewClients()(*client);
+            return client;
+        });
+    }
+}
+
+inline ScriptedMusicService& scripted(const std::shared_ptr<MusicService>& client)
+{
+    return static_cast<ScriptedMusicService&>(*client);
+}
+
+} // namespace velorin::test
