@@ -1,0 +1,124 @@
+#include "server/urls/cover_urls.h"
+
+#include "server/auth/request_auth.h"
+#include "server/config/server_credentials.h"
+#include "server/http/http_request_options.h"
+#include "server/music_service.h"
+#include "server/urls/audio_station_api_paths.h"
+#include "server/urls/url_text.h"
+
+#include <stdexcept>
+
+namespace velorin {
+
+namespace {
+
+const QString kSize = QStringLiteral("600");
+
+QString withPrefix(const QString& id, const QString& prefix) { return id.startsWith(prefix) ? id : prefix + id; }
+
+QString queryValue(const QString& text) { return QString::fromLatin1(encodeQueryComponent(text)); }
+
+} // namespace
+
+QString subsonicCoverUrl(const QString& base, const ServerCredentials& credentials, const QString& itemId,
+                         CoverType type)
+{
+    QString id = itemId;
+    if (type == CoverType::artist)
+        id = withPrefix(itemId, QStringLiteral("ar-"));
+    else if (type == CoverType::album)
+        id = withPrefix(itemId, QStringLiteral("al-"));
+    QueryItems query{{QStringLiteral("id"), id}, {QStringLiteral("size"), kSize}};
+    query.append(authQuery(credentials, MusicServerType::subsonic));
+    return withQuery(base + QStringLiteral("rest/getCoverArt"), query);
+}
+
+QString navidromeCoverUrl(const QString& base, const ServerCredentials& credentials, const QString& itemId)
+{
+    QueryItems query = authQuery(credentials, MusicServerType::navidrome);
+    query.append({{QStringLiteral("id"), itemId}, {QStringLiteral("size"), kSize}});
+    return withQuery(base + QStringLiteral("rest/getCoverArt"), query);
+}
+
+QString jellyfinCoverUrl(const QString& base, const QString& itemId)
+{
+    return base + QStringLiteral("Items/") + itemId + QStringLiteral("/Images/Primary?fillHeight=600&fillWidth=600");
+}
+
+QStringList embyCoverUrls(const QString& base, const QString& itemId, const QString& coverArtId)
+{
+    const auto urlOf = [&base](const QString& id) {
+        return base + QStringLiteral("Items/") + id + QStringLiteral("/Images/Primary?maxHeight=600&maxWidth=600");
+    };
+    QStringList urls;
+    if (!itemId.isEmpty())
+        urls.append(urlOf(itemId));
+    if (!coverArtId.isEmpty() && coverArtId != itemId)
+        urls.append(urlOf(coverArtId));
+    return urls;
+}
+
+QString plexCoverUrl(const QString& base, const QString& token, const std::optional<QString>& coverArtPath)
+{
+    if (!coverArtPath)
+        return {};
+    return withQuery(base + QStringLiteral("photo/:/transcode"),
+                     {{QStringLiteral("width"), kSize},
+                      {QStringLiteral("height"), kSize},
+                      {QStringLiteral("minSize"), QStringLiteral("1")},
+                      {QStringLiteral("upscale"), QStringLiteral("1")},
+                      {QStringLiteral("url"), *coverArtPath + QStringLiteral("?X-Plex-Token=") + token},
+                      {QStringLiteral("X-Plex-Token"), token}});
+}
+
+QString audioStationCoverUrl(const QString& base, const QString& coverPath, const QString& sid,
+                             const QString& itemId, const QString& albumTitle, const QString& artistText,
+                             CoverType type)
+{
+    QString url = base + QStringLiteral("webapi/") + coverPath + QStringLiteral("?api=SYNO.AudioStation.Cover&method=");
+    switch (type) {
+    case CoverType::album:
+        url += QStringLiteral("getcover&version=1&library=all&album_name=") + encodeUrlComponent(albumTitle)
+            + QStringLiteral("&album_artist_name=") + encodeUrlComponent(artistText);
+        break;
+    case CoverType::artist:
+        url += QStringLiteral("getcover&version=1&library=all&artist_name=") + encodeUrlComponent(artistText);
+        break;
+    case CoverType::song:
+        url += QStringLiteral("getsongcover&version=1&library=all&id=") + queryValue(itemId);
+        break;
+    }
+    return url + QStringLiteral("&_sid=") + queryValue(sid);
+}
+
+QStringList coverUrlFor(MusicService& client, const QString& itemId, const QString& albumTitle,
+                        const QString& artistText, const QString& coverArtId, CoverType type)
+{
+    const ServerCredentials& credentials = client.requireCredentials();
+    const QString base = client.currentBaseUrl();
+    switch (client.kind()) {
+    case MusicServerType::subsonic:
+        return {subsonicCoverUrl(base, credentials, itemId, type)};
+    case MusicServerType::navidrome:
+        return {navidromeCoverUrl(base, credentials, itemId)};
+    case MusicServerType::jellyfin:
+        return {jellyfinCoverUrl(base, itemId)};
+    case MusicServerType::emby:
+        return embyCoverUrls(base, itemId, coverArtId);
+    case MusicServerType::plex: {
+        const auto path = coverArtId.isEmpty() ? std::nullopt : std::optional<QString>(coverArtId);
+        return {plexCoverUrl(base, credentials.token.value_or(QString()), path)};
+    }
+    case MusicServerType::audioStation: {
+        const auto* api = dynamic_cast<const AudioStationApiPaths*>(&client);
+        const QString path = (api ? api->audioStationApiPath(QStringLiteral("SYNO.AudioStation.Cover")) : std::nullopt)
+                                 .value_or(QString::fromLatin1(kAudioStationDefaultCoverPath));
+        const QString sid = credentials.audioStationToken ? credentials.audioStationToken->sid : QString();
+        return {audioStationCoverUrl(base, path, sid, itemId, albumTitle, artistText, type)};
+    }
+    }
+    throw std::logic_error("Unknown server kind");
+}
+
+} // namespace velorin

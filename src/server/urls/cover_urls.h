@@ -1,0 +1,38 @@
+#pragma once
+
+#include "settings/server_enums.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace velorin {
+
+class MusicService;
+struct ServerCredentials;
+
+// Cover pictures are asked for at 600 pixels. The per-kind builders take the base URL (ending in "/").
+
+// Artist ids get "ar-", album ids "al-" in front unless they already carry it.
+QString subsonicCoverUrl(const QString& base, const ServerCredentials& credentials, const QString& itemId,
+                         CoverType type);
+QString navidromeCoverUrl(const QString& base, const ServerCredentials& credentials, const QString& itemId);
+QString jellyfinCoverUrl(const QString& base, const QString& itemId);
+// The item's picture, then the cover-art id's when it is another one; empty ids are skipped.
+QStringList embyCoverUrls(const QString& base, const QString& itemId, const QString& coverArtId);
+// "" without a picture path.
+QString plexCoverUrl(const QString& base, const QString& token, const std::optional<QString>& coverArtPath);
+// `coverPath` is the path of the "SYNO.AudioStation.Cover" API entry.
+QString audioStationCoverUrl(const QString& base, const QString& coverPath, const QString& sid,
+                             const QString& itemId, const QString& albumTitle, const QString& artistText,
+                             CoverType type);
+
+inline constexpr auto kAudioStationDefaultCoverPath = "AudioStation/cover.cgi";
+
+// The client's candidate cover URLs, best first, from its current credentials
+// (MissingCredentialsError first) and base URL, by its kind. An empty cover-art id counts as none.
+QStringList coverUrlFor(MusicService& client, const QString& itemId, const QString& albumTitle,
+                        const QString& artistText, const QString& coverArtId, CoverType type = CoverType::song);
+
+} // namespace velorin
