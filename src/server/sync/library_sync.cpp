@@ -1,0 +1,414 @@
+#include "server/sync/library_sync.h"
+
+#include "base/event_bus.h"
+#include "base/logging.h"
+#include "base/network_state.h"
+#include "base/secret_mask.h"
+#include "database/album_row.h"
+#include "database/artist_row.h"
+#include "database/row_deletes.h"
+#include "database/song_row.h"
+#include "database/song_store.h"
+#include "server/auth/crypto_text.h"
+#include "server/config/music_service_config.h"
+#include "server/data/album_data.h"
+#include "server/data/artist_data.h"
+#include "server/data/data_support.h"
+#include "server/data/folder_data.h"
+#include "server/data/playlist_data.h"
+#include "server/data/song_data.h"
+#include "server/music_service_manager.h"
+#include "server/sync/connection_check.h"
+#include "server/sync/sync_events.h"
+#include "server/sync/task_progress.h"
+#include "settings/global_settings.h"
+
+namespace velorin {
+
+namespace {
+
+// Rows of the kinds without library sections carry "default", whatever the server selected.
+QString sectionOf(const MusicService& client)
+{
+    const QString key = client.selectedSectionKey();
+    if (!key.isEmpty())
+        return key;
+    switch (client.kind()) {
+    case MusicServerType::subsonic:
+    case MusicServerType::navidrome:
+    case MusicServerType::audioStation:
+        return QStringLiteral("default");
+    default:
+        return key;
+    }
+}
+
+QString withId(const char* text, const QString& syncId)
+{
+    return QString::fromUtf8(text) + syncId + QLatin1Char(')');
+}
+
+template <class T>
+bool hasMoreAfter(const PagedResult<T>& page)
+{
+    return !page.items.isEmpty() && !isLastPage(page);
+}
+
+// Both requests are already running; both are awaited before either failure is raised.
+template <class T>
+QCoro::Task<SyncPass<T>> joinPass(QCoro::Task<PagedResult<T>> first, QCoro::Task<PagedResult<T>> second)
+{
+    std::exception_ptr error;
+    PagedResult<T> a;
+    PagedResult<T> b;
+    try {
+        a = co_await std::move(first);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    try {
+        b = co_await std::move(second);
+    } catch (...) {
+        if (!error)
+            error = std::current_exception();
+    }
+    if (error)
+        std::rethrow_exception(error);
+    SyncPass<T> pass;
+    pass.hasMore = hasMoreAfter(a) && hasMoreAfter(b);
+    pass.items = std::move(a.items);
+    pass.items.append(std::move(b.items));
+    co_return pass;
+}
+
+bool isCancelled(const LibrarySyncService& service)
+{
+    if (!service.cancelled)
+        return false;
+    logWarning(QStringLiteral("取消同步任务"));
+    return true;
+}
+
+bool legacyLogin(const MusicService& client)
+{
+    const auto credentials = currentCredentials(client.server());
+    return credentials && credentials->legacyAuth;
+}
+
+bool listsAllSongs(const MusicService& client)
+{
+    return canListAllSongs(enumName(client.kind()), legacyLogin(client));
+}
+
+// A server that ignores the page asked for answers the same page again: stop there.
+template <class T, class IdOf>
+bool repeatsPreviousPass(const SyncPass<T>& pass, std::optional<QString>& previousFirst, IdOf idOf,
+                         const QString& operation, int page)
+{
+    const QString first = idOf(pass.items.first());
+    if (previousFirst && *previousFirst == first) {
+        logPageRepeated(operation, page);
+        return true;
+    }
+    previousFirst = first;
+    return false;
+}
+
+QCoro::Task<> saveSongRows(QList<SongRow> rows)
+{
+    co_await saveFoldersOfSongs(rows);
+    co_await saveSongs(std::move(rows));
+}
+
+QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client, bool force)
+{
+    co_await refreshServerStatus(client);
+    const ServerConfig& server = client->server();
+    if (server.directMode) {
+        logInfo(QStringLiteral("服务器状态同步完成"));
+        co_return;
+    }
+    qint64 serverCount = 0;
+    if (server.info && server.info->scanStatus && server.info->scanStatus->count)
+        serverCount = *server.info->scanStatus->count;
+    const qint64 localCount = co_await countSongsOfSection(sectionOf(*client), server.id());
+    logInfo(QStringLiteral("服务器歌曲数量：%1，本地歌曲数量：%2").arg(serverCount).arg(localCount));
+
+    if (!force && localCount >= serverCount) {
+        logInfo(QStringLiteral("服务端歌曲数量少于本地歌曲数量，无需同步"));
+    } else if (GlobalSettings::instance().dataFetch.incrementalSync || force || localCount == 0) {
+        co_await syncSongs(service, syncId, client, localCount, force);
+        co_await syncAlbums(service, syncId, client);
+        co_await syncArtists(service, syncId, client);
+        co_await syncPlaylists(service, syncId, client);
+    } else {
+        logWarning(QStringLiteral("增量同步未开启，无需同步数据"));
+    }
+    logInfo(QStringLiteral("服务器数据同步完成"));
+}
+
+} // namespace
+
+QString newSyncId(int length) { return randomAlnum(length); }
+
+QCoro::Task<> syncLibrary(LibrarySyncService& service, std::shared_ptr<ServerConfig> server, bool force)
+{
+    MusicServiceManager& manager = musicServiceManager();
+    if (!server && manager.configuration())
+        server = currentServerInConfig(*manager.configuration());
+    std::shared_ptr<MusicService> client = server && server->client ? server->client : manager.currentMusicServer();
+    if (!server || !client) {
+        logWarning(QStringLiteral("未选择服务器或服务器未连接"));
+        co_return;
+    }
+    if (service.syncId || !isNetworkUsable()) {
+        logWarning(QStringLiteral("同步数据任务正在进行或当前处于离线模式"));
+        co_return;
+    }
+    service.cancelled = false;
+    const QString syncId = newSyncId(10);
+    service.syncId = syncId;
+    postTaskEvent(BackgroundTaskType::loadingData, true);
+
+    std::exception_ptr error;
+    try {
+        co_await runSteps(service, syncId, client, force);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // A sign-in meanwhile may have let another synchronisation start: leave its id alone.
+    if (service.syncId == syncId)
+        service.syncId.reset();
+    postTaskEvent(BackgroundTaskType::loadingData, false);
+    if (error) {
+        logError(QStringLiteral("同步数据失败：") + maskSecrets(describeError(error)));
+        std::rethrow_exception(error);
+    }
+}
+
+QCoro::Task<SyncPass<Song>> fetchSongPage(LibrarySyncService& service, std::shared_ptr<MusicService> client, int page)
+{
+    SongQuery query;
+    query.pageSize = service.pageSize;
+    // Oldest first while resuming, so the songs added since the last run are on the pages not yet held.
+    query.sortOptions = {GlobalSettings::instance().dataFetch.incrementalSync ? SortOption{Sort::recentAdd, false}
+                                                                            : SortOption{Sort::title, true}};
+    SongQuery next = query;
+    query.page = page;
+    next.page = page + 1;
+    co_return co_await joinPass(client->getSongs(query), client->getSongs(next));
+}
+
+QCoro::Task<SyncPass<Album>> fetchAlbumPage(LibrarySyncService& service, std::shared_ptr<MusicService> client, int page)
+{
+    AlbumQuery query;
+    query.pageSize = service.pageSize;
+    query.sortOptions = {SortOption{Sort::recentAdd, true}};
+    AlbumQuery next = query;
+    query.page = page;
+    next.page = page + 1;
+    try {
+        co_return co_await joinPass(client->getAlbums(query), client->getAlbums(next));
+    } catch (...) {
+        logError(QStringLiteral("获取专辑数据失败：") + maskSecrets(describeError(std::current_exception())));
+        throw;
+    }
+}
+
+QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client,
+                        qint64 localCount, bool force)
+{
+    if (!listsAllSongs(*client)) {
+        logWarning(QStringLiteral("服务器不支持直接获取歌曲数据"));
+        co_return;
+    }
+    logInfo(withId("同步歌曲数据中(id: ", syncId));
+    postTaskEvent(BackgroundTaskType::loadingSong, true, syncProgressText(BackgroundTaskType::loadingSong, 0));
+    const QString section = sectionOf(*client);
+    const QString serverId = client->server().id();
+    const int pageSize = service.pageSize;
+    try {
+        int page = 1;
+        if (force) {
+            co_await deleteSongsOfSection(section, serverId);
+            co_await deleteFoldersOfSection(section, serverId);
+        } else {
+            page = int(localCount / pageSize) + 1;
+        }
+        std::optional<QString> previousFirst;
+        for (;;) {
+            if (isCancelled(service))
+                co_return;
+            SyncPass<Song> pass = co_await fetchSongPage(service, client, page);
+            if (pass.items.isEmpty()
+                || repeatsPreviousPass(pass, previousFirst, [](const Song& s) { return s.id; },
+                                       QStringLiteral("syncSongs"), page))
+                break;
+            QList<SongRow> rows;
+            rows.reserve(pass.items.size());
+            for (const Song& song : std::as_const(pass.items))
+                rows.append(SongRow::fromServer(song));
+            co_await saveSongRows(std::move(rows));
+            postTaskEvent(BackgroundTaskType::loadingSong, true,
+                          syncProgressText(BackgroundTaskType::loadingSong, qint64(page) * pageSize + pageSize));
+            page += 2;
+            if (!pass.hasMore)
+                break;
+            if (page > kMaxServerPages) {
+                logPageCapReached(QStringLiteral("syncSongs"));
+                break;
+            }
+        }
+    } catch (...) {
+        postTaskEvent(BackgroundTaskType::loadingSong, false);
+        throw;
+    }
+    logInfo(withId("歌曲数据同步完成(id: ", syncId));
+    postTaskEvent(BackgroundTaskType::loadingSong, false);
+}
+
+QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client)
+{
+    const QString section = sectionOf(*client);
+    const QString serverId = client->server().id();
+    const int pageSize = service.pageSize;
+    const bool songsByAlbum = !listsAllSongs(*client);
+    try {
+        if (songsByAlbum)
+            co_await deleteSongsOfSection(section, serverId);
+        logInfo(withId("同步专辑数据中(id: ", syncId));
+        postTaskEvent(BackgroundTaskType::loadingAlbum, true, syncProgressText(BackgroundTaskType::loadingAlbum, 0));
+        int page = 1;
+        std::optional<QString> previousFirst;
+        for (;;) {
+            if (isCancelled(service))
+                co_return;
+            // A failed page raises here, before the clean-up: a fault never empties the mirror.
+            SyncPass<Album> pass = co_await fetchAlbumPage(service, client, page);
+            if (pass.items.isEmpty()
+                || repeatsPreviousPass(pass, previousFirst, [](const Album& a) { return a.id; },
+                                       QStringLiteral("syncAlbums"), page))
+                break;
+            QList<AlbumRow> rows;
+            rows.reserve(pass.items.size());
+            for (const Album& album : std::as_const(pass.items))
+                rows.append(AlbumRow::fromServer(album, syncId));
+            co_await saveAlbums(rows);
+            if (songsByAlbum) {
+                for (const AlbumRow& album : std::as_const(rows)) {
+                    const PagedResult<Song> songs = co_await client->getAlbumSongs(album.id, 0);
+                    QList<SongRow> songRows;
+                    songRows.reserve(songs.items.size());
+                    for (const Song& song : songs.items)
+                        songRows.append(SongRow::fromServer(song, syncId));
+                    co_await saveSongRows(std::move(songRows));
+                }
+            }
+            postTaskEvent(BackgroundTaskType::loadingAlbum, true,
+                          syncProgressText(BackgroundTaskType::loadingAlbum, qint64(page) * pageSize + pageSize));
+            page += 2;
+            if (!pass.hasMore)
+                break;
+            if (page > kMaxServerPages) {
+                logPageCapReached(QStringLiteral("syncAlbums"));
+                break;
+            }
+        }
+        co_await deleteStaleAlbums(syncId, section, serverId);
+    } catch (...) {
+        postTaskEvent(BackgroundTaskType::loadingAlbum, false);
+        throw;
+    }
+    logInfo(withId("专辑数据同步完成(id: ", syncId));
+    postTaskEvent(BackgroundTaskType::loadingAlbum, false);
+}
+
+QCoro::Task<> syncArtists(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client)
+{
+    logInfo(withId("同步歌手数据中(id: ", syncId));
+    postTaskEvent(BackgroundTaskType::loadingArtist, true, syncProgressText(BackgroundTaskType::loadingArtist, 0));
+    const int pageSize = service.pageSize;
+    try {
+        co_await forEachServerPage<Artist>(
+            QStringLiteral("syncArtists"),
+            [client, pageSize](int page) {
+                ArtistQuery query;
+                query.pageSize = pageSize;
+                query.page = page;
+                return client->getArtists(query);
+            },
+            [syncId](PagedResult<Artist>& reply) -> QCoro::Task<> {
+                QList<ArtistRow> rows;
+                rows.reserve(reply.items.size());
+                for (const Artist& artist : std::as_const(reply.items))
+                    rows.append(ArtistRow::fromServer(artist, syncId));
+                return saveArtists(std::move(rows));
+            },
+            [](const Artist& artist) { return artist.itemId; });
+        co_await deleteStaleArtists(syncId, sectionOf(*client), client->server().id());
+    } catch (...) {
+        postTaskEvent(BackgroundTaskType::loadingArtist, false);
+        throw;
+    }
+    logInfo(withId("歌手数据同步完成(id: ", syncId));
+    postTaskEvent(BackgroundTaskType::loadingArtist, false);
+}
+
+QCoro::Task<> syncPlaylists(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client)
+{
+    if (!client)
+        client = musicServiceManager().currentMusicServer();
+    if (!client)
+        co_return;
+    if (service.syncId && syncId.size() == 6) {
+        logWarning(QStringLiteral("同步歌单任务正在进行"));
+        co_return;
+    }
+    logInfo(withId("同步歌单数据中(id: ", syncId));
+    postTaskEvent(BackgroundTaskType::loadingSongList, true, syncProgressText(BackgroundTaskType::loadingSongList, 0));
+    try {
+        const PagedResult<Playlist> playlists = co_await client->getPlaylists(0);
+        co_await deleteSongListsOfSection(sectionOf(*client), client->server().id());
+        qint64 done = 0;
+        for (const Playlist& playlist : playlists.items) {
+            if (isCancelled(service))
+                co_return;
+            co_await syncPlaylist(service, playlist.itemId, client);
+            ++done;
+            postTaskEvent(BackgroundTaskType::loadingSongList, true,
+                          syncProgressText(BackgroundTaskType::loadingSongList, done));
+        }
+    } catch (...) {
+        postTaskEvent(BackgroundTaskType::loadingSongList, false);
+        throw;
+    }
+    logInfo(withId("歌单数据同步完成(id: ", syncId));
+    postTaskEvent(BackgroundTaskType::loadingSongList, false);
+}
+
+QCoro::Task<> syncPlaylist(LibrarySyncService&, QString playlistId, std::shared_ptr<MusicService> client)
+{
+    if (!client)
+        client = musicServiceManager().currentMusicServer();
+    if (!client)
+        co_return;
+    std::optional<SongListRow> row = co_await playlistDetailExt(client, playlistId);
+    if (!row)
+        co_return;
+    if (!client->server().directMode) {
+        const PagedResult<SongRow> first = co_await songsInPlaylist(client, playlistId, row->name, 1, SortType::idAsc);
+        if (row->songCount == 0) {
+            row->songCount = first.items.size();
+            co_await saveSongList(*row);
+        }
+    }
+    appEventBus().fire(PlaylistChangedEvent{*row, OperationType::add});
+}
+
+QCoro::Task<> clearLastPlaylist()
+{
+    GlobalSettings::instance().clearSavedPlayQueue();
+    co_return;
+}
+
+} // namespace velorin

@@ -1,0 +1,395 @@
+#include "sync_fixture.h"
+
+#include "base/network_state.h"
+#include "database/album_row.h"
+#include "database/artist_row.h"
+#include "database/song_row.h"
+#include "database/song_store.h"
+#include "model/app_localizations.h"
+#include "server/data/album_data.h"
+#include "server/data/artist_data.h"
+#include "server/sync/library_sync.h"
+#include "settings/global_settings.h"
+#include "settings/preference_store.h"
+#include "support/log_capture.h"
+#include "support/run_task.h"
+
+#include <QtTest>
+
+using namespace velorin;
+using namespace velorin::test;
+
+namespace {
+
+LibrarySyncService& service() { return librarySyncService(); }
+
+// Stores songs (as an earlier run did) without a sync id.
+void storeSongs(const QList<Song>& songs)
+{
+    QList<SongRow> rows;
+    for (const Song& song : songs)
+        rows.append(SongRow::fromServer(song));
+    runTask(saveSongs(rows));
+}
+
+void storeOldAlbumAndArtist(const QString& serverId)
+{
+    Album album = libraryAlbum(9999, serverId);
+    album.id = serverId + QStringLiteral("-gone-album");
+    runTask(saveAlbums({AlbumRow::fromServer(album, QStringLiteral("oldsyncid0"))}));
+    Artist artist = libraryArtist(9999, serverId);
+    artist.itemId = serverId + QStringLiteral("-gone-artist");
+    runTask(saveArtists({ArtistRow::fromServer(artist, QStringLiteral("oldsyncid0"))}));
+}
+
+Playlist playlist(const QString& id, qint64 songCount)
+{
+    Playlist p;
+    p.serverType = QStringLiteral("subsonic");
+    p.serverId = QStringLiteral("S1");
+    p.sectionId = QStringLiteral("default");
+    p.itemId = id;
+    p.name = QStringLiteral("List ") + id;
+    p.songCount = songCount;
+    p.createTime = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
+    p.updateTime = p.createTime;
+    return p;
+}
+
+// Playlist entries carry the id their removal needs.
+QList<Song> entries(QList<Song> songs)
+{
+    for (qsizetype i = 0; i < songs.size(); ++i)
+        songs[i].removeId = QString::number(i);
+    return songs;
+}
+
+} // namespace
+
+class TestLibrarySync : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { setAppLocale(QLocale(QStringLiteral("en"))); }
+
+    void fullSyncFillsEveryTable_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("songTexts");
+        QTest::addColumn<QString>("artistText");
+        QTest::newRow("english") << "en"
+                                 << QStringList{"Syncing song data (0)", "Syncing song data (1000)", "Syncing song data (2000)"}
+                                 << "Syncing artist data (0)";
+        QTest::newRow("chinese") << "zh"
+                                 << QStringList{"正在同步歌曲数据 (0)", "正在同步歌曲数据 (1000)", "正在同步歌曲数据 (2000)"}
+                                 << "正在同步歌手数据 (0)";
+    }
+    void fullSyncFillsEveryTable()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, songTexts);
+        QFETCH(QString, artistText);
+        setAppLocale(QLocale(locale));
+        SyncFixture fixture;
+        ScriptedMusicService& client = fixture.client();
+        fillLibrary(client, 1200);
+        client.pageDelayMs = 20;
+        client.playlists = {playlist("p1", 3), playlist("p2", 0)};
+        client.playlistSongs.insert("p1", entries({client.songs.at(0), client.songs.at(1), client.songs.at(2)}));
+        client.playlistSongs.insert("p2", entries({client.songs.at(5), client.songs.at(6)}));
+        storeOldAlbumAndArtist(QStringLiteral("S1"));
+        storeOldAlbumAndArtist(QStringLiteral("S2"));
+        EventTrail events;
+        LogCapture logs;
+
+        runTask(syncLibrary(service()));
+        events.drain();
+
+        QCOMPARE(fixture.count("song"), 1200);
+        QCOMPARE(fixture.count("album"), 100);
+        QCOMPARE(fixture.count("artist"), client.artists.size());
+        QCOMPARE(fixture.count("song_list"), 2);
+        QVERIFY(fixture.count("folder") > 0);
+        QVERIFY2(!fixture.itemIds("album", "item_id").contains("S1-gone-album"), "stale albums go");
+        QVERIFY2(!fixture.itemIds("artist", "item_id").contains("S1-gone-artist"), "stale artists go");
+        QCOMPARE(fixture.count("album", true), 101);  // the other server's album stays
+        QCOMPARE(fixture.count("artist", true), client.artists.size() + 1);
+
+        // Two pages per pass, both in flight at once.
+        QList<int> pages;
+        for (const SongQuery& q : client.songQueries)
+            pages << q.page;
+        QCOMPARE(pages, (QList<int>{1, 2, 3, 4}));
+        QCOMPARE(client.maxInFlight, 2);
+
+        QCOMPARE(events.textsOf(BackgroundTaskType::loadingSong), songTexts);
+        QCOMPARE(events.textsOf(BackgroundTaskType::loadingArtist), QStringList{artistText});
+        QCOMPARE(events.runningOf(BackgroundTaskType::loadingData), (QList<bool>{true, false}));
+        QCOMPARE(events.runningOf(BackgroundTaskType::loadingSong).last(), false);
+        QCOMPARE(events.runningOf(BackgroundTaskType::loadingAlbum).last(), false);
+        QCOMPARE(events.runningOf(BackgroundTaskType::loadingArtist).last(), false);
+        QCOMPARE(events.runningOf(BackgroundTaskType::loadingSongList).last(), false);
+        QCOMPARE(events.textsOf(BackgroundTaskType::loadingSongList).size(), 3);
+
+        // A playlist that said it was empty gets the count of its first page.
+        QCOMPARE(events.playlists.size(), 2);
+        QCOMPARE(events.playlists.at(0).playlist.songCount, 3);
+        QCOMPARE(events.playlists.at(1).playlist.songCount, 1);
+        QCOMPARE(events.playlists.at(1).change, OperationType::add);
+
+        QVERIFY(!service().syncId);
+        QVERIFY(logs.contains(QStringLiteral("服务器歌曲数量：1200，本地歌曲数量：0")));
+        QVERIFY(logs.contains(QStringLiteral("服务器数据同步完成")));
+        QVERIFY(logs.contains(QStringLiteral("同步歌曲数据中(id: "), true));
+    }
+
+    void resumesAfterTheStoredPagesOldestFirst()
+    {
+        SyncFixture fixture;
+        ScriptedMusicService& client = fixture.client();
+        fillLibrary(client, 2000);
+        reportSongCount(client, 5000);
+        storeSongs(client.songs.mid(0, 1200));
+        GlobalSettings::instance().dataFetch.incrementalSync = true;
+        EventTrail events;
+
+        runTask(syncLibrary(service()));
+        events.drain();
+
+        QVERIFY(client.songQueries.size() >= 2);
+        QCOMPARE(client.songQueries.at(0).page, 3);
+        QCOMPARE(client.songQueries.at(1).page, 4);
+        QCOMPARE(client.songQueries.at(0).sortOptions, (QList<SortOption>{SortOption{Sort::recentAdd, false}}));
+        QCOMPARE(events.textsOf(BackgroundTaskType::loadingSong),
+                 (QStringList{"Syncing song data (0)", "Syncing song data (2000)"}));
+        QCOMPARE(fixture.count("song"), 2000);
+    }
+
+    void decisions_data()
+    {
+        QTest::addColumn<bool>("incremental");
+        QTest::addColumn<int>("local");
+        QTest::addColumn<int>("onServer");
+        QTest::addColumn<bool>("countKnown");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<int>("songsAfter");
+        QTest::addColumn<QString>("log");
+        QTest::newRow("incremental off, empty mirror: copied") << false << 0 << 20 << true << false << 20 << "服务器数据同步完成";
+        QTest::newRow("incremental off, partial mirror") << false << 10 << 20 << true << false << 10 << "增量同步未开启，无需同步数据";
+        QTest::newRow("mirror holds as many") << true << 20 << 20 << true << false << 20 << "服务端歌曲数量少于本地歌曲数量，无需同步";
+        QTest::newRow("no scan count: nothing, even when empty") << true << 0 << 20 << false << false << 0
+                                                                 << "服务端歌曲数量少于本地歌曲数量，无需同步";
+        QTest::newRow("forced: section emptied first") << false << 20 << 5 << true << true << 5 << "服务器数据同步完成";
+    }
+    void decisions()
+    {
+        QFETCH(bool, incremental);
+        QFETCH(int, local);
+        QFETCH(int, onServer);
+        QFETCH(bool, countKnown);
+        QFETCH(bool, force);
+        QFETCH(int, songsAfter);
+        QFETCH(QString, log);
+        SyncFixture fixture;
+        ScriptedMusicService& client = fixture.client();
+        fillLibrary(client, onServer);
+        reportSongCount(client, countKnown ? std::optional<qint64>(onServer) : std::nullopt);
+        QList<Song> stored;
+        for (int n = 0; n < local; ++n) {
+            Song song = librarySong(n);
+            song.id = QStringLiteral("old%1").arg(n);
+            stored << song;
+        }
+        storeSongs(stored);
+        GlobalSettings::instance().dataFetch.incrementalSync = incremental;
+        LogCapture logs;
+
+        runTask(syncLibrary(service(), nullptr, force));
+        QCOMPARE(fixture.count("song"), songsAfter);
+        QVERIFY2(logs.contains(log), qPrintable(logs.dump()));
+        QVERIFY(!service().syncId);
+        if (force)
+            QCOMPARE(client.songQueries.first().sortOptions, (QList<SortOption>{SortOption{Sort::title, true}}));
+    }
+
+    void directModeOnlyRefreshesTheStatus()
+    {
+        SyncFixture fixture;
+        fixture.server->directMode = true;
+        ScriptedMusicService& client = fixture.client();
+        fillLibrary(client, 30);
+        EventTrail events;
+        LogCapture logs;
+        runTask(syncLibrary(service(), nullptr, true));
+        events.drain();
+        QVERIFY(logs.contains(QStringLiteral("服务器状态同步完成")));
+        QVERIFY(client.songQueries.isEmpty());
+        QCOMPARE(fixture.count("song"), 0);
+        QCOMPARE(fixture.server->info->scanStatus->count, std::optional<qint64>(30));
+        QCOMPARE(events.runningOf(BackgroundTaskType::getServerStatus), (QList<bool>{true, false}));
+        QCOMPARE(events.runningOf(BackgroundTaskType::loadingData), (QList<bool>{true, false}));
+        QVERIFY(!service().syncId);
+    }
+
+    void guards_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("log");
+        QTest::newRow("running") << "running" << "同步数据任务正在进行或当前处于离线模式";
+        QTest::newRow("offline") << "offline" << "同步数据任务正在进行或当前处于离线模式";
+        QTest::newRow("no server") << "no server" << "未选择服务器或服务器未连接";
+    }
+    void guards()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, log);
+        SyncFixture fixture;
+        fillLibrary(fixture.client(), 10);
+        if (situation == "running")
+            service().syncId = QStringLiteral("runningid0");
+        if (situation == "offline")
+            NetworkState::instance().setOfflineMode(true);
+        if (situation == "no server")
+            fixture.config->currentServerId = QStringLiteral("nobody");
+        LogCapture logs;
+        runTask(syncLibrary(service(), nullptr, true));
+        NetworkState::instance().setOfflineMode(false);
+        QVERIFY2(logs.contains(log), qPrintable(logs.dump()));
+        QVERIFY(fixture.client().songQueries.isEmpty());
+        if (situation == "running")
+            QCOMPARE(service().syncId, std::optional<QString>(QStringLiteral("runningid0")));
+    }
+
+    void albumPageFailureKeepsTheStoredAlbums()
+    {
+        SyncFixture fixture;
+        ScriptedMusicService& client = fixture.client();
+        fillLibrary(client, 1200 * 12);  // 1200 albums: a second album pass
+        client.songs.clear();
+        client.failingAlbumPages = {3};
+        storeOldAlbumAndArtist(QStringLiteral("S1"));
+        EventTrail events;
+        LogCapture logs;
+
+        bool raised = false;
+        try {
+            runTask(syncLibrary(service(), nullptr, true));
+        } catch (const std::exception&) {
+            raised = true;
+        }
+        events.drain();
+        QVERIFY(raised);
+        QVERIFY2(fixture.itemIds("album", "item_id").contains("S1-gone-album"), "no clean-up after a failed page");
+        QCOMPARE(fixture.count("album"), 1001);
+        QVERIFY(logs.contains(QStringLiteral("获取专辑数据失败："), true));
+        QVERIFY(client.artistQueries.isEmpty());
+        QVERIFY(!service().syncId);
+        QCOMPARE(events.runningOf(BackgroundTaskType::loadingData), (QList<bool>{true, false}));
+        QCOMPARE(events.runningOf(BackgroundTaskType::loadingAlbum).last(), false);
+    }
+
+    void failingStepStillEndsTheSync_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("song page") << "songs";
+        QTest::newRow("artist page") << "artists";
+    }
+    void failingStepStillEndsTheSync()
+    {
+        QFETCH(QString, failing);
+        SyncFixture fixture;
+        ScriptedMusicService& client = fixture.client();
+        fillLibrary(client, 600);
+        if (failing == "songs")
+            client.failingSongPages = {2};
+        else
+            client.failArtists = true;
+        EventTrail events;
+        LogCapture logs;
+        QVERIFY_THROWS_EXCEPTION(std::exception, runTask(syncLibrary(service())));
+        events.drain();
+        QVERIFY(!service().syncId);
+        QCOMPARE(events.runningOf(BackgroundTaskType::loadingData), (QList<bool>{true, false}));
+        QVERIFY2(logs.contains(QStringLiteral("同步数据失败："), true), qPrintable(logs.dump()));
+
+        // The next synchronisation is not refused.
+        client.failingSongPages.clear();
+        client.failArtists = false;
+        runTask(syncLibrary(service(), nullptr, true));
+        QCOMPARE(fixture.count("song"), 600);
+        QVERIFY(logs.contains(QStringLiteral("服务器数据同步完成")));
+    }
+
+    void cancelStopsTheLoopsAtTheirNextTest()
+    {
+        SyncFixture fixture;
+        ScriptedMusicService& client = fixture.client();
+        fillLibrary(client, 1200);
+        client.playlists = {playlist("p1", 1)};
+        client.onSongPage = [](int page) {
+            if (page == 1)
+                service().cancelled = true;
+        };
+        LogCapture logs;
+        runTask(syncLibrary(service()));
+        QCOMPARE(logs.count(QStringLiteral("取消同步任务")), 3);  // songs, albums, playlists
+        QCOMPARE(fixture.count("song"), 1000);
+        QVERIFY(client.albumQueries.isEmpty());
+        QVERIFY2(!client.artistQueries.isEmpty(), "the artist step has no cancel test");
+        QCOMPARE(fixture.count("song_list"), 0);
+        QVERIFY(logs.contains(QStringLiteral("服务器数据同步完成")));
+        QVERIFY(!service().syncId);
+    }
+
+    void legacyLoginFetchesSongsAlbumByAlbum()
+    {
+        SyncFixture fixture;
+        currentCredentials(*fixture.server)->legacyAuth = true;
+        ScriptedMusicService& client = fixture.client();
+        fillLibrary(client, 60);
+        Song old = librarySong(1);
+        old.id = QStringLiteral("old-song");
+        storeSongs({old});
+        LogCapture logs;
+        runTask(syncLibrary(service(), nullptr, true));
+        QVERIFY(logs.contains(QStringLiteral("服务器不支持直接获取歌曲数据")));
+        QVERIFY(client.songQueries.isEmpty());
+        QCOMPARE(client.albumSongRequests.size(), 5);
+        QCOMPARE(fixture.count("song"), 60);
+        QVERIFY(!fixture.itemIds("song", "item_id").contains("old-song"));
+        const auto rows = runTask(fixture.db->rawQuery(QStringLiteral("SELECT DISTINCT sync_id FROM song")));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value("sync_id").toString().size(), 10);
+    }
+
+    void standalonePlaylistStepWaitsForTheSync()
+    {
+        SyncFixture fixture;
+        ScriptedMusicService& client = fixture.client();
+        client.playlists = {playlist("p1", 2)};
+        client.playlistSongs.insert("p1", entries({librarySong(1), librarySong(2)}));
+        service().syncId = QStringLiteral("runningid0");
+        LogCapture logs;
+        runTask(syncPlaylists(service(), newSyncId(6)));
+        QVERIFY(logs.contains(QStringLiteral("同步歌单任务正在进行")));
+        QCOMPARE(fixture.count("song_list"), 0);
+
+        service().syncId.reset();
+        runTask(syncPlaylists(service(), newSyncId(6)));
+        QCOMPARE(fixture.count("song_list"), 1);
+        QVERIFY(!service().syncId);
+    }
+
+    void clearLastPlaylistForgetsTheQueue()
+    {
+        SyncFixture fixture;
+        GlobalSettings::instance().storeLastPlaylist(QJsonObject{{"playMode", 1}});
+        QVERIFY(PreferenceStore::instance().contains(QStringLiteral("last_playlist")));
+        runTask(clearLastPlaylist());
+        QVERIFY(!GlobalSettings::instance().lastPlaylist);
+        QVERIFY(!PreferenceStore::instance().contains(QStringLiteral("last_playlist")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLibrarySync)
+#include "tst_library_sync.moc"
