@@ -2,6 +2,7 @@
 #include "fakes/subsonic/fake_subsonic_server.h"
 #include "server/errors/server_request_error.h"
 #include "server/subsonic/subsonic_service.h"
+#include "server/http/http_error.h"
 #include "support/run_task.h"
 
 #include <QtTest>
@@ -390,6 +391,27 @@ private slots:
         // Later requests keep the password form.
         fake->answer(QStringLiteral("getGenres"), "<genres><genre songCount=\"1\" albumCount=\"1\">Pop</genre></genres>");
         QCOMPARE(runTask(client->getGenres()).size(), 1);
+    }
+
+    void connectTimeoutMovesToAnotherHost()
+    {
+        FullBacklogListener dead;
+        if (!dead.isValid())
+            QSKIP("the accept backlog cannot be filled here");
+        fixture->server->hosts = {HostInfo{dead.url().toString(), true}, HostInfo{fake->baseUrl(), true}};
+        QVERIFY(runTask(client->login(), 20000));
+        QVERIFY(client->isConnected());
+        QCOMPARE(client->hostIndex(), 1);
+        QVERIFY(!fake->requests(QStringLiteral("ping")).isEmpty());
+
+        // No host answers: the time-out reaches the caller. Fresh dead hosts, because the
+        // network layer keeps the first one's connection attempt pending.
+        FullBacklogListener deadA;
+        FullBacklogListener deadB;
+        fixture->server->hosts = {HostInfo{deadA.url().toString(), true}, HostInfo{deadB.url().toString(), true}};
+        client->setHostIndex(0);
+        QVERIFY_THROWS_EXCEPTION(HttpError, runTask(client->login(), 20000));
+        QVERIFY(!client->isConnected());
     }
 
     void refusedPasswordFailsTheLogin()

@@ -3,7 +3,9 @@
 #include "server/auth/request_operations.h"
 #include "server/config/music_service_config.h"
 #include "server/http/http_error.h"
-#include "server/subsonic/subsonic_links.h"
+#include "server/hosts/select_host.h"
+#include "server/urls/cover_urls.h"
+#include "server/urls/stream_urls.h"
 
 namespace velorin {
 
@@ -57,27 +59,18 @@ QCoro::Task<bool> SubsonicFamilyService::unstar(StarTarget target)
 QString SubsonicFamilyService::streamUrl(const QString& songId, AudioFormat format,
                                          const std::optional<QString>& partKeys, AudioQuality quality)
 {
-    const auto& build = subsonicFamilyLinks().streamUrl;
-    if (!build)
-        throw NotImplementedError(QStringLiteral("streamUrl"));
-    return build(*this, songId, format, partKeys, quality);
+    return streamUrlFor(*this, songId, format, partKeys, quality);
 }
 
 QStringList SubsonicFamilyService::coverUrl(const QString& itemId, const QString& albumTitle,
                                             const QString& artistText, const QString& coverArtId, CoverType type)
 {
-    const auto& build = subsonicFamilyLinks().coverUrl;
-    if (!build)
-        throw NotImplementedError(QStringLiteral("coverUrl"));
-    return build(*this, itemId, albumTitle, artistText, coverArtId, type);
+    return coverUrlFor(*this, itemId, albumTitle, artistText, coverArtId, type);
 }
 
 QCoro::Task<std::optional<QString>> SubsonicFamilyService::selectHost(QString path, QueryItems query)
 {
-    const auto& select = subsonicFamilyLinks().selectHost;
-    if (!select)
-        co_return std::nullopt;
-    co_return co_await select(*this, std::move(path), std::move(query));
+    return velorin::selectHost(*this, std::move(path), std::move(query));
 }
 
 void SubsonicFamilyService::notifyConfigurationChanged()

@@ -7,7 +7,7 @@ namespace velorin {
 
 // What the Subsonic client and the Navidrome client have in common: the Subsonic REST API
 // (star, unstar), requests whose authentication query sits between the operation's own
-// parameters, and the links to host selection and URL building.
+// parameters, host selection and the stream and cover URLs of the shared builders.
 class SubsonicFamilyService : public MusicService {
     Q_OBJECT
 public:
@@ -31,8 +31,7 @@ protected:
     // The kind's check of a good Subsonic-API answer, beyond what the interceptors do.
     virtual void checkSubsonicApiAnswer(const HttpResponse& response) = 0;
 
-    // The server's chosen host after a connection time-out, through the installed host
-    // selection; absent when none is installed or no host answers.
+    // The server's chosen host after a connection time-out; absent when no host answers.
     QCoro::Task<std::optional<QString>> selectHost(QString path, QueryItems query);
     // Calls the configuration's change callback (it stores the configuration).
     void notifyConfigurationChanged();

@@ -125,26 +125,22 @@ QCoro::Task<bool> SubsonicService::pingHost(std::optional<QString> baseUrl)
     }
 
     ServerCredentials& credentials = requireCredentials();
-    switch (classify(failure, credentials.legacyAuth)) {
-    case PingFailure::connectTimeout: {
-        if (server().hosts.size() <= 1)
-            std::rethrow_exception(failure);
+    const PingFailure kind = classify(failure, credentials.legacyAuth);
+    if (kind == PingFailure::connectTimeout && server().hosts.size() > 1) {
         setConnected(false);
-        const auto chosen = co_await selectHost(QStringLiteral("rest/ping"),
-                                                authQuery(requireCredentials(), MusicServerType::subsonic));
+        const std::optional<QString> chosen
+            = co_await selectHost(QStringLiteral("rest/ping"), authQuery(credentials, MusicServerType::subsonic));
         if (!chosen)
             std::rethrow_exception(failure);
         setConnected(true);
         co_return true;
     }
-    case PingFailure::tokenRefused:
+    if (kind == PingFailure::tokenRefused) {
         consoleTrace(QStringLiteral("SubsonicService: try legacy login"));
         credentials.legacyAuth = true;
         co_await ping(currentBaseUrl(), requestExtra());
         setConnected(true);
         co_return true;
-    case PingFailure::other:
-        break;
     }
     std::rethrow_exception(failure);
 }

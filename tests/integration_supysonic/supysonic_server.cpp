@@ -1,0 +1,184 @@
+#include "supysonic_server.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace velorin::test {
+
+namespace {
+
+quint16 freeLoopbackPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+} // namespace
+
+SupysonicServer::SupysonicServer() : m_folder(std::make_unique<QTemporaryDir>()) {}
+
+SupysonicServer::~SupysonicServer() { stop(); }
+
+QString SupysonicServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+
+QString SupysonicServer::libraryPath() const { return m_folder->filePath(QStringLiteral("library")); }
+
+bool SupysonicServer::run(const QString& program, const QStringList& arguments, int timeoutMs)
+{
+    QProcess process;
+    process.setWorkingDirectory(m_folder->path());
+    process.setProcessEnvironment(m_environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        process.kill();
+        process.waitForFinished(5000);
+        m_error = program + QLatin1Char(' ') + arguments.join(u' ') + QStringLiteral(" failed: ")
+            + QString::fromUtf8(process.readAll());
+        return false;
+    }
+    return true;
+}
+
+bool SupysonicServer::start(const QList<Track>& tracks, const QString& username, const QString& password)
+{
+    if (!m_folder->isValid()) {
+        m_error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    for (const char* tool : {"supysonic-cli", "supysonic-server", "ffmpeg", "sox"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            m_error = QStringLiteral("missing tool: ") + QString::fromLatin1(tool);
+            return false;
+        }
+    }
+    const QDir root(m_folder->path());
+    m_environment = QProcessEnvironment::systemEnvironment();
+    // Nothing the server tries to fetch may leave the machine: a closed loopback port.
+    const QString deadEnd = QStringLiteral("http://127.0.0.1:9");
+    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"})
+        m_environment.insert(QString::fromLatin1(name), deadEnd);
+    m_environment.remove(QStringLiteral("no_proxy"));
+    m_environment.insert(QStringLiteral("HOME"), m_folder->path());
+
+    QFile config(root.filePath(QStringLiteral("supysonic.conf")));
+    if (!config.open(QIODevice::WriteOnly)) {
+        m_error = QStringLiteral("cannot write supysonic.conf");
+        return false;
+    }
+    config.write(QStringLiteral("[base]\ndatabase_uri = sqlite:///%1\n"
+                                "[webapp]\ncache_dir = %2\n"
+                                "[daemon]\nsocket = %3\nrun_watcher = no\n"
+                                "[transcoding]\ntranscoder = ffmpeg -i %srcpath -f %outfmt -b:a %outratek -\n")
+                     .arg(root.filePath(QStringLiteral("supysonic.db")), root.filePath(QStringLiteral("cache")),
+                          root.filePath(QStringLiteral("daemon.sock")))
+                     .toUtf8());
+    config.close();
+
+    for (const Track& track : tracks) {
+        const QString target = QDir(libraryPath()).filePath(track.file);
+        QDir().mkpath(QFileInfo(target).path());
+        const QString tone = root.filePath(QStringLiteral("tone.wav"));
+        if (!run(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"),
+                                         QStringLiteral("-c"), QStringLiteral("1"), tone, QStringLiteral("synth"),
+                                         QStringLiteral("1"), QStringLiteral("sine"), QString::number(300 + 50 * track.track)}))
+            return false;
+        if (!run(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), tone,
+                  QStringLiteral("-metadata"), QStringLiteral("title=") + track.title, QStringLiteral("-metadata"),
+                  QStringLiteral("artist=") + track.artist, QStringLiteral("-metadata"),
+                  QStringLiteral("album=") + track.album, QStringLiteral("-metadata"),
+                  QStringLiteral("track=") + QString::number(track.track), target}))
+            return false;
+    }
+
+    if (!run(QStringLiteral("supysonic-cli"), {QStringLiteral("user"), QStringLiteral("add"), username,
+                                               QStringLiteral("-p"), password})
+        || !run(QStringLiteral("supysonic-cli"), {QStringLiteral("user"), QStringLiteral("setroles"), QStringLiteral("-A"), username})
+        || !run(QStringLiteral("supysonic-cli"), {QStringLiteral("folder"), QStringLiteral("add"), QStringLiteral("lib"), libraryPath()})
+        || !run(QStringLiteral("supysonic-cli"), {QStringLiteral("folder"), QStringLiteral("scan"), QStringLiteral("lib")}, 120000))
+        return false;
+
+    m_port = freeLoopbackPort();
+    if (m_port == 0) {
+        m_error = QStringLiteral("no free port");
+        return false;
+    }
+    m_server = std::make_unique<QProcess>();
+    m_server->setWorkingDirectory(m_folder->path());
+    m_server->setProcessEnvironment(m_environment);
+    m_server->setProcessChannelMode(QProcess::MergedChannels);
+    m_server->start(QStringLiteral("supysonic-server"),
+                    {QStringLiteral("--server"), QStringLiteral("waitress"), QStringLiteral("--host"),
+                     QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(m_port)});
+    if (!m_server->waitForStarted(10000)) {
+        m_error = QStringLiteral("supysonic-server did not start");
+        return false;
+    }
+    return waitUntilServing(username, password, 30000);
+}
+
+bool SupysonicServer::waitUntilServing(const QString& username, const QString& password, int timeoutMs)
+{
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy::NoProxy);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (m_server->state() != QProcess::Running) {
+            m_error = QStringLiteral("supysonic-server ended: ") + QString::fromUtf8(m_server->readAll());
+            return false;
+        }
+        QUrl url(baseUrl() + QStringLiteral("rest/ping.view"));
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("u"), username);
+        query.addQueryItem(QStringLiteral("p"), password);
+        query.addQueryItem(QStringLiteral("v"), QStringLiteral("1.15.0"));
+        query.addQueryItem(QStringLiteral("c"), QStringLiteral("probe"));
+        url.setQuery(query);
+        QNetworkRequest request(url);
+        request.setTransferTimeout(2000);
+        std::unique_ptr<QNetworkReply> reply(network.get(request));
+        QEventLoop loop;
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (reply->isFinished() && reply->error() == QNetworkReply::NoError
+            && reply->readAll().contains("status=\"ok\""))
+            return true;
+        reply->abort();
+        QEventLoop pause;
+        QTimer::singleShot(200, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+    m_error = QStringLiteral("supysonic-server did not answer rest/ping.view in time: ") + QString::fromUtf8(m_server->readAll());
+    return false;
+}
+
+void SupysonicServer::stop()
+{
+    if (!m_server)
+        return;
+    if (m_server->state() != QProcess::NotRunning) {
+        m_server->terminate();
+        if (!m_server->waitForFinished(5000)) {
+            m_server->kill();
+            m_server->waitForFinished(5000);
+        }
+    }
+    m_server.reset();
+}
+
+} // namespace velorin::test

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace velorin::test {
+
+// A real supysonic on 127.0.0.1 at a port the system picked, over a small generated library,
+// with its own database, cache and working folder that go away with it. Outgoing HTTP of the
+// server goes to a closed loopback port.
+class SupysonicServer {
+public:
+    struct Track {
+        QString file;   // relative to the library folder
+        QString title;
+        QString artist;
+        QString album;
+        int track = 1;
+    };
+
+    SupysonicServer();
+    ~SupysonicServer();
+
+    // Generates the library, registers the user and the folder, scans and starts the server;
+    // false with `error()` filled when any step fails.
+    bool start(const QList<Track>& tracks, const QString& username, const QString& password);
+    void stop();
+
+    QString baseUrl() const;  // with the trailing "/"
+    QString libraryPath() const;
+    QString error() const { return m_error; }
+
+private:
+    bool run(const QString& program, const QStringList& arguments, int timeoutMs = 60000);
+    bool waitUntilServing(const QString& username, const QString& password, int timeoutMs);
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<QProcess> m_server;
+    QProcessEnvironment m_environment;
+    quint16 m_port = 0;
+    QString m_error;
+};
+
+} // namespace velorin::test
