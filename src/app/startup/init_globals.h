@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+namespace velorin {
+
+// Steps of other features that start-up runs when they are present; empty ones are skipped.
+struct StartupHooks {
+    // The desktop-lyric synchronisation with the overlay window.
+    std::function<void()> startDesktopLyricSync;
+    // The warning toast of the re-login notice; without one the notice only logs.
+    std::function<void(const QString&)> showWarningToast;
+    // Whether the shell shows the Chinese texts (the re-login toast's language).
+    std::function<bool()> chineseTexts;
+};
+
+StartupHooks& startupHooks();
+
+// The server part of start-up: client factories, configuration callbacks, the manager's
+// configuration, the re-login notice and the line-switch forwarding. Throws on failure.
+void setUpMusicServer();
+
+// The global start-up, in order: version, settings, server set-up (its failure is logged as
+// "初始化音乐服务接口失败：" and start-up goes on), database, window frame, lifecycle handler,
+// connectivity, TV mode, general HTTP client, desktop-lyric sync, folders and caches.
+// Any other failure ends it at that step (the caller logs it).
+QCoro::Task<> initGlobals();
+
+} // namespace velorin

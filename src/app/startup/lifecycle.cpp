@@ -1,0 +1,46 @@
+#include "app/startup/lifecycle.h"
+
+#include "app/startup/app_globals.h"
+#include "base/app_events.h"
+#include "base/event_bus.h"
+#include "base/logging.h"
+
+#include <QGuiApplication>
+
+namespace velorin {
+
+QString onLifecycleMessage(const QString& state)
+{
+    logDebug(QStringLiteral("应用生命周期：") + state);
+    appGlobals().inBackground = state == QLatin1String("AppLifecycleState.paused")
+                                || state == QLatin1String("AppLifecycleState.inactive");
+    appEventBus().fire(AppLifecycleEvent{state});
+    return state;
+}
+
+QString lifecycleText(Qt::ApplicationState state)
+{
+    switch (state) {
+    case Qt::ApplicationActive:
+        return QStringLiteral("AppLifecycleState.resumed");
+    case Qt::ApplicationInactive:
+        return QStringLiteral("AppLifecycleState.inactive");
+    case Qt::ApplicationHidden:
+        return QStringLiteral("AppLifecycleState.hidden");
+    case Qt::ApplicationSuspended:
+        return QStringLiteral("AppLifecycleState.paused");
+    }
+    return QStringLiteral("AppLifecycleState.detached");
+}
+
+void installLifecycleHandler()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    QObject::connect(app, &QGuiApplication::applicationStateChanged, app,
+                     [](Qt::ApplicationState state) { onLifecycleMessage(lifecycleText(state)); },
+                     Qt::UniqueConnection);
+}
+
+} // namespace velorin

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <Qt>
+
+namespace velorin {
+
+// The handler of the application's lifecycle messages: logs the text, keeps inBackground,
+// posts AppLifecycleEvent and answers the same text.
+QString onLifecycleMessage(const QString& state);
+
+// "AppLifecycleState.resumed" and the like for Qt's application states.
+QString lifecycleText(Qt::ApplicationState state);
+
+// Feeds the GUI application's state changes into onLifecycleMessage for the whole run
+// (nothing without a GUI application).
+void installLifecycleHandler();
+
+} // namespace velorin
