@@ -242,6 +242,21 @@ private slots:
         QVERIFY2(elapsed >= expected - 20 && elapsed < expected + 1500, QByteArray::number(elapsed));
     }
 
+    void repeatedAttemptsOnADeadHostEachTimeOut()
+    {
+        FullBacklogListener backlog;
+        QVERIFY(backlog.isValid());
+        HttpClient client(HttpClientOptions{.connectTimeoutMs = 300});
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QElapsedTimer clock;
+            clock.start();
+            const auto failure = failureOf(client.get(backlog.url("/ping")));
+            QVERIFY(failure);
+            QCOMPARE(httpErrorKindName(failure->kind()), QStringLiteral("connectTimeout"));
+            QVERIFY2(clock.elapsed() < 2000, QByteArray::number(clock.elapsed()));
+        }
+    }
+
     void queryItemsKeepTheirOrderAndAreEncoded()
     {
         FakeHttpServer server;

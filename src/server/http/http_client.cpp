@@ -99,6 +99,10 @@ QCoro::Task<Exchange> exchange(QPointer<QNetworkAccessManager> network, Wire wir
         connectTimer->setSingleShot(true);
         connectTimer->setTimerType(Qt::PreciseTimer);
         QObject::connect(connectTimer, &QTimer::timeout, guard.get(), [state] { state->abortWith(Abort::connectTimeout); });
+        // Started at once as well: a request that waits in the network manager's queue for a
+        // host whose earlier attempt never connected sees no socketStartedConnecting, and would
+        // otherwise wait for ever. A real connection start gives the full time again.
+        connectTimer->start(connectMs);
         QObject::connect(reply.get(), &QNetworkReply::socketStartedConnecting, connectTimer,
                          [connectTimer, connectMs] { connectTimer->start(connectMs); });
         // Any sign that the connection stands ends the connect phase.
