@@ -1,9 +1,9 @@
 #pragma once
 
 #include "server/config/music_service_config.h"
-#include "server/music_service.h"
 #include "server/music_service_manager.h"
 #include "support/fake_http_server.h"
+#include "support/stub_music_service.h"
 
 #include <functional>
 #include <memory>
@@ -12,14 +12,9 @@ namespace velorin::test {
 
 // A client of any kind that sends one real request (getSong, the usual GET "song/<id>") and
 // records sign-ins and pings; everything else is not needed by these tests.
-class FakeMusicService : public MusicService {
+class FakeMusicService : public StubMusicService {
 public:
-    FakeMusicService(MusicServerType kind, ServerConfig& server, HttpClient* httpClient)
-        : MusicService(server, httpClient), m_kind(kind)
-    {
-    }
-
-    MusicServerType kind() const override { return m_kind; }
+    using StubMusicService::StubMusicService;
 
     std::function<QCoro::Task<bool>(FakeMusicService&)> onRelogin;
     int reloginCalls = 0;
@@ -36,34 +31,6 @@ public:
     // The usual request; answers the response as it reached the caller.
     QCoro::Task<HttpResponse> fetch(QString path, QueryItems query = {},
                                     AuthPlacement placement = AuthPlacement::kindDefault);
-
-    QCoro::Task<MusicServerInfo> getServerInfo() override { co_return MusicServerInfo{}; }
-    QCoro::Task<PagedResult<Song>> getSongs(SongQuery) override { co_return {}; }
-    QCoro::Task<PagedResult<Album>> getAlbums(AlbumQuery) override { co_return {}; }
-    QCoro::Task<PagedResult<Artist>> getArtists(ArtistQuery) override { co_return {}; }
-    QCoro::Task<std::optional<Album>> getAlbum(QString) override { co_return std::nullopt; }
-    QCoro::Task<PagedResult<Song>> getAlbumSongs(QString, int, int) override { co_return {}; }
-    QCoro::Task<std::optional<Artist>> getArtistInfo(QString) override { co_return std::nullopt; }
-    QCoro::Task<PagedResult<Playlist>> getPlaylists(int) override { co_return {}; }
-    QCoro::Task<std::optional<Playlist>> getPlaylist(QString) override { co_return std::nullopt; }
-    QCoro::Task<PagedResult<Song>> getPlaylistSongs(QString, int, int, QList<SortOption>) override { co_return {}; }
-    QCoro::Task<std::optional<Song>> getSong(QString) override { co_return std::nullopt; }
-    QCoro::Task<QList<Genre>> getGenres() override { co_return {}; }
-    QCoro::Task<QList<LyricsInfo>> getLyrics(LyricsQuery) override { co_return {}; }
-    QCoro::Task<SearchResult> serverSearch(QString, SearchOptions) override { co_return {}; }
-    QCoro::Task<bool> star(StarTarget) override { co_return false; }
-    QCoro::Task<bool> unstar(StarTarget) override { co_return false; }
-    QCoro::Task<std::optional<QString>> createPlaylist(QString) override { co_return std::nullopt; }
-    QCoro::Task<bool> updatePlaylist(QString, PlaylistUpdate) override { co_return false; }
-    QCoro::Task<bool> deletePlaylist(QString) override { co_return false; }
-    QString streamUrl(const QString&, AudioFormat, const std::optional<QString>&, AudioQuality) override { return {}; }
-    QStringList coverUrl(const QString&, const QString&, const QString&, const QString&, CoverType) override
-    {
-        return {};
-    }
-
-private:
-    MusicServerType m_kind;
 };
 
 // Registers FakeMusicService as the client of every kind.

@@ -4,7 +4,7 @@
 #include "server/hosts/ping_host.h"
 #include "server/music_service.h"
 #include "server/music_service_manager.h"
-#include "server_hosts/stub_music_service.h"
+#include "support/stub_music_service.h"
 
 #include <QStringList>
 

@@ -1,8 +1,10 @@
 #include "media_browser_fixture.h"
 
+#include "base/clock.h"
 #include "server/errors/console_trace.h"
 #include "server/http/http_error.h"
 #include "server/jellyfin/emby_credential_payload.h"
+#include "support/fake_http_server.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
 
@@ -20,6 +22,7 @@ const QByteArray kIdentity = R"(MediaBrowser Client="Velorin", Device="shufangdi
 class TestMediaBrowserSignIn : public QObject {
     Q_OBJECT
 
+    ManualClock m_clock;
     std::unique_ptr<MediaBrowserFixture> m_fixture;
 
     void make(bool emby) { m_fixture = std::make_unique<MediaBrowserFixture>(emby); }
@@ -227,6 +230,66 @@ private slots:
         // Probe mode answers without touching the client.
         QVERIFY(runTask(f.client().pingHost(f.fake.baseUrl())));
         QVERIFY(!runTask(f.client().pingHost(QString("http://127.0.0.1:9/"))));
+    }
+
+    void pingJudgesExpiryByTheClientClock_data() { kinds_data(); }
+    void pingJudgesExpiryByTheClientClock()
+    {
+        QFETCH(bool, emby);
+        make(emby);
+        auto& f = *m_fixture;
+        // Far in the past: the system clock would call every token stale.
+        m_clock.set(ManualClock().now());
+        f.client().setClock(&m_clock);
+        f.signIn();
+        QVERIFY(runTask(f.client().pingHost()));
+        QCOMPARE(f.fake.http().lastRequest().path, QString("/System/Ping"));
+        QCOMPARE(f.fake.signIns(), 1);
+        m_clock.advanceMs(31 * 60 * 1000);
+        QVERIFY(runTask(f.client().pingHost()));
+        QCOMPARE(f.fake.http().lastRequest().path, QString("/Users/AuthenticateByName"));
+        QCOMPARE(f.fake.signIns(), 2);
+    }
+
+    void loginTimeoutMovesToBackupHost_data() { kinds_data(); }
+    void loginTimeoutMovesToBackupHost()
+    {
+        QFETCH(bool, emby);
+        FullBacklogListener unreachable;
+        if (!unreachable.isValid())
+            QSKIP("cannot make a connection hang on this system");
+        MusicServiceManagerOptions options;
+        options.connectTimeoutMs = 300;
+        m_fixture = std::make_unique<MediaBrowserFixture>(emby, options);
+        auto& f = *m_fixture;
+        QList<bool> lines;
+        f.config->onHostChanged = [&lines](const ServerLineChangedEvent& event) { lines << event.isMainLine; };
+        // Signed in earlier, then the main line goes silent.
+        f.signIn();
+        f.server->hosts = {HostInfo{unreachable.url().toString(), true}, HostInfo{f.fake.baseUrl(), true}};
+
+        QVERIFY(runTask(f.client().login(), 15000));
+        QCOMPARE(f.client().hostIndex(), 1);
+        QCOMPARE(f.client().currentBaseUrl(), f.fake.baseUrl());
+        QVERIFY(f.client().isConnected());
+        QCOMPARE(lines, QList<bool>{false});
+        QCOMPARE(f.fake.http().requests("/System/Ping").size(), 1);
+        QCOMPARE(f.fake.signIns(), 2);
+        QCOMPARE(f.credentials().token, f.fake.currentToken());
+
+        // With the main host alone the time-out reaches the caller, after one attempt.
+        FullBacklogListener unreachableToo;
+        f.server->hosts = {HostInfo{unreachableToo.url().toString(), true}};
+        f.client().setHostIndex(0);
+        f.fake.http().clearRequests();
+        try {
+            runTask(f.client().login(), 15000);
+            QFAIL("no error");
+        } catch (const HttpError& error) {
+            QCOMPARE(error.kind(), HttpErrorKind::connectTimeout);
+        }
+        QCOMPARE(f.fake.http().requestCount(), 0);
+        QCOMPARE(f.fake.signIns(), 2);
     }
 };
 

@@ -5,7 +5,7 @@
 #include "server/urls/cover_urls.h"
 #include "server/urls/stream_urls.h"
 #include "server/urls/url_cache_key.h"
-#include "server_hosts/stub_music_service.h"
+#include "support/stub_music_service.h"
 
 #include <QRegularExpression>
 #include <QUrlQuery>

@@ -68,10 +68,10 @@ QCoro::Task<CheckOutcome> checkCurrentHost(MusicService& client, const ServerCre
     co_return outcome;
 }
 
-bool tokenIsLive(MusicService& client, bool hasToken)
+bool tokenIsLive(MusicService& client, bool hasToken, const Clock& clock)
 {
     const auto expiry = client.tokenExpiry();
-    return hasToken && expiry && *expiry > Clock::system().now();
+    return hasToken && expiry && *expiry > clock.now();
 }
 
 } // namespace
@@ -149,7 +149,7 @@ QCoro::Task<bool> checkSubsonicConnection(MusicService& client)
     co_return true;
 }
 
-QCoro::Task<bool> checkSessionConnection(MusicService& client)
+QCoro::Task<bool> checkSessionConnection(MusicService& client, const Clock& clock)
 {
     const QPointer<MusicService> guard(&client);
     const MusicServerType kind = client.kind();
@@ -157,7 +157,7 @@ QCoro::Task<bool> checkSessionConnection(MusicService& client)
     const bool hasToken = credentials
         && (kind == MusicServerType::navidrome ? credentials->navidromeToken.has_value()
                                                : credentials->token.has_value());
-    if (!tokenIsLive(client, hasToken))
+    if (!tokenIsLive(client, hasToken, clock))
         co_return co_await client.login();
 
     const std::exception_ptr failure = (co_await checkCurrentHost(client, *credentials)).failure;
@@ -177,12 +177,13 @@ QCoro::Task<bool> checkSessionConnection(MusicService& client)
 }
 
 QCoro::Task<bool> checkAudioStationConnection(MusicService& client,
-                                              std::function<QCoro::Task<bool>()> resolveQuickConnect)
+                                              std::function<QCoro::Task<bool>()> resolveQuickConnect,
+                                              const Clock& clock)
 {
     const QPointer<MusicService> guard(&client);
     const auto credentials = currentCredentials(client.server());
     const bool hasSession = credentials && credentials->audioStationToken.has_value();
-    if (client.server().hosts.isEmpty() || !tokenIsLive(client, hasSession))
+    if (client.server().hosts.isEmpty() || !tokenIsLive(client, hasSession, clock))
         co_return co_await client.login();
 
     const std::exception_ptr failure = (co_await checkCurrentHost(client, *credentials)).failure;
@@ -232,15 +233,16 @@ QCoro::Task<bool> pingHostFor(MusicService& client, std::optional<QString> baseU
 {
     if (baseUrl)
         co_return co_await probeBaseUrl(client, *baseUrl);
+    const Clock& clock = hooks.clock ? *hooks.clock : Clock::system();
     switch (client.kind()) {
     case MusicServerType::subsonic:
         co_return co_await checkSubsonicConnection(client);
     case MusicServerType::navidrome:
     case MusicServerType::jellyfin:
     case MusicServerType::emby:
-        co_return co_await checkSessionConnection(client);
+        co_return co_await checkSessionConnection(client, clock);
     case MusicServerType::audioStation:
-        co_return co_await checkAudioStationConnection(client, std::move(hooks.resolveQuickConnect));
+        co_return co_await checkAudioStationConnection(client, std::move(hooks.resolveQuickConnect), clock);
     case MusicServerType::plex:
         co_return co_await checkPlexConnection(client, std::move(hooks.selectedPlexResourceCandidates));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/clock.h"
 #include "settings/server_enums.h"
 
 #include <QCoro/QCoroTask>
@@ -32,12 +33,13 @@ QCoro::Task<bool> probeBaseUrl(MusicService& client, QString baseUrl);
 // legacy login once and pings again. Other failures are raised.
 QCoro::Task<bool> checkSubsonicConnection(MusicService& client);
 // Emby, Jellyfin, Navidrome: without a live token the client's login(); else ping the current
-// host, looking for another one after a connection time-out.
-QCoro::Task<bool> checkSessionConnection(MusicService& client);
+// host, looking for another one after a connection time-out. `clock` judges the token expiry.
+QCoro::Task<bool> checkSessionConnection(MusicService& client, const Clock& clock = Clock::system());
 // Audio Station: without a live session the client's login(); a successful ping leaves the
 // connected flag as it was; a connection time-out hands over to `resolveQuickConnect`.
 QCoro::Task<bool> checkAudioStationConnection(MusicService& client,
-                                              std::function<QCoro::Task<bool>()> resolveQuickConnect);
+                                              std::function<QCoro::Task<bool>()> resolveQuickConnect,
+                                              const Clock& clock = Clock::system());
 // Plex: without a selected resource the client's login() first (its failure is printed as
 // "loginError: " and swallowed); with one, its connection candidates become fixed hosts and a
 // host is selected. `selectedResourceCandidates` answers none while no resource is selected.
@@ -48,6 +50,7 @@ QCoro::Task<bool> checkPlexConnection(MusicService& client,
 struct PingHostHooks {
     std::function<QCoro::Task<bool>()> resolveQuickConnect;  // without it a time-out answers false
     std::function<std::optional<QStringList>()> selectedPlexResourceCandidates;  // without it: none selected
+    const Clock* clock = nullptr;  // judges token expiry; the system clock when unset
 };
 
 // pingHost of every kind: probe mode with a base URL, the kind's check mode without one.

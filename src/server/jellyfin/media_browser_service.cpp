@@ -11,9 +11,12 @@
 #include "server/config/music_service_config.h"
 #include "server/errors/console_trace.h"
 #include "server/errors/relogin_interceptor.h"
-#include "server/jellyfin/host_selection.h"
+#include "server/hosts/login_with_fallback.h"
+#include "server/hosts/ping_host.h"
 #include "server/jellyfin/jellyfin_section.h"
 #include "server/jellyfin/playlist_update_body.h"
+#include "server/urls/cover_urls.h"
+#include "server/urls/stream_urls.h"
 
 #include <QJsonDocument>
 
@@ -27,7 +30,6 @@ using K = QLatin1String;
 
 constexpr int kSessionMinutes = 30;
 constexpr int kSearchPageSize = 500;
-const QString kProbePath = QStringLiteral("System/Ping");
 
 QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
@@ -35,17 +37,6 @@ HttpRequestOptions withMethod(HttpRequestOptions options, QByteArray method)
 {
     options.method = std::move(method);
     return options;
-}
-
-bool isConnectTimeout(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const HttpError& httpError) {
-        return httpError.kind() == HttpErrorKind::connectTimeout;
-    } catch (...) {
-        return false;
-    }
 }
 
 QString errorText(const std::exception_ptr& error)
@@ -291,20 +282,7 @@ QCoro::Task<bool> MediaBrowserService::signIn()
 
 QCoro::Task<bool> MediaBrowserService::login()
 {
-    std::exception_ptr failure;
-    try {
-        co_return co_await signIn();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!isConnectTimeout(failure) || server().hosts.size() <= 1 || !hostSelection())
-        std::rethrow_exception(failure);
-    setConnected(false);
-    const std::optional<QString> host = co_await hostSelection()(*this, kProbePath);
-    if (!host)
-        std::rethrow_exception(failure);
-    setConnected(true);
-    co_return co_await signIn();
+    return loginWithHostFallback(*this, [this] { return signIn(); });
 }
 
 QCoro::Task<bool> MediaBrowserService::relogin()
@@ -325,39 +303,9 @@ QCoro::Task<bool> MediaBrowserService::relogin()
 
 QCoro::Task<bool> MediaBrowserService::pingHost(std::optional<QString> baseUrl)
 {
-    if (baseUrl) {
-        try {
-            HttpRequestOptions options = request(QString());
-            options.url = QUrl(*baseUrl + kProbePath);
-            options.responseType = ResponseType::text;
-            co_await httpClient()->send(options);
-            co_return true;
-        } catch (...) {
-            co_return false;
-        }
-    }
-
-    const auto credentials = currentCredentials(server());
-    if (!credentials || !credentials->token || !tokenExpiry() || *tokenExpiry() <= clock().now())
-        co_return co_await login();
-
-    std::exception_ptr failure;
-    try {
-        HttpRequestOptions options = request(kProbePath);
-        options.responseType = ResponseType::text;
-        co_await httpClient()->send(options);
-        setConnected(true);
-        co_return true;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!isConnectTimeout(failure) || server().hosts.size() <= 1 || !hostSelection())
-        std::rethrow_exception(failure);
-    setConnected(false);
-    if (!co_await hostSelection()(*this, kProbePath))
-        std::rethrow_exception(failure);
-    setConnected(true);
-    co_return true;
+    PingHostHooks hooks;
+    hooks.clock = m_clock;
+    return pingHostFor(*this, std::move(baseUrl), std::move(hooks));
 }
 
 QCoro::Task<QList<MSSection>> MediaBrowserService::getSections(bool forceRefresh)
@@ -831,14 +779,16 @@ PagedResult<Playlist> MediaBrowserService::readPlaylistPage(const HttpResponse& 
     return result;
 }
 
-QString MediaBrowserService::streamUrl(const QString&, AudioFormat, const std::optional<QString>&, AudioQuality)
+QString MediaBrowserService::streamUrl(const QString& songId, AudioFormat format,
+                                       const std::optional<QString>& partKeys, AudioQuality quality)
 {
-    throw NotImplementedError(QStringLiteral("streamUrl"));
+    return streamUrlFor(*this, songId, format, partKeys, quality);
 }
 
-QStringList MediaBrowserService::coverUrl(const QString&, const QString&, const QString&, const QString&, CoverType)
+QStringList MediaBrowserService::coverUrl(const QString& itemId, const QString& albumTitle, const QString& artistText,
+                                          const QString& coverArtId, CoverType type)
 {
-    throw NotImplementedError(QStringLiteral("coverUrl"));
+    return coverUrlFor(*this, itemId, albumTitle, artistText, coverArtId, type);
 }
 
 } // namespace velorin

@@ -55,7 +55,7 @@ public:
     // The play start is written in UTC, whatever the local zone.
     QCoro::Task<> scrobble(QString songId, bool submission, qint64 playedAtMs) override;
 
-    // Built by the stream and cover URL module, which is not part of these clients.
+    // Jellyfin and Emby: "Audio/<id>/stream?…"; covers from "Items/<id>/Images/Primary" at 600 pixels.
     QString streamUrl(const QString& songId, AudioFormat format, const std::optional<QString>& partKeys,
                       AudioQuality quality) override;
     QStringList coverUrl(const QString& itemId, const QString& albumTitle, const QString& artistText,

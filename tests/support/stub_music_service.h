@@ -4,13 +4,11 @@
 
 namespace velorin::test {
 
-// A client of a given kind whose library operations answer nothing; tests override what they use.
+// A client of a given kind whose operations answer nothing; tests override what they use.
 class StubMusicService : public MusicService {
 public:
-    StubMusicService(MusicServerType kind, ServerConfig& server, HttpClient* httpClient)
-        : MusicService(server, httpClient), m_kind(kind)
-    {
-    }
+    StubMusicService(MusicServerType kind, ServerConfig& server, HttpClient* httpClient);
+    ~StubMusicService() override;
 
     MusicServerType kind() const override { return m_kind; }
 

@@ -1,0 +1,92 @@
+#include "media_browser_fixture.h"
+
+#include "support/run_task.h"
+
+#include <QtTest>
+
+using namespace velorin;
+using namespace velorin::test;
+
+class TestMediaBrowserUrls : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<MediaBrowserFixture> m_fixture;
+
+private slots:
+    void cleanup() { verifyAndDrop(m_fixture); }
+
+    void streamUrl_data()
+    {
+        QTest::addColumn<bool>("emby");
+        QTest::addColumn<QString>("songId");
+        QTest::addColumn<AudioFormat>("format");
+        QTest::addColumn<AudioQuality>("quality");
+        QTest::addColumn<QString>("expected");  // after the base URL
+        for (const bool emby : {false, true}) {
+            const char* kind = emby ? "emby" : "jellyfin";
+            // The file as stored: no codec and no bit rate, whatever format was asked for.
+            QTest::addRow("%s origin", kind) << emby << "s1" << AudioFormat::opus << AudioQuality::origin
+                                             << "Audio/s1/stream?static=true";
+            QTest::addRow("%s low aac", kind) << emby << "s1" << AudioFormat::aac << AudioQuality::low
+                                              << "Audio/s1/stream?audioCodec=aac&audioBitRate=128000";
+            QTest::addRow("%s high mp3", kind) << emby << "s1" << AudioFormat::mp3 << AudioQuality::high
+                                               << "Audio/s1/stream?audioCodec=mp3&audioBitRate=320000";
+            QTest::addRow("%s higher opus", kind) << emby << "s1" << AudioFormat::opus << AudioQuality::higher
+                                                  << "Audio/s1/stream?audioCodec=opus&audioBitRate=256000";
+            // The URL is encoded as a whole: a blank is escaped, the query's delimiters stay.
+            QTest::addRow("%s id with a blank", kind) << emby << "a b" << AudioFormat::mp3 << AudioQuality::standard
+                                                      << "Audio/a%20b/stream?audioCodec=mp3&audioBitRate=192000";
+        }
+    }
+    void streamUrl()
+    {
+        QFETCH(bool, emby);
+        QFETCH(QString, songId);
+        QFETCH(AudioFormat, format);
+        QFETCH(AudioQuality, quality);
+        QFETCH(QString, expected);
+        m_fixture = std::make_unique<MediaBrowserFixture>(emby);
+        auto& f = *m_fixture;
+        f.signIn();
+        const QString url = f.client().streamUrl(songId, format, std::nullopt, quality);
+        QCOMPARE(url, f.fake.baseUrl() + expected);
+        // Credentials travel in headers, never in the URL.
+        QVERIFY(!url.contains(*f.credentials().token));
+    }
+
+    void coverUrl_data()
+    {
+        QTest::addColumn<bool>("emby");
+        QTest::addColumn<QString>("itemId");
+        QTest::addColumn<QString>("coverArtId");
+        QTest::addColumn<QStringList>("expected");  // after the base URL
+        const QString jellyfinSize = "/Images/Primary?fillHeight=600&fillWidth=600";
+        const QString embySize = "/Images/Primary?maxHeight=600&maxWidth=600";
+        QTest::newRow("jellyfin ignores the cover-art id")
+            << false << "al1" << "al9" << QStringList{"Items/al1" + jellyfinSize};
+        QTest::newRow("emby item then cover art")
+            << true << "s1" << "al1" << QStringList{"Items/s1" + embySize, "Items/al1" + embySize};
+        QTest::newRow("emby same ids") << true << "al1" << "al1" << QStringList{"Items/al1" + embySize};
+        QTest::newRow("emby without item id") << true << "" << "al1" << QStringList{"Items/al1" + embySize};
+        QTest::newRow("emby without cover art") << true << "s1" << "" << QStringList{"Items/s1" + embySize};
+    }
+    void coverUrl()
+    {
+        QFETCH(bool, emby);
+        QFETCH(QString, itemId);
+        QFETCH(QString, coverArtId);
+        QFETCH(QStringList, expected);
+        m_fixture = std::make_unique<MediaBrowserFixture>(emby);
+        auto& f = *m_fixture;
+        f.signIn();
+        QStringList urls = f.client().coverUrl(itemId, "Album", "Artist", coverArtId, CoverType::album);
+        for (QString& url : urls) {
+            QVERIFY(url.startsWith(f.fake.baseUrl()));
+            url.remove(0, f.fake.baseUrl().size());
+        }
+        QCOMPARE(urls, expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMediaBrowserUrls)
+#include "tst_media_browser_urls.moc"
