@@ -2,6 +2,7 @@
 #include "server/data/playlist_relations.h"
 #include "server/data/song_data.h"
 #include "server/data/album_data.h"
+#include "server/data/list_indexes.h"
 
 #include "scripted_service.h"
 #include "support/log_capture.h"
@@ -268,6 +269,8 @@ void TestSongData::audioStationAlbumFilterUsesTheStoredAlbumArtist()
 void TestSongData::localPageOrdersLimitsAndCounts()
 {
     DataFixture fixture;
+    runTask(ensureSongListIndexes());
+    runTask(ensureSongListIndexes());   // a second open finds them in place
     storeSongs(songRange(0, 12));
     QList<FilterItem> filters{{FilterType::serverId, "S1"}, {FilterType::sectionId, "default"}};
 
@@ -279,6 +282,13 @@ void TestSongData::localPageOrdersLimitsAndCounts()
 
     const auto all = runTask(localSongsPage(filters, 1, 0, {SortType::nameAsc, SortType::random}));
     QCOMPARE(all.items.size(), 12);
+
+    // A keyword counts in the same pass; a page past the end still reports the total.
+    filters.prepend({FilterType::keyword, "song 1"});
+    QCOMPARE(runTask(localSongsPage(filters, 1, 2, {SortType::nameAsc})).total, std::optional<qint64>(3));
+    const auto beyond = runTask(localSongsPage(filters, 5, 2, {SortType::nameAsc}));
+    QVERIFY(beyond.items.isEmpty());
+    QCOMPARE(beyond.total, std::optional<qint64>(3));
 }
 
 void TestSongData::playlistPageSizeZeroReplacesEveryRelation()

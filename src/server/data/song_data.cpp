@@ -12,6 +12,8 @@
 #include "server/data/request_values.h"
 #include "server/music_service_manager.h"
 
+#include <algorithm>
+
 namespace velorin {
 
 namespace {
@@ -142,11 +144,45 @@ QCoro::Task<PagedResult<SongRow>> localSongsPage(QList<FilterItem> filters, int 
     QList<SortType> sortTypes, std::optional<QString> serverType)
 {
     auto db = requireAppDatabase();
-    const PageStatements sql = pageStatements(joinedSongSelect(), QStringLiteral("song a"),
-        songWhereClause(filters, serverType.value_or(currentServerType())), songOrderBy(sortTypes), page, pageSize);
+    const auto where = songWhereClause(filters, serverType.value_or(currentServerType()));
+    QString condition;
+    QVariantList args;
+    if (where) {
+        condition = QStringLiteral(" WHERE ") + where->text;
+        args = where->args;
+    }
+    // The page is chosen on song alone, so only its rows are joined with their local state.
+    const QString order = songOrderBy(sortTypes);
+    QString outerOrder = order;
+    if (!sortTypes.contains(SortType::random)) {
+        QStringList terms;
+        for (SortType sort : sortTypes)
+            terms << QStringLiteral("a.") + songOrderBy(sort);
+        outerOrder = terms.join(QStringLiteral(", "));
+    }
+    // A keyword scans the section anyway: the same pass counts it.
+    const bool countInPass = std::any_of(filters.begin(), filters.end(),
+        [](const FilterItem& item) { return item.type == FilterType::keyword; });
+    QVariantList rowArgs = args;
+    QString inner = QStringLiteral("SELECT a.rowid AS page_row")
+        + (countInPass ? QStringLiteral(", count(*) OVER () AS page_total") : QString())
+        + QStringLiteral(" FROM song a") + condition;
+    if (!order.isEmpty())
+        inner += QStringLiteral(" ORDER BY ") + order;
+    inner += limitClause(page, pageSize, rowArgs);
+    QString text = QStringLiteral("SELECT a.*, ") + localSongColumns(QStringLiteral("b"))
+        + (countInPass ? QStringLiteral(", p.page_total") : QString()) + QStringLiteral(" FROM (") + inner
+        + QStringLiteral(") p INNER JOIN song a ON a.rowid = p.page_row LEFT JOIN local_song b ON a._id = b._id");
+    if (!outerOrder.isEmpty())
+        text += QStringLiteral(" ORDER BY ") + outerOrder;
+
+    const SqlRows rows = co_await db->rawQuery(text, rowArgs);
     PagedResult<SongRow> result;
-    result.items = songRows(co_await db->rawQuery(sql.rows, sql.rowArgs));
-    result.total = countOf(co_await db->rawQuery(sql.count, sql.countArgs));
+    result.items = songRows(rows);
+    if (countInPass && !rows.isEmpty())
+        result.total = rows.first().value(QStringLiteral("page_total")).toLongLong();
+    else
+        result.total = countOf(co_await db->rawQuery(QStringLiteral("SELECT count(*) AS count FROM song a") + condition, args));
     result.page = page;
     result.pageSize = pageSize;
     co_return result;

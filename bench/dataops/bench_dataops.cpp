@@ -1,0 +1,252 @@
+// Song, album and artist list queries on a library of 100,000 songs, 8,000 albums and 2,000
+// artists: one sorted page of 50 for every sort order, a keyword-filtered page, and the local
+// keyword search. Prints the median of several runs and the query plans.
+#include "base/logging.h"
+#include "database/album_row.h"
+#include "database/artist_row.h"
+#include "database/schema.h"
+#include "database/song_store.h"
+#include "server/data/album_data.h"
+#include "server/data/artist_data.h"
+#include "server/data/library_search_result.h"
+#include "server/data/list_indexes.h"
+#include "server/data/search_data.h"
+#include "server/data/song_data.h"
+#include "support/run_task.h"
+#include "support/temp_app_folder.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace velorin;
+
+namespace {
+
+constexpr int kSongs = 100000;
+constexpr int kAlbums = 8000;
+constexpr int kArtists = 2000;
+constexpr int kRuns = 15;
+
+QStringList vocabulary(QRandomGenerator& random, int size)
+{
+    QStringList words;
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    while (words.size() < size) {
+        QString word;
+        const int length = 3 + int(random.bounded(6));
+        for (int i = 0; i < length; ++i)
+            word += letters[int(random.bounded(26))];
+        if (!words.contains(word))
+            words << word;
+    }
+    return words;
+}
+
+QString phrase(QRandomGenerator& random, const QStringList& words, int count)
+{
+    QStringList parts;
+    for (int i = 0; i < count; ++i) {
+        QString w = words[int(random.bounded(words.size()))];
+        w[0] = w[0].toUpper();
+        parts << w;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+void fillLibrary(QRandomGenerator& random, const QStringList& words)
+{
+    QStringList artistNames;
+    QList<ArtistRow> artists;
+    for (int i = 0; i < kArtists; ++i) {
+        Artist a;
+        a.serverType = QStringLiteral("subsonic");
+        a.serverId = QStringLiteral("S1");
+        a.sectionId = QStringLiteral("default");
+        a.itemId = QStringLiteral("ar%1").arg(i);
+        a.name = phrase(random, words, 1 + int(random.bounded(2)));
+        a.indexType = artistIndexLetter(a.name);
+        artistNames << a.name;
+        artists << ArtistRow::fromServer(a);
+    }
+    test::runTask(saveArtists(artists), 600000);
+
+    QList<AlbumRow> albums;
+    QStringList albumTitles;
+    const QDateTime base = QDateTime::fromString(QStringLiteral("2015-01-01T00:00:00"), Qt::ISODate);
+    for (int i = 0; i < kAlbums; ++i) {
+        Album a;
+        a.serverType = QStringLiteral("subsonic");
+        a.serverId = QStringLiteral("S1");
+        a.sectionId = QStringLiteral("default");
+        a.id = QStringLiteral("al%1").arg(i);
+        a.title = phrase(random, words, 1 + int(random.bounded(3)));
+        const int artist = i % kArtists;
+        a.artists = {artistNames[artist]};
+        a.artistIds = {QStringLiteral("ar%1").arg(artist)};
+        a.year = 1960 + int(random.bounded(64));
+        a.coverArtId = a.id;
+        a.createdTime = base.addSecs(qint64(random.bounded(300000000)));
+        a.songCount = 12;
+        computeAlbumSortKeys(a);
+        albumTitles << a.title;
+        albums << AlbumRow::fromServer(a);
+    }
+    test::runTask(saveAlbums(albums), 600000);
+
+    QList<SongRow> songs;
+    for (int i = 0; i < kSongs; ++i) {
+        Song s;
+        s.serverType = QStringLiteral("subsonic");
+        s.serverId = QStringLiteral("S1");
+        s.sectionId = QStringLiteral("default");
+        s.id = QStringLiteral("so%1").arg(i);
+        s.title = phrase(random, words, 1 + int(random.bounded(3)));
+        const int album = i % kAlbums;
+        s.album = albumTitles[album];
+        s.albumId = QStringLiteral("al%1").arg(album);
+        const int artist = album % kArtists;
+        s.artists = {artistNames[artist]};
+        s.artistIds = {QStringLiteral("ar%1").arg(artist)};
+        s.discNumber = 1;
+        s.track = 1 + i / kAlbums;
+        s.year = 1960 + int(random.bounded(64));
+        s.size = 5000000;
+        s.suffix = QStringLiteral("flac");
+        s.duration = 120 + int(random.bounded(300));
+        s.bitRate = 900;
+        s.path = QStringLiteral("/music/%1/%2.flac").arg(s.albumId, s.id);
+        s.createTime = base.addSecs(qint64(random.bounded(300000000)));
+        s.type = QStringLiteral("music");
+        s.playCount = int(random.bounded(50));
+        if (random.bounded(3) == 0)
+            s.lastPlayTime = base.addSecs(qint64(random.bounded(300000000)));
+        if (random.bounded(10) == 0)
+            s.starred = base.addSecs(qint64(random.bounded(300000000)));
+        s.rating = int(random.bounded(6));
+        computeSongSortKeys(s);
+        songs << SongRow::fromServer(s);
+    }
+    test::runTask(saveSongs(songs), 600000);
+}
+
+double medianMs(const std::function<void()>& work)
+{
+    work();   // warm the statement cache and the page cache
+    QList<double> times;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times << timer.nsecsElapsed() / 1e6;
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void printPlan(const QString& sql, const QVariantList& args)
+{
+    const SqlRows rows = test::runTask(requireAppDatabase()->rawQuery(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, args));
+    for (const SqlRow& row : rows)
+        std::printf("      plan: %s\n", qPrintable(row.value(QStringLiteral("detail")).toString()));
+}
+
+template <class Task>
+auto runTask(Task task, int ms = 60000)
+{
+    return test::runTask(std::move(task), ms);
+}
+
+int report(const char* what, double ms, double limit)
+{
+    const bool ok = ms < limit;
+    std::printf("  %-44s %8.2f ms  (target < %.0f ms)%s\n", what, ms, limit, ok ? "" : "  OVER");
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    test::TempAppFolder folder;
+    setAppDatabase(runTask(openDatabase()));
+    // As start-up does after the open; before the fill, so the fill time shows their write cost.
+    runTask(ensureSongListIndexes());
+
+    QRandomGenerator random(20240501);
+    const QStringList words = vocabulary(random, 1000);
+    QElapsedTimer fill;
+    fill.start();
+    fillLibrary(random, words);
+    std::printf("library: %d songs, %d albums, %d artists (filled in %.1f s)\n", kSongs, kAlbums, kArtists,
+        fill.elapsed() / 1000.0);
+
+    const QList<FilterItem> section{{FilterType::serverId, QStringLiteral("S1")}, {FilterType::sectionId, QStringLiteral("default")}};
+    int over = 0;
+
+    std::printf("song list, page 1 of 50 rows, no keyword:\n");
+    for (int i = 0; i < enumCount<SortType>(); ++i) {
+        const SortType sort = static_cast<SortType>(i);
+        const double ms = medianMs([&] { runTask(localSongsPage(section, 1, 50, {sort}, QStringLiteral("subsonic"))); });
+        over += report(qPrintable(enumName(sort)), ms, 10);
+    }
+    const auto where0 = songWhereClause(section, QStringLiteral("subsonic"));
+    std::printf("  %-44s %8.2f ms\n", "(of which the section count)", medianMs([&] {
+        runTask(requireAppDatabase()->rawQuery(QStringLiteral("SELECT count(*) AS count FROM song a WHERE ") + where0->text, where0->args));
+    }));
+    const double deep = medianMs([&] { runTask(localSongsPage(section, 1000, 50, {SortType::nameAsc}, QStringLiteral("subsonic"))); });
+    over += report("nameAsc, page 1000", deep, 10);
+
+    // A word of the vocabulary: about 0.2 % of titles hold it.
+    const QString keyword = words[17];
+    QList<FilterItem> keyed = section;
+    keyed.prepend({FilterType::keyword, keyword});
+    std::printf("keyword \"%s\":\n", qPrintable(keyword));
+    const auto page = runTask(localSongsPage(keyed, 1, 50, {SortType::addTimeDesc}, QStringLiteral("subsonic")));
+    std::printf("  (%lld matching songs)\n", static_cast<long long>(page.total.value_or(0)));
+    over += report("song page with keyword filter", medianMs([&] {
+        runTask(localSongsPage(keyed, 1, 50, {SortType::addTimeDesc}, QStringLiteral("subsonic")));
+    }), 50);
+    over += report("album page with keyword filter", medianMs([&] {
+        runTask(localAlbumsPage(keyed, 1, 50, {SortType::nameAsc}, QStringLiteral("subsonic")));
+    }), 50);
+    qsizetype hits = 0;
+    over += report("keyword search (songs, albums, artists)", medianMs([&] {
+        LibrarySearchResult result;
+        result.songs = runTask(searchLocalSongs(keyword));
+        result.albums = runTask(searchLocalAlbums(keyword)).items;
+        result.artists = runTask(searchLocalArtists(keyword));
+        result.sortByRelevance(keyword);
+        hits = result.songs.size() + result.albums.size() + result.artists.size();
+    }), 50);
+    std::printf("  (%lld search hits)\n", static_cast<long long>(hits));
+    over += report("artist list (database)", medianMs([&] { runTask(localArtists(section, QStringLiteral("subsonic"))); }), 50);
+
+    std::printf("query plans:\n");
+    const auto where = songWhereClause(section, QStringLiteral("subsonic"));
+    for (SortType sort : {SortType::addTimeDesc, SortType::nameAsc, SortType::random}) {
+        std::printf("  songs by %s:\n", qPrintable(enumName(sort)));
+        printPlan(QStringLiteral("SELECT a.rowid FROM song a WHERE ") + where->text + QStringLiteral(" ORDER BY ")
+                + songOrderBy(sort) + QStringLiteral(" LIMIT 50 OFFSET 0"),
+            where->args);
+    }
+    std::printf("  song count:\n");
+    printPlan(QStringLiteral("SELECT count(*) AS count FROM song a WHERE ") + where->text, where->args);
+    std::printf("  song page with keyword filter:\n");
+    const auto keyedWhere = songWhereClause(keyed, QStringLiteral("subsonic"));
+    printPlan(QStringLiteral("SELECT a.rowid, count(*) OVER () FROM song a WHERE ") + keyedWhere->text
+            + QStringLiteral(" ORDER BY create_time DESC LIMIT 50 OFFSET 0"),
+        keyedWhere->args);
+    std::printf("  keyword search:\n");
+    printPlan(joinedSongSelect() + QStringLiteral(" WHERE a.title LIKE ? OR a.artist LIKE ? OR a.album LIKE ? ORDER BY a.create_time DESC"),
+        {keyword, keyword, keyword});
+
+    setAppDatabase(nullptr);
+    std::printf(over ? "%d figure(s) over target\n" : "all figures within target\n", over);
+    return over ? 1 : 0;
+}

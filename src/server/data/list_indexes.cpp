@@ -1,0 +1,44 @@
+#include "server/data/list_indexes.h"
+
+#include "database/schema.h"
+
+namespace velorin {
+
+QStringList songListIndexStatements()
+{
+    // The column lists of the song orders (songOrderBy), so each order can use its own index.
+    static const QList<QPair<QString, QString>> orders{
+        {"create_time", "create_time"},
+        {"title", "title_alpha"},
+        {"artist", "artist_alpha"},
+        {"album", "disc_number, track, album_alpha"},
+        {"album_alpha", "album_alpha"},
+        {"starred", "starred"},
+        {"year", "year"},
+        {"last_play", "last_play_time"},
+        {"play_count", "play_count"},
+        {"rating", "rating"},
+        {"key", "_id"},
+    };
+    QStringList statements;
+    for (const auto& [name, columns] : orders)
+        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS song_order_%1 ON song (server_id, section_id, %2)")
+                          .arg(name, columns);
+    return statements;
+}
+
+void createSongListIndexes(SqliteConnection& db)
+{
+    for (const QString& statement : songListIndexStatements())
+        db.execute(statement);
+}
+
+QCoro::Task<> ensureSongListIndexes()
+{
+    auto db = appDatabase();
+    if (!db)
+        co_return;
+    co_await db->run<void>([](SqliteConnection& connection) { createSongListIndexes(connection); });
+}
+
+} // namespace velorin
