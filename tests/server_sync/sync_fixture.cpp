@@ -13,21 +13,41 @@
 
 namespace velorin::test {
 
-SyncFixture::SyncFixture(MusicServerType kind)
+std::unique_ptr<MusicServiceConfig> emptyTestConfiguration()
+{
+    MusicServiceConfig::Identity identity{QStringLiteral("dev123"), QStringLiteral("Velorin"), QStringLiteral("1.0.0"),
+                                          QStringLiteral("pc"), QStringLiteral("Linux"), QStringLiteral("pc")};
+    return std::make_unique<MusicServiceConfig>(identity, std::nullopt, std::vector<std::shared_ptr<ServerConfig>>{});
+}
+
+std::shared_ptr<Database> enterFreshRun(const TempAppFolder& folder)
 {
     PreferenceStore::instance().open(QDir(folder.support()).filePath(QStringLiteral("preferences.json")));
     GlobalSettings::instance().reset();
     NetworkState::instance().setOfflineMode(false);
     NetworkState::instance().onConnectivityChanged({ConnectivityType::ethernet});
     librarySyncService() = LibrarySyncService{};
-    db = runTask(openDatabase());
+    auto db = runTask(openDatabase());
     setAppDatabase(db);
+    return db;
+}
 
+void leaveFreshRun()
+{
+    librarySyncService() = LibrarySyncService{};
+    setAppDatabase(nullptr);
+    PreferenceStore::instance().close();
+    // The manager keeps a pointer to the configuration: give it one that outlives every fixture.
+    static const auto spare = emptyTestConfiguration();
+    musicServiceManager().loadConfig(*spare);
+}
+
+SyncFixture::SyncFixture(MusicServerType kind)
+{
+    db = enterFreshRun(folder);
     registerScriptedServices();
     scriptForNewClients() = nullptr;
-    MusicServiceConfig::Identity identity{QStringLiteral("dev123"), QStringLiteral("Velorin"), QStringLiteral("1.0.0"),
-                                          QStringLiteral("pc"), QStringLiteral("Linux"), QStringLiteral("pc")};
-    config = std::make_unique<MusicServiceConfig>(identity, std::nullopt, std::vector<std::shared_ptr<ServerConfig>>{});
+    config = emptyTestConfiguration();
     auto credentials = std::make_shared<ServerCredentials>();
     credentials->username = QStringLiteral("ann");
     credentials->password = QStringLiteral("pw");
@@ -40,16 +60,8 @@ SyncFixture::SyncFixture(MusicServerType kind)
 
 SyncFixture::~SyncFixture()
 {
-    librarySyncService() = LibrarySyncService{};
-    setAppDatabase(nullptr);
     db.reset();
-    PreferenceStore::instance().close();
-    // The manager keeps a pointer to the configuration: give it one that outlives this fixture.
-    static auto spare = [] {
-        MusicServiceConfig::Identity identity{"d", "Velorin", "1", "pc", "", "pc"};
-        return std::make_unique<MusicServiceConfig>(identity, std::nullopt, std::vector<std::shared_ptr<ServerConfig>>{});
-    }();
-    musicServiceManager().loadConfig(*spare);
+    leaveFreshRun();
 }
 
 qint64 SyncFixture::count(const QString& table, bool allServers) const

@@ -15,6 +15,13 @@
 
 namespace velorin::test {
 
+// What a fresh run holds: the store in `folder`, default settings, a usable network, no
+// synchronisation, and a new database as appDatabase. leaveFreshRun undoes it.
+std::shared_ptr<Database> enterFreshRun(const TempAppFolder& folder);
+void leaveFreshRun();
+// A configuration without servers, client name "Velorin".
+std::unique_ptr<MusicServiceConfig> emptyTestConfiguration();
+
 // A fresh database and store, default settings, a usable network, and one scripted Subsonic
 // server "S1" that is current on the process's manager.
 struct SyncFixture {

@@ -1,0 +1,144 @@
+// Synchronises a generated library from a fake server on loopback into a fresh database:
+// sign-in, then a forced full synchronisation. While it runs, a 10 ms timer on the UI loop
+// measures how long the loop was kept from running (the database works on its own thread).
+//   bench_sync [--songs N] [--kind subsonic|navidrome]
+#include "base/network_state.h"
+#include "database/schema.h"
+#include "model/app_localizations.h"
+#include "server/config/music_service_config.h"
+#include "server/music_service_manager.h"
+#include "server/signin/sign_in.h"
+#include "server/subsonic/subsonic_factories.h"
+#include "server/sync/library_sync.h"
+#include "server_sync/generated_library.h"
+#include "settings/global_settings.h"
+#include "settings/preference_store.h"
+#include "support/run_task.h"
+#include "support/temp_app_folder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+using namespace velorin;
+using namespace velorin::test;
+
+namespace {
+
+const QString kUser = QStringLiteral("ann");
+const QString kPassword = QStringLiteral("bench-pass");
+
+double peakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+qint64 stored(const QString& table)
+{
+    return runTask(appDatabase()->rawQuery(QStringLiteral("SELECT count(*) AS n FROM ") + table))
+        .first()
+        .value(QStringLiteral("n"))
+        .toLongLong();
+}
+
+int fail(const QString& why)
+{
+    std::fprintf(stderr, "bench_sync: %s\n", qPrintable(why));
+    setAppDatabase(nullptr);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int songs = 100000;
+    QString kind = QStringLiteral("subsonic");
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--songs") && i + 1 < args.size())
+            songs = args[++i].toInt();
+        else if (args[i] == QLatin1String("--kind") && i + 1 < args.size())
+            kind = args[++i];
+        else
+            return fail(QStringLiteral("usage: bench_sync [--songs N] [--kind subsonic|navidrome]"));
+    }
+    if (songs < 1)
+        return fail(QStringLiteral("--songs needs a positive number"));
+    if (kind != QLatin1String("subsonic") && kind != QLatin1String("navidrome"))
+        return fail(QStringLiteral("no generated library for the kind ") + kind);
+    const bool navidrome = kind == QLatin1String("navidrome");
+
+    TempAppFolder folder;
+    PreferenceStore::instance().open(QDir(folder.support()).filePath(QStringLiteral("preferences.json")));
+    GlobalSettings::instance().reset();
+    setAppLocale(QLocale(QStringLiteral("en")));
+    NetworkState::instance().onConnectivityChanged({ConnectivityType::ethernet});
+    setAppDatabase(runTask(openDatabase()));
+    registerSubsonicFamilyFactories();
+
+    auto library = std::make_shared<GeneratedLibrary>();
+    library->songs = songs;
+    FakeSubsonicServer subsonic(kUser, kPassword, QStringLiteral("Velorin"));
+    FakeNavidromeServer navidromeServer(kUser, kPassword);
+    if (navidrome)
+        serveGeneratedLibrary(navidromeServer, library);
+    else
+        serveGeneratedLibrary(subsonic, library);
+    const QString address = navidrome ? navidromeServer.baseUrl() : subsonic.baseUrl();
+    const auto problems = [&] { return navidrome ? navidromeServer.problems() : subsonic.problems(); };
+
+    MusicServiceConfig::Identity identity{QStringLiteral("bench"), QStringLiteral("Velorin"), QStringLiteral("1.0.0"),
+                                          QStringLiteral("pc"), QStringLiteral("Linux"), QStringLiteral("pc")};
+    MusicServiceConfig config(identity, std::nullopt, {});
+    musicServiceManager().loadConfig(config);
+
+    SignInModel model;
+    model.serverType = navidrome ? MusicServerType::navidrome : MusicServerType::subsonic;
+    SignInArgs signInArgs;
+    signInArgs.address = address;
+    signInArgs.username = kUser;
+    signInArgs.password = kPassword;
+    runTask(signIn(model, signInArgs), 30000);
+    if (model.loginState() != LoginState::success)
+        return fail(QStringLiteral("sign-in failed: ") + model.message().value_or(QStringLiteral("no message")));
+
+    QElapsedTimer sinceTick;
+    qint64 longestStallMs = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestStallMs = qMax(longestStallMs, sinceTick.restart() - 10);
+    });
+
+    QElapsedTimer wall;
+    wall.start();
+    sinceTick.start();
+    ticker.start();
+    runTask(syncLibrary(librarySyncService(), nullptr, true), 600000);
+    const double seconds = wall.elapsed() / 1000.0;
+    ticker.stop();
+
+    const qint64 songRows = stored(QStringLiteral("song"));
+    if (songRows != songs)
+        return fail(QStringLiteral("stored %1 songs of %2").arg(songRows).arg(songs));
+    if (!problems().isEmpty())
+        return fail(QStringLiteral("the fake server saw: ") + problems().join(QStringLiteral("; ")));
+    std::printf("albums=%lld artists=%lld playlists=%lld folders=%lld longest_ui_stall_ms=%lld\n",
+                stored(QStringLiteral("album")), stored(QStringLiteral("artist")), stored(QStringLiteral("song_list")),
+                stored(QStringLiteral("folder")), longestStallMs);
+    std::printf("songs=%d seconds=%.2f songs_per_s=%.0f peak_rss_mb=%.1f\n", songs, seconds, songs / seconds,
+                peakRssMb());
+    std::fflush(stdout);
+    // The database's worker must stop while the application object still exists.
+    setAppDatabase(nullptr);
+    return 0;
+}

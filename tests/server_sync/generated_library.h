@@ -1,0 +1,206 @@
+#pragma once
+
+// A generated library served by the fake Subsonic server: songs in albums of 12, albums spread
+// over a fixed number of artists, and a few playlists. Shared by the sync tests and bench_sync.
+
+#include "fakes/navidrome/fake_navidrome_server.h"
+#include "fakes/subsonic/fake_subsonic_server.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace velorin::test {
+
+struct GeneratedLibrary {
+    int songs = 0;
+    int songsPerAlbum = 12;
+    int artists = 2000;
+    int playlists = 3;
+    int songsPerPlaylist = 20;
+
+    int albums() const { return (songs + songsPerAlbum - 1) / songsPerAlbum; }
+    int artistCount() const { return qMin(artists, albums()); }
+    int albumOf(int song) const { return song / songsPerAlbum; }
+    int artistOfAlbum(int album) const { return album % artistCount(); }
+};
+
+namespace generated {
+
+inline QByteArray escaped(const QString& text) { return text.toHtmlEscaped().toUtf8(); }
+
+inline QByteArray songElement(const GeneratedLibrary& library, int n, const char* tag = "song")
+{
+    const int album = library.albumOf(n);
+    const int artist = library.artistOfAlbum(album);
+    const QString created = QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC).addSecs(n).toString(Qt::ISODate);
+    return QByteArray("<") + tag + " id=\"s" + QByteArray::number(n) + "\" parent=\"al" + QByteArray::number(album)
+        + "\" title=\"Song " + QByteArray::number(n) + "\" album=\"Album " + QByteArray::number(album)
+        + "\" albumId=\"al" + QByteArray::number(album) + "\" artist=\"Artist " + QByteArray::number(artist)
+        + "\" artistId=\"ar" + QByteArray::number(artist) + "\" track=\""
+        + QByteArray::number(n % library.songsPerAlbum + 1) + "\" year=\"2001\" duration=\"215\" bitRate=\"320\""
+        + " size=\"8600000\" suffix=\"mp3\" contentType=\"audio/mpeg\" type=\"music\" isDir=\"false\" path=\"Artist "
+        + QByteArray::number(artist) + "/Album " + QByteArray::number(album) + "/" + QByteArray::number(n)
+        + ".mp3\" created=\"" + created.toLatin1() + "\"/>";
+}
+
+inline QByteArray albumElement(const GeneratedLibrary& library, int album)
+{
+    const int artist = library.artistOfAlbum(album);
+    const int first = album * library.songsPerAlbum;
+    const int count = qMin(library.songsPerAlbum, library.songs - first);
+    return "<album id=\"al" + QByteArray::number(album) + "\" name=\"Album " + QByteArray::number(album)
+        + "\" artist=\"Artist " + QByteArray::number(artist) + "\" artistId=\"ar" + QByteArray::number(artist)
+        + "\" songCount=\"" + QByteArray::number(count) + "\" duration=\"" + QByteArray::number(count * 215)
+        + "\" year=\"2001\" created=\"2020-01-01T00:00:00Z\"/>";
+}
+
+inline int intQuery(const RecordedRequest& request, const QString& key, int fallback)
+{
+    bool ok = false;
+    const int value = request.query(key).toInt(&ok);
+    return ok ? value : fallback;
+}
+
+} // namespace generated
+
+// Scripts the endpoints a sign-in and a full synchronisation use.
+inline void serveGeneratedLibrary(FakeSubsonicServer& server, std::shared_ptr<const GeneratedLibrary> library)
+{
+    using namespace generated;
+    server.answer(QStringLiteral("getScanStatus"), [library](const RecordedRequest&) {
+        return "<scanStatus scanning=\"false\" count=\"" + QByteArray::number(library->songs) + "\"/>";
+    });
+    server.answer(QStringLiteral("search3"), [library](const RecordedRequest& request) {
+        const int count = intQuery(request, QStringLiteral("songCount"), 20);
+        const int offset = intQuery(request, QStringLiteral("songOffset"), 0);
+        QByteArray xml = "<searchResult3>";
+        for (int n = offset; n < qMin(library->songs, offset + count); ++n)
+            xml += songElement(*library, n);
+        return xml + "</searchResult3>";
+    });
+    server.answer(QStringLiteral("getAlbumList2"), [library](const RecordedRequest& request) {
+        const int size = intQuery(request, QStringLiteral("size"), 10);
+        const int offset = intQuery(request, QStringLiteral("offset"), 0);
+        QByteArray xml = "<albumList2>";
+        for (int a = offset; a < qMin(library->albums(), offset + size); ++a)
+            xml += albumElement(*library, a);
+        return xml + "</albumList2>";
+    });
+    server.answer(QStringLiteral("getAlbum"), [library](const RecordedRequest& request) {
+        const int album = request.query(QStringLiteral("id")).mid(2).toInt();
+        QByteArray xml = albumElement(*library, album);
+        xml.chop(2);
+        xml += ">";
+        for (int n = album * library->songsPerAlbum; n < qMin(library->songs, (album + 1) * library->songsPerAlbum); ++n)
+            xml += songElement(*library, n);
+        return xml + "</album>";
+    });
+    server.answer(QStringLiteral("getArtists"), [library](const RecordedRequest&) {
+        QByteArray xml = "<artists ignoredArticles=\"\"><index name=\"A\">";
+        for (int r = 0; r < library->artistCount(); ++r) {
+            const int albums = (library->albums() - r + library->artistCount() - 1) / library->artistCount();
+            xml += "<artist id=\"ar" + QByteArray::number(r) + "\" name=\"Artist " + QByteArray::number(r)
+                + "\" albumCount=\"" + QByteArray::number(albums) + "\"/>";
+        }
+        return xml + "</index></artists>";
+    });
+    auto playlistElement = [library](int p, bool withEntries) {
+        const int count = qMin(library->songsPerPlaylist, library->songs);
+        QByteArray xml = "<playlist id=\"pl" + QByteArray::number(p) + "\" name=\"List " + QByteArray::number(p)
+            + "\" owner=\"ann\" public=\"false\" songCount=\"" + QByteArray::number(count)
+            + "\" duration=\"0\" created=\"2020-01-01T00:00:00Z\" changed=\"2020-01-02T00:00:00Z\"";
+        if (!withEntries)
+            return xml + "/>";
+        xml += ">";
+        for (int i = 0; i < count; ++i)
+            xml += songElement(*library, (p * 7 + i * 13) % library->songs, "entry");
+        return xml + "</playlist>";
+    };
+    server.answer(QStringLiteral("getPlaylists"), [library, playlistElement](const RecordedRequest&) {
+        QByteArray xml = "<playlists>";
+        for (int p = 0; p < library->playlists; ++p)
+            xml += playlistElement(p, false);
+        return xml + "</playlists>";
+    });
+    server.answer(QStringLiteral("getPlaylist"), [playlistElement](const RecordedRequest& request) {
+        return playlistElement(request.query(QStringLiteral("id")).mid(2).toInt(), true);
+    });
+}
+
+namespace generated {
+
+// A native list page by "_start" and "_end" ("_end" 0: all), with its total, for the current bearer only.
+template <class Item>
+FakeHttpServer::Handler nativePages(FakeNavidromeServer& server, int total, Item item)
+{
+    return [&server, total, item](const RecordedRequest& request) {
+        if (request.header("x-nd-authorization") != "Bearer " + server.currentBearer().toLatin1())
+            return FakeReply::json(R"({"error":"Token expired"})", 401);
+        const int start = intQuery(request, QStringLiteral("_start"), 0);
+        int end = intQuery(request, QStringLiteral("_end"), 0);
+        if (end <= 0)
+            end = total;
+        QJsonArray items;
+        for (int n = start; n < qMin(end, total); ++n)
+            items.append(item(n));
+        return FakeReply::json(QJsonDocument(items)).withHeader("X-Total-Count", QByteArray::number(total));
+    };
+}
+
+} // namespace generated
+
+// The same library through Navidrome's native API (no playlists).
+inline void serveGeneratedLibrary(FakeNavidromeServer& server, std::shared_ptr<const GeneratedLibrary> library)
+{
+    using namespace generated;
+    server.subsonic(QStringLiteral("getScanStatus"),
+                    QJsonObject{{"scanStatus", QJsonObject{{"scanning", false}, {"count", library->songs}, {"folderCount", 1}}}});
+    server.list(QStringLiteral("api/playlist"), QJsonArray{}, 0);
+    server.http().route("GET", QStringLiteral("/api/song"), nativePages(server, library->songs, [library](int n) {
+        const int album = library->albumOf(n);
+        const int artist = library->artistOfAlbum(album);
+        return QJsonObject{{"id", QStringLiteral("s%1").arg(n)},
+                           {"title", QStringLiteral("Song %1").arg(n)},
+                           {"album", QStringLiteral("Album %1").arg(album)},
+                           {"albumId", QStringLiteral("al%1").arg(album)},
+                           {"artist", QStringLiteral("Artist %1").arg(artist)},
+                           {"artistId", QStringLiteral("ar%1").arg(artist)},
+                           {"hasCoverArt", false},
+                           {"starred", false},
+                           {"trackNumber", n % library->songsPerAlbum + 1},
+                           {"year", 2001},
+                           {"size", 8600000},
+                           {"suffix", "mp3"},
+                           {"path", QStringLiteral("Artist %1/Album %2/%3.mp3").arg(artist).arg(album).arg(n)},
+                           {"duration", 215.4},
+                           {"bitRate", 320},
+                           {"createdAt", QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC).addSecs(n).toString(Qt::ISODate)}};
+    }));
+    server.http().route("GET", QStringLiteral("/api/album"), nativePages(server, library->albums(), [library](int a) {
+        const int artist = library->artistOfAlbum(a);
+        return QJsonObject{{"id", QStringLiteral("al%1").arg(a)},
+                           {"name", QStringLiteral("Album %1").arg(a)},
+                           {"artist", QStringLiteral("Artist %1").arg(artist)},
+                           {"artistId", QStringLiteral("ar%1").arg(artist)},
+                           {"maxYear", 2001},
+                           {"songCount", library->songsPerAlbum},
+                           {"duration", 2580.0},
+                           {"starred", false},
+                           {"createdAt", "2020-01-01T00:00:00Z"}};
+    }));
+    server.http().route("GET", QStringLiteral("/api/artist"), nativePages(server, library->artistCount(), [](int r) {
+        return QJsonObject{{"id", QStringLiteral("ar%1").arg(r)},
+                           {"name", QStringLiteral("Artist %1").arg(r)},
+                           {"albumCount", 1},
+                           {"starred", false},
+                           {"size", "1000"}};
+    }));
+}
+
+} // namespace velorin::test

@@ -1,0 +1,30 @@
+#include "real_client_fixture.h"
+
+#include "server/subsonic/subsonic_factories.h"
+#include "support/run_task.h"
+
+namespace velorin::test {
+
+FirstStartFixture::FirstStartFixture()
+{
+    db = enterFreshRun(folder);
+    registerSubsonicFamilyFactories();
+    config = emptyTestConfiguration();
+    musicServiceManager().loadConfig(*config);
+}
+
+FirstStartFixture::~FirstStartFixture()
+{
+    db.reset();
+    leaveFreshRun();
+}
+
+qint64 FirstStartFixture::count(const QString& table) const
+{
+    return runTask(db->rawQuery(QStringLiteral("SELECT count(*) AS n FROM ") + table))
+        .first()
+        .value(QStringLiteral("n"))
+        .toLongLong();
+}
+
+} // namespace velorin::test

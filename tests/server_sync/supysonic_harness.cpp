@@ -1,0 +1,2 @@
+// The Subsonic suite's real-server harness, built into these tests as well.
+#include "integration_supysonic/supysonic_server.cpp"
