@@ -109,7 +109,9 @@ private slots:
         QCOMPARE(fixture.count("album"), 100);
         QCOMPARE(fixture.count("artist"), client.artists.size());
         QCOMPARE(fixture.count("song_list"), 2);
-        QVERIFY(fixture.count("folder") > 0);
+        QCOMPARE(fixture.count("folder"), client.artists.size() + 100);  // "Artist a" and "Artist a/Album b"
+        const auto withoutFolder = runTask(fixture.db->rawQuery(QStringLiteral("SELECT count(*) AS n FROM song WHERE folder_id IS NULL")));
+        QCOMPARE(withoutFolder.first().value("n").toLongLong(), 0);
         QVERIFY2(!fixture.itemIds("album", "item_id").contains("S1-gone-album"), "stale albums go");
         QVERIFY2(!fixture.itemIds("artist", "item_id").contains("S1-gone-artist"), "stale artists go");
         QCOMPARE(fixture.count("album", true), 101);  // the other server's album stays

@@ -6,6 +6,8 @@
 #include "base/secret_mask.h"
 #include "database/album_row.h"
 #include "database/artist_row.h"
+#include "database/folder_row.h"
+#include "database/schema.h"
 #include "database/row_deletes.h"
 #include "database/song_row.h"
 #include "database/song_store.h"
@@ -22,6 +24,8 @@
 #include "server/sync/sync_events.h"
 #include "server/sync/task_progress.h"
 #include "settings/global_settings.h"
+
+#include <QSet>
 
 namespace velorin {
 
@@ -114,9 +118,32 @@ bool repeatsPreviousPass(const SyncPass<T>& pass, std::optional<QString>& previo
     return false;
 }
 
+// saveFoldersOfSongs for a whole pass in one transaction: a thousand songs share a few dozen
+// folders, and one insert per folder and song would cost a commit each.
+QCoro::Task<> saveFoldersOfPass(QList<SongRow>& songs)
+{
+    Batch batch;
+    QSet<QString> queued;
+    for (SongRow& song : songs) {
+        const QList<FolderRow> folders =
+            foldersOfPath(song.path.value_or(QString()), song.serverId, song.serverType, song.sectionId);
+        for (const FolderRow& folder : folders) {
+            const QString key = folder.id.value_or(folder.folderPath);
+            if (!queued.contains(key)) {
+                queued.insert(key);
+                batch.insert(QStringLiteral("folder"), folder.toRow(), ConflictAlgorithm::ignore);
+            }
+        }
+        if (!folders.isEmpty())
+            song.folderId = folders.last().id;
+    }
+    if (!batch.isEmpty())
+        co_await requireAppDatabase()->commit(std::move(batch), false);
+}
+
 QCoro::Task<> saveSongRows(QList<SongRow> rows)
 {
-    co_await saveFoldersOfSongs(rows);
+    co_await saveFoldersOfPass(rows);
     co_await saveSongs(std::move(rows));
 }
 
