@@ -6,6 +6,7 @@
 #include "server/errors/server_request_error.h"
 #include "server/music_service.h"
 #include "server/music_service_manager.h"
+#include "support/stub_music_service.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -29,14 +30,9 @@ struct Outcome {
     static Outcome broken() { Outcome o; o.otherError = true; return o; }
 };
 
-class ScriptedMusicService : public MusicService {
+class ScriptedMusicService : public StubMusicService {
 public:
-    ScriptedMusicService(MusicServerType kind, ServerConfig& server, HttpClient* httpClient)
-        : MusicService(server, httpClient), m_kind(kind)
-    {
-    }
-
-    MusicServerType kind() const override { return m_kind; }
+    using StubMusicService::StubMusicService;
 
     // ---- the script ----
     QList<Outcome> logins;  // in order; the last one repeats; empty: true
@@ -144,20 +140,6 @@ public:
         co_return pageFor(playlistSongs.value(playlistId), page, pageSize);
     }
 
-    QCoro::Task<std::optional<Album>> getAlbum(QString) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<Artist>> getArtistInfo(QString) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<Song>> getSong(QString) override { co_return std::nullopt; }
-    QCoro::Task<QList<Genre>> getGenres() override { co_return {}; }
-    QCoro::Task<QList<LyricsInfo>> getLyrics(LyricsQuery) override { co_return {}; }
-    QCoro::Task<SearchResult> serverSearch(QString, SearchOptions) override { co_return {}; }
-    QCoro::Task<bool> star(StarTarget) override { co_return false; }
-    QCoro::Task<bool> unstar(StarTarget) override { co_return false; }
-    QCoro::Task<std::optional<QString>> createPlaylist(QString) override { co_return std::nullopt; }
-    QCoro::Task<bool> updatePlaylist(QString, PlaylistUpdate) override { co_return false; }
-    QCoro::Task<bool> deletePlaylist(QString) override { co_return false; }
-    QString streamUrl(const QString&, AudioFormat, const std::optional<QString>&, AudioQuality) override { return {}; }
-    QStringList coverUrl(const QString&, const QString&, const QString&, const QString&, CoverType) override { return {}; }
-
     template <class T>
     static PagedResult<T> pageOf(const QList<T>& all, int page, int pageSize, bool withTotal = true)
     {
@@ -205,8 +187,6 @@ private:
             co_await QCoro::sleepFor(std::chrono::milliseconds(pageDelayMs));
         --inFlight;
     }
-
-    MusicServerType m_kind;
 };
 
 // Makes ScriptedMusicService the client of every kind; `configure` (when set) scripts each new client.
