@@ -393,6 +393,47 @@ private slots:
         QCOMPARE(runTask(client->getGenres()).size(), 1);
     }
 
+    // Some servers answer the token form with code 10 (no "p") instead of 41; once the password
+    // form is in use, either code is a real failure and nothing is sent again.
+    void pingRefusalsByCodeAndForm_data()
+    {
+        QTest::addColumn<bool>("legacyBefore");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("switches");
+        QTest::newRow("token form, code 41") << false << 41 << true;
+        QTest::newRow("token form, code 10") << false << 10 << true;
+        QTest::newRow("token form, code 40") << false << 40 << false;
+        QTest::newRow("password form, code 10") << true << 10 << false;
+        QTest::newRow("password form, code 41") << true << 41 << false;
+    }
+
+    void pingRefusalsByCodeAndForm()
+    {
+        QFETCH(bool, legacyBefore);
+        QFETCH(int, code);
+        QFETCH(bool, switches);
+        fixture->credentials().legacyAuth = legacyBefore;
+        fake->answer(QStringLiteral("ping"), QByteArray());
+        fake->http().enqueue("GET", "/rest/ping",
+                             FakeReply::xml("<subsonic-response xmlns=\"http://subsonic.org/restapi\" status=\"failed\" "
+                                            "version=\"1.15.0\"><error code=\""
+                                            + QByteArray::number(code) + "\" message=\"refused\"/></subsonic-response>"));
+        if (switches) {
+            QVERIFY(runTask(client->login()));
+            QVERIFY(client->isConnected());
+            QVERIFY(fixture->credentials().legacyAuth);
+            const auto pings = fake->requests(QStringLiteral("ping"));
+            QCOMPARE(pings.size(), 2);
+            QVERIFY(pings[0].hasQuery("t") && !pings[0].hasQuery("p"));
+            QVERIFY(pings[1].hasQuery("p") && !pings[1].hasQuery("t"));
+        } else {
+            QVERIFY(errorOf([&] { runTask(client->login()); }));
+            QVERIFY(!client->isConnected());
+            QCOMPARE(fixture->credentials().legacyAuth, legacyBefore);
+            QCOMPARE(fake->requests(QStringLiteral("ping")).size(), 1);
+        }
+    }
+
     void connectTimeoutMovesToAnotherHost()
     {
         FullBacklogListener dead;

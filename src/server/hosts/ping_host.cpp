@@ -68,6 +68,19 @@ QCoro::Task<CheckOutcome> checkCurrentHost(MusicService& client, const ServerCre
     co_return outcome;
 }
 
+// Servers that take only the password form answer the token form with code 41, or, when they
+// do not know the token parameters at all, with code 10 for the missing "p". Once the password
+// form is in use, either code is the server's real answer.
+bool tokenFormRefused(const std::exception_ptr& failure, const ServerCredentials& credentials)
+{
+    if (credentials.legacyAuth)
+        return false;
+    const auto info = msErrorInfoOf(failure);
+    return info
+        && (info->type == MSExceptionType::unsupportedAuthenticationMethod
+            || info->type == MSExceptionType::missingParameter);
+}
+
 bool tokenIsLive(MusicService& client, bool hasToken, const Clock& clock)
 {
     const auto expiry = client.tokenExpiry();
@@ -136,8 +149,7 @@ QCoro::Task<bool> checkSubsonicConnection(MusicService& client)
         co_return true;
     }
 
-    const auto info = msErrorInfoOf(failure);
-    if (!info || info->type != MSExceptionType::unsupportedAuthenticationMethod)
+    if (!tokenFormRefused(failure, *credentials))
         std::rethrow_exception(failure);
     consoleTrace(QStringLiteral("SubsonicService: try legacy login"));
     credentials->legacyAuth = true;

@@ -29,8 +29,9 @@ QCoro::Task<bool> probeBaseUrl(MusicService& client, QString baseUrl);
 // Check mode, one per kind: is the client's connection usable now? Repairs it where it can.
 
 // Subsonic: ping the current host. After a connection time-out another host is looked for (more
-// than one host); a refused token authentication (code 41) switches the credentials to the
-// legacy login once and pings again. Other failures are raised.
+// than one host); a refused token authentication (code 41, or code 10 from servers that do not
+// know the token parameters) switches the credentials to the legacy login once and pings again.
+// Other failures are raised.
 QCoro::Task<bool> checkSubsonicConnection(MusicService& client);
 // Emby, Jellyfin, Navidrome: without a live token the client's login(); else ping the current
 // host, looking for another one after a connection time-out. `clock` judges the token expiry.

@@ -8,7 +8,7 @@
 #include "server/auth/sort_words.h"
 #include "server/config/music_server_info.h"
 #include "server/errors/relogin_interceptor.h"
-#include "server/http/http_error.h"
+#include "server/hosts/login_with_fallback.h"
 #include "server/search/navidrome_records.h"
 #include "server/search/playlist_query_parts.h"
 #include "server/search/search_fan_out.h"
@@ -21,8 +21,6 @@
 namespace velorin {
 
 namespace {
-
-const QString kKeepAlivePath = QStringLiteral("api/keepalive/keepalive");
 
 QString number(qint64 value) { return QString::number(value); }
 
@@ -178,57 +176,7 @@ QCoro::Task<bool> NavidromeService::relogin()
 
 QCoro::Task<bool> NavidromeService::login()
 {
-    requireCredentials();
-    std::exception_ptr failure;
-    try {
-        co_return co_await signInRequest();
-    } catch (const std::exception& error) {
-        if (!isConnectTimeout(error) || server().hosts.size() <= 1)
-            throw;
-        failure = std::current_exception();
-    }
-    setConnected(false);
-    if (!co_await selectHost(kKeepAlivePath, {}))
-        std::rethrow_exception(failure);
-    setConnected(true);
-    co_return co_await signInRequest();
-}
-
-QCoro::Task<bool> NavidromeService::pingHost(std::optional<QString> baseUrl)
-{
-    HttpClient* client = httpClient();
-    if (!client)
-        throw std::logic_error("The server client has no HTTP client");
-    if (baseUrl) {
-        try {
-            HttpRequestOptions request = buildRequest(kKeepAlivePath, {}, AuthPlacement::headers);
-            request.url = QUrl(*baseUrl + kKeepAlivePath);
-            co_await client->send(std::move(request));
-            co_return true;
-        } catch (...) {
-            co_return false;
-        }
-    }
-
-    const ServerCredentials& credentials = requireCredentials();
-    if (!credentials.navidromeToken || !tokenExpiry() || *tokenExpiry() <= clock().now())
-        co_return co_await login();
-
-    std::exception_ptr failure;
-    try {
-        co_await client->send(buildRequest(kKeepAlivePath, {}, AuthPlacement::headers));
-        setConnected(true);
-        co_return true;
-    } catch (const std::exception& error) {
-        if (!isConnectTimeout(error) || server().hosts.size() <= 1)
-            throw;
-        failure = std::current_exception();
-    }
-    setConnected(false);
-    if (!co_await selectHost(kKeepAlivePath, {}))
-        std::rethrow_exception(failure);
-    setConnected(true);
-    co_return true;
+    return loginWithHostFallback(*this, [this] { return signInRequest(); });
 }
 
 QCoro::Task<MusicServerInfo> NavidromeService::getServerInfo()

@@ -22,7 +22,6 @@ public:
     QCoro::Task<bool> signInRequest();
     // The same sign-in on a plain HTTP client, so a refusal cannot start another re-login.
     QCoro::Task<bool> relogin() override;
-    QCoro::Task<bool> pingHost(std::optional<QString> baseUrl = std::nullopt) override;
     QCoro::Task<MusicServerInfo> getServerInfo() override;
 
     QCoro::Task<PagedResult<Song>> getSongs(SongQuery query) override;

@@ -2,8 +2,7 @@
 
 #include "server/auth/request_operations.h"
 #include "server/config/music_service_config.h"
-#include "server/http/http_error.h"
-#include "server/hosts/select_host.h"
+#include "server/hosts/ping_host.h"
 #include "server/urls/cover_urls.h"
 #include "server/urls/stream_urls.h"
 
@@ -68,21 +67,17 @@ QStringList SubsonicFamilyService::coverUrl(const QString& itemId, const QString
     return coverUrlFor(*this, itemId, albumTitle, artistText, coverArtId, type);
 }
 
-QCoro::Task<std::optional<QString>> SubsonicFamilyService::selectHost(QString path, QueryItems query)
+QCoro::Task<bool> SubsonicFamilyService::pingHost(std::optional<QString> baseUrl)
 {
-    return velorin::selectHost(*this, std::move(path), std::move(query));
+    PingHostHooks hooks;
+    hooks.clock = m_clock;
+    return pingHostFor(*this, std::move(baseUrl), std::move(hooks));
 }
 
 void SubsonicFamilyService::notifyConfigurationChanged()
 {
     if (MusicServiceConfig* configuration = server().configuration(); configuration && configuration->onChanged)
         configuration->onChanged();
-}
-
-bool isConnectTimeout(const std::exception& error)
-{
-    const auto* httpError = dynamic_cast<const HttpError*>(&error);
-    return httpError && httpError->kind() == HttpErrorKind::connectTimeout;
 }
 
 } // namespace velorin

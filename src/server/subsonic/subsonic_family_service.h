@@ -7,11 +7,14 @@ namespace velorin {
 
 // What the Subsonic client and the Navidrome client have in common: the Subsonic REST API
 // (star, unstar), requests whose authentication query sits between the operation's own
-// parameters, host selection and the stream and cover URLs of the shared builders.
+// parameters, the shared connection check and the stream and cover URLs of the shared builders.
 class SubsonicFamilyService : public MusicService {
     Q_OBJECT
 public:
     SubsonicFamilyService(ServerConfig& server, HttpClient* httpClient, const Clock& clock, QObject* parent);
+
+    // The shared host check of the kind; the client's clock judges a token's expiry.
+    QCoro::Task<bool> pingHost(std::optional<QString> baseUrl = std::nullopt) override;
 
     QCoro::Task<bool> star(StarTarget target) override;
     QCoro::Task<bool> unstar(StarTarget target) override;
@@ -31,8 +34,6 @@ protected:
     // The kind's check of a good Subsonic-API answer, beyond what the interceptors do.
     virtual void checkSubsonicApiAnswer(const HttpResponse& response) = 0;
 
-    // The server's chosen host after a connection time-out; absent when no host answers.
-    QCoro::Task<std::optional<QString>> selectHost(QString path, QueryItems query);
     // Calls the configuration's change callback (it stores the configuration).
     void notifyConfigurationChanged();
 
@@ -41,8 +42,5 @@ private:
 
     const Clock* m_clock;
 };
-
-// The connection time-out of the HTTP client, the one failure that starts host selection.
-bool isConnectTimeout(const std::exception& error);
 
 } // namespace velorin

@@ -6,9 +6,7 @@
 #include "server/auth/request_auth.h"
 #include "server/auth/request_operations.h"
 #include "server/auth/sort_words.h"
-#include "server/errors/console_trace.h"
-#include "server/errors/server_request_error.h"
-#include "server/http/http_error.h"
+#include "server/errors/answer_checks.h"
 #include "server/search/playlist_query_parts.h"
 #include "server/subsonic/subsonic_family_helpers.h"
 #include "server/subsonic/subsonic_payload.h"
@@ -21,27 +19,6 @@ namespace velorin {
 namespace {
 
 QString number(qint64 value) { return QString::number(value); }
-
-enum class PingFailure { connectTimeout, tokenRefused, other };
-
-// Servers that take only the password form answer the token form with code 41, or, when they
-// do not know the token parameters at all, with code 10 for the missing "p".
-PingFailure classify(std::exception_ptr failure, bool legacyAuth)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        if (isConnectTimeout(error))
-            return PingFailure::connectTimeout;
-        const auto info = msErrorInfoOf(error);
-        if (info && !legacyAuth
-            && (info->type == MSExceptionType::unsupportedAuthenticationMethod
-                || info->type == MSExceptionType::missingParameter))
-            return PingFailure::tokenRefused;
-    } catch (...) {
-    }
-    return PingFailure::other;
-}
 
 // Positions as numbers, highest first and each once: removing from the end keeps the
 // positions of the songs still to remove valid across batches.
@@ -87,63 +64,7 @@ QCoro::Task<QList<Song>> SubsonicService::songsOf(QString path, QueryItems query
 
 // ---- connection ----
 
-QCoro::Task<HttpResponse> SubsonicService::ping(QString baseUrl, QVariantMap extras)
-{
-    HttpClient* client = httpClient();
-    if (!client)
-        throw std::logic_error("The server client has no HTTP client");
-    HttpRequestOptions request;
-    request.url = QUrl(baseUrl + QStringLiteral("rest/ping"));
-    request.query = authQuery(requireCredentials(), MusicServerType::subsonic);
-    request.extras = std::move(extras);
-    co_return co_await httpGet(*client, {}, {}, std::move(request));
-}
-
 QCoro::Task<bool> SubsonicService::login() { return pingHost(std::nullopt); }
-
-QCoro::Task<bool> SubsonicService::pingHost(std::optional<QString> baseUrl)
-{
-    const QVariantMap typeOnly = makeRequestExtra(MusicServerType::subsonic);
-    if (baseUrl) {
-        try {
-            co_await ping(*baseUrl, typeOnly);
-            co_return true;
-        } catch (...) {
-            co_return false;
-        }
-    }
-
-    std::exception_ptr failure;
-    try {
-        co_await ping(currentBaseUrl(), typeOnly);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
-        setConnected(true);
-        co_return true;
-    }
-
-    ServerCredentials& credentials = requireCredentials();
-    const PingFailure kind = classify(failure, credentials.legacyAuth);
-    if (kind == PingFailure::connectTimeout && server().hosts.size() > 1) {
-        setConnected(false);
-        const std::optional<QString> chosen
-            = co_await selectHost(QStringLiteral("rest/ping"), authQuery(credentials, MusicServerType::subsonic));
-        if (!chosen)
-            std::rethrow_exception(failure);
-        setConnected(true);
-        co_return true;
-    }
-    if (kind == PingFailure::tokenRefused) {
-        consoleTrace(QStringLiteral("SubsonicService: try legacy login"));
-        credentials.legacyAuth = true;
-        co_await ping(currentBaseUrl(), requestExtra());
-        setConnected(true);
-        co_return true;
-    }
-    std::rethrow_exception(failure);
-}
 
 QCoro::Task<MusicServerInfo> SubsonicService::getServerInfo()
 {

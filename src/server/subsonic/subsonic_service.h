@@ -23,7 +23,6 @@ public:
 
     // pingHost without a base URL.
     QCoro::Task<bool> login() override;
-    QCoro::Task<bool> pingHost(std::optional<QString> baseUrl = std::nullopt) override;
     QCoro::Task<MusicServerInfo> getServerInfo() override;
 
     QCoro::Task<PagedResult<Song>> getSongs(SongQuery query) override;
@@ -57,7 +56,6 @@ private:
     QCoro::Task<HttpResponse> get(QString path, QueryItems query = {});
     QCoro::Task<QList<Song>> songsOf(QString path, QueryItems query, QLatin1String elementName);
     QCoro::Task<PagedResult<Song>> topSongsOfArtist(QString artistId, int page);
-    QCoro::Task<HttpResponse> ping(QString baseUrl, QVariantMap extras);
 };
 
 } // namespace velorin
