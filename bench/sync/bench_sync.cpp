@@ -1,11 +1,13 @@
 // Synchronises a generated library from a fake server on loopback into a fresh database:
 // sign-in, then a forced full synchronisation. While it runs, a 10 ms timer on the UI loop
 // measures how long the loop was kept from running (the database works on its own thread).
-//   bench_sync [--songs N] [--kind subsonic|navidrome]
+//   bench_sync [--songs N] [--kind subsonic|navidrome|jellyfin|emby]
 #include "base/network_state.h"
+#include "fakes/jellyfin/media_browser_fake.h"
 #include "database/schema.h"
 #include "model/app_localizations.h"
 #include "server/config/music_service_config.h"
+#include "server/jellyfin/register_media_browser_services.h"
 #include "server/music_service_manager.h"
 #include "server/signin/sign_in.h"
 #include "server/subsonic/subsonic_factories.h"
@@ -69,13 +71,15 @@ int main(int argc, char** argv)
         else if (args[i] == QLatin1String("--kind") && i + 1 < args.size())
             kind = args[++i];
         else
-            return fail(QStringLiteral("usage: bench_sync [--songs N] [--kind subsonic|navidrome]"));
+            return fail(QStringLiteral("usage: bench_sync [--songs N] [--kind subsonic|navidrome|jellyfin|emby]"));
     }
     if (songs < 1)
         return fail(QStringLiteral("--songs needs a positive number"));
-    if (kind != QLatin1String("subsonic") && kind != QLatin1String("navidrome"))
+    const std::optional<MusicServerType> serverType = enumFromName<MusicServerType>(kind);
+    if (!serverType || *serverType == MusicServerType::audioStation || *serverType == MusicServerType::plex)
         return fail(QStringLiteral("no generated library for the kind ") + kind);
-    const bool navidrome = kind == QLatin1String("navidrome");
+    const bool navidrome = *serverType == MusicServerType::navidrome;
+    const bool mediaBrowser = *serverType == MusicServerType::jellyfin || *serverType == MusicServerType::emby;
 
     TempAppFolder folder;
     PreferenceStore::instance().open(QDir(folder.support()).filePath(QStringLiteral("preferences.json")));
@@ -84,17 +88,31 @@ int main(int argc, char** argv)
     NetworkState::instance().onConnectivityChanged({ConnectivityType::ethernet});
     setAppDatabase(runTask(openDatabase()));
     registerSubsonicFamilyFactories();
+    registerMediaBrowserServices();
 
     auto library = std::make_shared<GeneratedLibrary>();
     library->songs = songs;
     FakeSubsonicServer subsonic(kUser, kPassword, QStringLiteral("Velorin"));
     FakeNavidromeServer navidromeServer(kUser, kPassword);
-    if (navidrome)
+    // The same shape as the Subsonic library: albums of 12, at most 2000 artists, 3 playlists of 20.
+    MediaBrowserFake mediaServer(*serverType == MusicServerType::emby);
+    mediaServer.identity.device = QStringLiteral("pc");
+    mediaServer.identity.deviceId = QStringLiteral("bench");
+    mediaServer.identity.version = QStringLiteral("1.0.0");
+    mediaServer.username = kUser;
+    mediaServer.password = kPassword;
+    if (mediaBrowser)
+        mediaServer.generateLibrary(songs, library->albums(), library->artistCount(), library->playlists,
+                                    library->songsPerPlaylist);
+    else if (navidrome)
         serveGeneratedLibrary(navidromeServer, library);
     else
         serveGeneratedLibrary(subsonic, library);
-    const QString address = navidrome ? navidromeServer.baseUrl() : subsonic.baseUrl();
-    const auto problems = [&] { return navidrome ? navidromeServer.problems() : subsonic.problems(); };
+    const QString address = mediaBrowser ? mediaServer.baseUrl()
+                                         : navidrome ? navidromeServer.baseUrl() : subsonic.baseUrl();
+    const auto problems = [&] {
+        return mediaBrowser ? mediaServer.problems() : navidrome ? navidromeServer.problems() : subsonic.problems();
+    };
 
     MusicServiceConfig::Identity identity{QStringLiteral("bench"), QStringLiteral("Velorin"), QStringLiteral("1.0.0"),
                                           QStringLiteral("pc"), QStringLiteral("Linux"), QStringLiteral("pc")};
@@ -102,7 +120,7 @@ int main(int argc, char** argv)
     musicServiceManager().loadConfig(config);
 
     SignInModel model;
-    model.serverType = navidrome ? MusicServerType::navidrome : MusicServerType::subsonic;
+    model.serverType = serverType;
     SignInArgs signInArgs;
     signInArgs.address = address;
     signInArgs.username = kUser;

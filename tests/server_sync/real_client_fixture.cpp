@@ -1,5 +1,6 @@
 #include "real_client_fixture.h"
 
+#include "server/jellyfin/register_media_browser_services.h"
 #include "server/subsonic/subsonic_factories.h"
 #include "support/run_task.h"
 
@@ -9,6 +10,7 @@ FirstStartFixture::FirstStartFixture()
 {
     db = enterFreshRun(folder);
     registerSubsonicFamilyFactories();
+    registerMediaBrowserServices();
     config = emptyTestConfiguration();
     musicServiceManager().loadConfig(*config);
 }
@@ -26,5 +28,7 @@ qint64 FirstStartFixture::count(const QString& table) const
         .value(QStringLiteral("n"))
         .toLongLong();
 }
+
+SqlRows FirstStartFixture::rows(const QString& sql) const { return runTask(db->rawQuery(sql)); }
 
 } // namespace velorin::test

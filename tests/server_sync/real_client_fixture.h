@@ -4,7 +4,7 @@
 
 namespace velorin::test {
 
-// The real Subsonic and Navidrome clients, a fresh database and store, and an empty
+// The real Subsonic, Navidrome, Jellyfin and Emby clients, a fresh database and store, and an empty
 // configuration on the process's manager: the state of a first start, ready to sign in.
 struct FirstStartFixture {
     FirstStartFixture();
@@ -15,6 +15,7 @@ struct FirstStartFixture {
     std::unique_ptr<MusicServiceConfig> config;
 
     qint64 count(const QString& table) const;
+    SqlRows rows(const QString& sql) const;
 };
 
 } // namespace velorin::test

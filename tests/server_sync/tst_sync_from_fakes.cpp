@@ -1,6 +1,7 @@
 #include "generated_library.h"
 #include "real_client_fixture.h"
 
+#include "fakes/jellyfin/media_browser_fake.h"
 #include "fakes/navidrome/fake_navidrome_server.h"
 #include "model/app_localizations.h"
 #include "server/signin/sign_in.h"
@@ -29,6 +30,25 @@ SignInArgs credentialsFor(const QString& address, const QString& password = kPas
     args.password = password;
     return args;
 }
+
+// A Jellyfin or Emby fake that expects the identity of the test configuration.
+std::unique_ptr<MediaBrowserFake> mediaBrowserFake(bool emby)
+{
+    auto fake = std::make_unique<MediaBrowserFake>(emby);
+    fake->identity.device = QStringLiteral("pc");
+    fake->identity.version = QStringLiteral("1.0.0");
+    fake->username = kUser;
+    fake->password = kPassword;
+    return fake;
+}
+
+SignInModel& mediaBrowserModel(SignInModel& model, bool emby)
+{
+    model.serverType = emby ? MusicServerType::emby : MusicServerType::jellyfin;
+    return model;
+}
+
+QString problemsOf(const MediaBrowserFake& fake) { return fake.problems().join(QLatin1Char('\n')); }
 
 } // namespace
 
@@ -128,6 +148,167 @@ private slots:
             QVERIFY(currentCredentials(*model.server)->navidromeToken);
         }
         QVERIFY2(server.problems().isEmpty(), qPrintable(server.problems().join("\n")));
+    }
+
+    void mediaBrowserSignInAndFullSync_data()
+    {
+        QTest::addColumn<bool>("emby");
+        QTest::addColumn<bool>("tokenLost");  // the server drops the token as the second pass starts
+        QTest::newRow("jellyfin") << false << false;
+        QTest::newRow("emby") << true << false;
+        QTest::newRow("jellyfin, token lost") << false << true;
+        QTest::newRow("emby, token lost") << true << true;
+    }
+    void mediaBrowserSignInAndFullSync()
+    {
+        QFETCH(bool, emby);
+        QFETCH(bool, tokenLost);
+        const QString kind = emby ? QStringLiteral("emby") : QStringLiteral("jellyfin");
+        FirstStartFixture fixture;
+        auto fake = mediaBrowserFake(emby);
+        // More than two pages of 500 songs, so the sync makes two passes.
+        fake->generateLibrary(1234, 130, 25, 4, 3);
+        SignInModel model;
+        runTask(signIn(mediaBrowserModel(model, emby), credentialsFor(fake->baseUrl())));
+        QCOMPARE(model.loginState(), LoginState::success);
+        QCOMPARE(fixture.config->servers().size(), 1u);
+        QCOMPARE(fixture.config->currentServerId, std::optional<QString>(model.server->id()));
+        QCOMPARE(currentCredentials(*model.server)->token, fake->currentToken());
+        QCOMPARE(currentCredentials(*model.server)->userId, std::optional<QString>(fake->userId));
+        QVERIFY(GlobalSettings::instance().dataFetch.incrementalSync);
+
+        bool dropped = false;
+        const auto dropToken = [&](const RecordedRequest& request) {
+            if (tokenLost && !dropped && request.query(QStringLiteral("StartIndex")) == QLatin1String("1000")) {
+                dropped = true;
+                fake->expireTokens();
+            }
+        };
+        const auto watch = QObject::connect(&fake->http(), &FakeHttpServer::requestReceived, &fake->http(), dropToken);
+        runTask(syncLibrary(librarySyncService()), 60000);
+        QObject::disconnect(watch);
+        QVERIFY2(fake->problems().isEmpty(), qPrintable(problemsOf(*fake)));
+        QCOMPARE(dropped, tokenLost);
+        QCOMPARE(currentCredentials(*model.server)->token, fake->currentToken());
+        QCOMPARE(model.server->selectedSectionKey, std::optional<QString>(fake->sectionId));
+        QCOMPARE(fixture.count("song"), 1234);
+        QCOMPARE(fixture.count("album"), 130);
+        QCOMPARE(fixture.count("artist"), 25);
+        QCOMPARE(fixture.count("song_list"), 4);
+        // The sync keeps each playlist's first entry; the page reads the rest on demand.
+        QCOMPARE(fixture.count("song_list_relation"), 4);
+        // "/", "/music" and one folder per album, from the songs' paths.
+        QCOMPARE(fixture.count("folder"), 130 + 2);
+        const QString wrongScope = QStringLiteral(" WHERE server_type <> '%1' OR section_id <> '%2' OR server_id <> '%3'")
+                                       .arg(kind, fake->sectionId, model.server->id());
+        for (const char* table : {"song", "album", "artist", "song_list", "folder"})
+            QVERIFY2(fixture.rows(QStringLiteral("SELECT _id FROM %1").arg(table) + wrongScope).isEmpty(), table);
+
+        // Song 5: album 5, artist 5, ticks 1,800,000,005 → 181 s, a favourite; song 6 is not.
+        const SqlRows songs = fixture.rows(QStringLiteral(
+            "SELECT item_id, title, album_id, artist_id, duration, starred, path, folder_id, media_source_id, suffix"
+            " FROM song WHERE item_id IN ('s5', 's6') ORDER BY item_id"));
+        QCOMPARE(songs.size(), 2);
+        QCOMPARE(songs[0].value("item_id").toString(), QStringLiteral("s5"));
+        QCOMPARE(songs[0].value("title").toString(), QStringLiteral("Song 5"));
+        QCOMPARE(songs[0].value("album_id").toString(), QStringLiteral("al5"));
+        QCOMPARE(songs[0].value("artist_id").toString(), QStringLiteral("/ar5/"));
+        QCOMPARE(songs[0].value("duration").toLongLong(), 181);
+        QVERIFY(!songs[0].value("starred").isNull());
+        QCOMPARE(songs[0].value("path").toString(), QStringLiteral("/music/Album 5/5.flac"));
+        QVERIFY(songs[0].value("folder_id").toString().endsWith(QStringLiteral("/music/Album 5")));
+        QCOMPARE(songs[0].value("media_source_id").toString(), QStringLiteral("ms5"));
+        QCOMPARE(songs[0].value("suffix").toString(), QStringLiteral("flac"));
+        QVERIFY(songs[1].value("starred").isNull());
+
+        // Album 8: ten songs (8, 138, … 1178), artist 8, a favourite; album 7 is not.
+        const SqlRows albums = fixture.rows(QStringLiteral(
+            "SELECT item_id, title, artist_id, song_count, year, starred FROM album"
+            " WHERE item_id IN ('al7', 'al8') ORDER BY item_id"));
+        QCOMPARE(albums.size(), 2);
+        QCOMPARE(albums[1].value("title").toString(), QStringLiteral("Album 8"));
+        QCOMPARE(albums[1].value("artist_id").toString(), QStringLiteral("/ar8/"));
+        QCOMPARE(albums[1].value("song_count").toInt(), 10);
+        QCOMPARE(albums[1].value("year").toInt(), 2008);
+        QVERIFY(!albums[1].value("starred").isNull());
+        QVERIFY(albums[0].value("starred").isNull());
+
+        const SqlRows artists = fixture.rows(QStringLiteral(
+            "SELECT name, biography, starred FROM artist WHERE item_id IN ('ar2', 'ar3') ORDER BY item_id"));
+        QCOMPARE(artists.size(), 2);
+        QCOMPARE(artists[1].value("name").toString(), QStringLiteral("Artist 3"));
+        QCOMPARE(artists[1].value("biography").toString(), QStringLiteral("About artist 3"));
+        QVERIFY(!artists[1].value("starred").isNull());
+        QVERIFY(artists[0].value("starred").isNull());
+
+        // Playlist 2 starts at song 8, stored with its entry id for removal.
+        const SqlRows lists = fixture.rows(QStringLiteral(
+            "SELECT l.name, l.songCount, l.owner, s.item_id AS first_song, r.remove_id FROM song_list l"
+            " JOIN song_list_relation r ON r.song_list_id = l._id JOIN song s ON s._id = r.song_id"
+            " WHERE l.item_id = 'p2'"));
+        QCOMPARE(lists.size(), 1);
+        QCOMPARE(lists[0].value("name").toString(), QStringLiteral("Playlist 2"));
+        QCOMPARE(lists[0].value("songCount").toInt(), 3);
+        QCOMPARE(lists[0].value("owner").toString(), kUser);
+        QCOMPARE(lists[0].value("first_song").toString(), QStringLiteral("s8"));
+        QCOMPARE(lists[0].value("remove_id").toString(), QStringLiteral("e1"));
+
+        // Songs added: an unforced sync resumes after the pages already held (StartIndex 1000 on).
+        fake->generateLibrary(1600, 130, 25, 4, 3);
+        fake->http().clearRequests();
+        runTask(syncLibrary(librarySyncService()), 60000);
+        QVERIFY2(fake->problems().isEmpty(), qPrintable(problemsOf(*fake)));
+        QCOMPARE(fixture.count("song"), 1600);
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT item_id FROM song GROUP BY item_id HAVING count(*) > 1")).size(), 0);
+        for (const RecordedRequest& request : fake->http().requests())
+            if (request.query(QStringLiteral("IncludeItemTypes")) == QLatin1String("Audio")
+                && request.query(QStringLiteral("Limit")) == QLatin1String("500"))
+                QVERIFY2(request.query(QStringLiteral("StartIndex")).toInt() >= 1000, request.target.constData());
+
+        // The library shrinks; a forced sync leaves exactly the new one, without duplicates.
+        fake->generateLibrary(1000, 100, 20, 2, 3);
+        runTask(syncLibrary(librarySyncService(), nullptr, true), 60000);
+        QVERIFY2(fake->problems().isEmpty(), qPrintable(problemsOf(*fake)));
+        QCOMPARE(fixture.count("song"), 1000);
+        QCOMPARE(fixture.count("album"), 100);
+        QCOMPARE(fixture.count("artist"), 20);
+        QCOMPARE(fixture.count("song_list"), 2);
+        QCOMPARE(fixture.count("folder"), 100 + 2);
+        QVERIFY(fixture.rows(QStringLiteral("SELECT _id FROM song WHERE item_id = 's1001'")).isEmpty());
+        QVERIFY(fixture.rows(QStringLiteral("SELECT _id FROM album WHERE item_id = 'al101'")).isEmpty());
+
+        // Unforced with nothing new: only the status is asked for.
+        fake->http().clearRequests();
+        runTask(syncLibrary(librarySyncService()), 60000);
+        for (const RecordedRequest& request : fake->http().requests())
+            QVERIFY2(request.query(QStringLiteral("Limit")) == QLatin1String("1")
+                         || request.query(QStringLiteral("IncludeItemTypes")).isEmpty(),
+                     request.target.constData());
+        QCOMPARE(fixture.count("song"), 1000);
+        QVERIFY2(fake->problems().isEmpty(), qPrintable(problemsOf(*fake)));
+    }
+
+    void mediaBrowserWrongPassword_data()
+    {
+        QTest::addColumn<bool>("emby");
+        QTest::newRow("jellyfin") << false;
+        QTest::newRow("emby") << true;
+    }
+    void mediaBrowserWrongPassword()
+    {
+        QFETCH(bool, emby);
+        FirstStartFixture fixture;
+        auto fake = mediaBrowserFake(emby);
+        SignInModel model;
+        LogCapture logs;
+        runTask(signIn(mediaBrowserModel(model, emby), credentialsFor(fake->baseUrl(), QStringLiteral("wrong"))));
+        QCOMPARE(model.loginState(), LoginState::fail);
+        QVERIFY(fixture.config->servers().empty());
+        QCOMPARE(fixture.config->currentServerId, std::optional<QString>());
+        QCOMPARE(fake->signIns(), 0);
+        QVERIFY2(fake->problems().isEmpty(), qPrintable(problemsOf(*fake)));
+        for (const QString& line : logs.messages())
+            QVERIFY2(!line.contains(QStringLiteral("wrong")), qPrintable(line));
     }
 };
 

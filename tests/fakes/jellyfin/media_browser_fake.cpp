@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <functional>
+
 namespace velorin::test {
 
 namespace {
@@ -68,20 +70,29 @@ QJsonObject MediaBrowserFake::songItem(int i) const
             {"UserData", userData(i % 5 == 0)},
             {"MediaSources", QJsonArray{QJsonObject{{"Id", QStringLiteral("ms%1").arg(i)}, {"Container", "flac"},
                                                     {"Bitrate", 900000}, {"Size", 30000000},
-                                                    {"Path", QStringLiteral("/music/%1.flac").arg(i)}}}}};
+                                                    {"Path", QStringLiteral("/music/Album %1/%2.flac").arg(album).arg(i)}}}}};
 }
 
 QJsonObject MediaBrowserFake::albumItem(int i) const
 {
+    // The artist of the album's first song.
+    const int artist = m_artists ? (i - 1) % m_artists + 1 : 0;
     return {{"Id", QStringLiteral("al%1").arg(i)}, {"Name", QStringLiteral("Album %1").arg(i)},
+            {"ArtistItems", QJsonArray{QJsonObject{{"Name", QStringLiteral("Artist %1").arg(artist)},
+                                                   {"Id", QStringLiteral("ar%1").arg(artist)}}}},
             {"ChildCount", m_albums ? (m_songs + m_albums - i) / m_albums : 0}, {"ProductionYear", 2000 + i % 20},
-            {"UserData", userData(false)}};
+            {"DateCreated", "2024-01-02T03:04:05.0000000Z"}, {"UserData", userData(i % 4 == 0)}};
 }
 
 QJsonObject MediaBrowserFake::artistItem(int i) const
 {
     return {{"Id", QStringLiteral("ar%1").arg(i)}, {"Name", QStringLiteral("Artist %1").arg(i)},
-            {"Overview", QStringLiteral("About artist %1").arg(i)}, {"UserData", userData(false)}};
+            {"Overview", QStringLiteral("About artist %1").arg(i)}, {"UserData", userData(i % 3 == 0)}};
+}
+
+int MediaBrowserFake::playlistEntrySong(int playlist, int entry) const
+{
+    return m_songs ? ((playlist - 1) * 7 + entry - 1) % m_songs + 1 : 0;
 }
 
 QJsonObject MediaBrowserFake::playlistItem(int i) const
@@ -144,12 +155,18 @@ FakeReply MediaBrowserFake::handle(const RecordedRequest& request)
 FakeReply MediaBrowserFake::page(const QJsonArray& all, const RecordedRequest& request, const QString& startKey,
                                  const QString& limitKey) const
 {
+    return page(int(all.size()), [&all](int i) { return all.at(i).toObject(); }, request, startKey, limitKey);
+}
+
+FakeReply MediaBrowserFake::page(int total, const std::function<QJsonObject(int)>& itemAt,
+                                 const RecordedRequest& request, const QString& startKey, const QString& limitKey) const
+{
     const int start = request.query(startKey).toInt();
-    const int limit = request.hasQuery(limitKey) ? request.query(limitKey).toInt() : int(all.size());
+    const int limit = request.hasQuery(limitKey) ? request.query(limitKey).toInt() : total;
     QJsonArray items;
-    for (int i = start; i < all.size() && items.size() < limit; ++i)
-        items.append(all.at(i));
-    return FakeReply::json(QJsonDocument(listReply(items, all.size())));
+    for (int i = qMax(start, 0); i < total && items.size() < limit; ++i)
+        items.append(itemAt(i));
+    return FakeReply::json(QJsonDocument(listReply(items, total)));
 }
 
 FakeReply MediaBrowserFake::itemById(const QString& id) const
@@ -180,6 +197,9 @@ FakeReply MediaBrowserFake::userItems(const RecordedRequest& request)
             return problem(request, "Fields " + request.query("Fields"));
         const QString parent = request.query("ParentId");
         const QString search = request.query("SearchTerm");
+        // The whole library builds only the page asked for: a sync walks hundreds of them.
+        if ((parent.isEmpty() || parent == sectionId) && search.isEmpty())
+            return page(m_songs, [this](int i) { return songItem(i + 1); }, request, "StartIndex", "Limit");
         QJsonArray all;
         for (int i = 1; i <= m_songs; ++i) {
             const QJsonObject song = songItem(i);
@@ -324,13 +344,17 @@ FakeReply MediaBrowserFake::route(const RecordedRequest& request)
         if (path.startsWith("/Playlists/") && path.endsWith("/Items")) {
             if (!checkQuery(request, {"fields", "userId", "startIndex", "limit"}))
                 return FakeReply::withStatus(400);
-            QJsonArray all;
-            for (int i = 1; i <= qMin(m_perPlaylist, m_songs); ++i) {
-                QJsonObject song = songItem(i);
-                song.insert("PlaylistItemId", QStringLiteral("e%1").arg(i));
-                all.append(song);
-            }
-            return page(all, request, "startIndex", "limit");
+            const int playlist = indexOf(path.section(QLatin1Char('/'), 2, 2), "p");
+            if (playlist < 1 || playlist > m_playlists + m_newPlaylists)
+                return FakeReply::withStatus(404);
+            return page(
+                qMin(m_perPlaylist, m_songs),
+                [this, playlist](int i) {
+                    QJsonObject song = songItem(playlistEntrySong(playlist, i + 1));
+                    song.insert("PlaylistItemId", QStringLiteral("e%1").arg(i + 1));
+                    return song;
+                },
+                request, "startIndex", "limit");
         }
         if (path.startsWith("/Items/") && path.endsWith("/Similar")) {
             if (!checkQuery(request, {"Limit", "Fields", "userId"}))

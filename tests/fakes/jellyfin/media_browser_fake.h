@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace velorin::test {
@@ -45,9 +46,14 @@ public:
     QJsonArray lyricLines;       // Jellyfin "Lyrics"
     QJsonArray trackEvents;      // Emby "TrackEvents"
 
-    // Songs s1…, albums al1…, artists ar1…, playlists p1… (each with the first songs as entries e…).
+    // Songs s1…, albums al1…, artists ar1…, playlists p1…. Song i is in album (i − 1) mod albums + 1,
+    // by artist (i − 1) mod artists + 1, at "/music/Album <album>/<i>.flac"; every fifth song, fourth
+    // album and third artist is a favourite. Playlist p holds entries e1… of songs from 7 × (p − 1) + 1 on.
+    // Calling it again replaces the library.
     void generateLibrary(int songs, int albums, int artists, int playlists, int songsPerPlaylist = 3);
     QJsonObject songItem(int index) const;
+    // The song index of entry `entry` (from 1) of playlist `playlist`.
+    int playlistEntrySong(int playlist, int entry) const;
     int songCount() const { return m_songs; }
 
     // Every token handed out so far stops working; the next sign-in gives a new one.
@@ -76,6 +82,8 @@ private:
     QJsonObject playlistItem(int index) const;
     FakeReply page(const QJsonArray& all, const RecordedRequest& request, const QString& startKey,
                    const QString& limitKey) const;
+    FakeReply page(int total, const std::function<QJsonObject(int)>& itemAt, const RecordedRequest& request,
+                   const QString& startKey, const QString& limitKey) const;
 
     bool m_emby;
     FakeHttpServer m_http;
