@@ -36,25 +36,17 @@ QCoro::Task<QList<Artist>> collectArtists(MusicService& client, QString keyword)
     co_return result.items;
 }
 
-QCoro::Task<QList<Song>> allSongsByTitle(MusicService& client, QString keyword)
+// The whole list in one call (page size 0), by title ascending.
+template <typename T, typename Query>
+QCoro::Task<QList<T>> allByTitle(MusicService& client, QString keyword,
+                                 QCoro::Task<PagedResult<T>> (MusicService::*list)(Query))
 {
-    SongQuery query;
+    Query query;
     query.pageSize = 0;
     query.page = 1;
     query.sortOptions = {SortOption{Sort::title, false}};
     query.searchText = keyword;
-    const PagedResult<Song> result = co_await client.getSongs(query);
-    co_return result.items;
-}
-
-QCoro::Task<QList<Album>> allAlbumsByTitle(MusicService& client, QString keyword)
-{
-    AlbumQuery query;
-    query.pageSize = 0;
-    query.page = 1;
-    query.sortOptions = {SortOption{Sort::title, false}};
-    query.searchText = keyword;
-    const PagedResult<Album> result = co_await client.getAlbums(query);
+    const PagedResult<T> result = co_await (client.*list)(query);
     co_return result.items;
 }
 
@@ -99,8 +91,8 @@ QCoro::Task<SearchResult> pagedListSearch(MusicService& client, QString keyword)
 QCoro::Task<SearchResult> singleListSearch(MusicService& client, QString keyword)
 {
     auto artists = collectArtists(client, keyword);
-    auto albums = allAlbumsByTitle(client, keyword);
-    auto songs = allSongsByTitle(client, keyword);
+    auto albums = allByTitle(client, keyword, &MusicService::getAlbums);
+    auto songs = allByTitle(client, keyword, &MusicService::getSongs);
     co_return co_await joinCollections(std::move(songs), std::move(albums), std::move(artists));
 }
 

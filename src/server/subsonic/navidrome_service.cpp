@@ -74,6 +74,16 @@ QJsonArray optionalList(const QJsonObject& object, const QString& key)
     return list.toArray();
 }
 
+// One page of a native list answer, each element read by `read`, the total from "X-Total-Count".
+template <typename Read>
+auto nativePage(const HttpResponse& response, const QString& what, Read read, qint64 page, qint64 pageSize)
+{
+    QList<decltype(read(QJsonObject()))> items;
+    for (const QJsonValue& item : jsonList(response))
+        items.append(read(jsonObject(item, what)));
+    return pageOf(items, totalCount(response), page, pageSize);
+}
+
 SortOption firstSort(const QList<SortOption>& options, SortOption fallback)
 {
     return options.isEmpty() ? fallback : options.first();
@@ -235,10 +245,9 @@ QCoro::Task<PagedResult<Song>> NavidromeService::getSongs(SongQuery query)
                            {QStringLiteral("rating"), ratingWord(query.rating)},
                            {QStringLiteral("suffix"), query.suffix}});
     const HttpResponse response = co_await nativeSend("GET", QStringLiteral("api/song"), params);
-    QList<Song> songs;
-    for (const QJsonValue& item : jsonList(response))
-        songs.append(navidromeSongFromJson(*this, jsonObject(item, QStringLiteral("song"))));
-    co_return pageOf(songs, totalCount(response), query.page, query.pageSize);
+    co_return nativePage(
+        response, QStringLiteral("song"), [this](const QJsonObject& item) { return navidromeSongFromJson(*this, item); },
+        query.page, query.pageSize);
 }
 
 QCoro::Task<PagedResult<Song>> NavidromeService::getAlbumSongs(QString albumId, int, int)
@@ -272,10 +281,10 @@ QCoro::Task<PagedResult<Album>> NavidromeService::getAlbums(AlbumQuery query)
                            {QStringLiteral("rating"), ratingWord(query.rating)},
                            {QStringLiteral("starred"), starredWord(query.favourite)}});
     const HttpResponse response = co_await nativeSend("GET", QStringLiteral("api/album"), params);
-    QList<Album> albums;
-    for (const QJsonValue& item : jsonList(response))
-        albums.append(parseNavidromeAlbum(jsonObject(item, QStringLiteral("album")), server().id()));
-    co_return pageOf(albums, totalCount(response), query.page, query.pageSize);
+    co_return nativePage(
+        response, QStringLiteral("album"),
+        [this](const QJsonObject& item) { return parseNavidromeAlbum(item, server().id()); }, query.page,
+        query.pageSize);
 }
 
 QCoro::Task<PagedResult<Artist>> NavidromeService::getArtists(ArtistQuery query)
@@ -290,10 +299,10 @@ QCoro::Task<PagedResult<Artist>> NavidromeService::getArtists(ArtistQuery query)
                            {QStringLiteral("rating"), ratingWord(query.rating)},
                            {QStringLiteral("starred"), starredWord(query.favourite)}});
     const HttpResponse response = co_await nativeSend("GET", QStringLiteral("api/artist"), params);
-    QList<Artist> artists;
-    for (const QJsonValue& item : jsonList(response))
-        artists.append(parseNavidromeNativeArtist(jsonObject(item, QStringLiteral("artist")), server().id()));
-    co_return pageOf(artists, totalCount(response), query.page, query.pageSize);
+    co_return nativePage(
+        response, QStringLiteral("artist"),
+        [this](const QJsonObject& item) { return parseNavidromeNativeArtist(item, server().id()); }, query.page,
+        query.pageSize);
 }
 
 QCoro::Task<PagedResult<Playlist>> NavidromeService::getPlaylists(int pageSize)
@@ -302,10 +311,9 @@ QCoro::Task<PagedResult<Playlist>> NavidromeService::getPlaylists(int pageSize)
                                                       {{QStringLiteral("_start"), QStringLiteral("0")},
                                                        {QStringLiteral("_end"), number(pageSize)},
                                                        {QStringLiteral("_sort"), QStringLiteral("name")}});
-    QList<Playlist> playlists;
-    for (const QJsonValue& item : jsonList(response))
-        playlists.append(navidromePlaylistFromJson(*this, jsonObject(item, QStringLiteral("playlist"))));
-    co_return pageOf(playlists, totalCount(response), 1, pageSize);
+    co_return nativePage(
+        response, QStringLiteral("playlist"),
+        [this](const QJsonObject& item) { return navidromePlaylistFromJson(*this, item); }, 1, pageSize);
 }
 
 QCoro::Task<PagedResult<Song>> NavidromeService::getPlaylistSongs(QString playlistId, int page, int pageSize,
@@ -320,17 +328,15 @@ QCoro::Task<PagedResult<Song>> NavidromeService::getPlaylistSongs(QString playli
                                {QStringLiteral("_sort"), serverSortKey(sort.sort, kind())},
                                {QStringLiteral("_start"), start},
                                {QStringLiteral("playlist_id"), playlistId}});
-    QList<Song> songs;
-    for (const QJsonValue& item : jsonList(response)) {
-        const QJsonObject entry = jsonObject(item, QStringLiteral("playlist entry"));
+    const auto readEntry = [this](const QJsonObject& entry) {
         Song song = navidromeSongFromJson(*this, entry);
         const QJsonValue mediaFileId = required(entry, QStringLiteral("mediaFileId"));
         if (!mediaFileId.isString())
             throw ReadError(QStringLiteral("mediaFileId is not a text"));
         song.id = mediaFileId.toString();
-        songs.append(std::move(song));
-    }
-    co_return pageOf(songs, totalCount(response), page, pageSize);
+        return song;
+    };
+    co_return nativePage(response, QStringLiteral("playlist entry"), readEntry, page, pageSize);
 }
 
 QCoro::Task<std::optional<Playlist>> NavidromeService::getPlaylist(QString playlistId)
