@@ -1,5 +1,6 @@
 #include "player/queue_item.h"
 
+#include "cache/file_names.h"
 #include "database/cached_file_path.h"
 #include "settings/global_settings.h"
 
@@ -29,12 +30,12 @@ QString QueueItem::cachedAudioPath(const TransformSettings& transform,
             return stored;
     }
     const QDir songs(audioCacheSongsFolder());
-    const QString stem = cacheFileStem(id);
     const QString format = enumName(transform.transcodeFormats);
-    const QString bySuffix = songs.filePath(stem + u'.' + suffix);
+    // The same names the proxy and the cache listing use; a server's odd suffix falls back to the format.
+    const QString bySuffix = songs.filePath(cacheFileName(id, suffix, format));
     if (QFileInfo::exists(bySuffix) || suffix == format)
         return bySuffix;
-    const QString byFormat = songs.filePath(stem + u'.' + format);
+    const QString byFormat = songs.filePath(cacheFileName(id, format, format));
     if (QFileInfo::exists(byFormat))
         return byFormat;
     return streamQuality(transform, connectivity) == AudioQuality::origin ? bySuffix : byFormat;
@@ -52,18 +53,7 @@ QString QueueItem::cachedAudioPath() const
 
 QString cacheFileStem(const QString& songId)
 {
-    QString out;
-    out.reserve(songId.size());
-    for (const QChar c : songId) {
-        switch (c.unicode()) {
-        case '%': out += QLatin1String("%25"); break;
-        case '.': out += QLatin1String("%2E"); break;
-        case '/': out += QLatin1String("%2F"); break;
-        case '\\': out += QLatin1String("%5C"); break;
-        default: out += c;
-        }
-    }
-    return out;
+    return encodeCacheId(songId);
 }
 
 } // namespace velorin

@@ -58,8 +58,8 @@ struct QueueItem {
     QString cachedAudioPath() const;
 };
 
-// The audio-cache file name of a song: its id with "%", "/", "\\" and "." percent-encoded, so a
-// server's id never leaves the cache folder and the id stays the text before the first ".".
+// The song id as it stands in an audio-cache file name (the cache's `encodeCacheId`): "%", "/",
+// "\\", "." and control characters percent-encoded, so the id stays the text before the first ".".
 QString cacheFileStem(const QString& songId);
 
 } // namespace velorin
