@@ -1,9 +1,8 @@
-#include "fakes/subsonic/client_fixture.h"
 #include "server/errors/relogin_interceptor.h"
 #include "server/errors/server_request_error.h"
-#include "server/subsonic/subsonic_service.h"
 #include "supysonic_server.h"
 #include "support/run_task.h"
+#include "support/subsonic_client_fixture.h"
 
 #include <QUrlQuery>
 #include <QtTest>
@@ -42,12 +41,10 @@ std::optional<Album> albumNamed(const QList<Album>& albums, const QString& title
 
 } // namespace
 
-class TestSupysonic : public QObject {
+class TestSupysonic : public QObject, FamilyClientFixture<SubsonicService> {
     Q_OBJECT
 
     std::unique_ptr<SupysonicServer> supysonic;
-    std::unique_ptr<ServerFixture> fixture;
-    std::unique_ptr<SubsonicService> client;
 
     QList<Album> allAlbums()
     {
@@ -67,15 +64,12 @@ private slots:
             {QStringLiteral("Zhou/Summer/01.mp3"), QStringLiteral("晴天"), QStringLiteral("周杰伦"), QStringLiteral("夏天的风"), 1},
         };
         QVERIFY2(supysonic->start(tracks, kUser, kPassword), qPrintable(supysonic->error()));
-        fixture = std::make_unique<ServerFixture>(MusicServerType::subsonic, QStringList{supysonic->baseUrl()}, kUser,
-                                                  kPassword);
-        client = std::make_unique<SubsonicService>(*fixture->server, fixture->httpClient());
+        openClient(supysonic->baseUrl(), kUser, kPassword);
     }
 
     void cleanupTestCase()
     {
-        client.reset();
-        fixture.reset();
+        closeClient();
         supysonic.reset();
     }
 

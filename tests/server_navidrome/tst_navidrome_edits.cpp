@@ -1,27 +1,18 @@
-#include "fakes/navidrome/fake_navidrome_server.h"
-#include "fakes/subsonic/client_fixture.h"
-#include "server/subsonic/navidrome_service.h"
 #include "support/run_task.h"
+#include "support/subsonic_client_fixture.h"
 
 #include <QtTest>
 
 using namespace velorin;
 using namespace velorin::test;
 
-class TestNavidromeEdits : public QObject {
+class TestNavidromeEdits : public QObject, NavidromeFakeFixture {
     Q_OBJECT
-
-    std::unique_ptr<FakeNavidromeServer> fake;
-    std::unique_ptr<ServerFixture> fixture;
-    std::unique_ptr<NavidromeService> client;
 
 private slots:
     void init()
     {
-        fake = std::make_unique<FakeNavidromeServer>(QStringLiteral("ann"), QStringLiteral("pw"));
-        fixture = std::make_unique<ServerFixture>(MusicServerType::navidrome, QStringList{fake->baseUrl()},
-                                                  QStringLiteral("ann"), QStringLiteral("pw"));
-        client = std::make_unique<NavidromeService>(*fixture->server, fixture->httpClient());
+        openFakeClient();
         QVERIFY(runTask(client->signInRequest()));
         for (const char* endpoint : {"star", "unstar", "setRating", "scrobble"})
             fake->subsonic(QString::fromLatin1(endpoint), {});
@@ -32,10 +23,7 @@ private slots:
 
     void cleanup()
     {
-        const QStringList problems = fake->problems();
-        client.reset();
-        fixture.reset();
-        fake.reset();
+        const QStringList problems = closeFakeClient();
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }
 

@@ -1,10 +1,8 @@
-#include "fakes/navidrome/fake_navidrome_server.h"
-#include "fakes/subsonic/client_fixture.h"
 #include "server/errors/server_request_error.h"
 #include "server/http/http_error.h"
-#include "server/subsonic/navidrome_service.h"
 #include "settings/secret_box.h"
 #include "support/run_task.h"
+#include "support/subsonic_client_fixture.h"
 #include "support/temp_app_folder.h"
 
 #include <QtTest>
@@ -30,26 +28,13 @@ QJsonObject artist(const QString& id)
     return {{"id", id}, {"name", "Zoë"}, {"albumCount", 2}, {"size", "1024"}, {"starred", false}, {"songCount", 9}};
 }
 
-std::optional<MSErrorInfo> errorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const std::exception& error) {
-        return msErrorInfoOf(error);
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
-class TestNavidromeService : public QObject {
+class TestNavidromeService : public QObject, NavidromeFakeFixture {
     Q_OBJECT
 
     std::unique_ptr<TempAppFolder> folder;
-    std::unique_ptr<FakeNavidromeServer> fake;
-    std::unique_ptr<ServerFixture> fixture;
     std::unique_ptr<ManualClock> clock;
-    std::unique_ptr<NavidromeService> client;
 
     void signIn() { QVERIFY(runTask(client->signInRequest())); }
 
@@ -58,19 +43,13 @@ private slots:
     {
         folder = std::make_unique<TempAppFolder>();
         SecretBox::instance().openWithKeyFile();
-        fake = std::make_unique<FakeNavidromeServer>(QStringLiteral("ann"), QStringLiteral("pw"));
-        fixture = std::make_unique<ServerFixture>(MusicServerType::navidrome, QStringList{fake->baseUrl()},
-                                                  QStringLiteral("ann"), QStringLiteral("pw"));
         clock = std::make_unique<ManualClock>();
-        client = std::make_unique<NavidromeService>(*fixture->server, fixture->httpClient(), nullptr, *clock);
+        openFakeClient(*clock);
     }
 
     void cleanup()
     {
-        const QStringList problems = fake->problems();
-        client.reset();
-        fixture.reset();
-        fake.reset();
+        const QStringList problems = closeFakeClient();
         SecretBox::instance().close();
         folder.reset();
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));

@@ -2,6 +2,7 @@
 #include "server/search/playlist_query_parts.h"
 #include "server/search/search_fan_out.h"
 #include "support/run_task.h"
+#include "support/stub_music_service.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtTest>
@@ -13,17 +14,12 @@ namespace {
 
 // A list-only server (Emby, Jellyfin) with a fixed library, answering pages after a short wait
 // so the three collections overlap.
-class ListServer : public MusicService {
+class ListServer : public StubMusicService {
 public:
     ListServer(ServerConfig& server, int songCount, bool tellsTotal)
-        : MusicService(server, nullptr), m_songCount(songCount), m_tellsTotal(tellsTotal)
+        : StubMusicService(MusicServerType::emby, server, nullptr), m_songCount(songCount), m_tellsTotal(tellsTotal)
     {
     }
-
-    MusicServerType kind() const override { return MusicServerType::emby; }
-    QCoro::Task<bool> login() override { co_return true; }
-    QCoro::Task<bool> pingHost(std::optional<QString>) override { co_return true; }
-    QCoro::Task<MusicServerInfo> getServerInfo() override { co_return MusicServerInfo{}; }
 
     QCoro::Task<PagedResult<Song>> getSongs(SongQuery query) override
     {
@@ -74,29 +70,7 @@ public:
         co_return result;
     }
 
-    QCoro::Task<std::optional<Album>> getAlbum(QString) override { co_return std::nullopt; }
-    QCoro::Task<PagedResult<Song>> getAlbumSongs(QString, int, int) override { co_return PagedResult<Song>{}; }
-    QCoro::Task<std::optional<Artist>> getArtistInfo(QString) override { co_return std::nullopt; }
-    QCoro::Task<PagedResult<Playlist>> getPlaylists(int) override { co_return PagedResult<Playlist>{}; }
-    QCoro::Task<std::optional<Playlist>> getPlaylist(QString) override { co_return std::nullopt; }
-    QCoro::Task<PagedResult<Song>> getPlaylistSongs(QString, int, int, QList<SortOption>) override
-    {
-        co_return PagedResult<Song>{};
-    }
-    QCoro::Task<std::optional<Song>> getSong(QString) override { co_return std::nullopt; }
-    QCoro::Task<QList<Genre>> getGenres() override { co_return QList<Genre>{}; }
-    QCoro::Task<QList<LyricsInfo>> getLyrics(LyricsQuery) override { co_return QList<LyricsInfo>{}; }
     QCoro::Task<SearchResult> serverSearch(QString text, SearchOptions = {}) override { return pagedListSearch(*this, text); }
-    QCoro::Task<bool> star(StarTarget) override { co_return false; }
-    QCoro::Task<bool> unstar(StarTarget) override { co_return false; }
-    QCoro::Task<std::optional<QString>> createPlaylist(QString) override { co_return std::nullopt; }
-    QCoro::Task<bool> updatePlaylist(QString, PlaylistUpdate) override { co_return false; }
-    QCoro::Task<bool> deletePlaylist(QString) override { co_return false; }
-    QString streamUrl(const QString&, AudioFormat, const std::optional<QString>&, AudioQuality) override { return {}; }
-    QStringList coverUrl(const QString&, const QString&, const QString&, const QString&, CoverType) override
-    {
-        return {};
-    }
 
     QList<int> songPages;
     QList<int> albumPages;

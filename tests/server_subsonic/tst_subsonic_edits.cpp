@@ -1,8 +1,6 @@
-#include "fakes/subsonic/client_fixture.h"
-#include "fakes/subsonic/fake_subsonic_server.h"
 #include "server/errors/server_request_error.h"
-#include "server/subsonic/subsonic_service.h"
 #include "support/run_task.h"
+#include "support/subsonic_client_fixture.h"
 
 #include <QtTest>
 
@@ -24,30 +22,20 @@ QStringList ids(const QString& prefix, int count)
 
 } // namespace
 
-class TestSubsonicEdits : public QObject {
+class TestSubsonicEdits : public QObject, SubsonicFakeFixture {
     Q_OBJECT
-
-    std::unique_ptr<FakeSubsonicServer> fake;
-    std::unique_ptr<ServerFixture> fixture;
-    std::unique_ptr<SubsonicService> client;
 
 private slots:
     void init()
     {
-        fake = std::make_unique<FakeSubsonicServer>(QStringLiteral("ann"), QStringLiteral("pw"), kClientName);
-        fixture = std::make_unique<ServerFixture>(MusicServerType::subsonic, QStringList{fake->baseUrl()},
-                                                  QStringLiteral("ann"), QStringLiteral("pw"));
-        client = std::make_unique<SubsonicService>(*fixture->server, fixture->httpClient());
+        openFakeClient();
         for (const char* endpoint : {"star", "unstar", "setRating", "scrobble", "deletePlaylist", "updatePlaylist"})
             fake->answer(QString::fromLatin1(endpoint), QByteArray());
     }
 
     void cleanup()
     {
-        const QStringList problems = fake->problems();
-        client.reset();
-        fixture.reset();
-        fake.reset();
+        const QStringList problems = closeFakeClient();
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }
 

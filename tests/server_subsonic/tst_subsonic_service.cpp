@@ -1,9 +1,7 @@
-#include "fakes/subsonic/client_fixture.h"
-#include "fakes/subsonic/fake_subsonic_server.h"
 #include "server/errors/server_request_error.h"
-#include "server/subsonic/subsonic_service.h"
 #include "server/http/http_error.h"
 #include "support/run_task.h"
+#include "support/subsonic_client_fixture.h"
 
 #include <QtTest>
 
@@ -28,40 +26,17 @@ QStringList endpointsOf(const QList<RecordedRequest>& requests)
     return names;
 }
 
-std::optional<MSErrorInfo> errorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const std::exception& error) {
-        return msErrorInfoOf(error);
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
-class TestSubsonicService : public QObject {
+class TestSubsonicService : public QObject, SubsonicFakeFixture {
     Q_OBJECT
 
-    std::unique_ptr<FakeSubsonicServer> fake;
-    std::unique_ptr<ServerFixture> fixture;
-    std::unique_ptr<SubsonicService> client;
-
 private slots:
-    void init()
-    {
-        fake = std::make_unique<FakeSubsonicServer>(QStringLiteral("ann"), QStringLiteral("pw"), kClientName);
-        fixture = std::make_unique<ServerFixture>(MusicServerType::subsonic, QStringList{fake->baseUrl()},
-                                                  QStringLiteral("ann"), QStringLiteral("pw"));
-        client = std::make_unique<SubsonicService>(*fixture->server, fixture->httpClient());
-    }
+    void init() { openFakeClient(); }
 
     void cleanup()
     {
-        const QStringList problems = fake->problems();
-        client.reset();
-        fixture.reset();
-        fake.reset();
+        const QStringList problems = closeFakeClient();
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }
 
