@@ -91,18 +91,12 @@ public:
         songQueries.append(query);
         if (onSongPage)
             onSongPage(query.page);
-        co_await busyPage();
-        if (failingSongPages.contains(query.page))
-            throw serverRequestError(request(), MSErrorInfo(MSExceptionType::serverError), QStringLiteral("song page failed"));
-        co_return pageFor(songs, query.page, query.pageSize);
+        return slowPage(songs, query.page, query.pageSize, failingSongPages, QStringLiteral("song page failed"));
     }
     QCoro::Task<PagedResult<Album>> getAlbums(AlbumQuery query) override
     {
         albumQueries.append(query);
-        co_await busyPage();
-        if (failingAlbumPages.contains(query.page))
-            throw serverRequestError(request(), MSErrorInfo(MSExceptionType::serverError), QStringLiteral("album page failed"));
-        co_return pageFor(albums, query.page, query.pageSize);
+        return slowPage(albums, query.page, query.pageSize, failingAlbumPages, QStringLiteral("album page failed"));
     }
     QCoro::Task<PagedResult<Artist>> getArtists(ArtistQuery query) override
     {
@@ -178,6 +172,16 @@ private:
         if (outcome.otherError)
             throw std::runtime_error("scripted failure");
         return outcome.result;
+    }
+    // A song or album page after the scripted delay; the lists are members, so they outlive the wait.
+    template <class T>
+    QCoro::Task<PagedResult<T>> slowPage(const QList<T>& all, int page, int pageSize, const QSet<int>& failing,
+                                         QString failure)
+    {
+        co_await busyPage();
+        if (failing.contains(page))
+            throw serverRequestError(request(), MSErrorInfo(MSExceptionType::serverError), failure);
+        co_return pageFor(all, page, pageSize);
     }
     QCoro::Task<> busyPage()
     {

@@ -3,6 +3,7 @@
 #include "base/event_bus.h"
 #include "base/network_state.h"
 #include "database/schema.h"
+#include "model/record_identity.h"
 #include "server/config/server_config_list.h"
 #include "server/sync/library_sync_service.h"
 #include "settings/global_settings.h"
@@ -81,12 +82,19 @@ QStringList SyncFixture::itemIds(const QString& table, const QString& idColumn) 
     return ids;
 }
 
+namespace {
+
+template <class R>
+R libraryRecord(const QString& serverId)
+{
+    return recordWithIdentity<R>(QStringLiteral("subsonic"), serverId, QStringLiteral("default"));
+}
+
+} // namespace
+
 Song librarySong(int n, const QString& serverId)
 {
-    Song song;
-    song.serverType = QStringLiteral("subsonic");
-    song.serverId = serverId;
-    song.sectionId = QStringLiteral("default");
+    auto song = libraryRecord<Song>(serverId);
     song.id = QStringLiteral("s%1").arg(n);
     song.title = QStringLiteral("Song %1").arg(n);
     const int album = n / 12;
@@ -104,10 +112,7 @@ Song librarySong(int n, const QString& serverId)
 
 Album libraryAlbum(int n, const QString& serverId)
 {
-    Album album;
-    album.serverType = QStringLiteral("subsonic");
-    album.serverId = serverId;
-    album.sectionId = QStringLiteral("default");
+    auto album = libraryRecord<Album>(serverId);
     album.id = QStringLiteral("al%1").arg(n);
     album.title = QStringLiteral("Album %1").arg(n);
     album.createdTime = QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(n);
@@ -116,10 +121,7 @@ Album libraryAlbum(int n, const QString& serverId)
 
 Artist libraryArtist(int n, const QString& serverId)
 {
-    Artist artist;
-    artist.serverType = QStringLiteral("subsonic");
-    artist.serverId = serverId;
-    artist.sectionId = QStringLiteral("default");
+    auto artist = libraryRecord<Artist>(serverId);
     artist.itemId = QStringLiteral("ar%1").arg(n);
     artist.name = QStringLiteral("Artist %1").arg(n);
     return artist;

@@ -1,6 +1,7 @@
 #include "generated_library.h"
 #include "real_client_fixture.h"
 
+#include "database/row_values.h"
 #include "fakes/jellyfin/media_browser_fake.h"
 #include "fakes/navidrome/fake_navidrome_server.h"
 #include "model/app_localizations.h"
@@ -189,6 +190,8 @@ private slots:
         QObject::disconnect(watch);
         QVERIFY2(fake->problems().isEmpty(), qPrintable(problemsOf(*fake)));
         QCOMPARE(dropped, tokenLost);
+        // The signed-in client goes on with its token; only a lost one makes it sign in again.
+        QVERIFY2(tokenLost ? fake->signIns() > 1 : fake->signIns() == 1, qPrintable(QString::number(fake->signIns())));
         QCOMPARE(currentCredentials(*model.server)->token, fake->currentToken());
         QCOMPARE(model.server->selectedSectionKey, std::optional<QString>(fake->sectionId));
         QCOMPARE(fixture.count("song"), 1234);
@@ -206,8 +209,8 @@ private slots:
 
         // Song 5: album 5, artist 5, ticks 1,800,000,005 → 181 s, a favourite; song 6 is not.
         const SqlRows songs = fixture.rows(QStringLiteral(
-            "SELECT item_id, title, album_id, artist_id, duration, starred, path, folder_id, media_source_id, suffix"
-            " FROM song WHERE item_id IN ('s5', 's6') ORDER BY item_id"));
+            "SELECT item_id, title, album_id, artist_id, duration, starred, path, folder_id, media_source_id, suffix,"
+            " create_time FROM song WHERE item_id IN ('s5', 's6') ORDER BY item_id"));
         QCOMPARE(songs.size(), 2);
         QCOMPARE(songs[0].value("item_id").toString(), QStringLiteral("s5"));
         QCOMPARE(songs[0].value("title").toString(), QStringLiteral("Song 5"));
@@ -219,11 +222,13 @@ private slots:
         QVERIFY(songs[0].value("folder_id").toString().endsWith(QStringLiteral("/music/Album 5")));
         QCOMPARE(songs[0].value("media_source_id").toString(), QStringLiteral("ms5"));
         QCOMPARE(songs[0].value("suffix").toString(), QStringLiteral("flac"));
+        const QDateTime created(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC);
+        QCOMPARE(parseDateText(songs[0].value("create_time")), std::optional<QDateTime>(created));
         QVERIFY(songs[1].value("starred").isNull());
 
         // Album 8: ten songs (8, 138, … 1178), artist 8, a favourite; album 7 is not.
         const SqlRows albums = fixture.rows(QStringLiteral(
-            "SELECT item_id, title, artist_id, song_count, year, starred FROM album"
+            "SELECT item_id, title, artist_id, song_count, year, starred, create_time FROM album"
             " WHERE item_id IN ('al7', 'al8') ORDER BY item_id"));
         QCOMPARE(albums.size(), 2);
         QCOMPARE(albums[1].value("title").toString(), QStringLiteral("Album 8"));
@@ -231,6 +236,7 @@ private slots:
         QCOMPARE(albums[1].value("song_count").toInt(), 10);
         QCOMPARE(albums[1].value("year").toInt(), 2008);
         QVERIFY(!albums[1].value("starred").isNull());
+        QCOMPARE(parseDateText(albums[1].value("create_time")), std::optional<QDateTime>(created));
         QVERIFY(albums[0].value("starred").isNull());
 
         const SqlRows artists = fixture.rows(QStringLiteral(
