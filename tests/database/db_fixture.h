@@ -4,6 +4,7 @@
 #include "database/song_row.h"
 #include "model/song.h"
 
+#include "support/database_fixture.h"
 #include "support/run_task.h"
 #include "support/temp_app_folder.h"
 
@@ -11,19 +12,13 @@
 
 namespace velorin::test {
 
-// A fresh database in a temporary application folder, installed as appDatabase.
-class DbFixture {
-public:
-    DbFixture();
-    ~DbFixture();
-    DbFixture(const DbFixture&) = delete;
-    DbFixture& operator=(const DbFixture&) = delete;
-
-    TempAppFolder folder;
-    std::shared_ptr<Database> db;
-};
+using DbFixture = DatabaseFixture;
 
 // A song of `serverId` (a Subsonic server, section "default") with the required fields filled.
-Song makeSong(const QString& itemId, const QString& serverId = QStringLiteral("S1"), const QString& sectionId = QStringLiteral("default"));
+inline Song makeSong(const QString& itemId, const QString& serverId = QStringLiteral("S1"),
+                     const QString& sectionId = QStringLiteral("default"))
+{
+    return fixtureSong(itemId, QStringLiteral("subsonic"), serverId, sectionId);
+}
 
 } // namespace velorin::test

@@ -5,6 +5,8 @@
 #include "settings/global_settings.h"
 #include "settings/preference_store.h"
 
+#include "support/database_fixture.h"
+
 #include <QDir>
 
 #include <algorithm>
@@ -59,19 +61,8 @@ QCoro::Task<> FakeBackend::syncToQueue()
 
 SongRow songRow(const QString& itemId, qint64 durationSeconds)
 {
-    Song song;
-    song.serverType = QStringLiteral("subsonic");
-    song.serverId = QStringLiteral("S1");
-    song.sectionId = QStringLiteral("default");
-    song.id = itemId;
-    song.title = QStringLiteral("Song ") + itemId;
-    song.album = QStringLiteral("Album");
-    song.artists = {QStringLiteral("A")};
-    song.artistIds = {QStringLiteral("1")};
-    song.albumId = QStringLiteral("al1");
-    song.type = QStringLiteral("music");
-    song.duration = durationSeconds;
-    return SongRow(song);
+    return SongRow(fixtureSong(itemId, QStringLiteral("subsonic"), QStringLiteral("S1"), QStringLiteral("default"),
+                               durationSeconds));
 }
 
 void storeSongs(const QList<SongRow>& rows)

@@ -31,7 +31,7 @@ std::shared_ptr<ScriptedService> ScriptedService::make(MusicServerType kind, boo
 }
 
 ScriptedService::ScriptedService(MusicServerType kind, std::shared_ptr<ServerConfig> config)
-    : MusicService(*config, nullptr), m_kind(kind), m_config(std::move(config))
+    : StubMusicService(kind, *config, nullptr), m_config(std::move(config))
 {
 }
 
@@ -115,18 +115,7 @@ QCoro::Task<SearchResult> ScriptedService::serverSearch(QString searchText, Sear
 
 Song songOf(const QString& itemId, MusicServerType kind, const QString& serverId, const QString& sectionId)
 {
-    Song song;
-    song.serverType = enumName(kind);
-    song.serverId = serverId;
-    song.sectionId = sectionId;
-    song.id = itemId;
-    song.title = QStringLiteral("Song ") + itemId;
-    song.album = QStringLiteral("Album");
-    song.artists = {QStringLiteral("A")};
-    song.artistIds = {QStringLiteral("1")};
-    song.albumId = QStringLiteral("al1");
-    song.type = QStringLiteral("music");
-    song.duration = 200;
+    Song song = fixtureSong(itemId, enumName(kind), serverId, sectionId);
     song.path = QStringLiteral("/music/") + itemId + QStringLiteral(".flac");
     song.removeId = itemId;
     computeSongSortKeys(song);
@@ -173,24 +162,6 @@ Playlist playlistOf(const QString& itemId, const QString& name, MusicServerType 
     playlist.createTime = QDateTime::currentDateTime();
     playlist.updateTime = playlist.createTime;
     return playlist;
-}
-
-DataFixture::DataFixture()
-{
-    db = runTask(openDatabase());
-    setAppDatabase(db);
-}
-
-DataFixture::~DataFixture()
-{
-    setAppDatabase(nullptr);
-    db.reset();
-}
-
-qint64 DataFixture::count(const QString& sql, const QVariantList& args)
-{
-    const SqlRows rows = runTask(db->rawQuery(sql, args));
-    return rows.isEmpty() ? -1 : rows.first().first().toLongLong();
 }
 
 } // namespace velorin::test

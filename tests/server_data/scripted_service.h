@@ -1,9 +1,9 @@
 #pragma once
 
-#include "database/schema.h"
-#include "server/music_service.h"
+#include "server/subsonic/subsonic_family_helpers.h"
 
-#include "support/temp_app_folder.h"
+#include "support/database_fixture.h"
+#include "support/stub_music_service.h"
 
 #include <functional>
 #include <memory>
@@ -13,15 +13,13 @@ namespace velorin::test {
 
 // A client of any kind that records every data call and answers from scripted handlers.
 // A call without a handler fails, as a server error would.
-class ScriptedService : public MusicService {
+class ScriptedService : public StubMusicService {
 public:
     // A server "S1" (or `serverId`) with section "default", its configuration kept alive here.
     static std::shared_ptr<ScriptedService> make(MusicServerType kind, bool directMode,
         const QString& serverId = QStringLiteral("S1"), const QString& sectionId = QStringLiteral("default"));
 
     ScriptedService(MusicServerType kind, std::shared_ptr<ServerConfig> config);
-
-    MusicServerType kind() const override { return m_kind; }
 
     QStringList calls;   // operation names in call order
     QList<SongQuery> songQueries;
@@ -51,34 +49,22 @@ public:
 
     QCoro::Task<bool> login() override { co_return true; }
     QCoro::Task<bool> pingHost(std::optional<QString>) override { co_return true; }
-    QCoro::Task<MusicServerInfo> getServerInfo() override { co_return MusicServerInfo{}; }
     QCoro::Task<PagedResult<Song>> getSongs(SongQuery query) override;
     QCoro::Task<PagedResult<Album>> getAlbums(AlbumQuery query) override;
     QCoro::Task<PagedResult<Artist>> getArtists(ArtistQuery query) override;
     QCoro::Task<std::optional<Album>> getAlbum(QString albumId) override;
-    QCoro::Task<PagedResult<Song>> getAlbumSongs(QString, int, int) override { co_return {}; }
     QCoro::Task<std::optional<Artist>> getArtistInfo(QString artistId) override;
     QCoro::Task<PagedResult<Playlist>> getPlaylists(int pageSize) override;
     QCoro::Task<std::optional<Playlist>> getPlaylist(QString playlistId) override;
     QCoro::Task<PagedResult<Song>> getPlaylistSongs(QString playlistId, int page, int pageSize,
         QList<SortOption> sortOptions) override;
     QCoro::Task<std::optional<Song>> getSong(QString songId) override;
-    QCoro::Task<QList<Genre>> getGenres() override { co_return {}; }
     QCoro::Task<PagedResult<FolderEntry>> getFolderItems(int page, std::optional<QString> folderId, int pageSize) override;
-    QCoro::Task<QList<LyricsInfo>> getLyrics(LyricsQuery) override { co_return {}; }
     QCoro::Task<SearchResult> serverSearch(QString searchText, SearchOptions options) override;
-    QCoro::Task<bool> star(StarTarget) override { co_return false; }
-    QCoro::Task<bool> unstar(StarTarget) override { co_return false; }
-    QCoro::Task<std::optional<QString>> createPlaylist(QString) override { co_return std::nullopt; }
-    QCoro::Task<bool> updatePlaylist(QString, PlaylistUpdate) override { co_return false; }
-    QCoro::Task<bool> deletePlaylist(QString) override { co_return false; }
-    QString streamUrl(const QString&, AudioFormat, const std::optional<QString>&, AudioQuality) override { return {}; }
-    QStringList coverUrl(const QString&, const QString&, const QString&, const QString&, CoverType) override { return {}; }
 
     int callCount(const QString& operation) const { return int(calls.count(operation)); }
 
 private:
-    MusicServerType m_kind;
     std::shared_ptr<ServerConfig> m_config;
 };
 
@@ -87,17 +73,6 @@ class ScriptedFailure : public std::runtime_error {
 public:
     explicit ScriptedFailure(const QString& what) : std::runtime_error(what.toStdString()) {}
 };
-
-template <class T>
-PagedResult<T> pageOf(QList<T> items, std::optional<qint64> total, qint64 page, qint64 pageSize)
-{
-    PagedResult<T> result;
-    result.items = std::move(items);
-    result.total = total;
-    result.page = page;
-    result.pageSize = pageSize;
-    return result;
-}
 
 // Records of `kind` on server S1 (or the given one), section "default", with the required fields.
 Song songOf(const QString& itemId, MusicServerType kind = MusicServerType::subsonic,
@@ -109,18 +84,6 @@ Artist artistOf(const QString& itemId, const QString& name, MusicServerType kind
 Playlist playlistOf(const QString& itemId, const QString& name, MusicServerType kind = MusicServerType::subsonic,
     const QString& serverId = QStringLiteral("S1"));
 
-// A fresh database in a temporary application folder, installed as appDatabase.
-class DataFixture {
-public:
-    DataFixture();
-    ~DataFixture();
-    DataFixture(const DataFixture&) = delete;
-    DataFixture& operator=(const DataFixture&) = delete;
-
-    TempAppFolder folder;
-    std::shared_ptr<Database> db;
-
-    qint64 count(const QString& sql, const QVariantList& args = {});
-};
+using DataFixture = DatabaseFixture;
 
 } // namespace velorin::test
