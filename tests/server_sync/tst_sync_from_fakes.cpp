@@ -170,6 +170,7 @@ private slots:
         // More than two pages of 500 songs, so the sync makes two passes.
         fake->generateLibrary(1234, 130, 25, 4, 3);
         SignInModel model;
+        LogCapture logs;
         runTask(signIn(mediaBrowserModel(model, emby), credentialsFor(fake->baseUrl())));
         QCOMPARE(model.loginState(), LoginState::success);
         QCOMPARE(fixture.config->servers().size(), 1u);
@@ -292,6 +293,12 @@ private slots:
                      request.target.constData());
         QCOMPARE(fixture.count("song"), 1000);
         QVERIFY2(fake->problems().isEmpty(), qPrintable(problemsOf(*fake)));
+
+        // Neither a token (the fake hands out "tok<n>") nor the password reaches the log.
+        static const QRegularExpression token(QStringLiteral("tok\\d"));
+        QVERIFY(logs.contains(QStringLiteral("服务器数据同步完成")));
+        for (const QString& line : logs.messages())
+            QVERIFY2(!line.contains(token) && !line.contains(kPassword), qPrintable(line));
     }
 
     void mediaBrowserWrongPassword_data()

@@ -137,6 +137,24 @@ bool MediaBrowserFake::checkQuery(const RecordedRequest& request, const QStringL
             fine = false;
         }
     }
+    // The values a real server would refuse or misread.
+    static const QRegularExpression whole(QStringLiteral("^\\d+$"));
+    for (const auto& [key, value] : request.queryItems) {
+        const QString lower = key.toLower();
+        bool wrong = false;
+        if (lower == QLatin1String("userid"))
+            wrong = value != userId;
+        else if (lower == QLatin1String("startindex") || lower == QLatin1String("limit"))
+            wrong = !whole.match(value).hasMatch();
+        else if (lower == QLatin1String("sortorder"))
+            wrong = value != QLatin1String("Ascending") && value != QLatin1String("Descending");
+        else if (lower == QLatin1String("recursive"))
+            wrong = value != QLatin1String("true");
+        if (wrong) {
+            problem(request, QStringLiteral("query value %1=%2").arg(key, value));
+            fine = false;
+        }
+    }
     return fine;
 }
 
@@ -196,6 +214,8 @@ FakeReply MediaBrowserFake::userItems(const RecordedRequest& request)
         if (request.query("Fields") != fields)
             return problem(request, "Fields " + request.query("Fields"));
         const QString parent = request.query("ParentId");
+        if (!parent.isEmpty() && parent != sectionId && indexOf(parent, "al") == 0)
+            return problem(request, "songs under " + parent);
         const QString search = request.query("SearchTerm");
         // The whole library builds only the page asked for: a sync walks hundreds of them.
         if ((parent.isEmpty() || parent == sectionId) && search.isEmpty())
@@ -230,6 +250,8 @@ FakeReply MediaBrowserFake::userItems(const RecordedRequest& request)
                                               {"limit"});
         if (!fine)
             return FakeReply::withStatus(400);
+        if (m_emby && !request.query("ParentId").isEmpty() && request.query("ParentId") != sectionId)
+            return problem(request, "playlists under " + request.query("ParentId"));
         QJsonArray all;
         for (int i = 1; i <= m_playlists + m_newPlaylists; ++i)
             all.append(playlistItem(i));
