@@ -280,6 +280,8 @@ private slots:
         QCOMPARE(fixture.count("album"), 100);
         QCOMPARE(fixture.count("artist"), 20);
         QCOMPARE(fixture.count("song_list"), 2);
+        // The entries of the two playlists the server dropped go with them.
+        QCOMPARE(fixture.count("song_list_relation"), 2);
         QCOMPARE(fixture.count("folder"), 100 + 2);
         QVERIFY(fixture.rows(QStringLiteral("SELECT _id FROM song WHERE item_id = 's1001'")).isEmpty());
         QVERIFY(fixture.rows(QStringLiteral("SELECT _id FROM album WHERE item_id = 'al101'")).isEmpty());

@@ -18,6 +18,7 @@
 #include "server/data/data_support.h"
 #include "server/data/folder_data.h"
 #include "server/data/playlist_data.h"
+#include "server/data/playlist_relations.h"
 #include "server/data/song_data.h"
 #include "server/music_service_manager.h"
 #include "server/sync/connection_check.h"
@@ -139,6 +140,20 @@ QCoro::Task<> saveFoldersOfPass(QList<SongRow>& songs)
     }
     if (!batch.isEmpty())
         co_await requireAppDatabase()->commit(std::move(batch), false);
+}
+
+// Playlists of the section that the server no longer lists: their rows go with the section's
+// playlist rows, and their entries must not stay behind.
+QCoro::Task<> deleteEntriesOfDroppedPlaylists(QString sectionId, QString serverId, QList<Playlist> listed)
+{
+    QSet<QString> listedIds;
+    for (const Playlist& playlist : std::as_const(listed))
+        listedIds.insert(playlist.itemId);
+    const SqlRows rows = co_await requireAppDatabase()->rawQuery(
+        QStringLiteral("SELECT _id, item_id FROM song_list WHERE server_id = ? AND section_id = ?"), {serverId, sectionId});
+    for (const auto& row : rows)
+        if (!listedIds.contains(row.value(QStringLiteral("item_id")).toString()))
+            co_await deleteSongListRelations(row.value(QStringLiteral("_id")).toString());
 }
 
 QCoro::Task<> saveSongRows(QList<SongRow> rows)
@@ -395,6 +410,7 @@ QCoro::Task<> syncPlaylists(LibrarySyncService& service, QString syncId, std::sh
     postTaskEvent(BackgroundTaskType::loadingSongList, true, syncProgressText(BackgroundTaskType::loadingSongList, 0));
     try {
         const PagedResult<Playlist> playlists = co_await client->getPlaylists(0);
+        co_await deleteEntriesOfDroppedPlaylists(sectionOf(*client), client->server().id(), playlists.items);
         co_await deleteSongListsOfSection(sectionOf(*client), client->server().id());
         qint64 done = 0;
         for (const Playlist& playlist : playlists.items) {
