@@ -303,27 +303,51 @@ private slots:
             QVERIFY2(!line.contains(token) && !line.contains(kPassword), qPrintable(line));
     }
 
-    void mediaBrowserWrongPassword_data()
+    void mediaBrowserSignIn_data()
     {
         QTest::addColumn<bool>("emby");
-        QTest::newRow("jellyfin") << false;
-        QTest::newRow("emby") << true;
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("jellyfin, wrong password") << false << true;
+        QTest::newRow("emby, wrong password") << true << true;
+        QTest::newRow("jellyfin, direct mode") << false << false;
+        QTest::newRow("emby, direct mode") << true << false;
     }
-    void mediaBrowserWrongPassword()
+    void mediaBrowserSignIn()
     {
         QFETCH(bool, emby);
+        QFETCH(bool, refused);
         FirstStartFixture fixture;
         auto fake = mediaBrowserFake(emby);
+        fake->generateLibrary(30, 3, 2, 1);
         SignInModel model;
+        model.directMode = true;
+        GlobalSettings::instance().personalization.homeSuggestionType = HomeSuggestionType::album;
         LogCapture logs;
-        runTask(signIn(mediaBrowserModel(model, emby), credentialsFor(fake->baseUrl(), QStringLiteral("wrong"))));
-        QCOMPARE(model.loginState(), LoginState::fail);
-        QVERIFY(fixture.config->servers().empty());
-        QCOMPARE(fixture.config->currentServerId, std::optional<QString>());
-        QCOMPARE(fake->signIns(), 0);
+        const QString password = refused ? QStringLiteral("wrong") : kPassword;
+        runTask(signIn(mediaBrowserModel(model, emby), credentialsFor(fake->baseUrl(), password)));
         QVERIFY2(fake->problems().isEmpty(), qPrintable(problemsOf(*fake)));
-        for (const QString& line : logs.messages())
-            QVERIFY2(!line.contains(QStringLiteral("wrong")), qPrintable(line));
+        if (refused) {
+            QCOMPARE(model.loginState(), LoginState::fail);
+            QVERIFY(fixture.config->servers().empty());
+            QCOMPARE(fixture.config->currentServerId, std::optional<QString>());
+            QCOMPARE(fake->signIns(), 0);
+            for (const QString& line : logs.messages())
+                QVERIFY2(!line.contains(password), qPrintable(line));
+            return;
+        }
+        QCOMPARE(model.loginState(), LoginState::success);
+        QCOMPARE(fixture.config->servers().size(), 1u);
+        // An Emby server in direct mode opens on songs; Jellyfin leaves the choice alone.
+        QCOMPARE(GlobalSettings::instance().personalization.homeSuggestionType,
+                 emby ? HomeSuggestionType::song : HomeSuggestionType::album);
+
+        // Direct mode copies nothing: the status alone is refreshed.
+        runTask(syncLibrary(librarySyncService()), 60000);
+        QVERIFY2(fake->problems().isEmpty(), qPrintable(problemsOf(*fake)));
+        QVERIFY(logs.contains(QStringLiteral("服务器状态同步完成")));
+        QCOMPARE(fixture.count("song"), 0);
+        QVERIFY(model.server->info && model.server->info->scanStatus);
+        QCOMPARE(model.server->info->scanStatus->count, std::optional<qint64>(30));
     }
 };
 
