@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -182,14 +183,23 @@ int main(int argc, char** argv)
     // scan this frameless body for seconds on a pool thread, competing with later rounds).
     const QByteArray tee = "X-Velorin-SavePath: " + AudioProxy::encodeSavePath(cacheFile) + "\r\n";
 
+    // The cache file is closed and removed after the body has gone out; the next round
+    // starts once that is done, so no round pays for the one before.
+    auto settle = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        while ((proxy.activeRequests() > 0 || QFile::exists(cacheFile)) && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    };
+    // A warm-up round of each, not counted: first connections and first-touch page faults.
+    fetchWhileServing(upstream.port(), "/rest/stream.view?id=1", {});
+    fetchWhileServing(proxy.port(), proxyTarget, tee);
+    settle();
     std::vector<Run> direct, proxied;
     for (int i = 0; i < kRounds; ++i) {
         direct.push_back(fetchWhileServing(upstream.port(), "/rest/stream.view?id=1", {}));
         proxied.push_back(fetchWhileServing(proxy.port(), proxyTarget, tee));
-        QElapsedTimer settle;
-        settle.start();
-        while (proxy.activeRequests() > 0 && settle.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        settle();
     }
     const Run d = best(direct);
     const Run p = best(proxied);

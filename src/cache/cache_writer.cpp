@@ -2,14 +2,28 @@
 
 #include "base/logging.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSet>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace velorin {
 namespace {
 
-// Writers live on the UI thread only; the set needs no lock.
+// Paths held by a writer; read by the cache trimming and written from the owner's thread.
+std::mutex& activeLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 QSet<QString>& activePaths()
 {
     static QSet<QString> paths;
@@ -21,6 +35,18 @@ QString keyFor(const QString& path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+void releasePath(const QString& key)
+{
+    std::lock_guard lock(activeLock());
+    activePaths().remove(key);
+}
+
+void removeBoth(const QString& path)
+{
+    QFile::remove(path);
+    QFile::remove(cacheMarkerPath(path));
+}
+
 } // namespace
 
 QString cacheMarkerPath(const QString& cachePath)
@@ -28,80 +54,184 @@ QString cacheMarkerPath(const QString& cachePath)
     return cachePath + QStringLiteral(".caching");
 }
 
-CacheWriter::CacheWriter(QString path) : m_path(std::move(path)), m_file(m_path) {}
+// The writer thread and what it shares with the owner. Callbacks go back to the owner's
+// thread through `context`, which lives there.
+struct CacheWriter::Worker {
+    QFile file;
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<QByteArray> queue;
+    qint64 queued = 0;
+    bool failed = false;
+    bool stop = false;   // abandon: drop the queue
+    bool finish = false; // commit: write the queue, then close
+    qint64 lowWater = -1;
+    std::function<void()> drained;
+    std::function<void(bool)> done;
+    std::unique_ptr<QObject> context;
+    std::thread thread;
+
+    void post(std::function<void()> f)
+    {
+        QMetaObject::invokeMethod(context.get(), std::move(f), Qt::QueuedConnection);
+    }
+
+    void run()
+    {
+        for (;;) {
+            QByteArray chunk;
+            {
+                std::unique_lock guard(lock);
+                wake.wait(guard, [this] { return stop || finish || !queue.empty(); });
+                if (stop)
+                    return;
+                if (queue.empty())
+                    break; // finishing and everything is written
+                chunk = std::move(queue.front());
+                queue.pop_front();
+            }
+            const bool ok = failed || file.write(chunk) == chunk.size();
+            std::function<void()> notify;
+            {
+                std::lock_guard guard(lock);
+                failed = failed || !ok;
+                queued -= chunk.size();
+                if (drained && queued <= lowWater)
+                    notify = std::exchange(drained, nullptr);
+            }
+            chunk.clear(); // the player's socket may hold the last reference
+            if (notify)
+                post(std::move(notify));
+        }
+        const bool flushed = !failed && file.flush();
+        file.close();
+        bool ok = flushed && file.error() == QFileDevice::NoError;
+        const QString path = file.fileName();
+        if (ok)
+            ok = QFile::remove(cacheMarkerPath(path)) || !QFile::exists(cacheMarkerPath(path));
+        if (!ok)
+            removeBoth(path);
+        post([this, ok] {
+            releasePath(file.fileName());
+            auto callback = std::move(done);
+            thread.join(); // it has returned by now
+            // The context is running this call, so it goes later; the worker goes now.
+            context.release()->deleteLater();
+            std::shared_ptr<Worker> self = std::move(keepAlive);
+            self.reset();
+            if (callback)
+                callback(ok);
+        });
+    }
+
+    std::shared_ptr<Worker> keepAlive; // set while a commit runs without its CacheWriter
+};
+
+CacheWriter::CacheWriter(QString path) : m_path(std::move(path)), m_worker(std::make_shared<Worker>())
+{
+    m_worker->file.setFileName(m_path);
+    m_worker->context = std::make_unique<QObject>();
+}
 
 CacheWriter::~CacheWriter()
 {
-    if (!m_done)
-        abandon();
+    if (!m_worker)
+        return; // handed to a commit
+    {
+        std::lock_guard guard(m_worker->lock);
+        m_worker->stop = true;
+    }
+    m_worker->wake.notify_one();
+    if (m_worker->thread.joinable())
+        m_worker->thread.join();
+    m_worker->file.close();
+    removeBoth(m_path);
+    releasePath(m_path);
 }
 
 std::unique_ptr<CacheWriter> CacheWriter::tryOpen(const QString& path)
 {
-    const QString key = keyFor(path);
-    if (path.isEmpty() || activePaths().contains(key))
+    if (path.isEmpty())
         return nullptr;
+    const QString key = keyFor(path);
+    {
+        std::lock_guard lock(activeLock());
+        if (activePaths().contains(key))
+            return nullptr;
+        activePaths().insert(key);
+    }
     QDir().mkpath(QFileInfo(key).absolutePath());
     QFile marker(cacheMarkerPath(key));
-    if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return nullptr;
-    marker.close();
-    std::unique_ptr<CacheWriter> writer(new CacheWriter(key));
-    activePaths().insert(key);
-    if (!writer->m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        logError(QStringLiteral("缓存失败：") + writer->m_file.errorString());
-        writer->abandon();
+    if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        releasePath(key);
         return nullptr;
     }
+    marker.close();
+    std::unique_ptr<CacheWriter> writer(new CacheWriter(key));
+    if (!writer->m_worker->file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        logError(QStringLiteral("缓存失败：") + writer->m_worker->file.errorString());
+        return nullptr; // the destructor removes the marker and frees the path
+    }
+    Worker* w = writer->m_worker.get();
+    w->thread = std::thread([w] { w->run(); });
     return writer;
 }
 
 bool CacheWriter::isActive(const QString& path)
 {
+    std::lock_guard lock(activeLock());
     return activePaths().contains(keyFor(path));
 }
 
-bool CacheWriter::write(const char* data, qint64 size)
+bool CacheWriter::write(const QByteArray& chunk)
 {
-    if (m_failed || m_done)
-        return false;
-    if (m_file.write(data, size) != size) {
-        m_failed = true;
-        return false;
+    Worker& w = *m_worker;
+    {
+        std::lock_guard guard(w.lock);
+        if (w.failed)
+            return false;
+        if (chunk.isEmpty())
+            return true;
+        w.queue.push_back(chunk);
+        w.queued += chunk.size();
     }
-    m_written += size;
+    w.wake.notify_one();
+    m_written += chunk.size();
     return true;
 }
 
-bool CacheWriter::commit()
+qint64 CacheWriter::queuedBytes() const
 {
-    if (m_done)
-        return false;
-    const bool flushed = !m_failed && m_file.flush();
-    m_file.close();
-    if (!flushed || m_file.error() != QFileDevice::NoError) {
-        abandon();
-        return false;
+    std::lock_guard guard(m_worker->lock);
+    return m_worker->queued;
+}
+
+void CacheWriter::notifyWhenDrained(qint64 lowWater, std::function<void()> drained)
+{
+    Worker& w = *m_worker;
+    {
+        std::lock_guard guard(w.lock);
+        if (w.queued > lowWater) {
+            w.lowWater = lowWater;
+            w.drained = std::move(drained);
+            return;
+        }
     }
-    QFile::remove(cacheMarkerPath(m_path));
-    release();
-    return true;
+    w.post(std::move(drained));
 }
 
-void CacheWriter::abandon()
+void CacheWriter::commit(std::unique_ptr<CacheWriter> writer, std::function<void(bool ok)> done)
 {
-    if (m_done)
-        return;
-    m_file.close();
-    QFile::remove(m_path);
-    QFile::remove(cacheMarkerPath(m_path));
-    release();
-}
-
-void CacheWriter::release()
-{
-    m_done = true;
-    activePaths().remove(m_path);
+    std::shared_ptr<Worker> w = std::move(writer->m_worker);
+    writer.reset();
+    {
+        std::lock_guard guard(w->lock);
+        w->done = std::move(done);
+        w->drained = nullptr;
+        w->keepAlive = w;
+        w->finish = true;
+    }
+    w->wake.notify_one();
 }
 
 } // namespace velorin

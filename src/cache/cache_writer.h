@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QFile>
+#include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace velorin {
@@ -10,10 +11,11 @@ namespace velorin {
 // The marker that flags a cache file as unfinished: the file's path + ".caching".
 QString cacheMarkerPath(const QString& cachePath);
 
-// Writes one audio cache file with its ".caching" marker. At most one writer exists per path
-// in the process; `tryOpen` refuses a second one. The marker is created before the file is
-// truncated and removed only after a complete, flushed close; `abandon` (and destruction
-// without `commit`) deletes both, so a cut-off body never looks like a complete file.
+// Writes one audio cache file with its ".caching" marker on a thread of its own, so the
+// proxy's loop never waits on the disk. At most one writer exists per path in the process;
+// `tryOpen` refuses a second one. The marker is created before the file is truncated and
+// removed only after a complete, flushed close; destruction without `commit` deletes both,
+// so a cut-off body never looks like a complete file.
 class CacheWriter {
 public:
     ~CacheWriter();
@@ -26,21 +28,27 @@ public:
     static bool isActive(const QString& path);
 
     QString path() const { return m_path; }
+    // Bytes handed to `write` so far.
     qint64 written() const { return m_written; }
-    bool write(const char* data, qint64 size);
-    // Flushes and closes; removes the marker. False (and both files deleted) on a write error.
-    bool commit();
-    void abandon();
+    // Queues `chunk` for the disk; the bytes are shared, not copied. False once a write failed.
+    bool write(const QByteArray& chunk);
+    // Bytes queued and not yet on their way to the disk.
+    qint64 queuedBytes() const;
+    // `drained` runs once on this thread when the queue has fallen to `lowWater` bytes or less.
+    void notifyWhenDrained(qint64 lowWater, std::function<void()> drained);
+
+    // Writes what is queued, flushes and closes, then removes the marker; on a write error
+    // both files go. `done(ok)` runs on the calling thread afterwards; until then the path
+    // stays held.
+    static void commit(std::unique_ptr<CacheWriter> writer, std::function<void(bool ok)> done);
 
 private:
+    struct Worker;
     explicit CacheWriter(QString path);
-    void release();
 
     QString m_path;
-    QFile m_file;
     qint64 m_written = 0;
-    bool m_failed = false;
-    bool m_done = false;
+    std::shared_ptr<Worker> m_worker;
 };
 
 } // namespace velorin

@@ -10,52 +10,18 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QThreadPool>
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
 
 namespace velorin {
 namespace {
 
 // Above this much waiting on the player's socket, upstream reads pause.
 constexpr qint64 kMaxPendingToPlayer = 1024 * 1024;
-// Per-read slice and the network client's own buffer for one reply.
-constexpr qint64 kReadSlice = 256 * 1024;
-constexpr qint64 kUpstreamBuffer = 1024 * 1024;
+// Per-read slice.
+constexpr qint64 kReadSlice = 1024 * 1024;
+// Above this much queued for the disk, upstream reads pause until half of it is written.
+constexpr qint64 kMaxQueuedForDisk = 8 * 1024 * 1024;
 // A request body (players send none) is taken up to this size.
 constexpr qint64 kMaxRequestBody = 8 * 1024 * 1024;
-
-bool sameText(const QByteArray& a, const char* b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// Transport failures, as opposed to HTTP error statuses that arrived as complete answers.
-bool isTransportError(QNetworkReply::NetworkError e)
-{
-    const int code = int(e);
-    if (code == 0)
-        return false;
-    const bool httpStatus = (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
-    return !httpStatus;
-}
-
-QByteArray headerValue(const ProxyHeaders& headers, const char* name)
-{
-    for (const auto& [k, v] : headers) {
-        if (sameText(k, name))
-            return v;
-    }
-    return {};
-}
-
-bool hasHeader(const ProxyHeaders& headers, const char* name)
-{
-    for (const auto& h : headers) {
-        if (sameText(h.first, name))
-            return true;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -77,11 +43,8 @@ ProxyExchange::ProxyExchange(QTcpSocket* socket, Context context, QObject* paren
 
 ProxyExchange::~ProxyExchange()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
+    if (m_upstream)
+        m_upstream->abort();
     // An unfinished body leaves no cache file behind.
     m_writer.reset();
     if (m_socket) {
@@ -174,42 +137,23 @@ void ProxyExchange::handleRequest()
     }
     m_target = resolveProxyTarget(m_base, rest);
 
-    QNetworkRequest request(m_target);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    for (const auto& [name, value] : forwardedRequestHeaders(m_request.headers))
-        request.setRawHeader(name, value);
     m_songId = QString::fromUtf8(m_request.header("X-Velorin-AudioId"));
-
-    QNetworkReply* reply = nullptr;
-    if (m_request.method == "HEAD")
-        reply = m_ctx.client->head(request);
-    else if (m_request.method == "GET" && m_body.isEmpty())
-        reply = m_ctx.client->get(request);
-    else
-        reply = m_ctx.client->sendCustomRequest(request, m_request.method, m_body);
-    m_body.clear();
-    m_reply = reply; // stays the client's child: the client may go first at a restart
-    reply->setReadBufferSize(kUpstreamBuffer);
-    connect(reply, &QNetworkReply::metaDataChanged, this, &ProxyExchange::onUpstreamHead);
-    connect(reply, &QNetworkReply::readyRead, this, &ProxyExchange::pump);
-    connect(reply, &QNetworkReply::finished, this, &ProxyExchange::onUpstreamFinished);
+    ProxyUpstream::Request request{m_request.method, m_target, forwardedRequestHeaders(m_request.headers),
+                                   std::exchange(m_body, QByteArray())};
+    m_upstream = ProxyUpstream::start(request, m_ctx.client, this);
+    connect(m_upstream, &ProxyUpstream::readyRead, this, &ProxyExchange::pump);
 }
 
-void ProxyExchange::onUpstreamHead()
+void ProxyExchange::sendHead()
 {
-    if (m_headSent || !m_reply)
-        return;
-    const QVariant statusAttr = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttr.isValid())
-        return;
     m_headSent = true;
-    m_status = statusAttr.toInt();
-    QByteArray reason = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    m_status = m_upstream->status();
+    QByteArray reason = m_upstream->reason();
     if (reason.isEmpty() || reason.contains('\r') || reason.contains('\n'))
         reason = "Status";
 
     bool decoded = false;
-    const ProxyHeaders upstream = m_reply->rawHeaderPairs();
+    const ProxyHeaders upstream = m_upstream->headers();
     const ProxyHeaders headers =
         rewriteResponseHeaders(upstream, m_target, m_base, '/' + m_ctx.token + '/', &decoded);
 
@@ -288,22 +232,27 @@ void ProxyExchange::writeToPlayer(const QByteArray& data)
 
 void ProxyExchange::pump()
 {
-    if (m_pumping || !m_reply || m_completed)
+    if (m_pumping || !m_upstream || m_completed)
         return;
-    if (!m_headSent)
-        onUpstreamHead();
-    if (!m_headSent)
-        return;
+    if (!m_headSent) {
+        if (m_upstream->hasHead()) {
+            sendHead();
+        } else if (m_upstream->failed() || m_upstream->atEnd()) {
+            // No answer from the server at all (refused, unreachable, no such host).
+            const QString error = maskSecrets(m_upstream->errorString());
+            logError(QStringLiteral("缓存失败：") + error);
+            answerPlainly(500, "Internal Server Error", error.toUtf8());
+            return;
+        } else {
+            return;
+        }
+    }
     m_pumping = true;
-    while (m_reply && m_reply->bytesAvailable() > 0) {
+    while (!m_upstream->atEnd()) {
         const bool alive = playerAlive();
         if (!alive && !m_writer) {
             // Nobody wants the rest.
-            m_reply->disconnect(this);
-            m_reply->abort();
-            m_upstreamDone = true;
-            m_completed = true;
-            logRequest(m_status, false, QStringLiteral("player left"));
+            dropUpstream();
             m_pumping = false;
             maybeDelete();
             return;
@@ -312,36 +261,36 @@ void ProxyExchange::pump()
             m_paused = true;
             break;
         }
-        const QByteArray chunk = m_reply->read(kReadSlice);
+        if (m_writer && m_writer->queuedBytes() > kMaxQueuedForDisk) {
+            QPointer<ProxyExchange> self(this);
+            m_writer->notifyWhenDrained(kMaxQueuedForDisk / 2, [self] {
+                if (self)
+                    self->pump();
+            });
+            break;
+        }
+        const QByteArray chunk = m_upstream->read(kReadSlice);
         if (chunk.isEmpty())
             break;
         m_received += chunk.size();
         writeToPlayer(chunk);
-        if (m_writer && !m_writer->write(chunk.constData(), chunk.size())) {
+        if (m_writer && !m_writer->write(chunk)) {
             logError(QStringLiteral("缓存失败：") + QStringLiteral("write error ") + m_writer->path());
             m_writer.reset();
         }
     }
     m_pumping = false;
-    if (m_upstreamDone && m_reply && m_reply->bytesAvailable() == 0)
+    if (m_upstream && m_upstream->atEnd())
         complete();
 }
 
-void ProxyExchange::onUpstreamFinished()
+void ProxyExchange::dropUpstream()
 {
-    if (!m_reply)
-        return;
+    m_upstream->disconnect(this);
+    m_upstream->abort();
     m_upstreamDone = true;
-    if (!m_headSent)
-        onUpstreamHead();
-    if (!m_headSent) {
-        // No answer from the server at all (refused, unreachable, no such host).
-        const QString error = maskSecrets(m_reply->errorString());
-        logError(QStringLiteral("缓存失败：") + error);
-        answerPlainly(500, "Internal Server Error", error.toUtf8());
-        return;
-    }
-    pump();
+    m_completed = true;
+    logRequest(m_status, false, QStringLiteral("player left"));
 }
 
 void ProxyExchange::onPlayerGone()
@@ -354,13 +303,8 @@ void ProxyExchange::onPlayerGone()
     }
     // A cache writer keeps reading to the end; otherwise the upstream is dropped.
     pump();
-    if (!m_writer && m_reply && !m_completed) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_upstreamDone = true;
-        m_completed = true;
-        logRequest(m_status, false, QStringLiteral("player left"));
-    }
+    if (!m_writer && m_upstream && !m_completed)
+        dropUpstream();
     maybeDelete();
 }
 
@@ -369,8 +313,9 @@ void ProxyExchange::complete()
     if (m_completed)
         return;
     m_completed = true;
-    const QNetworkReply::NetworkError error = m_reply ? m_reply->error() : QNetworkReply::OperationCanceledError;
-    const bool transportOk = !isTransportError(error);
+    m_upstreamDone = true;
+    const bool transportOk = m_upstream && !m_upstream->failed();
+    const QString error = m_upstream ? maskSecrets(m_upstream->errorString()) : QStringLiteral("Operation canceled");
 
     if (playerAlive()) {
         if (transportOk) {
@@ -385,26 +330,32 @@ void ProxyExchange::complete()
 
     if (m_writer) {
         const bool whole = transportOk && (m_expected < 0 || m_writer->written() == m_expected);
-        const QString path = m_writer->path();
-        if (whole && m_writer->commit()) {
-            m_writer.reset();
-            finishStreamCache(path);
+        if (whole) {
+            // The rest of the file reaches the disk on the writer's thread; the tags and
+            // events follow once it is closed.
+            const QString path = m_writer->path();
+            const QString songId = m_songId;
+            const auto keep = m_ctx.options.saveWhenStreaming;
+            CacheWriter::commit(std::move(m_writer), [path, songId, keep](bool ok) {
+                if (ok)
+                    finishStreamCache(path, songId, keep);
+                else
+                    logError(QStringLiteral("缓存失败：") + QStringLiteral("write error ") + path);
+            });
         } else {
             m_writer.reset(); // deletes the file and its marker
-            logError(QStringLiteral("缓存失败：") +
-                     (transportOk ? QStringLiteral("incomplete body") : maskSecrets(m_reply->errorString())));
+            logError(QStringLiteral("缓存失败：") + (transportOk ? QStringLiteral("incomplete body") : error));
         }
     }
-    logRequest(m_status, !transportOk, transportOk ? QString() : maskSecrets(m_reply->errorString()));
+    logRequest(m_status, !transportOk, transportOk ? QString() : error);
     maybeDelete();
 }
 
-void ProxyExchange::finishStreamCache(const QString& path)
+void ProxyExchange::finishStreamCache(const QString& path, const QString& songId,
+                                      const std::function<bool()>& keep)
 {
     if (!QFile::exists(path))
         return;
-    const QString songId = m_songId;
-    const auto keep = m_ctx.options.saveWhenStreaming;
     // Runs on the UI thread once the tags are read.
     auto finish = [path, songId, keep](const QString& lyric, const QString& tagError) {
         if (!tagError.isEmpty())

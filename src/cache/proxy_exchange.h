@@ -3,12 +3,12 @@
 #include "cache/audio_proxy.h"
 #include "cache/cache_writer.h"
 #include "cache/proxy_http.h"
+#include "cache/proxy_upstream.h"
 
-#include <QElapsedTimer>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QTcpSocket>
 
+#include <functional>
 #include <memory>
 
 class QNetworkAccessManager;
@@ -38,13 +38,13 @@ private:
     void onRequestBytes();
     void handleRequest();
     void answerPlainly(int status, const QByteArray& reason, const QByteArray& body = {});
-    void onUpstreamHead();
+    void sendHead();
     void decideTee(int status, const ProxyHeaders& upstream, bool decoded);
     void pump();
-    void onUpstreamFinished();
+    void dropUpstream();
     void onPlayerGone();
     void complete();
-    void finishStreamCache(const QString& path);
+    static void finishStreamCache(const QString& path, const QString& songId, const std::function<bool()>& keep);
     void writeToPlayer(const QByteArray& data);
     void logRequest(int status, bool failed, const QString& detail = {});
     void maybeDelete();
@@ -52,7 +52,7 @@ private:
 
     Context m_ctx;
     QPointer<QTcpSocket> m_socket;
-    QPointer<QNetworkReply> m_reply;
+    QPointer<ProxyUpstream> m_upstream;
     std::unique_ptr<CacheWriter> m_writer;
     QByteArray m_buffer;
     HttpRequestHead m_request;

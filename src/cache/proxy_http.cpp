@@ -48,6 +48,24 @@ QString baseDirectory(const QUrl& base)
 
 } // namespace
 
+QByteArray headerValue(const ProxyHeaders& headers, const char* name)
+{
+    for (const auto& [k, v] : headers) {
+        if (sameName(k, name))
+            return v;
+    }
+    return {};
+}
+
+bool hasHeader(const ProxyHeaders& headers, const char* name)
+{
+    for (const auto& h : headers) {
+        if (sameName(h.first, name))
+            return true;
+    }
+    return false;
+}
+
 QByteArray HttpRequestHead::header(const QByteArray& name) const
 {
     for (const auto& [k, v] : headers) {
@@ -66,6 +84,39 @@ bool HttpRequestHead::hasHeader(const QByteArray& name) const
     return false;
 }
 
+namespace {
+
+// The header lines after a start line, up to the blank line at `end`; false on a malformed line.
+bool parseHeaderLines(const QList<QByteArray>& lines, ProxyHeaders& out)
+{
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            return false;
+        const QByteArray name = line.left(colon);
+        if (!isToken(name))
+            return false;
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (value.contains('\r') || value.contains('\0'))
+            return false;
+        out.append({name, value});
+    }
+    return true;
+}
+
+// A Content-Length value: digits only; -1 when malformed.
+qint64 contentLengthOf(const QByteArray& text)
+{
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    return ok && n >= 0 && !text.startsWith('+') ? n : -1;
+}
+
+} // namespace
+
 HeadParse parseRequestHead(const QByteArray& buffer, HttpRequestHead& out, qsizetype& consumed)
 {
     const qsizetype end = buffer.indexOf("\r\n\r\n");
@@ -82,30 +133,57 @@ HeadParse parseRequestHead(const QByteArray& buffer, HttpRequestHead& out, qsize
     head.method = parts[0];
     head.target = parts[1];
     head.version = parts[2];
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        QByteArray line = lines[i];
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            return HeadParse::invalid;
-        const QByteArray name = line.left(colon);
-        if (!isToken(name))
-            return HeadParse::invalid;
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        if (value.contains('\r') || value.contains('\0'))
-            return HeadParse::invalid;
-        head.headers.append({name, value});
-    }
+    if (!parseHeaderLines(lines, head.headers))
+        return HeadParse::invalid;
     if (head.hasHeader("transfer-encoding")) {
         if (!sameName(head.header("transfer-encoding"), "chunked"))
             return HeadParse::invalid;
         head.chunkedBody = true;
     } else if (head.hasHeader("content-length")) {
-        bool ok = false;
-        const QByteArray cl = head.header("content-length");
-        head.contentLength = cl.toLongLong(&ok);
-        if (!ok || head.contentLength < 0 || cl.startsWith('+'))
+        head.contentLength = contentLengthOf(head.header("content-length"));
+        if (head.contentLength < 0)
+            return HeadParse::invalid;
+    }
+    out = std::move(head);
+    consumed = end + 4;
+    return HeadParse::complete;
+}
+
+HeadParse parseResponseHead(const QByteArray& buffer, HttpResponseHead& out, qsizetype& consumed)
+{
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0)
+        return buffer.size() > kMaxResponseHead ? HeadParse::invalid : HeadParse::incomplete;
+    if (end > kMaxResponseHead)
+        return HeadParse::invalid;
+    const QList<QByteArray> lines = buffer.left(end).split('\n');
+    HttpResponseHead head;
+    QByteArray statusLine = lines.first();
+    if (statusLine.endsWith('\r'))
+        statusLine.chop(1);
+    // "HTTP/1.x NNN reason", the reason may be empty or hold blanks.
+    if (!statusLine.startsWith("HTTP/1.") || statusLine.size() < 12 || statusLine.at(8) != ' ')
+        return HeadParse::invalid;
+    const QByteArray code = statusLine.mid(9, 3);
+    for (char c : code) {
+        if (c < '0' || c > '9')
+            return HeadParse::invalid;
+    }
+    if (statusLine.size() > 12 && statusLine.at(12) != ' ')
+        return HeadParse::invalid;
+    head.status = code.toInt();
+    head.reason = statusLine.mid(13);
+    if (head.status < 100 || !parseHeaderLines(lines, head.headers))
+        return HeadParse::invalid;
+    if (hasHeader(head.headers, "transfer-encoding")) {
+        // Only chunked is spoken; it must be the last coding.
+        const QByteArray te = headerValue(head.headers, "transfer-encoding").trimmed().toLower();
+        if (!te.endsWith("chunked"))
+            return HeadParse::invalid;
+        head.chunked = true;
+    } else if (hasHeader(head.headers, "content-length")) {
+        head.contentLength = contentLengthOf(headerValue(head.headers, "content-length"));
+        if (head.contentLength < 0)
             return HeadParse::invalid;
     }
     out = std::move(head);

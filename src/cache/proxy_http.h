@@ -11,6 +11,10 @@ namespace velorin {
 
 using ProxyHeaders = QList<QPair<QByteArray, QByteArray>>;
 
+// First value of a header (names compared without case); empty when absent.
+QByteArray headerValue(const ProxyHeaders& headers, const char* name);
+bool hasHeader(const ProxyHeaders& headers, const char* name);
+
 // The head of one HTTP/1.1 request as the proxy's listener reads it off the socket.
 struct HttpRequestHead {
     QByteArray method;
@@ -33,6 +37,22 @@ inline constexpr qsizetype kMaxRequestHead = 64 * 1024;
 // Parses a request head at the start of `buffer`. On `complete`, `out` holds it and
 // `consumed` the bytes up to and including the blank line.
 HeadParse parseRequestHead(const QByteArray& buffer, HttpRequestHead& out, qsizetype& consumed);
+
+// The head of a server's answer as the proxy's own upstream client reads it.
+struct HttpResponseHead {
+    int status = 0;
+    QByteArray reason;
+    ProxyHeaders headers;
+    qint64 contentLength = -1; // -1: not given
+    bool chunked = false;
+};
+
+// Largest answer head the upstream client accepts.
+inline constexpr qsizetype kMaxResponseHead = 256 * 1024;
+
+// Parses an answer head at the start of `buffer`, like `parseRequestHead`. Framing other
+// than chunked, or a malformed Content-Length, is invalid.
+HeadParse parseResponseHead(const QByteArray& buffer, HttpResponseHead& out, qsizetype& consumed);
 
 // Headers of the player's request that go on to the server: everything except hop-by-hop
 // headers, Host, Content-Length, Accept-Encoding (the client negotiates and decodes) and

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "cache/proxy_http.h"
+
+#include <QObject>
+#include <QUrl>
+
+class QNetworkAccessManager;
+
+namespace velorin {
+
+// The proxy's request to the server and its answer, read by the proxy at its own pace:
+// nothing more is taken off the network while the proxy does not read.
+class ProxyUpstream : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        QByteArray method;
+        QUrl target;
+        ProxyHeaders headers; // already filtered for the server; Host is set by the upstream
+        QByteArray body;
+    };
+
+    // Sends `request`: plain http goes over the proxy's own socket client, which hands the
+    // received buffers on without copying them; https goes through `client`.
+    static ProxyUpstream* start(const Request& request, QNetworkAccessManager* client, QObject* parent);
+
+    using QObject::QObject;
+
+    virtual bool hasHead() const = 0;
+    virtual int status() const = 0;
+    virtual QByteArray reason() const = 0;
+    // The answer's headers as the server sent them; a body the client decodes keeps its
+    // "Content-Encoding" here (the header rewrite takes it off).
+    virtual ProxyHeaders headers() const = 0;
+    // The next piece of the body, empty when nothing is there now (readyRead follows).
+    virtual QByteArray read(qint64 maxSize) = 0;
+    // The server's answer has ended (completely or not) and every piece has been read.
+    virtual bool atEnd() const = 0;
+    // The transfer broke (no answer, or the body was cut); HTTP error statuses are no failure.
+    virtual bool failed() const = 0;
+    virtual QString errorString() const = 0;
+    // Drops the transfer; no signal follows.
+    virtual void abort() = 0;
+
+signals:
+    // The head, body bytes, the end or a failure: something for the proxy to look at.
+    void readyRead();
+};
+
+} // namespace velorin
