@@ -111,6 +111,15 @@ bool InflatingBodyDecoder::feed(const char* data, qsizetype size, QByteArray& ou
             m_done = false;
         }
         if (!m_started) {
+            // The first two bytes tell the format; a lone first byte waits for the second.
+            if (m_lead.isEmpty() && left == 1 && p[0] != 0x1f) {
+                m_lead = QByteArray(reinterpret_cast<const char*>(p), 1);
+                return true;
+            }
+            if (!m_lead.isEmpty()) {
+                const QByteArray joined = std::exchange(m_lead, QByteArray()) + QByteArray(reinterpret_cast<const char*>(p), left);
+                return feed(joined.constData(), joined.size(), out);
+            }
             // gzip by its magic bytes, zlib by its header check, else a raw deflate stream.
             int windowBits = -MAX_WBITS;
             if (p[0] == 0x1f)

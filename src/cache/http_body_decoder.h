@@ -39,6 +39,7 @@ public:
 private:
     struct Stream;
     std::unique_ptr<Stream> m_stream;
+    QByteArray m_lead; // a first byte that came alone
     bool m_started = false;
     bool m_done = false;
     bool m_failed = false;

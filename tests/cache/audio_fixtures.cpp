@@ -34,4 +34,21 @@ QString makeTaggedAudio(const QString& folder, const QString& format, const QStr
     return path;
 }
 
+QByteArray gzipped(const QByteArray& data)
+{
+    quint32 crc = 0xffffffffu;
+    for (char c : data) {
+        crc ^= uchar(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xffffffffu;
+    const QByteArray z = qCompress(data); // 4-byte length, zlib header, deflate, adler32
+    QByteArray out = QByteArray::fromHex("1f8b0800000000000003") + z.mid(6, z.size() - 10);
+    for (quint32 v : {crc, quint32(data.size())})
+        for (int i = 0; i < 4; ++i)
+            out += char((v >> (8 * i)) & 0xff);
+    return out;
+}
+
 } // namespace velorin::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace velorin::test {
@@ -8,5 +9,8 @@ namespace velorin::test {
 // with `lyrics` in its tags (an ID3v2 USLT frame for mp3, the format's own field otherwise).
 // Empty when ffmpeg could not make it.
 QString makeTaggedAudio(const QString& folder, const QString& format, const QString& lyrics);
+
+// One gzip member holding `data` (qCompress's deflate stream in gzip framing).
+QByteArray gzipped(const QByteArray& data);
 
 } // namespace velorin::test

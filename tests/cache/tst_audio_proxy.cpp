@@ -10,12 +10,14 @@
 #include "support/run_task.h"
 #include "support/temp_app_folder.h"
 
+#include <QSslConfiguration>
 #include <QtTest>
 
 #include <memory>
 
 using namespace velorin;
 using test::FakeReply;
+using test::gzipped;
 using test::rawRequest;
 
 namespace {
@@ -26,25 +28,6 @@ QByteArray audioBytes(int size)
     for (int i = 0; i < size; ++i)
         b[i] = char((i * 131 + i / 7) & 0xff);
     return b;
-}
-
-// gzip framing around qCompress's deflate stream (its zlib header and trailer dropped).
-QByteArray gzipped(const QByteArray& data)
-{
-    quint32 crc = 0xffffffffu;
-    for (char c : data) {
-        crc ^= uchar(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    crc ^= 0xffffffffu;
-    const QByteArray z = qCompress(data);
-    QByteArray out = QByteArray::fromHex("1f8b0800000000000003");
-    out += z.mid(4 + 2, z.size() - 4 - 2 - 4);
-    for (quint32 v : {crc, quint32(data.size())})
-        for (int i = 0; i < 4; ++i)
-            out += char((v >> (8 * i)) & 0xff);
-    return out;
 }
 
 } // namespace
@@ -366,6 +349,91 @@ private slots:
         QVERIFY(!r.hasHeader("Content-Length"));
         QCOMPARE(r.header("Warning"), QByteArray("199 upstream \"note\", 214 velorin-proxy \"GZIP decoded\""));
         QVERIFY(!m_server->lastRequest().header("Accept-Encoding").isEmpty());
+    }
+
+    // The server's own framing as the proxy's upstream client reads it off the wire.
+    void serverFramingsReachThePlayer_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("cached"); // the whole body arrived, so the player's copy ends properly too
+        const QByteArray audio = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\n";
+        const QByteArray xml = QByteArray(300, 'x');
+        const QByteArray packed = gzipped(xml);
+        const QByteArray half = packed.left(packed.size() / 2);
+        QTest::newRow("chunked with extension and trailer")
+            << audio + "Transfer-Encoding: chunked\r\n\r\n5;x=1\r\nhello\r\n6\r\n world\r\n0\r\nX-T: 1\r\n\r\n" << 200
+            << QByteArray("hello world") << true;
+        QTest::newRow("interim 100 first")
+            << "HTTP/1.1 100 Continue\r\n\r\n" + audio + "Content-Length: 5\r\n\r\nhello" << 200 << QByteArray("hello") << true;
+        QTest::newRow("ends when the server closes") << audio + "\r\nhello" << 200 << QByteArray("hello") << true;
+        QTest::newRow("shorter than its length") << audio + "Content-Length: 10\r\n\r\nhello" << 200 << QByteArray("hello")
+                                                 << false;
+        QTest::newRow("chunks cut off") << audio + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n" << 200
+                                        << QByteArray("hello") << false;
+        QTest::newRow("gzip in chunks")
+            << "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                   QByteArray::number(half.size(), 16) + "\r\n" + half + "\r\n" +
+                   QByteArray::number(packed.size() - half.size(), 16) + "\r\n" + packed.mid(half.size()) + "\r\n0\r\n\r\n"
+            << 200 << xml << true;
+        QTest::newRow("gzip cut off") << audio + "Content-Encoding: gzip\r\n\r\n" + half << 200 << QByteArray() << false;
+        QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH_9\r\n\r\n") << 500 << QByteArray() << false;
+    }
+    void serverFramingsReachThePlayer()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, cached);
+        m_server->route("GET", "/music/s", FakeReply::rawBytes(raw));
+        const QString path = cachePath();
+        const auto r = rawRequest(m_proxy->port(), "GET", proxyTarget("/music/s"), saveHeaders(path));
+        if (status != 200) {
+            QCOMPARE(r.status, status); // the proxy's own error answer
+        } else if (cached) {
+            QVERIFY(r.complete);
+            QCOMPARE(r.status, status);
+            QCOMPARE(r.body, body);
+        } else {
+            // Cut: the connection is reset, whatever part of the answer got out first.
+            QVERIFY(!r.complete);
+            QVERIFY(r.status == 0 || r.status == status);
+        }
+        QVERIFY(test::waitUntil([&] { return m_proxy->activeRequests() == 0; }));
+        if (cached) {
+            QVERIFY(test::waitUntil([&] { return !m_completed.isEmpty(); }));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), body);
+        } else {
+            test::processEvents(50);
+            QVERIFY(noCacheFiles(path));
+        }
+        QVERIFY(!QFile::exists(cacheMarkerPath(path)));
+    }
+
+    // https goes through the network client, which brings TLS; the cache is written the same way.
+    void httpsServersAreStreamedAndCached()
+    {
+        QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = saved;
+        trusting.addCaCertificate(test::FakeHttpServer::testCertificate());
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        auto tls = test::FakeHttpServer::https();
+        tls->route("GET", "/music/s", FakeReply::ok(m_song, "audio/mpeg").slowBody(64 * 1024, 2));
+        m_base = tls->baseUrl() + QStringLiteral("/music");
+        QVERIFY(m_proxy->start()); // a new client that takes the trusting configuration
+        const QString path = cachePath();
+        const auto r = rawRequest(m_proxy->port(), "GET", proxyTarget("/music/s"), saveHeaders(path));
+        QSslConfiguration::setDefaultConfiguration(saved);
+        QVERIFY(r.complete);
+        QCOMPARE(r.status, 200);
+        QVERIFY(r.body == m_song);
+        QVERIFY(test::waitUntil([&] { return !m_completed.isEmpty(); }));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == m_song);
     }
 
     void redirectsComeBackThroughTheProxy_data()
