@@ -19,6 +19,8 @@
 #include <atomic>
 #include <cstdio>
 #include <thread>
+
+#include <pthread.h>
 #include <vector>
 
 using namespace velorin;
@@ -35,7 +37,10 @@ class Upstream {
 public:
     Upstream() : m_body(int(1 << 20), 'x')
     {
-        m_thread = std::thread([this] { run(); });
+        m_thread = std::thread([this] {
+            ::pthread_setname_np(::pthread_self(), "bench-server");
+            run();
+        });
         while (m_port.load() == 0)
             std::this_thread::yield();
     }
@@ -136,6 +141,7 @@ Run fetchWhileServing(quint16 port, const QByteArray& target, const QByteArray& 
     Run result;
     QEventLoop loop;
     std::thread t([&] {
+        ::pthread_setname_np(::pthread_self(), "bench-player");
         result = fetch(port, target, extraHeaders);
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });

@@ -8,6 +8,8 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 
+#include <unistd.h>
+
 namespace velorin {
 namespace {
 
@@ -17,6 +19,23 @@ QByteArray newToken()
     QRandomGenerator::system()->fillRange(words);
     return QByteArray(reinterpret_cast<const char*>(words), sizeof(words)).toHex();
 }
+
+// Hands each accepted descriptor on as it is, so that no Qt socket ever owns the player's
+// connection: the exchange serves it from a thread of its own.
+class ProxyListener : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+    std::function<void(qintptr)> accepted;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        if (accepted)
+            accepted(descriptor);
+        else
+            ::close(int(descriptor));
+    }
+};
 
 } // namespace
 
@@ -40,7 +59,7 @@ bool AudioProxy::start()
     auto* session = new QObject(this);
     auto* client = new QNetworkAccessManager(session);
     client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    auto* server = new QTcpServer(session);
+    auto* server = new ProxyListener(session);
     // 127.0.0.1, not "localhost": a name that resolves to ::1 first would refuse the player.
     if (!server->listen(QHostAddress::LocalHost, 0)) {
         logError(QStringLiteral("代理服务启动失败：") + server->errorString());
@@ -51,7 +70,7 @@ bool AudioProxy::start()
     m_client = client;
     m_server = server;
     m_token = newToken();
-    connect(server, &QTcpServer::newConnection, this, &AudioProxy::onNewConnection);
+    server->accepted = [this](qintptr descriptor) { onNewConnection(descriptor); };
     logInfo(QStringLiteral("代理服务已启动，端口号: ") + QString::number(server->serverPort()));
     return true;
 }
@@ -117,17 +136,14 @@ QString AudioProxy::decodeSavePath(const QByteArray& value)
     return QString::fromUtf8(QByteArray::fromPercentEncoding(value));
 }
 
-void AudioProxy::onNewConnection()
+void AudioProxy::onNewConnection(qintptr descriptor)
 {
-    while (m_server && m_server->hasPendingConnections()) {
-        QTcpSocket* socket = m_server->nextPendingConnection();
-        ProxyExchange::Context ctx;
-        ctx.client = m_client;
-        ctx.token = m_token;
-        ctx.options = m_options;
-        ctx.cacheFolder = m_options.cacheFolder;
-        new ProxyExchange(socket, std::move(ctx), m_session);
-    }
+    ProxyExchange::Context ctx;
+    ctx.client = m_client;
+    ctx.token = m_token;
+    ctx.options = m_options;
+    ctx.cacheFolder = m_options.cacheFolder;
+    new ProxyExchange(descriptor, std::move(ctx), m_session);
 }
 
 } // namespace velorin

@@ -34,6 +34,7 @@ struct AudioProxyOptions {
 //
 // The listener is a plain QTcpServer with its own small HTTP/1.1 handling: one request per
 // connection, answered with "Connection: close", so a streamed body never shares a socket.
+// Each accepted connection is served by a thread of its own (see PlayerConnection).
 class AudioProxy : public QObject {
     Q_OBJECT
 public:
@@ -63,7 +64,7 @@ public:
     static QString decodeSavePath(const QByteArray& value);
 
 private:
-    void onNewConnection();
+    void onNewConnection(qintptr descriptor);
     void closeServer();
 
     AudioProxyOptions m_options;

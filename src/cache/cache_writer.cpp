@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 
 namespace velorin {
@@ -173,7 +174,10 @@ std::unique_ptr<CacheWriter> CacheWriter::tryOpen(const QString& path)
         return nullptr; // the destructor removes the marker and frees the path
     }
     Worker* w = writer->m_worker.get();
-    w->thread = std::thread([w] { w->run(); });
+    w->thread = std::thread([w] {
+        ::pthread_setname_np(::pthread_self(), "cache-writer");
+        w->run();
+    });
     return writer;
 }
 

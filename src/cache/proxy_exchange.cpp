@@ -25,20 +25,18 @@ constexpr qint64 kMaxRequestBody = 8 * 1024 * 1024;
 
 } // namespace
 
-ProxyExchange::ProxyExchange(QTcpSocket* socket, Context context, QObject* parent)
-    : QObject(parent), m_ctx(std::move(context)), m_socket(socket)
+ProxyExchange::ProxyExchange(qintptr descriptor, Context context, QObject* parent)
+    : QObject(parent), m_ctx(std::move(context)), m_player(new PlayerConnection(descriptor, this))
 {
-    socket->setParent(this);
-    connect(socket, &QTcpSocket::readyRead, this, &ProxyExchange::onRequestBytes);
-    connect(socket, &QTcpSocket::disconnected, this, &ProxyExchange::onPlayerGone);
-    connect(socket, &QTcpSocket::bytesWritten, this, [this] {
-        if (m_paused && m_socket && m_socket->bytesToWrite() <= kMaxPendingToPlayer) {
+    connect(m_player, &PlayerConnection::inputArrived, this, &ProxyExchange::onRequestBytes);
+    connect(m_player, &PlayerConnection::gone, this, &ProxyExchange::onPlayerGone);
+    connect(m_player, &PlayerConnection::closed, this, &ProxyExchange::maybeDelete);
+    connect(m_player, &PlayerConnection::roomAvailable, this, [this] {
+        if (m_paused) {
             m_paused = false;
             pump();
         }
     });
-    if (socket->bytesAvailable() > 0)
-        QMetaObject::invokeMethod(this, &ProxyExchange::onRequestBytes, Qt::QueuedConnection);
 }
 
 ProxyExchange::~ProxyExchange()
@@ -47,26 +45,26 @@ ProxyExchange::~ProxyExchange()
         m_upstream->abort();
     // An unfinished body leaves no cache file behind.
     m_writer.reset();
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->abort();
+    if (m_player) {
+        m_player->disconnect(this);
+        delete m_player.data(); // cuts a connection still open
     }
 }
 
 bool ProxyExchange::playerAlive() const
 {
-    return m_socket && !m_playerGone && m_socket->state() == QAbstractSocket::ConnectedState;
+    return m_player && !m_playerGone && !m_player->isGone() && !m_player->isClosed();
 }
 
 void ProxyExchange::onRequestBytes()
 {
-    if (!m_socket)
+    if (!m_player || m_completed)
         return;
     if (m_headParsed && !m_request.chunkedBody && m_body.size() >= m_request.contentLength) {
-        m_socket->readAll(); // one request per connection: pipelined bytes are dropped
+        m_player->dropInput(); // one request per connection: pipelined bytes are dropped
         return;
     }
-    m_buffer += m_socket->readAll();
+    m_buffer += m_player->takeInput();
     if (!m_headParsed) {
         qsizetype consumed = 0;
         const HeadParse result = parseRequestHead(m_buffer, m_request, consumed);
@@ -91,6 +89,7 @@ void ProxyExchange::onRequestBytes()
     m_buffer.clear();
     if (m_body.size() >= m_request.contentLength) {
         m_body.truncate(m_request.contentLength);
+        m_player->dropInput();
         handleRequest();
     }
 }
@@ -106,8 +105,8 @@ void ProxyExchange::answerPlainly(int status, const QByteArray& reason, const QB
                "\r\nConnection: close\r\n\r\n";
         if (m_request.method != "HEAD")
             out += body;
-        m_socket->write(out);
-        m_socket->disconnectFromHost();
+        m_player->send(out);
+        m_player->finish();
     }
     logRequest(status, status >= 400);
     maybeDelete();
@@ -176,7 +175,10 @@ void ProxyExchange::sendHead()
         if (m_framing == Framing::chunked)
             out += "Transfer-Encoding: chunked\r\n";
         out += "Connection: close\r\n\r\n";
-        m_socket->write(out);
+        m_player->send(out);
+        // Where the upstream can, the body bypasses this loop on its way to the player.
+        if (m_framing != Framing::none)
+            m_forwarding = m_upstream->forwardTo(m_player->sink(), m_framing == Framing::chunked, m_writer != nullptr);
     }
 }
 
@@ -222,11 +224,11 @@ void ProxyExchange::writeToPlayer(const QByteArray& data)
     if (!playerAlive() || data.isEmpty())
         return;
     if (m_framing == Framing::chunked) {
-        m_socket->write(QByteArray::number(data.size(), 16) + "\r\n");
-        m_socket->write(data);
-        m_socket->write("\r\n", 2);
+        m_player->send(QByteArray::number(data.size(), 16) + "\r\n");
+        m_player->send(data);
+        m_player->send(QByteArrayLiteral("\r\n"));
     } else if (m_framing == Framing::identity) {
-        m_socket->write(data);
+        m_player->send(data);
     }
 }
 
@@ -257,8 +259,9 @@ void ProxyExchange::pump()
             maybeDelete();
             return;
         }
-        if (alive && m_socket->bytesToWrite() > kMaxPendingToPlayer) {
+        if (alive && !m_forwarding && m_player->queuedBytes() > kMaxPendingToPlayer) {
             m_paused = true;
+            m_player->notifyWhenBelow(kMaxPendingToPlayer / 2);
             break;
         }
         if (m_writer && m_writer->queuedBytes() > kMaxQueuedForDisk) {
@@ -273,7 +276,8 @@ void ProxyExchange::pump()
         if (chunk.isEmpty())
             break;
         m_received += chunk.size();
-        writeToPlayer(chunk);
+        if (!m_forwarding)
+            writeToPlayer(chunk);
         if (m_writer && !m_writer->write(chunk)) {
             logError(QStringLiteral("缓存失败：") + QStringLiteral("write error ") + m_writer->path());
             m_writer.reset();
@@ -301,6 +305,13 @@ void ProxyExchange::onPlayerGone()
         maybeDelete();
         return;
     }
+    if (!m_upstream) {
+        // Gone before its request was complete.
+        m_completed = true;
+        m_upstreamDone = true;
+        maybeDelete();
+        return;
+    }
     // A cache writer keeps reading to the end; otherwise the upstream is dropped.
     pump();
     if (!m_writer && m_upstream && !m_completed)
@@ -320,11 +331,11 @@ void ProxyExchange::complete()
     if (playerAlive()) {
         if (transportOk) {
             if (m_framing == Framing::chunked)
-                m_socket->write("0\r\n\r\n");
-            m_socket->disconnectFromHost();
+                m_player->send(QByteArrayLiteral("0\r\n\r\n"));
+            m_player->finish();
         } else {
             // Cut the connection so the player sees the body as broken, not as ended.
-            m_socket->abort();
+            m_player->abort();
         }
     }
 
@@ -406,8 +417,8 @@ void ProxyExchange::maybeDelete()
 {
     if (!m_completed)
         return;
-    if (m_socket && m_socket->state() != QAbstractSocket::UnconnectedState)
-        return; // deleted when the socket has closed
+    if (m_player && !m_player->isClosed())
+        return; // deleted when the player's connection has closed
     deleteLater();
 }
 

@@ -2,11 +2,11 @@
 
 #include "cache/audio_proxy.h"
 #include "cache/cache_writer.h"
+#include "cache/player_connection.h"
 #include "cache/proxy_http.h"
 #include "cache/proxy_upstream.h"
 
 #include <QPointer>
-#include <QTcpSocket>
 
 #include <functional>
 #include <memory>
@@ -17,8 +17,10 @@ namespace velorin {
 
 // One request through the proxy, from the player's request head to the end of the
 // upstream body. It reads the server's answer only as fast as the player takes it
-// (at most about 1 MiB waiting on the player's socket), except when it tees into the
+// (at most about 1 MiB queued for the player's connection), except when it tees into the
 // cache and the player has gone: then it reads on to the end so the file is complete.
+// The player's socket is served by `PlayerConnection` on a thread of its own; this loop
+// only moves shared pieces from the upstream to the player and the cache writer.
 class ProxyExchange : public QObject {
     Q_OBJECT
 public:
@@ -29,7 +31,8 @@ public:
         QString cacheFolder;
     };
 
-    ProxyExchange(QTcpSocket* socket, Context context, QObject* parent);
+    // Takes over `descriptor`, the player's accepted socket.
+    ProxyExchange(qintptr descriptor, Context context, QObject* parent);
     ~ProxyExchange() override;
 
 private:
@@ -51,7 +54,7 @@ private:
     bool playerAlive() const;
 
     Context m_ctx;
-    QPointer<QTcpSocket> m_socket;
+    QPointer<PlayerConnection> m_player;
     QPointer<ProxyUpstream> m_upstream;
     std::unique_ptr<CacheWriter> m_writer;
     QByteArray m_buffer;
@@ -71,6 +74,7 @@ private:
     bool m_completed = false;
     bool m_playerGone = false;
     bool m_pumping = false;
+    bool m_forwarding = false; // the upstream feeds the player itself
 };
 
 } // namespace velorin

@@ -5,9 +5,22 @@
 #include <QObject>
 #include <QUrl>
 
+#include <memory>
+
 class QNetworkAccessManager;
 
 namespace velorin {
+
+// The player's connection as a receiving thread may feed it directly. Thread-safe.
+class PlayerSink {
+public:
+    virtual ~PlayerSink() = default;
+    // Queues `piece` for the player; false once the player has gone.
+    virtual bool offer(QByteArray piece) = 0;
+    // Waits until at most `limit` bytes are queued or the player has gone, for at most
+    // `timeoutMs`; false when the time ran out first.
+    virtual bool waitForRoom(qint64 limit, int timeoutMs) = 0;
+};
 
 // The proxy's request to the server and its answer, read by the proxy at its own pace:
 // nothing more is taken off the network while the proxy does not read.
@@ -42,6 +55,17 @@ public:
     virtual QString errorString() const = 0;
     // Drops the transfer; no signal follows.
     virtual void abort() = 0;
+    // Once the head has been answered and before any body piece was read: the body from
+    // here on goes straight to `player` from the receiving side (as chunks when `chunked`),
+    // which then also keeps the player's pace. `read` still gives the pieces when
+    // `keepPieces` (for the cache), otherwise none. False: not supported, nothing changes.
+    virtual bool forwardTo(std::shared_ptr<PlayerSink> player, bool chunked, bool keepPieces)
+    {
+        Q_UNUSED(player);
+        Q_UNUSED(chunked);
+        Q_UNUSED(keepPieces);
+        return false;
+    }
 
 signals:
     // The head, body bytes, the end or a failure: something for the proxy to look at.

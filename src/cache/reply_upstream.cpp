@@ -25,8 +25,10 @@ bool isTransportError(QNetworkReply::NetworkError e)
 
 ProxyUpstream* ProxyUpstream::start(const Request& request, QNetworkAccessManager* client, QObject* parent)
 {
+#if VELORIN_PROXY_OWN_UPSTREAM
     if (request.target.scheme() == QLatin1String("http"))
         return new SocketUpstream(request, parent);
+#endif
     return new ReplyUpstream(request, client, parent);
 }
 

@@ -2,6 +2,8 @@
 
 #include "cache/http_body_decoder.h"
 
+#if VELORIN_PROXY_OWN_UPSTREAM
+
 #include <QHostInfo>
 
 #include <cerrno>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <pthread.h>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -29,6 +32,10 @@ constexpr size_t kMaxBuffers = 24;
 // Received and not yet taken by the proxy's loop; above this the thread waits.
 constexpr qint64 kMaxWaiting = 2 * 1024 * 1024;
 constexpr qint64 kHeadSlice = 16 * 1024;
+// Queued for a player fed straight from the thread; above this the thread waits.
+constexpr qint64 kMaxForPlayer = 1024 * 1024;
+// A wait for the player looks at `stop` this often.
+constexpr int kPlayerWaitSliceMs = 20;
 
 bool sameText(const QByteArray& a, const char* b)
 {
@@ -93,6 +100,9 @@ struct SocketUpstream::Shared {
     bool signalArmed = true; // the loop found nothing and waits for readyRead
     QString error;
     int wakeFd = -1;
+    std::shared_ptr<PlayerSink> player; // set: the body goes there straight from the thread
+    bool chunkedOut = false;
+    bool keepPieces = true;
 
     // Thread side.
     QByteArray request;
@@ -152,7 +162,9 @@ struct Run {
         bool signal = false;
         {
             std::unique_lock guard(s.lock);
-            if (!piece.isEmpty()) {
+            if (s.player && !piece.isEmpty())
+                offer(s, piece);
+            if (!piece.isEmpty() && (!s.player || s.keepPieces)) {
                 s.waiting += piece.size();
                 s.pieces.push_back(std::move(piece));
             }
@@ -165,12 +177,36 @@ struct Run {
             s.signalOwner(upstream);
     }
 
-    // Waits until the loop has taken enough; false when stopped.
+    // With `s.lock` held: the piece goes to the player as the answer frames it.
+    static void offer(SocketUpstream::Shared& s, const QByteArray& piece)
+    {
+        if (s.chunkedOut) {
+            s.player->offer(QByteArray::number(piece.size(), 16) + "\r\n");
+            s.player->offer(piece);
+            s.player->offer(QByteArrayLiteral("\r\n"));
+        } else {
+            s.player->offer(piece);
+        }
+    }
+
+    // Waits until the loop and the player have taken enough; false when stopped.
     bool waitForRoom()
     {
-        std::unique_lock guard(s.lock);
-        s.room.wait(guard, [this] { return s.stop || s.waiting <= kMaxWaiting; });
-        return !s.stop;
+        std::shared_ptr<PlayerSink> player;
+        {
+            std::unique_lock guard(s.lock);
+            s.room.wait(guard, [this] { return s.stop || s.waiting <= kMaxWaiting; });
+            if (s.stop)
+                return false;
+            player = s.player;
+        }
+        // A player that stops reading stops the reads here; one that has gone takes nothing
+        // more, and the proxy decides whether to read on for the cache.
+        while (player && !player->waitForRoom(kMaxForPlayer, kPlayerWaitSliceMs)) {
+            if (s.stopping())
+                return false;
+        }
+        return !s.stopping();
     }
 
     QByteArray* freeBuffer()
@@ -422,6 +458,7 @@ void SocketUpstream::startThread(const QList<QHostAddress>& addresses)
     }
     m_shared->addresses = addresses;
     m_thread = std::thread([shared = m_shared, this] {
+        ::pthread_setname_np(::pthread_self(), "proxy-upstream");
         Run{*shared, this}.run();
         if (shared->fd >= 0)
             ::close(shared->fd);
@@ -503,6 +540,24 @@ QString SocketUpstream::errorString() const
     return m_shared->error;
 }
 
+bool SocketUpstream::forwardTo(std::shared_ptr<PlayerSink> player, bool chunked, bool keepPieces)
+{
+    std::lock_guard guard(m_shared->lock);
+    Shared& s = *m_shared;
+    s.player = std::move(player);
+    s.chunkedOut = chunked;
+    s.keepPieces = keepPieces;
+    // What arrived before goes first, in order: the thread adds pieces under this lock only.
+    for (const QByteArray& piece : s.pieces)
+        Run::offer(s, piece);
+    if (!keepPieces) {
+        s.pieces.clear();
+        s.waiting = 0;
+        s.room.notify_one();
+    }
+    return true;
+}
+
 void SocketUpstream::abort()
 {
     {
@@ -522,3 +577,5 @@ void SocketUpstream::abort()
 }
 
 } // namespace velorin
+
+#endif // VELORIN_PROXY_OWN_UPSTREAM

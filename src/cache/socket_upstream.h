@@ -8,6 +8,13 @@
 #include <memory>
 #include <thread>
 
+// The own client needs Linux (eventfd); elsewhere plain http goes through the network client too.
+#if defined(__linux__)
+#define VELORIN_PROXY_OWN_UPSTREAM 1
+#else
+#define VELORIN_PROXY_OWN_UPSTREAM 0
+#endif
+
 namespace velorin {
 
 // A proxied plain-http request over a socket of its own, run on a thread of its own: the
@@ -15,7 +22,8 @@ namespace velorin {
 // the player, so neither copy waits for the other. The body is received straight into a
 // few reused buffers that travel on, shared, to the player and to the cache writer. At most
 // about 2 MiB waits between the two; beyond that the thread stops reading and the server
-// slows down. One request per connection ("Connection: close"); a gzip or deflate body is
+// slows down. Once `forwardTo` names the player's connection, the thread hands the body to
+// it directly and keeps the player's pace (about 1 MiB queued at most). One request per connection ("Connection: close"); a gzip or deflate body is
 // decoded, and its "Content-Encoding" stays in `headers()`.
 class SocketUpstream : public ProxyUpstream {
     Q_OBJECT
@@ -32,6 +40,7 @@ public:
     bool failed() const override;
     QString errorString() const override;
     void abort() override;
+    bool forwardTo(std::shared_ptr<PlayerSink> player, bool chunked, bool keepPieces) override;
 
     struct Shared;
 

@@ -1,0 +1,438 @@
+#include "cache/player_connection.h"
+
+#include <QPointer>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <pthread.h>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#ifndef POLLRDHUP
+#define POLLRDHUP 0
+#endif
+
+namespace velorin {
+namespace {
+
+// Request bytes kept for the proxy to take; beyond this the thread stops reading.
+constexpr qsizetype kMaxInput = 9 * 1024 * 1024;
+constexpr size_t kReceiveSlice = 64 * 1024;
+
+enum Event : unsigned { inputEvent = 1, roomEvent = 2, goneEvent = 4, closedEvent = 8 };
+
+} // namespace
+
+// What the thread and the owner's loop share; everything but the descriptors under `lock`.
+struct PlayerConnection::Shared {
+    ~Shared()
+    {
+        for (int fd : {wakeRead, wakeWrite})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    void wake() const
+    {
+        const char one = 1;
+        if (wakeWrite >= 0)
+            [[maybe_unused]] const auto n = ::write(wakeWrite, &one, 1);
+    }
+    // With `lock` held; false when the piece is not taken.
+    bool enqueue(QByteArray&& piece)
+    {
+        if (gone || closed || finishing || aborting)
+            return false;
+        queued += piece.size();
+        queue.push_back(std::move(piece));
+        return true;
+    }
+
+    mutable std::mutex lock;
+    std::condition_variable room; // the queue shrank or the connection closed
+    std::deque<QByteArray> queue;
+    qint64 queued = 0;
+    QByteArray input;
+    bool wantInput = true;
+    bool finishing = false;
+    bool aborting = false;
+    bool gone = false;
+    bool closed = false;
+    qint64 lowWater = -1; // >= 0: roomAvailable is wanted at this level
+    unsigned pending = 0; // events not yet delivered to the owner
+    bool posted = false;
+
+    int fd = -1;
+    int wakeRead = -1;
+    int wakeWrite = -1;
+};
+
+namespace {
+
+struct Sender {
+    PlayerConnection::Shared& s;
+    PlayerConnection* owner;
+    std::vector<char> scratch = std::vector<char>(kReceiveSlice);
+    qsizetype offset = 0; // bytes of the queue's first piece already sent
+
+    // With `s.lock` held; true when the owner must be told.
+    bool raise(unsigned events)
+    {
+        s.pending |= events;
+        const bool post = !s.posted;
+        s.posted = true;
+        return post;
+    }
+    void tell(unsigned events)
+    {
+        bool post = false;
+        {
+            std::lock_guard guard(s.lock);
+            post = raise(events);
+        }
+        if (events & closedEvent)
+            s.room.notify_all();
+        // The owner joins this thread before it goes, so it is alive here.
+        if (post)
+            QMetaObject::invokeMethod(owner, "deliverEvents", Qt::QueuedConnection);
+    }
+
+    void closeSocket(bool reset)
+    {
+        if (reset) {
+            const linger hard{1, 0};
+            ::setsockopt(s.fd, SOL_SOCKET, SO_LINGER, &hard, sizeof(hard));
+        }
+        ::close(s.fd);
+        s.fd = -1;
+    }
+
+    void leave()
+    {
+        closeSocket(false);
+        {
+            std::lock_guard guard(s.lock);
+            s.gone = true;
+            s.closed = true;
+            s.queue.clear();
+            s.queued = 0;
+        }
+        tell(goneEvent | closedEvent);
+    }
+
+    // Reads what the player sent; false when the player has gone.
+    bool receive()
+    {
+        for (;;) {
+            const ssize_t n = ::recv(s.fd, scratch.data(), scratch.size(), MSG_DONTWAIT);
+            if (n > 0) {
+                bool told = false;
+                {
+                    std::lock_guard guard(s.lock);
+                    if (s.wantInput) {
+                        s.input.append(scratch.data(), qsizetype(n));
+                        told = true;
+                    }
+                }
+                if (told)
+                    tell(inputEvent);
+                return true;
+            }
+            if (n == 0)
+                return false;
+            if (errno == EINTR)
+                continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        }
+    }
+
+    // Sends queued pieces until the socket is full; false when the connection broke.
+    bool sendQueued()
+    {
+        for (;;) {
+            QByteArray piece;
+            {
+                std::lock_guard guard(s.lock);
+                if (s.queue.empty())
+                    return true;
+                piece = s.queue.front();
+            }
+            const ssize_t n = ::send(s.fd, piece.constData() + offset, size_t(piece.size() - offset),
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno == EAGAIN || errno == EWOULDBLOCK;
+            }
+            offset += n;
+            if (offset < piece.size())
+                continue;
+            offset = 0;
+            bool post = false;
+            {
+                std::lock_guard guard(s.lock);
+                if (!s.queue.empty()) { // an abort may have cleared it meanwhile
+                    s.queue.pop_front();
+                    s.queued -= piece.size();
+                }
+                if (s.lowWater >= 0 && s.queued <= s.lowWater) {
+                    s.lowWater = -1;
+                    post = raise(roomEvent);
+                }
+            }
+            s.room.notify_all();
+            if (post)
+                QMetaObject::invokeMethod(owner, "deliverEvents", Qt::QueuedConnection);
+        }
+    }
+
+    void run()
+    {
+        for (;;) {
+            bool aborting = false, finishing = false, haveOutput = false, inputRoom = false;
+            {
+                std::lock_guard guard(s.lock);
+                aborting = s.aborting;
+                finishing = s.finishing;
+                haveOutput = !s.queue.empty();
+                inputRoom = !s.wantInput || s.input.size() < kMaxInput;
+            }
+            if (aborting) {
+                closeSocket(true);
+                {
+                    std::lock_guard guard(s.lock);
+                    s.closed = true;
+                    s.queue.clear();
+                    s.queued = 0;
+                }
+                tell(closedEvent);
+                return;
+            }
+            if (finishing && !haveOutput) {
+                // Everything went out: end the stream, take what the player still sent (so
+                // the close does not turn into a reset), and close.
+                ::shutdown(s.fd, SHUT_WR);
+                while (::recv(s.fd, scratch.data(), scratch.size(), MSG_DONTWAIT) > 0) {
+                }
+                closeSocket(false);
+                {
+                    std::lock_guard guard(s.lock);
+                    s.closed = true;
+                }
+                tell(closedEvent);
+                return;
+            }
+            pollfd fds[2] = {{s.fd, short(POLLRDHUP | (inputRoom ? POLLIN : 0) | (haveOutput ? POLLOUT : 0)), 0},
+                             {s.wakeRead, POLLIN, 0}};
+            const int n = ::poll(fds, 2, -1);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return leave();
+            }
+            if (fds[1].revents & POLLIN) {
+                char drain[64];
+                while (::read(s.wakeRead, drain, sizeof(drain)) > 0) {
+                }
+            }
+            const short ev = fds[0].revents;
+            if (ev & (POLLIN | POLLRDHUP)) {
+                if (!inputRoom || !receive())
+                    return leave();
+            } else if (ev & (POLLERR | POLLHUP | POLLNVAL)) {
+                return leave();
+            }
+            if ((ev & POLLOUT) && !sendQueued())
+                return leave();
+        }
+    }
+};
+
+class ConnectionSink : public PlayerSink {
+public:
+    explicit ConnectionSink(std::shared_ptr<PlayerConnection::Shared> shared) : m_shared(std::move(shared)) {}
+
+    bool offer(QByteArray piece) override
+    {
+        if (piece.isEmpty())
+            return !gone();
+        bool taken = false;
+        {
+            std::lock_guard guard(m_shared->lock);
+            taken = m_shared->enqueue(std::move(piece));
+        }
+        if (taken)
+            m_shared->wake();
+        return taken;
+    }
+    bool waitForRoom(qint64 limit, int timeoutMs) override
+    {
+        std::unique_lock guard(m_shared->lock);
+        const auto& s = *m_shared;
+        return m_shared->room.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                       [&] { return s.gone || s.closed || s.queued <= limit; });
+    }
+
+private:
+    bool gone() const
+    {
+        std::lock_guard guard(m_shared->lock);
+        return m_shared->gone || m_shared->closed;
+    }
+    std::shared_ptr<PlayerConnection::Shared> m_shared;
+};
+
+} // namespace
+
+PlayerConnection::PlayerConnection(qintptr descriptor, QObject* parent)
+    : QObject(parent), m_shared(std::make_shared<Shared>())
+{
+    Shared& s = *m_shared;
+    s.fd = int(descriptor);
+    ::fcntl(s.fd, F_SETFL, ::fcntl(s.fd, F_GETFL) | O_NONBLOCK);
+    int wake[2] = {-1, -1};
+    if (::pipe(wake) == 0) {
+        for (int fd : wake) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+        s.wakeRead = wake[0];
+        s.wakeWrite = wake[1];
+    }
+    m_thread = std::thread([shared = m_shared, this] {
+        ::pthread_setname_np(::pthread_self(), "proxy-player");
+        Sender{*shared, this}.run();
+    });
+}
+
+PlayerConnection::~PlayerConnection()
+{
+    abort();
+    m_thread.join();
+}
+
+void PlayerConnection::wake()
+{
+    m_shared->wake();
+}
+
+std::shared_ptr<PlayerSink> PlayerConnection::sink() const
+{
+    return std::make_shared<ConnectionSink>(m_shared);
+}
+
+QByteArray PlayerConnection::takeInput()
+{
+    QByteArray out;
+    {
+        std::lock_guard guard(m_shared->lock);
+        out = std::exchange(m_shared->input, QByteArray());
+    }
+    wake(); // there is room again
+    return out;
+}
+
+void PlayerConnection::dropInput()
+{
+    std::lock_guard guard(m_shared->lock);
+    m_shared->wantInput = false;
+    m_shared->input.clear();
+}
+
+void PlayerConnection::send(QByteArray piece)
+{
+    if (piece.isEmpty())
+        return;
+    bool taken = false;
+    {
+        std::lock_guard guard(m_shared->lock);
+        taken = m_shared->enqueue(std::move(piece));
+    }
+    if (taken)
+        wake();
+}
+
+qint64 PlayerConnection::queuedBytes() const
+{
+    std::lock_guard guard(m_shared->lock);
+    return m_shared->queued;
+}
+
+void PlayerConnection::notifyWhenBelow(qint64 lowWater)
+{
+    bool post = false;
+    {
+        std::lock_guard guard(m_shared->lock);
+        Shared& s = *m_shared;
+        if (s.queued <= lowWater || s.closed) {
+            s.pending |= roomEvent;
+            post = !s.posted;
+            s.posted = true;
+        } else {
+            s.lowWater = lowWater;
+        }
+    }
+    // Never at once: the caller is in the middle of its own loop.
+    if (post)
+        QMetaObject::invokeMethod(this, "deliverEvents", Qt::QueuedConnection);
+}
+
+void PlayerConnection::finish()
+{
+    {
+        std::lock_guard guard(m_shared->lock);
+        m_shared->finishing = true;
+        m_shared->wantInput = false;
+    }
+    wake();
+}
+
+void PlayerConnection::abort()
+{
+    {
+        std::lock_guard guard(m_shared->lock);
+        if (m_shared->closed)
+            return;
+        m_shared->aborting = true;
+    }
+    wake();
+}
+
+bool PlayerConnection::isGone() const
+{
+    std::lock_guard guard(m_shared->lock);
+    return m_shared->gone;
+}
+
+bool PlayerConnection::isClosed() const
+{
+    std::lock_guard guard(m_shared->lock);
+    return m_shared->closed;
+}
+
+void PlayerConnection::deliverEvents()
+{
+    unsigned events = 0;
+    {
+        std::lock_guard guard(m_shared->lock);
+        events = std::exchange(m_shared->pending, 0u);
+        m_shared->posted = false;
+    }
+    QPointer<PlayerConnection> self(this);
+    if ((events & inputEvent) && self)
+        emit inputArrived();
+    if ((events & roomEvent) && self)
+        emit roomAvailable();
+    if ((events & goneEvent) && self)
+        emit gone();
+    if ((events & closedEvent) && self)
+        emit closed();
+}
+
+} // namespace velorin
