@@ -6,6 +6,7 @@
 #include "database/artist_row.h"
 #include "database/schema.h"
 #include "database/song_store.h"
+#include "database/sql_filters.h"
 #include "server/data/album_data.h"
 #include "server/data/artist_data.h"
 #include "server/data/library_search_result.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 using namespace velorin;
@@ -134,17 +136,32 @@ void fillLibrary(QRandomGenerator& random, const QStringList& words)
     test::runTask(saveSongs(songs), 600000);
 }
 
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The CPU time of the last medianMs: on a loaded machine the wall time also counts waiting.
+double lastCpuMs = 0;
+
 double medianMs(const std::function<void()>& work)
 {
     work();   // warm the statement cache and the page cache
     QList<double> times;
+    QList<double> cpu;
     for (int i = 0; i < kRuns; ++i) {
         QElapsedTimer timer;
+        const double cpuStart = processCpuMs();
         timer.start();
         work();
         times << timer.nsecsElapsed() / 1e6;
+        cpu << processCpuMs() - cpuStart;
     }
     std::sort(times.begin(), times.end());
+    std::sort(cpu.begin(), cpu.end());
+    lastCpuMs = cpu[cpu.size() / 2];
     return times[times.size() / 2];
 }
 
@@ -164,7 +181,7 @@ auto runTask(Task task, int ms = 60000)
 int report(const char* what, double ms, double limit)
 {
     const bool ok = ms < limit;
-    std::printf("  %-44s %8.2f ms  (target < %.0f ms)%s\n", what, ms, limit, ok ? "" : "  OVER");
+    std::printf("  %-44s %8.2f ms  (target < %.0f ms, cpu %.2f ms)%s\n", what, ms, limit, lastCpuMs, ok ? "" : "  OVER");
     return ok ? 0 : 1;
 }
 
@@ -183,6 +200,8 @@ int main(int argc, char** argv)
     QElapsedTimer fill;
     fill.start();
     fillLibrary(random, words);
+    // As the end of a library sync does.
+    runTask(refreshListStatistics());
     std::printf("library: %d songs, %d albums, %d artists (filled in %.1f s)\n", kSongs, kAlbums, kArtists,
         fill.elapsed() / 1000.0);
 
@@ -201,6 +220,16 @@ int main(int argc, char** argv)
     }));
     const double deep = medianMs([&] { runTask(localSongsPage(section, 1000, 50, {SortType::nameAsc}, QStringLiteral("subsonic"))); });
     over += report("nameAsc, page 1000", deep, 10);
+
+    // Not among the targets; an artist's songs scan the section like a keyword does.
+    for (const auto& [what, filter] : {std::make_pair("songs of one album (all rows)", FilterItem{FilterType::album, QStringLiteral("al5")}),
+             std::make_pair("songs of one artist (all rows)", FilterItem{FilterType::artist, QStringLiteral("ar5")})}) {
+        QList<FilterItem> narrowed = section;
+        narrowed.prepend(filter);
+        std::printf("  %-44s %8.2f ms\n", what, medianMs([&] {
+            runTask(localSongsPage(narrowed, 1, 0, {SortType::albumAsc}, QStringLiteral("subsonic")));
+        }));
+    }
 
     // A word of the vocabulary: about 0.2 % of titles hold it.
     const QString keyword = words[17];
@@ -229,12 +258,21 @@ int main(int argc, char** argv)
 
     std::printf("query plans:\n");
     const auto where = songWhereClause(section, QStringLiteral("subsonic"));
-    for (SortType sort : {SortType::addTimeDesc, SortType::nameAsc, SortType::random}) {
+    for (SortType sort : {SortType::addTimeDesc, SortType::nameAsc}) {
         std::printf("  songs by %s:\n", qPrintable(enumName(sort)));
         printPlan(QStringLiteral("SELECT a.rowid FROM song a WHERE ") + where->text + QStringLiteral(" ORDER BY ")
                 + songOrderBy(sort) + QStringLiteral(" LIMIT 50 OFFSET 0"),
             where->args);
     }
+    std::printf("  songs in random order (the row ids, drawn from in memory):\n");
+    printPlan(QStringLiteral("SELECT a.rowid FROM song a WHERE ") + where->text, where->args);
+    std::printf("  songs of one album:\n");
+    QList<FilterItem> ofAlbum = section;
+    ofAlbum.prepend({FilterType::album, QStringLiteral("al5")});
+    const auto albumWhere = songWhereClause(ofAlbum, QStringLiteral("subsonic"));
+    printPlan(QStringLiteral("SELECT a.rowid FROM song a WHERE ") + albumWhere->text + QStringLiteral(" ORDER BY ")
+            + songOrderBy(SortType::albumAsc),
+        albumWhere->args);
     std::printf("  song count:\n");
     printPlan(QStringLiteral("SELECT count(*) AS count FROM song a WHERE ") + where->text, where->args);
     std::printf("  song page with keyword filter:\n");
@@ -243,8 +281,8 @@ int main(int argc, char** argv)
             + QStringLiteral(" ORDER BY create_time DESC LIMIT 50 OFFSET 0"),
         keyedWhere->args);
     std::printf("  keyword search:\n");
-    printPlan(joinedSongSelect() + QStringLiteral(" WHERE a.title LIKE ? OR a.artist LIKE ? OR a.album LIKE ? ORDER BY a.create_time DESC"),
-        {keyword, keyword, keyword});
+    const SqlWhere match = keywordMatch({QStringLiteral("a.title"), QStringLiteral("a.artist"), QStringLiteral("a.album")}, keyword);
+    printPlan(joinedSongSelect() + QStringLiteral(" WHERE ") + match.text + QStringLiteral(" ORDER BY a.create_time DESC"), match.args);
 
     setAppDatabase(nullptr);
     std::printf(over ? "%d figure(s) over target\n" : "all figures within target\n", over);

@@ -26,6 +26,9 @@ void runOpenSteps(SqliteConnection& connection, const DatabaseOpenOptions& optio
     // WAL cannot be switched on inside a transaction.
     connection.query(QStringLiteral("PRAGMA journal_mode=WAL"));
     connection.execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    // A list page of a large library reads most of the song table; the default 2 MiB page
+    // cache makes every such scan go back to the file.
+    connection.execute(QStringLiteral("PRAGMA cache_size=-65536"));
     {
         SqliteTransaction transaction(connection);
         const int fileVersion = connection.userVersion();
@@ -114,6 +117,16 @@ QCoro::Task<SqlRows> Database::query(QString table, QueryOptions options)
 QCoro::Task<SqlRows> Database::rawQuery(QString text, QVariantList args)
 {
     co_return co_await run<SqlRows>([text, args](SqliteConnection& c) { return c.query(text, args); });
+}
+
+QCoro::Task<qint64> Database::count(QString text, QVariantList args)
+{
+    co_return co_await run<qint64>([text, args](SqliteConnection& c) { return c.count(text, args); });
+}
+
+QCoro::Task<QList<qint64>> Database::rowIds(QString text, QVariantList args)
+{
+    co_return co_await run<QList<qint64>>([text, args](SqliteConnection& c) { return c.rowIds(text, args); });
 }
 
 QCoro::Task<qint64> Database::insert(QString table, QVariantMap values, ConflictAlgorithm conflict)

@@ -41,6 +41,10 @@ public:
 
     QCoro::Task<SqlRows> query(QString table, QueryOptions options = {});
     QCoro::Task<SqlRows> rawQuery(QString sql, QVariantList args = {});
+    // A count(*) query, remembered until a row changes (see SqliteConnection::count).
+    QCoro::Task<qint64> count(QString sql, QVariantList args = {});
+    // The row ids a query selects, remembered the same way.
+    QCoro::Task<QList<qint64>> rowIds(QString sql, QVariantList args = {});
     QCoro::Task<qint64> insert(QString table, QVariantMap values, ConflictAlgorithm conflict = ConflictAlgorithm::replace);
     QCoro::Task<int> update(QString table, QVariantMap values, QString where = {}, QVariantList whereArgs = {});
     QCoro::Task<int> remove(QString table, QString where = {}, QVariantList whereArgs = {});

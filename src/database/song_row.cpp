@@ -47,9 +47,9 @@ LocalSongRow LocalSongRow::fromRow(const SqlRow& row)
     return local;
 }
 
-SongRow::SongRow(const Song& song, QString key, std::optional<QString> sync, std::optional<QString> folder)
-    : Song(song)
-    , rowKey(key.isEmpty() ? rowKeyOf(song.serverType, song.serverId, song.sectionId, song.id) : std::move(key))
+SongRow::SongRow(Song song, QString key, std::optional<QString> sync, std::optional<QString> folder)
+    : Song(std::move(song))
+    , rowKey(key.isEmpty() ? rowKeyOf(serverType, serverId, sectionId, id) : std::move(key))
     , syncId(std::move(sync))
     , folderId(std::move(folder))
 {
@@ -101,7 +101,7 @@ SongRow SongRow::fromRow(const SqlRow& row)
     // Joined from a playlist's relation rows.
     song.removeId = column::optionalText(row, "remove_id");
 
-    SongRow result(song, key, column::optionalText(row, "sync_id"), column::optionalText(row, "folder_id"));
+    SongRow result(std::move(song), key, column::optionalText(row, "sync_id"), column::optionalText(row, "folder_id"));
     result.local = LocalSongRow::fromRow(row);
     result.computeSortKeys();
     return result;

@@ -41,7 +41,7 @@ struct SongRow : Song {
 
     SongRow() = default;
     // `rowKey` empty takes the default key of the song's server, section and id.
-    explicit SongRow(const Song& song, QString rowKey = {}, std::optional<QString> syncId = {},
+    explicit SongRow(Song song, QString rowKey = {}, std::optional<QString> syncId = {},
         std::optional<QString> folderId = {});
 
     static SongRow fromServer(const Song& song, std::optional<QString> syncId = {});

@@ -36,15 +36,6 @@ QVariant starsArgument(const FilterItem& item, int multiplier)
     return double(item.value.toLongLong() * multiplier);
 }
 
-QString likeAnywhere(const QVariant& value)
-{
-    return QLatin1Char('%') + value.toString().toLower() + QLatin1Char('%');
-}
-
-QString idInList(const QVariant& value)
-{
-    return QStringLiteral("%/") + value.toString() + QStringLiteral("/%");
-}
 
 std::optional<DecadeRange> decadeOf(const QVariant& value)
 {
@@ -84,20 +75,29 @@ Condition cond(const char* text, QVariantList args = {})
     return std::make_pair(QString::fromUtf8(text), std::move(args));
 }
 
+Condition keywordCondition(const QStringList& columns, const QVariant& value)
+{
+    SqlWhere match = keywordMatch(columns, value.toString().toLower());
+    return std::make_pair(std::move(match.text), std::move(match.args));
+}
+
+// Id lists are stored as "/id1/id2/".
+Condition idCondition(const QStringList& columns, const QVariant& value)
+{
+    SqlWhere match = keywordMatch(columns, QLatin1Char('/') + value.toString() + QLatin1Char('/'));
+    return std::make_pair(std::move(match.text), std::move(match.args));
+}
+
 Condition songCondition(const FilterItem& item, int multiplier)
 {
     switch (item.type) {
-    case FilterType::keyword: {
-        const QString k = likeAnywhere(item.value);
-        return cond("(lower(a.title) like ? OR lower(a.album) like ? OR lower(a.artist) like ? OR lower(a.album_artist) like ?)",
-            {k, k, k, k});
-    }
+    case FilterType::keyword:
+        return keywordCondition({QStringLiteral("a.title"), QStringLiteral("a.album"), QStringLiteral("a.artist"),
+                                    QStringLiteral("a.album_artist")},
+            item.value);
     case FilterType::stars: return cond("a.rating = ?", {starsArgument(item, multiplier)});
     case FilterType::favorite: return cond("a.starred is not null");
-    case FilterType::artist: {
-        const QString id = idInList(item.value);
-        return cond("(a.artist_id like ? OR a.album_artist_id like ?)", {id, id});
-    }
+    case FilterType::artist: return idCondition({QStringLiteral("a.artist_id"), QStringLiteral("a.album_artist_id")}, item.value);
     case FilterType::album: return cond("a.album_id = ?", {item.value.toString()});
     case FilterType::fileType: return cond("a.suffix = ?", {item.value.toString().toLower()});
     case FilterType::multipleVersions: return cond("a.title like ?", {QStringLiteral("%(%)")});
@@ -117,16 +117,11 @@ Condition songCondition(const FilterItem& item, int multiplier)
 Condition albumCondition(const FilterItem& item, int multiplier)
 {
     switch (item.type) {
-    case FilterType::keyword: {
-        const QString k = likeAnywhere(item.value);
-        return cond("(lower(title) like ? OR lower(artist) like ? OR lower(album_artist) like ?)", {k, k, k});
-    }
+    case FilterType::keyword:
+        return keywordCondition({QStringLiteral("title"), QStringLiteral("artist"), QStringLiteral("album_artist")}, item.value);
     case FilterType::stars: return cond("rating = ?", {starsArgument(item, multiplier)});
     case FilterType::favorite: return cond("starred is not null");
-    case FilterType::artist: {
-        const QString id = idInList(item.value);
-        return cond("(artist_id like ? OR album_artist_id like ?)", {id, id});
-    }
+    case FilterType::artist: return idCondition({QStringLiteral("artist_id"), QStringLiteral("album_artist_id")}, item.value);
     case FilterType::albumType: {
         if (item.value.metaType() != QMetaType::fromType<AlbumType>())
             return std::nullopt;
@@ -153,7 +148,7 @@ Condition albumCondition(const FilterItem& item, int multiplier)
 Condition artistCondition(const FilterItem& item, int multiplier)
 {
     switch (item.type) {
-    case FilterType::keyword: return cond("lower(name) like ?", {likeAnywhere(item.value)});
+    case FilterType::keyword: return keywordCondition({QStringLiteral("name")}, item.value);
     case FilterType::stars: return cond("rating = ?", {starsArgument(item, multiplier)});
     case FilterType::favorite: return cond("starred is not null");
     case FilterType::serverId: return cond("server_id = ?", {item.value.toString()});
@@ -171,6 +166,25 @@ bool hasType(const QList<FilterItem>& filters, FilterType type)
 }
 
 } // namespace
+
+SqlWhere keywordMatch(const QStringList& columns, const QString& keyword)
+{
+    SqlWhere match;
+    // SQLite's lower() folds ASCII only, as LIKE does, so neither form needs it.
+    if (!keyword.contains(QLatin1Char('%')) && !keyword.contains(QLatin1Char('_'))) {
+        match.text = QStringLiteral("contains_text(?, ") + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
+        match.args << keyword;
+        return match;
+    }
+    const QString pattern = QLatin1Char('%') + keyword + QLatin1Char('%');
+    QStringList terms;
+    for (const QString& column : columns) {
+        terms << column + QStringLiteral(" like ?");
+        match.args << pattern;
+    }
+    match.text = columns.size() == 1 ? terms.first() : QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    return match;
+}
 
 void setCurrentServerTypeProvider(std::function<QString()> provider)
 {

@@ -31,6 +31,10 @@ struct SqlWhere {
     QVariantList args;
 };
 
+// The columns holding `keyword` anywhere, ASCII case ignored: the match of LIKE '%keyword%'
+// on each, through contains_text (one call a row) when the keyword holds no LIKE wildcard.
+SqlWhere keywordMatch(const QStringList& columns, const QString& keyword);
+
 // The current server's kind comes from the server layer, which installs the provider;
 // without one (or without a current server) it is "subsonic".
 void setCurrentServerTypeProvider(std::function<QString()> provider);

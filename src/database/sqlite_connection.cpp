@@ -1,8 +1,13 @@
 #include "database/sqlite_connection.h"
 
+#include "database/text_match.h"
+
 #include "base/logging.h"
 
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <map>
 
 namespace velorin {
 namespace {
@@ -98,34 +103,61 @@ bool SqliteStatement::step()
 
 SqlRow SqliteStatement::currentRow() const
 {
-    SqlRow row;
     const int count = sqlite3_column_count(m_stmt);
-    for (int i = 0; i < count; ++i) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+    // Names and their sorted order are worked out once per run: a row of a wide table has
+    // dozens of columns, and a map filled in key order costs no comparisons.
+    if (m_names.size() != count) {
+        m_names.clear();
+        for (int i = 0; i < count; ++i)
+            m_names.append(QString::fromUtf8(sqlite3_column_name(m_stmt, i)));
+        m_sortedColumns.clear();
+        for (int i = 0; i < count; ++i)
+            m_sortedColumns.append(i);
+        // Of two columns with one name the later one wins, as a map insert would have it.
+        std::stable_sort(m_sortedColumns.begin(), m_sortedColumns.end(), [this](int a, int b) { return m_names[a] < m_names[b]; });
+        QList<int> unique;
+        for (qsizetype k = 0; k < m_sortedColumns.size(); ++k) {
+            if (k + 1 < m_sortedColumns.size() && m_names[m_sortedColumns[k]] == m_names[m_sortedColumns[k + 1]])
+                continue;
+            unique.append(m_sortedColumns[k]);
+        }
+        m_sortedColumns = unique;
+    }
+    std::map<QString, QVariant> values;
+    for (const int i : m_sortedColumns) {
+        QVariant value;
         switch (sqlite3_column_type(m_stmt, i)) {
         case SQLITE_INTEGER:
-            row.insert(name, qlonglong(sqlite3_column_int64(m_stmt, i)));
+            value = qlonglong(sqlite3_column_int64(m_stmt, i));
             break;
         case SQLITE_FLOAT:
-            row.insert(name, sqlite3_column_double(m_stmt, i));
+            value = sqlite3_column_double(m_stmt, i);
             break;
         case SQLITE_TEXT:
-            row.insert(name, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)), sqlite3_column_bytes(m_stmt, i)));
+            value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)), sqlite3_column_bytes(m_stmt, i));
             break;
         case SQLITE_BLOB:
-            row.insert(name, QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)), sqlite3_column_bytes(m_stmt, i)));
+            value = QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)), sqlite3_column_bytes(m_stmt, i));
             break;
         default:
-            row.insert(name, QVariant());
             break;
         }
+        values.emplace_hint(values.end(), m_names[i], std::move(value));
     }
-    return row;
+    return SqlRow(std::move(values));
+}
+
+qint64 SqliteStatement::columnInt64(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
 }
 
 void SqliteStatement::reset()
 {
     sqlite3_reset(m_stmt);
+    // A schema change re-prepares the statement, which may change its columns.
+    m_names.clear();
+    m_sortedColumns.clear();
 }
 
 SqlRows SqliteStatement::all(const QVariantList& args)
@@ -151,6 +183,7 @@ SqliteConnection::SqliteConnection(const QString& path)
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 5000);
+    registerTextMatch(m_db);
 }
 
 SqliteConnection::~SqliteConnection()
@@ -182,6 +215,45 @@ qint64 SqliteConnection::lastInsertRowId() const
 int SqliteConnection::changes() const
 {
     return sqlite3_changes(m_db);
+}
+
+qint64 SqliteConnection::totalChanges() const
+{
+    return sqlite3_total_changes64(m_db);
+}
+
+template <class Value, class Read>
+Value SqliteConnection::stamped(ChangeStampedCache<Value>& cache, const QString& sql, const QVariantList& args, Read read)
+{
+    // Changes inside an open transaction may still roll back without moving the stamp.
+    const bool cacheable = !inTransaction();
+    const qint64 stamp = totalChanges();
+    if (cacheable) {
+        if (auto known = cache.find(sql, args, stamp))
+            return std::move(*known);
+    }
+    SqliteStatement& statement = cached(sql);
+    statement.bind(args);
+    Value value = read(statement);
+    statement.reset();
+    if (cacheable)
+        cache.store(sql, args, stamp, value);
+    return value;
+}
+
+qint64 SqliteConnection::count(const QString& sql, const QVariantList& args)
+{
+    return stamped(m_counts, sql, args, [](SqliteStatement& s) { return s.step() ? s.columnInt64(0) : qint64(0); });
+}
+
+QList<qint64> SqliteConnection::rowIds(const QString& sql, const QVariantList& args)
+{
+    return stamped(m_rowIds, sql, args, [](SqliteStatement& s) {
+        QList<qint64> ids;
+        while (s.step())
+            ids.append(s.columnInt64(0));
+        return ids;
+    });
 }
 
 bool SqliteConnection::inTransaction() const

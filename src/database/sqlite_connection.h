@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/change_stamped_cache.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -39,6 +41,7 @@ public:
     // Steps once; true while a row is available.
     bool step();
     SqlRow currentRow() const;
+    qint64 columnInt64(int column) const;
     void reset();
     // Runs to the end and collects every row.
     SqlRows all(const QVariantList& args);
@@ -47,6 +50,8 @@ private:
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
     QString m_sql;
+    mutable QStringList m_names;
+    mutable QList<int> m_sortedColumns;
 };
 
 // The connection itself. Lives on, and is used from, exactly one thread (the database worker).
@@ -64,6 +69,14 @@ public:
     SqlRows query(const QString& sql, const QVariantList& args = {});
     qint64 lastInsertRowId() const;
     int changes() const;
+    // The running total of rows changed on this connection since it opened.
+    qint64 totalChanges() const;
+    // The first column of the first row of a count query, as a number. Answered from memory
+    // while no row has changed since the same query last ran (never inside a transaction,
+    // whose changes may still roll back).
+    qint64 count(const QString& sql, const QVariantList& args = {});
+    // The first column of every row as a number (a row-id list), remembered the same way.
+    QList<qint64> rowIds(const QString& sql, const QVariantList& args = {});
     bool inTransaction() const;
 
     int userVersion();
@@ -73,9 +86,14 @@ public:
     SqliteStatement& cached(const QString& sql);
 
 private:
+    template <class Value, class Read>
+    Value stamped(ChangeStampedCache<Value>& cache, const QString& sql, const QVariantList& args, Read read);
+
     QString m_path;
     sqlite3* m_db = nullptr;
     QHash<QString, SqliteStatement*> m_cache;
+    ChangeStampedCache<qint64> m_counts{64};
+    ChangeStampedCache<QList<qint64>> m_rowIds{4};
 };
 
 // Begins on construction; rolls back on destruction unless commit() succeeded.

@@ -11,10 +11,97 @@ namespace {
 
 constexpr qint64 kMaxEpochMs = 8'640'000'000'000'000LL;
 
+// The value parsed from its parts, as both parsers below read them.
+std::optional<QDateTime> assemble(const QDate& date, const QTime& time, bool hasZone, int offsetSeconds)
+{
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    if (!hasZone) {
+        QDateTime local(date, time, Qt::LocalTime);
+        return local.isValid() ? std::optional(local) : std::nullopt;
+    }
+    QDateTime utc(date, time, Qt::UTC);
+    utc = utc.addSecs(-offsetSeconds);
+    return utc.isValid() ? std::optional(utc) : std::nullopt;
+}
+
+// The shape the database and most servers write ("2024-03-05T14:07:09.123Z", "2024-03-05 14:07:09",
+// "2024-03-05"), read without the regular expression: a library holds hundreds of thousands of
+// dates. Anything else answers `handled = false` and goes to the general parser.
+std::optional<QDateTime> parseCommonIso(const QString& t, bool& handled)
+{
+    handled = false;
+    const qsizetype n = t.size();
+    auto digits = [&](qsizetype at, int count, int& value) {
+        if (at + count > n)
+            return false;
+        value = 0;
+        for (int i = 0; i < count; ++i) {
+            const char16_t c = t[at + i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            value = value * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int year = 0, month = 0, day = 0;
+    if (n < 10 || !digits(0, 4, year) || t[4] != u'-' || !digits(5, 2, month) || t[7] != u'-' || !digits(8, 2, day))
+        return std::nullopt;
+    const QDate date(year, month, day);
+    if (n == 10) {
+        handled = true;
+        return assemble(date, QTime(0, 0), false, 0);
+    }
+    int hour = 0, minute = 0, second = 0;
+    if ((t[10] != u'T' && t[10] != u' ') || !digits(11, 2, hour) || n < 19 || t[13] != u':' || !digits(14, 2, minute)
+        || t[16] != u':' || !digits(17, 2, second))
+        return std::nullopt;
+    qsizetype at = 19;
+    int ms = 0;
+    if (at < n && t[at] == u'.') {
+        ++at;
+        int kept = 0;
+        const qsizetype first = at;
+        while (at < n && t[at] >= u'0' && t[at] <= u'9') {
+            if (kept < 3) {
+                ms = ms * 10 + (t[at].unicode() - u'0');
+                ++kept;
+            }
+            ++at;
+        }
+        if (at == first)
+            return std::nullopt;
+        for (; kept < 3; ++kept)
+            ms *= 10;
+    }
+    const QTime time(hour, minute, second, ms);
+    if (at == n) {
+        handled = true;
+        return assemble(date, time, false, 0);
+    }
+    if ((t[at] == u'Z' || t[at] == u'z') && at + 1 == n) {
+        handled = true;
+        return assemble(date, time, true, 0);
+    }
+    int offsetHours = 0, offsetMinutes = 0;
+    if ((t[at] == u'+' || t[at] == u'-') && at + 6 == n && digits(at + 1, 2, offsetHours) && t[at + 3] == u':'
+        && digits(at + 4, 2, offsetMinutes)) {
+        handled = true;
+        if (offsetHours > 23 || offsetMinutes > 59)
+            return std::nullopt;
+        const int sign = t[at] == u'-' ? -1 : 1;
+        return assemble(date, time, true, (offsetHours * 3600 + offsetMinutes * 60) * sign);
+    }
+    return std::nullopt;
+}
+
 std::optional<QDateTime> parseIso(const std::optional<QString>& text)
 {
     if (!text || text->size() > 64)
         return std::nullopt;
+    bool handled = false;
+    if (auto common = parseCommonIso(*text, handled); handled)
+        return common;
     static const QRegularExpression re(QStringLiteral(
         R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
     const auto m = re.match(*text);
@@ -29,12 +116,8 @@ std::optional<QDateTime> parseIso(const std::optional<QString>& text)
     if (!fraction.isEmpty())
         ms = (fraction + QStringLiteral("00")).left(3).toInt();
     const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
-    if (!time.isValid())
-        return std::nullopt;
-    if (m.captured(8).isEmpty()) {
-        QDateTime local(date, time, Qt::LocalTime);
-        return local.isValid() ? std::optional(local) : std::nullopt;
-    }
+    if (m.captured(8).isEmpty())
+        return assemble(date, time, false, 0);
     int offsetSeconds = 0;
     if (!m.captured(9).isEmpty()) {
         const int hours = m.captured(10).toInt();
@@ -43,9 +126,7 @@ std::optional<QDateTime> parseIso(const std::optional<QString>& text)
             return std::nullopt;
         offsetSeconds = (hours * 3600 + minutes * 60) * (m.captured(9) == QLatin1String("-") ? -1 : 1);
     }
-    QDateTime utc(date, time, Qt::UTC);
-    utc = utc.addSecs(-offsetSeconds);
-    return utc.isValid() ? std::optional(utc) : std::nullopt;
+    return assemble(date, time, true, offsetSeconds);
 }
 
 QString pad(int value, int width)

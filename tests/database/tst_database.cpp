@@ -141,6 +141,38 @@ private slots:
         QCOMPARE(count(*f.db, "song"), 10000);
     }
 
+    // Counts are remembered between changes; every kind of change must show in the next count.
+    void countsFollowEveryChange()
+    {
+        test::DbFixture f;
+        Database& db = *f.db;
+        const QString sql = "SELECT count(*) FROM local_playlist WHERE order_index > ?";
+        auto positive = [&] { return test::runTask(db.count(sql, {0})); };
+        QCOMPARE(positive(), 0);
+        test::runTask(db.insert("local_playlist", {{"_id", "a"}, {"order_index", 1}}));
+        test::runTask(db.insert("local_playlist", {{"_id", "b"}, {"order_index", 2}}));
+        QCOMPARE(positive(), 2);
+        QCOMPARE(test::runTask(db.count(sql, {1})), 1);   // the arguments are part of what is remembered
+        test::runTask(db.update("local_playlist", {{"order_index", 0}}, "_id = ?", {"a"}));
+        QCOMPARE(positive(), 1);
+
+        // A count inside a transaction that then rolls back must not outlive it.
+        const qint64 inside = test::runTask(db.run<qint64>([&](SqliteConnection& c) {
+            SqliteTransaction transaction(c);
+            c.execute("INSERT INTO local_playlist (_id, order_index) VALUES ('c', 5)");
+            return c.count(sql, {0});
+        }));
+        QCOMPARE(inside, 2);
+        QCOMPARE(positive(), 1);
+
+        Batch batch;
+        batch.insert("local_playlist", {{"_id", "d"}, {"order_index", 7}});
+        test::runTask(db.commit(batch));
+        QCOMPARE(positive(), 2);
+        test::runTask(db.remove("local_playlist"));   // a delete of every row
+        QCOMPARE(positive(), 0);
+    }
+
     void emptyInListMatchesNothing()
     {
         QCOMPARE(sql::inList("_id", 0), QString("0"));

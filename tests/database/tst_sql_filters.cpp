@@ -9,8 +9,7 @@ using namespace velorin;
 
 namespace {
 
-const QString kSongKeyword =
-    "(lower(a.title) like ? OR lower(a.album) like ? OR lower(a.artist) like ? OR lower(a.album_artist) like ?)";
+const QString kSongKeyword = "contains_text(?, a.title, a.album, a.artist, a.album_artist)";
 
 } // namespace
 
@@ -26,16 +25,21 @@ private slots:
         QTest::addColumn<QList<FilterItem>>("filters");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QVariantList>("args");
-        const QString love = "%love%";
+        const QString love = "love";
         QTest::newRow("keyword and stars on jellyfin")
             << "jellyfin" << QList<FilterItem>{{FilterType::keyword, "Love"}, {FilterType::stars, 4}}
-            << kSongKeyword + " AND a.rating = ?" << QVariantList{love, love, love, love, 8.0};
+            << kSongKeyword + " AND a.rating = ?" << QVariantList{love, 8.0};
         QTest::newRow("keyword and stars on subsonic")
             << "subsonic" << QList<FilterItem>{{FilterType::keyword, "Love"}, {FilterType::stars, 4}}
-            << kSongKeyword + " AND a.rating = ?" << QVariantList{love, love, love, love, 4.0};
+            << kSongKeyword + " AND a.rating = ?" << QVariantList{love, 4.0};
         QTest::newRow("trailing AND is cut")
             << "subsonic" << QList<FilterItem>{{FilterType::keyword, "Love"}, {FilterType::genre, "g"}}
-            << kSongKeyword << QVariantList{love, love, love, love};
+            << kSongKeyword << QVariantList{love};
+        // A LIKE wildcard in the keyword keeps the LIKE form, so it still means what it did.
+        QTest::newRow("keyword with a wildcard")
+            << "subsonic" << QList<FilterItem>{{FilterType::keyword, "50%_Off"}}
+            << "(a.title like ? OR a.album like ? OR a.artist like ? OR a.album_artist like ?)"
+            << QVariantList{"%50%_off%", "%50%_off%", "%50%_off%", "%50%_off%"};
         QTest::newRow("genre then favorite")
             << "subsonic" << QList<FilterItem>{{FilterType::genre, "g"}, {FilterType::favorite, true}}
             << "a.starred is not null" << QVariantList{};
@@ -47,9 +51,12 @@ private slots:
             << QList<FilterItem>{{FilterType::artist, "7"}, {FilterType::album, "al"}, {FilterType::fileType, "FLAC"},
                                  {FilterType::multipleVersions, true}, {FilterType::maxDuration, 300},
                                  {FilterType::serverId, "S1"}, {FilterType::sectionId, "default"}}
-            << "(a.artist_id like ? OR a.album_artist_id like ?) AND a.album_id = ? AND a.suffix = ? AND a.title like ? "
+            << "contains_text(?, a.artist_id, a.album_artist_id) AND a.album_id = ? AND a.suffix = ? AND a.title like ? "
                "AND a.duration <= ? AND a.server_id = ? AND a.section_id = ?"
-            << QVariantList{"%/7/%", "%/7/%", "al", "flac", "%(%)", 300, "S1", "default"};
+            << QVariantList{"/7/", "al", "flac", "%(%)", 300, "S1", "default"};
+        QTest::newRow("artist id with a LIKE wildcard")
+            << "subsonic" << QList<FilterItem>{{FilterType::artist, "a_1"}}
+            << "(a.artist_id like ? OR a.album_artist_id like ?)" << QVariantList{"%/a_1/%", "%/a_1/%"};
     }
 
     void songWhere()
@@ -93,16 +100,52 @@ private slots:
         const auto album = albumWhereClause({{FilterType::keyword, "X"}, {FilterType::stars, 3},
                                              {FilterType::albumType, QVariant::fromValue(AlbumType::live)},
                                              {FilterType::serverType, "plex"}});
-        QCOMPARE(album->text, QString("(lower(title) like ? OR lower(artist) like ? OR lower(album_artist) like ?) AND "
+        QCOMPARE(album->text, QString("contains_text(?, title, artist, album_artist) AND "
                                       "rating = ? AND (title like ? OR title like ?) AND server_type = ?"));
-        QCOMPARE(album->args, (QVariantList{"%x%", "%x%", "%x%", 6.0, "%(live)%", "%（live）%", "plex"}));
+        QCOMPARE(album->args, (QVariantList{"x", 6.0, "%(live)%", "%（live）%", "plex"}));
         QCOMPARE(albumWhereClause({{FilterType::albumType, QVariant::fromValue(AlbumType::track)}})->text, QString("song_count = 1"));
         QCOMPARE(albumWhereClause({{FilterType::albumType, QVariant::fromValue(AlbumType::compilation)}})->text,
             QString("song_count >= 100"));
 
         const auto artist = artistWhereClause({{FilterType::keyword, "Ab"}, {FilterType::favorite, true}, {FilterType::album, "x"}});
-        QCOMPARE(artist->text, QString("lower(name) like ? AND starred is not null"));
-        QCOMPARE(artist->args, QVariantList{"%ab%"});
+        QCOMPARE(artist->text, QString("contains_text(?, name) AND starred is not null"));
+        QCOMPARE(artist->args, QVariantList{"ab"});
+    }
+
+    // The keyword match must find exactly what LIKE '%keyword%' finds, SQLite's own LIKE being the judge.
+    void keywordMatchAgreesWithLike_data()
+    {
+        QTest::addColumn<QVariant>("text");
+        QTest::addColumn<QString>("keyword");
+        QTest::newRow("ASCII case") << QVariant("Hello World") << "wORLD";
+        QTest::newRow("no match") << QVariant("Hello") << "help";
+        QTest::newRow("at the end") << QVariant("abcab") << "cab";
+        QTest::newRow("partial then full") << QVariant("aaab") << "aab";
+        QTest::newRow("longer than the text") << QVariant("ab") << "abc";
+        QTest::newRow("empty keyword") << QVariant("x") << "";
+        QTest::newRow("empty text, empty keyword") << QVariant("") << "";
+        QTest::newRow("null text") << QVariant() << "";
+        QTest::newRow("accents are not folded") << QVariant("ÉTÉ") << "été";
+        QTest::newRow("accents match as they are") << QVariant("Café del Mar") << "CAFÉ";
+        QTest::newRow("Chinese") << QVariant("周杰伦 - 晴天") << "晴天";
+        QTest::newRow("Chinese, absent") << QVariant("周杰伦") << "杰周";
+        QTest::newRow("number column") << QVariant(1984) << "98";
+        QTest::newRow("brackets are plain") << QVariant("Song (Live) [2001]") << "(live) [";
+        QTest::newRow("apostrophe") << QVariant("Don't Stop") << "N'T s";
+    }
+
+    void keywordMatchAgreesWithLike()
+    {
+        QFETCH(QVariant, text);
+        QFETCH(QString, keyword);
+        test::DbFixture f;
+        const SqlWhere match = keywordMatch({"a.v"}, keyword);
+        QVERIFY(match.text.startsWith("contains_text("));
+        const QString pattern = QLatin1Char('%') + keyword + QLatin1Char('%');
+        const SqlRows rows = test::runTask(f.db->rawQuery(
+            "SELECT coalesce(" + match.text + ", 0) AS ours, coalesce(a.v LIKE ?, 0) AS theirs FROM (SELECT ? AS v) a",
+            QVariantList{match.args.first(), pattern, text}));
+        QCOMPARE(rows.first().value("ours").toInt(), rows.first().value("theirs").toInt());
     }
 
     void whereRunsOnTheTables()

@@ -49,6 +49,16 @@ private slots:
         QTest::newRow("month 13") << "2024-13-01" << QDateTime();
         QTest::newRow("hour 25") << "2024-01-01T25:00:00" << QDateTime();
         QTest::newRow("trailing junk") << "2024-01-01x" << QDateTime();
+        // The common shapes take a short path; its edges must answer as the general reading does.
+        QTest::newRow("one fraction digit") << "2024-01-02T03:04:05.1Z" << QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 100), Qt::UTC);
+        QTest::newRow("comma fraction") << "2024-01-02T03:04:05,25Z" << QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 250), Qt::UTC);
+        QTest::newRow("dot without digits") << "2024-01-02T03:04:05.Z" << QDateTime();
+        QTest::newRow("hours and minutes only") << "2024-01-02T03:04Z" << QDateTime(QDate(2024, 1, 2), QTime(3, 4), Qt::UTC);
+        QTest::newRow("space before the zone") << "2024-01-02T03:04:05 Z" << utc;
+        QTest::newRow("offset of 24 hours") << "2024-01-02T03:04:05+24:00" << QDateTime();
+        QTest::newRow("zone then junk") << "2024-01-02T03:04:05Zx" << QDateTime();
+        QTest::newRow("day 30 of February") << "2024-02-30T03:04:05Z" << QDateTime();
+        QTest::newRow("non-ASCII digits") << QString::fromUtf8("٢٠٢٤-01-02") << QDateTime();
     }
     void parse()
     {

@@ -283,8 +283,34 @@ void TestSongData::localPageOrdersLimitsAndCounts()
     const auto all = runTask(localSongsPage(filters, 1, 0, {SortType::nameAsc, SortType::random}));
     QCOMPARE(all.items.size(), 12);
 
+    // A random page draws distinct rows of the section; the draw follows new songs and the last
+    // page holds only what is left.
+    auto randomKeys = [&](int page, int size) {
+        const auto result = runTask(localSongsPage(filters, page, size, {SortType::random}));
+        QSet<QString> keys;
+        for (const SongRow& row : result.items) {
+            keys.insert(row.rowKey);
+            if (!row.local)
+                keys.insert("missing local state");
+        }
+        return std::make_pair(result, keys);
+    };
+    auto [drawn, drawnKeys] = randomKeys(1, 5);
+    QCOMPARE(drawn.total, std::optional<qint64>(12));
+    QCOMPARE(drawnKeys.size(), 5);
+    const auto allKeys = randomKeys(1, 12).second;
+    QCOMPARE(allKeys.size(), 12);
+    QVERIFY(allKeys.contains(drawnKeys));
+    QCOMPARE(randomKeys(3, 5).second.size(), 2);
+    QVERIFY(randomKeys(4, 5).first.items.isEmpty());
+    storeSongs(songRange(12, 3));
+    QCOMPARE(randomKeys(1, 15).second.size(), 15);
+    QCOMPARE(runTask(localSongsPage(filters, 1, 5, {SortType::idDesc})).total, std::optional<qint64>(15));
+    runTask(requireAppDatabase()->execute("DELETE FROM song WHERE item_id IN ('12', '13', '14')"));
+
     // A keyword counts in the same pass; a page past the end still reports the total.
-    filters.prepend({FilterType::keyword, "song 1"});
+    QCOMPARE(runTask(localSongsPage(filters, 1, 5, {SortType::idDesc})).total, std::optional<qint64>(12));
+    filters.prepend({FilterType::keyword, "SONG 1"});
     QCOMPARE(runTask(localSongsPage(filters, 1, 2, {SortType::nameAsc})).total, std::optional<qint64>(3));
     const auto beyond = runTask(localSongsPage(filters, 5, 2, {SortType::nameAsc}));
     QVERIFY(beyond.items.isEmpty());

@@ -10,10 +10,12 @@
 #include "base/event_bus.h"
 #include "base/logging.h"
 #include "base/network_state.h"
+#include "base/task.h"
 #include "database/schema.h"
 #include "database/sql_filters.h"
 #include "model/enum_meta.h"
 #include "server/config/music_server_settings.h"
+#include "server/data/list_indexes.h"
 #include "server/http/general_http_client.h"
 #include "server/jellyfin/register_media_browser_services.h"
 #include "server/music_service_manager.h"
@@ -120,6 +122,8 @@ QCoro::Task<> initGlobals()
         g.startupErrorText = QStringLiteral("数据库打开失败：") + reason;
         throw;
     }
+    // Queued on the database worker: the first start on a large library builds them once.
+    spawn(ensureSongListIndexes(), QStringLiteral("song list indexes"));
 
     co_await restoreWindow();
     installLifecycleHandler();

@@ -96,7 +96,7 @@ QCoro::Task<PagedResult<AlbumRow>> localAlbumsPage(QList<FilterItem> filters, in
         albumWhereClause(filters, serverType.value_or(currentServerType())), albumOrderBy(sortTypes), page, pageSize);
     PagedResult<AlbumRow> result;
     result.items = albumRows(co_await db->rawQuery(sql.rows, sql.rowArgs));
-    result.total = countOf(co_await db->rawQuery(sql.count, sql.countArgs));
+    result.total = co_await db->count(sql.count, sql.countArgs);
     result.page = page;
     result.pageSize = pageSize;
     co_return result;

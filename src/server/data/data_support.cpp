@@ -68,13 +68,8 @@ PageStatements pageStatements(const QString& select, const QString& from, const 
     if (!order.isEmpty())
         statements.rows += QStringLiteral(" ORDER BY ") + order;
     statements.rows += limitClause(page, pageSize, statements.rowArgs);
-    statements.count = QStringLiteral("SELECT count(*) AS count FROM ") + from + condition;
+    statements.count = QStringLiteral("SELECT count(*) FROM ") + from + condition;
     return statements;
-}
-
-qint64 countOf(const QList<QVariantMap>& rows)
-{
-    return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("count")).toLongLong();
 }
 
 void logPageRepeated(const QString& operation, int page)

@@ -48,9 +48,6 @@ struct PageStatements {
 PageStatements pageStatements(const QString& select, const QString& from, const std::optional<SqlWhere>& where,
     const QString& order, int page, int pageSize);
 
-// The "count" column of a count query.
-qint64 countOf(const QList<QVariantMap>& rows);
-
 // Server paging of the loops that fetch everything.
 inline constexpr int kAllPagesPageSize = 500;
 // A server that ignores offsets must not keep a loop going: this many pages at most.

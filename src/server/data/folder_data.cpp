@@ -2,6 +2,7 @@
 
 #include "database/schema.h"
 #include "database/song_store.h"
+#include "database/sql_filters.h"
 #include "model/pinyin.h"
 #include "server/data/data_support.h"
 #include "server/data/filter_songs.h"
@@ -20,11 +21,6 @@ std::optional<QString> lastValueOf(const QList<FilterItem>& filters, FilterType 
         if (item.type == type)
             value = item.value.isNull() ? std::nullopt : std::optional<QString>(item.value.toString());
     return value;
-}
-
-QString likeAnywhere(const QVariant& value)
-{
-    return QLatin1Char('%') + value.toString() + QLatin1Char('%');
 }
 
 bool listedFolder(const ServerScope& scope)
@@ -160,9 +156,9 @@ QCoro::Task<QList<SongRow>> songsInFolder(QString folderId, QList<FilterItem> fi
     QString text = joinedSongSelect() + QStringLiteral(" WHERE a.folder_id = ?");
     QVariantList args{folderId};
     if (const auto keyword = lastValueOf(filters, FilterType::keyword)) {
-        const QString like = likeAnywhere(*keyword);
-        text += QStringLiteral(" AND (a.title LIKE ? OR a.artist LIKE ? OR a.album LIKE ?)");
-        args << like << like << like;
+        const SqlWhere match = keywordMatch({QStringLiteral("a.title"), QStringLiteral("a.artist"), QStringLiteral("a.album")}, *keyword);
+        text += QStringLiteral(" AND ") + match.text;
+        args << match.args;
     }
     text += QStringLiteral(" ORDER BY a.title_alpha ASC");
     QList<SongRow> result;
@@ -192,8 +188,9 @@ QCoro::Task<QList<FolderRow>> foldersByParent(QList<FilterItem> filters)
         text += QStringLiteral("parent_id = ?");
         args << *parent;
         if (const auto keyword = lastValueOf(filters, FilterType::keyword)) {
-            text += QStringLiteral(" AND folder_name LIKE ?");
-            args << likeAnywhere(*keyword);
+            const SqlWhere match = keywordMatch({QStringLiteral("folder_name")}, *keyword);
+            text += QStringLiteral(" AND ") + match.text;
+            args << match.args;
         }
     }
     text += QStringLiteral(" ORDER BY folder_name_alpha");

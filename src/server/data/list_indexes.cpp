@@ -24,6 +24,7 @@ QStringList songListIndexStatements()
     for (const auto& [name, columns] : orders)
         statements << QStringLiteral("CREATE INDEX IF NOT EXISTS song_order_%1 ON song (server_id, section_id, %2)")
                           .arg(name, columns);
+    statements << QStringLiteral("CREATE INDEX IF NOT EXISTS song_album ON song (server_id, section_id, album_id)");
     return statements;
 }
 
@@ -38,7 +39,27 @@ QCoro::Task<> ensureSongListIndexes()
     auto db = appDatabase();
     if (!db)
         co_return;
-    co_await db->run<void>([](SqliteConnection& connection) { createSongListIndexes(connection); });
+    co_await db->run<void>([](SqliteConnection& connection) {
+        createSongListIndexes(connection);
+        const bool counted = !connection.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1'")).isEmpty()
+            && !connection.query(QStringLiteral("SELECT 1 FROM sqlite_stat1 WHERE tbl = 'song' LIMIT 1")).isEmpty();
+        if (!counted)
+            refreshListStatistics(connection);
+    });
+}
+
+void refreshListStatistics(SqliteConnection& db)
+{
+    for (const char* table : {"song", "album", "artist"})
+        db.execute(QStringLiteral("ANALYZE ") + QLatin1String(table));
+}
+
+QCoro::Task<> refreshListStatistics()
+{
+    auto db = appDatabase();
+    if (!db)
+        co_return;
+    co_await db->run<void>([](SqliteConnection& connection) { refreshListStatistics(connection); });
 }
 
 } // namespace velorin

@@ -11,9 +11,17 @@ namespace velorin {
 // instead of sorting the whole section: one per song sort column, each led by server and
 // section. The schema itself stays as the database layer defines it; these are added with
 // IF NOT EXISTS after every open, so they cost nothing on a file that has them.
+// Also one for an album's songs, which no sort index narrows.
 QStringList songListIndexStatements();
 void createSongListIndexes(SqliteConnection& db);
-// The same on appDatabase; does nothing without an open database.
+// The same on appDatabase, and the planner's statistics when the file has none yet; does
+// nothing without an open database.
 QCoro::Task<> ensureSongListIndexes();
+
+// Recounts the planner's statistics (ANALYZE). Without them SQLite would walk a sort index
+// through a whole section to find the dozen songs of one album, or the few that hold a
+// keyword. Run after a sync has rewritten the library; about a second for 100,000 songs.
+void refreshListStatistics(SqliteConnection& db);
+QCoro::Task<> refreshListStatistics();
 
 } // namespace velorin

@@ -2,6 +2,7 @@
 
 #include "database/schema.h"
 #include "database/song_store.h"
+#include "database/sql_filters.h"
 #include "server/data/album_data.h"
 #include "server/data/artist_data.h"
 #include "server/data/data_support.h"
@@ -9,11 +10,6 @@
 namespace velorin {
 
 namespace {
-
-QString likeAnywhere(const QString& keyword)
-{
-    return QLatin1Char('%') + keyword + QLatin1Char('%');
-}
 
 QCoro::Task<LibrarySearchResult> searchServer(std::shared_ptr<MusicService> server, QString keyword)
 {
@@ -61,11 +57,10 @@ QCoro::Task<LibrarySearchResult> search(std::shared_ptr<MusicService> server, QS
 QCoro::Task<QList<SongRow>> searchLocalSongs(QString keyword)
 {
     auto db = requireAppDatabase();
-    const QString like = likeAnywhere(keyword);
+    const SqlWhere match = keywordMatch({QStringLiteral("a.title"), QStringLiteral("a.artist"), QStringLiteral("a.album")}, keyword);
     QList<SongRow> result;
-    for (const SqlRow& row : co_await db->rawQuery(joinedSongSelect()
-                 + QStringLiteral(" WHERE a.title LIKE ? OR a.artist LIKE ? OR a.album LIKE ? ORDER BY a.create_time DESC"),
-             {like, like, like}))
+    for (const SqlRow& row : co_await db->rawQuery(
+             joinedSongSelect() + QStringLiteral(" WHERE ") + match.text + QStringLiteral(" ORDER BY a.create_time DESC"), match.args))
         result.append(songFromRow(row));
     co_return result;
 }
@@ -73,12 +68,12 @@ QCoro::Task<QList<SongRow>> searchLocalSongs(QString keyword)
 QCoro::Task<PagedResult<AlbumRow>> searchLocalAlbums(QString keyword)
 {
     auto db = requireAppDatabase();
-    const QString like = likeAnywhere(keyword);
-    const QString condition = QStringLiteral(" WHERE title LIKE ? OR artist LIKE ?");
+    const SqlWhere match = keywordMatch({QStringLiteral("title"), QStringLiteral("artist")}, keyword);
+    const QString condition = QStringLiteral(" WHERE ") + match.text;
     PagedResult<AlbumRow> result;
-    for (const SqlRow& row : co_await db->rawQuery(QStringLiteral("SELECT * FROM album") + condition, {like, like}))
+    for (const SqlRow& row : co_await db->rawQuery(QStringLiteral("SELECT * FROM album") + condition, match.args))
         result.items.append(AlbumRow::fromRow(row));
-    result.total = countOf(co_await db->rawQuery(QStringLiteral("SELECT count(*) AS count FROM album") + condition, {like, like}));
+    result.total = co_await db->count(QStringLiteral("SELECT count(*) FROM album") + condition, match.args);
     result.page = 1;
     result.pageSize = 20;
     co_return result;
@@ -87,9 +82,9 @@ QCoro::Task<PagedResult<AlbumRow>> searchLocalAlbums(QString keyword)
 QCoro::Task<QList<ArtistRow>> searchLocalArtists(QString keyword)
 {
     auto db = requireAppDatabase();
+    const SqlWhere match = keywordMatch({QStringLiteral("name")}, keyword);
     QList<ArtistRow> result;
-    for (const SqlRow& row :
-        co_await db->rawQuery(QStringLiteral("SELECT * FROM artist WHERE name LIKE ?"), {likeAnywhere(keyword)}))
+    for (const SqlRow& row : co_await db->rawQuery(QStringLiteral("SELECT * FROM artist WHERE ") + match.text, match.args))
         result.append(ArtistRow::fromRow(row));
     co_return result;
 }

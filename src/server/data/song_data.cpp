@@ -12,13 +12,19 @@
 #include "server/data/request_values.h"
 #include "server/music_service_manager.h"
 
+#include <QHash>
+#include <QRandomGenerator>
+
 #include <algorithm>
+#include <iterator>
 
 namespace velorin {
 
 namespace {
 
 constexpr int kAudioStationRandomPageSize = 2000;
+// Larger random pages (and "all rows") sort in SQL: one bound value per drawn row.
+constexpr int kMaxDrawnPage = 1000;
 
 QList<SongRow> songRows(const SqlRows& rows)
 {
@@ -151,10 +157,54 @@ QCoro::Task<PagedResult<SongRow>> localSongsPage(QList<FilterItem> filters, int 
         condition = QStringLiteral(" WHERE ") + where->text;
         args = where->args;
     }
+    PagedResult<SongRow> result;
+    result.page = page;
+    result.pageSize = pageSize;
+    const QString joined = QStringLiteral("SELECT a.*, ") + localSongColumns(QStringLiteral("b"));
+
+    const bool random = sortTypes.contains(SortType::random);
+    if (random && pageSize >= 1 && pageSize <= kMaxDrawnPage) {
+        // Every random page is a fresh draw, so it needs the section's rows, not a sort of them:
+        // the row ids stay in memory until a song changes, and each page samples them.
+        const QList<qint64> ids = co_await db->rowIds(QStringLiteral("SELECT a.rowid FROM song a") + condition, args);
+        result.total = ids.size();
+        const qint64 skipped = qint64(pageSize) * (qMax(page, 1) - 1);
+        if (skipped >= ids.size())
+            co_return result;
+        const qsizetype wanted = qMin<qsizetype>(pageSize, ids.size() - skipped);
+        QList<qint64> drawn;
+        drawn.reserve(wanted);
+        std::sample(ids.begin(), ids.end(), std::back_inserter(drawn), wanted, *QRandomGenerator::global());
+        std::shuffle(drawn.begin(), drawn.end(), *QRandomGenerator::global());
+        QHash<qint64, qsizetype> position;
+        QVariantList drawnArgs;
+        for (qsizetype i = 0; i < drawn.size(); ++i) {
+            position.insert(drawn[i], i);
+            drawnArgs << drawn[i];
+        }
+        const SqlRows rows = co_await db->rawQuery(joined
+                + QStringLiteral(", a.rowid AS page_row FROM song a LEFT JOIN local_song b ON a._id = b._id WHERE a.rowid IN (")
+                + QStringLiteral("?,").repeated(drawn.size()).chopped(1) + QStringLiteral(")"),
+            drawnArgs);
+        QList<SongRow> ordered(drawn.size());
+        QList<bool> found(drawn.size(), false);
+        for (const SqlRow& row : rows) {
+            const qsizetype at = position.value(row.value(QStringLiteral("page_row")).toLongLong(), -1);
+            if (at >= 0) {
+                ordered[at] = songFromRow(row);
+                found[at] = true;
+            }
+        }
+        for (qsizetype i = 0; i < ordered.size(); ++i)
+            if (found[i])
+                result.items.append(std::move(ordered[i]));
+        co_return result;
+    }
+
     // The page is chosen on song alone, so only its rows are joined with their local state.
     const QString order = songOrderBy(sortTypes);
     QString outerOrder = order;
-    if (!sortTypes.contains(SortType::random)) {
+    if (!random) {
         QStringList terms;
         for (SortType sort : sortTypes)
             terms << QStringLiteral("a.") + songOrderBy(sort);
@@ -170,21 +220,17 @@ QCoro::Task<PagedResult<SongRow>> localSongsPage(QList<FilterItem> filters, int 
     if (!order.isEmpty())
         inner += QStringLiteral(" ORDER BY ") + order;
     inner += limitClause(page, pageSize, rowArgs);
-    QString text = QStringLiteral("SELECT a.*, ") + localSongColumns(QStringLiteral("b"))
-        + (countInPass ? QStringLiteral(", p.page_total") : QString()) + QStringLiteral(" FROM (") + inner
+    QString text = joined + (countInPass ? QStringLiteral(", p.page_total") : QString()) + QStringLiteral(" FROM (") + inner
         + QStringLiteral(") p INNER JOIN song a ON a.rowid = p.page_row LEFT JOIN local_song b ON a._id = b._id");
     if (!outerOrder.isEmpty())
         text += QStringLiteral(" ORDER BY ") + outerOrder;
 
     const SqlRows rows = co_await db->rawQuery(text, rowArgs);
-    PagedResult<SongRow> result;
     result.items = songRows(rows);
     if (countInPass && !rows.isEmpty())
         result.total = rows.first().value(QStringLiteral("page_total")).toLongLong();
     else
-        result.total = countOf(co_await db->rawQuery(QStringLiteral("SELECT count(*) AS count FROM song a") + condition, args));
-    result.page = page;
-    result.pageSize = pageSize;
+        result.total = co_await db->count(QStringLiteral("SELECT count(*) FROM song a") + condition, args);
     co_return result;
 }
 
@@ -262,9 +308,7 @@ QCoro::Task<PagedResult<SongRow>> localSongsInPlaylist(QString playlistKey, QStr
 
     PagedResult<SongRow> result;
     result.items = songRows(co_await db->rawQuery(text, rowArgs));
-    const SqlRows count = co_await db->rawQuery(
-        QStringLiteral("SELECT count(*) AS count FROM song a, song_list_relation b") + condition, args);
-    result.total = countOf(count);
+    result.total = co_await db->count(QStringLiteral("SELECT count(*) FROM song a, song_list_relation b") + condition, args);
     result.page = page;
     result.pageSize = pageSize;
     co_return result;

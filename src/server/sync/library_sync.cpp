@@ -17,6 +17,7 @@
 #include "server/data/artist_data.h"
 #include "server/data/data_support.h"
 #include "server/data/folder_data.h"
+#include "server/data/list_indexes.h"
 #include "server/data/playlist_data.h"
 #include "server/data/playlist_relations.h"
 #include "server/data/song_data.h"
@@ -183,6 +184,7 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
         co_await syncAlbums(service, syncId, client);
         co_await syncArtists(service, syncId, client);
         co_await syncPlaylists(service, syncId, client);
+        co_await refreshListStatistics();
     } else {
         logWarning(QStringLiteral("增量同步未开启，无需同步数据"));
     }
