@@ -44,14 +44,16 @@ struct PlayerConnection::Shared {
         if (wakeWrite >= 0)
             [[maybe_unused]] const auto n = ::write(wakeWrite, &one, 1);
     }
-    // With `lock` held; false when the piece is not taken.
+    // With `lock` held; true when the thread must be woken for the piece. A thread that
+    // already has something queued waits for the socket and takes the piece with the rest.
     bool enqueue(QByteArray&& piece)
     {
         if (gone || closed || finishing || aborting)
             return false;
+        const bool wasEmpty = queue.empty();
         queued += piece.size();
         queue.push_back(std::move(piece));
-        return true;
+        return wasEmpty;
     }
 
     mutable std::mutex lock;
@@ -262,14 +264,16 @@ public:
     {
         if (piece.isEmpty())
             return !gone();
-        bool taken = false;
+        bool wake = false;
         {
             std::lock_guard guard(m_shared->lock);
-            taken = m_shared->enqueue(std::move(piece));
+            if (m_shared->gone || m_shared->closed)
+                return false;
+            wake = m_shared->enqueue(std::move(piece));
         }
-        if (taken)
+        if (wake)
             m_shared->wake();
-        return taken;
+        return true;
     }
     bool waitForRoom(qint64 limit, int timeoutMs) override
     {
@@ -349,12 +353,12 @@ void PlayerConnection::send(QByteArray piece)
 {
     if (piece.isEmpty())
         return;
-    bool taken = false;
+    bool wakeThread = false;
     {
         std::lock_guard guard(m_shared->lock);
-        taken = m_shared->enqueue(std::move(piece));
+        wakeThread = m_shared->enqueue(std::move(piece));
     }
-    if (taken)
+    if (wakeThread)
         wake();
 }
 

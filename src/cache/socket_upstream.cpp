@@ -6,6 +6,7 @@
 
 #include <QHostInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -213,8 +214,11 @@ struct Run {
     {
         for (QByteArray& b : s.buffers) {
             // Only this thread adds references to a pooled buffer, so a sole one stays sole.
-            if (b.isDetached())
+            if (b.isDetached()) {
+                // The other threads' last reads of it come before their release of it.
+                std::atomic_thread_fence(std::memory_order_acquire);
                 return &b;
+            }
         }
         if (s.buffers.size() < kMaxBuffers) {
             s.buffers.reserve(kMaxBuffers); // never moves a buffer that others share

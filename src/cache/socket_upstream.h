@@ -17,14 +17,14 @@
 
 namespace velorin {
 
-// A proxied plain-http request over a socket of its own, run on a thread of its own: the
-// thread receives the server's answer while the proxy's loop sends the previous pieces to
-// the player, so neither copy waits for the other. The body is received straight into a
-// few reused buffers that travel on, shared, to the player and to the cache writer. At most
-// about 2 MiB waits between the two; beyond that the thread stops reading and the server
-// slows down. Once `forwardTo` names the player's connection, the thread hands the body to
-// it directly and keeps the player's pace (about 1 MiB queued at most). One request per connection ("Connection: close"); a gzip or deflate body is
-// decoded, and its "Content-Encoding" stays in `headers()`.
+// A proxied plain-http request over a socket of its own, run on a thread of its own. The
+// body is received straight into a few reused buffers that travel on, shared, to the
+// player's connection and to the cache writer. Once `forwardTo` names the player's
+// connection, the thread hands each piece to it directly and waits while about 1 MiB is
+// queued there, so the server slows down with the player; the proxy's loop then sees the
+// pieces only for the cache. At most about 2 MiB waits for the loop; beyond that the thread
+// stops reading too. One request per connection ("Connection: close"); a gzip or deflate
+// body is decoded, and its "Content-Encoding" stays in `headers()`.
 class SocketUpstream : public ProxyUpstream {
     Q_OBJECT
 public:

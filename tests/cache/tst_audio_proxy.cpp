@@ -468,6 +468,29 @@ private slots:
         QVERIFY(noCacheFiles(cachePath()));
     }
 
+    // A connection that hangs up before its request is whole asks nothing of the server and
+    // is not kept.
+    void aPlayerLeavingMidRequestIsForgotten_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("nothing") << QByteArray();
+        QTest::newRow("half a head") << QByteArray("GET /");
+        QTest::newRow("head without its body") << QByteArray("POST /x HTTP/1.1\r\nContent-Length: 10\r\n\r\nab");
+    }
+    void aPlayerLeavingMidRequestIsForgotten()
+    {
+        QFETCH(QByteArray, sent);
+        QTcpSocket player;
+        player.connectToHost(QHostAddress::LocalHost, m_proxy->port());
+        QVERIFY(player.waitForConnected(5000));
+        player.write(sent);
+        QVERIFY(player.waitForBytesWritten(5000) || sent.isEmpty());
+        QVERIFY(test::waitUntil([&] { return m_proxy->activeRequests() == 1; }));
+        player.disconnectFromHost();
+        QVERIFY(test::waitUntil([&] { return m_proxy->activeRequests() == 0; }));
+        QCOMPARE(m_server->requestCount(), 0);
+    }
+
     void noCurrentServerAnswersAnError()
     {
         m_base.clear();
