@@ -57,6 +57,10 @@ public:
     QString currentBaseUrl();
     // The server's selected library section, "" when none.
     QString selectedSectionKey() const;
+    // The section id of the library rows this client writes and reads: the selected section,
+    // or "default" for the kinds without sections (Subsonic, Navidrome, Audio Station), whose
+    // records always carry "default".
+    QString rowSectionKey() const;
     // {"type": kind, "tokenRefresh": relogin}; the re-login answers false once this client is gone.
     QVariantMap requestExtra();
     // The current credentials; throws MissingCredentialsError, so nothing is sent without them.

@@ -50,6 +50,7 @@ private slots:
     void allPagesFollowThePagingRule();
     void repeatedOrEndlessPagesEndTheLoop_data();
     void repeatedOrEndlessPagesEndTheLoop();
+    void outsideDirectModeReadsTheDatabaseOnly_data();
     void outsideDirectModeReadsTheDatabaseOnly();
     void serverFailureIsLoggedAndAnsweredFromTheDatabase();
     void audioStationRandomRule_data();
@@ -131,12 +132,28 @@ void TestSongData::repeatedOrEndlessPagesEndTheLoop()
     QVERIFY(!log.messages(LogLevel::warning).filter(warning).isEmpty());
 }
 
+void TestSongData::outsideDirectModeReadsTheDatabaseOnly_data()
+{
+    QTest::addColumn<MusicServerType>("kind");
+    QTest::addColumn<QString>("selected");   // the server's selected section
+    QTest::addColumn<QString>("stored");     // the section its records carry
+    QTest::newRow("subsonic, section chosen") << MusicServerType::subsonic << "default" << "default";
+    // The kinds without sections select none, and their records carry "default".
+    QTest::newRow("subsonic, none chosen") << MusicServerType::subsonic << "" << "default";
+    QTest::newRow("navidrome, none chosen") << MusicServerType::navidrome << "" << "default";
+    QTest::newRow("audio station, none chosen") << MusicServerType::audioStation << "" << "default";
+    QTest::newRow("jellyfin view") << MusicServerType::jellyfin << "v1" << "v1";
+}
+
 void TestSongData::outsideDirectModeReadsTheDatabaseOnly()
 {
+    QFETCH(MusicServerType, kind);
+    QFETCH(QString, selected);
+    QFETCH(QString, stored);
     DataFixture fixture;
-    storeSongs({songOf("a"), songOf("b"), songOf("c", MusicServerType::subsonic, "S2"),
-        songOf("d", MusicServerType::subsonic, "S1", "other")});
-    auto server = ScriptedService::make(MusicServerType::subsonic, false);
+    storeSongs({songOf("a", kind, "S1", stored), songOf("b", kind, "S1", stored), songOf("c", kind, "S2", stored),
+        songOf("d", kind, "S1", "other")});
+    auto server = ScriptedService::make(kind, false, "S1", selected);
 
     const auto result = runTask(songs(server, 20, {.sortTypes = sortList({SortType::nameAsc})}));
 

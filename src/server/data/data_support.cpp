@@ -14,7 +14,7 @@ ServerScope scopeOf(const MusicService& server)
     scope.kind = server.kind();
     scope.serverType = enumName(scope.kind);
     scope.serverId = server.server().id();
-    scope.sectionId = server.selectedSectionKey();
+    scope.sectionId = server.rowSectionKey();
     scope.directMode = server.server().directMode;
     return scope;
 }

@@ -33,22 +33,6 @@ namespace velorin {
 
 namespace {
 
-// Rows of the kinds without library sections carry "default", whatever the server selected.
-QString sectionOf(const MusicService& client)
-{
-    const QString key = client.selectedSectionKey();
-    if (!key.isEmpty())
-        return key;
-    switch (client.kind()) {
-    case MusicServerType::subsonic:
-    case MusicServerType::navidrome:
-    case MusicServerType::audioStation:
-        return QStringLiteral("default");
-    default:
-        return key;
-    }
-}
-
 QString withId(const char* text, const QString& syncId)
 {
     return QString::fromUtf8(text) + syncId + QLatin1Char(')');
@@ -174,7 +158,7 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
     qint64 serverCount = 0;
     if (server.info && server.info->scanStatus && server.info->scanStatus->count)
         serverCount = *server.info->scanStatus->count;
-    const qint64 localCount = co_await countSongsOfSection(sectionOf(*client), server.id());
+    const qint64 localCount = co_await countSongsOfSection(client->rowSectionKey(), server.id());
     logInfo(QStringLiteral("服务器歌曲数量：%1，本地歌曲数量：%2").arg(serverCount).arg(localCount));
 
     if (!force && localCount >= serverCount) {
@@ -268,7 +252,7 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
     }
     logInfo(withId("同步歌曲数据中(id: ", syncId));
     postTaskEvent(BackgroundTaskType::loadingSong, true, syncProgressText(BackgroundTaskType::loadingSong, 0));
-    const QString section = sectionOf(*client);
+    const QString section = client->rowSectionKey();
     const QString serverId = client->server().id();
     const int pageSize = service.pageSize;
     try {
@@ -313,7 +297,7 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
 
 QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client)
 {
-    const QString section = sectionOf(*client);
+    const QString section = client->rowSectionKey();
     const QString serverId = client->server().id();
     const int pageSize = service.pageSize;
     const bool songsByAlbum = !listsAllSongs(*client);
@@ -389,7 +373,7 @@ QCoro::Task<> syncArtists(LibrarySyncService& service, QString syncId, std::shar
                 return saveArtists(std::move(rows));
             },
             [](const Artist& artist) { return artist.itemId; });
-        co_await deleteStaleArtists(syncId, sectionOf(*client), client->server().id());
+        co_await deleteStaleArtists(syncId, client->rowSectionKey(), client->server().id());
     } catch (...) {
         postTaskEvent(BackgroundTaskType::loadingArtist, false);
         throw;
@@ -412,8 +396,8 @@ QCoro::Task<> syncPlaylists(LibrarySyncService& service, QString syncId, std::sh
     postTaskEvent(BackgroundTaskType::loadingSongList, true, syncProgressText(BackgroundTaskType::loadingSongList, 0));
     try {
         const PagedResult<Playlist> playlists = co_await client->getPlaylists(0);
-        co_await deleteEntriesOfDroppedPlaylists(sectionOf(*client), client->server().id(), playlists.items);
-        co_await deleteSongListsOfSection(sectionOf(*client), client->server().id());
+        co_await deleteEntriesOfDroppedPlaylists(client->rowSectionKey(), client->server().id(), playlists.items);
+        co_await deleteSongListsOfSection(client->rowSectionKey(), client->server().id());
         qint64 done = 0;
         for (const Playlist& playlist : playlists.items) {
             if (isCancelled(service))
