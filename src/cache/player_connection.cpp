@@ -15,8 +15,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+// POSIX only. Where these Linux flags are missing the connection still works; a player
+// that half-closes is then noticed on the next send.
 #ifndef POLLRDHUP
 #define POLLRDHUP 0
+#endif
+#ifndef MSG_NOSIGNAL
+#define MSG_NOSIGNAL 0
 #endif
 
 namespace velorin {
@@ -300,6 +305,10 @@ PlayerConnection::PlayerConnection(qintptr descriptor, QObject* parent)
     Shared& s = *m_shared;
     s.fd = int(descriptor);
     ::fcntl(s.fd, F_SETFL, ::fcntl(s.fd, F_GETFL) | O_NONBLOCK);
+#ifdef SO_NOSIGPIPE
+    const int one = 1; // where sends cannot say so themselves
+    ::setsockopt(s.fd, SOL_SOCKET, SO_NOSIGPIPE, &one, sizeof(one));
+#endif
     int wake[2] = {-1, -1};
     if (::pipe(wake) == 0) {
         for (int fd : wake) {
