@@ -4,6 +4,7 @@
 #include "base/logging.h"
 #include "base/secret_mask.h"
 #include "base/task.h"
+#include "player/queue/duration_log_text.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTimer>
@@ -21,19 +22,6 @@ using std::chrono::milliseconds;
 namespace {
 
 constexpr auto kAudioInfo = "audioInfo";
-
-// "H:MM:SS.ffffff", the way durations read in the player's log lines.
-QString durationText(milliseconds d)
-{
-    const qint64 ms = d.count();
-    const qint64 abs = std::llabs(ms);
-    return QStringLiteral("%1%2:%3:%4.%5")
-        .arg(ms < 0 ? QStringLiteral("-") : QString())
-        .arg(abs / 3600000)
-        .arg((abs / 60000) % 60, 2, 10, QLatin1Char('0'))
-        .arg((abs / 1000) % 60, 2, 10, QLatin1Char('0'))
-        .arg((abs % 1000) * 1000, 6, 10, QLatin1Char('0'));
-}
 
 milliseconds fromSeconds(double seconds)
 {
@@ -139,7 +127,7 @@ QCoro::Task<> LocalPlayer::startUp()
         logDebug("开始恢复播放列表");
         const milliseconds saved(queue->position);
         if (saved != 0ms && !queue->items.isEmpty()) {
-            logDebug(QStringLiteral("恢复播放进度至: ") + durationText(saved));
+            logDebug(QStringLiteral("恢复播放进度至: ") + durationLogText(saved));
             m_pendingSeek = saved;
         }
         spawn(syncToQueue(), QStringLiteral("[player]同步播放列表"));
@@ -250,7 +238,7 @@ QCoro::Task<> LocalPlayer::togglePlayPause()
 
 QCoro::Task<> LocalPlayer::seek(milliseconds position)
 {
-    logInfo(QStringLiteral("[player]跳转至：") + durationText(position));
+    logInfo(QStringLiteral("[player]跳转至：") + durationLogText(position));
     m_engine->seek(double(position.count()) / 1000.0);
     co_return;
 }
@@ -447,7 +435,7 @@ QCoro::Task<> LocalPlayer::syncToQueue()
     if (m_reopenPending) {
         m_reopenPending = false;
         if (restore != 0ms) {
-            logDebug(QStringLiteral("[player]恢复播放进度至: ") + durationText(restore));
+            logDebug(QStringLiteral("[player]恢复播放进度至: ") + durationLogText(restore));
             m_engine->seek(double(restore.count()) / 1000.0);
         }
     }
