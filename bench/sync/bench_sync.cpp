@@ -7,6 +7,7 @@
 #include "database/schema.h"
 #include "model/app_localizations.h"
 #include "server/config/music_service_config.h"
+#include "server/data/list_indexes.h"
 #include "server/jellyfin/register_media_browser_services.h"
 #include "server/music_service_manager.h"
 #include "server/signin/sign_in.h"
@@ -87,6 +88,8 @@ int main(int argc, char** argv)
     setAppLocale(QLocale(QStringLiteral("en")));
     NetworkState::instance().onConnectivityChanged({ConnectivityType::ethernet});
     setAppDatabase(runTask(openDatabase()));
+    // As start-up does, so the sync pays for the list indexes it keeps up.
+    runTask(ensureSongListIndexes());
     registerSubsonicFamilyFactories();
     registerMediaBrowserServices();
 
