@@ -245,15 +245,27 @@ int main(int argc, char** argv)
         runTask(localAlbumsPage(keyed, 1, 50, {SortType::nameAsc}, QStringLiteral("subsonic")));
     }), 50);
     qsizetype hits = 0;
-    over += report("keyword search (songs, albums, artists)", medianMs([&] {
+    auto searchAll = [&] {
         LibrarySearchResult result;
         result.songs = runTask(searchLocalSongs(keyword));
         result.albums = runTask(searchLocalAlbums(keyword)).items;
         result.artists = runTask(searchLocalArtists(keyword));
         result.sortByRelevance(keyword);
         hits = result.songs.size() + result.albums.size() + result.artists.size();
-    }), 50);
+    };
+    over += report("keyword search (songs, albums, artists)", medianMs(searchAll), 50);
     std::printf("  (%lld search hits)\n", static_cast<long long>(hits));
+    // The first search after the library changed rebuilds the folded titles in memory.
+    int played = 0;
+    auto changeOneSong = [&] {
+        runTask(requireAppDatabase()->execute(QStringLiteral("UPDATE song SET play_count = ? WHERE item_id = 'so1'"), {++played}));
+    };
+    const double write = medianMs(changeOneSong);
+    const double afterChange = medianMs([&] {
+        changeOneSong();
+        searchAll();
+    });
+    over += report("the same, first after a song changed", afterChange - write, 50);
     over += report("artist list (database)", medianMs([&] { runTask(localArtists(section, QStringLiteral("subsonic"))); }), 50);
 
     std::printf("query plans:\n");
@@ -280,9 +292,9 @@ int main(int argc, char** argv)
     printPlan(QStringLiteral("SELECT a.rowid, count(*) OVER () FROM song a WHERE ") + keyedWhere->text
             + QStringLiteral(" ORDER BY create_time DESC LIMIT 50 OFFSET 0"),
         keyedWhere->args);
-    std::printf("  keyword search:\n");
-    const SqlWhere match = keywordMatch({QStringLiteral("a.title"), QStringLiteral("a.artist"), QStringLiteral("a.album")}, keyword);
-    printPlan(joinedSongSelect() + QStringLiteral(" WHERE ") + match.text + QStringLiteral(" ORDER BY a.create_time DESC"), match.args);
+    std::printf("  keyword search (the rows found in memory):\n");
+    printPlan(joinedSongSelect() + QStringLiteral(" WHERE a.rowid IN (SELECT value FROM json_each(?)) ORDER BY a.create_time DESC"),
+        {QStringLiteral("[1,2,3]")});
 
     setAppDatabase(nullptr);
     std::printf(over ? "%d figure(s) over target\n" : "all figures within target\n", over);

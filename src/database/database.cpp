@@ -129,6 +129,12 @@ QCoro::Task<QList<qint64>> Database::rowIds(QString text, QVariantList args)
     co_return co_await run<QList<qint64>>([text, args](SqliteConnection& c) { return c.rowIds(text, args); });
 }
 
+QCoro::Task<QList<qint64>> Database::rowsContaining(QString table, QStringList columns, QString needle)
+{
+    co_return co_await run<QList<qint64>>(
+        [table, columns, needle](SqliteConnection& c) { return c.rowsContaining(table, columns, needle); });
+}
+
 QCoro::Task<qint64> Database::insert(QString table, QVariantMap values, ConflictAlgorithm conflict)
 {
     QVariantList args;

@@ -45,6 +45,8 @@ public:
     QCoro::Task<qint64> count(QString sql, QVariantList args = {});
     // The row ids a query selects, remembered the same way.
     QCoro::Task<QList<qint64>> rowIds(QString sql, QVariantList args = {});
+    // See SqliteConnection::rowsContaining.
+    QCoro::Task<QList<qint64>> rowsContaining(QString table, QStringList columns, QString needle);
     QCoro::Task<qint64> insert(QString table, QVariantMap values, ConflictAlgorithm conflict = ConflictAlgorithm::replace);
     QCoro::Task<int> update(QString table, QVariantMap values, QString where = {}, QVariantList whereArgs = {});
     QCoro::Task<int> remove(QString table, QString where = {}, QVariantList whereArgs = {});

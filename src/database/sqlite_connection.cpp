@@ -147,6 +147,14 @@ SqlRow SqliteStatement::currentRow() const
     return SqlRow(std::move(values));
 }
 
+std::string_view SqliteStatement::columnUtf8(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    if (!text)
+        return {};
+    return std::string_view(text, size_t(sqlite3_column_bytes(m_stmt, column)));
+}
+
 qint64 SqliteStatement::columnInt64(int column) const
 {
     return sqlite3_column_int64(m_stmt, column);
@@ -254,6 +262,22 @@ QList<qint64> SqliteConnection::rowIds(const QString& sql, const QVariantList& a
             ids.append(s.columnInt64(0));
         return ids;
     });
+}
+
+QList<qint64> SqliteConnection::rowsContaining(const QString& table, const QStringList& columns, const QString& needle)
+{
+    const bool cacheable = !inTransaction();
+    const qint64 stamp = totalChanges();
+    const QString key = table + QLatin1Char(':') + columns.join(QLatin1Char(','));
+    std::shared_ptr<const FoldedTextIndex> index;
+    if (cacheable)
+        index = m_foldedText.find(key, {}, stamp).value_or(nullptr);
+    if (!index) {
+        index = FoldedTextIndex::build(*this, table, columns);
+        if (cacheable)
+            m_foldedText.store(key, {}, stamp, index);
+    }
+    return index->rowsContaining(needle);
 }
 
 bool SqliteConnection::inTransaction() const

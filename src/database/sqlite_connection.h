@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/change_stamped_cache.h"
+#include "database/folded_text_index.h"
 
 #include <QHash>
 #include <QList>
@@ -9,6 +10,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <memory>
+#include <string_view>
 #include <stdexcept>
 
 struct sqlite3;
@@ -42,6 +45,8 @@ public:
     bool step();
     SqlRow currentRow() const;
     qint64 columnInt64(int column) const;
+    // The column as UTF-8 text, valid until the next step; nullptr for NULL.
+    std::string_view columnUtf8(int column) const;
     void reset();
     // Runs to the end and collects every row.
     SqlRows all(const QVariantList& args);
@@ -77,6 +82,9 @@ public:
     qint64 count(const QString& sql, const QVariantList& args = {});
     // The first column of every row as a number (a row-id list), remembered the same way.
     QList<qint64> rowIds(const QString& sql, const QVariantList& args = {});
+    // The rows of `table` where one of `columns` holds `needle` (see FoldedTextIndex), from an
+    // index of those columns kept in memory until a row changes.
+    QList<qint64> rowsContaining(const QString& table, const QStringList& columns, const QString& needle);
     bool inTransaction() const;
 
     int userVersion();
@@ -94,6 +102,7 @@ private:
     QHash<QString, SqliteStatement*> m_cache;
     ChangeStampedCache<qint64> m_counts{64};
     ChangeStampedCache<QList<qint64>> m_rowIds{4};
+    ChangeStampedCache<std::shared_ptr<const FoldedTextIndex>> m_foldedText{4};
 };
 
 // Begins on construction; rolls back on destruction unless commit() succeeded.

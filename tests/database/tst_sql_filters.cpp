@@ -1,3 +1,4 @@
+#include "database/folded_text_index.h"
 #include "database/row_values.h"
 #include "database/sql_filters.h"
 
@@ -160,6 +161,38 @@ private slots:
                                             {FilterType::decade, QVariant::fromValue(DecadeRange::of(1990))}});
         const SqlRows rows = test::runTask(f.db->rawQuery("SELECT title FROM album WHERE " + live->text, live->args));
         QCOMPARE(rows.size(), 2);
+    }
+
+    // The in-memory folded index must find the rows the SQL match finds, and follow changes.
+    void foldedIndexAgreesWithTheSqlMatch()
+    {
+        test::DbFixture f;
+        Database& db = *f.db;
+        test::runTask(db.execute("CREATE TABLE t (a TEXT, b TEXT)"));
+        const QList<QPair<QVariant, QVariant>> rows{{"Hello World", QVariant()}, {QVariant(), "WORLDS apart"},
+            {"Café", "ÉTÉ"}, {"周杰伦 - 晴天", "x"}, {"abcab", "aab"}, {"", ""}, {"Song (Live) [2001]", "Don't"}};
+        for (const auto& [a, b] : rows)
+            test::runTask(db.execute("INSERT INTO t (a, b) VALUES (?, ?)", {a, b}));
+        auto sqlMatch = [&](const QString& needle) {
+            QList<qint64> ids;
+            for (const SqlRow& row : test::runTask(db.rawQuery("SELECT rowid FROM t WHERE contains_text(?, a, b) ORDER BY rowid", {needle})))
+                ids << row.value("rowid").toLongLong();
+            return ids;
+        };
+        const QStringList needles{"world", "WORLD", "ds a", "café", "CAFÉ", "été", "晴天", "杰周", "cab", "aab", "ab", "(live) [",
+            "n't", "zzz", "d", "o w"};
+        for (const QString& needle : needles) {
+            QVERIFY(FoldedTextIndex::canSearch(needle));
+            QCOMPARE(test::runTask(db.rowsContaining("t", {"a", "b"}, needle)), sqlMatch(needle));
+        }
+        QVERIFY(!FoldedTextIndex::canSearch(""));
+        QVERIFY(!FoldedTextIndex::canSearch(QString(QChar(1)) + "a"));
+
+        // A change shows in the next search.
+        test::runTask(db.execute("UPDATE t SET b = 'new world' WHERE a = 'Café'"));
+        test::runTask(db.execute("DELETE FROM t WHERE a = 'Hello World'"));
+        QCOMPARE(test::runTask(db.rowsContaining("t", {"a", "b"}, "world")), sqlMatch("world"));
+        QCOMPARE(sqlMatch("world").size(), 2);
     }
 
     void currentServerAndScale()

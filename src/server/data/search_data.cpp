@@ -1,5 +1,6 @@
 #include "server/data/search_data.h"
 
+#include "database/folded_text_index.h"
 #include "database/schema.h"
 #include "database/song_store.h"
 #include "database/sql_filters.h"
@@ -57,10 +58,28 @@ QCoro::Task<LibrarySearchResult> search(std::shared_ptr<MusicService> server, QS
 QCoro::Task<QList<SongRow>> searchLocalSongs(QString keyword)
 {
     auto db = requireAppDatabase();
-    const SqlWhere match = keywordMatch({QStringLiteral("a.title"), QStringLiteral("a.artist"), QStringLiteral("a.album")}, keyword);
+    const QStringList columns{QStringLiteral("a.title"), QStringLiteral("a.artist"), QStringLiteral("a.album")};
+    const SqlWhere match = keywordMatch(columns, keyword);
+    QString condition = match.text;
+    QVariantList args = match.args;
+    // Search as you type repeats this over the whole library: a wildcard-free keyword is looked
+    // up in the folded titles, artists and albums the database keeps in memory between changes.
+    if (match.text.startsWith(QLatin1String("contains_text(")) && FoldedTextIndex::canSearch(keyword)) {
+        const QList<qint64> ids = co_await db->rowsContaining(
+            QStringLiteral("song"), {QStringLiteral("title"), QStringLiteral("artist"), QStringLiteral("album")}, keyword);
+        QByteArray list = "[";
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            if (i)
+                list += ',';
+            list += QByteArray::number(ids[i]);
+        }
+        list += ']';
+        condition = QStringLiteral("a.rowid IN (SELECT value FROM json_each(?))");
+        args = {QString::fromLatin1(list)};
+    }
     QList<SongRow> result;
     for (const SqlRow& row : co_await db->rawQuery(
-             joinedSongSelect() + QStringLiteral(" WHERE ") + match.text + QStringLiteral(" ORDER BY a.create_time DESC"), match.args))
+             joinedSongSelect() + QStringLiteral(" WHERE ") + condition + QStringLiteral(" ORDER BY a.create_time DESC"), args))
         result.append(songFromRow(row));
     co_return result;
 }
