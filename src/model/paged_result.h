@@ -18,4 +18,15 @@ struct PagedResult {
     bool operator==(const PagedResult& other) const { return this == &other; }
 };
 
+template <typename T>
+PagedResult<T> pageOf(QList<T> items, std::optional<qint64> total, qint64 page, qint64 pageSize)
+{
+    PagedResult<T> result;
+    result.items = std::move(items);
+    result.total = total;
+    result.page = page;
+    result.pageSize = pageSize;
+    return result;
+}
+
 } // namespace velorin

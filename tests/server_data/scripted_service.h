@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/subsonic/subsonic_family_helpers.h"
+#include "model/paged_result.h"
 
 #include "support/database_fixture.h"
 #include "support/stub_music_service.h"

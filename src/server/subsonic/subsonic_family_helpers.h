@@ -8,17 +8,6 @@
 
 namespace velorin {
 
-template <typename T>
-PagedResult<T> pageOf(QList<T> items, std::optional<qint64> total, qint64 page, qint64 pageSize)
-{
-    PagedResult<T> result;
-    result.items = std::move(items);
-    result.total = total;
-    result.page = page;
-    result.pageSize = pageSize;
-    return result;
-}
-
 // The id a rating goes to: the song, else the album, else the artist.
 QString ratingTargetId(const RatingTarget& target);
 
