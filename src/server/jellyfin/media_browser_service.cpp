@@ -28,6 +28,16 @@ namespace {
 
 using K = QLatin1String;
 
+// Every item of a list reply, read as `T`.
+template <class T, class Read>
+QList<T> readEach(const QJsonObject& reply, Read read)
+{
+    QList<T> items;
+    for (const QJsonValue& item : replyItems(reply))
+        items.append(read(itemObject(item)));
+    return items;
+}
+
 constexpr int kSessionMinutes = 30;
 constexpr int kSearchPageSize = 500;
 
@@ -453,13 +463,8 @@ QCoro::Task<PagedResult<Song>> MediaBrowserService::getSongs(SongQuery query)
     const HttpResponse response =
         co_await httpClient()->send(request(QStringLiteral("Users/") + userId() + QStringLiteral("/Items"), items));
     const QJsonObject reply = replyObject(response);
-    PagedResult<Song> result;
-    result.total = replyTotal(reply);
-    result.page = query.page;
-    result.pageSize = query.pageSize;
-    if (!isEmby() || response.status == 200)
-        result.items = readSongs(replyItems(reply));
-    co_return result;
+    co_return pageOf(!isEmby() || response.status == 200 ? readSongs(replyItems(reply)) : QList<Song>(), replyTotal(reply),
+        query.page, query.pageSize);
 }
 
 QCoro::Task<PagedResult<Album>> MediaBrowserService::getAlbums(AlbumQuery query)
@@ -494,13 +499,8 @@ QCoro::Task<PagedResult<Album>> MediaBrowserService::getAlbums(AlbumQuery query)
     const HttpResponse response =
         co_await httpClient()->send(request(QStringLiteral("Users/") + userId() + QStringLiteral("/Items"), items));
     const QJsonObject reply = replyObject(response);
-    PagedResult<Album> result;
-    result.total = replyTotal(reply);
-    result.page = query.page;
-    result.pageSize = query.pageSize;
-    for (const QJsonValue& item : replyItems(reply))
-        result.items.append(readAlbum(itemObject(item)));
-    co_return result;
+    co_return pageOf(readEach<Album>(reply, [this](const QJsonObject& item) { return readAlbum(item); }), replyTotal(reply),
+        query.page, query.pageSize);
 }
 
 QCoro::Task<PagedResult<Artist>> MediaBrowserService::getArtists(ArtistQuery query)
@@ -532,13 +532,8 @@ QCoro::Task<PagedResult<Artist>> MediaBrowserService::getArtists(ArtistQuery que
 
     const HttpResponse response = co_await httpClient()->send(request(QStringLiteral("Artists"), items));
     const QJsonObject reply = replyObject(response);
-    PagedResult<Artist> result;
-    result.total = replyTotal(reply);
-    result.page = query.page;
-    result.pageSize = query.pageSize;
-    for (const QJsonValue& item : replyItems(reply))
-        result.items.append(readArtist(itemObject(item)));
-    co_return result;
+    co_return pageOf(readEach<Artist>(reply, [this](const QJsonObject& item) { return readArtist(item); }), replyTotal(reply),
+        query.page, query.pageSize);
 }
 
 QCoro::Task<QList<Genre>> MediaBrowserService::getGenres()
@@ -589,12 +584,7 @@ QCoro::Task<PagedResult<Song>> MediaBrowserService::getPlaylistSongs(QString pla
     const HttpResponse response =
         co_await httpClient()->send(request(QStringLiteral("Playlists/") + playlistId + QStringLiteral("/Items"), items));
     const QJsonObject reply = replyObject(response);
-    PagedResult<Song> result;
-    result.total = replyTotal(reply);
-    result.page = page;
-    result.pageSize = pageSize;
-    result.items = readSongs(replyItems(reply));
-    co_return result;
+    co_return pageOf(readSongs(replyItems(reply)), replyTotal(reply), page, pageSize);
 }
 
 QCoro::Task<PagedResult<Song>> MediaBrowserService::getAlbumSongs(QString albumId, int, int)
@@ -609,13 +599,7 @@ QCoro::Task<PagedResult<Song>> MediaBrowserService::getAlbumSongs(QString albumI
     const HttpResponse response =
         co_await httpClient()->send(request(QStringLiteral("Users/") + userId() + QStringLiteral("/Items"), items));
     const QJsonObject reply = replyObject(response);
-    PagedResult<Song> result;
-    result.total = replyTotal(reply);
-    result.page = 1;
-    result.pageSize = 0;
-    if (response.status == 200)
-        result.items = readSongs(replyItems(reply));
-    co_return result;
+    co_return pageOf(response.status == 200 ? readSongs(replyItems(reply)) : QList<Song>(), replyTotal(reply), 1, 0);
 }
 
 QCoro::Task<std::optional<Album>> MediaBrowserService::getAlbum(QString albumId)
@@ -770,13 +754,8 @@ QCoro::Task<HttpResponse> MediaBrowserService::sendPlaylistUpdate(QString playli
 PagedResult<Playlist> MediaBrowserService::readPlaylistPage(const HttpResponse& response, int pageSize) const
 {
     const QJsonObject reply = replyObject(response);
-    PagedResult<Playlist> result;
-    result.total = replyTotal(reply);
-    result.page = 1;
-    result.pageSize = pageSize;
-    for (const QJsonValue& item : replyItems(reply))
-        result.items.append(readPlaylist(itemObject(item)));
-    return result;
+    return pageOf(readEach<Playlist>(reply, [this](const QJsonObject& item) { return readPlaylist(item); }), replyTotal(reply), 1,
+        pageSize);
 }
 
 QString MediaBrowserService::streamUrl(const QString& songId, AudioFormat format,
