@@ -230,53 +230,50 @@ qint64 SqliteConnection::totalChanges() const
     return sqlite3_total_changes64(m_db);
 }
 
-template <class Value, class Read>
-Value SqliteConnection::stamped(ChangeStampedCache<Value>& cache, const QString& sql, const QVariantList& args, Read read)
+template <class Value, class Compute>
+Value SqliteConnection::stamped(ChangeStampedCache<Value>& cache, const QString& key, const QVariantList& args, Compute compute)
 {
     // Changes inside an open transaction may still roll back without moving the stamp.
     const bool cacheable = !inTransaction();
     const qint64 stamp = totalChanges();
     if (cacheable) {
-        if (auto known = cache.find(sql, args, stamp))
+        if (auto known = cache.find(key, args, stamp))
             return std::move(*known);
     }
-    SqliteStatement& statement = cached(sql);
-    statement.bind(args);
-    Value value = read(statement);
-    statement.reset();
+    Value value = compute();
     if (cacheable)
-        cache.store(sql, args, stamp, value);
+        cache.store(key, args, stamp, value);
     return value;
 }
 
 qint64 SqliteConnection::count(const QString& sql, const QVariantList& args)
 {
-    return stamped(m_counts, sql, args, [](SqliteStatement& s) { return s.step() ? s.columnInt64(0) : qint64(0); });
+    return stamped(m_counts, sql, args, [&] {
+        SqliteStatement& s = cached(sql);
+        s.bind(args);
+        const qint64 value = s.step() ? s.columnInt64(0) : 0;
+        s.reset();
+        return value;
+    });
 }
 
 QList<qint64> SqliteConnection::rowIds(const QString& sql, const QVariantList& args)
 {
-    return stamped(m_rowIds, sql, args, [](SqliteStatement& s) {
+    return stamped(m_rowIds, sql, args, [&] {
+        SqliteStatement& s = cached(sql);
+        s.bind(args);
         QList<qint64> ids;
         while (s.step())
             ids.append(s.columnInt64(0));
+        s.reset();
         return ids;
     });
 }
 
 QList<qint64> SqliteConnection::rowsContaining(const QString& table, const QStringList& columns, const QString& needle)
 {
-    const bool cacheable = !inTransaction();
-    const qint64 stamp = totalChanges();
-    const QString key = table + QLatin1Char(':') + columns.join(QLatin1Char(','));
-    std::shared_ptr<const FoldedTextIndex> index;
-    if (cacheable)
-        index = m_foldedText.find(key, {}, stamp).value_or(nullptr);
-    if (!index) {
-        index = FoldedTextIndex::build(*this, table, columns);
-        if (cacheable)
-            m_foldedText.store(key, {}, stamp, index);
-    }
+    const auto index = stamped(m_foldedText, table + QLatin1Char(':') + columns.join(QLatin1Char(',')), {},
+        [&] { return FoldedTextIndex::build(*this, table, columns); });
     return index->rowsContaining(needle);
 }
 

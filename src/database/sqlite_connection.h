@@ -94,8 +94,9 @@ public:
     SqliteStatement& cached(const QString& sql);
 
 private:
-    template <class Value, class Read>
-    Value stamped(ChangeStampedCache<Value>& cache, const QString& sql, const QVariantList& args, Read read);
+    // `compute()`, or its answer remembered under `key` and `args` while no row has changed.
+    template <class Value, class Compute>
+    Value stamped(ChangeStampedCache<Value>& cache, const QString& key, const QVariantList& args, Compute compute);
 
     QString m_path;
     sqlite3* m_db = nullptr;
