@@ -1,6 +1,9 @@
 // Streams a 50 MB body from a local server directly and through the caching proxy (teeing
-// into the audio cache, as in real use), in the same run, and prints one line:
+// into the audio cache, as in real use), in the same run, and ends with one line:
 // direct_mb_s=A proxy_mb_s=B direct_first_byte_ms=C proxy_first_byte_ms=D
+// Throughput counts the body from its first byte to its last; the time before the first
+// byte (connection, request, the proxy's own connection upstream) is the first-byte figure.
+// A line before it gives the medians, and the throughput with the set-up time included.
 #include "cache/audio_cache.h"
 #include "cache/audio_proxy.h"
 #include "support/temp_app_folder.h"
@@ -29,8 +32,8 @@ namespace {
 
 constexpr qint64 kBodySize = 50 * 1000 * 1000;
 // Rounds alternate direct and proxied; the best of each is reported, which keeps other
-// load on the machine from deciding the comparison.
-constexpr int kRounds = 7;
+// load on the machine from deciding the comparison, and the medians on a line before.
+constexpr int kRounds = 9;
 
 // A blocking upstream on its own thread: answers every request with the same 50 MB body.
 class Upstream {
@@ -89,7 +92,8 @@ private:
 };
 
 struct Run {
-    double mbPerS = 0;
+    double mbPerS = 0;      // from the first body byte to the last
+    double wholeMbPerS = 0; // from the connection's start to the last byte
     double firstByteMs = 0;
     bool ok = false;
 };
@@ -109,6 +113,7 @@ Run fetch(quint16 port, const QByteArray& target, const QByteArray& extraHeaders
         QByteArray head;
         qint64 body = 0;
         qint64 firstNs = -1;
+        qint64 firstPiece = 0; // body bytes that arrived with the first byte
         std::vector<char> buf(1 << 20);
         while (body < kBodySize) {
             if (s.bytesAvailable() == 0 && !s.waitForReadyRead(10000))
@@ -118,19 +123,24 @@ Run fetch(quint16 port, const QByteArray& target, const QByteArray& extraHeaders
                 const qsizetype end = head.indexOf("\r\n\r\n");
                 if (end >= 0) {
                     body += head.size() - (end + 4);
-                    if (body > 0 && firstNs < 0)
+                    if (body > 0 && firstNs < 0) {
                         firstNs = clock.nsecsElapsed();
+                        firstPiece = body;
+                    }
                 }
                 continue;
             }
             const qint64 n = s.read(buf.data(), qint64(buf.size()));
-            if (n > 0 && firstNs < 0)
+            if (n > 0 && firstNs < 0) {
                 firstNs = clock.nsecsElapsed();
+                firstPiece = n;
+            }
             body += std::max<qint64>(n, 0);
         }
-        const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        result.ok = body >= kBodySize;
-        result.mbPerS = double(body) / 1e6 / seconds;
+        const qint64 endNs = clock.nsecsElapsed();
+        result.ok = body >= kBodySize && endNs > firstNs;
+        result.mbPerS = double(body - firstPiece) * 1e3 / double(endNs - firstNs);
+        result.wholeMbPerS = double(body) * 1e3 / double(endNs);
         result.firstByteMs = double(firstNs) / 1e6;
     }
     return result;
@@ -150,19 +160,37 @@ Run fetchWhileServing(quint16 port, const QByteArray& target, const QByteArray& 
     return result;
 }
 
-Run best(std::vector<Run> runs)
+struct Summary {
+    Run best;   // the highest throughputs, the lowest first byte
+    Run median;
+    bool ok = false;
+};
+
+double medianOf(std::vector<double> values)
 {
-    Run out;
-    std::vector<double> speeds, firsts;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+Summary summarise(const std::vector<Run>& runs)
+{
+    Summary out;
+    std::vector<double> speeds, wholes, firsts;
     for (const Run& r : runs) {
         if (!r.ok)
-            return Run{};
+            return out;
         speeds.push_back(r.mbPerS);
+        wholes.push_back(r.wholeMbPerS);
         firsts.push_back(r.firstByteMs);
     }
-    out.ok = true;
-    out.mbPerS = *std::max_element(speeds.begin(), speeds.end());
-    out.firstByteMs = *std::min_element(firsts.begin(), firsts.end());
+    out.ok = !runs.empty();
+    out.best.mbPerS = *std::max_element(speeds.begin(), speeds.end());
+    out.best.wholeMbPerS = *std::max_element(wholes.begin(), wholes.end());
+    out.best.firstByteMs = *std::min_element(firsts.begin(), firsts.end());
+    out.median.mbPerS = medianOf(speeds);
+    out.median.wholeMbPerS = medianOf(wholes);
+    out.median.firstByteMs = medianOf(firsts);
     return out;
 }
 
@@ -207,12 +235,19 @@ int main(int argc, char** argv)
         proxied.push_back(fetchWhileServing(proxy.port(), proxyTarget, tee));
         settle();
     }
-    const Run d = best(direct);
-    const Run p = best(proxied);
-    if (!d.ok || !p.ok) {
+    const Summary ds = summarise(direct);
+    const Summary ps = summarise(proxied);
+    if (!ds.ok || !ps.ok) {
         std::fprintf(stderr, "a transfer did not complete\n");
         return 1;
     }
+    std::printf("median of %d: direct_mb_s=%.1f proxy_mb_s=%.1f (%.0f %%); with set-up: direct_mb_s=%.1f "
+                "proxy_mb_s=%.1f (%.0f %%); first byte: direct_ms=%.2f proxy_ms=%.2f\n",
+                kRounds, ds.median.mbPerS, ps.median.mbPerS, 100 * ps.median.mbPerS / ds.median.mbPerS,
+                ds.median.wholeMbPerS, ps.median.wholeMbPerS, 100 * ps.median.wholeMbPerS / ds.median.wholeMbPerS,
+                ds.median.firstByteMs, ps.median.firstByteMs);
+    const Run& d = ds.best;
+    const Run& p = ps.best;
     std::printf("direct_mb_s=%.1f proxy_mb_s=%.1f direct_first_byte_ms=%.2f proxy_first_byte_ms=%.2f\n", d.mbPerS,
                 p.mbPerS, d.firstByteMs, p.firstByteMs);
     return 0;
