@@ -3,7 +3,8 @@
 // direct_mb_s=A proxy_mb_s=B direct_first_byte_ms=C proxy_first_byte_ms=D
 // Throughput counts the body from its first byte to its last; the time before the first
 // byte (connection, request, the proxy's own connection upstream) is the first-byte figure.
-// A line before it gives the medians, and the throughput with the set-up time included.
+// A line before it gives the medians, the median ratio of the two within a round, and the
+// throughput with the set-up time included.
 #include "cache/audio_cache.h"
 #include "cache/audio_proxy.h"
 #include "support/temp_app_folder.h"
@@ -33,7 +34,7 @@ namespace {
 constexpr qint64 kBodySize = 50 * 1000 * 1000;
 // Rounds alternate direct and proxied; the best of each is reported, which keeps other
 // load on the machine from deciding the comparison, and the medians on a line before.
-constexpr int kRounds = 9;
+constexpr int kRounds = 15;
 
 // A blocking upstream on its own thread: answers every request with the same 50 MB body.
 class Upstream {
@@ -241,11 +242,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "a transfer did not complete\n");
         return 1;
     }
-    std::printf("median of %d: direct_mb_s=%.1f proxy_mb_s=%.1f (%.0f %%); with set-up: direct_mb_s=%.1f "
-                "proxy_mb_s=%.1f (%.0f %%); first byte: direct_ms=%.2f proxy_ms=%.2f\n",
-                kRounds, ds.median.mbPerS, ps.median.mbPerS, 100 * ps.median.mbPerS / ds.median.mbPerS,
-                ds.median.wholeMbPerS, ps.median.wholeMbPerS, 100 * ps.median.wholeMbPerS / ds.median.wholeMbPerS,
-                ds.median.firstByteMs, ps.median.firstByteMs);
+    // Each round's two transfers ran back to back, under the same load: their ratio is the
+    // steadiest figure of the comparison.
+    std::vector<double> ratios;
+    for (size_t i = 0; i < direct.size(); ++i)
+        ratios.push_back(proxied[i].mbPerS / direct[i].mbPerS);
+    std::printf("median of %d: direct_mb_s=%.1f proxy_mb_s=%.1f; proxy/direct per round %.0f %%; with set-up: "
+                "direct_mb_s=%.1f proxy_mb_s=%.1f; first byte: direct_ms=%.2f proxy_ms=%.2f\n",
+                kRounds, ds.median.mbPerS, ps.median.mbPerS, 100 * medianOf(ratios), ds.median.wholeMbPerS,
+                ps.median.wholeMbPerS, ds.median.firstByteMs, ps.median.firstByteMs);
     const Run& d = ds.best;
     const Run& p = ps.best;
     std::printf("direct_mb_s=%.1f proxy_mb_s=%.1f direct_first_byte_ms=%.2f proxy_first_byte_ms=%.2f\n", d.mbPerS,

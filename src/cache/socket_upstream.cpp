@@ -30,6 +30,8 @@ namespace {
 // socket and the cache writer have let go of them.
 constexpr qint64 kReceiveSize = 512 * 1024;
 constexpr size_t kMaxBuffers = 24;
+// The socket's receive buffer; the system may cap it (net.core.rmem_max).
+constexpr int kReceiveBuffer = 4 * 1024 * 1024;
 // Received and not yet taken by the proxy's loop; above this the thread waits.
 constexpr qint64 kMaxWaiting = 2 * 1024 * 1024;
 constexpr qint64 kHeadSlice = 16 * 1024;
@@ -253,6 +255,11 @@ struct Run {
             s.fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
             if (s.fd < 0)
                 continue;
+            // A full receive window from the first round trip lets the server keep sending
+            // while the player briefly holds the reads back. Set before connecting, so that
+            // the window scaling agreed on can express it.
+            const int window = kReceiveBuffer;
+            ::setsockopt(s.fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof(window));
             int code = 0;
             if (::connect(s.fd, reinterpret_cast<sockaddr*>(&storage), length) != 0) {
                 code = errno;
