@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -61,8 +62,10 @@ struct CacheWriter::Worker {
     QFile file;
     std::mutex lock;
     std::condition_variable wake;
+    std::condition_variable room; // the queue shrank, or the writer stopped
     std::deque<QByteArray> queue;
     qint64 queued = 0;
+    qint64 accepted = 0;
     bool failed = false;
     bool stop = false;   // abandon: drop the queue
     bool finish = false; // commit: write the queue, then close
@@ -71,6 +74,19 @@ struct CacheWriter::Worker {
     std::function<void(bool)> done;
     std::unique_ptr<QObject> context;
     std::thread thread;
+
+    // With `lock` held.
+    bool take(const QByteArray& chunk)
+    {
+        if (failed || stop || finish)
+            return false;
+        if (chunk.isEmpty())
+            return true;
+        queue.push_back(chunk);
+        queued += chunk.size();
+        accepted += chunk.size();
+        return true;
+    }
 
     void post(std::function<void()> f)
     {
@@ -100,6 +116,7 @@ struct CacheWriter::Worker {
                 if (drained && queued <= lowWater)
                     notify = std::exchange(drained, nullptr);
             }
+            room.notify_all();
             chunk.clear(); // the player's socket may hold the last reference
             if (notify)
                 post(std::move(notify));
@@ -143,6 +160,7 @@ CacheWriter::~CacheWriter()
         m_worker->stop = true;
     }
     m_worker->wake.notify_one();
+    m_worker->room.notify_all();
     if (m_worker->thread.joinable())
         m_worker->thread.join();
     m_worker->file.close();
@@ -192,16 +210,58 @@ bool CacheWriter::write(const QByteArray& chunk)
     Worker& w = *m_worker;
     {
         std::lock_guard guard(w.lock);
-        if (w.failed)
+        if (!w.take(chunk))
             return false;
-        if (chunk.isEmpty())
-            return true;
-        w.queue.push_back(chunk);
-        w.queued += chunk.size();
     }
     w.wake.notify_one();
-    m_written += chunk.size();
     return true;
+}
+
+qint64 CacheWriter::written() const
+{
+    std::lock_guard guard(m_worker->lock);
+    return m_worker->accepted;
+}
+
+bool CacheWriter::failed() const
+{
+    std::lock_guard guard(m_worker->lock);
+    return m_worker->failed;
+}
+
+namespace {
+
+class WriterSink : public CacheSink {
+public:
+    explicit WriterSink(std::shared_ptr<CacheWriter::Worker> worker) : m_worker(std::move(worker)) {}
+
+    bool offer(const QByteArray& piece) override
+    {
+        {
+            std::lock_guard guard(m_worker->lock);
+            if (!m_worker->take(piece))
+                return false;
+        }
+        m_worker->wake.notify_one();
+        return true;
+    }
+    bool waitForRoom(qint64 limit, int timeoutMs) override
+    {
+        std::unique_lock guard(m_worker->lock);
+        auto& w = *m_worker;
+        return w.room.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                               [&] { return w.failed || w.stop || w.finish || w.queued <= limit; });
+    }
+
+private:
+    std::shared_ptr<CacheWriter::Worker> m_worker;
+};
+
+} // namespace
+
+std::shared_ptr<CacheSink> CacheWriter::sink() const
+{
+    return std::make_shared<WriterSink>(m_worker);
 }
 
 qint64 CacheWriter::queuedBytes() const

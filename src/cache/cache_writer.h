@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cache/proxy_upstream.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -28,10 +30,15 @@ public:
     static bool isActive(const QString& path);
 
     QString path() const { return m_path; }
-    // Bytes handed to `write` so far.
-    qint64 written() const { return m_written; }
+    // Bytes taken for the disk so far, through `write` or the sink.
+    qint64 written() const;
+    // A write to the file failed; nothing more is taken.
+    bool failed() const;
     // Queues `chunk` for the disk; the bytes are shared, not copied. False once a write failed.
     bool write(const QByteArray& chunk);
+    // The same queue for another thread. It takes nothing once this writer has been
+    // destroyed or committed, so `commit` only after that thread has handed everything over.
+    std::shared_ptr<CacheSink> sink() const;
     // Bytes queued and not yet on their way to the disk.
     qint64 queuedBytes() const;
     // `drained` runs once on this thread when the queue has fallen to `lowWater` bytes or less.
@@ -42,12 +49,12 @@ public:
     // stays held.
     static void commit(std::unique_ptr<CacheWriter> writer, std::function<void(bool ok)> done);
 
-private:
     struct Worker;
+
+private:
     explicit CacheWriter(QString path);
 
     QString m_path;
-    qint64 m_written = 0;
     std::shared_ptr<Worker> m_worker;
 };
 

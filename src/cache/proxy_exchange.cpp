@@ -178,7 +178,8 @@ void ProxyExchange::sendHead()
         m_player->send(out);
         // Where the upstream can, the body bypasses this loop on its way to the player.
         if (m_framing != Framing::none)
-            m_forwarding = m_upstream->forwardTo(m_player->sink(), m_framing == Framing::chunked, m_writer != nullptr);
+            m_forwarding = m_upstream->forwardTo(m_player->sink(), m_framing == Framing::chunked,
+                                                 m_writer ? m_writer->sink() : nullptr);
     }
 }
 
@@ -249,6 +250,21 @@ void ProxyExchange::pump()
             return;
         }
     }
+    if (m_forwarding) {
+        // The body goes to the player and the cache from the upstream's own thread; this
+        // loop only hears of a cache that gave up, and of the end.
+        if (m_writer && m_writer->failed()) {
+            logError(QStringLiteral("缓存失败：") + QStringLiteral("write error ") + m_writer->path());
+            m_writer.reset();
+        }
+        if (m_upstream->atEnd())
+            complete();
+        else if (!playerAlive() && !m_writer) {
+            dropUpstream();
+            maybeDelete();
+        }
+        return;
+    }
     m_pumping = true;
     while (!m_upstream->atEnd()) {
         const bool alive = playerAlive();
@@ -259,7 +275,7 @@ void ProxyExchange::pump()
             maybeDelete();
             return;
         }
-        if (alive && !m_forwarding && m_player->queuedBytes() > kMaxPendingToPlayer) {
+        if (alive && m_player->queuedBytes() > kMaxPendingToPlayer) {
             m_paused = true;
             m_player->notifyWhenBelow(kMaxPendingToPlayer / 2);
             break;
@@ -275,9 +291,7 @@ void ProxyExchange::pump()
         const QByteArray chunk = m_upstream->read(kReadSlice);
         if (chunk.isEmpty())
             break;
-        m_received += chunk.size();
-        if (!m_forwarding)
-            writeToPlayer(chunk);
+        writeToPlayer(chunk);
         if (m_writer && !m_writer->write(chunk)) {
             logError(QStringLiteral("缓存失败：") + QStringLiteral("write error ") + m_writer->path());
             m_writer.reset();

@@ -19,8 +19,10 @@ namespace velorin {
 // upstream body. It reads the server's answer only as fast as the player takes it
 // (at most about 1 MiB queued for the player's connection), except when it tees into the
 // cache and the player has gone: then it reads on to the end so the file is complete.
-// The player's socket is served by `PlayerConnection` on a thread of its own; this loop
-// only moves shared pieces from the upstream to the player and the cache writer.
+// The player's socket is served by `PlayerConnection` on a thread of its own. Where the
+// upstream can feed the player and the cache writer itself (plain http), the body never
+// passes this loop, which also runs the interface; otherwise the loop moves shared pieces
+// from the upstream to both.
 class ProxyExchange : public QObject {
     Q_OBJECT
 public:
@@ -66,7 +68,6 @@ private:
     Framing m_framing = Framing::none;
     int m_status = 0;
     qint64 m_expected = -1;   // body length a complete cache file must have, -1 unknown
-    qint64 m_received = 0;
     bool m_headParsed = false;
     bool m_headSent = false;
     bool m_paused = false;
@@ -74,7 +75,7 @@ private:
     bool m_completed = false;
     bool m_playerGone = false;
     bool m_pumping = false;
-    bool m_forwarding = false; // the upstream feeds the player itself
+    bool m_forwarding = false; // the upstream feeds the player and the cache itself
 };
 
 } // namespace velorin

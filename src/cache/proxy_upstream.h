@@ -22,6 +22,18 @@ public:
     virtual bool waitForRoom(qint64 limit, int timeoutMs) = 0;
 };
 
+// The cache file as a receiving thread may feed it directly. Thread-safe.
+class CacheSink {
+public:
+    virtual ~CacheSink() = default;
+    // Queues `piece` for the disk (shared, not copied); false once a write failed or the
+    // file was given up, after which nothing more is taken.
+    virtual bool offer(const QByteArray& piece) = 0;
+    // Waits until at most `limit` bytes wait for the disk or the file was given up, for at
+    // most `timeoutMs`; false when the time ran out first.
+    virtual bool waitForRoom(qint64 limit, int timeoutMs) = 0;
+};
+
 // The proxy's request to the server and its answer, read by the proxy at its own pace:
 // nothing more is taken off the network while the proxy does not read.
 class ProxyUpstream : public QObject {
@@ -56,14 +68,15 @@ public:
     // Drops the transfer; no signal follows.
     virtual void abort() = 0;
     // Once the head has been answered and before any body piece was read: the body from
-    // here on goes straight to `player` from the receiving side (as chunks when `chunked`),
-    // which then also keeps the player's pace. `read` still gives the pieces when
-    // `keepPieces` (for the cache), otherwise none. False: not supported, nothing changes.
-    virtual bool forwardTo(std::shared_ptr<PlayerSink> player, bool chunked, bool keepPieces)
+    // here on goes straight to `player` (as chunks when `chunked`) and, when given, to
+    // `cache`, from the receiving side, which then also keeps the pace of both. `read`
+    // gives nothing more; readyRead follows at the end, or when the cache gave up.
+    // False: not supported, nothing changes.
+    virtual bool forwardTo(std::shared_ptr<PlayerSink> player, bool chunked, std::shared_ptr<CacheSink> cache)
     {
         Q_UNUSED(player);
         Q_UNUSED(chunked);
-        Q_UNUSED(keepPieces);
+        Q_UNUSED(cache);
         return false;
     }
 

@@ -37,7 +37,9 @@ constexpr qint64 kMaxWaiting = 2 * 1024 * 1024;
 constexpr qint64 kHeadSlice = 16 * 1024;
 // Queued for a player fed straight from the thread; above this the thread waits.
 constexpr qint64 kMaxForPlayer = 1024 * 1024;
-// A wait for the player looks at `stop` this often.
+// Queued for the cache file from the thread; above this the thread waits.
+constexpr qint64 kMaxForDisk = 8 * 1024 * 1024;
+// A wait for the player or the disk looks at `stop` this often.
 constexpr int kPlayerWaitSliceMs = 20;
 
 bool sameText(const QByteArray& a, const char* b)
@@ -104,8 +106,8 @@ struct SocketUpstream::Shared {
     QString error;
     int wakeFd = -1;
     std::shared_ptr<PlayerSink> player; // set: the body goes there straight from the thread
+    std::shared_ptr<CacheSink> cache;   // and, when set, here
     bool chunkedOut = false;
-    bool keepPieces = true;
 
     // Thread side.
     QByteArray request;
@@ -165,23 +167,27 @@ struct Run {
         bool signal = false;
         {
             std::unique_lock guard(s.lock);
+            bool cacheGaveUp = false;
             if (s.player && !piece.isEmpty())
-                offer(s, piece);
-            if (!piece.isEmpty() && (!s.player || s.keepPieces)) {
+                cacheGaveUp = !offer(s, piece);
+            else if (!piece.isEmpty()) {
                 s.waiting += piece.size();
                 s.pieces.push_back(std::move(piece));
             }
             if (last)
                 s.done = true;
-            signal = s.signalArmed || last;
-            s.signalArmed = false;
+            // Once forwarding, the loop only needs to hear of the end and of a cache that gave up.
+            signal = last || cacheGaveUp || (s.signalArmed && !s.player);
+            if (signal)
+                s.signalArmed = false;
         }
         if (signal)
             s.signalOwner(upstream);
     }
 
-    // With `s.lock` held: the piece goes to the player as the answer frames it.
-    static void offer(SocketUpstream::Shared& s, const QByteArray& piece)
+    // With `s.lock` held: the piece goes to the player as the answer frames it, and to the
+    // cache; false when the cache gave up just now (it is dropped).
+    static bool offer(SocketUpstream::Shared& s, const QByteArray& piece)
     {
         if (s.chunkedOut) {
             s.player->offer(QByteArray::number(piece.size(), 16) + "\r\n");
@@ -190,22 +196,34 @@ struct Run {
         } else {
             s.player->offer(piece);
         }
+        if (s.cache && !s.cache->offer(piece)) {
+            s.cache.reset();
+            return false;
+        }
+        return true;
     }
 
     // Waits until the loop and the player have taken enough; false when stopped.
     bool waitForRoom()
     {
         std::shared_ptr<PlayerSink> player;
+        std::shared_ptr<CacheSink> cache;
         {
             std::unique_lock guard(s.lock);
             s.room.wait(guard, [this] { return s.stop || s.waiting <= kMaxWaiting; });
             if (s.stop)
                 return false;
             player = s.player;
+            cache = s.cache;
         }
         // A player that stops reading stops the reads here; one that has gone takes nothing
-        // more, and the proxy decides whether to read on for the cache.
+        // more, and the proxy decides whether to read on for the cache. A disk that falls
+        // behind stops them too.
         while (player && !player->waitForRoom(kMaxForPlayer, kPlayerWaitSliceMs)) {
+            if (s.stopping())
+                return false;
+        }
+        while (cache && !cache->waitForRoom(kMaxForDisk, kPlayerWaitSliceMs)) {
             if (s.stopping())
                 return false;
         }
@@ -551,21 +569,22 @@ QString SocketUpstream::errorString() const
     return m_shared->error;
 }
 
-bool SocketUpstream::forwardTo(std::shared_ptr<PlayerSink> player, bool chunked, bool keepPieces)
+bool SocketUpstream::forwardTo(std::shared_ptr<PlayerSink> player, bool chunked, std::shared_ptr<CacheSink> cache)
 {
     std::lock_guard guard(m_shared->lock);
     Shared& s = *m_shared;
     s.player = std::move(player);
+    s.cache = std::move(cache);
     s.chunkedOut = chunked;
-    s.keepPieces = keepPieces;
     // What arrived before goes first, in order: the thread adds pieces under this lock only.
+    bool cacheGaveUp = false;
     for (const QByteArray& piece : s.pieces)
-        Run::offer(s, piece);
-    if (!keepPieces) {
-        s.pieces.clear();
-        s.waiting = 0;
-        s.room.notify_one();
-    }
+        cacheGaveUp = !Run::offer(s, piece) || cacheGaveUp;
+    s.pieces.clear();
+    s.waiting = 0;
+    s.room.notify_one();
+    if (cacheGaveUp)
+        QMetaObject::invokeMethod(this, [this] { emit readyRead(); }, Qt::QueuedConnection);
     return true;
 }
 

@@ -19,12 +19,13 @@ namespace velorin {
 
 // A proxied plain-http request over a socket of its own, run on a thread of its own. The
 // body is received straight into a few reused buffers that travel on, shared, to the
-// player's connection and to the cache writer. Once `forwardTo` names the player's
-// connection, the thread hands each piece to it directly and waits while about 1 MiB is
-// queued there, so the server slows down with the player; the proxy's loop then sees the
-// pieces only for the cache. At most about 2 MiB waits for the loop; beyond that the thread
-// stops reading too. One request per connection ("Connection: close"); a gzip or deflate
-// body is decoded, and its "Content-Encoding" stays in `headers()`.
+// player's connection and to the cache writer. Once `forwardTo` names them, the thread
+// hands each piece to both directly and waits while about 1 MiB is queued for the player
+// (or 8 MiB for the disk), so the server slows down with the player; the proxy's loop,
+// which also runs the interface, is then out of the body's way. Before that, at most about
+// 2 MiB waits for the loop to read; beyond it the thread stops reading too. One request per
+// connection ("Connection: close"); a gzip or deflate body is decoded, and its
+// "Content-Encoding" stays in `headers()`.
 class SocketUpstream : public ProxyUpstream {
     Q_OBJECT
 public:
@@ -40,7 +41,7 @@ public:
     bool failed() const override;
     QString errorString() const override;
     void abort() override;
-    bool forwardTo(std::shared_ptr<PlayerSink> player, bool chunked, bool keepPieces) override;
+    bool forwardTo(std::shared_ptr<PlayerSink> player, bool chunked, std::shared_ptr<CacheSink> cache) override;
 
     struct Shared;
 

@@ -1,9 +1,14 @@
-// The proxy reads from the server only as fast as the player takes the body.
+// The proxy reads from the server only as fast as the player takes the body, and no faster
+// or slower for the interface loop being busy.
 #include "cache/audio_cache.h"
 #include "cache/audio_proxy.h"
+#include "cache/cache_writer.h"
 #include "support/run_task.h"
 #include "support/temp_app_folder.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -16,14 +21,14 @@ using namespace velorin;
 
 namespace {
 
-constexpr qint64 kBody = 512LL * 1024 * 1024;
+constexpr qint64 kLongBody = 512LL * 1024 * 1024;
 constexpr qint64 kPiece = 1024 * 1024;
 
 // A server on its own thread that offers one long body and counts what the kernel took
 // off it, so a test can see whether the proxy keeps reading.
 class CountingServer {
 public:
-    explicit CountingServer(bool chunked) : m_chunked(chunked)
+    CountingServer(bool chunked, qint64 body) : m_chunked(chunked), m_body(body)
     {
         m_thread = std::thread([this] { run(); });
         for (int i = 0; i < 500 && m_port.load() == 0; ++i)
@@ -56,15 +61,17 @@ private:
                 head += s->readAll();
         s->write(m_chunked ? QByteArray("HTTP/1.1 200 OK\r\nContent-Type: audio/flac\r\nTransfer-Encoding: chunked\r\n\r\n")
                            : "HTTP/1.1 200 OK\r\nContent-Type: audio/flac\r\nContent-Length: " +
-                                 QByteArray::number(kBody) + "\r\n\r\n");
+                                 QByteArray::number(m_body) + "\r\n\r\n");
         const QByteArray piece(int(kPiece), 'a');
         qint64 sent = 0;
-        while (!m_stop && sent < kBody && s->state() == QAbstractSocket::ConnectedState) {
+        while (!m_stop && sent < m_body && s->state() == QAbstractSocket::ConnectedState) {
             if (m_chunked)
                 s->write(QByteArray::number(kPiece, 16) + "\r\n" + piece + "\r\n");
             else
                 s->write(piece);
             sent += kPiece;
+            if (sent >= m_body && m_chunked)
+                s->write("0\r\n\r\n");
             while (!m_stop && s->bytesToWrite() > kPiece && s->state() == QAbstractSocket::ConnectedState) {
                 s->waitForBytesWritten(20);
                 m_taken = sent - s->bytesToWrite();
@@ -79,11 +86,33 @@ private:
     }
 
     const bool m_chunked;
+    const qint64 m_body; // a whole number of pieces
     std::thread m_thread;
     std::atomic<quint16> m_port{0};
     std::atomic<qint64> m_taken{0};
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_clientLeft{false};
+};
+
+// A proxy whose current server is `server`.
+struct ProxyOver {
+    explicit ProxyOver(const CountingServer& server)
+        : base(QStringLiteral("http://127.0.0.1:%1").arg(server.port())), proxy([this] {
+              AudioProxyOptions options;
+              options.baseUrl = [b = base] { return b; };
+              return options;
+          }())
+    {
+    }
+    // The proxied stream request's target.
+    QByteArray streamTarget() const
+    {
+        return QUrl(proxy.proxyUrlFor(QUrl(base + "/rest/stream.view?id=1")))
+            .toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    }
+
+    const QString base;
+    AudioProxy proxy;
 };
 
 } // namespace
@@ -102,12 +131,10 @@ private slots:
     {
         QFETCH(bool, chunked);
         test::TempAppFolder folder;
-        CountingServer server(chunked);
+        CountingServer server(chunked, kLongBody);
         QVERIFY(server.port() != 0);
-        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
-        AudioProxyOptions options;
-        options.baseUrl = [base] { return base; };
-        AudioProxy proxy(options);
+        ProxyOver over(server);
+        AudioProxy& proxy = over.proxy;
         QVERIFY(proxy.start());
 
         // A player that takes the head and a little body, then reads no more.
@@ -115,9 +142,7 @@ private slots:
         player.setReadBufferSize(256 * 1024);
         player.connectToHost(QHostAddress::LocalHost, proxy.port());
         QVERIFY(player.waitForConnected(5000));
-        const QByteArray target =
-            QUrl(proxy.proxyUrlFor(QUrl(base + "/rest/stream.view?id=1"))).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
-        player.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=0-\r\n\r\n");
+        player.write("GET " + over.streamTarget() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=0-\r\n\r\n");
         QVERIFY(test::waitUntil([&] { return player.bytesAvailable() > 0; }, 5000));
         QVERIFY(player.peek(64).startsWith("HTTP/1.1 200"));
 
@@ -127,12 +152,75 @@ private slots:
         test::processEvents(500);
         const qint64 second = server.taken();
         QVERIFY2(second - first < kPiece, qPrintable(QStringLiteral("%1 -> %2").arg(first).arg(second)));
-        QVERIFY2(second < kBody / 3, qPrintable(QString::number(second)));
+        QVERIFY2(second < kLongBody / 3, qPrintable(QString::number(second)));
 
         // Without a cache file to finish, the player's leaving ends the server's transfer.
         player.abort();
         QVERIFY(test::waitUntil([&] { return proxy.activeRequests() == 0; }, 5000));
         QVERIFY(test::waitUntil([&] { return server.clientLeft(); }, 5000));
+    }
+
+    // The proxy runs on the interface's loop. A stream that is being cached must not wait
+    // on it: the body goes from the server to the player and the cache file while the loop
+    // is held up far longer than the body takes.
+    void aStreamBeingCachedDoesNotWaitOnABusyLoop()
+    {
+        constexpr qint64 body = 24 * kPiece; // well above what waits for the loop at most
+        test::TempAppFolder folder;
+        QDir().mkpath(audioCacheFolder());
+        CountingServer server(false, body);
+        QVERIFY(server.port() != 0);
+        ProxyOver over(server);
+        AudioProxy& proxy = over.proxy;
+        QVERIFY(proxy.start());
+        const QString cachePath = QDir(audioCacheFolder()).filePath(QStringLiteral("busy.flac"));
+        const QByteArray request =
+            "GET " + over.streamTarget() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=0-\r\nX-Velorin-SavePath: " +
+            AudioProxy::encodeSavePath(cachePath) + "\r\n\r\n";
+
+        // A player on its own thread that reads as fast as it can.
+        const quint16 port = proxy.port();
+        std::atomic<bool> sawHead{false};
+        std::atomic<qint64> bodyBytes{0};
+        std::thread player([&] {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, port);
+            if (!s.waitForConnected(5000))
+                return;
+            s.write(request);
+            QByteArray head;
+            QElapsedTimer clock;
+            clock.start();
+            while (bodyBytes.load() < body && clock.elapsed() < 10000) {
+                if (s.bytesAvailable() == 0 && !s.waitForReadyRead(50) && s.state() != QAbstractSocket::ConnectedState)
+                    break;
+                const QByteArray got = s.readAll();
+                if (sawHead.load()) {
+                    bodyBytes += got.size();
+                    continue;
+                }
+                head += got;
+                const qsizetype end = head.indexOf("\r\n\r\n");
+                if (end >= 0) {
+                    bodyBytes += head.size() - (end + 4);
+                    sawHead = true;
+                }
+            }
+        });
+        const bool headArrived = test::waitUntil([&] { return sawHead.load(); }, 5000);
+
+        // The loop is held up: nothing of the proxy's runs on it now.
+        for (int i = 0; i < 300 && bodyBytes.load() < body; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const qint64 duringBusyLoop = bodyBytes.load();
+        player.join();
+        QVERIFY(headArrived);
+        QCOMPARE(duringBusyLoop, body);
+
+        // Once the loop runs again, the stream ends and the cache file is complete.
+        QVERIFY(test::waitUntil([&] { return proxy.activeRequests() == 0 && !CacheWriter::isActive(cachePath); }, 5000));
+        QCOMPARE(QFileInfo(cachePath).size(), body);
+        QVERIFY(!QFile::exists(cacheMarkerPath(cachePath)));
     }
 };
 
