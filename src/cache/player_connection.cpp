@@ -2,12 +2,14 @@
 
 #include <QPointer>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <pthread.h>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -30,6 +32,21 @@ namespace {
 // Request bytes kept for the proxy to take; beyond this the thread stops reading.
 constexpr qsizetype kMaxInput = 9 * 1024 * 1024;
 constexpr size_t kReceiveSlice = 64 * 1024;
+
+// While pieces come faster than a sleeping thread wakes up (a server on this machine or
+// next to it), the thread waits for the next one awake, for at most this long; a slower
+// stream has it sleep. Each wake-up of a sleeping thread costs about 0.1-0.2 ms on a busy
+// or virtual machine, which at such speeds is the time of a whole piece.
+constexpr auto kSpinLimit = std::chrono::microseconds(300);
+
+inline void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
 
 enum Event : unsigned { inputEvent = 1, roomEvent = 2, goneEvent = 4, closedEvent = 8 };
 
@@ -58,13 +75,18 @@ struct PlayerConnection::Shared {
         const bool wasEmpty = queue.empty();
         queued += piece.size();
         queue.push_back(std::move(piece));
+        noteChange();
         return wasEmpty;
     }
+    // With `lock` held, after the queue or the flags changed.
+    void noteChange() { attention.store(!queue.empty() || finishing || aborting, std::memory_order_release); }
 
     mutable std::mutex lock;
     std::condition_variable room; // the queue shrank or the connection closed
     std::deque<QByteArray> queue;
     qint64 queued = 0;
+    // Something to send or to do: read without the lock by a thread waiting awake.
+    std::atomic<bool> attention{false};
     QByteArray input;
     bool wantInput = true;
     bool finishing = false;
@@ -86,6 +108,7 @@ struct Sender {
     PlayerConnection::Shared& s;
     PlayerConnection* owner;
     std::vector<char> scratch = std::vector<char>(kReceiveSlice);
+    bool spinNext = false; // the last wait for something to send was short
     qsizetype offset = 0; // bytes of the queue's first piece already sent
 
     // With `s.lock` held; true when the owner must be told.
@@ -129,6 +152,7 @@ struct Sender {
             s.closed = true;
             s.queue.clear();
             s.queued = 0;
+            s.noteChange();
         }
         tell(goneEvent | closedEvent);
     }
@@ -187,6 +211,7 @@ struct Sender {
                 if (!s.queue.empty()) { // an abort may have cleared it meanwhile
                     s.queue.pop_front();
                     s.queued -= piece.size();
+                    s.noteChange();
                 }
                 if (s.lowWater >= 0 && s.queued <= s.lowWater) {
                     s.lowWater = -1;
@@ -217,6 +242,7 @@ struct Sender {
                     s.closed = true;
                     s.queue.clear();
                     s.queued = 0;
+                    s.noteChange();
                 }
                 tell(closedEvent);
                 return;
@@ -235,9 +261,19 @@ struct Sender {
                 tell(closedEvent);
                 return;
             }
+            const auto waitStart = std::chrono::steady_clock::now();
+            if (!haveOutput && spinNext) {
+                while (!s.attention.load(std::memory_order_acquire) &&
+                       std::chrono::steady_clock::now() - waitStart < kSpinLimit)
+                    relax();
+                if (s.attention.load(std::memory_order_acquire))
+                    continue;
+            }
             pollfd fds[2] = {{s.fd, short(POLLRDHUP | (inputRoom ? POLLIN : 0) | (haveOutput ? POLLOUT : 0)), 0},
                              {s.wakeRead, POLLIN, 0}};
             const int n = ::poll(fds, 2, -1);
+            if (!haveOutput)
+                spinNext = std::chrono::steady_clock::now() - waitStart < kSpinLimit;
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
@@ -402,6 +438,7 @@ void PlayerConnection::finish()
         std::lock_guard guard(m_shared->lock);
         m_shared->finishing = true;
         m_shared->wantInput = false;
+        m_shared->noteChange();
     }
     wake();
 }
@@ -413,6 +450,7 @@ void PlayerConnection::abort()
         if (m_shared->closed)
             return;
         m_shared->aborting = true;
+        m_shared->noteChange();
     }
     wake();
 }
