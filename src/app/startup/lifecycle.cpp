@@ -6,6 +6,7 @@
 #include "base/logging.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 
 namespace velorin {
 
@@ -38,9 +39,14 @@ void installLifecycleHandler()
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app)
         return;
+    // Once per application object: start-up may run again. (Qt refuses a unique connection
+    // to a lambda, so the guard is ours.)
+    static QPointer<QGuiApplication> installedOn;
+    if (installedOn == app)
+        return;
+    installedOn = app;
     QObject::connect(app, &QGuiApplication::applicationStateChanged, app,
-                     [](Qt::ApplicationState state) { onLifecycleMessage(lifecycleText(state)); },
-                     Qt::UniqueConnection);
+                     [](Qt::ApplicationState state) { onLifecycleMessage(lifecycleText(state)); });
 }
 
 } // namespace velorin
