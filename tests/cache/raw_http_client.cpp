@@ -90,13 +90,17 @@ RawResponse rawRequest(quint16 port, const QByteArray& method, const QByteArray&
 
     QEventLoop loop;
     bool closed = false;
+    bool stopped = false; // the abort below reports a disconnection of its own
     auto check = [&] {
+        if (stopped)
+            return;
         r.raw += socket.readAll();
         parse(r, closed);
         const bool isHead = method == "HEAD";
         if (isHead && r.raw.contains("\r\n\r\n"))
             r.complete = true;
         if (stopAfterBodyBytes >= 0 && r.body.size() >= stopAfterBodyBytes) {
+            stopped = true;
             socket.abort();
             loop.quit();
         } else if (r.complete || closed) {
