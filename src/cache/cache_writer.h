@@ -20,6 +20,10 @@ QString cacheMarkerPath(const QString& cachePath);
 // so a cut-off body never looks like a complete file.
 class CacheWriter {
 public:
+    // Above this much queued for the disk, whoever feeds the writer stops reading the
+    // network until it has caught up.
+    static constexpr qint64 kMaxQueued = 8 * 1024 * 1024;
+
     ~CacheWriter();
     CacheWriter(const CacheWriter&) = delete;
     CacheWriter& operator=(const CacheWriter&) = delete;

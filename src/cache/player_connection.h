@@ -20,6 +20,10 @@ namespace velorin {
 class PlayerConnection : public QObject {
     Q_OBJECT
 public:
+    // Above this much waiting to go out to the player, whoever feeds the queue stops
+    // reading the server, so the server slows down with the player.
+    static constexpr qint64 kMaxQueued = 1024 * 1024;
+
     // Takes over `descriptor` (a connected TCP socket); it is closed by this object.
     explicit PlayerConnection(qintptr descriptor, QObject* parent = nullptr);
     // Cuts a connection still open and waits for the thread.

@@ -14,12 +14,8 @@
 namespace velorin {
 namespace {
 
-// Above this much waiting on the player's socket, upstream reads pause.
-constexpr qint64 kMaxPendingToPlayer = 1024 * 1024;
 // Per-read slice.
 constexpr qint64 kReadSlice = 1024 * 1024;
-// Above this much queued for the disk, upstream reads pause until half of it is written.
-constexpr qint64 kMaxQueuedForDisk = 8 * 1024 * 1024;
 // A request body (players send none) is taken up to this size.
 constexpr qint64 kMaxRequestBody = 8 * 1024 * 1024;
 
@@ -275,14 +271,15 @@ void ProxyExchange::pump()
             maybeDelete();
             return;
         }
-        if (alive && m_player->queuedBytes() > kMaxPendingToPlayer) {
+        if (alive && m_player->queuedBytes() > PlayerConnection::kMaxQueued) {
             m_paused = true;
-            m_player->notifyWhenBelow(kMaxPendingToPlayer / 2);
+            m_player->notifyWhenBelow(PlayerConnection::kMaxQueued / 2);
             break;
         }
-        if (m_writer && m_writer->queuedBytes() > kMaxQueuedForDisk) {
+        if (m_writer && m_writer->queuedBytes() > CacheWriter::kMaxQueued) {
             QPointer<ProxyExchange> self(this);
-            m_writer->notifyWhenDrained(kMaxQueuedForDisk / 2, [self] {
+            // Reads go on once half of it is written.
+            m_writer->notifyWhenDrained(CacheWriter::kMaxQueued / 2, [self] {
                 if (self)
                     self->pump();
             });

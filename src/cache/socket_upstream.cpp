@@ -1,6 +1,8 @@
 #include "cache/socket_upstream.h"
 
+#include "cache/cache_writer.h"
 #include "cache/http_body_decoder.h"
+#include "cache/player_connection.h"
 
 #if VELORIN_PROXY_OWN_UPSTREAM
 
@@ -35,10 +37,6 @@ constexpr int kReceiveBuffer = 4 * 1024 * 1024;
 // Received and not yet taken by the proxy's loop; above this the thread waits.
 constexpr qint64 kMaxWaiting = 2 * 1024 * 1024;
 constexpr qint64 kHeadSlice = 16 * 1024;
-// Queued for a player fed straight from the thread; above this the thread waits.
-constexpr qint64 kMaxForPlayer = 1024 * 1024;
-// Queued for the cache file from the thread; above this the thread waits.
-constexpr qint64 kMaxForDisk = 8 * 1024 * 1024;
 // A wait for the player or the disk looks at `stop` this often.
 constexpr int kPlayerWaitSliceMs = 20;
 
@@ -219,11 +217,11 @@ struct Run {
         // A player that stops reading stops the reads here; one that has gone takes nothing
         // more, and the proxy decides whether to read on for the cache. A disk that falls
         // behind stops them too.
-        while (player && !player->waitForRoom(kMaxForPlayer, kPlayerWaitSliceMs)) {
+        while (player && !player->waitForRoom(PlayerConnection::kMaxQueued, kPlayerWaitSliceMs)) {
             if (s.stopping())
                 return false;
         }
-        while (cache && !cache->waitForRoom(kMaxForDisk, kPlayerWaitSliceMs)) {
+        while (cache && !cache->waitForRoom(CacheWriter::kMaxQueued, kPlayerWaitSliceMs)) {
             if (s.stopping())
                 return false;
         }
