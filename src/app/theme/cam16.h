@@ -11,6 +11,14 @@ namespace cam16 {
 // XYZ to the CAM16 cone responses, and back.
 extern const colormath::Mat3 xyzToCone;
 extern const colormath::Mat3 coneToXyz;
+
+// The post-adaptation response of one cone signal already scaled by rgbD·fl/100, and its inverse.
+double adaptedResponse(double scaled);
+double scaledFromResponse(double adapted);
+// Hue angle in radians of three adapted responses.
+double hueRadians(const colormath::Vec3& adapted);
+// The adapted responses of the colour of lightness `j`, `chroma` and hue (radians) under `vc`.
+colormath::Vec3 responsesFromJch(double j, double chroma, double hueRadians, const ViewingConditions& vc);
 } // namespace cam16
 
 // A colour's appearance in the CAM16 model: hue in degrees, chroma, lightness J and the rest.

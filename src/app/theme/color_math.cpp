@@ -57,12 +57,16 @@ Mat3 inverse(const Mat3& m)
     }};
 }
 
-double linearized(int channel)
+double linearizedUnit(double normalized)
 {
-    const double normalized = channel / 255.0;
     if (normalized <= 0.040449936)
         return normalized / 12.92 * 100.0;
     return std::pow((normalized + 0.055) / 1.055, 2.4) * 100.0;
+}
+
+double linearized(int channel)
+{
+    return linearizedUnit(channel / 255.0);
 }
 
 double delinearizedExact(double linear)

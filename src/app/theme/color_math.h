@@ -22,6 +22,8 @@ extern const Mat3 xyzToSrgb;
 
 // One 8-bit sRGB channel to linear 0..100.
 double linearized(int channel);
+// An sRGB channel on the scale 0..1 to linear 0..100.
+double linearizedUnit(double normalized);
 // Linear 0..100 to an 8-bit sRGB channel, rounded and clamped.
 int delinearized(double linear);
 // Linear 0..100 to the sRGB channel scale 0..255, neither rounded nor clamped.

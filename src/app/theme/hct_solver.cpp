@@ -49,19 +49,11 @@ const Tables& tables()
                 out.scaledDiscountFromLinrgb[r][c] = toCone[r][c] * vc.rgbD[r] * vc.fl / 100.0;
         out.linrgbFromScaledDiscount = colormath::inverse(out.scaledDiscountFromLinrgb);
         out.yFromLinrgb = colormath::srgbToXyz[1];
-        for (int i = 0; i < 255; ++i) {
-            const double normalized = (i + 0.5) / 255.0;
-            out.criticalPlanes[i] = normalized <= 0.040449936 ? normalized / 12.92 * 100.0
-                                                              : std::pow((normalized + 0.055) / 1.055, 2.4) * 100.0;
-        }
+        for (int i = 0; i < 255; ++i)
+            out.criticalPlanes[i] = colormath::linearizedUnit((i + 0.5) / 255.0);
         return out;
     }();
     return t;
-}
-
-double signum(double v)
-{
-    return v < 0 ? -1.0 : (v > 0 ? 1.0 : 0.0);
 }
 
 double sanitizeRadians(double angle)
@@ -69,29 +61,12 @@ double sanitizeRadians(double angle)
     return std::fmod(angle + pi * 8.0, pi * 2.0);
 }
 
-double chromaticAdaptation(double component)
-{
-    const double af = std::pow(std::abs(component), 0.42);
-    return signum(component) * 400.0 * af / (af + 27.13);
-}
-
-double inverseChromaticAdaptation(double adapted)
-{
-    const double magnitude = std::abs(adapted);
-    const double base = std::max(0.0, 27.13 * magnitude / (400.0 - magnitude));
-    return signum(adapted) * std::pow(base, 1.0 / 0.42);
-}
-
 // CAM16 hue of a linear RGB colour, in radians.
 double hueOf(const Vec3& linrgb)
 {
     const Vec3 scaled = colormath::multiply(linrgb, tables().scaledDiscountFromLinrgb);
-    const double rA = chromaticAdaptation(scaled[0]);
-    const double gA = chromaticAdaptation(scaled[1]);
-    const double bA = chromaticAdaptation(scaled[2]);
-    const double a = (11.0 * rA + -12.0 * gA + bA) / 11.0;
-    const double b = (rA + gA - 2.0 * bA) / 9.0;
-    return std::atan2(b, a);
+    return cam16::hueRadians({cam16::adaptedResponse(scaled[0]), cam16::adaptedResponse(scaled[1]),
+                              cam16::adaptedResponse(scaled[2])});
 }
 
 // True when going round from `a`, `b` comes before `c`.
@@ -221,25 +196,10 @@ std::optional<QRgb> findResultByJ(double hueRadians, double chroma, double y)
     const Tables& t = tables();
     // A first guess of J from the luminance.
     double j = std::sqrt(y) * 11.0;
-    const double tInnerCoeff = 1.0 / std::pow(1.64 - std::pow(0.29, vc.n), 0.73);
-    const double eHue = 0.25 * (std::cos(hueRadians + 2.0) + 3.8);
-    const double p1 = eHue * (50000.0 / 13.0) * vc.nc * vc.ncb;
-    const double hSin = std::sin(hueRadians);
-    const double hCos = std::cos(hueRadians);
     for (int round = 0; round < 5; ++round) {
-        const double jNormalized = j / 100.0;
-        const double alpha = (chroma == 0.0 || j == 0.0) ? 0.0 : chroma / std::sqrt(jNormalized);
-        const double tt = std::pow(alpha * tInnerCoeff, 1.0 / 0.9);
-        const double ac = vc.aw * std::pow(jNormalized, 1.0 / vc.c / vc.z);
-        const double p2 = ac / vc.nbb;
-        const double gamma = 23.0 * (p2 + 0.305) * tt / (23.0 * p1 + 11.0 * tt * hCos + 108.0 * tt * hSin);
-        const double a = gamma * hCos;
-        const double b = gamma * hSin;
-        const Vec3 scaled = {
-            inverseChromaticAdaptation((460.0 * p2 + 451.0 * a + 288.0 * b) / 1403.0),
-            inverseChromaticAdaptation((460.0 * p2 - 891.0 * a - 261.0 * b) / 1403.0),
-            inverseChromaticAdaptation((460.0 * p2 - 220.0 * a - 6300.0 * b) / 1403.0),
-        };
+        const Vec3 adapted = cam16::responsesFromJch(j, chroma, hueRadians, vc);
+        const Vec3 scaled = {cam16::scaledFromResponse(adapted[0]), cam16::scaledFromResponse(adapted[1]),
+                             cam16::scaledFromResponse(adapted[2])};
         const Vec3 linrgb = colormath::multiply(scaled, t.linrgbFromScaledDiscount);
         if (linrgb[0] < 0 || linrgb[1] < 0 || linrgb[2] < 0)
             return std::nullopt;

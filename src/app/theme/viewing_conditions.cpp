@@ -44,10 +44,8 @@ ViewingConditions ViewingConditions::make(const colormath::Vec3& whitePoint, dou
     vc.nbb = 0.725 / std::pow(vc.n, 0.2);
     vc.ncb = vc.nbb;
     colormath::Vec3 adapted{};
-    for (int i = 0; i < 3; ++i) {
-        const double factor = std::pow(vc.fl * vc.rgbD[i] * cone[i] / 100.0, 0.42);
-        adapted[i] = 400.0 * factor / (factor + 27.13);
-    }
+    for (int i = 0; i < 3; ++i)
+        adapted[i] = cam16::adaptedResponse(vc.fl * vc.rgbD[i] * cone[i] / 100.0);
     vc.aw = (2.0 * adapted[0] + adapted[1] + 0.05 * adapted[2]) * vc.nbb;
     return vc;
 }
