@@ -38,6 +38,17 @@ ColorScheme schemeWithPrimary(QRgb primary, Brightness b)
     return s;
 }
 
+// A theme whose desktop is seen through the palette alone (no session bus).
+std::unique_ptr<AppTheme> makeTheme(AppTheme::PrimaryColorReader primary = [] { return std::optional<QRgb>(); },
+                                    std::unique_ptr<DynamicColorSource> dynamicColors = nullptr)
+{
+    AppTheme::Sources sources;
+    sources.dynamicColors = std::move(dynamicColors);
+    sources.primaryColor = std::move(primary);
+    sources.systemBrightness = std::make_unique<SystemBrightness>(QDBusConnection(QString()));
+    return std::make_unique<AppTheme>(std::move(sources));
+}
+
 void setSystemPalette(QColor window)
 {
     QPalette palette = QGuiApplication::palette();
@@ -68,7 +79,8 @@ private slots:
     void backgroundIsTheAppsOwnWhateverTheSeed()
     {
         QFETCH(QRgb, seed);
-        AppTheme theme(nullptr, [] { return std::optional<QRgb>(); });
+        auto owned = makeTheme();
+        AppTheme& theme = *owned;
         theme.setThemeColor(QColor::fromRgba(seed));
         const ThemeData light = theme.lightTheme(seed);
         const ThemeData dark = theme.darkTheme(seed);
@@ -115,9 +127,10 @@ private slots:
             system.light = schemeWithPrimary(0xFFB00020, Brightness::light);
         if (systemDark)
             system.dark = schemeWithPrimary(0xFF8E24AA, Brightness::dark);
-        AppTheme theme(std::make_unique<FakeDynamicColors>(system), [userChoseColour] {
+        auto owned = makeTheme([userChoseColour] {
             return userChoseColour ? std::optional<QRgb>(themeColour) : std::nullopt;
-        });
+        }, std::make_unique<FakeDynamicColors>(system));
+        AppTheme& theme = *owned;
         theme.setThemeColor(QColor::fromRgba(themeColour));
         const Brightness b = dark ? Brightness::dark : Brightness::light;
 
@@ -131,7 +144,8 @@ private slots:
 
     void systemSchemesDeliveredLaterRebuildTheTheme()
     {
-        AppTheme theme(nullptr, [] { return std::optional<QRgb>(); });
+        auto owned = makeTheme();
+        AppTheme& theme = *owned;
         theme.setThemeMode(AppTheme::Mode::dark);
         QSignalSpy changed(&theme, &AppTheme::themeChanged);
         SystemColorSchemes system;
@@ -145,7 +159,8 @@ private slots:
 
     void modeSwitchingSignals()
     {
-        AppTheme theme(nullptr, [] { return std::optional<QRgb>(); });
+        auto owned = makeTheme();
+        AppTheme& theme = *owned;
         QCOMPARE(theme.themeMode(), AppTheme::Mode::dark);
         QVERIFY(theme.dark());
         QSignalSpy mode(&theme, &AppTheme::themeModeChanged);
@@ -190,7 +205,8 @@ private slots:
     // The root's change posts ThemeChangedEvent once, 500 ms after the last change.
     void appliedChangePostsThemeChangedLater()
     {
-        AppTheme theme(nullptr, [] { return std::optional<QRgb>(); });
+        auto owned = makeTheme();
+        AppTheme& theme = *owned;
         int events = 0;
         QElapsedTimer clock;
         qint64 firstAt = -1;
@@ -237,7 +253,8 @@ private slots:
 
         GlobalSettings::instance().theme.themeType = type;
         GlobalSettings::instance().theme.primaryColor = qint64(0xFFE91E63);
-        AppTheme theme;
+        auto owned = makeTheme({});
+        AppTheme& theme = *owned;
         theme.loadFromSettings();
         QCOMPARE(theme.themeMode(), mode);
         QCOMPARE(theme.themeColor(), QColor::fromRgba(0xFFE91E63));
@@ -246,7 +263,8 @@ private slots:
     void noStoredColourSeedsWithTheDefault()
     {
         GlobalSettings::instance().theme.themeType = ThemeType::lightTheme;
-        AppTheme theme;
+        auto owned = makeTheme({});
+        AppTheme& theme = *owned;
         theme.setThemeColor(Qt::red);
         theme.loadFromSettings();
         QCOMPARE(theme.themeColor(), QColor::fromRgba(0xFF013C6B));
@@ -256,7 +274,8 @@ private slots:
     // What a QML page binds to: the roles and the control settings of the active theme.
     void qmlReadsRolesAndControlSettings()
     {
-        AppTheme theme(nullptr, [] { return std::optional<QRgb>(); });
+        auto owned = makeTheme();
+        AppTheme& theme = *owned;
         theme.setThemeMode(AppTheme::Mode::light);
         QQmlEngine engine;
         engine.rootContext()->setContextProperty("appTheme", &theme);
