@@ -109,7 +109,8 @@ private slots:
         const QRgb harmonized = harmonize(givenColour, themeColour);
         QTest::newRow("no choice, system dark scheme") << false << true << true << true << givenColour << sysDark;
         QTest::newRow("no choice, system light scheme") << false << true << true << false << givenColour << sysLight;
-        QTest::newRow("no choice, system offers only dark") << false << false << true << false << givenColour << harmonized;
+        QTest::newRow("no choice, system offers only dark")
+            << false << false << true << false << givenColour << harmonized;
         QTest::newRow("no choice, no system scheme") << false << false << false << true << givenColour << harmonized;
         QTest::newRow("chosen colour ignores the system") << true << true << true << true << givenColour << harmonized;
         QTest::newRow("the theme colour itself is kept") << true << true << true << false << themeColour << themeColour;

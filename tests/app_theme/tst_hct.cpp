@@ -72,8 +72,10 @@ private slots:
                     const QString ask = QStringLiteral("h%1 c%2 t%3").arg(hue).arg(chroma).arg(tone);
                     const Hct hct = Hct::from(hue, chroma, tone);
                     const QRgb argb = hct.toArgb();
-                    QVERIFY2(std::abs(hct.tone() - tone) <= 0.5, qPrintable(ask + " tone " + QString::number(hct.tone())));
-                    QVERIFY2(hct.chroma() <= chroma + 2.5, qPrintable(ask + " chroma " + QString::number(hct.chroma())));
+                    QVERIFY2(std::abs(hct.tone() - tone) <= 0.5,
+                             qPrintable(ask + " tone " + QString::number(hct.tone())));
+                    QVERIFY2(hct.chroma() <= chroma + 2.5,
+                             qPrintable(ask + " chroma " + QString::number(hct.chroma())));
                     if (chroma > 0 && hct.chroma() > 5.0)
                         QVERIFY2(colormath::differenceDegrees(hct.hue(), hue) <= 4.0,
                                  qPrintable(ask + " hue " + QString::number(hct.hue())));

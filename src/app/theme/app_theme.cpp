@@ -27,7 +27,8 @@ std::optional<QRgb> primaryColorOfSettings()
 AppTheme::AppTheme(Sources sources, QObject* parent)
     : QObject(parent)
     , m_dynamicColors(std::move(sources.dynamicColors))
-    , m_primaryColor(sources.primaryColor ? std::move(sources.primaryColor) : PrimaryColorReader(primaryColorOfSettings))
+    , m_primaryColor(sources.primaryColor ? std::move(sources.primaryColor)
+                                          : PrimaryColorReader(primaryColorOfSettings))
     , m_systemBrightness(sources.systemBrightness ? std::move(sources.systemBrightness)
                                                   : std::make_unique<SystemBrightness>())
 {
@@ -80,7 +81,8 @@ void AppTheme::applyThemeChange(const QColor& colour, Mode mode)
 
 void AppTheme::loadFromSettings()
 {
-    set(userPrimaryColor().value_or(defaultThemeColor), themeModeFromSettings(GlobalSettings::instance().theme.themeType));
+    set(userPrimaryColor().value_or(defaultThemeColor),
+        themeModeFromSettings(GlobalSettings::instance().theme.themeType));
 }
 
 void AppTheme::set(QRgb colour, Mode mode)
