@@ -223,6 +223,13 @@ private slots:
         QTest::newRow("subsonic album prefixed") << K::subsonic << T::album << "al-7" << ""
                                                  << QStringList{subsonic.arg("al-7")};
         QTest::newRow("subsonic artist") << K::subsonic << T::artist << "3" << "" << QStringList{subsonic.arg("ar-3")};
+        QTest::newRow("subsonic album with its own cover id")
+            << K::subsonic << T::album << "7" << "f1c2d3e4-0000-4000-8000-00000000000a"
+            << QStringList{subsonic.arg("f1c2d3e4-0000-4000-8000-00000000000a")};
+        QTest::newRow("subsonic artist with its own cover id") << K::subsonic << T::artist << "3" << "ar-3-cover"
+                                                               << QStringList{subsonic.arg("ar-3-cover")};
+        QTest::newRow("subsonic album whose cover id is its id") << K::subsonic << T::album << "7" << "7"
+                                                                 << QStringList{subsonic.arg("al-7")};
         QTest::newRow("navidrome auth first")
             << K::navidrome << T::album << "x" << ""
             << QStringList{kBase + "rest/getCoverArt?u=ann&t=tok&s=salt&f=json&v=1.15.0&c=Velorin&id=x&size=600"};
