@@ -63,6 +63,8 @@ private slots:
     {
         FirstStartFixture fixture;
         FakeSubsonicServer server(kUser, kPassword, QStringLiteral("Velorin"));
+        // As the published API reads: only the empty query finds every song.
+        server.setStrict(true);
         auto library = std::make_shared<GeneratedLibrary>();
         library->songs = 1300;
         library->artists = 40;
@@ -80,7 +82,9 @@ private slots:
         QVERIFY(logs.contains(QStringLiteral("初始化完成")));
 
         runTask(syncLibrary(librarySyncService()), 60000);
-        QCOMPARE(fixture.count("song"), 1300);
+        QVERIFY(!currentCredentials(*fixture.config->servers().front())->legacyAuth);
+        // Every song the server counts is stored.
+        QCOMPARE(fixture.count("song"), library->songs);
         QCOMPARE(fixture.count("album"), library->albums());
         QCOMPARE(fixture.count("artist"), library->artistCount());
         QCOMPARE(fixture.count("song_list"), library->playlists);
