@@ -140,7 +140,7 @@ private slots:
                                           << kBase + "Audio/j1/stream?audioCodec=aac&audioBitRate=128000";
         QTest::newRow("emby high opus, id encoded as a URL")
             << K::emby << Q::high << F::opus << "a b\u00e9" << ""
-            << kBase + "Audio/a%20b%C3%A9/stream?audioCodec=opus&audioBitRate=320000";
+            << kBase + "Audio/a%20b%C3%A9/stream?audioCodec=opus&audioBitRate=320000&Container=opus";
         QTest::newRow("emby origin format word never sent") << K::emby << Q::origin << F::origin << "e1" << ""
                                                             << kBase + "Audio/e1/stream?static=true";
         const QString stream = kBase + "webapi/AudioStation/stream.cgi";
