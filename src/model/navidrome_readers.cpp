@@ -33,10 +33,13 @@ QDateTime orNow(const std::optional<QDateTime>& value, const Clock& clock)
     return value ? *value : clock.now();
 }
 
-// "starred" (required boolean) decides whether "starredAt" is read.
+// Newer servers leave out keys whose value is empty: a missing "starred" is false, a missing
+// count or size is 0. A key that is there must still have its type.
+
+// "starred" decides whether "starredAt" is read.
 std::optional<QDateTime> starredAt(const QJsonObject& o, bool utc)
 {
-    if (!boolean(o, K("starred")))
+    if (!optBool(o, K("starred")).value_or(false))
         return std::nullopt;
     const auto text = optText(o, K("starredAt"));
     return utc ? parseDateTimeUtcOrNull(text) : parseDateTimeOrNull(text);
@@ -87,7 +90,7 @@ Artist parseNavidromeArtist(const QJsonObject& o, const QString& serverId)
     auto artist = withIdentity<Artist>(serverId);
     artist.itemId = optText(o, K("id")).value_or(QString());
     artist.name = text(o, K("name"));
-    artist.albumCount = integer(o, K("albumCount"));
+    artist.albumCount = optInt(o, K("albumCount")).value_or(0);
     artist.artistImageUrl = optText(o, K("artistImageUrl"));
     return artist;
 }
@@ -166,11 +169,12 @@ Artist parseNavidromeNativeArtist(const QJsonObject& o, const QString& serverId)
     artist.itemId = optText(o, K("id")).value_or(QString());
     artist.name = text(o, K("name"));
     artist.biography = optText(o, K("biography"));
-    artist.albumCount = integer(o, K("albumCount"));
-    artist.songCount = optInt(o, K("songCount"));
+    artist.albumCount = optInt(o, K("albumCount")).value_or(0);
+    artist.songCount = optInt(o, K("songCount")).value_or(0);
     artist.playCount = optInt(o, K("playCount"));
     artist.rating = optInt(o, K("rating"));
-    artist.size = realFromText(o.value(K("size")), K("size"));
+    const QJsonValue size = o.value(K("size"));
+    artist.size = size.isUndefined() ? 0.0 : realFromText(size, K("size"));
     artist.playDate = parseDateTimeOrNull(optText(o, K("playDate")));
     artist.starred = starredAt(o, false);
     artist.indexType = artistIndexLetter(artist.name);

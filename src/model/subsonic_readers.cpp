@@ -104,7 +104,8 @@ Album parseSubsonicAlbum(const XmlNode& e, const QString& serverId, const Clock&
 {
     auto album = withIdentity<Album>(serverId);
     album.id = textAttr(e, "id");
-    album.coverArtId = album.id;
+    // The server's own cover id where it gives one (a folder or song id on some servers).
+    album.coverArtId = optAttr(e, "coverArt").value_or(album.id);
     album.title = optAttr(e, "title").value_or(textAttr(e, "name"));
     if (auto artist = optAttr(e, "artist"))
         album.artists = {*artist};

@@ -95,12 +95,21 @@ bool SupysonicServer::start(const QList<Track>& tracks, const QString& username,
                                          QStringLiteral("-c"), QStringLiteral("1"), tone, QStringLiteral("synth"),
                                          QStringLiteral("1"), QStringLiteral("sine"), QString::number(300 + 50 * track.track)}))
             return false;
-        if (!run(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), tone,
-                  QStringLiteral("-metadata"), QStringLiteral("title=") + track.title, QStringLiteral("-metadata"),
-                  QStringLiteral("artist=") + track.artist, QStringLiteral("-metadata"),
-                  QStringLiteral("album=") + track.album, QStringLiteral("-metadata"),
-                  QStringLiteral("track=") + QString::number(track.track), target}))
+        QStringList encode{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), tone,
+                           QStringLiteral("-metadata"), QStringLiteral("title=") + track.title, QStringLiteral("-metadata"),
+                           QStringLiteral("artist=") + track.artist, QStringLiteral("-metadata"),
+                           QStringLiteral("album=") + track.album, QStringLiteral("-metadata"),
+                           QStringLiteral("track=") + QString::number(track.track)};
+        if (track.year > 0)
+            encode << QStringLiteral("-metadata") << QStringLiteral("date=") + QString::number(track.year);
+        if (!run(QStringLiteral("ffmpeg"), encode << target))
+            return false;
+        const QString cover = QDir(QFileInfo(target).path()).filePath(QStringLiteral("cover.jpg"));
+        if (track.cover && !QFileInfo::exists(cover)
+            && !run(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                                               QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                               QStringLiteral("color=c=red:s=64x64"), QStringLiteral("-frames:v"),
+                                               QStringLiteral("1"), cover}))
             return false;
     }
 

@@ -20,6 +20,8 @@ public:
         QString artist;
         QString album;
         int track = 1;
+        int year = 0;          // 0: no year tag
+        bool cover = false;    // a cover picture beside the file
     };
 
     SupysonicServer();

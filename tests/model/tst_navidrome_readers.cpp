@@ -133,12 +133,49 @@ private slots:
 
         const Artist artist = parseNavidromeArtist(obj(R"({"id":"r","name":"爱","albumCount":2})"), "N");
         QCOMPARE(artist.indexType, QString("#"));
-        QVERIFY_THROWS_EXCEPTION(ReadError, parseNavidromeArtist(obj(R"({"id":"r","name":"x"})"), "N"));
+        QVERIFY_THROWS_EXCEPTION(ReadError, parseNavidromeArtist(obj(R"({"id":"r","name":"x","albumCount":"2"})"), "N"));
 
         const Genre genre = parseNavidromeGenre(obj(R"({"value":"Jazz","songCount":4,"albumCount":1})"), "N");
         QCOMPARE(genre.itemId, QString("Jazz"));
         QCOMPARE(genre.title, QString("Jazz"));
         QVERIFY_THROWS_EXCEPTION(ReadError, parseNavidromeGenre(obj(R"({"value":"Jazz"})"), "N"));
+    }
+
+    // Newer servers drop keys whose value is empty; the records read them as false, 0 or none.
+    void emptyKeysLeftOut()
+    {
+        const Song song = parseNavidromeSong(
+            obj(R"({"id":"s","title":"T","album":"Al","albumId":"al","hasCoverArt":false,"size":1,"duration":2,"bitRate":3})"),
+            "N");
+        QVERIFY(!song.starred);
+        const Album album = parseNavidromeAlbum(obj(R"({"id":"a","name":"n","songCount":3})"), "N");
+        QVERIFY(!album.starred);
+        QVERIFY(album.artists.isEmpty());
+        QVERIFY(album.artistIds.isEmpty());
+        const Artist native = parseNavidromeNativeArtist(obj(R"({"id":"r","name":"New"})"), "N");
+        QCOMPARE(native.albumCount, 0);
+        QCOMPARE(native.songCount, std::optional<qint64>(0));
+        QCOMPARE(native.size, std::optional<double>(0.0));
+        QVERIFY(!native.starred);
+        QCOMPARE(parseNavidromeArtist(obj(R"({"id":"r","name":"x"})"), "N").albumCount, 0);
+    }
+
+    void leftOutKeysStillTyped_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::newRow("albumCount a text") << "albumCount" << QJsonValue("2");
+        QTest::newRow("songCount a text") << "songCount" << QJsonValue("9");
+        QTest::newRow("size a boolean") << "size" << QJsonValue(true);
+        QTest::newRow("starred a text") << "starred" << QJsonValue("no");
+    }
+    void leftOutKeysStillTyped()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QJsonObject artist = obj(R"({"id":"r","name":"New"})");
+        artist[key] = value;
+        QVERIFY_THROWS_EXCEPTION(ReadError, parseNavidromeNativeArtist(artist, "N"));
     }
 
     void nativeArtistAndPlaylist()

@@ -103,6 +103,9 @@ private slots:
         QCOMPARE(album.createdTime, kNow);
         QCOMPARE(album.titleAlpha, std::optional<QString>("vol 2"));
         QVERIFY(parseSubsonicAlbum(element(R"(<album id="a"/>)"), "S").artists.isEmpty());
+        // A server that names the cover by its folder id.
+        QCOMPARE(parseSubsonicAlbum(element(R"(<album id="a" coverArt="5f0e6c1a-9a4b-4c1e-8d2f-0c5b7a1e2d3f"/>)"), "S").coverArtId,
+                 QString("5f0e6c1a-9a4b-4c1e-8d2f-0c5b7a1e2d3f"));
 
         const Artist artist = parseSubsonicArtist(element(R"(<artist id="r1" name="中国" albumCount="4"/>)"), "S");
         QCOMPARE(artist.indexType, QString("Z"));

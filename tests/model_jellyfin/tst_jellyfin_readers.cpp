@@ -174,8 +174,17 @@ private slots:
         QCOMPARE(playlist.duration, qint64(2));
         QCOMPARE(playlist.songCount, qint64(3));
         QCOMPARE(playlist.createTime, kClock.now());
-        QCOMPARE(playlist.updateTime, kClock.now());
+        QVERIFY(!playlist.updateTime.isValid());
         QVERIFY(!playlist.isPublic);
+        // The change time comes from fields the servers define; "DateLastSaved" is none of them.
+        const auto changed = [](const char* json) {
+            return parseJellyfinPlaylist(obj(json), "ann", "sec", "srv", false, kClock).updateTime;
+        };
+        QCOMPARE(changed(R"({"Name":"M","RunTimeTicks":0,"DateCreated":"2024-01-02T03:04:05Z","DateLastMediaAdded":"2024-03-01T00:00:00Z"})"),
+                 QDateTime(QDate(2024, 3, 1), QTime(0, 0), Qt::UTC));
+        QCOMPARE(changed(R"({"Name":"M","RunTimeTicks":0,"DateCreated":"2024-01-02T03:04:05Z","DateLastSaved":"2024-05-01T00:00:00Z"})"),
+                 QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC));
+        QVERIFY(!changed(R"({"Name":"M","RunTimeTicks":0,"DateLastSaved":"2024-05-01T00:00:00Z"})").isValid());
 
         const Folder folder = parseJellyfinFolder(obj(R"({"Id":"f1","Name":"Rock","IsFolder":true})"), "sec", "srv");
         QCOMPARE(folder.serverType, QString("emby"));

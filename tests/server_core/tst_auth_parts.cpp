@@ -73,10 +73,11 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("expected");
         QTest::newRow("ascii") << "sesame" << "enc:736573616d65";
-        QTest::newRow("below 16") << QStringLiteral("a\tb") << "enc:61962";
-        QTest::newRow("cjk") << QStringLiteral("中") << "enc:4e2d";
-        QTest::newRow("latin-1 above 255") << QStringLiteral("ſ") << "enc:17f";
-        QTest::newRow("surrogate pair") << QString::fromUcs4(U"\U0001F3B5") << "enc:d83cdfb5";
+        QTest::newRow("below 16 keeps its leading zero") << QStringLiteral("a\tb") << "enc:610962";
+        QTest::newRow("latin-1 as two bytes") << QStringLiteral("é") << "enc:c3a9";
+        QTest::newRow("cjk as three bytes") << QStringLiteral("中") << "enc:e4b8ad";
+        QTest::newRow("above 255") << QStringLiteral("ſ") << "enc:c5bf";
+        QTest::newRow("surrogate pair as four bytes") << QString::fromUcs4(U"\U0001F3B5") << "enc:f09f8eb5";
         QTest::newRow("empty") << "" << "enc:";
     }
 

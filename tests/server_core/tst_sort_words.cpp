@@ -14,17 +14,17 @@ private slots:
         QTest::addColumn<QStringList>("words");  // subsonic, navidrome, jellyfin/emby, audioStation, plex
         QTest::newRow("random") << int(Sort::random) << QStringList{"random", "random", "Random", "random", "random"};
         QTest::newRow("productionYear") << int(Sort::productionYear)
-                                        << QStringList{"newest", "minYear", "PremiereDate,ProductionYear", "year", "year"};
+                                        << QStringList{"byYear", "minYear", "PremiereDate,ProductionYear", "year", "year"};
         QTest::newRow("oftenPlay") << int(Sort::oftenPlay)
                                    << QStringList{"frequent", "play_count", "PlayCount", "name", "lastViewedAt"};
-        QTest::newRow("album") << int(Sort::album) << QStringList{"album", "album", "Album", "name", "album.titleSort"};
+        QTest::newRow("album") << int(Sort::album) << QStringList{"alphabeticalByName", "album", "Album", "name", "album.titleSort"};
         QTest::newRow("artist") << int(Sort::artist)
                                 << QStringList{"alphabeticalByArtist", "albumArtist", "Artist", "display_artist", "highest"};
         QTest::newRow("rating") << int(Sort::rating)
                                 << QStringList{"highest", "rating", "CommunityRating", "avg_rating", "ratingCount"};
         QTest::newRow("starTime") << int(Sort::starTime)
-                                  << QStringList{"album", "starredAt", "SortName", "name", "lastRatedAt"};
-        QTest::newRow("id") << int(Sort::id) << QStringList{"id", "id", "SortName", "id", "id"};
+                                  << QStringList{"alphabeticalByName", "starredAt", "SortName", "name", "lastRatedAt"};
+        QTest::newRow("id") << int(Sort::id) << QStringList{"alphabeticalByName", "id", "SortName", "id", "id"};
     }
 
     void words()

@@ -71,8 +71,9 @@ private slots:
         } else {
             QCOMPARE(last().json().object(), QJsonObject({{"Name", "Road trip"}, {"Ids", QJsonArray()},
                                                           {"UserId", "u1"}, {"MediaType", "Audio"}}));
+            // Any 2xx is an accepted edit.
             f.fake.answerNext("POST", "/Playlists", FakeReply::json(R"({"Id":"x"})", 201));
-            QCOMPARE(runTask(f.client().createPlaylist("Other")), std::nullopt);
+            QCOMPARE(runTask(f.client().createPlaylist("Other")), std::optional<QString>("x"));
         }
     }
 
@@ -101,9 +102,9 @@ private slots:
         QCOMPARE(last().path, QString("/Items/p1"));
         QCOMPARE(last().body, playlistRenameBody("p1", QString("New")));
 
-        // Another accepted status: Jellyfin answers false, Emby true.
+        // Emby's definition answers 200 where Jellyfin answers 204: both are success.
         f.fake.answerNext("POST", "/Items/p1", FakeReply::json("{}", 200));
-        QCOMPARE(runTask(f.client().updatePlaylist("p1", PlaylistUpdate{})), emby);
+        QVERIFY(runTask(f.client().updatePlaylist("p1", PlaylistUpdate{})));
         QCOMPARE(last().json().object().value("Name"), QJsonValue(QJsonValue::Null));
     }
 
@@ -127,7 +128,7 @@ private slots:
         QCOMPARE(last().method, QByteArray("DELETE"));
         QCOMPARE(last().path, QString("/Items/p1"));
         f.fake.answerNext("DELETE", "/Items/p1", FakeReply::json("{}", 200));
-        QVERIFY(!runTask(f.client().deletePlaylist("p1")));
+        QVERIFY(runTask(f.client().deletePlaylist("p1")));
 
         QVERIFY(runTask(f.client().deleteItems({"s1", "s2"})));
         QCOMPARE(last().query("Ids"), QString("s1,s2"));
@@ -138,8 +139,8 @@ private slots:
         QVERIFY(runTask(f.client().unstar(StarTarget{std::nullopt, QString("ar1"), std::nullopt})));
         QCOMPARE(last().method, QByteArray("DELETE"));
         QCOMPARE(last().path, QString("/Users/u1/FavoriteItems/ar1"));
-        f.fake.answerNext("POST", "/Users/u1/FavoriteItems/al1", FakeReply::json("{}", 204));
-        QVERIFY(!runTask(f.client().star(StarTarget{std::nullopt, std::nullopt, QString("al1")})));
+        f.fake.answerNext("POST", "/Users/u1/FavoriteItems/al1", FakeReply::withStatus(204));
+        QVERIFY(runTask(f.client().star(StarTarget{std::nullopt, std::nullopt, QString("al1")})));
     }
 
     void scrobbleTimeIsUtcInEveryZone_data()

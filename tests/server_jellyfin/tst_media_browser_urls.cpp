@@ -27,15 +27,17 @@ private slots:
             // The file as stored: no codec and no bit rate, whatever format was asked for.
             QTest::addRow("%s origin", kind) << emby << "s1" << AudioFormat::opus << AudioQuality::origin
                                              << "Audio/s1/stream?static=true";
+            // Emby transcodes only into a container the URL names.
+            const QString container = emby ? QStringLiteral("&Container=%1") : QString();
             QTest::addRow("%s low aac", kind) << emby << "s1" << AudioFormat::aac << AudioQuality::low
-                                              << "Audio/s1/stream?audioCodec=aac&audioBitRate=128000";
+                                              << "Audio/s1/stream?audioCodec=aac&audioBitRate=128000" + container.arg("aac");
             QTest::addRow("%s high mp3", kind) << emby << "s1" << AudioFormat::mp3 << AudioQuality::high
-                                               << "Audio/s1/stream?audioCodec=mp3&audioBitRate=320000";
+                                               << "Audio/s1/stream?audioCodec=mp3&audioBitRate=320000" + container.arg("mp3");
             QTest::addRow("%s higher opus", kind) << emby << "s1" << AudioFormat::opus << AudioQuality::higher
-                                                  << "Audio/s1/stream?audioCodec=opus&audioBitRate=256000";
+                                                  << "Audio/s1/stream?audioCodec=opus&audioBitRate=256000" + container.arg("opus");
             // The URL is encoded as a whole: a blank is escaped, the query's delimiters stay.
             QTest::addRow("%s id with a blank", kind) << emby << "a b" << AudioFormat::mp3 << AudioQuality::standard
-                                                      << "Audio/a%20b/stream?audioCodec=mp3&audioBitRate=192000";
+                                                      << "Audio/a%20b/stream?audioCodec=mp3&audioBitRate=192000" + container.arg("mp3");
         }
     }
     void streamUrl()

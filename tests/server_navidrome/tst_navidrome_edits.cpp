@@ -59,8 +59,8 @@ private slots:
         QCOMPARE(requests[2].target, QByteArray("/api/playlist/p1/tracks?id=e1&id=e%262"));
         QCOMPARE(requests[3].method, QByteArray("PUT"));
         QCOMPARE(requests[3].path, QStringLiteral("/api/playlist/p1"));
-        QCOMPARE(requests[3].json().object(),
-                 (QJsonObject{{"name", "夏天"}, {"comment", QJsonValue::Null}, {"public", QJsonValue::Null}}));
+        // Comment and visibility are not being changed, so they are not sent.
+        QCOMPARE(requests[3].json().object(), (QJsonObject{{"name", "夏天"}}));
     }
 
     void aChangeNotAcceptedAnswersFalse()

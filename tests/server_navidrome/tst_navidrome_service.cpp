@@ -285,6 +285,39 @@ private slots:
         QCOMPARE(found[0].lyric, expected);
     }
 
+    // Navidrome 0.55 and later leave out false, zero and empty values.
+    void readsTheNewerShapes()
+    {
+        fake->setLeavesOutEmptyKeys(true);
+        signIn();
+        QJsonObject unstarredAlbum = album("a1");
+        unstarredAlbum["songCount"] = 3;
+        unstarredAlbum["artist"] = "";
+        unstarredAlbum["artistId"] = "";
+        fake->list("api/song", QJsonArray{song("s1")}, 1);
+        fake->list("api/album", QJsonArray{unstarredAlbum}, 1);
+        fake->list("api/artist", QJsonArray{QJsonObject{{"id", "r1"}, {"name", "New"}, {"albumCount", 0},
+                                                        {"songCount", 0}, {"size", 0}, {"starred", false}}}, 1);
+        const auto songs = runTask(client->getSongs(SongQuery{}));
+        QCOMPARE(songs.items.size(), 1);
+        QVERIFY(!songs.items[0].starred);
+        const auto albums = runTask(client->getAlbums(AlbumQuery{}));
+        QCOMPARE(albums.items.size(), 1);
+        QVERIFY(albums.items[0].artists.isEmpty());
+        const auto artists = runTask(client->getArtists());
+        QCOMPARE(artists.items.size(), 1);
+        QCOMPARE(artists.items[0].albumCount, 0);
+        QCOMPARE(artists.items[0].size, std::optional<double>(0.0));
+
+        fake->native("GET", "api/artist/r1", FakeReply::json(QJsonDocument(artist("r1"))));
+        fake->subsonic("getArtistInfo", {{"artistInfo", QJsonObject{{"similarArtist", QJsonArray{QJsonObject{
+                                                                         {"id", "r2"}, {"name", "Air"}, {"albumCount", 0}}}}}}});
+        const auto info = runTask(client->getArtistInfo(QStringLiteral("r1")));
+        QVERIFY(info);
+        QCOMPARE(info->similarArtists->size(), size_t(1));
+        QVERIFY(!fake->requests("api/artist/r1").isEmpty());
+    }
+
     void subsonicApiReads()
     {
         signIn();

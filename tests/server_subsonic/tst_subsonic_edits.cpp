@@ -180,7 +180,7 @@ private slots:
 
     void createdPlaylistIdComesFromTheAnswer()
     {
-        fake->answer(QStringLiteral("createPlaylist"), "<playlist id=\"42\" name=\"New\"/>");
+        fake->answer(QStringLiteral("createPlaylist"), "<playlist id=\"42\" name=\"New\" songCount=\"0\" duration=\"0\" created=\"2024-03-01T10:00:00Z\" changed=\"2024-03-01T10:00:00Z\"/>");
         QCOMPARE(runTask(client->createPlaylist(QStringLiteral("New"))), std::optional<QString>("42"));
         QCOMPARE(fake->requests(QStringLiteral("createPlaylist")).value(0).query("name"), QStringLiteral("New"));
     }
@@ -198,12 +198,13 @@ private slots:
         QFETCH(QString, name);
         QFETCH(std::optional<QString>, expected);
         fake->answer(QStringLiteral("createPlaylist"), QByteArray());
+        const QByteArray counts = " songCount=\"0\" duration=\"0\" changed=\"2024-03-01T10:00:00Z\"";
         fake->answer(QStringLiteral("getPlaylists"),
                      "<playlists>"
-                     "<playlist id=\"1\" name=\"Old\" created=\"2024-01-01T10:00:00Z\"/>"
-                     "<playlist id=\"3\" name=\"New\" created=\"2024-02-01T10:00:00.500Z\"/>"
-                     "<playlist id=\"4\" name=\"Twin\" created=\"2024-02-01T10:00:00.500Z\"/>"
-                     "<playlist id=\"2\" name=\"Mid\" created=\"2024-01-15T10:00:00Z\"/>"
+                     "<playlist id=\"1\" name=\"Old\"" + counts + " created=\"2024-01-01T10:00:00Z\"/>"
+                     "<playlist id=\"3\" name=\"New\"" + counts + " created=\"2024-02-01T10:00:00.500Z\"/>"
+                     "<playlist id=\"4\" name=\"Twin\"" + counts + " created=\"2024-02-01T10:00:00.500Z\"/>"
+                     "<playlist id=\"2\" name=\"Mid\"" + counts + " created=\"2024-01-15T10:00:00Z\"/>"
                      "</playlists>");
         QCOMPARE(runTask(client->createPlaylist(name)), expected);
     }

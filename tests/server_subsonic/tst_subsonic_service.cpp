@@ -1,5 +1,7 @@
 #include "server/errors/server_request_error.h"
 #include "server/http/http_error.h"
+#include "server/subsonic/missing_method.h"
+#include "support/log_capture.h"
 #include "support/run_task.h"
 #include "support/subsonic_client_fixture.h"
 
@@ -8,15 +10,23 @@
 using namespace velorin;
 using namespace velorin::test;
 
+Q_DECLARE_METATYPE(velorin::Sort)
+Q_DECLARE_METATYPE(velorin::test::FakeSubsonicServer::Lacking)
+
 namespace {
 
 QByteArray songs(int count, const QByteArray& element = "song")
 {
     QByteArray xml;
     for (int i = 1; i <= count; ++i)
-        xml += "<" + element + " id=\"s" + QByteArray::number(i) + "\" title=\"Song " + QByteArray::number(i) + "\"/>";
+        xml += "<" + element + " id=\"s" + QByteArray::number(i) + "\" title=\"Song " + QByteArray::number(i)
+            + "\" isDir=\"false\"/>";
     return xml;
 }
+
+// What the schema requires of every album and playlist besides its id and name.
+const QByteArray kAlbumCounts = " songCount=\"1\" duration=\"60\" created=\"2024-01-01T00:00:00\"";
+const QByteArray kPlaylistCounts = " songCount=\"3\" duration=\"180\" created=\"2024-01-01T00:00:00\" changed=\"2024-01-01T00:00:00\"";
 
 QStringList endpointsOf(const QList<RecordedRequest>& requests)
 {
@@ -49,7 +59,7 @@ private slots:
         const auto page = runTask(client->getSongs(query));
         const RecordedRequest request = fake->requests(QStringLiteral("search3")).value(0);
         QVERIFY(request.rawQuery.startsWith(
-            "query=%22%22&artistCount=0&albumCount=0&songCount=50&artistOffset=0&albumOffset=0&songOffset=100&u=ann&"));
+            "query=&artistCount=0&albumCount=0&songCount=50&artistOffset=0&albumOffset=0&songOffset=100&u=ann&"));
         QCOMPARE(page.items.size(), 2);
         QCOMPARE(page.items[1].id, QStringLiteral("s2"));
         QVERIFY(!page.total);
@@ -80,11 +90,11 @@ private slots:
         QFETCH(QStringList, filters);
         QFETCH(QStringList, endpoints);
         fake->answer(QStringLiteral("getSongsByGenre"), "<songsByGenre>" + songs(1) + "</songsByGenre>");
-        fake->answer(QStringLiteral("getAlbum"), "<album id=\"al1\" name=\"A\">" + songs(1) + "</album>");
+        fake->answer(QStringLiteral("getAlbum"), "<album id=\"al1\" name=\"A\"" + kAlbumCounts + ">" + songs(1) + "</album>");
         fake->answer(QStringLiteral("getRandomSongs"), "<randomSongs>" + songs(1) + "</randomSongs>");
         fake->answer(QStringLiteral("getStarred"), "<starred>" + songs(1) + "</starred>");
         fake->answer(QStringLiteral("search3"), "<searchResult3>" + songs(1) + "</searchResult3>");
-        fake->answer(QStringLiteral("getArtist"), "<artist id=\"ar1\" name=\"Zoë\"/>");
+        fake->answer(QStringLiteral("getArtist"), "<artist id=\"ar1\" name=\"Zoë\" albumCount=\"0\"/>");
         fake->answer(QStringLiteral("getArtistInfo2"), "<artistInfo2/>");
         fake->answer(QStringLiteral("getTopSongs"), "<topSongs>" + songs(1) + "</topSongs>");
 
@@ -138,8 +148,8 @@ private slots:
         QFETCH(QString, count);
         QFETCH(int, pageSize);
         fixture->credentials().legacyAuth = legacy;
-        fake->answer(QStringLiteral("getArtist"), "<artist id=\"ar1\" name=\"AC/DC &amp; Co\"/>");
-        fake->answer(QStringLiteral("getArtistInfo2"), "<artistInfo2 biography=\"b\"/>");
+        fake->answer(QStringLiteral("getArtist"), "<artist id=\"ar1\" name=\"AC/DC &amp; Co\" albumCount=\"0\"/>");
+        fake->answer(QStringLiteral("getArtistInfo2"), "<artistInfo2><biography>b</biography></artistInfo2>");
         fake->answer(QStringLiteral("getTopSongs"), "<topSongs>" + songs(2) + "</topSongs>");
         SongQuery query;
         query.artistId = QStringLiteral("ar1");
@@ -183,9 +193,15 @@ private slots:
             info.type = serverType;
             fixture->server->info = info;
         }
-        const QByteArray index = "<index name=\"A\"><artist id=\"1\" name=\"Abba\"/><artist id=\"2\" name=\"Air\"/></index>"
-                                 "<shortcut id=\"9\" name=\"skipped\"/><index name=\"Z\"><artist id=\"3\" name=\"Zoë\"/></index>";
-        fake->answer(endpoint, "<indexes>" + index + "</indexes>");
+        // The index form of getIndexes; getArtists nests the same names (its shortcut-free form).
+        const bool indexes = endpoint == QLatin1String("getIndexes");
+        const QByteArray albumCount = indexes ? "" : " albumCount=\"1\"";
+        const QByteArray index = QByteArray(indexes ? "<shortcut id=\"9\" name=\"skipped\"/>" : "")
+            + "<index name=\"A\"><artist id=\"1\" name=\"Abba\"" + albumCount + "/><artist id=\"2\" name=\"Air\""
+            + albumCount + "/></index><index name=\"Z\"><artist id=\"3\" name=\"Zoë\"" + albumCount + "/></index>";
+        fake->answer(endpoint, endpoint == QLatin1String("getIndexes")
+                                   ? "<indexes lastModified=\"0\" ignoredArticles=\"The\">" + index + "</indexes>"
+                                   : "<artists ignoredArticles=\"The\">" + index + "</artists>");
         ArtistQuery query;
         query.page = 3;
         const auto page = runTask(client->getArtists(query));
@@ -199,7 +215,7 @@ private slots:
 
     void playlistSongsArePositionedFromZero()
     {
-        fake->answer(QStringLiteral("getPlaylist"), "<playlist id=\"p1\" name=\"Mix\">" + songs(3, "entry") + "</playlist>");
+        fake->answer(QStringLiteral("getPlaylist"), "<playlist id=\"p1\" name=\"Mix\"" + kPlaylistCounts + ">" + songs(3, "entry") + "</playlist>");
         const auto page = runTask(client->getPlaylistSongs(QStringLiteral("p1"), 4, 10, {}));
         QCOMPARE(page.items.size(), 3);
         QCOMPARE(page.items[0].removeId, std::optional<QString>("0"));
@@ -214,9 +230,9 @@ private slots:
     {
         // Real servers leave empty lists out, and some answer a differently named element.
         fake->answer(QStringLiteral("getPlaylists"), QByteArray());
-        fake->answer(QStringLiteral("getSong"), "<directory id=\"s1\"/>");
+        fake->answer(QStringLiteral("getSong"), "<directory id=\"s1\" name=\"s1\"/>");
         fake->answer(QStringLiteral("getGenres"), QByteArray());
-        fake->answer(QStringLiteral("getArtist"), "<artist id=\"ar1\" name=\"Found\"/>");
+        fake->answer(QStringLiteral("getArtist"), "<artist id=\"ar1\" name=\"Found\" albumCount=\"0\"/>");
         fake->answer(QStringLiteral("getArtistInfo2"), QByteArray());
         fake->answer(QStringLiteral("getLyrics"), QByteArray());
         QVERIFY(runTask(client->getPlaylists()).items.isEmpty());
@@ -229,7 +245,7 @@ private slots:
     void songsCarryTheCoverArtAndLocalTimes()
     {
         fake->answer(QStringLiteral("getSong"),
-                     R"(<song id="s1" title="Été" coverArt="al-7" created="2024-05-01T10:00:00" starred="2024-05-02T08:00:00Z"/>)");
+                     R"(<song id="s1" title="Été" isDir="false" coverArt="al-7" created="2024-05-01T10:00:00" starred="2024-05-02T08:00:00Z"/>)");
         const auto song = runTask(client->getSong(QStringLiteral("s1")));
         QVERIFY(song);
         QCOMPARE(song->title, QStringLiteral("Été"));
@@ -240,10 +256,11 @@ private slots:
 
     void artistInfoJoinsArtistAndBiography()
     {
+        fake->allowOffSchema(QStringLiteral("a biography holding markup, which some servers pass on unescaped"));
         fake->answer(QStringLiteral("getArtist"), "<artist id=\"ar1\" name=\"Abba\" albumCount=\"2\"/>");
         fake->answer(QStringLiteral("getArtistInfo2"),
                      "<artistInfo2><biography>Four <b>Swedes</b></biography><musicBrainzId>x</musicBrainzId>"
-                     "<similarArtist id=\"ar2\" name=\"Roxette\"/></artistInfo2>");
+                     "<similarArtist id=\"ar2\" name=\"Roxette\" albumCount=\"1\"/></artistInfo2>");
         const auto artist = runTask(client->getArtistInfo(QStringLiteral("ar1")));
         QVERIFY(artist);
         QCOMPARE(artist->name, QStringLiteral("Abba"));
@@ -261,7 +278,8 @@ private slots:
         QVERIFY(empty.items.isEmpty());
         QCOMPARE(fake->requests().size(), 0);
 
-        fake->answer(QStringLiteral("getArtist"), "<artist id=\"ar1\" name=\"A\"><album id=\"1\" name=\"x\"/><album id=\"2\" name=\"y\"/></artist>");
+        fake->answer(QStringLiteral("getArtist"), "<artist id=\"ar1\" name=\"A\" albumCount=\"2\"><album id=\"1\" name=\"x\"" + kAlbumCounts
+                         + "/><album id=\"2\" name=\"y\"" + kAlbumCounts + "/></artist>");
         AlbumQuery byArtist;
         byArtist.pageSize = 1;
         byArtist.page = 4;
@@ -271,7 +289,8 @@ private slots:
         QCOMPARE(all.page, 1);
         QCOMPARE(all.pageSize, 2);
 
-        fake->answer(QStringLiteral("getAlbumList2"), "<albumList2><album id=\"1\" name=\"x\"/><album id=\"2\" name=\"y\"/></albumList2>");
+        fake->answer(QStringLiteral("getAlbumList2"), "<albumList2><album id=\"1\" name=\"x\"" + kAlbumCounts + "/><album id=\"2\" name=\"y\"" + kAlbumCounts
+                         + "/></albumList2>");
         for (const bool descending : {false, true}) {
             AlbumQuery sorted;
             sorted.pageSize = 30;
@@ -291,10 +310,154 @@ private slots:
         QCOMPARE(fake->requests(QStringLiteral("getAlbumList2")).last().query("type"), QStringLiteral("newest"));
     }
 
+    // Every album sort asks a list type of the published API; the fake refuses any other.
+    void albumSortsAskPublishedListTypes_data()
+    {
+        QTest::addColumn<Sort>("sort");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("recently added") << Sort::recentAdd << true << "type=newest&size=10&offset=0";
+        QTest::newRow("title") << Sort::title << false << "type=alphabeticalByName&size=10&offset=0";
+        QTest::newRow("album") << Sort::album << false << "type=alphabeticalByName&size=10&offset=0";
+        QTest::newRow("star time") << Sort::starTime << true << "type=alphabeticalByName&size=10&offset=0";
+        QTest::newRow("id") << Sort::id << false << "type=alphabeticalByName&size=10&offset=0";
+        QTest::newRow("artist") << Sort::artist << false << "type=alphabeticalByArtist&size=10&offset=0";
+        QTest::newRow("rating") << Sort::rating << true << "type=highest&size=10&offset=0";
+        QTest::newRow("often played") << Sort::oftenPlay << true << "type=frequent&size=10&offset=0";
+        QTest::newRow("recently played") << Sort::recentPlay << true << "type=recent&size=10&offset=0";
+        QTest::newRow("random") << Sort::random << false << "type=random&size=10&offset=0";
+        QTest::newRow("year, newest first")
+            << Sort::productionYear << true << "type=byYear&size=10&offset=0&fromYear=9999&toYear=0";
+        QTest::newRow("year, oldest first")
+            << Sort::productionYear << false << "type=byYear&size=10&offset=0&fromYear=0&toYear=9999";
+    }
+    void albumSortsAskPublishedListTypes()
+    {
+        QFETCH(Sort, sort);
+        QFETCH(bool, descending);
+        QFETCH(QString, query);
+        fake->setStrict(true);
+        fake->answer(QStringLiteral("getAlbumList2"), "<albumList2><album id=\"1\" name=\"x\"" + kAlbumCounts + "/></albumList2>");
+        AlbumQuery albums;
+        albums.pageSize = 10;
+        albums.sortOptions = {SortOption{sort, descending}};
+        QCOMPARE(runTask(client->getAlbums(albums)).items.size(), 1);
+        const RecordedRequest request = fake->requests(QStringLiteral("getAlbumList2")).value(0);
+        QVERIFY2(request.rawQuery.startsWith((query + "&u=ann&").toLatin1()), request.rawQuery.constData());
+    }
+
+    // A server without the "highest" list (error 0) still lists its albums, by title.
+    void refusedListTypeFallsBackToTitles()
+    {
+        fake->answer(QStringLiteral("getAlbumList2"), "<albumList2><album id=\"1\" name=\"x\"" + kAlbumCounts + "/></albumList2>");
+        fake->http().enqueue(QByteArray("GET"), QStringLiteral("/rest/getAlbumList2"),
+                             FakeReply::xml("<subsonic-response xmlns=\"http://subsonic.org/restapi\" status=\"failed\" "
+                                            "version=\"1.15.0\"><error code=\"0\" message=\"Unknown search type\"/>"
+                                            "</subsonic-response>"));
+        AlbumQuery albums;
+        albums.pageSize = 10;
+        albums.sortOptions = {SortOption{Sort::rating, true}};
+        QCOMPARE(runTask(client->getAlbums(albums)).items.size(), 1);
+        const auto lists = fake->requests(QStringLiteral("getAlbumList2"));
+        QCOMPARE(lists.size(), 2);
+        QCOMPARE(lists[0].query("type"), QStringLiteral("highest"));
+        QCOMPARE(lists[1].query("type"), QStringLiteral("alphabeticalByName"));
+
+        // Any other failure reaches the caller.
+        fake->fail(QStringLiteral("getAlbumList2"), 50, QStringLiteral("not allowed"));
+        QVERIFY(errorOf([&] { runTask(client->getAlbums(albums)); }));
+    }
+
+    // Methods that not every server has: without them the page shows what the others gave.
+    void missingOptionalMethodsGiveEmptyParts_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<FakeSubsonicServer::Lacking>("how");
+        using L = FakeSubsonicServer::Lacking;
+        for (const char* method : {"getArtistInfo2", "getTopSongs", "getSimilarSongs", "getLyrics"}) {
+            QTest::addRow("%s, HTTP 404", method) << QString::fromLatin1(method) << L::http404;
+            QTest::addRow("%s, error 0", method) << QString::fromLatin1(method) << L::errorEnvelope;
+            QTest::addRow("%s, error 70", method) << QString::fromLatin1(method) << L::notFoundEnvelope;
+        }
+    }
+    void missingOptionalMethodsGiveEmptyParts()
+    {
+        QFETCH(QString, method);
+        QFETCH(FakeSubsonicServer::Lacking, how);
+        fake->answer(QStringLiteral("getArtist"), "<artist id=\"ar1\" name=\"Zoë\" albumCount=\"0\"/>");
+        fake->answer(QStringLiteral("getArtistInfo2"), "<artistInfo2><biography>b</biography></artistInfo2>");
+        fake->answer(QStringLiteral("getTopSongs"), "<topSongs>" + songs(2) + "</topSongs>");
+        fake->answer(QStringLiteral("getSimilarSongs"), "<similarSongs>" + songs(2) + "</similarSongs>");
+        fake->answer(QStringLiteral("getLyrics"), "<lyrics artist=\"Zoë\" title=\"x\">la la</lyrics>");
+        fake->lack(method, how);
+
+        const auto artist = runTask(client->getArtistInfo(QStringLiteral("ar1")));
+        QVERIFY(artist);
+        QCOMPARE(artist->name, QStringLiteral("Zoë"));
+        QCOMPARE(artist->biography.has_value(), method != QLatin1String("getArtistInfo2"));
+        SongQuery top;
+        top.artistId = QStringLiteral("ar1");
+        QCOMPARE(runTask(client->getSongs(top)).items.size(), method == QLatin1String("getTopSongs") ? 0 : 2);
+        QCOMPARE(runTask(client->getSimilarSongs(QStringLiteral("s1"))).size(),
+                 method == QLatin1String("getSimilarSongs") ? 0 : 2);
+        QCOMPARE(runTask(client->getLyrics(LyricsQuery{})).size(), method == QLatin1String("getLyrics") ? 0 : 1);
+    }
+
+    // A failure that is not about the method stays a failure.
+    void otherFailuresOfOptionalMethodsReachTheCaller()
+    {
+        fake->fail(QStringLiteral("getSimilarSongs"), 70, QStringLiteral("Song not found"));
+        const auto notFound = errorOf([&] { runTask(client->getSimilarSongs(QStringLiteral("s9"))); });
+        QVERIFY(notFound);
+        QCOMPARE(notFound->code, QStringLiteral("SU_70"));
+        fake->fail(QStringLiteral("getLyrics"), 50, QStringLiteral("getLyrics is not allowed for this user"));
+        QVERIFY(errorOf([&] { runTask(client->getLyrics(LyricsQuery{})); }));
+    }
+
+    void missingMethodIsLoggedOncePerServer()
+    {
+        LogCapture logs;
+        noteMissingMethod(QStringLiteral("srv-a"), QStringLiteral("getTopSongs"));
+        noteMissingMethod(QStringLiteral("srv-a"), QStringLiteral("getTopSongs"));
+        noteMissingMethod(QStringLiteral("srv-b"), QStringLiteral("getTopSongs"));
+        noteMissingMethod(QStringLiteral("srv-a"), QStringLiteral("getLyrics"));
+        QCOMPARE(logs.count(QStringLiteral("srv-a has no getTopSongs"), true), 1);
+        QCOMPARE(logs.count(QStringLiteral("srv-b has no getTopSongs"), true), 1);
+        QCOMPARE(logs.count(QStringLiteral("srv-a has no getLyrics"), true), 1);
+    }
+
+    // The quirks of servers people run: UUID ids, a folder id as the cover, character
+    // references for everything outside ASCII, and an envelope without the OpenSubsonic fields.
+    void readsWhatRealServersSend()
+    {
+        fake->setCharacterReferences(true);
+        const QByteArray albumId = "0f7b6c2e-5d1a-4e8b-9c3f-2a6d8e1b4c70";
+        const QByteArray folderId = "8e2d4a6c-1b3f-4d5e-a7c9-0b2d4f6a8c1e";
+        fake->answer(QStringLiteral("getAlbumList2"),
+                     "<albumList2><album id=\"" + albumId + "\" name=\"Café 夏天\" coverArt=\"" + folderId + "\""
+                         + kAlbumCounts + "/></albumList2>");
+        fake->answer(QStringLiteral("getAlbum"),
+                     "<album id=\"" + albumId + "\" name=\"Café 夏天\" coverArt=\"" + folderId + "\"" + kAlbumCounts
+                         + "><song id=\"3c1e5a7b-9d2f-4b6e-8a0c-1e3f5b7d9a2c\" parent=\"" + folderId
+                         + "\" isDir=\"false\" title=\"Été 🎵\" album=\"Café 夏天\" albumId=\"" + albumId
+                         + "\" coverArt=\"" + folderId + "\"/></album>");
+        const auto albums = runTask(client->getAlbums(AlbumQuery{}));
+        QCOMPARE(albums.items.size(), 1);
+        const Album album = albums.items[0];
+        QCOMPARE(album.title, QStringLiteral("Café 夏天"));
+        QCOMPARE(album.id, QString::fromLatin1(albumId));
+        const auto songs = runTask(client->getAlbumSongs(album.id));
+        QCOMPARE(songs.items.value(0).title, QStringLiteral("Été 🎵"));
+        QCOMPARE(songs.items.value(0).albumId, QString::fromLatin1(albumId));
+        const QString cover = client->coverUrl(album.id, album.title, {}, album.coverArtId, CoverType::album).value(0);
+        QCOMPARE(QUrlQuery(QUrl(cover)).queryItemValue(QStringLiteral("id")), QString::fromLatin1(folderId));
+    }
+
     void searchAllAsksFiveHundredOfEach()
     {
         fake->answer(QStringLiteral("search3"),
-                     "<searchResult3><artist id=\"a\" name=\"A\"/><album id=\"b\" name=\"B\"/>" + songs(2) + "</searchResult3>");
+                     "<searchResult3><artist id=\"a\" name=\"A\" albumCount=\"1\"/><album id=\"b\" name=\"B\"" + kAlbumCounts
+                         + "/>" + songs(2) + "</searchResult3>");
         SearchOptions options;
         options.songCount = 3;
         options.searchAll = true;
@@ -321,6 +484,7 @@ private slots:
         QFETCH(QString, type);
         QFETCH(bool, hasLastScan);
         fake->setEnvelopeType(type);
+        fake->allowOffSchema(QStringLiteral("lastScan, which Navidrome adds to the scan status"));
         fake->answer(QStringLiteral("getScanStatus"),
                      R"(<scanStatus scanning="true" count="4321" lastScan="2024-03-01T12:00:00Z"/>)");
         const MusicServerInfo info = runTask(client->getServerInfo());

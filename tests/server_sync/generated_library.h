@@ -23,6 +23,9 @@ struct GeneratedLibrary {
     int artists = 2000;
     int playlists = 3;
     int songsPerPlaylist = 20;
+    // Shapes of servers people run: UUID ids, covers named by the album folder's id, and album
+    // names outside ASCII.
+    bool realServerShapes = false;
 
     int albums() const { return (songs + songsPerAlbum - 1) / songsPerAlbum; }
     int artistCount() const { return qMin(artists, albums()); }
@@ -34,15 +37,46 @@ namespace generated {
 
 inline QByteArray escaped(const QString& text) { return text.toHtmlEscaped().toUtf8(); }
 
+// "s12", or with real-server shapes a UUID whose last group holds the kind and the number.
+inline QByteArray idOf(const GeneratedLibrary& library, const char* kind, int n)
+{
+    if (!library.realServerShapes)
+        return QByteArray(kind) + QByteArray::number(n);
+    static const QList<QByteArray> kinds{"s", "al", "ar", "pl", "folder"};
+    const qint64 tagged = qint64(kinds.indexOf(QByteArray(kind)) + 1) * 100000000000LL + n;
+    return "6f1e2d3c-4b5a-4978-8a6b-" + QByteArray::number(tagged, 16).rightJustified(12, '0');
+}
+
+// The number inside an id made by idOf.
+inline int numberOf(const QString& id)
+{
+    if (id.size() == 36)
+        return int(id.right(12).toLongLong(nullptr, 16) % 100000000000LL);
+    qsizetype digits = 0;
+    while (digits < id.size() && !id[digits].isDigit())
+        ++digits;
+    return id.mid(digits).toInt();
+}
+
+inline QByteArray albumName(const GeneratedLibrary& library, int album)
+{
+    return "Album " + QByteArray::number(album) + (library.realServerShapes ? " 夏" : "");
+}
+
+inline QByteArray coverOf(const GeneratedLibrary& library, int album)
+{
+    return library.realServerShapes ? " coverArt=\"" + idOf(library, "folder", album) + "\"" : QByteArray();
+}
+
 inline QByteArray songElement(const GeneratedLibrary& library, int n, const char* tag = "song")
 {
     const int album = library.albumOf(n);
     const int artist = library.artistOfAlbum(album);
     const QString created = QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC).addSecs(n).toString(Qt::ISODate);
-    return QByteArray("<") + tag + " id=\"s" + QByteArray::number(n) + "\" parent=\"al" + QByteArray::number(album)
-        + "\" title=\"Song " + QByteArray::number(n) + "\" album=\"Album " + QByteArray::number(album)
-        + "\" albumId=\"al" + QByteArray::number(album) + "\" artist=\"Artist " + QByteArray::number(artist)
-        + "\" artistId=\"ar" + QByteArray::number(artist) + "\" track=\""
+    return QByteArray("<") + tag + " id=\"" + idOf(library, "s", n) + "\" parent=\"" + idOf(library, "al", album)
+        + "\" title=\"Song " + QByteArray::number(n) + "\" album=\"" + albumName(library, album)
+        + "\" albumId=\"" + idOf(library, "al", album) + "\" artist=\"Artist " + QByteArray::number(artist)
+        + "\" artistId=\"" + idOf(library, "ar", artist) + "\"" + coverOf(library, album) + " track=\""
         + QByteArray::number(n % library.songsPerAlbum + 1) + "\" year=\"2001\" duration=\"215\" bitRate=\"320\""
         + " size=\"8600000\" suffix=\"mp3\" contentType=\"audio/mpeg\" type=\"music\" isDir=\"false\" path=\"Artist "
         + QByteArray::number(artist) + "/Album " + QByteArray::number(album) + "/" + QByteArray::number(n)
@@ -54,9 +88,9 @@ inline QByteArray albumElement(const GeneratedLibrary& library, int album)
     const int artist = library.artistOfAlbum(album);
     const int first = album * library.songsPerAlbum;
     const int count = qMin(library.songsPerAlbum, library.songs - first);
-    return "<album id=\"al" + QByteArray::number(album) + "\" name=\"Album " + QByteArray::number(album)
-        + "\" artist=\"Artist " + QByteArray::number(artist) + "\" artistId=\"ar" + QByteArray::number(artist)
-        + "\" songCount=\"" + QByteArray::number(count) + "\" duration=\"" + QByteArray::number(count * 215)
+    return "<album id=\"" + idOf(library, "al", album) + "\" name=\"" + albumName(library, album)
+        + "\" artist=\"Artist " + QByteArray::number(artist) + "\" artistId=\"" + idOf(library, "ar", artist) + "\""
+        + coverOf(library, album) + " songCount=\"" + QByteArray::number(count) + "\" duration=\"" + QByteArray::number(count * 215)
         + "\" year=\"2001\" created=\"2020-01-01T00:00:00Z\"/>";
 }
 
@@ -93,7 +127,7 @@ inline void serveGeneratedLibrary(FakeSubsonicServer& server, std::shared_ptr<co
         return xml + "</albumList2>";
     });
     server.answer(QStringLiteral("getAlbum"), [library](const RecordedRequest& request) {
-        const int album = request.query(QStringLiteral("id")).mid(2).toInt();
+        const int album = numberOf(request.query(QStringLiteral("id")));
         QByteArray xml = albumElement(*library, album);
         xml.chop(2);
         xml += ">";
@@ -105,14 +139,14 @@ inline void serveGeneratedLibrary(FakeSubsonicServer& server, std::shared_ptr<co
         QByteArray xml = "<artists ignoredArticles=\"\"><index name=\"A\">";
         for (int r = 0; r < library->artistCount(); ++r) {
             const int albums = (library->albums() - r + library->artistCount() - 1) / library->artistCount();
-            xml += "<artist id=\"ar" + QByteArray::number(r) + "\" name=\"Artist " + QByteArray::number(r)
+            xml += "<artist id=\"" + idOf(*library, "ar", r) + "\" name=\"Artist " + QByteArray::number(r)
                 + "\" albumCount=\"" + QByteArray::number(albums) + "\"/>";
         }
         return xml + "</index></artists>";
     });
     auto playlistElement = [library](int p, bool withEntries) {
         const int count = qMin(library->songsPerPlaylist, library->songs);
-        QByteArray xml = "<playlist id=\"pl" + QByteArray::number(p) + "\" name=\"List " + QByteArray::number(p)
+        QByteArray xml = "<playlist id=\"" + idOf(*library, "pl", p) + "\" name=\"List " + QByteArray::number(p)
             + "\" owner=\"ann\" public=\"false\" songCount=\"" + QByteArray::number(count)
             + "\" duration=\"0\" created=\"2020-01-01T00:00:00Z\" changed=\"2020-01-02T00:00:00Z\"";
         if (!withEntries)
@@ -129,7 +163,7 @@ inline void serveGeneratedLibrary(FakeSubsonicServer& server, std::shared_ptr<co
         return xml + "</playlists>";
     });
     server.answer(QStringLiteral("getPlaylist"), [playlistElement](const RecordedRequest& request) {
-        return playlistElement(request.query(QStringLiteral("id")).mid(2).toInt(), true);
+        return playlistElement(numberOf(request.query(QStringLiteral("id"))), true);
     });
 }
 

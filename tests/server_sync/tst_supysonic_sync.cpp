@@ -27,7 +27,7 @@ private slots:
                            QStringLiteral("Album %1").arg(album), n % 6 + 1});
         }
         SupysonicServer supysonic;
-        QVERIFY2(supysonic.start(tracks, QStringLiteral("ann"), QStringLiteral("pa ss&word")), qPrintable(supysonic.error()));
+        QVERIFY2(supysonic.start(tracks, QStringLiteral("ann"), QStringLiteral("pä ss&wörd 夏")), qPrintable(supysonic.error()));
         FirstStartFixture fixture;
 
         SignInModel model;
@@ -35,7 +35,7 @@ private slots:
         SignInArgs args;
         args.address = supysonic.baseUrl();
         args.username = QStringLiteral("ann");
-        args.password = QStringLiteral("pa ss&word");
+        args.password = QStringLiteral("pä ss&wörd 夏");
         runTask(signIn(model, args), 30000);
         QCOMPARE(model.loginState(), LoginState::success);
 

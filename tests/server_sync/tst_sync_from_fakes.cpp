@@ -63,7 +63,12 @@ private slots:
     {
         FirstStartFixture fixture;
         FakeSubsonicServer server(kUser, kPassword, QStringLiteral("Velorin"));
+        // As the published API reads: only the empty query finds every song. Ids, covers and
+        // names come in the shapes of servers people run.
+        server.setStrict(true);
+        server.setCharacterReferences(true);
         auto library = std::make_shared<GeneratedLibrary>();
+        library->realServerShapes = true;
         library->songs = 1300;
         library->artists = 40;
         serveGeneratedLibrary(server, library);
@@ -80,7 +85,15 @@ private slots:
         QVERIFY(logs.contains(QStringLiteral("初始化完成")));
 
         runTask(syncLibrary(librarySyncService()), 60000);
-        QCOMPARE(fixture.count("song"), 1300);
+        QVERIFY(!currentCredentials(*fixture.config->servers().front())->legacyAuth);
+        // Every song the server counts is stored.
+        QCOMPARE(fixture.count("song"), library->songs);
+        const auto albums = runTask(fixture.db->rawQuery(
+            QStringLiteral("SELECT item_id, title, cover_art_id FROM album WHERE title = 'Album 7 夏'")));
+        QCOMPARE(albums.size(), 1);
+        QCOMPARE(albums[0].value(QStringLiteral("item_id")).toString(), QString::fromLatin1(generated::idOf(*library, "al", 7)));
+        QCOMPARE(albums[0].value(QStringLiteral("cover_art_id")).toString(),
+                 QString::fromLatin1(generated::idOf(*library, "folder", 7)));
         QCOMPARE(fixture.count("album"), library->albums());
         QCOMPARE(fixture.count("artist"), library->artistCount());
         QCOMPARE(fixture.count("song_list"), library->playlists);

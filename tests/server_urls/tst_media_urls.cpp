@@ -140,7 +140,7 @@ private slots:
                                           << kBase + "Audio/j1/stream?audioCodec=aac&audioBitRate=128000";
         QTest::newRow("emby high opus, id encoded as a URL")
             << K::emby << Q::high << F::opus << "a b\u00e9" << ""
-            << kBase + "Audio/a%20b%C3%A9/stream?audioCodec=opus&audioBitRate=320000";
+            << kBase + "Audio/a%20b%C3%A9/stream?audioCodec=opus&audioBitRate=320000&Container=opus";
         QTest::newRow("emby origin format word never sent") << K::emby << Q::origin << F::origin << "e1" << ""
                                                             << kBase + "Audio/e1/stream?static=true";
         const QString stream = kBase + "webapi/AudioStation/stream.cgi";
@@ -223,6 +223,13 @@ private slots:
         QTest::newRow("subsonic album prefixed") << K::subsonic << T::album << "al-7" << ""
                                                  << QStringList{subsonic.arg("al-7")};
         QTest::newRow("subsonic artist") << K::subsonic << T::artist << "3" << "" << QStringList{subsonic.arg("ar-3")};
+        QTest::newRow("subsonic album with its own cover id")
+            << K::subsonic << T::album << "7" << "f1c2d3e4-0000-4000-8000-00000000000a"
+            << QStringList{subsonic.arg("f1c2d3e4-0000-4000-8000-00000000000a")};
+        QTest::newRow("subsonic artist with its own cover id") << K::subsonic << T::artist << "3" << "ar-3-cover"
+                                                               << QStringList{subsonic.arg("ar-3-cover")};
+        QTest::newRow("subsonic album whose cover id is its id") << K::subsonic << T::album << "7" << "7"
+                                                                 << QStringList{subsonic.arg("al-7")};
         QTest::newRow("navidrome auth first")
             << K::navidrome << T::album << "x" << ""
             << QStringList{kBase + "rest/getCoverArt?u=ann&t=tok&s=salt&f=json&v=1.15.0&c=Velorin&id=x&size=600"};

@@ -235,7 +235,10 @@ Playlist parseJellyfinPlaylist(const QJsonObject& o, const QString& owner, const
     playlist.duration = ticksToWholeSeconds(o.value(K("RunTimeTicks")), K("RunTimeTicks"));
     playlist.songCount = optInt(o, K("ChildCount")).value_or(0);
     playlist.createTime = dateOrNow(o, K("DateCreated"), clock);
-    playlist.updateTime = dateOrNow(o, K("DateLastSaved"), clock);
+    // Neither server sends a save time: the last addition stands for the change, else the
+    // creation; without either the time stays empty rather than "now", which would look changed.
+    const auto added = parseDateTimeOrNull(optText(o, K("DateLastMediaAdded")));
+    playlist.updateTime = added ? *added : parseDateTimeOrNull(optText(o, K("DateCreated"))).value_or(QDateTime());
     playlist.isPublic = false;
     return playlist;
 }

@@ -14,10 +14,8 @@ QString apiVersion() { return QString::fromLatin1(kSubsonicApiVersion); }
 
 QString legacyPasswordHex(const QString& password)
 {
-    QString text = QStringLiteral("enc:");
-    for (const QChar unit : password)
-        text += QString::number(unit.unicode(), 16);
-    return text;
+    // Servers decode the hex back to UTF-8 bytes, two digits per byte.
+    return QStringLiteral("enc:") + QString::fromLatin1(password.toUtf8().toHex());
 }
 
 QueryItems subsonicAuthQuery(const QString& username, const QString& password, const QString& clientName,

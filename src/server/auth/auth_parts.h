@@ -28,7 +28,7 @@ struct ClientIdentity {
     QString deviceName;  // the computer's name in pinyin
 };
 
-// "enc:" followed by every UTF-16 code unit of the password in lower-case hex, without leading zeros.
+// "enc:" followed by the password's UTF-8 bytes, two lower-case hex digits each.
 QString legacyPasswordHex(const QString& password);
 
 // u, v, c, then a fresh 6-character salt s and t = md5(password + s); or p = enc:<hex> when legacy.

@@ -15,19 +15,20 @@ struct SortWords {
     const char* plex;
 };
 
-// In declaration order of Sort.
+// In declaration order of Sort. The subsonic words are getAlbumList2 types: a sort that has no
+// type of its own there asks the alphabetical list, and the year sort adds its year range.
 constexpr SortWords kWords[] = {
     {"random", "random", "Random", "random", "random"},
     {"newest", "createdAt", "DateCreated", "time", "addedAt"},
-    {"newest", "minYear", "PremiereDate,ProductionYear", "year", "year"},
+    {"byYear", "minYear", "PremiereDate,ProductionYear", "year", "year"},
     {"recent", "play_date", "DatePlayed", "name", "lastViewedAt"},
     {"frequent", "play_count", "PlayCount", "name", "lastViewedAt"},
     {"alphabeticalByName", "title", "SortName", "title", "titleSort"},
-    {"album", "album", "Album", "name", "album.titleSort"},
+    {"alphabeticalByName", "album", "Album", "name", "album.titleSort"},
     {"alphabeticalByArtist", "albumArtist", "Artist", "display_artist", "highest"},
     {"highest", "rating", "CommunityRating", "avg_rating", "ratingCount"},
-    {"album", "starredAt", "SortName", "name", "lastRatedAt"},
-    {"id", "id", "SortName", "id", "id"},
+    {"alphabeticalByName", "starredAt", "SortName", "name", "lastRatedAt"},
+    {"alphabeticalByName", "id", "SortName", "id", "id"},
 };
 static_assert(std::size(kWords) == enumCount<Sort>());
 

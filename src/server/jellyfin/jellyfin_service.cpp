@@ -43,7 +43,7 @@ QCoro::Task<std::optional<QString>> JellyfinService::createPlaylist(QString name
     options.setHeader("content-type", "application/json");
     options.extras = editExtras();
     const HttpResponse response = co_await httpClient()->send(options);
-    if (response.status != 200)
+    if (!editAccepted(response))
         co_return std::nullopt;
     co_return json::optText(replyObject(response), QLatin1String("Id"));
 }
@@ -51,7 +51,7 @@ QCoro::Task<std::optional<QString>> JellyfinService::createPlaylist(QString name
 QCoro::Task<bool> JellyfinService::updatePlaylist(QString playlistId, PlaylistUpdate update)
 {
     const HttpResponse response = co_await sendPlaylistUpdate(playlistId, update);
-    co_return response.status == 204;
+    co_return editAccepted(response);
 }
 
 QCoro::Task<QList<LyricsInfo>> JellyfinService::getLyrics(LyricsQuery query)

@@ -675,7 +675,7 @@ QCoro::Task<bool> MediaBrowserService::deletePlaylist(QString playlistId)
     HttpRequestOptions options = withMethod(request(QStringLiteral("Items/") + playlistId), "DELETE");
     options.extras = editExtras();
     const HttpResponse response = co_await httpClient()->send(options);
-    co_return response.status == 204;
+    co_return editAccepted(response);
 }
 
 QCoro::Task<bool> MediaBrowserService::deleteItems(QStringList itemIds)
@@ -707,7 +707,7 @@ QCoro::Task<bool> MediaBrowserService::star(StarTarget target)
     const QString id = starTargetId(target);
     const HttpResponse response = co_await httpClient()->send(
         withMethod(request(QStringLiteral("Users/") + userId() + QStringLiteral("/FavoriteItems/") + id), "POST"));
-    co_return response.status == 200;
+    co_return editAccepted(response);
 }
 
 QCoro::Task<bool> MediaBrowserService::unstar(StarTarget target)
@@ -715,7 +715,7 @@ QCoro::Task<bool> MediaBrowserService::unstar(StarTarget target)
     const QString id = starTargetId(target);
     const HttpResponse response = co_await httpClient()->send(
         withMethod(request(QStringLiteral("Users/") + userId() + QStringLiteral("/FavoriteItems/") + id), "DELETE"));
-    co_return response.status == 200;
+    co_return editAccepted(response);
 }
 
 QCoro::Task<> MediaBrowserService::scrobble(QString songId, bool, qint64 playedAtMs)

@@ -83,6 +83,8 @@ protected:
     virtual QVariantMap editExtras() { return requestExtra(); }
     // Runs the configuration's change callback, which stores the configuration.
     void notifyChanged() const;
+    // An edit succeeded: the servers answer 200 or 204 (and may answer any 2xx).
+    static bool editAccepted(const HttpResponse& response) { return response.status >= 200 && response.status < 300; }
 
     // Kind-specific pieces.
     QString songFields() const;

@@ -500,9 +500,8 @@ QCoro::Task<bool> NavidromeService::updatePlaylist(QString playlistId, PlaylistU
             co_return false;
     }
     if (update.name) {
-        const QJsonObject body{{QStringLiteral("name"), *update.name},
-                               {QStringLiteral("comment"), QJsonValue::Null},
-                               {QStringLiteral("public"), QJsonValue::Null}};
+        // The server takes every key sent as a change: only the name goes.
+        const QJsonObject body{{QStringLiteral("name"), *update.name}};
         const HttpResponse renamed = co_await nativeSend("PUT", path, {}, jsonBody(body));
         if (renamed.status != 200)
             co_return false;

@@ -7,7 +7,9 @@
 #include "server/auth/request_operations.h"
 #include "server/auth/sort_words.h"
 #include "server/errors/answer_checks.h"
+#include "server/errors/server_request_error.h"
 #include "server/search/playlist_query_parts.h"
+#include "server/subsonic/missing_method.h"
 #include "server/subsonic/subsonic_family_helpers.h"
 #include "server/subsonic/subsonic_payload.h"
 
@@ -19,6 +21,11 @@ namespace velorin {
 namespace {
 
 QString number(qint64 value) { return QString::number(value); }
+
+const QString kAlphabetical = QStringLiteral("alphabeticalByName");
+// The widest year range of the year list; a reversed range lists the newest first.
+constexpr int kFirstYear = 0;
+constexpr int kLastYear = 9999;
 
 // Positions as numbers, highest first and each once: removing from the end keeps the
 // positions of the songs still to remove valid across batches.
@@ -52,14 +59,34 @@ QCoro::Task<HttpResponse> SubsonicService::get(QString path, QueryItems query)
     return subsonicApiGet(buildRequest(path, std::move(query)));
 }
 
-QCoro::Task<QList<Song>> SubsonicService::songsOf(QString path, QueryItems query, QLatin1String elementName)
+QCoro::Task<std::optional<HttpResponse>> SubsonicService::getOptional(QString method, QueryItems query)
 {
-    const HttpResponse response = co_await get(path, std::move(query));
+    std::exception_ptr failure;
+    try {
+        co_return co_await get(QStringLiteral("rest/") + method, std::move(query));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!isMissingMethod(failure, method))
+        std::rethrow_exception(failure);
+    noteMissingMethod(server().id(), method);
+    co_return std::nullopt;
+}
+
+QList<Song> SubsonicService::songsIn(const std::optional<HttpResponse>& response, QLatin1String elementName)
+{
     QList<Song> songs;
-    if (const auto payload = subsonicPayload(response))
+    if (!response)
+        return songs;
+    if (const auto payload = subsonicPayload(*response))
         for (const XmlNode* element : childElementsNamed(*payload, elementName))
             songs.append(readSubsonicSong(*element, server().id()));
-    co_return songs;
+    return songs;
+}
+
+QCoro::Task<QList<Song>> SubsonicService::songsOf(QString path, QueryItems query, QLatin1String elementName)
+{
+    co_return songsIn(co_await get(path, std::move(query)), elementName);
 }
 
 // ---- connection ----
@@ -124,14 +151,14 @@ QCoro::Task<PagedResult<Song>> SubsonicService::getSongs(SongQuery query)
         co_return pageOf(songs, songs.size(), 1, 0);
     }
     if (!query.artistId) {
-        // Two double quotes ask the search for every song.
+        // The empty query asks the search for every song.
         SearchOptions options;
         options.songCount = pageSize;
         options.albumCount = 0;
         options.artistCount = 0;
         options.songOffset = pageSize * (page - 1);
         const SearchResult found
-            = co_await serverSearch(query.searchText.value_or(QStringLiteral("\"\"")), options);
+            = co_await serverSearch(query.searchText.value_or(QString()), options);
         co_return pageOf(found.songs, std::nullopt, page, pageSize);
     }
     co_return co_await topSongsOfArtist(*query.artistId, page);
@@ -145,10 +172,10 @@ QCoro::Task<PagedResult<Song>> SubsonicService::topSongsOfArtist(QString artistI
     const int perPage = canListAllSongs(QStringLiteral("subsonic"), requireCredentials().legacyAuth)
         ? 0
         : kLegacyTopSongsPerPage;
-    const QList<Song> songs = co_await songsOf(QStringLiteral("rest/getTopSongs"),
-                                               {{QStringLiteral("artist"), artist->name},
-                                                {QStringLiteral("count"), number(qint64(page) * perPage)}},
-                                               QLatin1String("song"));
+    const QList<Song> songs = songsIn(co_await getOptional(QStringLiteral("getTopSongs"),
+                                                           {{QStringLiteral("artist"), artist->name},
+                                                            {QStringLiteral("count"), number(qint64(page) * perPage)}}),
+                                      QLatin1String("song"));
     co_return pageOf(songs, songs.size(), page, perPage);
 }
 
@@ -172,15 +199,37 @@ QCoro::Task<PagedResult<Album>> SubsonicService::getAlbums(AlbumQuery query)
         co_return pageOf(albums, albums.size(), 1, albums.size());
     }
     const SortOption sort = query.sortOptions.isEmpty() ? SortOption{Sort::recentAdd, true} : query.sortOptions.first();
-    const HttpResponse response = co_await get(
-        QStringLiteral("rest/getAlbumList2"),
-        {{QStringLiteral("type"), serverSortKey(sort.sort, MusicServerType::subsonic)},
-         {QStringLiteral("size"), number(query.pageSize)},
-         {QStringLiteral("offset"), number(qint64(query.pageSize) * (query.page - 1))}});
+    const QString type = serverSortKey(sort.sort, MusicServerType::subsonic);
+    QueryItems list{{QStringLiteral("type"), type},
+                    {QStringLiteral("size"), number(query.pageSize)},
+                    {QStringLiteral("offset"), number(qint64(query.pageSize) * (query.page - 1))}};
+    if (type == QLatin1String("byYear")) {
+        list.append({QStringLiteral("fromYear"), number(sort.descending ? kLastYear : kFirstYear)});
+        list.append({QStringLiteral("toYear"), number(sort.descending ? kFirstYear : kLastYear)});
+    }
+    const HttpResponse response = co_await albumList(std::move(list));
     if (const auto payload = subsonicPayload(response))
         for (const XmlNode& element : childElements(*payload))
             albums.append(parseSubsonicAlbum(element, server().id()));
     co_return pageOf(albums, std::nullopt, query.page, query.pageSize);
+}
+
+QCoro::Task<HttpResponse> SubsonicService::albumList(QueryItems query)
+{
+    const QString type = query.value(0).second;
+    std::exception_ptr failure;
+    try {
+        co_return co_await get(QStringLiteral("rest/getAlbumList2"), query);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A server without this list type (error 0) still has the alphabetical list.
+    const auto info = msErrorInfoOf(failure);
+    if (type == kAlphabetical || !info || info->code != QLatin1String("SU_0"))
+        std::rethrow_exception(failure);
+    noteMissingMethod(server().id(), QStringLiteral("getAlbumList2 type ") + type);
+    QueryItems alphabetical{{QStringLiteral("type"), kAlphabetical}, query.value(1), query.value(2)};
+    co_return co_await get(QStringLiteral("rest/getAlbumList2"), alphabetical);
 }
 
 QCoro::Task<PagedResult<Artist>> SubsonicService::getArtists(ArtistQuery query)
@@ -216,8 +265,13 @@ QCoro::Task<std::optional<Artist>> SubsonicService::getArtistInfo(QString artist
     if (const auto payload = subsonicPayload(found))
         artist = parseSubsonicArtist(*payload, server().id());
 
-    const HttpResponse info = co_await get(QStringLiteral("rest/getArtistInfo2"), byId);
-    const auto payload = subsonicPayload(info);
+    const std::optional<HttpResponse> info = co_await getOptional(QStringLiteral("getArtistInfo2"), byId);
+    if (!info) {
+        // Details without biography and similar artists, on a server that has none to give.
+        artist.similarArtists = std::vector<Artist>{};
+        co_return artist;
+    }
+    const auto payload = subsonicPayload(*info);
     if (!payload)
         co_return std::nullopt;
     std::vector<Artist> similar;
@@ -291,16 +345,18 @@ QCoro::Task<QList<Genre>> SubsonicService::getGenres()
 
 QCoro::Task<QList<Song>> SubsonicService::getSimilarSongs(QString songId, int)
 {
-    return songsOf(QStringLiteral("rest/getSimilarSongs"),
-                   {{QStringLiteral("id"), songId}, {QStringLiteral("count"), QStringLiteral("20")}},
-                   QLatin1String("song"));
+    co_return songsIn(co_await getOptional(QStringLiteral("getSimilarSongs"),
+                                           {{QStringLiteral("id"), songId}, {QStringLiteral("count"), QStringLiteral("20")}}),
+                      QLatin1String("song"));
 }
 
 QCoro::Task<QList<LyricsInfo>> SubsonicService::getLyrics(LyricsQuery query)
 {
-    const HttpResponse response = co_await get(
-        QStringLiteral("rest/getLyrics"), {{QStringLiteral("artist"), query.artist}, {QStringLiteral("title"), query.title}});
-    const auto payload = subsonicPayload(response);
+    const std::optional<HttpResponse> response = co_await getOptional(
+        QStringLiteral("getLyrics"), {{QStringLiteral("artist"), query.artist}, {QStringLiteral("title"), query.title}});
+    if (!response)
+        co_return QList<LyricsInfo>{};
+    const auto payload = subsonicPayload(*response);
     if (!payload)
         co_return QList<LyricsInfo>{};
     LyricsInfo lyrics;

@@ -54,6 +54,10 @@ protected:
 
 private:
     QCoro::Task<HttpResponse> get(QString path, QueryItems query = {});
+    // A GET of a method that not every server has; none when the server lacks it.
+    QCoro::Task<std::optional<HttpResponse>> getOptional(QString method, QueryItems query);
+    QCoro::Task<HttpResponse> albumList(QueryItems query);
+    QList<Song> songsIn(const std::optional<HttpResponse>& response, QLatin1String elementName);
     QCoro::Task<QList<Song>> songsOf(QString path, QueryItems query, QLatin1String elementName);
     QCoro::Task<PagedResult<Song>> topSongsOfArtist(QString artistId, int page);
 };

@@ -22,10 +22,12 @@ QString queryValue(const QString& text) { return QString::fromLatin1(encodeQuery
 } // namespace
 
 QString subsonicCoverUrl(const QString& base, const ServerCredentials& credentials, const QString& itemId,
-                         CoverType type)
+                         CoverType type, const QString& coverArtId)
 {
     QString id = itemId;
-    if (type == CoverType::artist)
+    if (!coverArtId.isEmpty() && coverArtId != itemId)
+        id = coverArtId;
+    else if (type == CoverType::artist)
         id = withPrefix(itemId, QStringLiteral("ar-"));
     else if (type == CoverType::album)
         id = withPrefix(itemId, QStringLiteral("al-"));
@@ -99,7 +101,7 @@ QStringList coverUrlFor(MusicService& client, const QString& itemId, const QStri
     const QString base = client.currentBaseUrl();
     switch (client.kind()) {
     case MusicServerType::subsonic:
-        return {subsonicCoverUrl(base, credentials, itemId, type)};
+        return {subsonicCoverUrl(base, credentials, itemId, type, coverArtId)};
     case MusicServerType::navidrome:
         return {navidromeCoverUrl(base, credentials, itemId)};
     case MusicServerType::jellyfin:

@@ -14,9 +14,11 @@ struct ServerCredentials;
 
 // Cover pictures are asked for at 600 pixels. The per-kind builders take the base URL (ending in "/").
 
-// Artist ids get "ar-", album ids "al-" in front unless they already carry it.
+// The record's own cover-art id when it has one (not empty and not just its item id), as the
+// server gave it; otherwise the item id, where artist ids get "ar-" and album ids "al-" in front
+// unless they already carry it.
 QString subsonicCoverUrl(const QString& base, const ServerCredentials& credentials, const QString& itemId,
-                         CoverType type);
+                         CoverType type, const QString& coverArtId = {});
 QString navidromeCoverUrl(const QString& base, const ServerCredentials& credentials, const QString& itemId);
 QString jellyfinCoverUrl(const QString& base, const QString& itemId);
 // The item's picture, then the cover-art id's when it is another one; empty ids are skipped.

@@ -53,7 +53,8 @@ QString navidromeStreamUrl(const QString& base, const ServerCredentials& credent
     return withQuery(base + QStringLiteral("rest/stream"), query);
 }
 
-QString mediaBrowserStreamUrl(const QString& base, const QString& songId, AudioFormat format, AudioQuality quality)
+QString mediaBrowserStreamUrl(const QString& base, const QString& songId, AudioFormat format, AudioQuality quality,
+                              MusicServerType kind)
 {
     QString url = base + QStringLiteral("Audio/") + songId + QStringLiteral("/stream?");
     if (quality == AudioQuality::origin) {
@@ -61,6 +62,9 @@ QString mediaBrowserStreamUrl(const QString& base, const QString& songId, AudioF
     } else {
         url += QStringLiteral("audioCodec=") + enumName(format);
         url += QStringLiteral("&audioBitRate=") + audioQualityBitsText(quality).value_or(QString());
+        // Emby transcodes only into a named container.
+        if (kind == MusicServerType::emby)
+            url += QStringLiteral("&Container=") + enumName(format);
     }
     return encodeFullUrl(url);
 }
@@ -108,7 +112,7 @@ QString streamUrlFor(MusicService& client, const QString& songId, AudioFormat fo
         return navidromeStreamUrl(base, credentials, songId, format, quality);
     case MusicServerType::jellyfin:
     case MusicServerType::emby:
-        return mediaBrowserStreamUrl(base, songId, format, quality);
+        return mediaBrowserStreamUrl(base, songId, format, quality, client.kind());
     case MusicServerType::audioStation: {
         const auto* api = dynamic_cast<const AudioStationApiPaths*>(&client);
         const auto path = api ? api->audioStationApiPath(QStringLiteral("SYNO.AudioStation.Stream")) : std::nullopt;

@@ -167,6 +167,7 @@ FakeReply MediaBrowserFake::handle(const RecordedRequest& request)
         if (m_next[key].isEmpty())
             m_next.remove(key);
     }
+    m_replies.append(SentReply{request.method, request.path, reply.status, reply.body});
     return reply;
 }
 
@@ -399,6 +400,8 @@ FakeReply MediaBrowserFake::route(const RecordedRequest& request)
                              : FakeReply::withStatus(400);
     }
 
+    // Emby's API definition answers its edits with 200, Jellyfin with 204.
+    const FakeReply edited = FakeReply::withStatus(m_emby ? 200 : 204);
     if (method == "POST" && path == QLatin1String("/Playlists")) {
         if (m_emby) {
             if (!checkQuery(request, {"Name", "Ids", "MediaType"}) || !request.body.isEmpty())
@@ -414,21 +417,21 @@ FakeReply MediaBrowserFake::route(const RecordedRequest& request)
     }
     if (path.startsWith("/Playlists/") && path.endsWith("/Items")) {
         if (method == "POST")
-            return checkQuery(request, {"Ids", "UserId"}) && request.body.isEmpty() ? FakeReply::withStatus(204)
+            return checkQuery(request, {"Ids", "UserId"}) && request.body.isEmpty() ? edited
                                                                                     : problem(request, "add songs");
         if (method == "DELETE")
-            return checkQuery(request, {"entryIds"}) ? FakeReply::withStatus(204) : FakeReply::withStatus(400);
+            return checkQuery(request, {"entryIds"}) ? edited : FakeReply::withStatus(400);
     }
     if (method == "POST" && path.startsWith("/Items/")) {
         const QJsonObject body = request.json().object();
         if (!request.queryKeys().isEmpty() || body.size() != 36 || body["Id"].toString() != path.mid(7))
             return problem(request, "item update body " + QString::fromUtf8(request.body));
-        return FakeReply::withStatus(204);
+        return edited;
     }
     if (method == "DELETE" && path.startsWith("/Items/"))
-        return noQuery() ? FakeReply::withStatus(204) : FakeReply::withStatus(400);
+        return noQuery() ? edited : FakeReply::withStatus(400);
     if (method == "DELETE" && path == QLatin1String("/Items"))
-        return checkQuery(request, {"Ids"}) ? FakeReply::withStatus(204) : FakeReply::withStatus(400);
+        return checkQuery(request, {"Ids"}) ? edited : FakeReply::withStatus(400);
     if (path.startsWith(users + "/FavoriteItems/") && (method == "POST" || method == "DELETE"))
         return noQuery() && request.body.isEmpty()
             ? FakeReply::json(QJsonDocument(QJsonObject{{"IsFavorite", method == "POST"}}))

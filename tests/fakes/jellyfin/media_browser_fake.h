@@ -69,6 +69,15 @@ public:
     QStringList problems() const { return m_problems; }
     void clearProblems() { m_problems.clear(); }
 
+    // Every answer given so far, for checks of their shape.
+    struct SentReply {
+        QByteArray method;
+        QString path;
+        int status = 0;
+        QByteArray body;
+    };
+    QList<SentReply> replies() const { return m_replies; }
+
 private:
     FakeReply handle(const RecordedRequest& request);
     FakeReply route(const RecordedRequest& request);
@@ -92,6 +101,7 @@ private:
     std::optional<QString> m_validToken;
     QHash<QString, QList<FakeReply>> m_next;
     QStringList m_problems;
+    QList<SentReply> m_replies;
 };
 
 } // namespace velorin::test

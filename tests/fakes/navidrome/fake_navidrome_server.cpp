@@ -57,6 +57,39 @@ QStringList subsonicPattern(const QString& endpoint)
     return kPatterns.value(endpoint);
 }
 
+// The keys that Navidrome 0.55+ marks "omitempty".
+bool droppedWhenEmpty(const QString& key)
+{
+    static const QStringList kKeys{QStringLiteral("starred"),  QStringLiteral("starredAt"), QStringLiteral("albumCount"),
+                                   QStringLiteral("songCount"), QStringLiteral("size"),      QStringLiteral("artist"),
+                                   QStringLiteral("artistId"), QStringLiteral("playCount"), QStringLiteral("rating")};
+    return kKeys.contains(key);
+}
+
+bool isEmptyValue(const QJsonValue& value)
+{
+    return value.isNull() || (value.isBool() && !value.toBool()) || (value.isDouble() && value.toDouble() == 0)
+        || (value.isString() && value.toString().isEmpty());
+}
+
+QJsonValue withoutEmptyKeys(const QJsonValue& value)
+{
+    if (value.isArray()) {
+        QJsonArray list;
+        for (const QJsonValue& item : value.toArray())
+            list.append(withoutEmptyKeys(item));
+        return list;
+    }
+    if (!value.isObject())
+        return value;
+    QJsonObject object;
+    const QJsonObject source = value.toObject();
+    for (auto it = source.begin(); it != source.end(); ++it)
+        if (!(droppedWhenEmpty(it.key()) && isEmptyValue(it.value())))
+            object.insert(it.key(), withoutEmptyKeys(it.value()));
+    return object;
+}
+
 FakeReply subsonicJson(QJsonObject members)
 {
     members.insert(QStringLiteral("version"), QStringLiteral("1.16.1"));
@@ -112,6 +145,27 @@ void FakeNavidromeServer::subsonicFail(const QString& endpoint, int code, const 
                       subsonicJson({{QStringLiteral("status"), QStringLiteral("failed")},
                                     {QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), code},
                                                                           {QStringLiteral("message"), message}}}}));
+}
+
+FakeReply FakeNavidromeServer::shaped(FakeReply reply) const
+{
+    if (!m_leaveOutEmpty || reply.body.isEmpty())
+        return reply;
+    const QJsonDocument document = QJsonDocument::fromJson(reply.body);
+    if (document.isNull())
+        return reply;
+    QJsonValue value = withoutEmptyKeys(document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()));
+    if (value.isObject() && value.toObject().contains(QLatin1String("subsonic-response"))) {
+        QJsonObject root = value.toObject();
+        QJsonObject envelope = root.value(QLatin1String("subsonic-response")).toObject();
+        envelope.insert(QStringLiteral("serverVersion"), QStringLiteral("0.55.2"));
+        envelope.insert(QStringLiteral("openSubsonic"), true);
+        root.insert(QStringLiteral("subsonic-response"), envelope);
+        value = root;
+    }
+    reply.body = (value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject())).toJson(QJsonDocument::Compact);
+    reply.headers.removeIf([](const auto& header) { return header.first.compare("Content-Length", Qt::CaseInsensitive) == 0; });
+    return reply;
 }
 
 QList<RecordedRequest> FakeNavidromeServer::requests(const QString& path) const
@@ -174,10 +228,18 @@ FakeReply FakeNavidromeServer::nativeRequest(const RecordedRequest& request)
     }
     if ((request.method == "POST" || request.method == "PUT") && request.json().isNull())
         return problem(request, QStringLiteral("a write without a JSON body"));
+    // The server applies every key of a playlist update: a null comment or visibility wipes it.
+    static const QRegularExpression kPlaylist(QStringLiteral("^api/playlist/[^/]+$"));
+    if (request.method == "PUT" && kPlaylist.match(path).hasMatch()) {
+        const QJsonObject body = request.json().object();
+        for (const char* key : {"comment", "public"})
+            if (body.contains(QLatin1String(key)) && body.value(QLatin1String(key)).isNull())
+                return problem(request, QStringLiteral("playlist update would clear ") + QLatin1String(key));
+    }
     for (const NativeRoute& route : m_native) {
         const bool pathMatches = route.path.endsWith(u'*') ? path.startsWith(route.path.chopped(1)) : path == route.path;
         if (route.method == request.method && pathMatches)
-            return route.reply;
+            return shaped(route.reply);
     }
     return problem(request, QStringLiteral("not scripted"), 404);
 }
@@ -200,7 +262,7 @@ FakeReply FakeNavidromeServer::subsonicRequest(const RecordedRequest& request)
         return problem(request, *order);
     if (!m_subsonic.contains(endpoint))
         return problem(request, QStringLiteral("not scripted"), 404);
-    return m_subsonic.value(endpoint);
+    return shaped(m_subsonic.value(endpoint));
 }
 
 } // namespace velorin::test

@@ -33,6 +33,9 @@ public:
     // Native requests with the current bearer get 401 from now on, until the next sign-in.
     void expireToken() { m_expired = true; }
     void setLoginRefused(bool refused) { m_loginRefused = refused; }
+    // Answer like Navidrome 0.55 and later: the keys those servers drop when their value is
+    // empty (false, 0, "", null) are left out of every JSON reply; 0.49 sends them all.
+    void setLeavesOutEmptyKeys(bool leaveOut) { m_leaveOutEmpty = leaveOut; }
 
     // A native GET path ("api/song") answers this list; a total sends X-Total-Count.
     void list(const QString& path, const QJsonArray& items, std::optional<qint64> total = std::nullopt);
@@ -52,6 +55,7 @@ private:
     FakeReply nativeRequest(const RecordedRequest& request);
     FakeReply subsonicRequest(const RecordedRequest& request);
     FakeReply problem(const RecordedRequest& request, const QString& text, int status = 400);
+    FakeReply shaped(FakeReply reply) const;
 
     FakeHttpServer m_http;
     QString m_username;
@@ -60,6 +64,7 @@ private:
     int m_logins = 0;
     bool m_expired = false;
     bool m_loginRefused = false;
+    bool m_leaveOutEmpty = false;
     struct NativeRoute {
         QByteArray method;
         QString path;

@@ -1,6 +1,7 @@
 #include "fakes/subsonic/fake_subsonic_server.h"
 
 #include "fakes/subsonic/query_pattern.h"
+#include "support/xml_schema.h"
 
 #include <QCryptographicHash>
 
@@ -21,6 +22,25 @@ QString endpointOf(const QString& path)
 }
 
 QByteArray escaped(const QString& text) { return text.toHtmlEscaped().toUtf8(); }
+
+// The getAlbumList2 types of the published API.
+const QStringList kListTypes{QStringLiteral("random"),       QStringLiteral("newest"),
+                             QStringLiteral("highest"),      QStringLiteral("frequent"),
+                             QStringLiteral("recent"),       QStringLiteral("alphabeticalByName"),
+                             QStringLiteral("alphabeticalByArtist"), QStringLiteral("starred"),
+                             QStringLiteral("byYear"),       QStringLiteral("byGenre")};
+
+QByteArray withCharacterReferences(const QByteArray& utf8)
+{
+    QByteArray out;
+    for (const char32_t code : QString::fromUtf8(utf8).toUcs4()) {
+        if (code < 0x80)
+            out.append(char(code));
+        else
+            out += "&#" + QByteArray::number(quint32(code)) + ";";
+    }
+    return out;
+}
 
 } // namespace
 
@@ -50,6 +70,24 @@ void FakeSubsonicServer::fail(const QString& endpoint, int code, const QString& 
 
 void FakeSubsonicServer::reply(const QString& endpoint, const FakeReply& reply) { m_replies.insert(endpoint, reply); }
 
+void FakeSubsonicServer::lack(const QString& endpoint, Lacking how)
+{
+    switch (how) {
+    case Lacking::http404: {
+        FakeReply missing = envelope("<error code=\"0\" message=\"Unknown method\"/>", false);
+        missing.status = 404;
+        m_replies.insert(endpoint, missing);
+        break;
+    }
+    case Lacking::errorEnvelope:
+        fail(endpoint, 0, QStringLiteral("Unknown method: ") + endpoint);
+        break;
+    case Lacking::notFoundEnvelope:
+        fail(endpoint, 70, QStringLiteral("Method not found: ") + endpoint);
+        break;
+    }
+}
+
 QList<RecordedRequest> FakeSubsonicServer::requests(const QString& endpoint) const
 {
     return m_http.requests(QStringLiteral("/rest/") + endpoint);
@@ -77,7 +115,8 @@ QStringList FakeSubsonicServer::keyPattern(const QString& endpoint)
         {QStringLiteral("getRandomSongs"), {QStringLiteral("size"), QStringLiteral("@auth")}},
         {QStringLiteral("getTopSongs"), {QStringLiteral("artist"), QStringLiteral("count"), QStringLiteral("@auth")}},
         {QStringLiteral("getAlbumList2"),
-         {QStringLiteral("type"), QStringLiteral("size"), QStringLiteral("offset"), QStringLiteral("@auth")}},
+         {QStringLiteral("type"), QStringLiteral("size"), QStringLiteral("offset"), QStringLiteral("fromYear?"),
+          QStringLiteral("toYear?"), QStringLiteral("@auth")}},
         {QStringLiteral("getLyrics"), {QStringLiteral("artist"), QStringLiteral("title"), QStringLiteral("@auth")}},
         {QStringLiteral("search3"),
          {QStringLiteral("query"), QStringLiteral("artistCount"), QStringLiteral("albumCount"),
@@ -125,14 +164,25 @@ std::optional<QString> FakeSubsonicServer::authProblem(const RecordedRequest& re
     return std::nullopt;
 }
 
-FakeReply FakeSubsonicServer::envelope(const QByteArray& inner, bool ok) const
+FakeReply FakeSubsonicServer::envelope(const QByteArray& inner, bool ok)
 {
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<subsonic-response xmlns=\"http://subsonic.org/restapi\" status=\"";
-    xml += ok ? "ok" : "failed";
-    xml += "\" version=\"1.15.0\"";
-    if (m_envelopeType)
-        xml += " type=\"" + escaped(*m_envelopeType) + "\" serverVersion=\"0.9.1\"";
-    xml += ">" + inner + "</subsonic-response>";
+    const QByteArray head = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n")
+        + "<subsonic-response xmlns=\"http://subsonic.org/restapi\" status=\"" + (ok ? "ok" : "failed")
+        + "\" version=\"1.15.0\"";
+    // The OpenSubsonic envelope fields are an extension the 1.16.1 schema predates: they are
+    // checked without them, and servers of the older API leave them out.
+    const QByteArray extension = m_envelopeType
+        ? " type=\"" + escaped(*m_envelopeType) + "\" serverVersion=\"0.9.1\" openSubsonic=\"true\""
+        : QByteArray();
+    const QByteArray body = ">" + inner + "</subsonic-response>";
+    QByteArray xml = head + extension + body;
+    if (m_characterReferences)
+        xml = withCharacterReferences(xml);
+    if (m_offSchemaAllowed.isEmpty()) {
+        if (const QStringList invalid = XmlSchema::subsonic().problems(head + body); !invalid.isEmpty())
+            m_problems.append(QStringLiteral("reply does not match the schema: ") + invalid.join(QStringLiteral("; "))
+                              + QStringLiteral("\n  ") + QString::fromUtf8(xml.left(400)));
+    }
     return FakeReply::xml(xml);
 }
 
@@ -169,11 +219,29 @@ FakeReply FakeSubsonicServer::handle(const RecordedRequest& request)
         return envelope("<error code=\"41\" message=\"Token authentication not supported\"/>", false);
     if (m_replies.contains(endpoint))
         return m_replies.value(endpoint);
+    if (m_strict)
+        if (auto answer = strictAnswer(endpoint, request))
+            return *answer;
     if (!m_payloads.contains(endpoint) && endpoint == QLatin1String("ping"))
         return envelope({}, true);
     if (!m_payloads.contains(endpoint))
         return problem(QStringLiteral("not scripted"));
     return envelope(m_payloads.value(endpoint)(request), true);
+}
+
+std::optional<FakeReply> FakeSubsonicServer::strictAnswer(const QString& endpoint, const RecordedRequest& request)
+{
+    if (endpoint == QLatin1String("search3") && request.query(QStringLiteral("query")) == QLatin1String("\"\""))
+        return envelope("<searchResult3/>", true);
+    if (endpoint == QLatin1String("getAlbumList2")) {
+        const QString type = request.query(QStringLiteral("type"));
+        if (!kListTypes.contains(type))
+            return envelope("<error code=\"0\" message=\"Unknown list type\"/>", false);
+        if (type == QLatin1String("byYear")
+            && (!request.hasQuery(QStringLiteral("fromYear")) || !request.hasQuery(QStringLiteral("toYear"))))
+            return envelope("<error code=\"10\" message=\"Required parameter is missing\"/>", false);
+    }
+    return std::nullopt;
 }
 
 } // namespace velorin::test

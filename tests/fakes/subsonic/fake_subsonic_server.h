@@ -13,7 +13,8 @@ namespace velorin::test {
 // A Subsonic server (REST API 1.15.0, XML) on 127.0.0.1. Every request under "rest/" must carry
 // u, v = "1.15.0", c and either a salt with its MD5 token or the hex password, as one block, and
 // the query keys in the order the API calls of the client fix; anything else is noted in
-// problems() (check it in the test's cleanup) and answered with an error envelope.
+// problems() (check it in the test's cleanup) and answered with an error envelope. Every reply
+// envelope is checked against the published XML schema; one that does not validate is a problem too.
 class FakeSubsonicServer {
 public:
     using PayloadHandler = std::function<QByteArray(const RecordedRequest&)>;
@@ -28,6 +29,23 @@ public:
     void setLegacyOnly(bool legacyOnly) { m_legacyOnly = legacyOnly; }
     // The envelope's "type" attribute; none by default.
     void setEnvelopeType(std::optional<QString> type) { m_envelopeType = std::move(type); }
+    // Follow the published API to the letter, as some servers do: search3 with the query `""`
+    // (two double quotes) finds nothing, and a getAlbumList2 type the API does not list is an error.
+    void setStrict(bool strict) { m_strict = strict; }
+    // Replies from now on may leave the schema, for a test of how the client takes a shape
+    // that some server sends against the schema; `why` says which.
+    void allowOffSchema(const QString& why) { m_offSchemaAllowed = why; }
+    // Write every character outside ASCII as a numeric character reference ("&#233;").
+    void setCharacterReferences(bool references) { m_characterReferences = references; }
+
+    // How a server answers a method it does not have.
+    enum class Lacking {
+        http404,          // HTTP 404 around an error envelope with code 0 "Unknown method"
+        errorEnvelope,    // HTTP 200, error code 0 naming the method
+        notFoundEnvelope, // HTTP 200, error code 70 naming the method
+    };
+    // The server does not have this method.
+    void lack(const QString& endpoint, Lacking how = Lacking::http404);
 
     // The endpoint ("getAlbum") answers a good envelope around this XML (empty: no payload).
     void answer(const QString& endpoint, const QByteArray& payloadXml);
@@ -47,7 +65,8 @@ public:
 private:
     FakeReply handle(const RecordedRequest& request);
     std::optional<QString> authProblem(const RecordedRequest& request, bool& tokenForm) const;
-    FakeReply envelope(const QByteArray& inner, bool ok) const;
+    FakeReply envelope(const QByteArray& inner, bool ok);
+    std::optional<FakeReply> strictAnswer(const QString& endpoint, const RecordedRequest& request);
 
     FakeHttpServer m_http;
     QString m_username;
@@ -55,6 +74,9 @@ private:
     QString m_clientName;
     bool m_legacyOnly = false;
     std::optional<QString> m_envelopeType;
+    bool m_strict = false;
+    QString m_offSchemaAllowed;
+    bool m_characterReferences = false;
     QHash<QString, PayloadHandler> m_payloads;
     QHash<QString, FakeReply> m_replies;
     QStringList m_problems;
