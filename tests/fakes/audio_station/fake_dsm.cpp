@@ -370,7 +370,7 @@ FakeReply FakeDsm::signIn(const Params& form)
         QStringList{QStringLiteral("id=%1; path=/").arg(m_sid), QStringLiteral("smid=m%1; HttpOnly").arg(m_signIns)});
     m_sessionPairs.clear();
     QJsonObject data{{"sid", m_sid}, {"is_portal_port", false}};
-    if (!did.isEmpty())
+    if (!did.isEmpty() && answerDid)
         data.insert("did", did);
     FakeReply reply = success(data);
     for (const QString& cookie : cookies) {

@@ -36,6 +36,7 @@ public:
     QString otpToken = QStringLiteral("T");
     // The device id handed out at sign-in; none when empty.
     QString did = QStringLiteral("D1");
+    bool answerDid = true;  // false: sign-ins answer without "did" (the known one stays valid)
     // "set-cookie" values of a sign-in; by default "id=<sid>; path=/" and "smid=<n>; HttpOnly".
     std::optional<QStringList> setCookies;
     QString versionString = QStringLiteral("6.2.4-5063");  // empty: answer the version object 6.2.2
