@@ -82,6 +82,17 @@ PagedResult<T> emptyPage(qint64 page, qint64 pageSize, std::optional<qint64> tot
     return pageOf(QList<T>(), total, page, pageSize);
 }
 
+// A playlist with `limit` of its songs from `offset`.
+QueryItems playlistInfoParams(const QString& playlistId, qint64 limit, qint64 offset)
+{
+    return {{QStringLiteral("library"), QStringLiteral("all")},
+            {QStringLiteral("id"), playlistId},
+            {QStringLiteral("additional"), kPlaylistSongAdditional},
+            {QStringLiteral("sort_direction"), QStringLiteral("ASC")},
+            {QStringLiteral("limit"), number(limit)},
+            {QStringLiteral("offset"), number(offset)}};
+}
+
 void appendIf(QueryItems& items, const char* key, const std::optional<QString>& value)
 {
     if (value)
@@ -116,6 +127,14 @@ QString cookiesFromSetCookie(const QList<QByteArray>& values)
 AudioStationService::AudioStationService(ServerConfig& server, HttpClient* httpClient)
     : MusicService(server, httpClient)
 {
+}
+
+QList<Artist> AudioStationService::readArtists(const QJsonArray& entries) const
+{
+    QList<Artist> artists;
+    for (const QJsonValue& entry : entries)
+        artists.append(parseAudioStationArtist(entryObject(entry), server().id()));
+    return artists;
 }
 
 QString AudioStationService::username() const { return requireCredentials().username; }
@@ -491,9 +510,7 @@ QCoro::Task<PagedResult<Artist>> AudioStationService::listArtistsBySearch(int pa
     if (!response)
         co_return emptyPage<Artist>(1, pageSize);
     const QJsonObject data = dataOf(*response);
-    QList<Artist> artists;
-    for (const QJsonValue& entry : listOf(data, K("artists")))
-        artists.append(parseAudioStationArtist(entryObject(entry), server().id()));
+    const QList<Artist> artists = readArtists(listOf(data, K("artists")));
     co_return pageOf(artists, json::optInt(data, K("artistTotal")), page, pageSize);
 }
 
@@ -513,9 +530,7 @@ QCoro::Task<PagedResult<Artist>> AudioStationService::getArtists(ArtistQuery que
     if (!response)
         co_return emptyPage<Artist>(1, query.pageSize);
     const QJsonObject data = dataOf(*response);
-    QList<Artist> artists;
-    for (const QJsonValue& entry : listOf(data, K("artists")))
-        artists.append(parseAudioStationArtist(entryObject(entry), server().id()));
+    const QList<Artist> artists = readArtists(listOf(data, K("artists")));
     co_return pageOf(artists, json::optInt(data, K("total")), query.page, query.pageSize);
 }
 
@@ -585,14 +600,8 @@ QCoro::Task<PagedResult<Playlist>> AudioStationService::getPlaylists(int pageSiz
 
 QCoro::Task<std::optional<Playlist>> AudioStationService::getPlaylist(QString playlistId)
 {
-    const auto response = co_await call(api("Playlist"), QStringLiteral("getinfo"), 2,
-                                        {{QStringLiteral("library"), QStringLiteral("all")},
-                                         {QStringLiteral("id"), playlistId},
-                                         {QStringLiteral("additional"), kPlaylistSongAdditional},
-                                         {QStringLiteral("sort_direction"), QStringLiteral("ASC")},
-                                         {QStringLiteral("limit"), QStringLiteral("1")},
-                                         {QStringLiteral("offset"), QStringLiteral("0")}},
-                                        false);
+    const auto response =
+        co_await call(api("Playlist"), QStringLiteral("getinfo"), 2, playlistInfoParams(playlistId, 1, 0), false);
     if (!response)
         co_return std::nullopt;
     const QJsonArray playlists = listOf(dataOf(*response), K("playlists"));
@@ -606,13 +615,7 @@ QCoro::Task<PagedResult<Song>> AudioStationService::getPlaylistSongs(QString pla
 {
     const qint64 offset = qint64(pageSize) * (page - 1);
     const auto response = co_await call(api("Playlist"), QStringLiteral("getinfo"), 2,
-                                        {{QStringLiteral("library"), QStringLiteral("all")},
-                                         {QStringLiteral("id"), playlistId},
-                                         {QStringLiteral("additional"), kPlaylistSongAdditional},
-                                         {QStringLiteral("sort_direction"), QStringLiteral("ASC")},
-                                         {QStringLiteral("limit"), number(pageSize)},
-                                         {QStringLiteral("offset"), number(offset)}},
-                                        false);
+                                        playlistInfoParams(playlistId, pageSize, offset), false);
     if (!response)
         co_return emptyPage<Song>(page, pageSize);
     const QJsonArray playlists = listOf(dataOf(*response), K("playlists"));
@@ -743,8 +746,7 @@ QCoro::Task<SearchResult> AudioStationService::serverSearch(QString searchText, 
     if (!response)
         co_return result;
     const QJsonObject data = dataOf(*response);
-    for (const QJsonValue& entry : listOf(data, K("artists")))
-        result.artists.append(parseAudioStationArtist(entryObject(entry), server().id()));
+    result.artists = readArtists(listOf(data, K("artists")));
     for (const QJsonValue& entry : listOf(data, K("albums")))
         result.albums.append(parseAudioStationAlbum(entryObject(entry), server().id(), clock()));
     result.songs = readSongs(listOf(data, K("songs")));

@@ -107,6 +107,7 @@ private:
     QCoro::Task<PagedResult<Artist>> listArtistsBySearch(int pageSize, int page);
     QCoro::Task<QList<LyricsInfo>> searchServerLyrics(LyricsQuery query);
     QList<Song> readSongs(const QJsonArray& entries) const;
+    QList<Artist> readArtists(const QJsonArray& entries) const;
     QString username() const;
     void notifyChanged() const;
 
