@@ -111,25 +111,25 @@ void FakeDsm::generateLibrary(int songs, int albums, int artists, int playlists,
     m_playlistNames.clear();
 }
 
-QJsonObject FakeDsm::songEntry(int index) const
+QByteArray FakeDsm::songText(int index) const
 {
+    // Written as text: the fake serves a hundred thousand of these and must not be what a
+    // benchmark of the client measures. Every name is plain ASCII, so nothing needs escaping.
     const int album = (index - 1) % m_albums + 1;
     const int artist = (album - 1) % m_artists + 1;
-    const QString artistName = QStringLiteral("Artist %1").arg(artist);
-    const QString albumName = QStringLiteral("Album %1").arg(album);
     const int rating = m_ratings.value(index, index % 5 == 0 ? 5 : 0);
-    const QJsonObject tag{{"album", albumName}, {"artist", artistName}, {"album_artist", artistName},
-                          {"disc", 1}, {"track", (index - 1) / m_albums + 1}, {"year", 2000 + album % 20},
-                          {"genre", QStringLiteral("Genre %1").arg(album % 5 + 1)}, {"rg_track_gain", "-6.5"}};
-    const QJsonObject audioBlock{{"bitrate", 320000}, {"channel", 2}, {"container", "mp3"}, {"duration", 180},
-                                 {"filesize", 7200000}, {"frequency", 44100}};
-    return {{"id", QStringLiteral("music_%1").arg(index)},
-            {"title", QStringLiteral("Song %1").arg(index)},
-            {"path", QStringLiteral("/music/%1/%2/%3.mp3").arg(artistName, albumName).arg(index)},
-            {"type", "file"},
-            {"additional", QJsonObject{{"song_tag", tag}, {"song_audio", audioBlock},
-                                       {"song_rating", QJsonObject{{"rating", rating}}}}}};
+    const QByteArray a = QByteArray::number(album);
+    const QByteArray r = QByteArray::number(artist);
+    const QByteArray i = QByteArray::number(index);
+    return R"({"id":"music_)" + i + R"(","title":"Song )" + i + R"(","path":"/music/Artist )" + r + "/Album " + a + "/" + i
+        + R"(.mp3","type":"file","additional":{"song_tag":{"album":"Album )" + a + R"(","artist":"Artist )" + r
+        + R"(","album_artist":"Artist )" + r + R"(","disc":1,"track":)" + QByteArray::number((index - 1) / m_albums + 1)
+        + R"(,"year":)" + QByteArray::number(2000 + album % 20) + R"(,"genre":"Genre )" + QByteArray::number(album % 5 + 1)
+        + R"(","rg_track_gain":"-6.5"},"song_audio":{"bitrate":320000,"channel":2,"container":"mp3","duration":180,)"
+        + R"("filesize":7200000,"frequency":44100},"song_rating":{"rating":)" + QByteArray::number(rating) + "}}}";
 }
+
+QJsonObject FakeDsm::songEntry(int index) const { return QJsonDocument::fromJson(songText(index)).object(); }
 
 QJsonObject FakeDsm::albumEntry(int index) const
 {
@@ -418,13 +418,17 @@ FakeReply FakeDsm::library(const QString& api, const QString& method, const QHas
                                   QStringLiteral("rating_filter"), QStringLiteral("genre")};
         const bool filtered = std::any_of(filters.begin(), filters.end(), [&](const QString& f) { return p.contains(f); });
         if (!filtered) {
-            // The whole library: no need to build every entry to page it.
+            // The whole library, paged: written straight as text.
             const int offset = p.value(QStringLiteral("offset"), QStringLiteral("0")).toInt();
             const int limit = p.contains(QStringLiteral("limit")) ? p.value(QStringLiteral("limit")).toInt() : m_songs;
-            QJsonArray page;
-            for (int i = offset + 1; i <= m_songs && i <= offset + limit; ++i)
-                page.append(songEntry(i));
-            return success({{"songs", page}, {"total", m_songs}, {"offset", offset}});
+            QByteArray body = R"({"success":true,"data":{"offset":)" + QByteArray::number(offset) + R"(,"songs":[)";
+            for (int i = offset + 1; i <= m_songs && i <= offset + limit; ++i) {
+                if (i > offset + 1)
+                    body += ',';
+                body += songText(i);
+            }
+            body += R"(],"total":)" + QByteArray::number(m_songs) + "}}";
+            return FakeReply::json(body);
         }
         const QList<int> found = songsWhere([&](const QJsonObject& song) {
             const QJsonObject tag = song["additional"]["song_tag"].toObject();

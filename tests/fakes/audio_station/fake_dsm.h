@@ -49,6 +49,7 @@ public:
     // playlist_personal_normal/<p> hold songs 7 × (p − 1) + 1 … . Calling it again replaces the library.
     void generateLibrary(int songs, int albums, int artists, int playlists, int songsPerPlaylist = 3);
     QJsonObject songEntry(int index) const;
+    QByteArray songText(int index) const;
     int songCount() const { return m_songs; }
     int albumCount() const { return m_albums; }
     int artistCount() const { return m_artists; }
