@@ -1,12 +1,14 @@
 // Synchronises a generated library from a fake server on loopback into a fresh database:
 // sign-in, then a forced full synchronisation. While it runs, a 10 ms timer on the UI loop
 // measures how long the loop was kept from running (the database works on its own thread).
-//   bench_sync [--songs N] [--kind subsonic|navidrome|jellyfin|emby]
+//   bench_sync [--songs N] [--kind subsonic|navidrome|jellyfin|emby|audioStation]
 #include "base/network_state.h"
+#include "fakes/audio_station/fake_dsm.h"
 #include "fakes/jellyfin/media_browser_fake.h"
 #include "database/schema.h"
 #include "model/app_localizations.h"
 #include "server/config/music_service_config.h"
+#include "server/audio_station/register_audio_station_service.h"
 #include "server/data/list_indexes.h"
 #include "server/jellyfin/register_media_browser_services.h"
 #include "server/music_service_manager.h"
@@ -72,15 +74,16 @@ int main(int argc, char** argv)
         else if (args[i] == QLatin1String("--kind") && i + 1 < args.size())
             kind = args[++i];
         else
-            return fail(QStringLiteral("usage: bench_sync [--songs N] [--kind subsonic|navidrome|jellyfin|emby]"));
+            return fail(QStringLiteral("usage: bench_sync [--songs N] [--kind subsonic|navidrome|jellyfin|emby|audioStation]"));
     }
     if (songs < 1)
         return fail(QStringLiteral("--songs needs a positive number"));
     const std::optional<MusicServerType> serverType = enumFromName<MusicServerType>(kind);
-    if (!serverType || *serverType == MusicServerType::audioStation || *serverType == MusicServerType::plex)
+    if (!serverType || *serverType == MusicServerType::plex)
         return fail(QStringLiteral("no generated library for the kind ") + kind);
     const bool navidrome = *serverType == MusicServerType::navidrome;
     const bool mediaBrowser = *serverType == MusicServerType::jellyfin || *serverType == MusicServerType::emby;
+    const bool audioStation = *serverType == MusicServerType::audioStation;
 
     TempAppFolder folder;
     PreferenceStore::instance().open(QDir(folder.support()).filePath(QStringLiteral("preferences.json")));
@@ -92,6 +95,7 @@ int main(int argc, char** argv)
     runTask(ensureSongListIndexes());
     registerSubsonicFamilyFactories();
     registerMediaBrowserServices();
+    registerAudioStationService();
 
     auto library = std::make_shared<GeneratedLibrary>();
     library->songs = songs;
@@ -104,17 +108,27 @@ int main(int argc, char** argv)
     mediaServer.identity.version = QStringLiteral("1.0.0");
     mediaServer.username = kUser;
     mediaServer.password = kPassword;
-    if (mediaBrowser)
+    FakeDsm dsm;
+    dsm.deviceName = QStringLiteral("pc");
+    dsm.username = kUser;
+    dsm.password = kPassword;
+    if (audioStation)
+        dsm.generateLibrary(songs, library->albums(), library->artistCount(), library->playlists,
+                            library->songsPerPlaylist);
+    else if (mediaBrowser)
         mediaServer.generateLibrary(songs, library->albums(), library->artistCount(), library->playlists,
                                     library->songsPerPlaylist);
     else if (navidrome)
         serveGeneratedLibrary(navidromeServer, library);
     else
         serveGeneratedLibrary(subsonic, library);
-    const QString address = mediaBrowser ? mediaServer.baseUrl()
-                                         : navidrome ? navidromeServer.baseUrl() : subsonic.baseUrl();
+    const QString address = audioStation ? dsm.baseUrl()
+                            : mediaBrowser ? mediaServer.baseUrl()
+                                           : navidrome ? navidromeServer.baseUrl() : subsonic.baseUrl();
     const auto problems = [&] {
-        return mediaBrowser ? mediaServer.problems() : navidrome ? navidromeServer.problems() : subsonic.problems();
+        return audioStation ? dsm.problems()
+               : mediaBrowser ? mediaServer.problems()
+                              : navidrome ? navidromeServer.problems() : subsonic.problems();
     };
 
     MusicServiceConfig::Identity identity{QStringLiteral("bench"), QStringLiteral("Velorin"), QStringLiteral("1.0.0"),
@@ -126,6 +140,7 @@ int main(int argc, char** argv)
     model.serverType = serverType;
     SignInArgs signInArgs;
     signInArgs.address = address;
+    signInArgs.addressOrId = address;
     signInArgs.username = kUser;
     signInArgs.password = kPassword;
     runTask(signIn(model, signInArgs), 30000);

@@ -9,13 +9,16 @@ namespace {
 const QStringList& secretQueryKeys()
 {
     static const QStringList keys{QStringLiteral("p"), QStringLiteral("t"), QStringLiteral("s"),
-                                  QStringLiteral("_sid"), QStringLiteral("X-Plex-Token"), QStringLiteral("api_key")};
+                                  QStringLiteral("_sid"), QStringLiteral("X-Plex-Token"), QStringLiteral("api_key"),
+                                  // the Audio Station sign-in form and session
+                                  QStringLiteral("passwd"), QStringLiteral("otp_code"), QStringLiteral("device_id"),
+                                  QStringLiteral("sid"), QStringLiteral("did")};
     return keys;
 }
 
 const QList<QByteArray>& secretHeaders()
 {
-    static const QList<QByteArray> names{"authorization", "x-nd-authorization", "x-plex-token", "cookie"};
+    static const QList<QByteArray> names{"authorization", "x-nd-authorization", "x-plex-token", "cookie", "set-cookie"};
     return names;
 }
 
@@ -80,7 +83,7 @@ QList<QPair<QByteArray, QByteArray>> maskHeaders(const QList<QPair<QByteArray, Q
 QString maskSecrets(const QString& text)
 {
     static const QRegularExpression pair(
-        QStringLiteral("(^|[?&;\\s\"'(,])(p|t|s|_sid|X-Plex-Token|x-plex-token|api_key)=([^&\\s\"'#)]*)"));
+        QStringLiteral("(^|[?&;\\s\"'(,])(p|t|s|_sid|X-Plex-Token|x-plex-token|api_key|passwd|otp_code|device_id|sid|did)=([^&\\s\"'#)]*)"));
     static const QRegularExpression header(
         QStringLiteral("(?i)\\b(authorization|x-nd-authorization|x-plex-token|cookie)(\\s*[:=]\\s*)([^\\r\\n]*)"));
     QString out = text;

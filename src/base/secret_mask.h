@@ -11,9 +11,10 @@ namespace velorin {
 // The one masking helper behind every log line that may carry a credential.
 inline constexpr auto kMaskedValue = "***";
 
-// Query keys whose values are secrets: "p", "t", "s", "_sid", "X-Plex-Token", "api_key".
+// Query and form keys whose values are secrets: "p", "t", "s", "_sid", "X-Plex-Token", "api_key",
+// and the Audio Station sign-in's "passwd", "otp_code", "device_id", "sid", "did".
 bool isSecretQueryKey(const QString& key);
-// Header names whose values are secrets (case-insensitive): Authorization, x-nd-authorization, X-Plex-Token, cookie.
+// Header names whose values are secrets (case-insensitive): Authorization, x-nd-authorization, X-Plex-Token, cookie, set-cookie.
 bool isSecretHeader(const QByteArray& name);
 
 // The URL with every secret query value replaced by "***" (and any user-info password dropped).

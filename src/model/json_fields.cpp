@@ -94,6 +94,46 @@ bool boolean(const QJsonObject& object, QLatin1String key)
     return v.toBool();
 }
 
+std::optional<QJsonObject> optObject(const QJsonObject& object, QLatin1String key)
+{
+    const QJsonValue v = object.value(key);
+    if (v.isNull() || v.isUndefined())
+        return std::nullopt;
+    if (!v.isObject())
+        typeError(v, key, "Map?");
+    return v.toObject();
+}
+
+QJsonObject object(const QJsonObject& object, QLatin1String key)
+{
+    const QJsonValue v = object.value(key);
+    if (!v.isObject())
+        typeError(v, key, "Map");
+    return v.toObject();
+}
+
+std::optional<QJsonArray> optArray(const QJsonObject& object, QLatin1String key)
+{
+    const QJsonValue v = object.value(key);
+    if (v.isNull() || v.isUndefined())
+        return std::nullopt;
+    if (!v.isArray())
+        typeError(v, key, "List?");
+    return v.toArray();
+}
+
+QString textForm(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::String: return value.toString();
+    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: return value.toVariant().toString();
+    case QJsonValue::Array:
+    case QJsonValue::Object: return QString::fromUtf8(QJsonDocument::fromVariant(value.toVariant()).toJson(QJsonDocument::Compact));
+    default: return QStringLiteral("null");
+    }
+}
+
 std::optional<double> tryRealFromText(const QJsonValue& value)
 {
     double result = 0;

@@ -17,6 +17,13 @@ std::optional<qint64> optInt(const QJsonObject& object, QLatin1String key);
 qint64 integer(const QJsonObject& object, QLatin1String key);
 std::optional<bool> optBool(const QJsonObject& object, QLatin1String key);
 bool boolean(const QJsonObject& object, QLatin1String key);
+std::optional<QJsonObject> optObject(const QJsonObject& object, QLatin1String key);
+QJsonObject object(const QJsonObject& object, QLatin1String key);
+std::optional<QJsonArray> optArray(const QJsonObject& object, QLatin1String key);
+
+// The text form of a value: texts as they are, "null" for an absent value, numbers and
+// booleans as printed.
+QString textForm(const QJsonValue& value);
 
 // A JSON integer (no fraction, within 64 bits); anything else throws ReadError naming `what`.
 qint64 toInteger(const QJsonValue& value, QLatin1String what);

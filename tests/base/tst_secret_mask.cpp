@@ -42,6 +42,7 @@ private slots:
         QTest::newRow("x-nd-authorization") << QByteArray("x-nd-authorization") << true;
         QTest::newRow("X-Plex-Token") << QByteArray("X-Plex-Token") << true;
         QTest::newRow("cookie any case") << QByteArray("Cookie") << true;
+        QTest::newRow("set-cookie") << QByteArray("Set-Cookie") << true;
         QTest::newRow("accept") << QByteArray("Accept") << false;
         QTest::newRow("X-Plex-Product") << QByteArray("X-Plex-Product") << false;
     }
@@ -62,6 +63,11 @@ private slots:
         QTest::newRow("header line") << "Authorization: MediaBrowser Token=\"x\"" << "Authorization: ***";
         QTest::newRow("cookie header") << "cookie: id=abc; _sid=zz" << "cookie: ***";
         QTest::newRow("nd header") << "x-nd-authorization: Bearer abc" << "x-nd-authorization: ***";
+        QTest::newRow("audio station sign-in form")
+            << "account=ann&passwd=pw%21&api=SYNO.API.Auth&otp_code=123456&device_id=D1"
+            << "account=ann&passwd=***&api=SYNO.API.Auth&otp_code=***&device_id=***";
+        QTest::newRow("audio station session") << "session sid=S2 did=D1" << "session sid=*** did=***";
+        QTest::newRow("set-cookie header") << "Set-Cookie: id=S2; path=/" << "Set-Cookie: ***";
         QTest::newRow("plain words stay") << "track s=1 is fine? yes" << "track s=*** is fine? yes";
         QTest::newRow("no secrets") << "播放异常：file not found" << "播放异常：file not found";
     }

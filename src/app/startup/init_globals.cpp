@@ -14,6 +14,7 @@
 #include "database/schema.h"
 #include "database/sql_filters.h"
 #include "model/enum_meta.h"
+#include "server/audio_station/register_audio_station_service.h"
 #include "server/config/music_server_settings.h"
 #include "server/data/list_indexes.h"
 #include "server/http/general_http_client.h"
@@ -38,6 +39,8 @@ void registerClientFactories()
         registerSubsonicFamilyFactories();
     if (!hasMusicServiceFactory(MusicServerType::jellyfin))
         registerMediaBrowserServices();
+    if (!hasMusicServiceFactory(MusicServerType::audioStation))
+        registerAudioStationService();
 }
 
 void joinNetworkState()

@@ -21,45 +21,12 @@ constexpr qint64 kTicksPerSecond = 10'000'000;
 
 QString serverTypeOf(bool emby) { return emby ? QStringLiteral("emby") : QStringLiteral("jellyfin"); }
 
-// A present value must be an object (or a list); absent gives none.
-std::optional<QJsonObject> optObject(const QJsonObject& o, K key)
-{
-    const QJsonValue v = o.value(key);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (!v.isObject())
-        throw ReadError(QStringLiteral("\"%1\" is not an object").arg(key));
-    return v.toObject();
-}
-
 QJsonObject requiredObject(const QJsonObject& o, K key)
 {
     auto value = optObject(o, key);
     if (!value)
         throw ReadError(QStringLiteral("\"%1\" is missing").arg(key));
     return *value;
-}
-
-std::optional<QJsonArray> optArray(const QJsonObject& o, K key)
-{
-    const QJsonValue v = o.value(key);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (!v.isArray())
-        throw ReadError(QStringLiteral("\"%1\" is not a list").arg(key));
-    return v.toArray();
-}
-
-// The text form of a value, "null" when absent.
-QString textForm(const QJsonValue& v)
-{
-    if (v.isUndefined() || v.isNull())
-        return QStringLiteral("null");
-    if (v.isString())
-        return v.toString();
-    if (v.isBool())
-        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    return v.toVariant().toString();
 }
 
 // Names and ids of "ArtistItems" / "AlbumArtists" entries, in order.

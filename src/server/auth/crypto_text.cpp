@@ -1,6 +1,5 @@
 #include "server/auth/crypto_text.h"
 
-#include <QCryptographicHash>
 #include <QRandomGenerator>
 
 namespace velorin {
@@ -15,11 +14,6 @@ QString randomAlnum(int length)
     for (int i = 0; i < length; ++i)
         text.append(QLatin1Char(kAlphabet[random->bounded(kAlphabetSize)]));
     return text;
-}
-
-QString md5Hex(const QString& text)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
 } // namespace velorin
