@@ -2,6 +2,7 @@
 #include "components/toast/toasts.h"
 #include "model/app_localizations.h"
 #include "support/qml_test_view.h"
+#include "support/run_task.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -11,6 +12,7 @@
 
 using namespace velorin;
 using velorin::test::QmlTestView;
+using velorin::test::waitUntil;
 
 namespace {
 
@@ -39,7 +41,7 @@ private slots:
     {
         hideLoading();
         // Every toast of a test has closed before the next one starts.
-        QVERIFY(QmlTestView::waitFor([] {
+        QVERIFY(waitUntil([] {
             return ToastCenter::instance().notifications()->count() == 0 && !ToastCenter::instance().plainToastShown();
         }, 6000));
     }
@@ -59,7 +61,7 @@ private slots:
         QTest::qWait(1000);
         const qint64 secondAt = clock.elapsed();
         showSuccessToast(QStringLiteral("second"));
-        QVERIFY(QmlTestView::waitFor([&] { return view.findAll(QStringLiteral("notifyToast")).size() == 2; }));
+        QVERIFY(waitUntil([&] { return view.findAll(QStringLiteral("notifyToast")).size() == 2; }));
 
         // Both at the top centre, 100 px down; the newer one is drawn over the older.
         const auto toasts = view.findAll(QStringLiteral("notifyToast"));
@@ -73,14 +75,14 @@ private slots:
         QVERIFY(second->z() > first->z());
         QCOMPARE(second->property("kind").toString(), QStringLiteral("success"));
 
-        QVERIFY(QmlTestView::waitFor([&] { return closedAt.size() == 2; }, 5000));
+        QVERIFY(waitUntil([&] { return closedAt.size() == 2; }, 5000));
         const QList<int> ids = closedAt.keys();
         const qint64 firstClosed = std::min(closedAt[ids[0]], closedAt[ids[1]]);
         const qint64 secondClosed = std::max(closedAt[ids[0]], closedAt[ids[1]]);
         QVERIFY2(firstClosed >= 2500 && firstClosed < 2900, qPrintable(QString::number(firstClosed)));
         QVERIFY2(secondClosed - secondAt >= 2500 && secondClosed - secondAt < 2900,
                  qPrintable(QString::number(secondClosed - secondAt)));
-        QVERIFY(QmlTestView::waitFor([&] { return view.findAll(QStringLiteral("notifyToast")).isEmpty(); }));
+        QVERIFY(waitUntil([&] { return view.findAll(QStringLiteral("notifyToast")).isEmpty(); }));
     }
 
     void plainToastIsReplacedInPlace()
@@ -113,9 +115,9 @@ private slots:
         QCOMPARE(rect.bottom(), 500.0);
         QVERIFY(qAbs(rect.center().x() - 500) <= 1);
 
-        QVERIFY(QmlTestView::waitFor([&] { return hiddenAt >= 0; }, 3000));
+        QVERIFY(waitUntil([&] { return hiddenAt >= 0; }, 3000));
         QVERIFY2(hiddenAt - thirdAt >= 2000 && hiddenAt - thirdAt < 2400, qPrintable(QString::number(hiddenAt - thirdAt)));
-        QVERIFY(QmlTestView::waitFor([&] { return !view.find(QStringLiteral("plainToast"), true); }));
+        QVERIFY(waitUntil([&] { return !view.find(QStringLiteral("plainToast"), true); }));
     }
 
     void errorToastWithoutMessage_data()
@@ -134,7 +136,7 @@ private slots:
         QmlTestView view;
         QVERIFY(view.load(QmlTestView::withAppLayers()));
         showErrorToast();
-        QVERIFY(QmlTestView::waitFor([&] { return view.find(QStringLiteral("notifyToast")); }));
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("notifyToast")); }));
         QQuickItem* toast = view.get(QStringLiteral("notifyToast"));
         QCOMPARE(toast->property("kind").toString(), QStringLiteral("error"));
         QCOMPARE(toast->findChild<QQuickItem*>(QStringLiteral("notifyToastText"))->property("text").toString(), text);
@@ -149,7 +151,7 @@ private slots:
         QCOMPARE(clicks(view), 1);
 
         showLoading(QStringLiteral("3/10"), 0.3);
-        QVERIFY(QmlTestView::waitFor([&] { return view.get(QStringLiteral("loadingOverlay"))->opacity() == 1.0; }));
+        QVERIFY(waitUntil([&] { return view.get(QStringLiteral("loadingOverlay"))->opacity() == 1.0; }));
         QQuickItem* ring = view.get(QStringLiteral("loadingRing"));
         QVERIFY(ring->isVisible());
         QCOMPARE(ring->property("progress").toDouble(), 0.3);
@@ -167,7 +169,7 @@ private slots:
         QQuickItem* overlay = view.get(QStringLiteral("loadingOverlay"));
         QTest::qWait(50);
         QVERIFY2(overlay->opacity() > 0 && overlay->opacity() < 1, "fades out");
-        QVERIFY(QmlTestView::waitFor([&] { return !overlay->isVisible(); }));
+        QVERIFY(waitUntil([&] { return !overlay->isVisible(); }));
         view.click(button);
         QCOMPARE(clicks(view), 2);
     }
@@ -178,7 +180,7 @@ private slots:
         QmlTestView view;
         QVERIFY(view.load(QmlTestView::withAppLayers()));
         showLoading();
-        QVERIFY(QmlTestView::waitFor([&] { return view.get(QStringLiteral("loadingSpinner"))->isVisible(); }));
+        QVERIFY(waitUntil([&] { return view.get(QStringLiteral("loadingSpinner"))->isVisible(); }));
         QVERIFY(!view.get(QStringLiteral("loadingRing"))->isVisible());
         QCOMPARE(view.get(QStringLiteral("loadingText"))->property("text").toString(), QStringLiteral("加载中..."));
     }

@@ -2,7 +2,6 @@
 
 #include "app/qml/qml_engine_setup.h"
 
-#include <QElapsedTimer>
 #include <QQmlEngine>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -130,18 +129,6 @@ void QmlTestView::drag(QPointF from, QPointF to, int steps, int stepMs)
         QTest::mouseMove(&m_view, at.toPoint());
     }
     QTest::mouseRelease(&m_view, Qt::LeftButton, Qt::NoModifier, to.toPoint());
-}
-
-bool QmlTestView::waitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
 }
 
 QImage QmlTestView::grab()

@@ -8,13 +8,12 @@
 #include <QString>
 #include <QVariantMap>
 
-#include <functional>
-
 namespace velorin::test {
 
 // A QQuickView on the offscreen platform with the program's Velorin QML module, for tests of
 // controls and pages. Load QML that imports Velorin (a page over its real controller, handed in
-// as an initial property), then find items by objectName, click, type, wait and grab.
+// as an initial property), then find items by objectName, click, type and grab; wait for a
+// binding with waitUntil of support/run_task.h.
 class QmlTestView {
 public:
     explicit QmlTestView(QSize size = {1000, 600});
@@ -48,8 +47,6 @@ public:
     // A left-button drag in `steps` moves, `stepMs` apart.
     void drag(QPointF from, QPointF to, int steps, int stepMs);
 
-    // Runs the event loop until `condition` holds or the time is up; returns the condition.
-    static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 3000);
     QImage grab();
     bool savePng(const QString& path);
 

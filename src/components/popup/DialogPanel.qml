@@ -14,6 +14,8 @@ FocusScope {
     property real panelHeight: NaN
     property bool showHandle: false
     property bool floating: false
+    // The header's height; it is never below 42.
+    property real headerHeight: 42
 
     readonly property real windowWidth: Window.width > 0 ? Window.width : 1000
     readonly property real windowHeight: Window.height > 0 ? Window.height : 600
@@ -51,11 +53,15 @@ FocusScope {
             width: parent.width
             height: visible ? 8 : 0
         }
-        Loader {
-            objectName: "dialogPanelHeader"
+        Item {
             width: parent.width
-            height: item ? Math.max(42, item.implicitHeight) : 0
-            sourceComponent: panel.header
+            height: panel.header !== null ? Math.max(42, panel.headerHeight) : 0
+            Loader {
+                id: headerLoader
+                objectName: "dialogPanelHeader"
+                anchors.fill: parent
+                sourceComponent: panel.header
+            }
         }
         Rectangle {
             visible: panel.header !== null

@@ -69,7 +69,8 @@ void PopupLayerController::hide()
 
 void PopupLayerController::hide(const QVariant& result)
 {
-    hideWith(result);
+    // QML's undefined arrives as an invalid variant: no result.
+    hideWith(result.isValid() ? std::optional<QVariant>(result) : std::nullopt);
 }
 
 void PopupLayerController::hideWith(const std::optional<QVariant>& result)
