@@ -28,6 +28,7 @@ DialogPanel {
 
     header: Component {
         Text {
+            objectName: "confirmDialogTitle"
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             leftPadding: 16
