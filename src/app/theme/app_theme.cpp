@@ -24,18 +24,20 @@ std::optional<QRgb> primaryColorOfSettings()
 
 } // namespace
 
-AppTheme::AppTheme(std::unique_ptr<DynamicColorSource> dynamicColors, PrimaryColorReader primaryColor,
-                   QObject* parent)
+AppTheme::AppTheme(Sources sources, QObject* parent)
     : QObject(parent)
-    , m_dynamicColors(std::move(dynamicColors))
-    , m_primaryColor(primaryColor ? std::move(primaryColor) : PrimaryColorReader(primaryColorOfSettings))
+    , m_dynamicColors(std::move(sources.dynamicColors))
+    , m_primaryColor(sources.primaryColor ? std::move(sources.primaryColor)
+                                          : PrimaryColorReader(primaryColorOfSettings))
+    , m_systemBrightness(sources.systemBrightness ? std::move(sources.systemBrightness)
+                                                  : std::make_unique<SystemBrightness>())
 {
     if (m_dynamicColors)
         m_systemSchemes = m_dynamicColors->read();
     m_themeChangedEvent.setSingleShot(true);
     m_themeChangedEvent.setInterval(themeChangedDelayMs);
     connect(&m_themeChangedEvent, &QTimer::timeout, this, [] { appEventBus().fire(ThemeChangedEvent{}); });
-    connect(&m_systemBrightness, &SystemBrightness::changed, this, [this] {
+    connect(m_systemBrightness.get(), &SystemBrightness::changed, this, [this] {
         if (m_mode == Mode::system)
             rebuild();
     });
@@ -79,7 +81,8 @@ void AppTheme::applyThemeChange(const QColor& colour, Mode mode)
 
 void AppTheme::loadFromSettings()
 {
-    set(userPrimaryColor().value_or(defaultThemeColor), themeModeFromSettings(GlobalSettings::instance().theme.themeType));
+    set(userPrimaryColor().value_or(defaultThemeColor),
+        themeModeFromSettings(GlobalSettings::instance().theme.themeType));
 }
 
 void AppTheme::set(QRgb colour, Mode mode)
@@ -113,7 +116,7 @@ ColorScheme AppTheme::colorSchemeFor(Brightness brightness, QRgb colour) const
 {
     const auto& system = brightness == Brightness::dark ? m_systemSchemes.dark : m_systemSchemes.light;
     QRgb seed;
-    if (!userPrimaryColor() && system)
+    if (!userPrimaryColor() && system && system->primary.isValid())
         seed = system->primary.rgba();
     else
         seed = harmonize(colour, m_themeColor);
@@ -149,7 +152,7 @@ QColor AppTheme::harmonizeWithThemeColour(const QColor& colour) const
 
 Brightness AppTheme::brightness() const
 {
-    return brightnessOf(m_mode, m_systemBrightness.current());
+    return brightnessOf(m_mode, m_systemBrightness->current());
 }
 
 void AppTheme::rebuild()

@@ -20,6 +20,16 @@ class QJSEngine;
 
 namespace velorin {
 
+// Where the theme's inputs come from; tests replace them.
+struct AppThemeSources {
+    // Reads the user's chosen primary colour (none: not chosen).
+    using PrimaryColorReader = std::function<std::optional<QRgb>()>;
+
+    std::unique_ptr<DynamicColorSource> dynamicColors = DynamicColorSource::platform();
+    PrimaryColorReader primaryColor;                     // empty: the theme settings
+    std::unique_ptr<SystemBrightness> systemBrightness;  // none: the desktop's, over the session bus
+};
+
 // The app's theme: light and dark Material 3 themes built from the theme colour, the mode that
 // picks one of them, and the active theme's colours and control settings for QML.
 //
@@ -84,11 +94,10 @@ public:
     static constexpr QRgb lightBackground = 0xFFF2F2F7;
     static constexpr QRgb darkBackground = 0xFF000000;
 
-    // `primaryColor` reads the user's chosen colour (none: not chosen); by default the theme settings.
-    using PrimaryColorReader = std::function<std::optional<QRgb>()>;
+    using PrimaryColorReader = AppThemeSources::PrimaryColorReader;
+    using Sources = AppThemeSources;
 
-    explicit AppTheme(std::unique_ptr<DynamicColorSource> dynamicColors = DynamicColorSource::platform(),
-                      PrimaryColorReader primaryColor = {}, QObject* parent = nullptr);
+    explicit AppTheme(Sources sources = {}, QObject* parent = nullptr);
 
     // The program's one theme, made on first use; QML's singleton is this object.
     static AppTheme& instance();
@@ -180,7 +189,7 @@ private:
 
     std::unique_ptr<DynamicColorSource> m_dynamicColors;
     PrimaryColorReader m_primaryColor;
-    SystemBrightness m_systemBrightness;
+    std::unique_ptr<SystemBrightness> m_systemBrightness;
     SystemColorSchemes m_systemSchemes;
     QRgb m_themeColor = defaultThemeColor;
     Mode m_mode = Mode::dark;

@@ -1,43 +1,49 @@
 #include "app/theme/color_scheme.h"
 
+#include "app/theme/core_palette.h"
+
 namespace velorin {
 
 ColorScheme ColorScheme::fromSeed(QRgb seed, Brightness brightness)
 {
-    // TEMPORARY fixed scheme until the HCT port lands
+    const CorePalette p = CorePalette::fromSeed(seed);
+    const bool dark = brightness == Brightness::dark;
+    // Tone of a role: its light value, its dark value.
+    auto tone = [dark](const TonalPalette& palette, int light, int darkTone) {
+        return QColor::fromRgba(palette.tone(dark ? darkTone : light));
+    };
     ColorScheme s;
-    const bool d = brightness == Brightness::dark;
-    s.dark = d;
-    auto c = [](QRgb v) { return QColor::fromRgba(v); };
-    s.primary = c(d ? 0xFFD0BCFF : 0xFF6750A4);
-    s.onPrimary = c(d ? 0xFF381E72 : 0xFFFFFFFF);
-    s.primaryContainer = c(d ? 0xFF4F378B : 0xFFEADDFF);
-    s.onPrimaryContainer = c(d ? 0xFFEADDFF : 0xFF21005D);
-    s.secondary = c(d ? 0xFFCCC2DC : 0xFF625B71);
-    s.onSecondary = c(d ? 0xFF332D41 : 0xFFFFFFFF);
-    s.secondaryContainer = c(d ? 0xFF4A4458 : 0xFFE8DEF8);
-    s.onSecondaryContainer = c(d ? 0xFFE8DEF8 : 0xFF1D192B);
-    s.tertiary = c(d ? 0xFFEFB8C8 : 0xFF7D5260);
-    s.onTertiary = c(d ? 0xFF492532 : 0xFFFFFFFF);
-    s.tertiaryContainer = c(d ? 0xFF633B48 : 0xFFFFD8E4);
-    s.onTertiaryContainer = c(d ? 0xFFFFD8E4 : 0xFF31111D);
-    s.error = c(d ? 0xFFFFB4AB : 0xFFBA1A1A);
-    s.onError = c(d ? 0xFF690005 : 0xFFFFFFFF);
-    s.errorContainer = c(d ? 0xFF93000A : 0xFFFFDAD6);
-    s.onErrorContainer = c(d ? 0xFFFFB4AB : 0xFF410002);
-    s.background = c(d ? 0xFF1C1B1F : 0xFFFFFBFE);
-    s.onBackground = c(d ? 0xFFE6E1E5 : 0xFF1C1B1F);
-    s.surface = s.background;
-    s.onSurface = s.onBackground;
-    s.surfaceVariant = c(d ? 0xFF49454F : 0xFFE7E0EC);
-    s.onSurfaceVariant = c(d ? 0xFFCAC4D0 : 0xFF49454F);
-    s.outline = c(d ? 0xFF938F99 : 0xFF79747E);
-    s.outlineVariant = c(d ? 0xFF49454F : 0xFFCAC4D0);
-    s.shadow = c(0xFF000000);
-    s.scrim = c(0xFF000000);
-    s.inverseSurface = c(d ? 0xFFE6E1E5 : 0xFF313033);
-    s.onInverseSurface = c(d ? 0xFF313033 : 0xFFF4EFF4);
-    s.inversePrimary = c(d ? 0xFF6750A4 : 0xFFD0BCFF);
+    s.dark = dark;
+    s.primary = tone(p.primary, 40, 80);
+    s.onPrimary = tone(p.primary, 100, 20);
+    s.primaryContainer = tone(p.primary, 90, 30);
+    s.onPrimaryContainer = tone(p.primary, 10, 90);
+    s.secondary = tone(p.secondary, 40, 80);
+    s.onSecondary = tone(p.secondary, 100, 20);
+    s.secondaryContainer = tone(p.secondary, 90, 30);
+    s.onSecondaryContainer = tone(p.secondary, 10, 90);
+    s.tertiary = tone(p.tertiary, 40, 80);
+    s.onTertiary = tone(p.tertiary, 100, 20);
+    s.tertiaryContainer = tone(p.tertiary, 90, 30);
+    s.onTertiaryContainer = tone(p.tertiary, 10, 90);
+    s.error = tone(p.error, 40, 80);
+    s.onError = tone(p.error, 100, 20);
+    s.errorContainer = tone(p.error, 90, 30);
+    // The classic dark scheme puts the error container's text at the error tone itself.
+    s.onErrorContainer = tone(p.error, 10, 80);
+    s.background = tone(p.neutral, 99, 10);
+    s.onBackground = tone(p.neutral, 10, 90);
+    s.surface = tone(p.neutral, 99, 10);
+    s.onSurface = tone(p.neutral, 10, 90);
+    s.surfaceVariant = tone(p.neutralVariant, 90, 30);
+    s.onSurfaceVariant = tone(p.neutralVariant, 30, 80);
+    s.outline = tone(p.neutralVariant, 50, 60);
+    s.outlineVariant = tone(p.neutralVariant, 80, 30);
+    s.shadow = tone(p.neutral, 0, 0);
+    s.scrim = tone(p.neutral, 0, 0);
+    s.inverseSurface = tone(p.neutral, 20, 90);
+    s.onInverseSurface = tone(p.neutral, 95, 20);
+    s.inversePrimary = tone(p.primary, 80, 40);
     s.surfaceTint = s.primary;
     return s;
 }

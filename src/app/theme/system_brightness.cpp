@@ -1,5 +1,7 @@
 #include "app/theme/system_brightness.h"
 
+#include "app/theme/desktop_color_preference.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
@@ -7,8 +9,12 @@
 
 namespace velorin {
 
-SystemBrightness::SystemBrightness(QObject* parent) : QObject(parent)
+SystemBrightness::SystemBrightness(const QDBusConnection& bus, QObject* parent) : QObject(parent)
 {
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    m_desktop = new DesktopColorPreference(bus, this);
+    connect(m_desktop, &DesktopColorPreference::changed, this, &SystemBrightness::update);
+#endif
     m_current = query();
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
@@ -18,8 +24,10 @@ SystemBrightness::SystemBrightness(QObject* parent) : QObject(parent)
     }
 }
 
-Brightness SystemBrightness::query()
+Brightness SystemBrightness::query() const
 {
+    if (m_desktop && m_desktop->preference())
+        return *m_desktop->preference();
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app)
         return Brightness::light;
