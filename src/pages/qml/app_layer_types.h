@@ -4,6 +4,8 @@
 // type of the lower layer reaches it through a wrapper here: add one wrapper when a velorin_app
 // header gains QML_ELEMENT / QML_SINGLETON / QML_VALUE_TYPE, with the same kind of registration.
 // Types of velorin_pages need no line: their own macros register them.
+// A singleton that hands out the program's one object forwards its create() here: Qt 6.4 builds
+// a fresh object for any default-constructible type unless the wrapper has create().
 
 #include "app/flags/app_flags.h"
 #include "app/theme/app_theme.h"
@@ -28,6 +30,8 @@ struct AppFlagsForeign {
     QML_FOREIGN(velorin::AppFlags)
     QML_NAMED_ELEMENT(AppFlags)
     QML_SINGLETON
+public:
+    static velorin::AppFlags* create(QQmlEngine* qml, QJSEngine* js) { return velorin::AppFlags::create(qml, js); }
 };
 
 struct AppThemeForeign {
@@ -35,6 +39,8 @@ struct AppThemeForeign {
     QML_FOREIGN(velorin::AppTheme)
     QML_NAMED_ELEMENT(AppTheme)
     QML_SINGLETON
+public:
+    static velorin::AppTheme* create(QQmlEngine* qml, QJSEngine* js) { return velorin::AppTheme::create(qml, js); }
 };
 
 struct ColorSchemeForeign {
@@ -110,6 +116,8 @@ struct ToastCenterForeign {
     QML_FOREIGN(velorin::ToastCenter)
     QML_NAMED_ELEMENT(ToastCenter)
     QML_SINGLETON
+public:
+    static velorin::ToastCenter* create(QQmlEngine* qml, QJSEngine* js) { return velorin::ToastCenter::create(qml, js); }
 };
 
 struct NotificationListForeign {
@@ -138,6 +146,8 @@ struct PopupLayerForeign {
     QML_FOREIGN(velorin::PopupLayer)
     QML_NAMED_ELEMENT(PopupLayer)
     QML_SINGLETON
+public:
+    static velorin::PopupLayer* create(QQmlEngine* qml, QJSEngine* js) { return velorin::PopupLayer::create(qml, js); }
 };
 
 struct CardDialogLayerForeign {
@@ -145,6 +155,8 @@ struct CardDialogLayerForeign {
     QML_FOREIGN(velorin::CardDialogLayer)
     QML_NAMED_ELEMENT(CardDialogLayer)
     QML_SINGLETON
+public:
+    static velorin::CardDialogLayer* create(QQmlEngine* qml, QJSEngine* js) { return velorin::CardDialogLayer::create(qml, js); }
 };
 
 struct AutoPlayCountdownForeign {
