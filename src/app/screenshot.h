@@ -19,7 +19,7 @@ struct ScreenshotRequest {
     std::optional<bool> dark;
     QString language;
     QString scenePath;
-    int delayMs = 500;
+    int delayMs = 800;
 };
 
 std::optional<ScreenshotRequest> screenshotRequestFromEnvironment();
