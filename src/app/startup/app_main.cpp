@@ -4,6 +4,7 @@
 #include "app/startup/app_globals.h"
 #include "app/startup/init_globals.h"
 #include "app/startup/server_session_watcher.h"
+#include "app/startup/shell_services.h"
 #include "app/startup/version_info.h"
 #include "app/startup/window_restore.h"
 #include "base/app_paths.h"
@@ -109,7 +110,9 @@ QCoro::Task<> startUp(QQmlApplicationEngine& engine)
     }
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     if (window) {
+        reportFirstFrameIfAsked(*window);
         applyWindowFrame(*window, appGlobals().windowFrame);
+        startShellServices(*qGuiApp, *window);
         if (!appGlobals().startupErrorText.isEmpty())
             showStartupError(engine, *window, appGlobals().startupErrorText);
         startSessionWatcher(*window);
