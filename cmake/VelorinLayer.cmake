@@ -1,7 +1,8 @@
 # A layer is one static library built from every source under its folders.
 # New files are picked up without editing CMake (CONFIGURE_DEPENDS).
+# STATIC: always a static library, even before its folders hold a .cpp (a QML module's target).
 function(velorin_layer name)
-  cmake_parse_arguments(L "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(L "STATIC" "" "DIRS;DEPS" ${ARGN})
   set(sources)
   foreach(dir IN LISTS L_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
@@ -11,7 +12,7 @@ function(velorin_layer name)
   list(FILTER sources INCLUDE REGEX ".*")
   set(cpp ${sources})
   list(FILTER cpp INCLUDE REGEX "\\.cpp$")
-  if(cpp)
+  if(cpp OR L_STATIC)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${name} PUBLIC ${L_DEPS})

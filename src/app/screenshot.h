@@ -1,11 +1,33 @@
 #pragma once
 
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
 class QQmlApplicationEngine;
 
 namespace velorin {
 
-// When VELORIN_SCREENSHOT names a PNG file, the first window is rendered to it once the
-// first frame is ready and the program quits. Used with the offscreen platform.
-void scheduleScreenshotIfRequested(QQmlApplicationEngine& engine);
+// A render of the window to a PNG, asked for through the environment (tools/screenshot sets it):
+// VELORIN_SCREENSHOT (the PNG), VELORIN_SCREENSHOT_SIZE ("WxH"), VELORIN_SCREENSHOT_THEME
+// ("light" or "dark"), VELORIN_SCREENSHOT_LANG ("en" or "zh"), VELORIN_SCREENSHOT_SCENE (a QML
+// file placed over the window's content, e.g. one that opens a dialog), VELORIN_SCREENSHOT_DELAY_MS.
+struct ScreenshotRequest {
+    QString outPath;
+    std::optional<QSize> size;
+    std::optional<bool> dark;
+    QString language;
+    QString scenePath;
+    int delayMs = 500;
+};
+
+std::optional<ScreenshotRequest> screenshotRequestFromEnvironment();
+
+// Before the window loads: the text set and the theme the picture shows.
+void prepareScreenshot(const ScreenshotRequest& request);
+
+// Once the window is up: sizes it, adds the scene, renders after the delay and quits.
+void scheduleScreenshot(QQmlApplicationEngine& engine, const ScreenshotRequest& request);
 
 } // namespace velorin

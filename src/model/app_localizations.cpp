@@ -10,6 +10,18 @@ QString AppLocalizationsEn::wrongPassword() const { return QStringLiteral("Wrong
 QString AppLocalizationsEn::sentFailed() const { return QStringLiteral("Sent Failed"); }
 QString AppLocalizationsEn::type() const { return QStringLiteral("Type"); }
 QString AppLocalizationsEn::serverVersion() const { return QStringLiteral("Server Version"); }
+QString AppLocalizationsEn::unknownError() const { return QStringLiteral("Unknown Error"); }
+QString AppLocalizationsEn::loading() const { return QStringLiteral("Loading..."); }
+QString AppLocalizationsEn::tips() const { return QStringLiteral("Tips"); }
+QString AppLocalizationsEn::confirm() const { return QStringLiteral("Confirm"); }
+QString AppLocalizationsEn::cancel() const { return QStringLiteral("Cancel"); }
+QString AppLocalizationsEn::emptyListText() const { return QStringLiteral("It seems like aliens have been here..."); }
+QString AppLocalizationsEn::loadError() const { return QStringLiteral("Load Error"); }
+QString AppLocalizationsEn::noMoreData() const { return QStringLiteral("No more data"); }
+QString AppLocalizationsEn::autoPlay() const { return QStringLiteral("Auto Play"); }
+QString AppLocalizationsEn::mobileStreamPrompt() const { return QStringLiteral("The current setting prohibits the transfer of songs under mobile networks. Do you want to lift the restriction and continue playing?"); }
+QString AppLocalizationsEn::lift() const { return QStringLiteral("Lift"); }
+QString AppLocalizationsEn::liftThisTimeOnly() const { return QStringLiteral("Lift this time only"); }
 
 QString AppLocalizationsZh::deleteSuccess() const { return QStringLiteral("删除成功"); }
 QString AppLocalizationsZh::deleteFailed() const { return QStringLiteral("删除失败"); }
@@ -19,6 +31,18 @@ QString AppLocalizationsZh::wrongPassword() const { return QStringLiteral("密�
 QString AppLocalizationsZh::sentFailed() const { return QStringLiteral("发送失败"); }
 QString AppLocalizationsZh::type() const { return QStringLiteral("类型"); }
 QString AppLocalizationsZh::serverVersion() const { return QStringLiteral("服务器版本"); }
+QString AppLocalizationsZh::unknownError() const { return QStringLiteral("未知错误"); }
+QString AppLocalizationsZh::loading() const { return QStringLiteral("加载中..."); }
+QString AppLocalizationsZh::tips() const { return QStringLiteral("提示"); }
+QString AppLocalizationsZh::confirm() const { return QStringLiteral("确定"); }
+QString AppLocalizationsZh::cancel() const { return QStringLiteral("取消"); }
+QString AppLocalizationsZh::emptyListText() const { return QStringLiteral("外星人好像来过这里..."); }
+QString AppLocalizationsZh::loadError() const { return QStringLiteral("加载失败"); }
+QString AppLocalizationsZh::noMoreData() const { return QStringLiteral("到底啦"); }
+QString AppLocalizationsZh::autoPlay() const { return QStringLiteral("自动播放"); }
+QString AppLocalizationsZh::mobileStreamPrompt() const { return QStringLiteral("当前已禁止移动网络下传输歌曲，是否解除限制继续播放？"); }
+QString AppLocalizationsZh::lift() const { return QStringLiteral("解除"); }
+QString AppLocalizationsZh::liftThisTimeOnly() const { return QStringLiteral("仅本次解除"); }
 
 QList<QLocale> supportedAppLocales()
 {

@@ -25,6 +25,18 @@ public:
     virtual QString sentFailed() const = 0;
     virtual QString type() const = 0;
     virtual QString serverVersion() const = 0;
+    virtual QString unknownError() const = 0;
+    virtual QString loading() const = 0;
+    virtual QString tips() const = 0;
+    virtual QString confirm() const = 0;
+    virtual QString cancel() const = 0;
+    virtual QString emptyListText() const = 0;
+    virtual QString loadError() const = 0;
+    virtual QString noMoreData() const = 0;
+    virtual QString autoPlay() const = 0;
+    virtual QString mobileStreamPrompt() const = 0;
+    virtual QString lift() const = 0;
+    virtual QString liftThisTimeOnly() const = 0;
 
     // `en` when the Chinese set is not in force, else `zh`.
     QString pick(const QString& en, const QString& zh) const { return isChinese() ? zh : en; }
@@ -41,6 +53,18 @@ public:
     QString sentFailed() const override;
     QString type() const override;
     QString serverVersion() const override;
+    QString unknownError() const override;
+    QString loading() const override;
+    QString tips() const override;
+    QString confirm() const override;
+    QString cancel() const override;
+    QString emptyListText() const override;
+    QString loadError() const override;
+    QString noMoreData() const override;
+    QString autoPlay() const override;
+    QString mobileStreamPrompt() const override;
+    QString lift() const override;
+    QString liftThisTimeOnly() const override;
 };
 
 class AppLocalizationsZh final : public AppLocalizations {
@@ -54,6 +78,18 @@ public:
     QString sentFailed() const override;
     QString type() const override;
     QString serverVersion() const override;
+    QString unknownError() const override;
+    QString loading() const override;
+    QString tips() const override;
+    QString confirm() const override;
+    QString cancel() const override;
+    QString emptyListText() const override;
+    QString loadError() const override;
+    QString noMoreData() const override;
+    QString autoPlay() const override;
+    QString mobileStreamPrompt() const override;
+    QString lift() const override;
+    QString liftThisTimeOnly() const override;
 };
 
 class UnsupportedLocaleError : public std::invalid_argument {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Velorin
 
 ApplicationWindow {
     id: window
@@ -10,7 +11,7 @@ ApplicationWindow {
     minimumHeight: 600
     visible: true
     title: "Velorin"
-    color: palette.window
+    color: AppTheme.background
 
     // The shell, sidebar and pages are placed inside this frame.
     Rectangle {
@@ -22,4 +23,9 @@ ApplicationWindow {
         border.color: Qt.rgba(0.5, 0.5, 0.5, 0.35)
         border.width: 1
     }
+
+    // The app-wide layers above every page: panels, card dialogs, then toasts and the loading box.
+    PopupLayerHost { z: 10 }
+    CardDialogHost { z: 11 }
+    ToastLayer { z: 12 }
 }

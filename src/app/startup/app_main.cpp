@@ -1,5 +1,6 @@
 #include "app/startup/app_main.h"
 
+#include "app/qml/qml_engine_setup.h"
 #include "app/screenshot.h"
 #include "app/startup/app_globals.h"
 #include "app/startup/init_globals.h"
@@ -102,7 +103,10 @@ QCoro::Task<> startUp(QQmlApplicationEngine& engine)
         logError(QStringLiteral("初始化全局信息失败: ") + QString::fromUtf8(e.what()));
     }
 
-    engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    const auto screenshot = screenshotRequestFromEnvironment();
+    if (screenshot)
+        prepareScreenshot(*screenshot);
+    engine.load(mainWindowUrl());
     if (engine.rootObjects().isEmpty()) {
         logError("主窗口加载失败");
         QCoreApplication::exit(1);
@@ -117,7 +121,8 @@ QCoro::Task<> startUp(QQmlApplicationEngine& engine)
             showStartupError(engine, *window, appGlobals().startupErrorText);
         startSessionWatcher(*window);
     }
-    scheduleScreenshotIfRequested(engine);
+    if (screenshot)
+        scheduleScreenshot(engine, *screenshot);
 }
 
 } // namespace
@@ -166,6 +171,7 @@ int runMain(int argc, char* argv[])
     int code = 0;
     {
         QQmlApplicationEngine engine;
+        prepareQmlEngine(engine);
         spawn(startUp(engine), QStringLiteral("启动"));
         code = app.exec();
     }

@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls
+import Velorin
+
+// Asks for one line of text; "Confirm" and Enter close the card layer with it, never with an empty text.
+CardDialog {
+    id: dialog
+    objectName: "textInputDialog"
+    property string hint
+    property string initialText
+    buttonText: AppTexts.confirm
+    buttonEnabled: field.text.length > 0
+    onButtonClicked: submitTextInput()
+
+    function submitTextInput() {
+        if (field.text.length > 0)
+            CardDialogLayer.hide(field.text)
+    }
+
+    TextField {
+        id: field
+        objectName: "textInputField"
+        y: 16
+        width: parent.width
+        height: 44
+        bottomPadding: 8
+        focus: true
+        placeholderText: dialog.hint
+        text: dialog.initialText
+        font.pixelSize: 16
+        color: AppTheme.onSurface
+        placeholderTextColor: AppTheme.onSurfaceVariant
+        background: Rectangle {
+            color: "transparent"
+            Rectangle {
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                height: field.activeFocus ? 2 : 1
+                color: field.activeFocus ? AppTheme.primary : AppTheme.outline
+            }
+        }
+        onAccepted: dialog.submitTextInput()
+        // The window's shortcuts stay off while typing.
+        onActiveFocusChanged: AppFlags.textFieldHasFocus = activeFocus
+        Component.onDestruction: if (activeFocus) AppFlags.textFieldHasFocus = false
+    }
+    Item { width: 1; height: 76 }
+}

@@ -1,0 +1,148 @@
+import QtQuick
+import Velorin
+
+// Draws a popup layer controller above the pages: a dimming barrier and the panel, which slides
+// in from the right edge (landscape), from the bottom (portrait) or sits centred, and can be
+// dragged away unless centred.
+Item {
+    id: host
+    objectName: "popupLayerHost"
+    property PopupLayerController controller: PopupLayer
+    property color barrierColor: "#8A000000"
+    // Card dialogs: always centred, entering from further below.
+    property bool alwaysCentred: false
+    property real slideDistance: 50
+    property var easingCurve: [0, 0, 0.58, 1, 1, 1]
+
+    readonly property bool portrait: width < height
+    readonly property bool centredLayout: alwaysCentred || (controller.centred && !portrait)
+    readonly property bool draggable: !centredLayout
+    property real dragX: 0
+    property real dragY: 0
+    property Item panel: null
+
+    anchors.fill: parent
+    visible: controller.visible
+
+    // v: 0 out, 1 in.
+    property real v: controller.open ? 1 : 0
+    Behavior on v {
+        NumberAnimation { duration: 200; easing.type: Easing.Bezier; easing.bezierCurve: host.easingCurve }
+    }
+
+    Rectangle {
+        id: barrier
+        objectName: "popupBarrier"
+        anchors.fill: parent
+        color: host.controller.open ? host.barrierColor : "transparent"
+        Behavior on color { ColorAnimation { duration: 200 } }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: host.controller.hide()
+        }
+    }
+
+    FocusScope {
+        id: slot
+        objectName: "popupSlot"
+        width: host.panel ? host.panel.width : 0
+        height: host.panel ? host.panel.height : 0
+        opacity: host.v
+        readonly property real slide: (1 - host.v) * host.slideDistance
+        x: host.centredLayout ? (host.width - width) / 2
+           : host.portrait ? (host.width - width) / 2
+           : host.width - width + slide + host.dragX
+        y: host.centredLayout ? (host.height - height) / 2 + slide
+           : host.portrait ? host.height - height + slide + host.dragY
+           : 0
+
+        // Takes the clicks that miss the panel's own controls (they must not reach the barrier),
+        // and drags the panel down (portrait) or to the right (landscape).
+        MouseArea {
+            id: dragArea
+            anchors.fill: parent
+            preventStealing: true
+            property point pressPoint
+            property var samples: []
+            onPressed: mouse => {
+                pressPoint = mapToItem(host, mouse.x, mouse.y)
+                samples = [{ t: Date.now(), p: pressPoint }]
+            }
+            onPositionChanged: mouse => {
+                if (!host.draggable)
+                    return
+                const p = mapToItem(host, mouse.x, mouse.y)
+                const now = Date.now()
+                samples = samples.filter(s => now - s.t <= 100).concat([{ t: now, p: p }])
+                if (host.portrait)
+                    host.dragY = Math.max(0, p.y - pressPoint.y)
+                else
+                    host.dragX = Math.max(0, p.x - pressPoint.x)
+            }
+            onReleased: mouse => {
+                if (!host.draggable)
+                    return
+                const now = Date.now()
+                const recent = samples.filter(s => now - s.t <= 100)
+                let velocity = 0
+                if (recent.length >= 2) {
+                    const first = recent[0], last = recent[recent.length - 1]
+                    const dt = Math.max(16, now - first.t) / 1000
+                    velocity = (host.portrait ? last.p.y - first.p.y : last.p.x - first.p.x) / dt
+                }
+                const offset = host.portrait ? host.dragY : host.dragX
+                if (velocity > 500 || offset > 100)
+                    host.controller.hide()
+                resetTimer.restart()
+            }
+        }
+    }
+
+    // A panel released short of the threshold jumps back.
+    Timer {
+        id: resetTimer
+        interval: 200
+        onTriggered: { host.dragX = 0; host.dragY = 0 }
+    }
+
+    property var componentCache: ({})
+
+    function componentFor(content) {
+        if (typeof content !== "string")
+            return content
+        if (!/^[A-Z][A-Za-z0-9_]*$/.test(content)) {
+            console.warn("popup layer: not a type name:", content)
+            return null
+        }
+        if (!componentCache[content])
+            componentCache[content] = Qt.createQmlObject("import QtQuick\nimport Velorin\nComponent { "
+                                                         + content + " {} }", host, "popupContent")
+        return componentCache[content]
+    }
+
+    function rebuild() {
+        if (panel) {
+            panel.destroy()
+            panel = null
+        }
+        const content = controller.content
+        if (content === undefined || content === null)
+            return
+        const component = componentFor(content)
+        if (!component)
+            return
+        const properties = Object.assign({ focus: true }, controller.contentProperties)
+        panel = component.createObject(slot, properties)
+        if (!panel) {
+            console.warn("popup layer: cannot build the panel:", component.errorString())
+            return
+        }
+        slot.forceActiveFocus()
+    }
+
+    Connections {
+        target: host.controller
+        function onContentChanged() { host.rebuild() }
+    }
+    Component.onCompleted: rebuild()
+}

@@ -1,0 +1,35 @@
+#include "components/texts/app_texts.h"
+
+#include "model/app_localizations.h"
+#include "settings/global_settings.h"
+
+namespace velorin {
+
+bool AppTexts::chinese() { return appLocalizations().isChinese(); }
+QString AppTexts::unknownError() { return appLocalizations().unknownError(); }
+QString AppTexts::loading() { return appLocalizations().loading(); }
+QString AppTexts::tips() { return appLocalizations().tips(); }
+QString AppTexts::confirm() { return appLocalizations().confirm(); }
+QString AppTexts::cancel() { return appLocalizations().cancel(); }
+QString AppTexts::emptyListText() { return appLocalizations().emptyListText(); }
+QString AppTexts::autoPlay() { return appLocalizations().autoPlay(); }
+QString AppTexts::mobileStreamPrompt() { return appLocalizations().mobileStreamPrompt(); }
+QString AppTexts::lift() { return appLocalizations().lift(); }
+QString AppTexts::liftThisTimeOnly() { return appLocalizations().liftThisTimeOnly(); }
+
+QString AppTexts::loadMoreText(bool failed, bool loading, const QString& quote)
+{
+    const AppLocalizations& texts = appLocalizations();
+    if (failed)
+        return texts.loadError();
+    if (loading)
+        return texts.loading();
+    if (!quote.isEmpty())
+        return quote;
+    const auto& tip = GlobalSettings::instance().customContent.listEndingTips;
+    if (tip && !tip->trimmed().isEmpty())
+        return *tip;
+    return texts.noMoreData();
+}
+
+} // namespace velorin

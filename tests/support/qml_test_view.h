@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSize>
+#include <QString>
+#include <QVariantMap>
+
+namespace velorin::test {
+
+// A QQuickView on the offscreen platform with the program's Velorin QML module, for tests of
+// controls and pages. Load QML that imports Velorin (a page over its real controller, handed in
+// as an initial property), then find items by objectName, click, type and grab; wait for a
+// binding with waitUntil of support/run_task.h.
+class QmlTestView {
+public:
+    explicit QmlTestView(QSize size = {1000, 600});
+    ~QmlTestView();
+    QmlTestView(const QmlTestView&) = delete;
+    QmlTestView& operator=(const QmlTestView&) = delete;
+
+    // Loads QML text as the root item ("import QtQuick" and "import Velorin" are added in front),
+    // shows the window and waits until it is exposed and active. False, with a warning, on errors.
+    bool load(const QString& qml, const QVariantMap& initialProperties = {});
+    // The text of a root Item that holds `pageQml` below the app-wide layers of Main.qml
+    // (popup layer, card dialogs, toasts and loading box), as the program stacks them.
+    static QString withAppLayers(const QString& pageQml = {});
+
+    QQuickView& view() { return m_view; }
+    QQuickItem* root() const;
+
+    // The first item (in the item tree, depth first) with this objectName; with `visibleOnly`
+    // only items that are visible. Null when none.
+    QQuickItem* find(const QString& objectName, bool visibleOnly = false) const;
+    QList<QQuickItem*> findAll(const QString& objectName, bool visibleOnly = false) const;
+    // `find` that records a test failure when nothing matches.
+    QQuickItem* get(const QString& objectName) const;
+
+    // The item's rectangle in window coordinates.
+    static QRectF sceneRect(const QQuickItem* item);
+    void click(const QQuickItem* item);
+    void clickAt(QPointF windowPos);
+    void typeText(const QString& text);
+    void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // A left-button drag in `steps` moves, `stepMs` apart.
+    void drag(QPointF from, QPointF to, int steps, int stepMs);
+
+    QImage grab();
+    bool savePng(const QString& path);
+
+private:
+    QQuickView m_view;
+};
+
+} // namespace velorin::test

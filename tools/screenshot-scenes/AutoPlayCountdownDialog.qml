@@ -1,0 +1,6 @@
+import QtQuick
+import Velorin
+
+Item {
+    Component.onCompleted: CardDialogLayer.show("AutoPlayCountdownDialog")
+}

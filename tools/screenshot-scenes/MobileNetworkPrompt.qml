@@ -1,0 +1,6 @@
+import QtQuick
+import Velorin
+
+Item {
+    Component.onCompleted: PopupLayer.show("MobileNetworkPrompt")
+}
