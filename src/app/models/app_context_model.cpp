@@ -1,6 +1,6 @@
 #include "app/models/app_context_model.h"
 
-#include "app/models/theme_mode.h"
+#include "app/theme/app_theme.h"
 #include "settings/global_settings.h"
 
 namespace velorin {
@@ -12,7 +12,7 @@ bool AppContextModel::isDefaultTheme() const
 
 bool AppContextModel::isDark() const
 {
-    return isDefaultTheme() || isDarkMode(themeModeFromSettings(GlobalSettings::instance().theme.themeType));
+    return isDefaultTheme() || AppTheme::instance().dark();
 }
 
 } // namespace velorin

@@ -1,6 +1,6 @@
 #include "app/window/window_effect.h"
 
-#include "app/models/theme_mode.h"
+#include "app/theme/app_theme.h"
 #include "base/app_events.h"
 #include "base/logging.h"
 #include "base/task.h"
@@ -45,7 +45,7 @@ WindowEffectService::WindowEffectService(WindowEffectBackend& backend, EventBus&
     if (!m_sources.themeType)
         m_sources.themeType = [] { return GlobalSettings::instance().theme.themeType; };
     if (!m_sources.dark)
-        m_sources.dark = [] { return isDarkMode(themeModeFromSettings(GlobalSettings::instance().theme.themeType)); };
+        m_sources.dark = [] { return AppTheme::instance().dark(); };
     if (!m_sources.windowsVersion)
         m_sources.windowsVersion = [] {
             const QOperatingSystemVersion os = QOperatingSystemVersion::current();
