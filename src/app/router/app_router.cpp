@@ -195,7 +195,8 @@ QUrl AppRouter::pageSource(int index) const
 
 QVariantMap AppRouter::pageProperties(int index) const
 {
-    if (index < 0 || index >= m_pages.size())
+    // a page that has not been written shows the fallback, which takes none of its values
+    if (index < 0 || index >= m_pages.size() || !RoutePages::isRegistered(m_pages[index].page))
         return {};
     return m_pages[index].properties;
 }
