@@ -1,9 +1,11 @@
 // Start-up of the desktop program on the offscreen platform, with a profile that holds one
 // server and a library of 100,000 songs: the time from process start to the main window's
 // first frame, and the program's resident memory once it has been idle for a while.
-//   bench_startup [--runs N] [--songs N] [--idle-ms N] [--program PATH]
+//   bench_startup [--runs N] [--songs N] [--idle-ms N] [--program PATH] [--profile DIR]
+// --profile writes the profile into DIR (as the per-user folders' root) and keeps it, for screenshots.
 #include "database/schema.h"
 #include "database/song_store.h"
+#include "server/data/playlist_data.h"
 #include "model/song.h"
 #include "server/config/music_service_config.h"
 #include "server/config/server_config.h"
@@ -88,6 +90,22 @@ void writeProfile(int count, quint16 deadPort)
         songs << SongRow::fromServer(s);
     }
     test::runTask(saveSongs(songs), 600000);
+    QList<SongListRow> playlists;
+    for (const auto& [id, name, owner] : {std::tuple("p1", "Road trip", "ann"), std::tuple("p2", "Late night jazz", "ann"),
+                                          std::tuple("p3", "Bob's mix", "bob"), std::tuple("p4", "周末", "ann")}) {
+        Playlist p;
+        p.serverType = QStringLiteral("subsonic");
+        p.serverId = QStringLiteral("S1");
+        p.sectionId = QStringLiteral("default");
+        p.itemId = QString::fromUtf8(id);
+        p.name = QString::fromUtf8(name);
+        p.owner = QString::fromUtf8(owner);
+        p.songCount = 12;
+        p.createTime = base;
+        p.updateTime = base;
+        playlists << SongListRow::fromServer(p);
+    }
+    test::runTask(saveSongLists(playlists), 600000);
     setAppDatabase(nullptr);
 }
 
@@ -156,7 +174,11 @@ double median(QList<double> values)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    useHome(home.path());
+    QString profile;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (QByteArray(argv[i]) == "--profile")
+            profile = QString::fromLocal8Bit(argv[i + 1]);
+    useHome(profile.isEmpty() ? home.path() : profile);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Velorin"));
     QCoreApplication::setOrganizationName(QStringLiteral("Velorin"));
@@ -173,6 +195,8 @@ int main(int argc, char** argv)
             count = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--idle-ms"))
             idleMs = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--profile"))
+            continue;
         else if (args[i] == QLatin1String("--program"))
             program = args[i + 1];
     }

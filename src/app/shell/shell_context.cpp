@@ -34,8 +34,11 @@ ShellContext* makeProgramShell()
     sidebar.syncPlaylists = [](const QString& syncId) {
         spawn(syncPlaylists(librarySyncService(), syncId), QStringLiteral("同步歌单数据"));
     };
-    return new ShellContext(AppRouter::instance(), std::make_unique<AppModels>(AppModels::programSources()), sidebar, {},
-                            appEventBus(), QCoreApplication::instance());
+    auto* shell = new ShellContext(AppRouter::instance(), std::make_unique<AppModels>(AppModels::programSources()), sidebar,
+                                   {}, appEventBus(), QCoreApplication::instance());
+    // the stored playlists until the home-data load refreshes them
+    spawn(shell->models().playlists().reloadPlaylists(), QStringLiteral("加载歌单"));
+    return shell;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/startup/app_main.h"
 
 #include "app/qml/qml_engine_setup.h"
+#include "app/router/app_router.h"
 #include "app/screenshot.h"
 #include "app/startup/app_globals.h"
 #include "app/startup/init_globals.h"
@@ -121,8 +122,11 @@ QCoro::Task<> startUp(QQmlApplicationEngine& engine)
             showStartupError(engine, *window, appGlobals().startupErrorText);
         startSessionWatcher(*window);
     }
-    if (screenshot)
+    if (screenshot) {
+        if (!screenshot->route.isEmpty())
+            AppRouter::instance().push(screenshot->route);
         scheduleScreenshot(engine, *screenshot);
+    }
 }
 
 } // namespace
