@@ -46,8 +46,8 @@ private slots:
         // a 3 s drag of the window edge, one resize every 100 ms, ending at 1200 x 800
         QElapsedTimer sinceLast;
         for (int step = 1; step <= 30; ++step) {
-            window.resize(1000 + step * 200 / 30, 600 + step * 200 / 30);
             sinceLast.start();
+            window.resize(1000 + step * 200 / 30, 600 + step * 200 / 30);
             QTest::qWait(100);
             QCOMPARE(saved.size(), 0);
         }

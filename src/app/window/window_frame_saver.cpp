@@ -10,6 +10,8 @@ namespace velorin {
 WindowFrameSaver::WindowFrameSaver(QWindow& window, QObject* parent) : QObject(parent), m_window(&window)
 {
     m_debounce.setSingleShot(true);
+    // a coarse timer may fire up to 5 % early
+    m_debounce.setTimerType(Qt::PreciseTimer);
     m_debounce.setInterval(kDebounceMs);
     connect(&m_debounce, &QTimer::timeout, this, [this] { spawn(saveWindowSize(), QStringLiteral("保存窗口大小")); });
     connect(&window, &QWindow::widthChanged, &m_debounce, qOverload<>(&QTimer::start));
