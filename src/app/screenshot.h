@@ -21,7 +21,7 @@ struct ScreenshotRequest {
     QString language;
     QString scenePath;
     QString route;
-    int delayMs = 500;
+    int delayMs = 800;
 };
 
 std::optional<ScreenshotRequest> screenshotRequestFromEnvironment();

@@ -1,3 +1,4 @@
+#include "app/startup/app_globals.h"
 #include "components/dialogs/mobile_network_prompt.h"
 #include "components/popup/popup_layer_controller.h"
 #include "model/app_localizations.h"
@@ -6,6 +7,7 @@
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace velorin;
@@ -95,6 +97,24 @@ private slots:
         QCOMPARE(view.get(QStringLiteral("confirmDialogTitle"))->property("text").toString(), texts[0]);
         QCOMPARE(view.get(QStringLiteral("confirmButton"))->property("text").toString(), texts[1]);
         QCOMPARE(view.get(QStringLiteral("cancelButton"))->property("text").toString(), texts[2]);
+    }
+
+    void tvBackKeyCancelsWithoutTheButton()
+    {
+        appGlobals().isTvMode = true;
+        QmlTestView view;
+        QVERIFY(view.load(QmlTestView::withAppLayers()));
+        layer.show(QStringLiteral("ConfirmDialog"), {{QStringLiteral("closesLayer"), false}}, true);
+        QVERIFY(settled(view));
+        QQuickItem* dialog = view.get(QStringLiteral("confirmDialog"));
+        QSignalSpy cancelled(dialog, SIGNAL(cancel(bool)));
+        // In TV mode the focused button is drawn white with black text.
+        QVERIFY(view.get(QStringLiteral("cancelButton"))->property("focusShown").toBool());
+        view.pressKey(Qt::Key_Back);
+        appGlobals().isTvMode = false;
+        QCOMPARE(cancelled.size(), 1);
+        QCOMPARE(cancelled.first().first().toBool(), false);
+        QVERIFY(layer.isOpen());
     }
 
     void portraitSheetDragToDismiss_data()

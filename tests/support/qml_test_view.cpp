@@ -57,9 +57,9 @@ bool QmlTestView::load(const QString& qml, const QVariantMap& initialProperties)
     return QTest::qWaitForWindowExposed(&m_view) && QTest::qWaitForWindowActive(&m_view);
 }
 
-QString QmlTestView::withAppLayers(const QString& pageQml)
+QString QmlTestView::withAppLayers(const QString& pageQml, const QString& rootDeclarations)
 {
-    return QStringLiteral("Item {\n") + pageQml +
+    return QStringLiteral("Item {\n") + rootDeclarations + QLatin1Char('\n') + pageQml +
            QStringLiteral("\nPopupLayerHost { z: 10 }\nCardDialogHost { z: 11 }\nToastLayer { z: 12 }\n}\n");
 }
 

@@ -14,6 +14,17 @@ namespace velorin::test {
 // controls and pages. Load QML that imports Velorin (a page over its real controller, handed in
 // as an initial property), then find items by objectName, click, type and grab; wait for a
 // binding with waitUntil of support/run_task.h.
+//
+//     SongListController controller(...);                 // the page's real controller
+//     QmlTestView view({1000, 600});
+//     QVERIFY(view.load(QmlTestView::withAppLayers("SongListPage { controller: pageController }",
+//                                                  "property QtObject pageController"),
+//                       {{"pageController", QVariant::fromValue(&controller)}}));
+//     view.click(view.get("playAllButton"));
+//     QVERIFY(waitUntil([&] { return view.get("songCount")->property("text") == "3"; }));
+//     view.savePng(QDir::temp().filePath("songs.png"));
+//
+// Initial properties are set on the root item, which declares them.
 class QmlTestView {
 public:
     explicit QmlTestView(QSize size = {1000, 600});
@@ -26,7 +37,8 @@ public:
     bool load(const QString& qml, const QVariantMap& initialProperties = {});
     // The text of a root Item that holds `pageQml` below the app-wide layers of Main.qml
     // (popup layer, card dialogs, toasts and loading box), as the program stacks them.
-    static QString withAppLayers(const QString& pageQml = {});
+    // `rootDeclarations` declares the root's own properties, e.g. for the initial properties.
+    static QString withAppLayers(const QString& pageQml = {}, const QString& rootDeclarations = {});
 
     QQuickView& view() { return m_view; }
     QQuickItem* root() const;

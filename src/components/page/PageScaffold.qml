@@ -86,6 +86,11 @@ Item {
                         id: item
                         required property var modelData
                         enabled: typeof modelData.action === "function"
+                        background: Rectangle {
+                            radius: 6
+                            color: AppTheme.onBackground
+                            opacity: item.down ? 0.16 : item.hovered ? 0.08 : 0
+                        }
                         contentItem: Row {
                             spacing: 6
                             opacity: item.enabled ? 1 : 0.4

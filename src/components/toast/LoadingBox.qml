@@ -13,6 +13,9 @@ Rectangle {
     height: 48
     radius: 10
     color: "black"
+    // Keeps the black box apart from a black page.
+    border.color: AppTheme.dark ? Qt.rgba(1, 1, 1, 0.16) : "transparent"
+    border.width: 1
 
     Row {
         id: row

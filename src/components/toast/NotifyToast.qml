@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Velorin
 
 // A coloured notification pill: the kind's icon and the message in white.
@@ -15,7 +16,8 @@ Rectangle {
                                      : kind === "warning" ? AppIcons.warning
                                      : kind === "error" ? AppIcons.error : AppIcons.info
 
-    implicitWidth: Math.min(row.implicitWidth + 32, (parent ? parent.width : 600) - 40)
+    readonly property real maxWidth: (Window.width > 0 ? Window.width : 600) - 40
+    implicitWidth: Math.min(row.implicitWidth + 32, maxWidth)
     implicitHeight: 44
     width: implicitWidth
     height: implicitHeight
@@ -37,7 +39,7 @@ Rectangle {
         Text {
             objectName: "notifyToastText"
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, toast.parent ? toast.parent.width - 110 : 500)
+            width: Math.min(implicitWidth, toast.maxWidth - 70)
             font.pixelSize: 15
             color: "white"
             elide: Text.ElideRight

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Velorin
 
 // The neutral text pill near the bottom: black at 60 % with the message in white.
@@ -7,7 +8,7 @@ Rectangle {
     property string message
     property bool shown: false
 
-    width: Math.min(label.implicitWidth + 40, (parent ? parent.width : 600) - 40)
+    width: Math.min(label.implicitWidth + 40, (Window.width > 0 ? Window.width : 600) - 40)
     height: Math.max(40, label.implicitHeight + 16)
     radius: height / 2
     color: Qt.rgba(0, 0, 0, 0.6)
