@@ -213,6 +213,8 @@ int main(int argc, char** argv)
     writeProfile(count, deadPort);
     std::printf("profile: 1 server, %d songs, written in %.0f ms\n", count, double(prep.elapsed()));
 
+    if (runs <= 0)
+        return 0;
     QList<double> frames;
     QList<double> memory;
     for (int i = 0; i < runs; ++i) {
