@@ -40,6 +40,7 @@ std::optional<ScreenshotRequest> screenshotRequestFromEnvironment()
         request.dark = theme == QLatin1String("dark");
     request.language = qEnvironmentVariable("VELORIN_SCREENSHOT_LANG");
     request.scenePath = qEnvironmentVariable("VELORIN_SCREENSHOT_SCENE");
+    request.route = qEnvironmentVariable("VELORIN_SCREENSHOT_ROUTE");
     if (qEnvironmentVariableIsSet("VELORIN_SCREENSHOT_DELAY_MS"))
         request.delayMs = qEnvironmentVariableIntValue("VELORIN_SCREENSHOT_DELAY_MS");
     return request;

@@ -12,13 +12,15 @@ namespace velorin {
 // A render of the window to a PNG, asked for through the environment (tools/screenshot sets it):
 // VELORIN_SCREENSHOT (the PNG), VELORIN_SCREENSHOT_SIZE ("WxH"), VELORIN_SCREENSHOT_THEME
 // ("light" or "dark"), VELORIN_SCREENSHOT_LANG ("en" or "zh"), VELORIN_SCREENSHOT_SCENE (a QML
-// file placed over the window's content, e.g. one that opens a dialog), VELORIN_SCREENSHOT_DELAY_MS.
+// file placed over the window's content, e.g. one that opens a dialog), VELORIN_SCREENSHOT_DELAY_MS,
+// VELORIN_SCREENSHOT_ROUTE (a location the shell opens first, e.g. "/settings").
 struct ScreenshotRequest {
     QString outPath;
     std::optional<QSize> size;
     std::optional<bool> dark;
     QString language;
     QString scenePath;
+    QString route;
     int delayMs = 800;
 };
 

@@ -11,17 +11,36 @@ ApplicationWindow {
     minimumHeight: 600
     visible: true
     title: "Velorin"
+    flags: Qt.Window | Qt.FramelessWindowHint
     color: AppTheme.background
 
-    // The shell, sidebar and pages are placed inside this frame.
-    Rectangle {
-        id: frame
-        objectName: "shellFrame"
+    MainWindowShell {
         anchors.fill: parent
-        anchors.margins: 0
-        color: "transparent"
-        border.color: Qt.rgba(0.5, 0.5, 0.5, 0.35)
-        border.width: 1
+        window: window
+    }
+
+    // A frameless window is resized from its edges and corners.
+    Repeater {
+        model: [
+            { edges: Qt.LeftEdge, x: 0, y: 6, w: 5, h: -12, cursor: Qt.SizeHorCursor },
+            { edges: Qt.RightEdge, x: -5, y: 6, w: 5, h: -12, cursor: Qt.SizeHorCursor },
+            { edges: Qt.TopEdge, x: 6, y: 0, w: -12, h: 5, cursor: Qt.SizeVerCursor },
+            { edges: Qt.BottomEdge, x: 6, y: -5, w: -12, h: 5, cursor: Qt.SizeVerCursor },
+            { edges: Qt.TopEdge | Qt.LeftEdge, x: 0, y: 0, w: 6, h: 6, cursor: Qt.SizeFDiagCursor },
+            { edges: Qt.BottomEdge | Qt.RightEdge, x: -6, y: -6, w: 6, h: 6, cursor: Qt.SizeFDiagCursor },
+            { edges: Qt.TopEdge | Qt.RightEdge, x: -6, y: 0, w: 6, h: 6, cursor: Qt.SizeBDiagCursor },
+            { edges: Qt.BottomEdge | Qt.LeftEdge, x: 0, y: -6, w: 6, h: 6, cursor: Qt.SizeBDiagCursor }
+        ]
+        delegate: MouseArea {
+            required property var modelData
+            z: 20
+            x: modelData.x < 0 ? window.width + modelData.x : modelData.x
+            y: modelData.y < 0 ? window.height + modelData.y : modelData.y
+            width: modelData.w <= 0 ? window.width + modelData.w : modelData.w
+            height: modelData.h <= 0 ? window.height + modelData.h : modelData.h
+            cursorShape: modelData.cursor
+            onPressed: window.startSystemResize(modelData.edges)
+        }
     }
 
     // The app-wide layers above every page: panels, card dialogs, then toasts and the loading box.

@@ -1,10 +1,12 @@
 #include "app/startup/app_main.h"
 
 #include "app/qml/qml_engine_setup.h"
+#include "app/router/app_router.h"
 #include "app/screenshot.h"
 #include "app/startup/app_globals.h"
 #include "app/startup/init_globals.h"
 #include "app/startup/server_session_watcher.h"
+#include "app/startup/shell_services.h"
 #include "app/startup/version_info.h"
 #include "app/startup/window_restore.h"
 #include "base/app_paths.h"
@@ -113,13 +115,18 @@ QCoro::Task<> startUp(QQmlApplicationEngine& engine)
     }
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     if (window) {
+        reportFirstFrameIfAsked(*window);
         applyWindowFrame(*window, appGlobals().windowFrame);
+        startShellServices(*qGuiApp, *window);
         if (!appGlobals().startupErrorText.isEmpty())
             showStartupError(engine, *window, appGlobals().startupErrorText);
         startSessionWatcher(*window);
     }
-    if (screenshot)
+    if (screenshot) {
+        if (!screenshot->route.isEmpty())
+            AppRouter::instance().push(screenshot->route);
         scheduleScreenshot(engine, *screenshot);
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 // a fresh object for any default-constructible type unless the wrapper has create().
 
 #include "app/flags/app_flags.h"
+#include "app/shell/shell_context.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/color_scheme.h"
 #include "app/theme/component_themes.h"
@@ -170,6 +171,15 @@ struct MobileStreamPermissionForeign {
     QML_FOREIGN(velorin::MobileStreamPermission)
     QML_NAMED_ELEMENT(MobileStreamPermission)
     QML_SINGLETON
+};
+
+struct ShellContextForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::ShellContext)
+    QML_NAMED_ELEMENT(Shell)
+    QML_SINGLETON
+public:
+    static velorin::ShellContext* create(QQmlEngine* qml, QJSEngine* js) { return velorin::ShellContext::create(qml, js); }
 };
 
 } // namespace velorin::qml

@@ -1,0 +1,237 @@
+// Start-up of the desktop program on the offscreen platform, with a profile that holds one
+// server and a library of 100,000 songs: the time from process start to the main window's
+// first frame, and the program's resident memory once it has been idle for a while.
+//   bench_startup [--runs N] [--songs N] [--idle-ms N] [--program PATH] [--profile DIR]
+// --profile writes the profile into DIR (as the per-user folders' root) and keeps it, for screenshots.
+#include "database/schema.h"
+#include "database/song_store.h"
+#include "server/data/playlist_data.h"
+#include "model/song.h"
+#include "server/config/music_service_config.h"
+#include "server/config/server_config.h"
+#include "server/config/server_credentials.h"
+#include "settings/preference_store.h"
+#include "settings/secret_box.h"
+#include "support/run_task.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTcpServer>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+
+using namespace velorin;
+
+namespace {
+
+// Points the per-user folders at `home`, for this process and the program it starts.
+void useHome(const QString& home)
+{
+    for (const auto& [name, sub] : {std::pair("XDG_DATA_HOME", "data"), std::pair("XDG_CONFIG_HOME", "config"),
+                                    std::pair("XDG_CACHE_HOME", "cache"), std::pair("XDG_STATE_HOME", "state")}) {
+        QDir(home).mkpath(QString::fromLatin1(sub));
+        qputenv(name, QDir(home).filePath(QString::fromLatin1(sub)).toUtf8());
+    }
+    qputenv("HOME", home.toUtf8());
+}
+
+// One Subsonic server on a loopback port nothing answers on, and `count` of its songs.
+void writeProfile(int count, quint16 deadPort)
+{
+    PreferenceStore::instance().open();
+    test::runTask(SecretBox::instance().open());
+    auto credentials = std::make_shared<ServerCredentials>();
+    credentials->username = QStringLiteral("ann");
+    credentials->password = QStringLiteral("bench-pass");
+    auto server = ServerConfig::create(MusicServerType::subsonic,
+                                       {HostInfo{QStringLiteral("http://127.0.0.1:%1").arg(deadPort), true}}, {credentials},
+                                       ServerConfigOptions{QStringLiteral("S1")});
+    MusicServiceConfig::Identity identity{"bench-device", "Velorin", "0.1.0", "bench", "Linux", "bench"};
+    MusicServiceConfig config(identity, server->id(), {server});
+    PreferenceStore::instance().setText(QStringLiteral("music_server"),
+                                        QString::fromUtf8(QJsonDocument(config.toJson(JsonForm::stored)).toJson(QJsonDocument::Compact)));
+    PreferenceStore::instance().close();
+
+    auto db = test::runTask(openDatabase(), 600000);
+    setAppDatabase(db);
+    QRandomGenerator random(7);
+    const QDateTime base(QDate(2015, 1, 1), QTime(0, 0), Qt::UTC);
+    QList<SongRow> songs;
+    songs.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        Song s;
+        s.serverType = QStringLiteral("subsonic");
+        s.serverId = QStringLiteral("S1");
+        s.sectionId = QStringLiteral("default");
+        s.id = QStringLiteral("so%1").arg(i);
+        s.title = QStringLiteral("Song %1").arg(i);
+        s.album = QStringLiteral("Album %1").arg(i / 12);
+        s.albumId = QStringLiteral("al%1").arg(i / 12);
+        s.artists = {QStringLiteral("Artist %1").arg(i / 120)};
+        s.artistIds = {QStringLiteral("ar%1").arg(i / 120)};
+        s.track = 1 + i % 12;
+        s.year = 1960 + int(random.bounded(64));
+        s.size = 5000000;
+        s.suffix = QStringLiteral("flac");
+        s.duration = 120 + int(random.bounded(300));
+        s.path = QStringLiteral("/music/%1/%2.flac").arg(s.albumId, s.id);
+        s.createTime = base.addSecs(qint64(random.bounded(300000000)));
+        s.type = QStringLiteral("music");
+        computeSongSortKeys(s);
+        songs << SongRow::fromServer(s);
+    }
+    test::runTask(saveSongs(songs), 600000);
+    QList<SongListRow> playlists;
+    for (const auto& [id, name, owner] : {std::tuple("p1", "Road trip", "ann"), std::tuple("p2", "Late night jazz", "ann"),
+                                          std::tuple("p3", "Bob's mix", "bob"), std::tuple("p4", "周末", "ann")}) {
+        Playlist p;
+        p.serverType = QStringLiteral("subsonic");
+        p.serverId = QStringLiteral("S1");
+        p.sectionId = QStringLiteral("default");
+        p.itemId = QString::fromUtf8(id);
+        p.name = QString::fromUtf8(name);
+        p.owner = QString::fromUtf8(owner);
+        p.songCount = 12;
+        p.createTime = base;
+        p.updateTime = base;
+        playlists << SongListRow::fromServer(p);
+    }
+    test::runTask(saveSongLists(playlists), 600000);
+    setAppDatabase(nullptr);
+}
+
+double rssMb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+struct Run {
+    double firstFrameMs = -1;
+    double idleRssMb = -1;
+};
+
+Run runOnce(const QString& program, int idleMs)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VELORIN_REPORT_FIRST_FRAME"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProgram(program);
+    child.setStandardErrorFile(QProcess::nullDevice());
+    Run run;
+    QElapsedTimer clock;
+    clock.start();
+    child.start();
+    if (!child.waitForStarted(10000))
+        return run;
+    QByteArray out;
+    while (!out.contains("first_frame\n") && clock.elapsed() < 30000) {
+        if (!child.waitForReadyRead(50) && child.state() == QProcess::NotRunning)
+            break;
+        out += child.readAllStandardOutput();
+    }
+    if (out.contains("first_frame\n"))
+        run.firstFrameMs = double(clock.nsecsElapsed()) / 1e6;
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < idleMs && child.state() != QProcess::NotRunning)
+        child.waitForFinished(100);
+    if (child.state() != QProcess::NotRunning)
+        run.idleRssMb = rssMb(child.processId());
+    ::kill(pid_t(child.processId()), SIGTERM);
+    if (!child.waitForFinished(15000)) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    return run;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n == 0 ? -1 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    QString profile;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (QByteArray(argv[i]) == "--profile")
+            profile = QString::fromLocal8Bit(argv[i + 1]);
+    useHome(profile.isEmpty() ? home.path() : profile);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Velorin"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Velorin"));
+
+    int runs = 5;
+    int count = 100000;
+    int idleMs = 5000;
+    QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/velorin"));
+    const QStringList args = QCoreApplication::arguments();
+    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--runs"))
+            runs = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--songs"))
+            count = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--idle-ms"))
+            idleMs = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--profile"))
+            continue;
+        else if (args[i] == QLatin1String("--program"))
+            program = args[i + 1];
+    }
+
+    // a port that was bound and let go: connecting to it is refused at once
+    quint16 deadPort = 0;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        deadPort = probe.serverPort();
+    }
+    QElapsedTimer prep;
+    prep.start();
+    writeProfile(count, deadPort);
+    std::printf("profile: 1 server, %d songs, written in %.0f ms\n", count, double(prep.elapsed()));
+
+    if (runs <= 0)
+        return 0;
+    QList<double> frames;
+    QList<double> memory;
+    for (int i = 0; i < runs; ++i) {
+        const Run run = runOnce(program, idleMs);
+        std::printf("run %d: first frame %.1f ms, idle rss %.1f MB\n", i + 1, run.firstFrameMs, run.idleRssMb);
+        std::fflush(stdout);
+        if (run.firstFrameMs < 0 || run.idleRssMb < 0) {
+            std::fprintf(stderr, "the program did not show its window (%s)\n", qPrintable(program));
+            return 1;
+        }
+        frames << run.firstFrameMs;
+        memory << run.idleRssMb;
+    }
+    std::printf("first frame ms: min %.1f median %.1f max %.1f\n", *std::min_element(frames.begin(), frames.end()),
+                median(frames), *std::max_element(frames.begin(), frames.end()));
+    std::printf("idle rss MB: min %.1f median %.1f max %.1f\n", *std::min_element(memory.begin(), memory.end()),
+                median(memory), *std::max_element(memory.begin(), memory.end()));
+    std::printf("first_frame_ms=%.1f idle_rss_mb=%.1f\n", median(frames), median(memory));
+    return 0;
+}

@@ -1,0 +1,97 @@
+#include "app/models/app_models.h"
+
+#include "app/startup/app_globals.h"
+#include "player/player_service.h"
+#include "server/data/playlist_data.h"
+#include "server/music_service_manager.h"
+#include "settings/global_settings.h"
+
+namespace velorin {
+
+AppModels::Sources AppModels::programSources()
+{
+    Sources sources;
+    sources.player = &PlayerService::instance();
+    sources.bus = &appEventBus();
+    sources.hasServers = hasConfiguredServers;
+    sources.quoteCategories = [] { return GlobalSettings::instance().customContent.hitokotoForList; };
+    sources.reloadPlaylists = []() -> QCoro::Task<QList<SongListRow>> {
+        std::shared_ptr<MusicService> server = musicServiceManager().currentMusicServer();
+        if (!server)
+            co_return {};
+        co_return co_await playlistsExt(server);
+    };
+    sources.buildNumber = appGlobals().buildNumber;
+    return sources;
+}
+
+AppModels::AppModels(Sources sources, QObject* parent) : QObject(parent), m_sources(std::move(sources)) {}
+
+AppModels::~AppModels() = default;
+
+AppContextModel& AppModels::appContext()
+{
+    if (!m_appContext)
+        m_appContext = std::make_unique<AppContextModel>();
+    return *m_appContext;
+}
+
+CurrentSongModel& AppModels::currentSong()
+{
+    if (!m_currentSong)
+        m_currentSong = std::make_unique<CurrentSongModel>(*m_sources.player, *m_sources.bus);
+    return *m_currentSong;
+}
+
+ServerSetupModel& AppModels::serverSetup()
+{
+    if (!m_serverSetup)
+        m_serverSetup = std::make_unique<ServerSetupModel>(m_sources.hasServers && m_sources.hasServers());
+    return *m_serverSetup;
+}
+
+LayoutModel& AppModels::layout()
+{
+    if (!m_layout)
+        m_layout = std::make_unique<LayoutModel>();
+    return *m_layout;
+}
+
+QuoteModel& AppModels::quote()
+{
+    if (!m_quote) {
+        std::optional<QStringList> categories = m_sources.quoteCategories ? m_sources.quoteCategories() : std::nullopt;
+        m_quote = std::make_unique<QuoteModel>(std::move(categories), m_sources.fetchQuote);
+    }
+    return *m_quote;
+}
+
+UpdateModel& AppModels::update()
+{
+    if (!m_update)
+        m_update = std::make_unique<UpdateModel>(m_sources.buildNumber);
+    return *m_update;
+}
+
+SongSuggestions& AppModels::songSuggestions()
+{
+    if (!m_songSuggestions)
+        m_songSuggestions = std::make_unique<SongSuggestions>(*m_sources.player, *m_sources.bus, m_sources.loadSuggestions);
+    return *m_songSuggestions;
+}
+
+PlaylistsModel& AppModels::playlists()
+{
+    if (!m_playlists)
+        m_playlists = std::make_unique<PlaylistsModel>(*m_sources.bus, m_sources.reloadPlaylists);
+    return *m_playlists;
+}
+
+PlayingStateModel& AppModels::playingState()
+{
+    if (!m_playingState)
+        m_playingState = std::make_unique<PlayingStateModel>(*m_sources.player);
+    return *m_playingState;
+}
+
+} // namespace velorin

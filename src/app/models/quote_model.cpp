@@ -1,0 +1,25 @@
+#include "app/models/quote_model.h"
+
+#include "base/task.h"
+
+#include <QPointer>
+
+namespace velorin {
+
+QuoteModel::QuoteModel(std::optional<QStringList> categories, FetchQuote fetch, QObject* parent) : QObject(parent)
+{
+    if (categories && fetch)
+        spawn(load(*categories, std::move(fetch)), QStringLiteral("获取一言"));
+}
+
+QCoro::Task<> QuoteModel::load(QStringList categories, FetchQuote fetch)
+{
+    QPointer<QuoteModel> self(this);
+    std::optional<QString> quote = co_await fetch(std::move(categories));
+    if (!self)
+        co_return;
+    m_quote = std::move(quote);
+    emit changed();
+}
+
+} // namespace velorin

@@ -1,0 +1,22 @@
+#include "app/models/server_setup_model.h"
+
+#include "server/config/music_service_config.h"
+#include "server/music_service_manager.h"
+
+namespace velorin {
+
+ServerSetupModel::ServerSetupModel(bool hasServers, QObject* parent) : QObject(parent), m_showSetup(!hasServers) {}
+
+void ServerSetupModel::setShowSetup(bool show)
+{
+    m_showSetup = show;
+    emit changed();
+}
+
+bool hasConfiguredServers()
+{
+    const MusicServiceConfig* config = musicServiceManager().configuration();
+    return config && !config->servers().empty();
+}
+
+} // namespace velorin

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+
+namespace velorin {
+
+// Whether the server kind chooser covers the main window.
+class ServerSetupModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool showSetup READ showSetup WRITE setShowSetup NOTIFY changed)
+public:
+    // Starts shown when no server is configured.
+    explicit ServerSetupModel(bool hasServers, QObject* parent = nullptr);
+
+    bool showSetup() const { return m_showSetup; }
+    // Notifies on every call, as the callers expect a redraw.
+    void setShowSetup(bool show);
+
+signals:
+    void changed();
+
+private:
+    bool m_showSetup;
+};
+
+// Whether the stored server map holds any server.
+bool hasConfiguredServers();
+
+} // namespace velorin

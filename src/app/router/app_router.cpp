@@ -1,0 +1,215 @@
+#include "app/router/app_router.h"
+
+#include "app/startup/app_globals.h"
+#include "base/event_bus.h"
+#include "base/logging.h"
+
+#include <QCoro/QCoroSignal>
+#include <QHash>
+#include <QUrlQuery>
+
+namespace velorin {
+namespace {
+
+QHash<QString, QUrl>& registeredPages()
+{
+    static QHash<QString, QUrl> pages;
+    return pages;
+}
+
+QUrl& fallbackSource()
+{
+    static QUrl source;
+    return source;
+}
+
+bool segmentsEmpty(const QString& location)
+{
+    return QUrl(location).path().split(u'/', Qt::SkipEmptyParts).isEmpty();
+}
+
+// The signal's argument, however the awaiter wraps it.
+QVariant popResult(const QVariant& result) { return result; }
+QVariant popResult(const std::optional<QVariant>& result) { return result.value_or(QVariant()); }
+
+} // namespace
+
+namespace RoutePages {
+
+void registerPage(const QString& page, const QUrl& source) { registeredPages().insert(page, source); }
+void setFallback(const QUrl& source) { fallbackSource() = source; }
+bool isRegistered(const QString& page) { return registeredPages().contains(page); }
+QUrl sourceFor(const QString& page) { return registeredPages().value(page, fallbackSource()); }
+
+} // namespace RoutePages
+
+AppRouter::AppRouter(bool tvMode, EventBus& bus, QObject* parent)
+    : QObject(parent), m_tvMode(tvMode), m_bus(bus)
+{
+    bool matched = false;
+    pushPage(pageFor(QStringLiteral("/"), {}, &matched));
+}
+
+AppRouter::~AppRouter() = default;
+
+AppRouter& AppRouter::instance()
+{
+    static AppRouter* router = new AppRouter(appGlobals().isTvMode, appEventBus());
+    return *router;
+}
+
+RoutePage AppRouter::pageFor(const QString& location, const QVariant& extra, bool* matched) const
+{
+    const QUrl url(location);
+    const RouteLookup lookup = findRoute(url.path(QUrl::FullyEncoded));
+    RouteMatch match;
+    match.pathParameters = lookup.pathParameters;
+    match.rawQuery = url.query(QUrl::FullyEncoded);
+    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+        match.query.insert(key, value);
+    match.extra = extra;
+    match.tvMode = m_tvMode;
+
+    RoutePage page;
+    page.key = location;
+    page.settings.location = location;
+    if (!lookup.route) {
+        logWarning(QStringLiteral("未找到页面：") + location);
+        page.page = QString::fromLatin1(kRouteErrorPage);
+        page.properties = {{QStringLiteral("location"), location}};
+        *matched = false;
+        return page;
+    }
+    *matched = true;
+    const RouteDefinition& route = *lookup.route;
+    const RoutePageSpec spec = route.build(match);
+    page.page = spec.page;
+    page.properties = spec.properties;
+    // a query parameter overrides a path parameter of the same name
+    page.settings.arguments = match.pathParameters;
+    for (auto it = match.query.cbegin(); it != match.query.cend(); ++it)
+        page.settings.arguments.insert(it.key(), it.value());
+    page.settings.name = route.plainBuilder ? std::optional<QString>(route.name.value_or(route.path)) : route.name;
+    return page;
+}
+
+void AppRouter::post(RouteChangedType type, const RoutePage* route, const RoutePage* previous)
+{
+    RouteChangedEvent event;
+    event.type = type;
+    if (route)
+        event.route = route->settings;
+    if (previous)
+        event.previousRoute = previous->settings;
+    m_bus.fire(event);
+}
+
+void AppRouter::pushPage(RoutePage page)
+{
+    page.popNotifier = std::make_shared<PopNotifier>();
+    m_pages.append(std::move(page));
+    post(RouteChangedType::didPush, &m_pages.last(), m_pages.size() > 1 ? &m_pages[m_pages.size() - 2] : nullptr);
+    emit pagePushed(int(m_pages.size() - 1));
+    emit stackChanged();
+}
+
+bool AppRouter::push(const QString& location, const QVariant& extra)
+{
+    bool matched = false;
+    pushPage(pageFor(location, extra, &matched));
+    return matched;
+}
+
+bool AppRouter::pushNamed(const QString& name, const QVariantMap& pathParameters, const QVariantMap& query,
+                          const QVariant& extra)
+{
+    const RouteDefinition* route = findRouteByName(name);
+    if (!route) {
+        logWarning(QStringLiteral("未找到页面：") + name);
+        return push(QStringLiteral("/") + name, extra);
+    }
+    return push(locationOf(route->locationFor(pathParameters), query), extra);
+}
+
+QCoro::Task<QVariant> AppRouter::pushAndWait(QString location, QVariant extra)
+{
+    push(location, extra);
+    const std::shared_ptr<PopNotifier> notifier = m_pages.last().popNotifier;
+    co_return popResult(co_await qCoro(notifier.get(), &PopNotifier::popped));
+}
+
+QCoro::Task<QVariant> AppRouter::pushNamedAndWait(QString name, QVariantMap pathParameters, QVariantMap query,
+                                                  QVariant extra)
+{
+    pushNamed(name, pathParameters, query, extra);
+    const std::shared_ptr<PopNotifier> notifier = m_pages.last().popNotifier;
+    co_return popResult(co_await qCoro(notifier.get(), &PopNotifier::popped));
+}
+
+bool AppRouter::pop(const QVariant& result)
+{
+    if (!canPop())
+        return false;
+    const RoutePage popped = m_pages.takeLast();
+    post(RouteChangedType::didPop, &popped, &m_pages.last());
+    emit pagePopped();
+    emit stackChanged();
+    emit popped.popNotifier->popped(result);
+    return true;
+}
+
+void AppRouter::go(const QString& location)
+{
+    bool matched = false;
+    RoutePage target = pageFor(location, {}, &matched);
+    const bool toRoot = matched && segmentsEmpty(location);
+    // The pages above "/" leave top first, as pops, so listeners follow the page now on top.
+    QList<RoutePage> left;
+    while (m_pages.size() > 1) {
+        RoutePage page = m_pages.takeLast();
+        post(RouteChangedType::didPop, &page, &m_pages.last());
+        left.append(std::move(page));
+    }
+    if (!toRoot) {
+        target.popNotifier = std::make_shared<PopNotifier>();
+        m_pages.append(std::move(target));
+        post(RouteChangedType::didPush, &m_pages.last(), &m_pages.first());
+    }
+    emit stackReset();
+    emit stackChanged();
+    for (const RoutePage& page : left)
+        emit page.popNotifier->popped(QVariant());
+}
+
+QString AppRouter::currentLocation() const
+{
+    return m_pages.isEmpty() ? QString() : m_pages.last().settings.location;
+}
+
+QUrl AppRouter::pageSource(int index) const
+{
+    if (index < 0 || index >= m_pages.size())
+        return {};
+    return RoutePages::sourceFor(m_pages[index].page);
+}
+
+QVariantMap AppRouter::pageProperties(int index) const
+{
+    // a page that has not been written shows the fallback, which takes none of its values
+    if (index < 0 || index >= m_pages.size() || !RoutePages::isRegistered(m_pages[index].page))
+        return {};
+    return m_pages[index].properties;
+}
+
+QString AppRouter::locationOf(const QString& path, const QVariantMap& query)
+{
+    if (query.isEmpty())
+        return path;
+    QStringList pairs;
+    for (auto it = query.cbegin(); it != query.cend(); ++it)
+        pairs << QString::fromUtf8(QUrl::toPercentEncoding(it.key())) + u'='
+                     + QString::fromUtf8(QUrl::toPercentEncoding(it.value().toString()));
+    return path + u'?' + pairs.join(u'&');
+}
+
+} // namespace velorin

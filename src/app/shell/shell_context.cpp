@@ -1,0 +1,122 @@
+#include "app/shell/shell_context.h"
+
+#include "app/models/running_background_tasks.h"
+#include "app/qml/process_singleton.h"
+#include "app/qml/qml_engine_setup.h"
+#include "app/shell/shell_look.h"
+#include "app/theme/app_theme.h"
+#include "base/app_events.h"
+#include "base/network_state.h"
+#include "base/task.h"
+#include "player/player_service.h"
+#include "server/sync/connection_check.h"
+#include "server/sync/library_sync.h"
+#include "server/sync/library_sync_service.h"
+#include "settings/global_settings.h"
+
+#include <QCoreApplication>
+
+namespace velorin {
+namespace {
+
+ShellContext* g_shell = nullptr;
+
+ShellContext* makeProgramShell()
+{
+    registerShellPages();
+    SidebarController::Hooks sidebar;
+    sidebar.reconnect = [] {
+        spawn([]() -> QCoro::Task<> {
+            co_await checkServerConnection(NetworkState::instance(), true);
+            co_await refreshServerStatus();
+        }(), QStringLiteral("重新连接"));
+    };
+    sidebar.syncPlaylists = [](const QString& syncId) {
+        spawn(syncPlaylists(librarySyncService(), syncId), QStringLiteral("同步歌单数据"));
+    };
+    auto* shell = new ShellContext(AppRouter::instance(), std::make_unique<AppModels>(AppModels::programSources()), sidebar,
+                                   {}, appEventBus(), QCoreApplication::instance());
+    // the stored playlists until the home-data load refreshes them
+    spawn(shell->models().playlists().reloadPlaylists(), QStringLiteral("加载歌单"));
+    return shell;
+}
+
+} // namespace
+
+void registerShellPages()
+{
+    RoutePages::setFallback(qmlModuleUrl(QStringLiteral("qml/shell/RoutePlaceholder.qml")));
+}
+
+ShellContext::ShellContext(AppRouter& router, std::unique_ptr<AppModels> models, SidebarController::Hooks sidebarHooks,
+                           ShellShortcuts::Hooks shortcutHooks, EventBus& bus, QObject* parent)
+    : QObject(parent), m_router(router), m_models(std::move(models))
+{
+    m_sidebar = std::make_unique<SidebarController>(router, m_models->serverSetup(), m_models->playlists(),
+                                                    NetworkState::instance(), bus, std::move(sidebarHooks));
+    m_shortcuts = std::make_unique<ShellShortcuts>(PlayerService::instance(), router, bus, std::move(shortcutHooks));
+    m_themeChanged = bus.on<ThemeChangedEvent>(this, [this](const ThemeChangedEvent&) { emit lookChanged(); });
+    m_settingsChanged = bus.on<SettingsChangedEvent>(this, [this](const SettingsChangedEvent&) { emit lookChanged(); });
+    connect(&AppTheme::instance(), &AppTheme::themeChanged, this, &ShellContext::lookChanged);
+    connect(&m_models->appContext(), &AppContextModel::changed, this, &ShellContext::lookChanged);
+}
+
+ShellContext::~ShellContext()
+{
+    if (g_shell == this)
+        g_shell = nullptr;
+}
+
+ShellContext& ShellContext::instance()
+{
+    if (!g_shell)
+        g_shell = makeProgramShell();
+    return *g_shell;
+}
+
+void ShellContext::setInstance(ShellContext* shell)
+{
+    g_shell = shell;
+}
+
+ShellContext* ShellContext::create(QQmlEngine*, QJSEngine*)
+{
+    return shareWithQml(instance());
+}
+
+void ShellContext::attachWindow(QQuickWindow* window)
+{
+    m_shortcuts->setWindow(window);
+    m_sidebar->setShellReady(window != nullptr);
+}
+
+QObject* ShellContext::backgroundTasksObject() const
+{
+    return &RunningBackgroundTasks::instance();
+}
+
+bool ShellContext::defaultTheme() const
+{
+    return GlobalSettings::instance().theme.themeType == ThemeType::defaultTheme;
+}
+
+QString ShellContext::backgroundPicture() const
+{
+    const QString assets = QCoreApplication::applicationDirPath() + QStringLiteral("/assets");
+    const QString path = shellBackgroundPicture(GlobalSettings::instance().theme.customBackground, assets);
+    return path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString();
+}
+
+double ShellContext::backgroundBlur() const
+{
+    return std::max(0.0, GlobalSettings::instance().theme.customBackgroundBlur.value_or(0.0));
+}
+
+QColor ShellContext::baseColor() const
+{
+    const ThemeSettings& theme = GlobalSettings::instance().theme;
+    return shellBaseColor(theme.themeType, theme.transparentWindow, AppTheme::instance().dark(),
+                          AppTheme::instance().background());
+}
+
+} // namespace velorin

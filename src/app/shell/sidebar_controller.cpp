@@ -1,0 +1,374 @@
+#include "app/shell/sidebar_controller.h"
+
+#include "app/models/playlists_model.h"
+#include "app/models/server_setup_model.h"
+#include "app/router/app_router.h"
+#include "base/network_state.h"
+#include "base/relative_time.h"
+#include "model/app_localizations.h"
+#include "player/page_info.h"
+#include "server/auth/crypto_text.h"
+#include "server/config/music_service_config.h"
+#include "server/config/server_config.h"
+#include "server/music_service_manager.h"
+#include "settings/global_settings.h"
+
+namespace velorin {
+namespace {
+
+constexpr int kPlaylistsExpander = 9;
+constexpr int kFirstPlaylist = 10;
+
+QString pick(const char* en, const char* zh)
+{
+    return appLocalizations().pick(QString::fromUtf8(en), QString::fromUtf8(zh));
+}
+
+QVariantMap row(int position, const QString& key, const QString& title, bool header = false, bool expander = false)
+{
+    return {{QStringLiteral("position"), position},
+            {QStringLiteral("key"), key},
+            {QStringLiteral("title"), title},
+            {QStringLiteral("header"), header},
+            {QStringLiteral("expander"), expander}};
+}
+
+} // namespace
+
+SidebarController::SidebarController(AppRouter& router, ServerSetupModel& setup, PlaylistsModel& playlists,
+                                     NetworkState& network, EventBus& bus, Hooks hooks, QObject* parent)
+    : QObject(parent), m_router(router), m_setup(setup), m_playlists(playlists), m_network(network),
+      m_hooks(std::move(hooks))
+{
+    m_routes = bus.on<RouteChangedEvent>(this, [this](const RouteChangedEvent& e) { onRouteChanged(e); });
+    connect(&m_setup, &ServerSetupModel::changed, this, &SidebarController::changed);
+    connect(&m_playlists, &PlaylistsModel::changed, this, &SidebarController::changed);
+    connect(&m_network, &NetworkState::offlineModeChanged, this, &SidebarController::changed);
+    connect(&m_network, &NetworkState::useBackupLineChanged, this, &SidebarController::changed);
+    connect(&m_router, &AppRouter::stackChanged, this, &SidebarController::changed);
+}
+
+void SidebarController::onRouteChanged(const RouteChangedEvent& event)
+{
+    switch (event.type) {
+    case RouteChangedType::didPush:
+        m_currentRoute = event.route;
+        break;
+    case RouteChangedType::didPop:
+        if (event.previousRoute)
+            m_currentRoute = event.previousRoute;
+        break;
+    case RouteChangedType::didRemove:
+    case RouteChangedType::didReplace:
+        break;
+    }
+    emit changed();
+}
+
+std::shared_ptr<ServerConfig> SidebarController::server() const
+{
+    if (m_hooks.currentServer)
+        return m_hooks.currentServer();
+    const MusicServiceConfig* config = musicServiceManager().configuration();
+    return config ? currentServerInConfig(*config) : nullptr;
+}
+
+PlayerSettings& SidebarController::playerSettings() const
+{
+    return m_hooks.playerSettings ? m_hooks.playerSettings() : GlobalSettings::instance().player;
+}
+
+bool SidebarController::allPlaylistsShown() const
+{
+    return playerSettings().showAllSongList;
+}
+
+QList<SongListRow> SidebarController::visiblePlaylists() const
+{
+    const QList<SongListRow>& all = m_playlists.playlists();
+    if (allPlaylistsShown())
+        return all;
+    const std::shared_ptr<ServerConfig> current = server();
+    const std::shared_ptr<ServerCredentials> credentials = current ? currentCredentials(*current) : nullptr;
+    QList<SongListRow> own;
+    if (!credentials)
+        return own;
+    for (const SongListRow& playlist : all)
+        if (playlist.owner == credentials->username)
+            own.append(playlist);
+    return own;
+}
+
+QVariantList SidebarController::entries() const
+{
+    QVariantList rows{
+        row(0, QStringLiteral("/"), pick("Suggestion", "推荐")),
+        row(-1, QString(), pick("Music Library", "音乐库"), true),
+        row(1, QStringLiteral("/songs/all"), pick("Songs", "歌曲")),
+        row(2, QStringLiteral("/albums"), pick("Albums", "专辑")),
+        row(3, QStringLiteral("/artists"), pick("Artists", "歌手")),
+        row(4, QStringLiteral("/folders"), pick("Folders", "文件夹")),
+        row(5, QStringLiteral("/genres"), pick("Genres", "流派")),
+        row(-1, QString(), pick("Personal", "个人"), true),
+        row(6, QStringLiteral("/songs/favorites"), pick("Favorites", "我喜欢的")),
+        row(7, QStringLiteral("/songs/local"), pick("Local", "本地音乐")),
+        row(8, QStringLiteral("/downloads"), pick("Download Manage", "下载管理")),
+        row(kPlaylistsExpander, QString(),
+            allPlaylistsShown() ? pick("All Playlists", "全部歌单") : pick("Playlists", "我的歌单"), false, true),
+    };
+    const QList<SongListRow> playlists = visiblePlaylists();
+    for (qsizetype i = 0; i < playlists.size(); ++i)
+        rows.append(row(kFirstPlaylist + int(i), QStringLiteral("/songs/playlist/") + playlists[i].itemId, playlists[i].name));
+    return rows;
+}
+
+std::optional<QString> SidebarController::routeName() const
+{
+    return m_currentRoute ? m_currentRoute->name : std::nullopt;
+}
+
+int SidebarController::selectedSidebarIndex() const
+{
+    if (!m_currentRoute || m_currentRoute->name == QStringLiteral("/"))
+        return 0;
+    const std::optional<QString> name = routeName();
+    if (name == QStringLiteral("songs")) {
+        const QString type = m_currentRoute->arguments.value(QStringLiteral("type")).toString();
+        if (type == QLatin1String("all_music"))
+            return 1;
+        if (type == QLatin1String("folder"))
+            return 4;
+        if (type == QLatin1String("starred_music"))
+            return 6;
+        if (type == QLatin1String("local_music"))
+            return 7;
+        if (type == QLatin1String("song_list")) {
+            const QString id = m_currentRoute->arguments.value(QStringLiteral("id")).toString();
+            const QList<SongListRow> playlists = visiblePlaylists();
+            for (qsizetype i = 0; i < playlists.size(); ++i)
+                if (playlists[i].itemId == id)
+                    return kFirstPlaylist + int(i);
+            return kPlaylistsExpander;
+        }
+        return 1;
+    }
+    if (name == QStringLiteral("albums"))
+        return 2;
+    if (name == QStringLiteral("artists"))
+        return 3;
+    if (name == QStringLiteral("downloads"))
+        return 8;
+    if (name == QStringLiteral("genres"))
+        return 5;
+    return -1;
+}
+
+bool SidebarController::requireServer()
+{
+    if (server())
+        return true;
+    m_setup.setShowSetup(true);
+    return false;
+}
+
+void SidebarController::pushSongs(const QString& type, const QString& title, const QString& subTitle, const QString& id,
+                                  bool smart)
+{
+    const PageInfo info{type, title, subTitle, id, smart};
+    m_router.push(AppRouter::locationOf(QStringLiteral("/songs"), info.toJson()));
+}
+
+void SidebarController::activate(int position)
+{
+    if (position >= kFirstPlaylist) {
+        activatePlaylist(position);
+        return;
+    }
+    if (position == kPlaylistsExpander || !requireServer() || selectedSidebarIndex() == position)
+        return;
+    switch (position) {
+    case 0:
+        m_router.go(QStringLiteral("/"));
+        break;
+    case 1:
+        pushSongs(QStringLiteral("all_music"), pick("Songs", "全部音乐"));
+        break;
+    case 2:
+        m_router.push(QStringLiteral("/albums"));
+        break;
+    case 3:
+        m_router.push(QStringLiteral("/artists"));
+        break;
+    case 4:
+        pushSongs(QStringLiteral("folder"), pick("Root folder", "根目录"));
+        break;
+    case 5:
+        m_router.pushNamed(QStringLiteral("genres"));
+        break;
+    case 6:
+        pushSongs(QStringLiteral("starred_music"), pick("Favorite Songs", "我喜欢的音乐"));
+        break;
+    case 7:
+        pushSongs(QStringLiteral("local_music"), pick("Local", "本地音乐"));
+        break;
+    case 8:
+        m_router.push(QStringLiteral("/downloads"));
+        break;
+    default:
+        break;
+    }
+}
+
+void SidebarController::activatePlaylist(int position)
+{
+    const QList<SongListRow> playlists = visiblePlaylists();
+    const qsizetype index = position - kFirstPlaylist;
+    if (index < 0 || index >= playlists.size())
+        return;
+    const SongListRow& playlist = playlists[index];
+    const int selected = selectedSidebarIndex();
+    if (selected >= kFirstPlaylist && selected - kFirstPlaylist < playlists.size()
+        && playlists[selected - kFirstPlaylist].itemId == playlist.itemId)
+        return;
+    QString subTitle;
+    const std::shared_ptr<ServerConfig> current = server();
+    if (current && current->serverType == MusicServerType::audioStation && playlist.createTime.isValid()) {
+        const QDateTime now = m_hooks.now ? m_hooks.now() : QDateTime::currentDateTime();
+        subTitle = pick("Created at: ", "创建于 ") + relativeTime(playlist.createTime, now, appLocalizations().isChinese());
+    }
+    pushSongs(QStringLiteral("song_list"), playlist.name, subTitle, playlist.itemId, playlist.rules.has_value());
+}
+
+void SidebarController::openLibrarySettings()
+{
+    if (!requireServer())
+        return;
+    const std::shared_ptr<ServerConfig> current = server();
+    m_router.pushNamed(QStringLiteral("librarySettings"), {{QStringLiteral("id"), current ? current->id() : QString()}});
+}
+
+QVariantList SidebarController::playlistMenu() const
+{
+    auto entry = [](const char* key, const QString& title) {
+        return QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)}, {QStringLiteral("title"), title}};
+    };
+    const std::shared_ptr<ServerConfig> current = server();
+    QVariantList menu{entry("create", pick("Create Playlist", "创建歌单"))};
+    if (!current || !current->client || !current->directMode)
+        menu.append(entry("import", pick("Import Playlist", "导入歌单")));
+    menu.append(entry("", QString()));
+    if (current && (current->serverType == MusicServerType::subsonic || current->serverType == MusicServerType::navidrome))
+        menu.append(entry("toggle", allPlaylistsShown() ? pick("Show Personal Playlists", "显示个人歌单")
+                                                        : pick("Show All Playlists", "显示全部歌单")));
+    menu.append(entry("sync", pick("Synchronize playlists data", "同步歌单数据")));
+    menu.append(entry("reorder", pick("Custom Sorting", "自定义排序")));
+    return menu;
+}
+
+bool SidebarController::openPlaylistMenu()
+{
+    return requireServer();
+}
+
+void SidebarController::choosePlaylistMenu(const QString& key)
+{
+    if (key == QLatin1String("create")) {
+        if (m_hooks.createPlaylist)
+            m_hooks.createPlaylist();
+    } else if (key == QLatin1String("import")) {
+        if (m_hooks.importPlaylist)
+            m_hooks.importPlaylist();
+    } else if (key == QLatin1String("toggle")) {
+        // kept in memory; written with the next save of the player settings
+        playerSettings().showAllSongList = !playerSettings().showAllSongList;
+        emit changed();
+    } else if (key == QLatin1String("sync")) {
+        if (m_hooks.syncPlaylists)
+            m_hooks.syncPlaylists(randomAlnum(6));
+    } else if (key == QLatin1String("reorder")) {
+        m_router.pushNamed(QStringLiteral("playlistsReorder"));
+    }
+}
+
+void SidebarController::setShellReady(bool ready)
+{
+    m_shellReady = ready;
+    emit changed();
+}
+
+bool SidebarController::backEnabled() const
+{
+    return m_shellReady && m_router.canPop();
+}
+
+bool SidebarController::themeEnabled() const
+{
+    return routeName() != QStringLiteral("themeSettings");
+}
+
+bool SidebarController::settingsEnabled() const
+{
+    return routeName() != QStringLiteral("settings");
+}
+
+void SidebarController::back()
+{
+    if (m_router.canPop())
+        m_router.pop();
+    emit changed();
+}
+
+void SidebarController::reconnect()
+{
+    if (m_hooks.reconnect)
+        m_hooks.reconnect();
+}
+
+void SidebarController::openUpdate()
+{
+    if (m_hooks.showUpdateDialog)
+        m_hooks.showUpdateDialog();
+}
+
+void SidebarController::openTheme()
+{
+    if (themeEnabled())
+        m_router.push(QStringLiteral("/settings/theme"));
+}
+
+void SidebarController::openSettings()
+{
+    if (settingsEnabled())
+        m_router.push(QStringLiteral("/settings"));
+}
+
+QString SidebarController::statusTooltip() const
+{
+    QString line;
+    if (m_network.offlineMode())
+        line = pick("Offline Mode", "离线模式");
+    else if (m_network.useBackupLine())
+        line = pick("Backup network", "备用线路");
+    else
+        line = pick("Main network", "主线路");
+    const std::shared_ptr<ServerConfig> current = server();
+    const std::optional<ScanStatus> scan = current && current->info ? current->info->scanStatus : std::nullopt;
+    QString status;
+    if (scan && scan->scanning)
+        status = pick("Scanning", "扫描中");
+    else
+        status = QString::number(scan ? scan->count.value_or(0) : 0) + pick(" songs", " 首歌曲");
+    return line + QStringLiteral(", ") + status;
+}
+
+QVariantMap SidebarController::texts() const
+{
+    return {{QStringLiteral("title"), QStringLiteral("Velorin")},
+            {QStringLiteral("reconnect"), pick("Reconnect", "重新连接")},
+            {QStringLiteral("newVersion"), pick("New version available", "有新版本")},
+            {QStringLiteral("theme"), pick("Theme", "主题")},
+            {QStringLiteral("settings"), pick("Settings", "设置")},
+            {QStringLiteral("back"), pick("Back", "返回")}};
+}
+
+} // namespace velorin

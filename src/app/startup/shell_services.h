@@ -1,0 +1,17 @@
+#pragma once
+
+class QGuiApplication;
+class QQuickWindow;
+
+namespace velorin {
+
+// The desktop window's services around its content, owned by the window: size saving, the
+// close rule, the tray with its menu, the window effect after the first frame, and the queue
+// save when the session ends.
+void startShellServices(QGuiApplication& app, QQuickWindow& window);
+
+// With VELORIN_REPORT_FIRST_FRAME set, prints "first_frame" on stdout once the window has
+// shown its first frame (the start-up benchmark waits for it).
+void reportFirstFrameIfAsked(QQuickWindow& window);
+
+} // namespace velorin

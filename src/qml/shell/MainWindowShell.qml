@@ -1,0 +1,72 @@
+import QtQuick
+import Velorin
+
+// Everything the main window shows around and under the pages: the background picture of the
+// default theme, the base colour, the title bar, the sidebar and the page area, and the server
+// chooser over all of it while no server is set up. Keys that no control takes go to the shortcuts.
+FocusScope {
+    id: shell
+    objectName: "mainWindowShell"
+    property var window
+    focus: true
+
+    Keys.onPressed: (event) => { event.accepted = Shell.shortcuts.handleKey(event.key, event.modifiers) }
+    onWidthChanged: Shell.layout.update(width, height)
+    onHeightChanged: Shell.layout.update(width, height)
+    readonly property var hostWindow: Window.window
+    onHostWindowChanged: Shell.attachWindow(hostWindow)
+    Component.onCompleted: {
+        Shell.attachWindow(hostWindow)
+        Shell.layout.update(width, height)
+        forceActiveFocus()
+    }
+
+    Image {
+        objectName: "backgroundPicture"
+        anchors.fill: parent
+        visible: Shell.defaultTheme && source != ""
+        source: Shell.backgroundPicture
+        fillMode: Image.PreserveAspectCrop
+        smooth: false
+        asynchronous: true
+    }
+    Rectangle {
+        objectName: "baseColor"
+        anchors.fill: parent
+        color: Shell.baseColor
+    }
+
+    ShellTitleBar {
+        id: titleBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        window: shell.window
+    }
+    ShellSidebar {
+        id: sidebar
+        anchors.left: parent.left
+        anchors.top: titleBar.bottom
+        anchors.bottom: parent.bottom
+    }
+    Rectangle {
+        objectName: "pageArea"
+        anchors.left: sidebar.right
+        anchors.right: parent.right
+        anchors.top: titleBar.bottom
+        anchors.bottom: parent.bottom
+        radius: 8
+        color: Shell.defaultTheme ? "transparent" : AppTheme.surface
+        RouteStackHost {
+            anchors.fill: parent
+            clip: true
+        }
+    }
+
+    Loader {
+        objectName: "serverChooser"
+        anchors.fill: parent
+        active: Shell.serverSetup.showSetup
+        source: Shell.serverChooserSource
+    }
+}

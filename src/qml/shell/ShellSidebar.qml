@@ -1,0 +1,154 @@
+import QtQuick
+import QtQuick.Controls
+import Velorin
+
+// The navigation pane: library and personal entries, the playlists under their expander, and
+// the running background task at the foot.
+Item {
+    id: pane
+    readonly property var sidebar: Shell.sidebar
+    property bool playlistsOpen: true
+    width: 220
+
+    readonly property var glyphs: ({
+        "/": "home", "/songs/all": "music_note", "/albums": "album", "/artists": "person",
+        "/folders": "folder", "/genres": "category", "/songs/favorites": "favorite",
+        "/songs/local": "computer", "/downloads": "file_download"
+    })
+
+    ListView {
+        id: list
+        objectName: "sidebarList"
+        anchors.fill: parent
+        anchors.bottomMargin: footer.height
+        clip: true
+        model: pane.sidebar.entries
+        boundsBehavior: Flickable.StopAtBounds
+        delegate: Item {
+            id: row
+            required property var modelData
+            readonly property int position: modelData.position
+            readonly property bool isPlaylist: position >= 10
+            readonly property bool selected: pane.sidebar.selectionVisible && pane.sidebar.selectedIndex === position
+            width: ListView.view.width
+            visible: !isPlaylist || pane.playlistsOpen
+            height: visible ? (modelData.header ? 34 : 38) : 0
+
+            Text {
+                visible: row.modelData.header
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 6
+                text: row.modelData.title
+                font.pixelSize: 12
+                color: AppTheme.onSurfaceVariant
+            }
+            ShellIconButton {
+                objectName: "libraryStatusButton"
+                visible: row.modelData.header && row.modelData.title === pane.sidebar.entries[1].title
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.bottom: parent.bottom
+                width: 26
+                height: 26
+                glyph: AppIcons.glyph("settings")
+                tip: pane.sidebar.statusTooltip
+                onClicked: pane.sidebar.openLibrarySettings()
+            }
+            Rectangle {
+                objectName: "sidebarEntry_" + row.position
+                visible: !row.modelData.header
+                anchors.fill: parent
+                anchors.leftMargin: 6
+                anchors.rightMargin: 6
+                anchors.topMargin: 2
+                anchors.bottomMargin: 2
+                radius: 5
+                color: row.selected ? Qt.rgba(0.5, 0.5, 0.5, 0.22)
+                                    : (hover.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.1) : "transparent")
+                HoverHandler { id: hover }
+                Rectangle {
+                    visible: row.selected
+                    width: 3
+                    height: 16
+                    radius: 1.5
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: AppTheme.primary
+                }
+                Text {
+                    id: icon
+                    anchors.left: parent.left
+                    anchors.leftMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    font.family: AppIcons.fontFamily
+                    font.pixelSize: 18
+                    color: AppTheme.onSurface
+                    text: row.modelData.expander ? AppIcons.glyph("queue_music")
+                          : AppIcons.glyph(pane.glyphs[row.modelData.key] || "queue_music")
+                }
+                Text {
+                    anchors.left: icon.right
+                    anchors.leftMargin: 12
+                    anchors.right: parent.right
+                    anchors.rightMargin: row.modelData.expander ? 36 : 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.modelData.title
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 14
+                    color: AppTheme.onSurface
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: {
+                        if (row.modelData.expander)
+                            pane.playlistsOpen = !pane.playlistsOpen
+                        else
+                            pane.sidebar.activate(row.position)
+                    }
+                }
+                ShellIconButton {
+                    objectName: "playlistMenuButton"
+                    visible: row.modelData.expander
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 30
+                    height: 30
+                    glyph: AppIcons.glyph("more_vert")
+                    onClicked: if (pane.sidebar.openPlaylistMenu()) menu.popup(this, width / 2, 0)
+                }
+            }
+        }
+    }
+
+    Menu {
+        id: menu
+        objectName: "playlistMenu"
+        Repeater {
+            model: pane.sidebar.playlistMenu
+            delegate: MenuItem {
+                required property var modelData
+                text: modelData.title
+                height: modelData.key === "" ? 9 : implicitHeight
+                enabled: modelData.key !== ""
+                onTriggered: pane.sidebar.choosePlaylistMenu(modelData.key)
+            }
+        }
+    }
+
+    Text {
+        id: footer
+        objectName: "backgroundTaskText"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 12
+        height: text.length > 0 ? implicitHeight : 0
+        text: Shell.backgroundTasks.firstText
+        elide: Text.ElideRight
+        font.pixelSize: 12
+        color: AppTheme.onSurfaceVariant
+    }
+}

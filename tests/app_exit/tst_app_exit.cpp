@@ -1,0 +1,290 @@
+#include "app/tray/tray_controller.h"
+#include "app/window/app_exit.h"
+#include "base/app_paths.h"
+#include "database/schema.h"
+#include "model/app_localizations.h"
+#include "player/player_service.h"
+#include "player/queue/play_queue_controller.h"
+#include "player/queue/termination_signals.h"
+#include "settings/global_settings.h"
+#include "settings/preference_store.h"
+#include "settings/settings_store.h"
+#include "support/fake_player_backend.h"
+#include "support/queue_songs.h"
+#include "support/run_task.h"
+#include "support/temp_app_folder.h"
+
+#include "fake_tray_watcher.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QDir>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QWindow>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace velorin;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kChild = QStringLiteral("--child");
+
+QString preferencesPath(const QString& root)
+{
+    return QDir(root).filePath(QStringLiteral("support/preferences.json"));
+}
+
+QList<SongRow> fiveSongs()
+{
+    QList<SongRow> rows;
+    for (int i = 0; i < 5; ++i)
+        rows << test::songRow(QString::number(i));
+    return rows;
+}
+
+// The program's exit paths around a playing queue: a window, the tray, the termination
+// signals and the session end. It plays five songs from song 2 and reaches 95 s without
+// telling anyone, so only a save on the way out can record that position. "close" on stdin
+// closes the window.
+int runChild(QApplication& app, const QString& root)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    AppPaths::setRootOverride(root);
+    PreferenceStore::instance().open(preferencesPath(root));
+    setAppDatabase(test::runTask(openDatabase()));
+    const QList<SongRow> rows = fiveSongs();
+    test::storeSongs(rows);
+    setAppLocale(QLocale(QStringLiteral("zh")));
+
+    test::QueueSettings settings;
+    PlayerService service;
+    PlayQueueController& controller = installPlayQueueController(service);
+    auto owned = std::make_unique<test::FakeBackend>(controller, settings);
+    test::FakeBackend* backend = owned.get();
+    service.addPlayer(PlayerType::local, std::move(owned));
+    service.setReady();
+    quitOnTerminationSignals();
+    saveQueueAtSessionEnd(app, service);
+
+    test::runTask(controller.playPlayQueue(test::pageQueue(test::itemsOf(rows), 2)));
+    test::waitUntil([&] { return controller.runningAnnouncements() == 0; });
+    backend->durationValue = 200s;
+    backend->positionValue = 95s;
+
+    QWindow window;
+    window.resize(1000, 600);
+    window.show();
+    MainWindowCloseGuard guard(window, service, &TrayController::isTrayAvailable);
+    TrayController tray(service, {[&] { return &window; }, {}});
+    tray.setTrayIcon();
+    tray.setUpTrayMenu();
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &window, [&] {
+        char buffer[64] = {};
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer - 1);
+        if (n > 0 && QByteArray(buffer, int(n)).contains("close"))
+            window.close();
+    });
+    std::printf("tray=%d\nready\n", TrayController::isTrayAvailable() ? 1 : 0);
+    std::fflush(stdout);
+
+    const int code = QApplication::exec();
+    PreferenceStore::instance().close();
+    setAppDatabase(nullptr);
+    return code;
+}
+
+// Clicks a tray menu entry through the item's menu on the bus, by its label; answers the labels seen.
+QStringList clickTrayEntry(const QString& service, const QString& itemPath, const QString& label)
+{
+    QDBusInterface item(service, itemPath, QStringLiteral("org.kde.StatusNotifierItem"), QDBusConnection::sessionBus());
+    const QString menuPath = item.property("Menu").value<QDBusObjectPath>().path();
+    // the whole menu tree: (u revision, (i id, a{sv} properties, av children))
+    QDBusMessage get = QDBusMessage::createMethodCall(service, menuPath, QStringLiteral("com.canonical.dbusmenu"),
+                                                      QStringLiteral("GetLayout"));
+    get << 0 << -1 << QStringList();
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 5000);
+    QStringList labels;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) {
+        qWarning("menu %s at %s: %s", qPrintable(menuPath), qPrintable(service), qPrintable(reply.errorMessage()));
+        return labels;
+    }
+    QList<QPair<int, QString>> found;
+    std::function<void(const QDBusArgument&)> walk = [&](const QDBusArgument& node) {
+        int id = 0;
+        QVariantMap properties;
+        node.beginStructure();
+        node >> id >> properties;
+        node.beginArray();
+        while (!node.atEnd()) {
+            QDBusVariant child;
+            node >> child;
+            walk(child.variant().value<QDBusArgument>());
+        }
+        node.endArray();
+        node.endStructure();
+        const QString text = properties.value(QStringLiteral("label")).toString();
+        if (!text.isEmpty())
+            found.append({id, text});
+    };
+    walk(reply.arguments().at(1).value<QDBusArgument>());
+    // in the menu's order, which the layout keeps
+    for (const auto& [id, text] : found) {
+        labels << text;
+        if (text == label) {
+            QDBusMessage event = QDBusMessage::createMethodCall(service, menuPath, QStringLiteral("com.canonical.dbusmenu"),
+                                                                QStringLiteral("Event"));
+            event << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(QVariant(0))) << uint(0);
+            QDBusConnection::sessionBus().call(event, QDBus::NoBlock);
+        }
+    }
+    return labels;
+}
+
+} // namespace
+
+class TestAppExit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("needs a session bus: run under dbus-run-session");
+        // The tray speaks to the bus only on a real windowing platform: a private X server.
+        m_xvfb.setProgram(QStringLiteral("Xvfb"));
+        m_xvfb.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                             QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                             QStringLiteral("1280x800x24")});
+        m_xvfb.start();
+        if (!m_xvfb.waitForStarted(5000))
+            QSKIP("Xvfb is not installed");
+        QByteArray out;
+        for (int i = 0; i < 100 && !out.contains('\n'); ++i) {
+            m_xvfb.waitForReadyRead(100);
+            out += m_xvfb.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains('\n'), "Xvfb gave no display");
+        m_display = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_xvfb.state() != QProcess::NotRunning) {
+            m_xvfb.terminate();
+            if (!m_xvfb.waitForFinished(5000))
+                m_xvfb.kill();
+            m_xvfb.waitForFinished(5000);
+        }
+    }
+
+    void everyExitSavesTheQueue_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("watcher");
+        QTest::newRow("tray Exit") << QStringLiteral("tray") << true;
+        QTest::newRow("SIGTERM") << QStringLiteral("sigterm") << true;
+        QTest::newRow("SIGINT") << QStringLiteral("sigint") << false;
+        QTest::newRow("window close without a tray") << QStringLiteral("close") << false;
+    }
+
+    void everyExitSavesTheQueue()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, watcher);
+        test::TempAppFolder folder;
+        std::unique_ptr<test::FakeTrayWatcher> tray;
+        if (watcher) {
+            tray = std::make_unique<test::FakeTrayWatcher>();
+            QVERIFY(tray->start());
+        }
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+        // libxkbcommon-x11 hands strndup buffers without a terminator, which strict string checks flag
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=1"));
+        child.setProcessEnvironment(env);
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({kChild, folder.root()});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QByteArray out;
+        connect(&child, &QProcess::readyReadStandardOutput, &child, [&] { out += child.readAllStandardOutput(); });
+        child.start();
+        const auto stopChild = qScopeGuard([&] {
+            if (child.state() != QProcess::NotRunning) {
+                child.kill();
+                child.waitForFinished(5000);
+            }
+        });
+        // the child asks this process's watcher while it starts: wait with the event loop running
+        QTRY_VERIFY_WITH_TIMEOUT(out.contains("ready\n") || child.state() == QProcess::NotRunning, 20000);
+        QVERIFY2(out.contains("ready\n"), out.constData());
+        QVERIFY2(out.contains(watcher ? "tray=1" : "tray=0"), out.constData());
+
+        if (way == QLatin1String("tray")) {
+            QTRY_VERIFY_WITH_TIMEOUT(!tray->itemService().isEmpty(), 10000);
+            const QStringList labels = clickTrayEntry(tray->itemService(), tray->itemPath(), QStringLiteral("退出"));
+            QCOMPARE(labels, (QStringList{QStringLiteral("播放/暂停"), QStringLiteral("上一曲"), QStringLiteral("下一曲"),
+                                          QStringLiteral("退出")}));
+        } else if (way == QLatin1String("sigterm")) {
+            ::kill(pid_t(child.processId()), SIGTERM);
+        } else if (way == QLatin1String("sigint")) {
+            ::kill(pid_t(child.processId()), SIGINT);
+        } else {
+            child.write("close\n");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(child.state() == QProcess::NotRunning, 15000);
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+
+        // a fresh start finds the queue where the child left it
+        GlobalSettings::instance().reset();
+        PreferenceStore::instance().open(preferencesPath(folder.root()));
+        GlobalSettings::instance().lastPlaylist = readJsonObjectSetting(QStringLiteral("last_playlist"));
+        setAppDatabase(test::runTask(openDatabase()));
+        {
+            PlayQueueController restored;
+            QVERIFY(test::runTask(restored.restoreSavedQueue()));
+            test::waitUntil([&] { return restored.runningAnnouncements() == 0; });
+            QCOMPARE(restored.currentItem()->itemId, QStringLiteral("2"));
+            QCOMPARE(restored.queue()->position, 95000);
+        }
+        PreferenceStore::instance().close();
+        setAppDatabase(nullptr);
+    }
+
+private:
+    QProcess m_xvfb;
+    QString m_display;
+};
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QString::fromLocal8Bit(argv[i]) == kChild) {
+            QApplication app(argc, argv);
+            return runChild(app, QString::fromLocal8Bit(argv[i + 1]));
+        }
+    }
+    QCoreApplication app(argc, argv);
+    TestAppExit test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_app_exit.moc"

@@ -1,0 +1,176 @@
+#include "app/shell/shell_context.h"
+#include "model/app_localizations.h"
+#include "player/page_info.h"
+#include "player/player_service.h"
+#include "server/config/server_config.h"
+#include "server/config/server_credentials.h"
+#include "settings/player_settings.h"
+#include "support/qml_test_view.h"
+#include "support/run_task.h"
+
+#include <QtTest>
+
+using namespace velorin;
+using velorin::test::QmlTestView;
+
+namespace {
+
+// The shell as the window shows it, over its own router and models; `server` decides whether
+// a server is current.
+struct ShellFixture {
+    ShellFixture(bool withServer, const char* locale = "en")
+        : router(false, bus)
+    {
+        setAppLocale(QLocale(QString::fromLatin1(locale)));
+        registerShellPages();
+        if (withServer) {
+            auto credentials = std::make_shared<ServerCredentials>();
+            credentials->username = QStringLiteral("ann");
+            server = ServerConfig::create(MusicServerType::subsonic, {HostInfo{QStringLiteral("http://127.0.0.1:4040"), true}},
+                                          {credentials});
+        }
+        AppModels::Sources sources;
+        sources.player = &player;
+        sources.bus = &bus;
+        sources.hasServers = [this] { return bool(server); };
+        SidebarController::Hooks hooks;
+        hooks.currentServer = [this] { return server; };
+        hooks.playerSettings = [this]() -> PlayerSettings& { return settings; };
+        shell = std::make_unique<ShellContext>(router, std::make_unique<AppModels>(sources), hooks, ShellShortcuts::Hooks{}, bus);
+        ShellContext::setInstance(shell.get());
+    }
+    ~ShellFixture()
+    {
+        ShellContext::setInstance(nullptr);
+        setAppLocale(QLocale(QStringLiteral("en")));
+    }
+
+    bool load() { return view.load(QStringLiteral("MainWindowShell { anchors.fill: parent }")); }
+    void settle()
+    {
+        bus.drain();
+        QCoreApplication::processEvents();
+    }
+    bool enabled(const char* name) { return view.get(QString::fromLatin1(name))->isEnabled(); }
+    void click(const QString& name)
+    {
+        view.click(view.get(name));
+        settle();
+    }
+    int stackDepth() { return view.get(QStringLiteral("routeStack"))->property("depth").toInt(); }
+
+    EventBus bus;
+    PlayerService player;
+    AppRouter router;
+    PlayerSettings settings;
+    std::shared_ptr<ServerConfig> server;
+    std::unique_ptr<ShellContext> shell;
+    QmlTestView view{QSize(1000, 600)};
+};
+
+QStringList visibleTexts(QQuickItem* root)
+{
+    QStringList out;
+    const QList<QQuickItem*> children = root->childItems();
+    for (QQuickItem* child : children) {
+        if (!child->isVisible())
+            continue;
+        const QVariant text = child->property("text");
+        if (text.isValid() && !text.toString().isEmpty())
+            out << text.toString();
+        out << visibleTexts(child);
+    }
+    return out;
+}
+
+} // namespace
+
+class TestMainWindowShell : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sidebarInBothLanguages_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("en") << QStringLiteral("en")
+                            << QStringList{"Suggestion", "Music Library", "Songs", "Albums", "Artists", "Folders", "Genres",
+                                           "Personal", "Favorites", "Local", "Download Manage", "Playlists"};
+        QTest::newRow("zh") << QStringLiteral("zh")
+                            << QStringList{"推荐", "音乐库", "歌曲", "专辑", "歌手", "文件夹", "流派", "个人", "我喜欢的",
+                                           "本地音乐", "下载管理", "我的歌单"};
+    }
+
+    void sidebarInBothLanguages()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, texts);
+        ShellFixture f(true, qPrintable(locale));
+        QVERIFY(f.load());
+        const QStringList shown = visibleTexts(f.view.get(QStringLiteral("sidebarList")));
+        for (const QString& text : texts)
+            QVERIFY2(shown.contains(text), qPrintable(text + QStringLiteral(" in ") + shown.join(u'|')));
+        QCOMPARE(f.view.get(QStringLiteral("windowTitle"))->property("text").toString(), QStringLiteral("Velorin"));
+    }
+
+    void clickingEntriesNavigatesAndTheButtonsFollow()
+    {
+        ShellFixture f(true);
+        QVERIFY(f.load());
+        QVERIFY(!f.enabled("backButton"));
+        QCOMPARE(f.stackDepth(), 1);
+
+        f.click(QStringLiteral("sidebarEntry_1"));
+        QCOMPARE(f.router.depth(), 2);
+        QCOMPARE(f.stackDepth(), 2);
+        QCOMPARE(PageInfo::fromMap(f.router.top().properties.value(QStringLiteral("pageInfo")).toMap()).type,
+                 QStringLiteral("all_music"));
+        QVERIFY(f.enabled("backButton"));
+        // the selected entry again does nothing
+        f.click(QStringLiteral("sidebarEntry_1"));
+        QCOMPARE(f.router.depth(), 2);
+
+        f.click(QStringLiteral("settingsButton"));
+        QCOMPARE(f.router.top().settings.name, std::optional<QString>(QStringLiteral("settings")));
+        QVERIFY(!f.enabled("settingsButton"));
+        QVERIFY(f.enabled("themeButton"));
+
+        f.click(QStringLiteral("themeButton"));
+        QVERIFY(!f.enabled("themeButton"));
+        QVERIFY(f.enabled("settingsButton"));
+
+        f.router.push(QStringLiteral("/settings/storage"));
+        f.settle();
+        QVERIFY(f.enabled("themeButton"));
+        QVERIFY(f.enabled("settingsButton"));
+        QCOMPARE(f.stackDepth(), 5);
+
+        f.click(QStringLiteral("backButton"));
+        QCOMPARE(f.router.depth(), 4);
+        QCOMPARE(f.stackDepth(), 4);
+        QVERIFY(!f.enabled("themeButton"));
+
+        f.click(QStringLiteral("sidebarEntry_0"));
+        QCOMPARE(f.router.depth(), 1);
+        QCOMPARE(f.stackDepth(), 1);
+        QVERIFY(!f.enabled("backButton"));
+    }
+
+    void withoutAServerEntriesOpenTheChooser()
+    {
+        ShellFixture f(false);
+        QVERIFY(f.load());
+        QQuickItem* chooser = f.view.get(QStringLiteral("serverChooser"));
+        QTRY_VERIFY(chooser->property("status").toInt() == 1);   // Loader.Ready
+        f.shell->models().serverSetup().setShowSetup(false);
+        f.settle();
+        QVERIFY(!chooser->property("active").toBool());
+
+        f.click(QStringLiteral("sidebarEntry_2"));
+        QCOMPARE(f.router.depth(), 1);
+        QVERIFY(chooser->property("active").toBool());
+    }
+};
+
+QTEST_MAIN(TestMainWindowShell)
+#include "tst_main_window_shell.moc"
