@@ -268,7 +268,8 @@ QCoro::Task<bool> PlexService::pingHost(std::optional<QString> baseUrl)
 QCoro::Task<QList<MSSection>> PlexService::getSections(bool forceRefresh)
 {
     if (!forceRefresh && server().sections && !server().sections->isEmpty())
-        co_return *server().sections;
+        // A copy: QCoro moves from an lvalue handed to co_return.
+        co_return QList<MSSection>(*server().sections);
 
     const XmlNode root = co_await sendForXml(mediaRequest(QStringLiteral("library/sections")));
     const QString selected = selectedSectionKey();
@@ -323,7 +324,7 @@ QCoro::Task<MusicServerInfo> PlexService::getServerInfo()
 QCoro::Task<QList<PlexAgent>> PlexService::getAgents()
 {
     if (m_agents)
-        co_return *m_agents;
+        co_return QList<PlexAgent>(*m_agents);
     const QString token = requireCredentials().token.value_or(QString());
     HttpRequestOptions request = buildRequest(QStringLiteral("system/agents/com.plexapp.agents.none/config/8"),
                                               {{QStringLiteral("X-Plex-Token"), token}}, AuthPlacement::none);
@@ -594,7 +595,7 @@ QCoro::Task<QString> PlexService::machineIdentifier()
     // Not stored: after every restart the server is asked again.
     if (!server().info || !server().info->plexServerInfo)
         co_await getServerInfo();
-    co_return server().info->plexServerInfo->machineIdentifier;
+    co_return QString(server().info->plexServerInfo->machineIdentifier);
 }
 
 QString PlexService::playlistUri(const QStringList& songIds, const QString& machine) const
