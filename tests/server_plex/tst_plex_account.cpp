@@ -7,6 +7,7 @@
 #include "server/plex/plex_resources.h"
 #include "server/plex/plex_server_info.h"
 #include "server/plex/plex_user.h"
+#include "server/signin/save_password.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
 #include "support/temp_app_folder.h"
@@ -245,6 +246,27 @@ private slots:
         QCOMPARE(f.credentials().token, std::optional<QString>("acct-tok-2"));
         QCOMPARE(f.account.http().requests("/api/v2/users/signin").size(), 1);
         QCOMPARE(f.media.http().lastRequest().header("X-Plex-Token"), QByteArray("acct-tok-2"));
+    }
+
+    void passwordChangeCountsTheAccountSignIn()
+    {
+        auto& f = *m_fixture;
+        f.connect();
+        int saves = 0;
+        QStringList errors;
+        SavePasswordHooks hooks;
+        hooks.saveConfiguration = [&] { ++saves; };
+        hooks.showErrorToast = [&](const QString& text) { errors << text; };
+        f.account.password = QStringLiteral("new secret");
+        QVERIFY(!runTask(savePassword(f.server, QStringLiteral("typo"), hooks)));
+        QCOMPARE(f.credentials().password, QString("pw"));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(runTask(savePassword(f.server, QStringLiteral("new secret"), hooks)));
+        QCOMPARE(f.credentials().password, QString("new secret"));
+        QCOMPARE(saves, 1);
+        // The server keeps its hosts and choice; the copy's sign-in changed none of it.
+        QCOMPARE(f.server->selectedPlexResourceName, std::optional<QString>("Home"));
+        QCOMPARE(f.server->hosts.size(), 2);
     }
 
     void tokenNeverInTheClear()
