@@ -1,15 +1,19 @@
 // Synchronises a generated library from a fake server on loopback into a fresh database:
 // sign-in, then a forced full synchronisation. While it runs, a 10 ms timer on the UI loop
 // measures how long the loop was kept from running (the database works on its own thread).
-//   bench_sync [--songs N] [--kind subsonic|navidrome|jellyfin|emby]
+//   bench_sync [--songs N] [--kind subsonic|navidrome|jellyfin|emby|plex]
 #include "base/network_state.h"
 #include "fakes/jellyfin/media_browser_fake.h"
+#include "fakes/plex/plex_account_fake.h"
+#include "fakes/plex/plex_media_server_fake.h"
 #include "database/schema.h"
 #include "model/app_localizations.h"
 #include "server/config/music_service_config.h"
 #include "server/data/list_indexes.h"
 #include "server/jellyfin/register_media_browser_services.h"
 #include "server/music_service_manager.h"
+#include "server/plex/plex_account_endpoint.h"
+#include "server/plex/plex_service.h"
 #include "server/signin/sign_in.h"
 #include "server/subsonic/subsonic_factories.h"
 #include "server/sync/library_sync.h"
@@ -72,15 +76,16 @@ int main(int argc, char** argv)
         else if (args[i] == QLatin1String("--kind") && i + 1 < args.size())
             kind = args[++i];
         else
-            return fail(QStringLiteral("usage: bench_sync [--songs N] [--kind subsonic|navidrome|jellyfin|emby]"));
+            return fail(QStringLiteral("usage: bench_sync [--songs N] [--kind subsonic|navidrome|jellyfin|emby|plex]"));
     }
     if (songs < 1)
         return fail(QStringLiteral("--songs needs a positive number"));
     const std::optional<MusicServerType> serverType = enumFromName<MusicServerType>(kind);
-    if (!serverType || *serverType == MusicServerType::audioStation || *serverType == MusicServerType::plex)
+    if (!serverType || *serverType == MusicServerType::audioStation)
         return fail(QStringLiteral("no generated library for the kind ") + kind);
     const bool navidrome = *serverType == MusicServerType::navidrome;
     const bool mediaBrowser = *serverType == MusicServerType::jellyfin || *serverType == MusicServerType::emby;
+    const bool plex = *serverType == MusicServerType::plex;
 
     TempAppFolder folder;
     PreferenceStore::instance().open(QDir(folder.support()).filePath(QStringLiteral("preferences.json")));
@@ -92,6 +97,7 @@ int main(int argc, char** argv)
     runTask(ensureSongListIndexes());
     registerSubsonicFamilyFactories();
     registerMediaBrowserServices();
+    registerPlexService();
 
     auto library = std::make_shared<GeneratedLibrary>();
     library->songs = songs;
@@ -104,7 +110,22 @@ int main(int argc, char** argv)
     mediaServer.identity.version = QStringLiteral("1.0.0");
     mediaServer.username = kUser;
     mediaServer.password = kPassword;
-    if (mediaBrowser)
+    // Plex: the account service lists one server, whose local connection reaches the media server.
+    PlexAccountFake plexAccount;
+    PlexMediaServerFake plexServer;
+    for (PlexClientIdentity* plexIdentity : {&plexAccount.identity, &plexServer.identity}) {
+        plexIdentity->clientIdentifier = QStringLiteral("bench");
+        plexIdentity->version = QStringLiteral("1.0.0");
+        plexIdentity->device = plexIdentity->deviceName = QStringLiteral("pc");
+    }
+    plexAccount.login = kUser;
+    plexAccount.password = kPassword;
+    if (plex) {
+        plexServer.generateLibrary(songs, library->albums(), library->artistCount(), library->playlists,
+                                   library->songsPerPlaylist);
+        plexAccount.resources = {PlexAccountFake::serverResource(QStringLiteral("Bench"), plexServer.port())};
+        setPlexAccountBaseUrl(plexAccount.baseUrl());
+    } else if (mediaBrowser)
         mediaServer.generateLibrary(songs, library->albums(), library->artistCount(), library->playlists,
                                     library->songsPerPlaylist);
     else if (navidrome)
@@ -114,6 +135,8 @@ int main(int argc, char** argv)
     const QString address = mediaBrowser ? mediaServer.baseUrl()
                                          : navidrome ? navidromeServer.baseUrl() : subsonic.baseUrl();
     const auto problems = [&] {
+        if (plex)
+            return plexAccount.problems() + plexServer.problems();
         return mediaBrowser ? mediaServer.problems() : navidrome ? navidromeServer.problems() : subsonic.problems();
     };
 
@@ -129,6 +152,10 @@ int main(int argc, char** argv)
     signInArgs.username = kUser;
     signInArgs.password = kPassword;
     runTask(signIn(model, signInArgs), 30000);
+    if (plex && model.loginState() == LoginState::selectPlexServer) {
+        PlexServerPicker picker(model);
+        runTask(retryConnection(picker), 30000);
+    }
     if (model.loginState() != LoginState::success)
         return fail(QStringLiteral("sign-in failed: ") + model.message().value_or(QStringLiteral("no message")));
 
