@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -120,11 +121,30 @@ int main(int argc, char** argv)
     }
     plexAccount.login = kUser;
     plexAccount.password = kPassword;
+    // The media server answers on its own thread, as a real one runs beside the program; it comes
+    // back to this thread before anyone reads what it saw.
+    QThread plexServerThread;
+    const auto stopPlexServer = [&] {
+        if (!plexServerThread.isRunning())
+            return;
+        QMetaObject::invokeMethod(
+            &plexServer.http(),
+            [&] {
+                plexServer.http().dropConnections();
+                plexServer.http().moveToThread(app.thread());
+            },
+            Qt::BlockingQueuedConnection);
+        plexServerThread.quit();
+        plexServerThread.wait();
+    };
+    const auto stopPlexServerOnExit = qScopeGuard(stopPlexServer);
     if (plex) {
         plexServer.generateLibrary(songs, library->albums(), library->artistCount(), library->playlists,
                                    library->songsPerPlaylist);
         plexAccount.resources = {PlexAccountFake::serverResource(QStringLiteral("Bench"), plexServer.port())};
         setPlexAccountBaseUrl(plexAccount.baseUrl());
+        plexServer.http().moveToThread(&plexServerThread);
+        plexServerThread.start();
     } else if (mediaBrowser)
         mediaServer.generateLibrary(songs, library->albums(), library->artistCount(), library->playlists,
                                     library->songsPerPlaylist);
@@ -174,6 +194,7 @@ int main(int argc, char** argv)
     runTask(syncLibrary(librarySyncService(), nullptr, true), 600000);
     const double seconds = wall.elapsed() / 1000.0;
     ticker.stop();
+    stopPlexServer();
 
     const qint64 songRows = stored(QStringLiteral("song"));
     if (songRows != songs)

@@ -94,7 +94,8 @@ Song parsePlexTrack(const XmlNode& e, const QString& sectionId, const QString& s
     song.lastPlayTime = timeAttr(e, "lastViewedAt");
     song.playCount = integer(e, "viewCount", "0");
     song.removeId = optional(e, "ratingKey");
-    return computeSongSortKeys(song);
+    computeSongSortKeys(song);
+    return song;
 }
 
 Album parsePlexAlbum(const XmlNode& e, const QString& sectionId, const QString& serverId, const Clock& clock)
@@ -113,7 +114,8 @@ Album parsePlexAlbum(const XmlNode& e, const QString& sectionId, const QString& 
     const auto added = timeAttr(e, "addedAt");
     album.createdTime = added ? *added : clock.now();
     album.songCount = integer(e, "leafCount", "0");
-    return computeAlbumSortKeys(album);
+    computeAlbumSortKeys(album);
+    return album;
 }
 
 Artist parsePlexArtist(const XmlNode& e, const QString& sectionId, const QString& serverId)

@@ -153,7 +153,7 @@ HttpRequestOptions PlexService::mediaRequest(const QString& path, QueryItems que
 {
     HttpRequestOptions options = buildRequest(path, std::move(query), AuthPlacement::headers);
     options.method = std::move(method);
-    options.responseType = ResponseType::text;
+    options.responseType = ResponseType::bytes;
     return options;
 }
 
@@ -167,7 +167,7 @@ HttpRequestOptions PlexService::accountRequest(const QString& path, QueryItems q
     options.headers = authHeaders(credentials, kind());
     // The kind alone: a refused sign-in must never start a re-login.
     options.extras = makeRequestExtra(kind());
-    options.responseType = ResponseType::text;
+    options.responseType = ResponseType::bytes;
     return options;
 }
 
@@ -239,7 +239,7 @@ QCoro::Task<bool> PlexService::relogin()
     options.headers = authHeaders(*credentials, kind());
     options.setHeader("content-type", "application/json");
     options.body = toJsonBody(loginBody(*credentials, kind()));
-    options.responseType = ResponseType::text;
+    options.responseType = ResponseType::bytes;
     const std::unique_ptr<HttpClient> plain = createPlainHttpClient();
     const HttpResponse response = co_await plain->send(options);
     storeSignIn(parsePlexUser(response.body, *m_clock));
@@ -328,7 +328,7 @@ QCoro::Task<QList<PlexAgent>> PlexService::getAgents()
     const QString token = requireCredentials().token.value_or(QString());
     HttpRequestOptions request = buildRequest(QStringLiteral("system/agents/com.plexapp.agents.none/config/8"),
                                               {{QStringLiteral("X-Plex-Token"), token}}, AuthPlacement::none);
-    request.responseType = ResponseType::text;
+    request.responseType = ResponseType::bytes;
     const XmlNode root = co_await sendForXml(request);
     QList<PlexAgent> agents;
     for (const XmlNode& element : childElements(root)) {

@@ -4,20 +4,47 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QXmlStreamWriter>
 
 namespace velorin::test {
 
 namespace {
 
-void writeXml(QXmlStreamWriter& writer, const PlexElement& element)
+void appendEscaped(QByteArray& out, const QString& text)
 {
-    writer.writeStartElement(element.name);
-    for (const auto& [key, value] : element.attributes)
-        writer.writeAttribute(key, value);
+    for (const char c : text.toUtf8()) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\n': out += "&#10;"; break;
+        default: out += c;
+        }
+    }
+}
+
+// Written by hand: a synchronisation pages through a hundred thousand tracks.
+void writeXml(QByteArray& out, const PlexElement& element)
+{
+    out += '<';
+    out += element.name.toUtf8();
+    for (const auto& [key, value] : element.attributes) {
+        out += ' ';
+        out += key.toUtf8();
+        out += "=\"";
+        appendEscaped(out, value);
+        out += '"';
+    }
+    if (element.children.isEmpty()) {
+        out += "/>";
+        return;
+    }
+    out += '>';
     for (const PlexElement& child : element.children)
-        writeXml(writer, child);
-    writer.writeEndElement();
+        writeXml(out, child);
+    out += "</";
+    out += element.name.toUtf8();
+    out += '>';
 }
 
 // Items of a list share "Metadata" in Plex's JSON; the parts keep their own names.
@@ -69,11 +96,8 @@ PlexElement& PlexElement::add(PlexElement child)
 
 QByteArray PlexElement::toXml() const
 {
-    QByteArray out;
-    QXmlStreamWriter writer(&out);
-    writer.writeStartDocument();
-    writeXml(writer, *this);
-    writer.writeEndDocument();
+    QByteArray out = R"(<?xml version="1.0" encoding="UTF-8"?>)";
+    writeXml(out, *this);
     return out;
 }
 
