@@ -8,6 +8,7 @@
 #include "server/plex/plex_server_info.h"
 #include "server/plex/plex_user.h"
 #include "server/signin/save_password.h"
+#include "model/read_error.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
 #include "support/temp_app_folder.h"
@@ -87,6 +88,10 @@ private slots:
         QCOMPARE(f.credentials().plexUser->country, QString("DE"));
         QCOMPARE(f.credentials().plexUser->homeSize, qint64(2));
         QVERIFY(f.credentials().plexUser->profile && f.credentials().plexUser->profile->autoSelectAudio);
+        const QJsonObject user = f.credentials().plexUser->toJson();
+        QCOMPARE(user["joinedAt"].toInteger(), qint64(1600000000) * 1000);
+        QCOMPARE(user["locale"].toString(), QString());  // given, though empty
+        QCOMPARE(user["profile"].toObject()["defaultAudioLanguage"].toString(), QString("de"));
         // The player is dropped; the server becomes the default choice.
         QCOMPARE(f.server->plexResources->size(), 1);
         QCOMPARE(f.server->plexResources->first().name, QString("Home"));
@@ -152,6 +157,38 @@ private slots:
         QVERIFY(!f.client().selectedResourceCandidates());
         QVERIFY(!runTask(f.client().pingHost()));
         QVERIFY(f.server->hosts.isEmpty());
+    }
+
+    void accountRepliesAndTheirDefaults()
+    {
+        const ManualClock clock;
+        const PlexUser bare = parsePlexUser(R"(<user authToken="t" guest="true"/>)", clock);
+        QCOMPARE(bare.id, qint64(1));
+        QCOMPARE(bare.country, QString("CN"));
+        QCOMPARE(bare.locale, QString("zh"));
+        QCOMPARE(bare.homeSize, qint64(1));
+        QCOMPARE(bare.maxHomeSize, qint64(15));
+        QCOMPARE(bare.joinedAt, clock.now());
+        QVERIFY(!bare.guest);
+        QVERIFY(!bare.profile);
+        QVERIFY(bare.toJson()["profile"].isNull());
+        QVERIFY_THROWS_EXCEPTION(ReadError, parsePlexUser(R"(<user id="ann"/>)"));
+        QVERIFY_THROWS_EXCEPTION(ReadError, parsePlexUser("{\"user\": {\"authToken\": \"t\"}}"));
+
+        // Connections are the children of the first child, whatever it is called.
+        const PlexResource resource = parsePlexResource(parseXmlDocument(
+            R"(<resource name="N" owned="1" httpsRequired="yes"><Connection protocol="https" address="a" port="32400" uri="secure-a" local="1"/>)"
+            R"(<connections><connection address="b"/></connections></resource>)"), clock);
+        QVERIFY(resource.owned);
+        QVERIFY(!resource.httpsRequired);
+        QCOMPARE(resource.createdAt, clock.now());
+        QCOMPARE(resource.connections.size(), 0);
+        const PlexResource nested = parsePlexResource(parseXmlDocument(
+            R"(<resource><list><c protocol="https" address="a" port="32400" uri="secure-a" local="1"/></list></resource>)"), clock);
+        QCOMPARE(nested.connections.size(), 1);
+        QCOMPARE(nested.connections[0].url, QString("http://a:32400"));
+        QVERIFY(nested.connections[0].local);
+        QVERIFY_THROWS_EXCEPTION(ReadError, parsePlexConnection(parseXmlDocument(R"(<c port="443x"/>)")));
     }
 
     void candidates_data()

@@ -21,6 +21,7 @@
 #include "server/urls/cover_urls.h"
 #include "server/urls/stream_urls.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace velorin {
@@ -71,7 +72,7 @@ QString sortText(QList<SortOption> options)
 QString realText(double value)
 {
     QString text = QString::number(value, 'g', 15);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1String("n")))
+    if (std::isfinite(value) && !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
         text += QStringLiteral(".0");
     return text;
 }
