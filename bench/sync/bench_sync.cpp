@@ -1,10 +1,12 @@
 // Synchronises a generated library from a fake server on loopback into a fresh database:
 // sign-in, then a forced full synchronisation. While it runs, a 10 ms timer on the UI loop
 // measures how long the loop was kept from running (the database works on its own thread).
-//   bench_sync [--songs N] [--kind subsonic|navidrome|jellyfin|emby|audioStation]
+//   bench_sync [--songs N] [--kind subsonic|navidrome|jellyfin|emby|audioStation|plex]
 #include "base/network_state.h"
 #include "fakes/audio_station/fake_dsm.h"
 #include "fakes/jellyfin/media_browser_fake.h"
+#include "fakes/plex/plex_account_fake.h"
+#include "fakes/plex/plex_media_server_fake.h"
 #include "database/schema.h"
 #include "model/app_localizations.h"
 #include "server/config/music_service_config.h"
@@ -12,6 +14,8 @@
 #include "server/data/list_indexes.h"
 #include "server/jellyfin/register_media_browser_services.h"
 #include "server/music_service_manager.h"
+#include "server/plex/plex_account_endpoint.h"
+#include "server/plex/plex_service.h"
 #include "server/signin/sign_in.h"
 #include "server/subsonic/subsonic_factories.h"
 #include "server/sync/library_sync.h"
@@ -24,6 +28,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -74,16 +79,17 @@ int main(int argc, char** argv)
         else if (args[i] == QLatin1String("--kind") && i + 1 < args.size())
             kind = args[++i];
         else
-            return fail(QStringLiteral("usage: bench_sync [--songs N] [--kind subsonic|navidrome|jellyfin|emby|audioStation]"));
+            return fail(QStringLiteral("usage: bench_sync [--songs N] [--kind subsonic|navidrome|jellyfin|emby|audioStation|plex]"));
     }
     if (songs < 1)
         return fail(QStringLiteral("--songs needs a positive number"));
     const std::optional<MusicServerType> serverType = enumFromName<MusicServerType>(kind);
-    if (!serverType || *serverType == MusicServerType::plex)
+    if (!serverType)
         return fail(QStringLiteral("no generated library for the kind ") + kind);
     const bool navidrome = *serverType == MusicServerType::navidrome;
     const bool mediaBrowser = *serverType == MusicServerType::jellyfin || *serverType == MusicServerType::emby;
     const bool audioStation = *serverType == MusicServerType::audioStation;
+    const bool plex = *serverType == MusicServerType::plex;
 
     TempAppFolder folder;
     PreferenceStore::instance().open(QDir(folder.support()).filePath(QStringLiteral("preferences.json")));
@@ -96,6 +102,7 @@ int main(int argc, char** argv)
     registerSubsonicFamilyFactories();
     registerMediaBrowserServices();
     registerAudioStationService();
+    registerPlexService();
 
     auto library = std::make_shared<GeneratedLibrary>();
     library->songs = songs;
@@ -112,7 +119,41 @@ int main(int argc, char** argv)
     dsm.deviceName = QStringLiteral("pc");
     dsm.username = kUser;
     dsm.password = kPassword;
-    if (audioStation)
+    // Plex: the account service lists one server, whose local connection reaches the media server.
+    PlexAccountFake plexAccount;
+    PlexMediaServerFake plexServer;
+    for (PlexClientIdentity* plexIdentity : {&plexAccount.identity, &plexServer.identity}) {
+        plexIdentity->clientIdentifier = QStringLiteral("bench");
+        plexIdentity->version = QStringLiteral("1.0.0");
+        plexIdentity->device = plexIdentity->deviceName = QStringLiteral("pc");
+    }
+    plexAccount.login = kUser;
+    plexAccount.password = kPassword;
+    // The media server answers on its own thread, as a real one runs beside the program; it comes
+    // back to this thread before anyone reads what it saw.
+    QThread plexServerThread;
+    const auto stopPlexServer = [&] {
+        if (!plexServerThread.isRunning())
+            return;
+        QMetaObject::invokeMethod(
+            &plexServer.http(),
+            [&] {
+                plexServer.http().dropConnections();
+                plexServer.http().moveToThread(app.thread());
+            },
+            Qt::BlockingQueuedConnection);
+        plexServerThread.quit();
+        plexServerThread.wait();
+    };
+    const auto stopPlexServerOnExit = qScopeGuard(stopPlexServer);
+    if (plex) {
+        plexServer.generateLibrary(songs, library->albums(), library->artistCount(), library->playlists,
+                                   library->songsPerPlaylist);
+        plexAccount.resources = {PlexAccountFake::serverResource(QStringLiteral("Bench"), plexServer.port())};
+        setPlexAccountBaseUrl(plexAccount.baseUrl());
+        plexServer.http().moveToThread(&plexServerThread);
+        plexServerThread.start();
+    } else if (audioStation)
         dsm.generateLibrary(songs, library->albums(), library->artistCount(), library->playlists,
                             library->songsPerPlaylist);
     else if (mediaBrowser)
@@ -126,6 +167,8 @@ int main(int argc, char** argv)
                             : mediaBrowser ? mediaServer.baseUrl()
                                            : navidrome ? navidromeServer.baseUrl() : subsonic.baseUrl();
     const auto problems = [&] {
+        if (plex)
+            return plexAccount.problems() + plexServer.problems();
         return audioStation ? dsm.problems()
                : mediaBrowser ? mediaServer.problems()
                               : navidrome ? navidromeServer.problems() : subsonic.problems();
@@ -144,6 +187,10 @@ int main(int argc, char** argv)
     signInArgs.username = kUser;
     signInArgs.password = kPassword;
     runTask(signIn(model, signInArgs), 30000);
+    if (plex && model.loginState() == LoginState::selectPlexServer) {
+        PlexServerPicker picker(model);
+        runTask(retryConnection(picker), 30000);
+    }
     if (model.loginState() != LoginState::success)
         return fail(QStringLiteral("sign-in failed: ") + model.message().value_or(QStringLiteral("no message")));
 
@@ -162,6 +209,7 @@ int main(int argc, char** argv)
     runTask(syncLibrary(librarySyncService(), nullptr, true), 600000);
     const double seconds = wall.elapsed() / 1000.0;
     ticker.stop();
+    stopPlexServer();
 
     const qint64 songRows = stored(QStringLiteral("song"));
     if (songRows != songs)

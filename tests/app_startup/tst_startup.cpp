@@ -127,7 +127,7 @@ private slots:
         // A kind without a client class: the manager cannot make its client.
         auto credentials = std::make_shared<ServerCredentials>();
         credentials->username = QStringLiteral("bob");
-        auto server = ServerConfig::create(MusicServerType::plex, {HostInfo{"http://127.0.0.1:1/", true}}, {credentials});
+        auto server = ServerConfig::create(MusicServerType::audioStation, {HostInfo{"http://127.0.0.1:1/", true}}, {credentials});
         MusicServiceConfig::Identity identity{"dev-1", "Velorin", "0.1.0", "desk", "Linux", "desk"};
         MusicServiceConfig config(identity, server->id(), {server});
         fixture.store(QStringLiteral("music_server"), config.toJson(JsonForm::stored));

@@ -20,6 +20,7 @@
 #include "server/http/general_http_client.h"
 #include "server/jellyfin/register_media_browser_services.h"
 #include "server/music_service_manager.h"
+#include "server/plex/plex_service.h"
 #include "server/subsonic/subsonic_factories.h"
 #include "server/sync/connection_check.h"
 #include "settings/global_settings.h"
@@ -41,6 +42,8 @@ void registerClientFactories()
         registerMediaBrowserServices();
     if (!hasMusicServiceFactory(MusicServerType::audioStation))
         registerAudioStationService();
+    if (!hasMusicServiceFactory(MusicServerType::plex))
+        registerPlexService();
 }
 
 void joinNetworkState()
