@@ -20,6 +20,7 @@
 #include "server/config/music_service_config.h"
 #include "server/config/server_config.h"
 #include "server/config/server_credentials.h"
+#include "server/music_service_manager.h"
 #include "settings/global_settings.h"
 #include "settings/secret_box.h"
 #include "support/run_task.h"
@@ -124,7 +125,10 @@ private slots:
     {
         test::StartupFixture fixture;
         test::runTask(SecretBox::instance().open());
-        // A kind without a client class: the manager cannot make its client.
+        // A client that cannot be made: start-up logs it and goes on.
+        registerMusicServiceFactory(MusicServerType::audioStation, [](ServerConfig&, HttpClient*) -> std::shared_ptr<MusicService> {
+            throw std::runtime_error("no client");
+        });
         auto credentials = std::make_shared<ServerCredentials>();
         credentials->username = QStringLiteral("bob");
         auto server = ServerConfig::create(MusicServerType::audioStation, {HostInfo{"http://127.0.0.1:1/", true}}, {credentials});
