@@ -200,8 +200,11 @@ private slots:
         QCOMPARE(f.server->selectedSectionKey, std::optional<QString>("m1"));
         QCOMPARE(f.changes, 1);
 
-        // Cached: no second request unless forced.
-        runTask(f.client().getSections());
+        // Cached: no second request unless forced, and answering from the cache keeps it.
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(runTask(f.client().getSections()).size(), kept.size());
+            QCOMPARE(f.server->sections->size(), kept.size());
+        }
         QCOMPARE(f.fake.http().requestCount(), 1);
 
         // A selected section the server no longer lists gives way to the first one.

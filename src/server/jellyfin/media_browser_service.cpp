@@ -321,7 +321,7 @@ QCoro::Task<bool> MediaBrowserService::pingHost(std::optional<QString> baseUrl)
 QCoro::Task<QList<MSSection>> MediaBrowserService::getSections(bool forceRefresh)
 {
     if (!forceRefresh && server().sections && !server().sections->isEmpty())
-        co_return *server().sections;
+        co_return QList<MSSection>(*server().sections);   // a plain lvalue would be moved from
 
     const HttpRequestOptions options = isEmby()
         ? request(QStringLiteral("Users/") + userId() + QStringLiteral("/Views"))
