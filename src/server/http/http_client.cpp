@@ -296,6 +296,11 @@ HttpClient::HttpClient(HttpClientOptions options, QObject* parent)
 
 HttpClient::~HttpClient()
 {
+    // A client can be destroyed by a coroutine that a reply's own signal resumed (a time-out
+    // aborts the reply, whose `finished` resumes the owner of a short-lived client). Deleting the
+    // manager now would delete that reply in the middle of its emission, so it goes later.
+    m_network->setParent(nullptr);
+    m_network->deleteLater();
     // the waiting requests fail as cancelled instead of hanging for ever
     for (QNetworkReply* reply : m_network->findChildren<QNetworkReply*>())
         reply->abort();
