@@ -212,7 +212,11 @@ QUrl resolveProxyTarget(const QUrl& base, const QByteArray& pathAndQuery)
     QByteArray reference = "./" + path;
     if (q >= 0)
         reference += pathAndQuery.mid(q);
-    return base.resolved(QUrl::fromEncoded(reference, QUrl::TolerantMode));
+    // The base is a folder even when stored without its "/": its last segment stays.
+    QUrl folder = base;
+    if (!folder.path().endsWith(QLatin1Char('/')))
+        folder.setPath(folder.path() + QLatin1Char('/'));
+    return folder.resolved(QUrl::fromEncoded(reference, QUrl::TolerantMode));
 }
 
 ProxyHeaders rewriteResponseHeaders(const ProxyHeaders& upstream, const QUrl& target, const QUrl& base,

@@ -1,4 +1,5 @@
 #include "server/jellyfin/media_browser_service.h"
+#include "server/urls/url_join.h"
 
 #include "model/date_helpers.h"
 #include "model/jellyfin/jellyfin_readers.h"
@@ -277,7 +278,7 @@ QCoro::Task<bool> MediaBrowserService::signIn()
 {
     const ServerCredentials& credentials = requireCredentials();
     HttpRequestOptions options;
-    options.url = QUrl(currentBaseUrl() + QStringLiteral("Users/AuthenticateByName"));
+    options.url = joinUrl(currentBaseUrl(), QStringLiteral("Users/AuthenticateByName"));
     options.headers = authHeaders(credentials, kind());
     options.setHeader("content-type", "application/json");
     // The kind alone: a refused sign-in must never start a re-login.
@@ -301,7 +302,7 @@ QCoro::Task<bool> MediaBrowserService::relogin()
     if (!credentials)
         co_return false;
     HttpRequestOptions options;
-    options.url = QUrl(currentBaseUrl() + QStringLiteral("Users/AuthenticateByName"));
+    options.url = joinUrl(currentBaseUrl(), QStringLiteral("Users/AuthenticateByName"));
     options.headers = authHeaders(*credentials, kind());
     options.setHeader("content-type", "application/json");
     const QByteArray body = toJsonBody(loginBody(*credentials, kind()));

@@ -1,4 +1,5 @@
 #include "server/subsonic/navidrome_service.h"
+#include "server/urls/url_join.h"
 
 #include "model/navidrome_readers.h"
 #include "model/read_error.h"
@@ -159,7 +160,7 @@ QCoro::Task<bool> NavidromeService::signInRequest()
     if (!client)
         throw std::logic_error("The server client has no HTTP client");
     HttpRequestOptions request;
-    request.url = QUrl(currentBaseUrl() + QStringLiteral("auth/login"));
+    request.url = joinUrl(currentBaseUrl(), QStringLiteral("auth/login"));
     request.extras = makeRequestExtra(MusicServerType::navidrome);
     request.setHeader("Content-Type", "application/json");
     const HttpResponse response = co_await httpPost(*client, {}, {}, toJsonBody(loginBody(credentials, kind())),
@@ -177,7 +178,7 @@ QCoro::Task<bool> NavidromeService::relogin()
     const QByteArray body = toJsonBody(loginBody(requireCredentials(), kind()));
     const std::unique_ptr<HttpClient> plain = createPlainHttpClient();
     HttpRequestOptions request;
-    request.url = QUrl(currentBaseUrl() + QStringLiteral("auth/login"));
+    request.url = joinUrl(currentBaseUrl(), QStringLiteral("auth/login"));
     request.setHeader("Content-Type", "application/json");
     const HttpResponse response = co_await httpPost(*plain, {}, {}, body, std::move(request));
     acceptToken(jsonObject(response.json(), QStringLiteral("auth/login")));
