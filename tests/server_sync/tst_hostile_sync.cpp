@@ -1,0 +1,175 @@
+#include "generated_library.h"
+#include "real_client_fixture.h"
+
+#include "fakes/hostile/hostile_server.h"
+#include "model/app_localizations.h"
+#include "server/http/http_client.h"
+#include "server/music_service_manager.h"
+#include "server/signin/sign_in.h"
+#include "server/sync/library_sync.h"
+#include "support/log_capture.h"
+#include "support/run_task.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+#include <QtTest>
+
+using namespace velorin;
+using namespace velorin::test;
+
+Q_DECLARE_METATYPE(velorin::test::Hostility)
+
+namespace {
+
+const QString kUser = QStringLiteral("ann");
+const QString kPassword = QStringLiteral("pw");
+
+// The bound on what a sync against gigabyte replies may add to resident memory. The sanitizer
+// build keeps freed blocks in quarantine and copies on every realloc, so it gets more room; both
+// are far below what holding one such reply would take.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELORIN_TEST_ASAN 1
+#endif
+#endif
+#ifdef VELORIN_TEST_ASAN
+constexpr qint64 kMemoryBound = qint64(512) << 20;
+#else
+constexpr qint64 kMemoryBound = qint64(200) << 20;
+#endif
+
+// Resident memory now, from /proc.
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = status.readAll().split(' ');
+    return fields.value(1).toLongLong() * 4096;
+}
+
+// A Subsonic library behind a server that turns hostile on the song pages of the sync.
+struct HostileSync {
+    FirstStartFixture fixture;
+    FakeSubsonicServer server{kUser, kPassword, QStringLiteral("Velorin")};
+    HostileServer hostile{QUrl(server.baseUrl())};
+    HttpClientOptions saved = musicServiceManager().httpClient()->options();
+
+    HostileSync()
+    {
+        auto library = std::make_shared<GeneratedLibrary>();
+        library->songs = 30;
+        serveGeneratedLibrary(server, library);
+        SignInModel model;
+        model.serverType = MusicServerType::subsonic;
+        SignInArgs args;
+        args.address = hostile.baseUrl();
+        args.username = kUser;
+        args.password = kPassword;
+        runTask(signIn(model, args));
+        if (model.loginState() != LoginState::success)
+            qFatal("sign-in through the hostile server failed");
+    }
+    ~HostileSync() { musicServiceManager().httpClient()->setOptions(saved); }
+
+    void limit(int idleMs, int overallMs)
+    {
+        HttpClientOptions options = saved;
+        options.idleTimeoutMs = idleMs;
+        options.timeoutMs = overallMs;
+        musicServiceManager().httpClient()->setOptions(options);
+    }
+
+    // Runs one synchronisation; answers the error it ended with (none when it succeeded).
+    std::optional<HttpError> sync(int boundMs = 30000)
+    {
+        try {
+            runTask(syncLibrary(librarySyncService()), boundMs);
+        } catch (const HttpError& error) {
+            return error;
+        }
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+class TestHostileSync : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { setAppLocale(QLocale(QStringLiteral("en"))); }
+
+    // A server that holds a page for ever ends the sync with a time-out, and the next sync runs.
+    void stalledPageEndsTheSync_data()
+    {
+        QTest::addColumn<Hostility>("how");
+        QTest::addColumn<int>("idleMs");
+        QTest::addColumn<int>("overallMs");
+        QTest::newRow("never answers") << Hostility::silent << 400 << 0;
+        QTest::newRow("one byte at a time") << Hostility::slow << 1000 << 1500;
+    }
+    void stalledPageEndsTheSync()
+    {
+        QFETCH(Hostility, how);
+        QFETCH(int, idleMs);
+        QFETCH(int, overallMs);
+        HostileSync sync;
+        sync.hostile.misbehave("/rest/search3", how);
+        sync.hostile.setSlowIntervalMs(100);
+        sync.hostile.setBodyBytes(1 << 20);
+        sync.limit(idleMs, overallMs);
+        LogCapture logs;
+        QElapsedTimer clock;
+        clock.start();
+        const std::optional<HttpError> error = sync.sync();
+        QVERIFY(error);
+        QCOMPARE(error->kind(), HttpErrorKind::timeout);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!librarySyncService().syncId);
+        QVERIFY2(logs.contains(QStringLiteral("同步数据失败："), true), qPrintable(logs.dump()));
+
+        // The next one is not refused as "already running": it reaches the server again.
+        const int before = sync.hostile.hostileRequests();
+        QVERIFY(sync.sync());
+        QVERIFY(!logs.contains(QStringLiteral("同步数据任务正在进行或当前处于离线模式")));
+        QVERIFY(sync.hostile.hostileRequests() > before);
+    }
+
+    // Replies of a gigabyte end the sync with the size error, and are never held whole.
+    void hugeRepliesEndTheSyncWithTheSizeError_data()
+    {
+        QTest::addColumn<Hostility>("how");
+        QTest::newRow("declared 1 GiB") << Hostility::oversized;
+        QTest::newRow("endless chunked") << Hostility::endless;
+    }
+    void hugeRepliesEndTheSyncWithTheSizeError()
+    {
+        QFETCH(Hostility, how);
+        HostileSync sync;
+        sync.hostile.misbehave("/rest/search3", how);
+        sync.hostile.setBodyBytes(qint64(1) << 30);
+        QCOMPARE(sync.saved.maxBodyBytes, kDefaultMaxApiReplyBytes);
+        const qint64 baseline = residentBytes();
+        qint64 peak = baseline;
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] { peak = qMax(peak, residentBytes()); });
+        sampler.start(20);
+        const std::optional<HttpError> error = sync.sync(60000);
+        sampler.stop();
+        peak = qMax(peak, residentBytes());
+        QVERIFY(error);
+        QCOMPARE(error->kind(), HttpErrorKind::tooLarge);
+        QVERIFY2(error->message().contains(QString::number(kDefaultMaxApiReplyBytes)), qPrintable(error->message()));
+        QVERIFY(!librarySyncService().syncId);
+        const qint64 grew = peak - baseline;
+        qInfo("resident memory grew by %lld MiB during the sync", grew >> 20);
+        QVERIFY2(grew < kMemoryBound, qPrintable(QString::number(grew >> 20)));
+        // The server sent far less than it offered.
+        QVERIFY2(sync.hostile.bytesSent() < qint64(256) << 20, qPrintable(QString::number(sync.hostile.bytesSent())));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHostileSync)
+#include "tst_hostile_sync.moc"
