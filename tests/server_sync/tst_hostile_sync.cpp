@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace velorin;
 using namespace velorin::test;
 
@@ -135,6 +137,65 @@ private slots:
         QVERIFY(sync.sync());
         QVERIFY(!logs.contains(QStringLiteral("同步数据任务正在进行或当前处于离线模式")));
         QVERIFY(sync.hostile.hostileRequests() > before);
+    }
+
+    // One item that cannot be read costs that item only; the sync says how many it left out.
+    void unreadableItemsAreSkipped_data()
+    {
+        QTest::addColumn<QByteArray>("from");  // what is replaced in the reply, in songs s3 and s7 ...
+        QTest::addColumn<QByteArray>("to");    // ... and what by
+        QTest::addColumn<QString>("field");    // what the warning names
+        QTest::newRow("NaN disc number") << QByteArray("track=\"") << QByteArray("discNumber=\"NaN\" track=\"")
+                                         << "discNumber";
+        QTest::newRow("invalid UTF-8 in a title") << QByteArray("\" album=\"") << QByteArray("\xC3\x28\" album=\"")
+                                                  << "title";
+    }
+    void unreadableItemsAreSkipped()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(QString, field);
+        HostileSync sync;
+        auto library = std::make_shared<GeneratedLibrary>();
+        library->songs = 30;
+        sync.server.answer(QStringLiteral("search3"), [library, from, to](const RecordedRequest& request) {
+            const int count = generated::intQuery(request, QStringLiteral("songCount"), 20);
+            const int offset = generated::intQuery(request, QStringLiteral("songOffset"), 0);
+            QByteArray xml = "<searchResult3>";
+            for (int n = offset; n < qMin(library->songs, offset + count); ++n) {
+                QByteArray song = generated::songElement(*library, n);
+                if (n == 3 || n == 7)
+                    song.replace(song.indexOf(from), from.size(), to);
+                xml += song;
+            }
+            return xml + "</searchResult3>";
+        });
+        LogCapture logs;
+        QVERIFY(!sync.sync());
+        QCOMPARE(sync.fixture.count("song"), 28);
+        const QStringList warnings = logs.messages(LogLevel::warning);
+        for (const QString& id : {QStringLiteral("s3"), QStringLiteral("s7")}) {
+            const auto named = std::find_if(warnings.begin(), warnings.end(), [&](const QString& line) {
+                return line.contains(QStringLiteral(" ") + id + QStringLiteral(":")) && line.contains(field);
+            });
+            QVERIFY2(named != warnings.end(), qPrintable(logs.dump()));
+        }
+        QVERIFY2(logs.contains(QStringLiteral("Synchronisation skipped 2 unreadable item(s)")), qPrintable(logs.dump()));
+        QVERIFY(logs.contains(QStringLiteral("服务器数据同步完成")));
+    }
+
+    // A reply that is not well-formed as a whole is no item: it fails the sync.
+    void malformedReplyStillFails()
+    {
+        HostileSync sync;
+        sync.server.answer(QStringLiteral("search3"), [](const RecordedRequest&) {
+            return QByteArray("<searchResult3><song id=\"s1\" title=\"cut off");
+        });
+        LogCapture logs;
+        QVERIFY_THROWS_EXCEPTION(std::exception, runTask(syncLibrary(librarySyncService()), 30000));
+        QCOMPARE(sync.fixture.count("song"), 0);
+        QVERIFY(logs.contains(QStringLiteral("同步数据失败："), true));
+        QVERIFY(!librarySyncService().syncId);
     }
 
     // Replies of a gigabyte end the sync with the size error, and are never held whole.

@@ -1,5 +1,6 @@
 #include "server/jellyfin/media_browser_service.h"
 #include "server/urls/url_join.h"
+#include "model/unreadable_items.h"
 
 #include "model/date_helpers.h"
 #include "model/jellyfin/jellyfin_readers.h"
@@ -35,7 +36,7 @@ QList<T> readEach(const QJsonObject& reply, Read read)
 {
     QList<T> items;
     for (const QJsonValue& item : replyItems(reply))
-        items.append(read(itemObject(item)));
+        appendReadableJsonItem(items, QStringLiteral("item"), item, [&] { return read(itemObject(item)); });
     return items;
 }
 
@@ -248,7 +249,7 @@ QList<Song> MediaBrowserService::readSongs(const QJsonArray& items) const
     QList<Song> songs;
     songs.reserve(items.size());
     for (const QJsonValue& item : items)
-        songs.append(readSong(itemObject(item)));
+        appendReadableJsonItem(songs, QStringLiteral("song"), item, [&] { return readSong(itemObject(item)); });
     return songs;
 }
 

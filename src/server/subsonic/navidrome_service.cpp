@@ -1,4 +1,5 @@
 #include "server/subsonic/navidrome_service.h"
+#include "model/unreadable_items.h"
 #include "server/urls/url_join.h"
 
 #include "model/navidrome_readers.h"
@@ -81,7 +82,7 @@ auto nativePage(const HttpResponse& response, const QString& what, Read read, qi
 {
     QList<decltype(read(QJsonObject()))> items;
     for (const QJsonValue& item : jsonList(response))
-        items.append(read(jsonObject(item, what)));
+        appendReadableJsonItem(items, what, item, [&] { return read(jsonObject(item, what)); });
     return pageOf(items, totalCount(response), page, pageSize);
 }
 

@@ -11,6 +11,7 @@
 #include "database/row_deletes.h"
 #include "database/song_row.h"
 #include "database/song_store.h"
+#include "model/unreadable_items.h"
 #include "server/auth/crypto_text.h"
 #include "server/config/music_service_config.h"
 #include "server/data/album_data.h"
@@ -242,11 +243,14 @@ QCoro::Task<> syncLibrary(LibrarySyncService& service, std::shared_ptr<ServerCon
                 postTaskEvent(BackgroundTaskType::loadingData, false);
             }
         } running{service, syncId};
+        const qint64 unreadableBefore = unreadableItemCount();
         try {
             co_await runSteps(service, syncId, client, force);
         } catch (...) {
             error = std::current_exception();
         }
+        if (const qint64 skipped = unreadableItemCount() - unreadableBefore; skipped > 0)
+            logWarning(QStringLiteral("Synchronisation skipped %1 unreadable item(s)").arg(skipped));
     }
     if (error) {
         logError(QStringLiteral("同步数据失败：") + maskSecrets(describeError(error)));
