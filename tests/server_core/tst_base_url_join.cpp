@@ -36,8 +36,11 @@ private slots:
         QFETCH(QString, base);
         QFETCH(QString, path);
         QFETCH(QString, expected);
-        QCOMPARE(joinUrl(base, path).toString(QUrl::FullyEncoded), expected);
-        QCOMPARE(resolveProxyTarget(QUrl(base), path.toUtf8()).toString(QUrl::FullyEncoded), expected);
+        const QUrl joined = joinUrl(base, path);
+        QCOMPARE(joined.toString(QUrl::FullyEncoded), expected);
+        // The proxy gets the joined URL's whole path and sends it to the same place.
+        const QByteArray target = joined.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority).mid(1);
+        QCOMPARE(resolveProxyTarget(QUrl(base), target).toString(QUrl::FullyEncoded), expected);
     }
 
     void requestsAndLinksReachTheStoredBase_data()
