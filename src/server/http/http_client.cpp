@@ -77,7 +77,7 @@ struct ExchangeState {
             return;
         if (maxBodyBytes > 0 && declared > maxBodyBytes)
             abortWith(Abort::tooLarge);
-        else if (body.isEmpty() && declared <= (qint64(1) << 30))
+        else if (body.isEmpty() && declared <= (qint64(64) << 20))
             body.reserve(qsizetype(declared));
     }
     void abortWith(Abort why)
