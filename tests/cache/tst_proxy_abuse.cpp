@@ -9,6 +9,7 @@
 #include "support/temp_app_folder.h"
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QtTest>
 
