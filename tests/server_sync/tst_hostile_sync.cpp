@@ -84,10 +84,10 @@ struct HostileSync {
     }
 
     // Runs one synchronisation; answers the error it ended with (none when it succeeded).
-    std::optional<HttpError> sync(int boundMs = 30000)
+    std::optional<HttpError> sync(int boundMs = 30000, bool force = false)
     {
         try {
-            runTask(syncLibrary(librarySyncService()), boundMs);
+            runTask(syncLibrary(librarySyncService(), nullptr, force), boundMs);
         } catch (const HttpError& error) {
             return error;
         }
@@ -170,9 +170,12 @@ private slots:
             }
             return xml + "</searchResult3>";
         });
+        // No playlists, whose entries would bring the two songs back.
+        sync.server.answer(QStringLiteral("getPlaylists"), QByteArray("<playlists/>"));
         LogCapture logs;
-        QVERIFY(!sync.sync());
-        QCOMPARE(sync.fixture.count("song"), 28);
+        // The sign-in copied the library already; this sync reads the pages again.
+        QVERIFY(!sync.sync(30000, true));
+        QVERIFY2(sync.fixture.count("song") == 28, qPrintable(logs.dump()));
         const QStringList warnings = logs.messages(LogLevel::warning);
         for (const QString& id : {QStringLiteral("s3"), QStringLiteral("s7")}) {
             const auto named = std::find_if(warnings.begin(), warnings.end(), [&](const QString& line) {
