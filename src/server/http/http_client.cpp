@@ -122,6 +122,9 @@ QCoro::Task<Exchange> exchange(QPointer<QNetworkAccessManager> network, Wire wir
     std::unique_ptr<QNetworkReply, DeleteLater> reply(
         sendsBody(wire.method, wire.body) ? network->sendCustomRequest(request, wire.method, wire.body)
                                           : network->sendCustomRequest(request, wire.method));
+    // The network thread reads ahead only this far: without it, a server sending faster than
+    // this loop takes the body piles up in queued events before any size check sees it.
+    reply->setReadBufferSize(qint64(1) << 20);
     auto state = std::make_shared<ExchangeState>();
     state->reply = reply.get();
     state->maxBodyBytes = limits.maxBodyBytes;
