@@ -7,6 +7,9 @@
 #include <QNetworkAccessManager>
 #include <QRandomGenerator>
 #include <QTcpServer>
+#include <QTimer>
+
+#include <sys/socket.h>
 
 #include <unistd.h>
 
@@ -71,8 +74,22 @@ bool AudioProxy::start()
     m_server = server;
     m_token = newToken();
     server->accepted = [this](qintptr descriptor) { onNewConnection(descriptor); };
+    if (!m_refusalReport) {
+        m_refusalReport = new QTimer(this);
+        connect(m_refusalReport, &QTimer::timeout, this, &AudioProxy::reportRefusals);
+        m_refusalReport->start(m_options.refusalReportMs);
+    }
     logInfo(QStringLiteral("代理服务已启动，端口号: ") + QString::number(server->serverPort()));
     return true;
+}
+
+void AudioProxy::reportRefusals()
+{
+    // Any local process can knock: a count now and then, not an error line per knock.
+    if (m_refusals == 0)
+        return;
+    logWarning(QStringLiteral("[proxy] refused %1 request(s) without the proxy's token").arg(m_refusals));
+    m_refusals = 0;
 }
 
 void AudioProxy::stop()
@@ -138,7 +155,18 @@ QString AudioProxy::decodeSavePath(const QByteArray& value)
 
 void AudioProxy::onNewConnection(qintptr descriptor)
 {
+    if (activeRequests() >= m_options.maxConnections) {
+        // Refused on the spot: one non-blocking write of a fixed answer, no thread, no wait.
+        static const char busy[] = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        [[maybe_unused]] const ssize_t sent = ::send(int(descriptor), busy, sizeof(busy) - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+        ::close(int(descriptor));
+        return;
+    }
     ProxyExchange::Context ctx;
+    ctx.onUnauthorized = [self = QPointer<AudioProxy>(this)] {
+        if (self)
+            ++self->m_refusals;
+    };
     ctx.client = m_client;
     ctx.token = m_token;
     ctx.options = m_options;

@@ -10,6 +10,7 @@
 
 class QNetworkAccessManager;
 class QTcpServer;
+class QTimer;
 
 namespace velorin {
 
@@ -21,6 +22,13 @@ struct AudioProxyOptions {
     std::function<bool()> saveWhenStreaming;
     // The audio cache's "songs" folder; save paths must lie inside it. Empty: audioCacheFolder().
     QString cacheFolder;
+    // A request whose head has not fully arrived by then is dropped.
+    int headTimeoutMs = 10000;
+    // Connections served at once: the player's stream, a seek and the pre-caching with room to
+    // spare. Any beyond are answered 503 and closed on the spot, without a thread of their own.
+    int maxConnections = 12;
+    // How often the count of requests refused for a missing token is logged (one line each time).
+    int refusalReportMs = 60000;
 };
 
 // The local caching audio proxy. It listens on 127.0.0.1 at a port the system picks and
@@ -63,15 +71,21 @@ public:
     static QByteArray encodeSavePath(const QString& path);
     static QString decodeSavePath(const QByteArray& value);
 
+    // Requests refused for want of the token since the last report.
+    int unreportedRefusals() const { return m_refusals; }
+
 private:
     void onNewConnection(qintptr descriptor);
     void closeServer();
+    void reportRefusals();
 
     AudioProxyOptions m_options;
     QPointer<QObject> m_session; // owns the listener, the upstream client and the requests
     QPointer<QTcpServer> m_server;
     QPointer<QNetworkAccessManager> m_client;
     QByteArray m_token;
+    int m_refusals = 0;
+    QTimer* m_refusalReport = nullptr;
 };
 
 } // namespace velorin

@@ -19,6 +19,16 @@
 namespace velorin {
 namespace {
 
+// No audio container starts with "<" or "{" (ID3, frame sync, fLaC, OggS, RIFF, ftyp...);
+// an XML or JSON error page does, after optional white space or a byte-order mark.
+bool looksLikeTextBody(QByteArray head)
+{
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head.remove(0, 3);
+    head = head.trimmed();
+    return head.startsWith('<') || head.startsWith('{');
+}
+
 // Paths held by a writer; read by the cache trimming and written from the owner's thread.
 std::mutex& activeLock()
 {
@@ -59,6 +69,8 @@ QString cacheMarkerPath(const QString& cachePath)
 // The writer thread and what it shares with the owner. Callbacks go back to the owner's
 // thread through `context`, which lives there.
 struct CacheWriter::Worker {
+    static constexpr qsizetype kHeadBytes = 16;
+
     QFile file;
     std::mutex lock;
     std::condition_variable wake;
@@ -74,6 +86,7 @@ struct CacheWriter::Worker {
     std::function<void(bool)> done;
     std::unique_ptr<QObject> context;
     std::thread thread;
+    QByteArray head; // the file's first bytes, to tell an audio file from a server's error page
 
     // With `lock` held.
     bool take(const QByteArray& chunk)
@@ -107,6 +120,8 @@ struct CacheWriter::Worker {
                 chunk = std::move(queue.front());
                 queue.pop_front();
             }
+            if (head.size() < kHeadBytes)
+                head += chunk.left(kHeadBytes - head.size());
             const bool ok = failed || file.write(chunk) == chunk.size();
             std::function<void()> notify;
             {
@@ -125,11 +140,16 @@ struct CacheWriter::Worker {
         file.close();
         bool ok = flushed && file.error() == QFileDevice::NoError;
         const QString path = file.fileName();
+        // A server may answer a stream with 200 and an XML or JSON error: that is no song.
+        const bool notAudio = ok && looksLikeTextBody(head);
+        ok = ok && !notAudio;
         if (ok)
             ok = QFile::remove(cacheMarkerPath(path)) || !QFile::exists(cacheMarkerPath(path));
         if (!ok)
             removeBoth(path);
-        post([this, ok] {
+        post([this, ok, notAudio] {
+            if (notAudio)
+                logWarning(QStringLiteral("缓存失败：") + QStringLiteral("the body is not audio, not kept: ") + file.fileName());
             releasePath(file.fileName());
             auto callback = std::move(done);
             thread.join(); // it has returned by now

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace velorin {
 namespace {
@@ -33,6 +34,20 @@ ProxyExchange::ProxyExchange(qintptr descriptor, Context context, QObject* paren
             pump();
         }
     });
+    // A caller that opens a connection and never finishes its request is not waited for.
+    auto* headTimer = new QTimer(this);
+    headTimer->setSingleShot(true);
+    connect(headTimer, &QTimer::timeout, this, [this] {
+        if (m_headParsed || m_completed)
+            return;
+        m_completed = true;
+        m_upstreamDone = true;
+        if (m_player)
+            m_player->abort();
+        logTrace(QStringLiteral("[proxy] request head not complete in time, dropped"));
+        maybeDelete();
+    });
+    headTimer->start(m_ctx.options.headTimeoutMs);
 }
 
 ProxyExchange::~ProxyExchange()
@@ -90,7 +105,7 @@ void ProxyExchange::onRequestBytes()
     }
 }
 
-void ProxyExchange::answerPlainly(int status, const QByteArray& reason, const QByteArray& body)
+void ProxyExchange::answerPlainly(int status, const QByteArray& reason, const QByteArray& body, bool logged)
 {
     m_headSent = true;
     m_upstreamDone = true;
@@ -104,7 +119,8 @@ void ProxyExchange::answerPlainly(int status, const QByteArray& reason, const QB
         m_player->send(out);
         m_player->finish();
     }
-    logRequest(status, status >= 400);
+    if (logged)
+        logRequest(status, status >= 400);
     maybeDelete();
 }
 
@@ -119,7 +135,9 @@ void ProxyExchange::handleRequest()
     else if (t == prefix || t.startsWith(prefix + '?'))
         rest = t.mid(prefix.size());
     else {
-        answerPlainly(403, "Forbidden");
+        if (m_ctx.onUnauthorized)
+            m_ctx.onUnauthorized();
+        answerPlainly(403, "Forbidden", {}, false);
         return;
     }
 

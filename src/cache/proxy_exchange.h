@@ -31,6 +31,8 @@ public:
         QByteArray token;
         AudioProxyOptions options;
         QString cacheFolder;
+        // Called for each request refused for want of the token (logged in bulk elsewhere).
+        std::function<void()> onUnauthorized;
     };
 
     // Takes over `descriptor`, the player's accepted socket.
@@ -42,7 +44,8 @@ private:
 
     void onRequestBytes();
     void handleRequest();
-    void answerPlainly(int status, const QByteArray& reason, const QByteArray& body = {});
+    // `logged`: false for refusals that are only counted (see Context::onUnauthorized).
+    void answerPlainly(int status, const QByteArray& reason, const QByteArray& body = {}, bool logged = true);
     void sendHead();
     void decideTee(int status, const ProxyHeaders& upstream, bool decoded);
     void pump();

@@ -208,8 +208,10 @@ QUrl resolveProxyTarget(const QUrl& base, const QByteArray& pathAndQuery)
 {
     const qsizetype q = pathAndQuery.indexOf('?');
     const QByteArray path = q < 0 ? pathAndQuery : pathAndQuery.left(q);
-    // "./" keeps a first segment with a colon from being read as a scheme.
-    QByteArray reference = "./" + path;
+    // The stream URL's whole path follows the token, so it is taken from the host's root,
+    // whatever the base's own path and however it ends; the leading "/" also keeps a first
+    // segment with a colon from being read as a scheme.
+    QByteArray reference = "/" + path;
     if (q >= 0)
         reference += pathAndQuery.mid(q);
     return base.resolved(QUrl::fromEncoded(reference, QUrl::TolerantMode));

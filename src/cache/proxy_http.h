@@ -59,8 +59,8 @@ HeadParse parseResponseHead(const QByteArray& buffer, HttpResponseHead& out, qsi
 // every "X-Velorin-" header, which would tell the server the user's local paths.
 ProxyHeaders forwardedRequestHeaders(const ProxyHeaders& incoming);
 
-// The server URL for a request: `base` resolved against the request's path and query
-// (RFC 3986; `pathAndQuery` without its leading "/").
+// The server URL for a request: the request's path (the stream URL's whole path, given
+// without its leading "/") and query on the origin of `base`.
 QUrl resolveProxyTarget(const QUrl& base, const QByteArray& pathAndQuery);
 
 // The proxy's agent name in the 214 warning.

@@ -39,6 +39,8 @@ constexpr qint64 kMaxWaiting = 2 * 1024 * 1024;
 constexpr qint64 kHeadSlice = 16 * 1024;
 // A wait for the player or the disk looks at `stop` this often.
 constexpr int kPlayerWaitSliceMs = 20;
+// A stream whose server sends nothing for this long is given up (it may still be slow).
+constexpr int kStreamIdleMs = 30000;
 
 bool sameText(const QByteArray& a, const char* b)
 {
@@ -121,19 +123,25 @@ struct SocketUpstream::Shared {
         // The owner joins the thread before it goes, so it is alive while the thread runs.
         QMetaObject::invokeMethod(upstream, [upstream] { emit upstream->readyRead(); }, Qt::QueuedConnection);
     }
+    bool idleExpired = false;
     bool stopping()
     {
         std::lock_guard guard(lock);
         return stop;
     }
-    // Waits for `events` on the socket; false when stopped or on a poll error.
+    // Waits for `events` on the socket; false when stopped, on a poll error, or when the
+    // server stays silent for the idle limit (then `idleExpired` is set).
     bool waitFor(short events)
     {
         for (;;) {
             pollfd fds[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
-            const int n = ::poll(fds, 2, -1);
+            const int n = ::poll(fds, 2, kStreamIdleMs);
             if (n < 0 && errno == EINTR)
                 continue;
+            if (n == 0) {
+                idleExpired = true;
+                return false;
+            }
             if (n < 0 || (fds[1].revents & POLLIN) || stopping())
                 return false;
             if (fds[0].revents)
@@ -147,6 +155,15 @@ namespace {
 struct Run {
     SocketUpstream::Shared& s;
     SocketUpstream* upstream;
+
+    // A server that went silent ends the stream as broken; it is not waited for without end.
+    bool failIfIdle()
+    {
+        if (!s.idleExpired)
+            return false;
+        fail(QStringLiteral("No data from the server for %1 s").arg(kStreamIdleMs / 1000));
+        return true;
+    }
 
     void fail(const QString& error)
     {
@@ -280,8 +297,10 @@ struct Run {
             if (::connect(s.fd, reinterpret_cast<sockaddr*>(&storage), length) != 0) {
                 code = errno;
                 if (code == EINPROGRESS) {
-                    if (!s.waitFor(POLLOUT))
+                    if (!s.waitFor(POLLOUT)) {
+                        failIfIdle();
                         return false; // stopped
+                    }
                     socklen_t size = sizeof(code);
                     if (::getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &code, &size) != 0)
                         code = errno;
@@ -310,7 +329,8 @@ struct Run {
                 continue;
             if ((errno == EAGAIN || errno == EWOULDBLOCK) && s.waitFor(POLLOUT))
                 continue;
-            fail(systemError(errno));
+            if (!failIfIdle())
+                fail(systemError(errno));
             return false;
         }
         s.request.clear();
@@ -328,7 +348,7 @@ struct Run {
                 continue;
             if ((errno == EAGAIN || errno == EWOULDBLOCK) && s.waitFor(POLLIN))
                 continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
+            if (!failIfIdle() && errno != EAGAIN && errno != EWOULDBLOCK)
                 fail(systemError(errno));
             return -1;
         }

@@ -36,7 +36,8 @@ struct XmlNode {
 constexpr int kMaxXmlDepth = 256;
 
 // Parses a whole document and returns its root element. Throws ReadError on malformed
-// documents, invalid encoding or nesting deeper than kMaxXmlDepth.
+// documents or nesting deeper than kMaxXmlDepth. In a UTF-8 document, a byte that is not
+// UTF-8 becomes kInvalidUtf8Mark (see unreadable_items.h) instead of failing the whole reply.
 XmlNode parseXmlDocument(const QByteArray& data);
 
 // The child nodes of `node` that are elements, in document order, evaluated lazily.

@@ -1,4 +1,5 @@
 #include "server/music_service.h"
+#include "server/urls/url_join.h"
 
 #include "server/auth/request_auth.h"
 #include "server/http/http_client.h"
@@ -89,7 +90,7 @@ HttpRequestOptions MusicService::buildRequest(const QString& path, QueryItems qu
     if (placement == AuthPlacement::kindDefault)
         placement = kind() == MusicServerType::subsonic ? AuthPlacement::query : AuthPlacement::headers;
     HttpRequestOptions options;
-    options.url = QUrl(currentBaseUrl() + path);
+    options.url = joinUrl(currentBaseUrl(), path);
     options.query = std::move(query);
     if (placement == AuthPlacement::query)
         options.query.append(authQuery(credentials, kind()));

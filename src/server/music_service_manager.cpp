@@ -4,6 +4,7 @@
 #include "base/task.h"
 #include "server/config/music_service_config.h"
 #include "server/errors/kind_interceptors.h"
+#include "settings/global_settings.h"
 
 #include <QHash>
 
@@ -57,6 +58,9 @@ void MusicServiceManager::createServerHttpClient()
 {
     HttpClientOptions clientOptions;
     clientOptions.connectTimeoutMs = m_options.connectTimeoutMs;
+    clientOptions.idleTimeoutMs = m_options.idleTimeoutMs;
+    clientOptions.timeoutMs = m_options.requestTimeoutMs;
+    clientOptions.maxBodyBytes = m_options.maxReplyBytes;
     m_httpClient = std::make_unique<HttpClient>(clientOptions);
     const QPointer<MusicServiceManager> self(this);
     m_httpClient->addInterceptor(std::make_shared<ReloginInterceptor>(
@@ -113,7 +117,13 @@ std::shared_ptr<MusicService> MusicServiceManager::currentMusicServer() const
 
 MusicServiceManager& musicServiceManager()
 {
-    static MusicServiceManager* manager = new MusicServiceManager();
+    static MusicServiceManager* manager = [] {
+        const DataFetchSettings& limits = GlobalSettings::instance().dataFetch;
+        MusicServiceManagerOptions options;
+        options.requestTimeoutMs = limits.apiRequestTimeoutSeconds * 1000;
+        options.maxReplyBytes = qint64(limits.maxApiReplyMiB) * 1024 * 1024;
+        return new MusicServiceManager(options);
+    }();
     return *manager;
 }
 

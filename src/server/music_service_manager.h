@@ -27,6 +27,11 @@ std::shared_ptr<MusicService> serviceFor(ServerConfig& server, HttpClient* httpC
 // Settings of the shared server client; tests shorten the times.
 struct MusicServiceManagerOptions {
     int connectTimeoutMs = 5000;
+    // API requests: no byte for this long fails them; so does taking longer than the whole
+    // limit, or an answer larger than the size limit (0: none).
+    int idleTimeoutMs = kApiIdleTimeoutMs;
+    int requestTimeoutMs = 300000;
+    qint64 maxReplyBytes = kDefaultMaxApiReplyBytes;
     int keepAliveIntervalMs = 60000;
     PlainClientTimeouts repeatTimeouts;
 };

@@ -2,6 +2,8 @@
 
 #include "settings/settings_fields.h"
 
+#include <algorithm>
+
 namespace velorin {
 
 DataFetchSettings DataFetchSettings::fromJson(const QJsonObject& j)
@@ -15,6 +17,8 @@ DataFetchSettings DataFetchSettings::fromJson(const QJsonObject& j)
     s.fetchIntervalOfSong = int(integer(j, "fetchIntervalOfSong", 1));
     s.fetchIntervalOfAlbum = int(integer(j, "fetchIntervalOfAlbum", 1));
     s.fetchIntervalOfArtist = int(integer(j, "fetchIntervalOfArtist", 1));
+    s.apiRequestTimeoutSeconds = int(std::clamp<qint64>(integer(j, "apiRequestTimeoutSeconds", 300), 0, 86400));
+    s.maxApiReplyMiB = int(std::clamp<qint64>(integer(j, "maxApiReplyMiB", 64), 0, 1 << 20));
     if (const auto ms = optionalInteger(j, "lastFetchTimeOfFavorite")) {
         constexpr qint64 limit = 8640000000000000;
         if (*ms > limit || *ms < -limit)
@@ -34,6 +38,8 @@ QJsonObject DataFetchSettings::toJson() const
         {"fetchIntervalOfSong", fetchIntervalOfSong},
         {"fetchIntervalOfAlbum", fetchIntervalOfAlbum},
         {"fetchIntervalOfArtist", fetchIntervalOfArtist},
+        {"apiRequestTimeoutSeconds", apiRequestTimeoutSeconds},
+        {"maxApiReplyMiB", maxApiReplyMiB},
         {"lastFetchTimeOfFavorite",
          lastFetchTimeOfFavorite ? jsonfield::timeValue(*lastFetchTimeOfFavorite) : QJsonValue()},
     };

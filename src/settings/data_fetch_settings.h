@@ -17,6 +17,10 @@ struct DataFetchSettings {
     int fetchIntervalOfAlbum = 1;
     int fetchIntervalOfArtist = 1;
     std::optional<QDateTime> lastFetchTimeOfFavorite;  // stored as milliseconds since the epoch
+    // Limits of every request to a server's API (not of audio, which streams): the longest a
+    // request may take as a whole, and the largest answer it may bring; 0 turns either off.
+    int apiRequestTimeoutSeconds = 300;
+    int maxApiReplyMiB = 64;
 
     static DataFetchSettings fromJson(const QJsonObject& json);
     QJsonObject toJson() const;

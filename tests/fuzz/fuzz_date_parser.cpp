@@ -1,4 +1,5 @@
 // Feeds arbitrary text to the date helpers.
+// fuzz-covers: src/model/date_helpers.cpp src/model/text_form.cpp
 #include "model/date_helpers.h"
 #include "model/read_error.h"
 #include "model/text_form.h"

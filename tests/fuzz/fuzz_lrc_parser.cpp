@@ -1,3 +1,4 @@
+// fuzz-covers: src/lyrics/lrc_parser.cpp
 #include "lyrics/lrc_parser.h"
 
 #include <QString>

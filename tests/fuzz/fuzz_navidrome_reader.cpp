@@ -1,4 +1,5 @@
 // Feeds arbitrary bytes as JSON to every Navidrome reader and the lyric converters.
+// fuzz-covers: src/model/json_fields.cpp src/model/navidrome_readers.cpp src/model/server_lyrics.cpp
 #include "model/json_fields.h"
 #include "model/navidrome_readers.h"
 #include "model/read_error.h"

@@ -1,4 +1,5 @@
 // Feeds arbitrary bytes to the XML document parser and every Subsonic reader.
+// fuzz-covers: src/model/xml_node.cpp src/model/subsonic_readers.cpp
 #include "model/read_error.h"
 #include "model/subsonic_readers.h"
 #include "model/xml_node.h"

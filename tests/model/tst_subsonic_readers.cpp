@@ -1,5 +1,6 @@
 #include "model/read_error.h"
 #include "model/subsonic_readers.h"
+#include "model/unreadable_items.h"
 #include "model/xml_node.h"
 
 #include <QtTest>
@@ -133,7 +134,6 @@ private slots:
         QTest::addColumn<QByteArray>("xml");
         QTest::newRow("deep nesting") << QByteArray("<a>").repeated(100000);
         QTest::newRow("unclosed") << QByteArray("<a><b></a>");
-        QTest::newRow("invalid utf-8") << QByteArray("<a t=\"\xff\xfe\"/>");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("two roots") << QByteArray("<a/><b/>");
     }
@@ -141,6 +141,14 @@ private slots:
     {
         QFETCH(QByteArray, xml);
         QVERIFY_THROWS_EXCEPTION(ReadError, parseXmlDocument(xml));
+    }
+
+    // A stray byte that is not UTF-8 costs only the attribute holding it, which says so.
+    void invalidUtf8BytesAreMarked()
+    {
+        const XmlNode root = parseXmlDocument(QByteArray("<a t=\"x\xff\xfey\" u=\"\xc3\xa9\"/>"));
+        QCOMPARE(root.attribute(u"t"), std::optional<QString>(QStringLiteral("x") + QChar(kInvalidUtf8Mark) + QChar(kInvalidUtf8Mark) + QStringLiteral("y")));
+        QCOMPARE(root.attribute(u"u"), std::optional<QString>(QStringLiteral("\u00e9")));
     }
 
     void childElementsSkipText()

@@ -1,6 +1,7 @@
 #include "audio_files.h"
 #include "player_fixture.h"
 
+#include "fakes/hostile/hostile_server.h"
 #include "player/mpv/libmpv.h"
 #include "support/fake_http_server.h"
 #include "support/log_capture.h"
@@ -237,6 +238,36 @@ private slots:
         QVERIFY(player.isPlaying());
         queue.post(PlayerEvent::ofQueue(QList<QueueItem>{}));
         QVERIFY(test::waitUntil([&] { return !player.isPlaying(); }, 2000));
+    }
+
+    // A server that answers the stream with 200 and an XML error: libmpv gives up on the file;
+    // that is a playback error (logged, toasted) and the queue goes on to the next song.
+    void unplayableStreamIsAnErrorAndTheQueueMovesOn()
+    {
+        test::LogCapture log;
+        test::HostileServer server;
+        server.misbehave("/song/a", test::Hostility::errorAs200);
+        test::FakeQueue queue;
+        queue.setQueue(test::queueOf({test::songItem(QStringLiteral("a")), test::songItem(QStringLiteral("b"), m_short)}));
+        test::FixedSettings settings;
+        test::FakeProxy proxy;
+        proxy.ports = {server.port()};
+        QStringList toasts;
+        LocalPlayer::Options options = test::silentPlayerOptions();
+        options.showErrorToast = [&toasts](const QString& text) { toasts << text; };
+        LocalPlayer player(queue, settings, proxy, options);
+
+        test::runTask(player.play());
+        QVERIFY(test::waitUntil([&] { return queue.skips == 1; }, 8000));
+        QCOMPARE(toasts.size(), 1);
+        QVERIFY2(toasts.first().startsWith(QStringLiteral("Song a: ")), qPrintable(toasts.first()));
+        const QStringList errors = log.messages(LogLevel::error);
+        QVERIFY2(std::any_of(errors.cbegin(), errors.cend(),
+                             [](const QString& m) { return m.startsWith(QStringLiteral("播放异常：")) && m.contains("Song a"); }),
+                 qPrintable(log.dump()));
+        // The next song plays.
+        QVERIFY(test::waitUntil([&] { return player.isPlaying() && player.position() > 0ms; }, 5000));
+        QCOMPARE(player.engine().firstItem()->url, QUrl::fromLocalFile(m_short).toString());
     }
 
     void refusedConnectionRightAfterPlayRestartsTheProxy()

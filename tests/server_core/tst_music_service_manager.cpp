@@ -60,7 +60,10 @@ private slots:
         manager.loadConfig(*config);
         QCOMPARE(manager.keepAliveTimer()->interval(), 60000);
         QCOMPARE(manager.httpClient()->options().connectTimeoutMs, 5000);
-        QCOMPARE(manager.httpClient()->options().timeoutMs, 0);
+        // API requests: an overall limit, an idle limit and a size limit by default
+        QCOMPARE(manager.httpClient()->options().timeoutMs, 300000);
+        QCOMPARE(manager.httpClient()->options().idleTimeoutMs, 30000);
+        QCOMPARE(manager.httpClient()->options().maxBodyBytes, qint64(64) << 20);
         QCOMPARE(manager.httpClient()->interceptors().size(), std::size_t(6));
     }
 

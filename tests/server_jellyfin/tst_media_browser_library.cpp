@@ -269,8 +269,9 @@ private slots:
         auto& f = make(false);
         f.fake.answerNext("GET", "/Artists", FakeReply::json(R"({"TotalRecordCount":1})"));
         QVERIFY_THROWS_EXCEPTION(std::exception, runTask(f.client().getArtists()));
+        // one item that is not an object is left out; the page still reads
         f.fake.answerNext("GET", "/Artists", FakeReply::json(R"({"Items":[1]})"));
-        QVERIFY_THROWS_EXCEPTION(std::exception, runTask(f.client().getArtists()));
+        QCOMPARE(runTask(f.client().getArtists()).items.size(), 0);
     }
 };
 

@@ -172,30 +172,33 @@ private slots:
         QTest::addColumn<bool>("incremental");
         QTest::addColumn<int>("local");
         QTest::addColumn<int>("onServer");
-        QTest::addColumn<bool>("countKnown");
+        QTest::addColumn<int>("reported");  // the scan status's count; -1: none
         QTest::addColumn<bool>("force");
         QTest::addColumn<int>("songsAfter");
         QTest::addColumn<QString>("log");
-        QTest::newRow("incremental off, empty mirror: copied") << false << 0 << 20 << true << false << 20 << "服务器数据同步完成";
-        QTest::newRow("incremental off, partial mirror") << false << 10 << 20 << true << false << 10 << "增量同步未开启，无需同步数据";
-        QTest::newRow("mirror holds as many") << true << 20 << 20 << true << false << 20 << "服务端歌曲数量少于本地歌曲数量，无需同步";
-        QTest::newRow("no scan count: nothing, even when empty") << true << 0 << 20 << false << false << 0
-                                                                 << "服务端歌曲数量少于本地歌曲数量，无需同步";
-        QTest::newRow("forced: section emptied first") << false << 20 << 5 << true << true << 5 << "服务器数据同步完成";
+        QTest::newRow("incremental off, empty mirror: copied") << false << 0 << 20 << 20 << false << 20 << "服务器数据同步完成";
+        QTest::newRow("incremental off, partial mirror") << false << 10 << 20 << 20 << false << 10 << "增量同步未开启，无需同步数据";
+        QTest::newRow("mirror holds as many") << true << 20 << 20 << 20 << false << 20 << "服务端歌曲数量少于本地歌曲数量，无需同步";
+        // An optional count that is missing or 0 says nothing about an empty mirror.
+        QTest::newRow("no scan count, empty mirror: copied") << true << 0 << 20 << -1 << false << 20 << "服务器数据同步完成";
+        QTest::newRow("count 0, empty mirror: copied") << false << 0 << 20 << 0 << false << 20 << "服务器数据同步完成";
+        QTest::newRow("no scan count, mirror held") << true << 10 << 20 << -1 << false << 10
+                                                    << "服务端歌曲数量少于本地歌曲数量，无需同步";
+        QTest::newRow("forced: section emptied first") << false << 20 << 5 << 5 << true << 5 << "服务器数据同步完成";
     }
     void decisions()
     {
         QFETCH(bool, incremental);
         QFETCH(int, local);
         QFETCH(int, onServer);
-        QFETCH(bool, countKnown);
+        QFETCH(int, reported);
         QFETCH(bool, force);
         QFETCH(int, songsAfter);
         QFETCH(QString, log);
         SyncFixture fixture;
         ScriptedMusicService& client = fixture.client();
         fillLibrary(client, onServer);
-        reportSongCount(client, countKnown ? std::optional<qint64>(onServer) : std::nullopt);
+        reportSongCount(client, reported >= 0 ? std::optional<qint64>(reported) : std::nullopt);
         QList<Song> stored;
         for (int n = 0; n < local; ++n) {
             Song song = librarySong(n);

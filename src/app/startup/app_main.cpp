@@ -11,6 +11,7 @@
 #include "app/startup/window_restore.h"
 #include "base/app_paths.h"
 #include "base/logging.h"
+#include "base/private_folders.h"
 #include "base/secret_mask.h"
 #include "base/task.h"
 #include "database/schema.h"
@@ -144,6 +145,13 @@ bool storedDebugMode()
     }
 }
 
+void reportSetAsideSettingsFile()
+{
+    const QString backup = PreferenceStore::instance().backupPath();
+    if (!backup.isEmpty())
+        logError(QStringLiteral("配置文件无法读取，已备份为 %1，使用默认设置").arg(backup));
+}
+
 int runMain(int argc, char* argv[])
 {
     QApplication app(argc, argv);
@@ -157,6 +165,7 @@ int runMain(int argc, char* argv[])
         return 1;
     }
 
+    makeProfilePrivate();
     PreferenceStore::instance().open();
     try {
         initLogging({AppPaths::supportFolder(), storedDebugMode(), {}});
@@ -165,6 +174,7 @@ int runMain(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", e.what());
     }
     qInstallMessageHandler(logQtMessage);
+    reportSetAsideSettingsFile();
 
     PlayerService& players = PlayerService::instance();
     players.setSettings(std::make_shared<GlobalPlaybackSettings>());

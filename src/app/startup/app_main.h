@@ -9,4 +9,8 @@ int runMain(int argc, char* argv[]);
 // The logging switch read straight from the store, before the settings load.
 bool storedDebugMode();
 
+// The store opens before logging starts, so its report that an unreadable settings file was
+// set aside would reach no log file: this logs it again once logging is up.
+void reportSetAsideSettingsFile();
+
 } // namespace velorin

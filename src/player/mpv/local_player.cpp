@@ -64,6 +64,7 @@ LocalPlayer::LocalPlayer(QueueControl& controller, const PlaybackSettings& setti
     , m_proxy(proxy)
     , m_engine(std::make_unique<MpvEngine>(options.engine))
     , m_session(options.session)
+    , m_showErrorToast(std::move(options.showErrorToast))
 {
     if (!m_session) {
         m_ownSession = std::make_unique<AudioSession>();
@@ -114,6 +115,9 @@ QCoro::Task<> LocalPlayer::startUp()
     });
     connect(m_engine.get(), &MpvEngine::completedChanged, this, [this](bool completed) {
         spawn(onCompleted(completed), QStringLiteral("[player]播放完成"));
+    });
+    connect(m_engine.get(), &MpvEngine::playbackFailed, this, [this](const QString& reason) {
+        spawn(onPlaybackFailed(reason), QStringLiteral("[player]播放异常"));
     });
 
     m_session->configure(allowMixing());
@@ -457,6 +461,23 @@ QCoro::Task<> LocalPlayer::onCompleted(bool completed)
     if (!self || !moved)
         co_return;
     logDebug("[player]自动播放下一首");
+    m_autoPlay = true;
+    co_await play();
+}
+
+QCoro::Task<> LocalPlayer::onPlaybackFailed(QString reason)
+{
+    QPointer<LocalPlayer> self(this);
+    const std::optional<QueueItem> current = controller().currentItem();
+    const QString title = current ? current->title : QString();
+    logError(QStringLiteral("播放异常：") + maskSecrets(reason) + (title.isEmpty() ? QString() : QStringLiteral(" (") + title + QLatin1Char(')')));
+    if (m_showErrorToast)
+        m_showErrorToast(title.isEmpty() ? reason : title + QStringLiteral(": ") + reason);
+    // The song cannot be played: go on with the queue as at the end of a song, not stay at 0:00.
+    const bool wasPlaying = m_engine->isPlaying() || m_playRequested;
+    const bool moved = co_await controller().skipToNext();
+    if (!self || !moved || !wasPlaying)
+        co_return;
     m_autoPlay = true;
     co_await play();
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,8 @@ public:
         MpvEngine::Options engine;
         bool allowMixing = false;      // allowPlayWithOtherApps of the personalization settings
         AudioSession* session = nullptr; // none: the desktop session (focus always granted)
+        // The error toast a song that cannot be played shows; none: it is only logged.
+        std::function<void(const QString&)> showErrorToast;
     };
 
     LocalPlayer(QueueControl& controller, const PlaybackSettings& settings, AudioProxyControl& proxy,
@@ -75,6 +78,7 @@ private:
     QCoro::Task<> fadeIn(double target, std::chrono::milliseconds step);
     QCoro::Task<> onCompleted(bool completed);
     QCoro::Task<> onErrorText(QString text);
+    QCoro::Task<> onPlaybackFailed(QString reason);
     QCoro::Task<> onQueueChanged(QList<QueueItem> items);
     void onBuffering(bool buffering);
     void cancelFade();
@@ -87,6 +91,7 @@ private:
     std::unique_ptr<MpvEngine> m_engine;
     std::unique_ptr<AudioSession> m_ownSession;
     AudioSession* m_session;
+    std::function<void(const QString&)> m_showErrorToast;
     std::optional<std::chrono::milliseconds> m_pendingSeek;
     bool m_sawBuffering = false;
     std::optional<QString> m_startedItemId;

@@ -188,11 +188,14 @@ void MpvEngine::handleEvent(const mpv_event& event)
         break;
     case MPV_EVENT_END_FILE: {
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
-        if (end && end->playlist_entry_id == m_entryId) {
+        const bool current = end && end->playlist_entry_id == m_entryId;
+        if (current) {
             m_awaitingLoad = false;
             m_seekAfterLoad.reset();
         }
         setLoading(false);
+        if (current && end->reason == MPV_END_FILE_REASON_ERROR)
+            emit playbackFailed(QString::fromUtf8(libmpv().errorString(end->error)));
         break;
     }
     default:

@@ -75,6 +75,9 @@ signals:
     // A libmpv log message at level "error" or worse, unmasked: it may name the URL.
     void errorText(const QString& text);
     void fileLoaded();
+    // The current file ended because it could not be played (not found, not a format libmpv
+    // knows, a broken stream); `reason` is libmpv's text for the error.
+    void playbackFailed(const QString& reason);
 
 private:
     static void onWakeup(void* self);

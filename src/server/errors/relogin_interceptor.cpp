@@ -9,6 +9,8 @@ std::unique_ptr<HttpClient> createPlainHttpClient(const PlainClientTimeouts& tim
     HttpClientOptions options;
     options.connectTimeoutMs = timeouts.connectTimeoutMs;
     options.timeoutMs = timeouts.overallTimeoutMs;
+    options.idleTimeoutMs = timeouts.idleTimeoutMs;
+    options.maxBodyBytes = timeouts.maxBodyBytes;
     return std::make_unique<HttpClient>(options);
 }
 

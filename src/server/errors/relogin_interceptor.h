@@ -13,6 +13,8 @@ namespace velorin {
 struct PlainClientTimeouts {
     int connectTimeoutMs = 5000;
     int overallTimeoutMs = 30000;
+    int idleTimeoutMs = kApiIdleTimeoutMs;
+    qint64 maxBodyBytes = kDefaultMaxApiReplyBytes;
 };
 
 // A client without interceptors, for sign-in repeats and re-logins.

@@ -1,4 +1,5 @@
 #include "server/hosts/ping_host.h"
+#include "server/urls/url_join.h"
 
 #include "base/clock.h"
 #include "server/auth/request_auth.h"
@@ -38,7 +39,7 @@ HttpRequestOptions checkRequest(MusicService& client, const ServerCredentials& c
 {
     const MusicServerType kind = client.kind();
     HttpRequestOptions request;
-    request.url = QUrl(baseUrl + hostCheckPath(kind));
+    request.url = joinUrl(baseUrl, hostCheckPath(kind));
     if (kind == MusicServerType::subsonic) {
         request.query = authQuery(credentials, kind);
         request.extras = makeRequestExtra(kind);

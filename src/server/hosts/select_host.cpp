@@ -1,4 +1,5 @@
 #include "server/hosts/select_host.h"
+#include "server/urls/url_join.h"
 
 #include "base/task.h"
 #include "server/auth/request_auth.h"
@@ -29,7 +30,7 @@ struct ProbeRequest {
     HttpRequestOptions forHost(const QString& hostUrl) const
     {
         HttpRequestOptions options;
-        options.url = QUrl(hostUrl + path);
+        options.url = joinUrl(hostUrl, path);
         options.query = query;
         options.headers = headers;
         options.extras = extras;

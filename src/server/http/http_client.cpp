@@ -23,7 +23,7 @@ struct DeleteLater {
     }
 };
 
-enum class Abort { none, connectTimeout, timeout, cancelled };
+enum class Abort { none, connectTimeout, timeout, idle, tooLarge, cancelled };
 
 // What one exchange on the wire gave, before any judgement.
 struct Exchange {
@@ -53,6 +53,33 @@ struct Outcome {
 struct ExchangeState {
     Abort abort = Abort::none;
     QPointer<QNetworkReply> reply;
+    // The body, taken as it arrives: the reply's own buffer never holds a second copy.
+    QByteArray body;
+    qint64 maxBodyBytes = 0;
+    void take()
+    {
+        if (!reply || abort != Abort::none)
+            return;
+        if (maxBodyBytes > 0 && body.size() + reply->bytesAvailable() > maxBodyBytes) {
+            abortWith(Abort::tooLarge);
+            return;
+        }
+        body += reply->readAll();
+    }
+    // A declared length above the limit fails before any of the body is read.
+    void checkDeclaredLength()
+    {
+        if (!reply || abort != Abort::none)
+            return;
+        bool ok = false;
+        const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+        if (!ok || declared <= 0)
+            return;
+        if (maxBodyBytes > 0 && declared > maxBodyBytes)
+            abortWith(Abort::tooLarge);
+        else if (body.isEmpty() && declared <= (qint64(64) << 20))
+            body.reserve(qsizetype(declared));
+    }
     void abortWith(Abort why)
     {
         if (abort == Abort::none)
@@ -67,7 +94,14 @@ bool sendsBody(const QByteArray& method, const QByteArray& body)
     return !body.isEmpty() || method == "POST" || method == "PUT" || method == "PATCH";
 }
 
-QCoro::Task<Exchange> exchange(QPointer<QNetworkAccessManager> network, Wire wire, int connectMs, int overallMs,
+struct Limits {
+    int connectMs = 0;
+    int overallMs = 0;
+    int idleMs = 0;
+    qint64 maxBodyBytes = 0;
+};
+
+QCoro::Task<Exchange> exchange(QPointer<QNetworkAccessManager> network, Wire wire, Limits limits,
                                QPointer<HttpCancelToken> cancelToken,
                                std::function<void(qint64, qint64)> onReceiveProgress)
 {
@@ -88,8 +122,14 @@ QCoro::Task<Exchange> exchange(QPointer<QNetworkAccessManager> network, Wire wir
     std::unique_ptr<QNetworkReply, DeleteLater> reply(
         sendsBody(wire.method, wire.body) ? network->sendCustomRequest(request, wire.method, wire.body)
                                           : network->sendCustomRequest(request, wire.method));
+    // The network thread reads ahead only this far: without it, a server sending faster than
+    // this loop takes the body piles up in queued events before any size check sees it.
+    reply->setReadBufferSize(qint64(1) << 20);
     auto state = std::make_shared<ExchangeState>();
     state->reply = reply.get();
+    state->maxBodyBytes = limits.maxBodyBytes;
+    const int connectMs = limits.connectMs;
+    const int overallMs = limits.overallMs;
     // Context of every handler below; deleted later, so a handler that resumes this
     // coroutine never has its own timer destroyed under it.
     std::unique_ptr<QObject, DeleteLater> guard(new QObject);
@@ -123,6 +163,23 @@ QCoro::Task<Exchange> exchange(QPointer<QNetworkAccessManager> network, Wire wir
         QObject::connect(overallTimer, &QTimer::timeout, guard.get(), [state] { state->abortWith(Abort::timeout); });
         overallTimer->start(overallMs);
     }
+    if (limits.idleMs > 0) {
+        // Any sign of life gives the full time again; a server that goes quiet, before its head
+        // or in the middle of its body, is given up on.
+        auto* idleTimer = new QTimer(guard.get());
+        idleTimer->setSingleShot(true);
+        QObject::connect(idleTimer, &QTimer::timeout, guard.get(), [state] { state->abortWith(Abort::idle); });
+        idleTimer->start(limits.idleMs);
+        const int idleMs = limits.idleMs;
+        const auto alive = [idleTimer, idleMs] { idleTimer->start(idleMs); };
+        QObject::connect(reply.get(), &QNetworkReply::socketStartedConnecting, idleTimer, alive);
+        QObject::connect(reply.get(), &QNetworkReply::requestSent, idleTimer, alive);
+        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, idleTimer, alive);
+        QObject::connect(reply.get(), &QNetworkReply::readyRead, idleTimer, alive);
+        QObject::connect(reply.get(), &QNetworkReply::uploadProgress, idleTimer, alive);
+    }
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, guard.get(), [state] { state->checkDeclaredLength(); });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, guard.get(), [state] { state->take(); });
     if (cancelToken)
         QObject::connect(cancelToken, &HttpCancelToken::cancelled, guard.get(), [state] { state->abortWith(Abort::cancelled); });
     if (onReceiveProgress)
@@ -141,7 +198,10 @@ QCoro::Task<Exchange> exchange(QPointer<QNetworkAccessManager> network, Wire wir
     for (const auto& pair : reply->rawHeaderPairs())
         out.headers.append(pair);
     if (reply->isOpen())
-        out.body = reply->readAll();
+        state->take();
+    if (state->abort != Abort::none)
+        out.abort = state->abort;
+    out.body = std::move(state->body);
     co_return out;
 }
 
@@ -192,6 +252,8 @@ QCoro::Task<Outcome> transfer(QPointer<QNetworkAccessManager> network, HttpClien
 {
     const int connectMs = options.connectTimeoutMs.value_or(defaults.connectTimeoutMs);
     const int overallMs = options.timeoutMs.value_or(defaults.timeoutMs);
+    const int idleMs = options.idleTimeoutMs.value_or(defaults.idleTimeoutMs);
+    const qint64 maxBodyBytes = options.maxBodyBytes.value_or(defaults.maxBodyBytes);
     QElapsedTimer clock;
     clock.start();
     Wire wire{options.fullUrl(), options.method.toUpper(), mergedHeaders(defaults.headers, options.headers), options.body,
@@ -212,8 +274,8 @@ QCoro::Task<Outcome> transfer(QPointer<QNetworkAccessManager> network, HttpClien
             if (remainingMs <= 0)
                 co_return fail(HttpErrorKind::timeout, QStringLiteral("Request timed out after %1 ms").arg(overallMs));
         }
-        const Exchange got = co_await exchange(network, wire, connectMs, remainingMs, options.cancelToken,
-                                               options.onReceiveProgress);
+        const Exchange got = co_await exchange(network, wire, Limits{connectMs, remainingMs, idleMs, maxBodyBytes},
+                                               options.cancelToken, options.onReceiveProgress);
 
         std::optional<HttpResponse> response;
         if (got.status > 0) {
@@ -221,8 +283,11 @@ QCoro::Task<Outcome> transfer(QPointer<QNetworkAccessManager> network, HttpClien
             r.status = got.status;
             r.reasonPhrase = got.reason;
             r.headers = got.headers;
-            r.body = got.body;
-            r.data = decodeResponseBody(got.body, options.responseType);
+            // a part of an oversized body is neither kept nor decoded
+            if (got.abort != Abort::tooLarge) {
+                r.body = got.body;
+                r.data = decodeResponseBody(got.body, options.responseType);
+            }
             r.request = options;
             r.finalUrl = wire.url;
             r.redirects = redirects;
@@ -235,6 +300,15 @@ QCoro::Task<Outcome> transfer(QPointer<QNetworkAccessManager> network, HttpClien
                            QStringLiteral("Connecting to %1 timed out after %2 ms").arg(where(wire.url)).arg(connectMs));
         case Abort::timeout:
             co_return fail(HttpErrorKind::timeout, QStringLiteral("Request timed out after %1 ms").arg(overallMs), response);
+        case Abort::idle:
+            co_return fail(HttpErrorKind::timeout,
+                           QStringLiteral("No data from %1 for %2 ms").arg(where(wire.url)).arg(idleMs), response);
+        case Abort::tooLarge:
+            co_return fail(HttpErrorKind::tooLarge,
+                           QStringLiteral("The answer from %1 is larger than the limit of %2 bytes")
+                               .arg(where(wire.url))
+                               .arg(maxBodyBytes),
+                           response);
         case Abort::cancelled:
             co_return fail(HttpErrorKind::cancelled, QStringLiteral("Request cancelled"), response);
         case Abort::none:
@@ -296,6 +370,11 @@ HttpClient::HttpClient(HttpClientOptions options, QObject* parent)
 
 HttpClient::~HttpClient()
 {
+    // A client can be destroyed by a coroutine that a reply's own signal resumed (a time-out
+    // aborts the reply, whose `finished` resumes the owner of a short-lived client). Deleting the
+    // manager now would delete that reply in the middle of its emission, so it goes later.
+    m_network->setParent(nullptr);
+    m_network->deleteLater();
     // the waiting requests fail as cancelled instead of hanging for ever
     for (QNetworkReply* reply : m_network->findChildren<QNetworkReply*>())
         reply->abort();

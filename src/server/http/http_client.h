@@ -14,11 +14,20 @@ class QNetworkAccessManager;
 
 namespace velorin {
 
+// What API clients use unless told otherwise: a server silent this long is given up on, and an
+// answer larger than this is refused.
+constexpr int kApiIdleTimeoutMs = 30000;
+constexpr qint64 kDefaultMaxApiReplyBytes = qint64(64) * 1024 * 1024;
+
 struct HttpClientOptions {
     // From the moment the socket starts connecting until the request is on its way; 0: none.
     int connectTimeoutMs = 0;
     // The whole request, redirects and body included; 0: none.
     int timeoutMs = 0;
+    // Longest wait for the next byte (the answer's head included) once connected; 0: none.
+    int idleTimeoutMs = 0;
+    // Largest body an answer may have; a larger one fails as `tooLarge` without being held; 0: none.
+    qint64 maxBodyBytes = 0;
     HeaderList headers;   // sent with every request unless the request sets the same name
     int maxRedirects = 5;
     // Trusted besides the system's authorities (a server with its own authority).

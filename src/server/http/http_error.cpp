@@ -13,6 +13,7 @@ QString httpErrorKindName(HttpErrorKind kind)
     case HttpErrorKind::badCertificate: return QStringLiteral("badCertificate");
     case HttpErrorKind::connectionError: return QStringLiteral("connectionError");
     case HttpErrorKind::cancelled: return QStringLiteral("cancelled");
+    case HttpErrorKind::tooLarge: return QStringLiteral("tooLarge");
     case HttpErrorKind::unknown: return QStringLiteral("unknown");
     }
     return QStringLiteral("unknown");

@@ -17,6 +17,7 @@ enum class HttpErrorKind {
     badCertificate,  // the TLS certificate did not pass the check
     connectionError, // refused, reset, closed mid-body, host not found
     cancelled,       // cancelled by its token or by the client going away
+    tooLarge,        // the answer's body passed the request's size limit
     unknown,         // not classified by the client; interceptors raise this kind
 };
 

@@ -32,6 +32,8 @@ struct HttpRequestOptions {
     ResponseType responseType = ResponseType::json;
     std::optional<int> connectTimeoutMs; // overrides the client's; 0 turns it off
     std::optional<int> timeoutMs;        // overrides the client's overall time-out; 0 turns it off
+    std::optional<int> idleTimeoutMs;    // overrides the client's idle time-out; 0 turns it off
+    std::optional<qint64> maxBodyBytes;  // overrides the client's body size limit; 0 turns it off
     QPointer<HttpCancelToken> cancelToken;
     std::function<void(qint64 received, qint64 total)> onReceiveProgress;
 

@@ -1,4 +1,5 @@
 #include "server/jellyfin/emby_service.h"
+#include "server/urls/url_join.h"
 
 #include "model/jellyfin/jellyfin_readers.h"
 #include "model/json_fields.h"
@@ -85,7 +86,7 @@ QCoro::Task<QList<LyricsInfo>> EmbyService::getLyrics(LyricsQuery query)
 
     const ServerCredentials& credentials = requireCredentials();
     HttpRequestOptions options;
-    options.url = QUrl(currentBaseUrl() + QStringLiteral("Items/") + query.songId + QLatin1Char('/') + parts.at(0)
+    options.url = joinUrl(currentBaseUrl(), QStringLiteral("Items/") + query.songId + QLatin1Char('/') + parts.at(0)
                        + QStringLiteral("/Subtitles/") + parts.at(1) + QStringLiteral("/Stream.js"));
     // The credentials travel in the query, not in headers.
     options.query = credentialQuery(clientIdentityOf(*server().configuration()), credentials.token);

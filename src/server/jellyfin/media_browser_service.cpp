@@ -1,4 +1,6 @@
 #include "server/jellyfin/media_browser_service.h"
+#include "server/urls/url_join.h"
+#include "model/unreadable_items.h"
 
 #include "model/date_helpers.h"
 #include "model/jellyfin/jellyfin_readers.h"
@@ -34,7 +36,7 @@ QList<T> readEach(const QJsonObject& reply, Read read)
 {
     QList<T> items;
     for (const QJsonValue& item : replyItems(reply))
-        items.append(read(itemObject(item)));
+        appendReadableJsonItem(items, QStringLiteral("item"), item, [&] { return read(itemObject(item)); });
     return items;
 }
 
@@ -247,7 +249,7 @@ QList<Song> MediaBrowserService::readSongs(const QJsonArray& items) const
     QList<Song> songs;
     songs.reserve(items.size());
     for (const QJsonValue& item : items)
-        songs.append(readSong(itemObject(item)));
+        appendReadableJsonItem(songs, QStringLiteral("song"), item, [&] { return readSong(itemObject(item)); });
     return songs;
 }
 
@@ -277,7 +279,7 @@ QCoro::Task<bool> MediaBrowserService::signIn()
 {
     const ServerCredentials& credentials = requireCredentials();
     HttpRequestOptions options;
-    options.url = QUrl(currentBaseUrl() + QStringLiteral("Users/AuthenticateByName"));
+    options.url = joinUrl(currentBaseUrl(), QStringLiteral("Users/AuthenticateByName"));
     options.headers = authHeaders(credentials, kind());
     options.setHeader("content-type", "application/json");
     // The kind alone: a refused sign-in must never start a re-login.
@@ -301,7 +303,7 @@ QCoro::Task<bool> MediaBrowserService::relogin()
     if (!credentials)
         co_return false;
     HttpRequestOptions options;
-    options.url = QUrl(currentBaseUrl() + QStringLiteral("Users/AuthenticateByName"));
+    options.url = joinUrl(currentBaseUrl(), QStringLiteral("Users/AuthenticateByName"));
     options.headers = authHeaders(*credentials, kind());
     options.setHeader("content-type", "application/json");
     const QByteArray body = toJsonBody(loginBody(*credentials, kind()));

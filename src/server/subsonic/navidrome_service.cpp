@@ -1,4 +1,6 @@
 #include "server/subsonic/navidrome_service.h"
+#include "model/unreadable_items.h"
+#include "server/urls/url_join.h"
 
 #include "model/navidrome_readers.h"
 #include "model/read_error.h"
@@ -80,7 +82,7 @@ auto nativePage(const HttpResponse& response, const QString& what, Read read, qi
 {
     QList<decltype(read(QJsonObject()))> items;
     for (const QJsonValue& item : jsonList(response))
-        items.append(read(jsonObject(item, what)));
+        appendReadableJsonItem(items, what, item, [&] { return read(jsonObject(item, what)); });
     return pageOf(items, totalCount(response), page, pageSize);
 }
 
@@ -159,7 +161,7 @@ QCoro::Task<bool> NavidromeService::signInRequest()
     if (!client)
         throw std::logic_error("The server client has no HTTP client");
     HttpRequestOptions request;
-    request.url = QUrl(currentBaseUrl() + QStringLiteral("auth/login"));
+    request.url = joinUrl(currentBaseUrl(), QStringLiteral("auth/login"));
     request.extras = makeRequestExtra(MusicServerType::navidrome);
     request.setHeader("Content-Type", "application/json");
     const HttpResponse response = co_await httpPost(*client, {}, {}, toJsonBody(loginBody(credentials, kind())),
@@ -177,7 +179,7 @@ QCoro::Task<bool> NavidromeService::relogin()
     const QByteArray body = toJsonBody(loginBody(requireCredentials(), kind()));
     const std::unique_ptr<HttpClient> plain = createPlainHttpClient();
     HttpRequestOptions request;
-    request.url = QUrl(currentBaseUrl() + QStringLiteral("auth/login"));
+    request.url = joinUrl(currentBaseUrl(), QStringLiteral("auth/login"));
     request.setHeader("Content-Type", "application/json");
     const HttpResponse response = co_await httpPost(*plain, {}, {}, body, std::move(request));
     acceptToken(jsonObject(response.json(), QStringLiteral("auth/login")));

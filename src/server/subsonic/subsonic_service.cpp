@@ -1,4 +1,5 @@
 #include "server/subsonic/subsonic_service.h"
+#include "model/unreadable_items.h"
 
 #include "database/row_deletes.h"
 #include "model/date_helpers.h"
@@ -80,7 +81,7 @@ QList<Song> SubsonicService::songsIn(const std::optional<HttpResponse>& response
         return songs;
     if (const auto payload = subsonicPayload(*response))
         for (const XmlNode* element : childElementsNamed(*payload, elementName))
-            songs.append(readSubsonicSong(*element, server().id()));
+            appendReadableXmlItem(songs, QStringLiteral("song"), *element, [&] { return readSubsonicSong(*element, server().id()); });
     return songs;
 }
 
@@ -195,7 +196,7 @@ QCoro::Task<PagedResult<Album>> SubsonicService::getAlbums(AlbumQuery query)
         const HttpResponse response = co_await get(QStringLiteral("rest/getArtist"), {{QStringLiteral("id"), *query.artistId}});
         if (const auto payload = subsonicPayload(response))
             for (const XmlNode* element : childElementsNamed(*payload, QLatin1String("album")))
-                albums.append(parseSubsonicAlbum(*element, server().id()));
+                appendReadableXmlItem(albums, QStringLiteral("album"), *element, [&] { return parseSubsonicAlbum(*element, server().id()); });
         co_return pageOf(albums, albums.size(), 1, albums.size());
     }
     const SortOption sort = query.sortOptions.isEmpty() ? SortOption{Sort::recentAdd, true} : query.sortOptions.first();
@@ -210,7 +211,7 @@ QCoro::Task<PagedResult<Album>> SubsonicService::getAlbums(AlbumQuery query)
     const HttpResponse response = co_await albumList(std::move(list));
     if (const auto payload = subsonicPayload(response))
         for (const XmlNode& element : childElements(*payload))
-            albums.append(parseSubsonicAlbum(element, server().id()));
+            appendReadableXmlItem(albums, QStringLiteral("album"), element, [&] { return parseSubsonicAlbum(element, server().id()); });
     co_return pageOf(albums, std::nullopt, query.page, query.pageSize);
 }
 
@@ -243,7 +244,7 @@ QCoro::Task<PagedResult<Artist>> SubsonicService::getArtists(ArtistQuery query)
     if (const auto payload = subsonicPayload(response))
         for (const XmlNode* index : childElementsNamed(*payload, QLatin1String("index")))
             for (const XmlNode& element : childElements(*index))
-                artists.append(parseSubsonicArtist(element, server().id()));
+                appendReadableXmlItem(artists, QStringLiteral("artist"), element, [&] { return parseSubsonicArtist(element, server().id()); });
     co_return pageOf(artists, std::nullopt, query.page, 0);
 }
 
@@ -297,7 +298,7 @@ QCoro::Task<PagedResult<Playlist>> SubsonicService::getPlaylists(int pageSize)
     QList<Playlist> playlists;
     if (const auto payload = subsonicPayload(response))
         for (const XmlNode* element : childElementsNamed(*payload, QLatin1String("playlist")))
-            playlists.append(parseSubsonicPlaylist(*element, server().id()));
+            appendReadableXmlItem(playlists, QStringLiteral("playlist"), *element, [&] { return parseSubsonicPlaylist(*element, server().id()); });
     co_return pageOf(playlists, std::nullopt, 1, pageSize);
 }
 
@@ -386,11 +387,11 @@ QCoro::Task<SearchResult> SubsonicService::serverSearch(QString searchText, Sear
         for (const XmlNode& element : childElements(*payload)) {
             const QString name = xmlLocalName(element.name);
             if (name == QLatin1String("artist"))
-                result.artists.append(parseSubsonicArtist(element, server().id()));
+                appendReadableXmlItem(result.artists, QStringLiteral("artist"), element, [&] { return parseSubsonicArtist(element, server().id()); });
             else if (name == QLatin1String("album"))
-                result.albums.append(parseSubsonicAlbum(element, server().id()));
+                appendReadableXmlItem(result.albums, QStringLiteral("album"), element, [&] { return parseSubsonicAlbum(element, server().id()); });
             else if (name == QLatin1String("song"))
-                result.songs.append(readSubsonicSong(element, server().id()));
+                appendReadableXmlItem(result.songs, QStringLiteral("song"), element, [&] { return readSubsonicSong(element, server().id()); });
         }
     }
     co_return result;

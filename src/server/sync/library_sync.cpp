@@ -11,6 +11,7 @@
 #include "database/row_deletes.h"
 #include "database/song_row.h"
 #include "database/song_store.h"
+#include "model/unreadable_items.h"
 #include "server/auth/crypto_text.h"
 #include "server/config/music_service_config.h"
 #include "server/data/album_data.h"
@@ -24,10 +25,14 @@
 #include "server/music_service_manager.h"
 #include "server/sync/connection_check.h"
 #include "server/sync/sync_events.h"
+#include "server/sync/sync_phases.h"
 #include "server/sync/task_progress.h"
 #include "settings/global_settings.h"
 
 #include <QSet>
+
+#include <functional>
+#include <utility>
 
 namespace velorin {
 
@@ -158,16 +163,42 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
     qint64 serverCount = 0;
     if (server.info && server.info->scanStatus && server.info->scanStatus->count)
         serverCount = *server.info->scanStatus->count;
-    const qint64 localCount = co_await countSongsOfSection(client->rowSectionKey(), server.id());
+    const QString section = client->rowSectionKey();
+    const qint64 localCount = co_await countSongsOfSection(section, server.id());
     logInfo(QStringLiteral("服务器歌曲数量：%1，本地歌曲数量：%2").arg(serverCount).arg(localCount));
 
-    if (!force && localCount >= serverCount) {
+    // The count is optional: none (or 0) over an empty library says nothing, so look.
+    const bool countUnknown = serverCount <= 0 && localCount == 0;
+    SyncPhases phases = SyncPhases::load(server.id(), section);
+    const bool resuming = phases.unfinished() && !force;
+    if (!force && !resuming && !countUnknown && localCount >= serverCount) {
         logInfo(QStringLiteral("服务端歌曲数量少于本地歌曲数量，无需同步"));
-    } else if (GlobalSettings::instance().dataFetch.incrementalSync || force || localCount == 0) {
-        co_await syncSongs(service, syncId, client, localCount, force);
-        co_await syncAlbums(service, syncId, client);
-        co_await syncArtists(service, syncId, client);
-        co_await syncPlaylists(service, syncId, client);
+    } else if (GlobalSettings::instance().dataFetch.incrementalSync || force || localCount == 0 || resuming) {
+        if (resuming) {
+            QStringList before;
+            for (const QString& phase : SyncPhases::all())
+                if (phases.finished(phase))
+                    before << phase;
+            logInfo(QStringLiteral("Finishing an interrupted synchronisation (finished before: %1)")
+                        .arg(before.isEmpty() ? QStringLiteral("none") : before.join(QLatin1Char(','))));
+        } else {
+            phases.begin();
+        }
+        // Each phase that finished is noted; one that was cut off (killed, failed, cancelled)
+        // runs again at the next start.
+        const std::pair<QString, std::function<QCoro::Task<>()>> steps[] = {
+            {QStringLiteral("songs"), [&] { return syncSongs(service, syncId, client, localCount, force); }},
+            {QStringLiteral("albums"), [&] { return syncAlbums(service, syncId, client); }},
+            {QStringLiteral("artists"), [&] { return syncArtists(service, syncId, client); }},
+            {QStringLiteral("playlists"), [&] { return syncPlaylists(service, syncId, client); }},
+        };
+        for (const auto& [phase, step] : steps) {
+            if (resuming && phases.finished(phase))
+                continue;
+            co_await step();
+            if (!service.cancelled)
+                phases.markFinished(phase);
+        }
         co_await refreshListStatistics();
     } else {
         logWarning(QStringLiteral("增量同步未开启，无需同步数据"));
@@ -199,15 +230,28 @@ QCoro::Task<> syncLibrary(LibrarySyncService& service, std::shared_ptr<ServerCon
     postTaskEvent(BackgroundTaskType::loadingData, true);
 
     std::exception_ptr error;
-    try {
-        co_await runSteps(service, syncId, client, force);
-    } catch (...) {
-        error = std::current_exception();
+    {
+        // Cleared however the steps end, also when this frame is destroyed without resuming.
+        // A sign-in meanwhile may have let another synchronisation start: leave its id alone.
+        struct Running {
+            LibrarySyncService& service;
+            QString syncId;
+            ~Running()
+            {
+                if (service.syncId == syncId)
+                    service.syncId.reset();
+                postTaskEvent(BackgroundTaskType::loadingData, false);
+            }
+        } running{service, syncId};
+        const qint64 unreadableBefore = unreadableItemCount();
+        try {
+            co_await runSteps(service, syncId, client, force);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (const qint64 skipped = unreadableItemCount() - unreadableBefore; skipped > 0)
+            logWarning(QStringLiteral("Synchronisation skipped %1 unreadable item(s)").arg(skipped));
     }
-    // A sign-in meanwhile may have let another synchronisation start: leave its id alone.
-    if (service.syncId == syncId)
-        service.syncId.reset();
-    postTaskEvent(BackgroundTaskType::loadingData, false);
     if (error) {
         logError(QStringLiteral("同步数据失败：") + maskSecrets(describeError(error)));
         std::rethrow_exception(error);

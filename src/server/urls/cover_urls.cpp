@@ -1,4 +1,5 @@
 #include "server/urls/cover_urls.h"
+#include "server/urls/url_join.h"
 
 #include "server/auth/request_auth.h"
 #include "server/config/server_credentials.h"
@@ -98,7 +99,8 @@ QStringList coverUrlFor(MusicService& client, const QString& itemId, const QStri
                         const QString& artistText, const QString& coverArtId, CoverType type)
 {
     const ServerCredentials& credentials = client.requireCredentials();
-    const QString base = client.currentBaseUrl();
+    // as a folder: the builders append their paths to it
+    const QString base = joinUrlText(client.currentBaseUrl(), QString());
     switch (client.kind()) {
     case MusicServerType::subsonic:
         return {subsonicCoverUrl(base, credentials, itemId, type, coverArtId)};

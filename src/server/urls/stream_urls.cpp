@@ -1,4 +1,5 @@
 #include "server/urls/stream_urls.h"
+#include "server/urls/url_join.h"
 
 #include "server/auth/crypto_text.h"
 #include "server/auth/request_auth.h"
@@ -104,7 +105,8 @@ QString streamUrlFor(MusicService& client, const QString& songId, AudioFormat fo
                      const std::optional<QString>& partKeys, AudioQuality quality)
 {
     const ServerCredentials& credentials = client.requireCredentials();
-    const QString base = client.currentBaseUrl();
+    // as a folder: the builders append their paths to it
+    const QString base = joinUrlText(client.currentBaseUrl(), QString());
     switch (client.kind()) {
     case MusicServerType::subsonic:
         return subsonicStreamUrl(base, credentials, songId, format, quality);

@@ -1,0 +1,194 @@
+#include "generated_library.h"
+#include "sync_fixture.h"
+
+#include "base/app_paths.h"
+#include "base/network_state.h"
+#include "database/schema.h"
+#include "server/config/server_config_list.h"
+#include "server/music_service_manager.h"
+#include "server/subsonic/subsonic_factories.h"
+#include "server/sync/library_sync.h"
+#include "settings/global_settings.h"
+#include "settings/preference_store.h"
+#include "support/run_task.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace velorin;
+using namespace velorin::test;
+
+namespace {
+
+const QString kUser = QStringLiteral("ann");
+const QString kPassword = QStringLiteral("pw");
+
+// The library of these tests: small pages, so every phase spans more than one request.
+std::shared_ptr<GeneratedLibrary> library()
+{
+    auto generated = std::make_shared<GeneratedLibrary>();
+    generated->songs = 600;
+    generated->songsPerAlbum = 4;
+    generated->artists = 30;
+    generated->playlists = 3;
+    return generated;
+}
+
+// One start of the program as far as the library goes: the stored profile under `root`, the
+// one Subsonic server at `baseUrl`, and the synchronisation a start runs.
+int runOneStart(const QString& root, const QString& baseUrl)
+{
+    AppPaths::setRootOverride(root);
+    PreferenceStore::instance().open(QDir(root).filePath(QStringLiteral("support/preferences.json")));
+    GlobalSettings::instance().reset();
+    GlobalSettings::instance().dataFetch.incrementalSync = false;  // as a Subsonic sign-in leaves it
+    NetworkState::instance().setOfflineMode(false);
+    NetworkState::instance().onConnectivityChanged({ConnectivityType::ethernet});
+    auto db = runTask(openDatabase());
+    setAppDatabase(db);
+    registerSubsonicFamilyFactories();
+    auto config = emptyTestConfiguration();
+    auto credentials = std::make_shared<ServerCredentials>();
+    credentials->username = kUser;
+    credentials->password = kPassword;
+    ServerConfig::Options options;
+    options.id = QStringLiteral("S1");
+    addServer(*config, ServerConfig::create(MusicServerType::subsonic, {HostInfo{baseUrl, true}}, {credentials}, options),
+              true);
+    musicServiceManager().loadConfig(*config);
+    librarySyncService().pageSize = 50;
+    int code = 0;
+    try {
+        runTask(syncLibrary(librarySyncService()), 120000);
+    } catch (const std::exception& e) {
+        qWarning("sync failed: %s", e.what());
+        code = 1;
+    }
+    PreferenceStore::instance().flush();
+    setAppDatabase(nullptr);
+    db.reset();
+    return code;
+}
+
+bool isChild() { return qEnvironmentVariableIsSet("VELORIN_SYNC_START_ROOT"); }
+
+} // namespace
+
+// A synchronisation killed in any of its phases is finished at the next start, to exactly the
+// server's rows, and only a run whose phases all finished counts as done.
+class TestInterruptedSync : public QObject {
+    Q_OBJECT
+
+    // Starts the program's stand-in on `root`; answers its process, running.
+    std::unique_ptr<QProcess> start(const QString& root, const QString& baseUrl)
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELORIN_SYNC_START_ROOT"), root);
+        env.insert(QStringLiteral("VELORIN_SYNC_START_URL"), baseUrl);
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(QCoreApplication::applicationFilePath(), {});
+        if (!process->waitForStarted(10000))
+            qFatal("the child did not start");
+        return process;
+    }
+
+private slots:
+    void killedInEachPhaseFinishesAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QString>("key");    // the query key that says how far the phase is ...
+        QTest::addColumn<QString>("value");  // ... and its value when the kill comes (empty: any)
+        QTest::newRow("songs") << "search3" << "songOffset" << "200";
+        QTest::newRow("albums") << "getAlbumList2" << "offset" << "100";
+        QTest::newRow("artists") << "getArtists" << "" << "";
+        QTest::newRow("playlists") << "getPlaylist" << "id" << "pl1";
+    }
+    void killedInEachPhaseFinishesAtTheNextStart()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        TempAppFolder folder;
+        FakeSubsonicServer server(kUser, kPassword, QStringLiteral("Velorin"));
+        const auto generated = library();
+        serveGeneratedLibrary(server, generated);
+
+        std::unique_ptr<QProcess> first = start(folder.root(), server.baseUrl());
+        bool killed = false;
+        const QString path = QStringLiteral("/rest/") + endpoint;
+        const auto watch = QObject::connect(&server.http(), &FakeHttpServer::requestReceived, &server.http(),
+                                            [&](const RecordedRequest& request) {
+                                                if (killed || !request.path.startsWith(path))
+                                                    return;
+                                                if (!key.isEmpty() && request.query(key) != value)
+                                                    return;
+                                                killed = true;
+                                                ::kill(pid_t(first->processId()), SIGKILL);
+                                            });
+        QVERIFY2(waitUntil([&] { return first->state() == QProcess::NotRunning; }, 60000), "the first start never ended");
+        QObject::disconnect(watch);
+        QVERIFY2(killed, "the kill point was never reached");
+        QCOMPARE(first->exitStatus(), QProcess::CrashExit);
+
+        std::unique_ptr<QProcess> second = start(folder.root(), server.baseUrl());
+        QVERIFY(waitUntil([&] { return second->state() == QProcess::NotRunning; }, 60000));
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        QVERIFY2(server.problems().isEmpty(), qPrintable(server.problems().join("\n")));
+
+        // Exactly the server's rows.
+        PreferenceStore::instance().open(QDir(folder.support()).filePath(QStringLiteral("preferences.json")));
+        auto db = runTask(openDatabase());
+        const auto ids = [&](const QString& table) {
+            QStringList out;
+            for (const auto& row : runTask(db->rawQuery(QStringLiteral("SELECT item_id FROM ") + table)))
+                out << row.value(QStringLiteral("item_id")).toString();
+            out.sort();
+            return out;
+        };
+        const auto expected = [](const QString& prefix, int count) {
+            QStringList out;
+            for (int i = 0; i < count; ++i)
+                out << prefix + QString::number(i);
+            out.sort();
+            return out;
+        };
+        QCOMPARE(ids(QStringLiteral("song")), expected(QStringLiteral("s"), generated->songs));
+        QCOMPARE(ids(QStringLiteral("album")), expected(QStringLiteral("al"), generated->albums()));
+        QCOMPARE(ids(QStringLiteral("artist")), expected(QStringLiteral("ar"), generated->artistCount()));
+        QCOMPARE(ids(QStringLiteral("song_list")), expected(QStringLiteral("pl"), generated->playlists));
+        const qint64 relations = runTask(db->rawQuery(QStringLiteral("SELECT count(*) AS n FROM song_list_relation")))
+                                     .first()
+                                     .value(QStringLiteral("n"))
+                                     .toLongLong();
+        QCOMPARE(relations, qint64(generated->playlists * generated->songsPerPlaylist));
+        db.reset();
+        PreferenceStore::instance().close();
+
+        // Now done: a third start has nothing left to fetch.
+        const int searches = server.requests(QStringLiteral("search3")).size();
+        const int albumPages = server.requests(QStringLiteral("getAlbumList2")).size();
+        std::unique_ptr<QProcess> third = start(folder.root(), server.baseUrl());
+        QVERIFY(waitUntil([&] { return third->state() == QProcess::NotRunning; }, 60000));
+        QCOMPARE(third->exitCode(), 0);
+        QCOMPARE(server.requests(QStringLiteral("search3")).size(), searches);
+        QCOMPARE(server.requests(QStringLiteral("getAlbumList2")).size(), albumPages);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (isChild())
+        return runOneStart(qEnvironmentVariable("VELORIN_SYNC_START_ROOT"), qEnvironmentVariable("VELORIN_SYNC_START_URL"));
+    TestInterruptedSync test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_interrupted_sync.moc"
