@@ -2,6 +2,7 @@
 
 #include "base/logging.h"
 #include "cache/caching_proxy_control.h"
+#include "components/toast/toasts.h"
 #include "player/global_playback_settings.h"
 #include "player/player_service.h"
 #include "player/queue/long_audio_progress_watcher.h"
@@ -58,6 +59,8 @@ QCoro::Task<> initPlayers(PlayerService& service, InitPlayersOptions options)
     std::unique_ptr<AudioProxyControl> proxy =
         options.makeProxy ? options.makeProxy() : std::make_unique<CachingProxyControl>();
     options.local.allowMixing = GlobalSettings::instance().personalization.allowPlayWithOtherApps;
+    if (!options.local.showErrorToast)
+        options.local.showErrorToast = [](const QString& message) { showErrorToast(message); };
     auto* keeper = new ProxyKeeper(std::move(proxy), nullptr);
     auto local = std::make_unique<LocalPlayer>(*controller, *service.settings(), keeper->proxy(), options.local);
     keeper->setParent(local.get());
