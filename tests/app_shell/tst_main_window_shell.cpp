@@ -162,6 +162,11 @@ private slots:
         QVERIFY(f.load());
         QQuickItem* chooser = f.view.get(QStringLiteral("serverChooser"));
         QTRY_VERIFY(chooser->property("status").toInt() == 1);   // Loader.Ready
+        // It hides the page under it, and leaves the title bar (the only way to close the window) free.
+        QQuickItem* layer = f.view.get(QStringLiteral("serverChooserLayer"));
+        QVERIFY(layer->isVisible());
+        QCOMPARE(layer->property("color").value<QColor>().alpha(), 255);
+        QVERIFY(layer->y() > 0);
         f.shell->models().serverSetup().setShowSetup(false);
         f.settle();
         QVERIFY(!chooser->property("active").toBool());

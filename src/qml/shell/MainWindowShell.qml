@@ -63,10 +63,22 @@ FocusScope {
         }
     }
 
-    Loader {
-        objectName: "serverChooser"
-        anchors.fill: parent
-        active: Shell.serverSetup.showSetup
-        source: Shell.serverChooserSource
+    // Opaque, so the page under it does not show through; the title bar stays usable, since the
+    // window has no system frame to close or move it by.
+    Rectangle {
+        objectName: "serverChooserLayer"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: titleBar.bottom
+        anchors.bottom: parent.bottom
+        visible: serverChooser.active
+        color: AppTheme.background
+        Loader {
+            id: serverChooser
+            objectName: "serverChooser"
+            anchors.fill: parent
+            active: Shell.serverSetup.showSetup
+            source: Shell.serverChooserSource
+        }
     }
 }
