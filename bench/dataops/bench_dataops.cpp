@@ -1,6 +1,8 @@
 // Song, album and artist list queries on a library of 100,000 songs, 8,000 albums and 2,000
 // artists: one sorted page of 50 for every sort order, a keyword-filtered page, and the local
-// keyword search. Prints the median of several runs and the query plans.
+// keyword search. Prints the median of several runs and the query plans. The library looks like
+// a real server's: random 32-hex ids (so rows arrive in no key order) and titles in Latin,
+// accented Latin and Chinese.
 #include "base/logging.h"
 #include "database/album_row.h"
 #include "database/artist_row.h"
@@ -34,15 +36,36 @@ constexpr int kAlbums = 8000;
 constexpr int kArtists = 2000;
 constexpr int kRuns = 15;
 
+QString randomId(QRandomGenerator& random)
+{
+    quint32 words[4];
+    random.fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof(words)).toHex());
+}
+
+// A third each of plain Latin, accented Latin and Chinese words.
 QStringList vocabulary(QRandomGenerator& random, int size)
 {
     QStringList words;
     const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    const QString accented = QStringLiteral("éèêëàâäôöûüùçñøåíóú");
     while (words.size() < size) {
         QString word;
-        const int length = 3 + int(random.bounded(6));
-        for (int i = 0; i < length; ++i)
-            word += letters[int(random.bounded(26))];
+        switch (words.size() % 3) {
+        case 2: {
+            const int length = 2 + int(random.bounded(3));
+            for (int i = 0; i < length; ++i)
+                word += QChar(char16_t(0x4e00 + random.bounded(0x9fa5 - 0x4e00)));
+            break;
+        }
+        default: {
+            const int length = 3 + int(random.bounded(6));
+            for (int i = 0; i < length; ++i)
+                word += letters[int(random.bounded(26))];
+            if (words.size() % 3 == 1)
+                word[int(random.bounded(length))] = accented[int(random.bounded(accented.size()))];
+        }
+        }
         if (!words.contains(word))
             words << word;
     }
@@ -60,8 +83,20 @@ QString phrase(QRandomGenerator& random, const QStringList& words, int count)
     return parts.join(QLatin1Char(' '));
 }
 
-void fillLibrary(QRandomGenerator& random, const QStringList& words)
+// The ids the benchmark's look-ups name.
+struct LibraryIds {
+    QStringList songs, albums, artists;
+}
+
+LibraryIds fillLibrary(QRandomGenerator& random, const QStringList& words)
 {
+    LibraryIds ids;
+    for (int i = 0; i < kArtists; ++i)
+        ids.artists << randomId(random);
+    for (int i = 0; i < kAlbums; ++i)
+        ids.albums << randomId(random);
+    for (int i = 0; i < kSongs; ++i)
+        ids.songs << randomId(random);
     QStringList artistNames;
     QList<ArtistRow> artists;
     for (int i = 0; i < kArtists; ++i) {
@@ -69,7 +104,7 @@ void fillLibrary(QRandomGenerator& random, const QStringList& words)
         a.serverType = QStringLiteral("subsonic");
         a.serverId = QStringLiteral("S1");
         a.sectionId = QStringLiteral("default");
-        a.itemId = QStringLiteral("ar%1").arg(i);
+        a.itemId = ids.artists[i];
         a.name = phrase(random, words, 1 + int(random.bounded(2)));
         a.indexType = artistIndexLetter(a.name);
         artistNames << a.name;
@@ -85,11 +120,11 @@ void fillLibrary(QRandomGenerator& random, const QStringList& words)
         a.serverType = QStringLiteral("subsonic");
         a.serverId = QStringLiteral("S1");
         a.sectionId = QStringLiteral("default");
-        a.id = QStringLiteral("al%1").arg(i);
+        a.id = ids.albums[i];
         a.title = phrase(random, words, 1 + int(random.bounded(3)));
         const int artist = i % kArtists;
         a.artists = {artistNames[artist]};
-        a.artistIds = {QStringLiteral("ar%1").arg(artist)};
+        a.artistIds = {ids.artists[artist]};
         a.year = 1960 + int(random.bounded(64));
         a.coverArtId = a.id;
         a.createdTime = base.addSecs(qint64(random.bounded(300000000)));
@@ -106,14 +141,14 @@ void fillLibrary(QRandomGenerator& random, const QStringList& words)
         s.serverType = QStringLiteral("subsonic");
         s.serverId = QStringLiteral("S1");
         s.sectionId = QStringLiteral("default");
-        s.id = QStringLiteral("so%1").arg(i);
+        s.id = ids.songs[i];
         s.title = phrase(random, words, 1 + int(random.bounded(3)));
         const int album = i % kAlbums;
         s.album = albumTitles[album];
-        s.albumId = QStringLiteral("al%1").arg(album);
+        s.albumId = ids.albums[album];
         const int artist = album % kArtists;
         s.artists = {artistNames[artist]};
-        s.artistIds = {QStringLiteral("ar%1").arg(artist)};
+        s.artistIds = {ids.artists[artist]};
         s.discNumber = 1;
         s.track = 1 + i / kAlbums;
         s.year = 1960 + int(random.bounded(64));
@@ -134,6 +169,7 @@ void fillLibrary(QRandomGenerator& random, const QStringList& words)
         songs << SongRow::fromServer(s);
     }
     test::runTask(saveSongs(songs), 600000);
+    return ids;
 }
 
 double processCpuMs()
@@ -199,7 +235,7 @@ int main(int argc, char** argv)
     const QStringList words = vocabulary(random, 1000);
     QElapsedTimer fill;
     fill.start();
-    fillLibrary(random, words);
+    const LibraryIds ids = fillLibrary(random, words);
     // As the end of a library sync does.
     runTask(refreshListStatistics());
     std::printf("library: %d songs, %d albums, %d artists (filled in %.1f s)\n", kSongs, kAlbums, kArtists,
@@ -222,8 +258,8 @@ int main(int argc, char** argv)
     over += report("nameAsc, page 1000", deep, 10);
 
     // Not among the targets; an artist's songs scan the section like a keyword does.
-    for (const auto& [what, filter] : {std::make_pair("songs of one album (all rows)", FilterItem{FilterType::album, QStringLiteral("al5")}),
-             std::make_pair("songs of one artist (all rows)", FilterItem{FilterType::artist, QStringLiteral("ar5")})}) {
+    for (const auto& [what, filter] : {std::make_pair("songs of one album (all rows)", FilterItem{FilterType::album, ids.albums[5]}),
+             std::make_pair("songs of one artist (all rows)", FilterItem{FilterType::artist, ids.artists[5]})}) {
         QList<FilterItem> narrowed = section;
         narrowed.prepend(filter);
         std::printf("  %-44s %8.2f ms\n", what, medianMs([&] {
@@ -255,10 +291,10 @@ int main(int argc, char** argv)
     };
     over += report("keyword search (songs, albums, artists)", medianMs(searchAll), 50);
     std::printf("  (%lld search hits)\n", static_cast<long long>(hits));
-    // The first search after the library changed rebuilds the folded titles in memory.
+    // The first search after the library changed reads the changed song again.
     int played = 0;
     auto changeOneSong = [&] {
-        runTask(requireAppDatabase()->execute(QStringLiteral("UPDATE song SET play_count = ? WHERE item_id = 'so1'"), {++played}));
+        runTask(requireAppDatabase()->execute(QStringLiteral("UPDATE song SET play_count = ? WHERE item_id = ?"), {++played, ids.songs[1]}));
     };
     const double write = medianMs(changeOneSong);
     const double afterChange = medianMs([&] {
@@ -280,7 +316,7 @@ int main(int argc, char** argv)
     printPlan(QStringLiteral("SELECT a.rowid FROM song a WHERE ") + where->text, where->args);
     std::printf("  songs of one album:\n");
     QList<FilterItem> ofAlbum = section;
-    ofAlbum.prepend({FilterType::album, QStringLiteral("al5")});
+    ofAlbum.prepend({FilterType::album, ids.albums[5]});
     const auto albumWhere = songWhereClause(ofAlbum, QStringLiteral("subsonic"));
     printPlan(QStringLiteral("SELECT a.rowid FROM song a WHERE ") + albumWhere->text + QStringLiteral(" ORDER BY ")
             + songOrderBy(SortType::albumAsc),

@@ -1,18 +1,25 @@
-// Streams a 50 MB body from a local server directly and through the caching proxy (teeing
-// into the audio cache, as in real use), in the same run, and ends with one line:
-// direct_mb_s=A proxy_mb_s=B direct_first_byte_ms=C proxy_first_byte_ms=D
-// Throughput counts the body from its first byte to its last; the time before the first
-// byte (connection, request, the proxy's own connection upstream) is the first-byte figure.
-// A line before it gives the medians, the median ratio of the two within a round, and the
-// throughput with the set-up time included.
+// The caching proxy against a direct connection, as a listener feels it, in one run:
+// - CPU: a stream paced by the server at 320 kbit/s and at CD rate (1,411 kbit/s), read for 60 s
+//   by a player directly and through the proxy (teeing into the audio cache, as in real use).
+//   Each player runs in a process of its own, all four at once; the CPU time is that process's
+//   while it streams. Goal: the proxy's process at most 1.2 times the direct one.
+// - Seek: the time from a Range request at the middle of a 50 MB file to its first byte.
+//   Goal: through the proxy within 2 ms of direct.
+// - Loopback throughput of a 50 MB body, as information:
+//   direct_mb_s=A proxy_mb_s=B direct_first_byte_ms=C proxy_first_byte_ms=D
+// Every figure as min / median / max; "--runs N" paced runs (default 5), "--seconds S" each.
 #include "cache/audio_cache.h"
 #include "cache/audio_proxy.h"
 #include "support/temp_app_folder.h"
+
+#include "paced_server.h"
+#include "stream_client.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -23,6 +30,7 @@
 #include <atomic>
 #include <cstdio>
 #include <thread>
+#include <ctime>
 
 #include <pthread.h>
 #include <vector>
@@ -195,22 +203,172 @@ Summary summarise(const std::vector<Run>& runs)
     return out;
 }
 
-} // namespace
+constexpr int64_t kRate320 = 320000 / 8;
+constexpr int64_t kRateCd = 1411200 / 8;
+constexpr int kSeekRounds = 25;
 
-int main(int argc, char** argv)
+double processCpuMs()
 {
-    QCoreApplication app(argc, argv);
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct Spread {
+    double min = 0, median = 0, max = 0;
+};
+
+Spread spreadOf(const std::vector<double>& values)
+{
+    if (values.empty())
+        return {};
+    return {*std::min_element(values.begin(), values.end()), medianOf(values), *std::max_element(values.begin(), values.end())};
+}
+
+void printSpread(const char* what, const std::vector<double>& values, const char* unit)
+{
+    const Spread s = spreadOf(values);
+    std::printf("  %-34s %9.2f / %9.2f / %9.2f %s\n", what, s.min, s.median, s.max, unit);
+}
+
+QString proxyTarget(const AudioProxy& proxy, const QString& base, const QString& pathAndQuery)
+{
+    return QString::fromLatin1(QUrl(proxy.proxyUrlFor(QUrl(base + pathAndQuery))).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority));
+}
+
+std::string teeHeader(const QString& file)
+{
+    return ("X-Velorin-SavePath: " + AudioProxy::encodeSavePath(file) + "\r\n").toStdString();
+}
+
+// One player in this process, directly or through a proxy of its own: prints its CPU time.
+int streamWorker(bool throughProxy, quint16 port, qint64 rate, int seconds)
+{
     test::TempAppFolder folder;
     QDir().mkpath(audioCacheFolder());
-    Upstream upstream;
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(upstream.port());
-
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    const QString path = QStringLiteral("/rest/stream.view?id=1&rate=%1").arg(rate);
     AudioProxyOptions options;
     options.baseUrl = [base] { return base; };
-    options.saveWhenStreaming = [] { return false; }; // each round's file is removed again
     AudioProxy proxy(options);
-    if (!proxy.start())
+    if (throughProxy && !proxy.start())
         return 1;
+    const std::string target = throughProxy ? proxyTarget(proxy, base, path).toStdString() : path.toStdString();
+    const std::string extra = throughProxy ? teeHeader(QDir(audioCacheFolder()).filePath("paced.mp3")) : std::string();
+    const quint16 to = throughProxy ? proxy.port() : port;
+    const double cpuStart = processCpuMs();
+    qint64 bytes = -1;
+    if (throughProxy) {
+        QEventLoop loop;
+        std::thread player([&] {
+            bytes = stream_client::streamFor(to, target, extra, seconds);
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        player.join();
+    } else {
+        bytes = stream_client::streamFor(to, target, extra, seconds);
+    }
+    const double cpu = processCpuMs() - cpuStart;
+    std::printf("cpu_ms=%.1f bytes=%lld\n", cpu, static_cast<long long>(bytes));
+    std::fflush(stdout);
+    // The cache file of a stream cut short is not kept; the process ends without waiting for it.
+    std::_Exit(bytes > 0 ? 0 : 1);
+}
+
+struct PacedFigures {
+    std::vector<double> direct, proxied, ratio;
+};
+
+// One paced round: the four players at once, each in its own process.
+bool pacedRound(quint16 port, int seconds, PacedFigures& at320, PacedFigures& atCd)
+{
+    struct Worker {
+        bool proxy;
+        qint64 rate;
+        std::unique_ptr<QProcess> process;
+        double cpu = -1;
+    };
+    std::vector<Worker> workers;
+    for (qint64 rate : {kRate320, kRateCd})
+        for (bool proxy : {false, true})
+            workers.push_back({proxy, rate, std::make_unique<QProcess>(), -1});
+    for (Worker& w : workers) {
+        w.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        w.process->start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--stream"), w.proxy ? QStringLiteral("proxy") : QStringLiteral("direct"), QString::number(port),
+                QString::number(w.rate), QString::number(seconds)});
+    }
+    bool ok = true;
+    for (Worker& w : workers) {
+        if (!w.process->waitForFinished((seconds + 30) * 1000)) {
+            w.process->kill();
+            w.process->waitForFinished(5000);
+            ok = false;
+            continue;
+        }
+        const QByteArray out = w.process->readAllStandardOutput();
+        const qsizetype at = out.indexOf("cpu_ms=");
+        if (w.process->exitCode() != 0 || at < 0) {
+            ok = false;
+            continue;
+        }
+        w.cpu = out.mid(at + 7, out.indexOf(' ', at) - at - 7).toDouble();
+    }
+    if (!ok)
+        return false;
+    for (PacedFigures* f : {&at320, &atCd}) {
+        const size_t i = f == &at320 ? 0 : 2;
+        f->direct.push_back(workers[i].cpu);
+        f->proxied.push_back(workers[i + 1].cpu);
+        f->ratio.push_back(workers[i + 1].cpu / workers[i].cpu);
+    }
+    return true;
+}
+
+struct SeekFigures {
+    std::vector<double> direct, proxied, difference;
+};
+
+// Seeks alternate direct and through the proxy; each pair ran under the same load.
+bool seekRounds(AudioProxy& proxy, quint16 port, const QString& base, SeekFigures& out)
+{
+    const QString path = QStringLiteral("/rest/stream.view?id=1");
+    const std::string target = proxyTarget(proxy, base, path).toStdString();
+    const std::string extra = teeHeader(QDir(audioCacheFolder()).filePath("seek.mp3"));
+    const qint64 middle = PacedServer::kFileSize / 2;
+    auto seek = [&](quint16 to, const std::string& t, const std::string& e) {
+        double ms = -1;
+        QEventLoop loop;
+        std::thread player([&] {
+            ms = stream_client::firstByteMs(to, t, e, middle);
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        player.join();
+        // The proxy lets go of the server's connection once the player has left.
+        QElapsedTimer clock;
+        clock.start();
+        while (proxy.activeRequests() > 0 && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        return ms;
+    };
+    seek(port, path.toStdString(), {});
+    seek(proxy.port(), target, extra);
+    for (int i = 0; i < kSeekRounds; ++i) {
+        const double direct = seek(port, path.toStdString(), {});
+        const double proxied = seek(proxy.port(), target, extra);
+        if (direct < 0 || proxied < 0)
+            return false;
+        out.direct.push_back(direct);
+        out.proxied.push_back(proxied);
+        out.difference.push_back(proxied - direct);
+    }
+    return true;
+}
+
+int throughputRounds(AudioProxy& proxy, Upstream& upstream, const QString& base)
+{
     const QByteArray proxyTarget =
         QUrl(proxy.proxyUrlFor(QUrl(base + "/rest/stream.view?id=1"))).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
     const QString cacheFile = QDir(audioCacheFolder()).filePath("bench.mp3");
@@ -247,8 +405,8 @@ int main(int argc, char** argv)
     std::vector<double> ratios;
     for (size_t i = 0; i < direct.size(); ++i)
         ratios.push_back(proxied[i].mbPerS / direct[i].mbPerS);
-    std::printf("median of %d: direct_mb_s=%.1f proxy_mb_s=%.1f; proxy/direct per round %.0f %%; with set-up: "
-                "direct_mb_s=%.1f proxy_mb_s=%.1f; first byte: direct_ms=%.2f proxy_ms=%.2f\n",
+    std::printf("loopback throughput (information), median of %d: direct_mb_s=%.1f proxy_mb_s=%.1f; proxy/direct per round "
+                "%.0f %%; with set-up: direct_mb_s=%.1f proxy_mb_s=%.1f; first byte: direct_ms=%.2f proxy_ms=%.2f\n",
                 kRounds, ds.median.mbPerS, ps.median.mbPerS, 100 * medianOf(ratios), ds.median.wholeMbPerS,
                 ps.median.wholeMbPerS, ds.median.firstByteMs, ps.median.firstByteMs);
     const Run& d = ds.best;
@@ -256,4 +414,82 @@ int main(int argc, char** argv)
     std::printf("direct_mb_s=%.1f proxy_mb_s=%.1f direct_first_byte_ms=%.2f proxy_first_byte_ms=%.2f\n", d.mbPerS,
                 p.mbPerS, d.firstByteMs, p.firstByteMs);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 6 && args[1] == QLatin1String("--stream"))
+        return streamWorker(args[2] == QLatin1String("proxy"), quint16(args[3].toUInt()), args[4].toLongLong(), args[5].toInt());
+    int runs = 5;
+    int seconds = 60;
+    bool throughput = true;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
+            runs = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--seconds") && i + 1 < args.size())
+            seconds = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--no-throughput"))
+            throughput = false;
+    }
+
+    test::TempAppFolder folder;
+    QDir().mkpath(audioCacheFolder());
+    PacedServer server;
+    if (server.port() == 0)
+        return 1;
+    const QString pacedBase = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+
+    int over = 0;
+    {
+        AudioProxyOptions options;
+        options.baseUrl = [pacedBase] { return pacedBase; };
+        AudioProxy proxy(options);
+        if (!proxy.start())
+            return 1;
+        SeekFigures seek;
+        if (!seekRounds(proxy, server.port(), pacedBase, seek)) {
+            std::fprintf(stderr, "a seek did not answer\n");
+            return 1;
+        }
+        std::printf("seek to the middle of 50 MB, first byte, %d rounds (min / median / max):\n", kSeekRounds);
+        printSpread("direct", seek.direct, "ms");
+        printSpread("through the proxy", seek.proxied, "ms");
+        printSpread("proxy - direct (goal < 2 ms)", seek.difference, "ms");
+        over += medianOf(seek.difference) < 2.0 ? 0 : 1;
+    }
+
+    PacedFigures at320, atCd;
+    for (int i = 0; i < runs; ++i) {
+        if (!pacedRound(server.port(), seconds, at320, atCd)) {
+            std::fprintf(stderr, "a paced stream did not complete\n");
+            return 1;
+        }
+        std::printf("paced run %d: 320 kbit/s direct %.0f ms proxy %.0f ms; CD rate direct %.0f ms proxy %.0f ms\n", i + 1,
+            at320.direct.back(), at320.proxied.back(), atCd.direct.back(), atCd.proxied.back());
+        std::fflush(stdout);
+    }
+    for (const auto& [name, f] : {std::make_pair("320 kbit/s", &at320), std::make_pair("CD rate (1,411 kbit/s)", &atCd)}) {
+        std::printf("stream paced at %s for %d s, CPU of the player's process, %d runs (min / median / max):\n", name, seconds, runs);
+        printSpread("direct", f->direct, "ms");
+        printSpread("through the proxy", f->proxied, "ms");
+        printSpread("proxy / direct (goal <= 1.2)", f->ratio, "");
+        over += medianOf(f->ratio) <= 1.2 ? 0 : 1;
+    }
+
+    if (throughput) {
+        Upstream upstream;
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(upstream.port());
+        AudioProxyOptions options;
+        options.baseUrl = [base] { return base; };
+        options.saveWhenStreaming = [] { return false; }; // each round's file is removed again
+        AudioProxy proxy(options);
+        if (!proxy.start() || throughputRounds(proxy, upstream, base) != 0)
+            return 1;
+    }
+    std::printf(over ? "%d goal(s) missed\n" : "all goals met\n", over);
+    return over ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 #include <QHostInfo>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -41,6 +42,15 @@ constexpr qint64 kHeadSlice = 16 * 1024;
 constexpr int kPlayerWaitSliceMs = 20;
 // A stream whose server sends nothing for this long is given up (it may still be slow).
 constexpr int kStreamIdleMs = 30000;
+// A body that trickles in (a server that sends at the playback rate) is read in gathered
+// pieces: once it has flowed for a while and a receive brought less than kSmallReceive, the
+// next one waits until kGatherWindow after it. Each receive wakes this thread, the player's
+// connection and the player, at a cost that at such rates outweighs the bytes; the player
+// plays from a buffer far longer than the window. The head and the first part of every body
+// (the start of a song, a seek) go on at once.
+constexpr auto kGatherAfter = std::chrono::milliseconds(500);
+constexpr auto kGatherWindow = std::chrono::milliseconds(50);
+constexpr qint64 kSmallReceive = 64 * 1024;
 
 bool sameText(const QByteArray& a, const char* b)
 {
@@ -128,6 +138,21 @@ struct SocketUpstream::Shared {
     {
         std::lock_guard guard(lock);
         return stop;
+    }
+    // Sleeps until `until` unless stopped first; false when stopped.
+    bool sleepUntil(std::chrono::steady_clock::time_point until)
+    {
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return !stopping();
+            pollfd wake{wakeFd, POLLIN, 0};
+            const int n = ::poll(&wake, 1, int(left.count()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n != 0 || stopping())
+                return false;
+        }
     }
     // Waits for `events` on the socket; false when stopped, on a poll error, or when the
     // server stays silent for the idle limit (then `idleExpired` is set).
@@ -440,8 +465,15 @@ struct Run {
         if (!buffer.isEmpty() && !deliver(buffer, last))
             return;
         buffer.clear();
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point bodyStart = Clock::now();
+        Clock::time_point lastReceive = bodyStart;
+        qint64 lastSize = kSmallReceive;
         while (!last) {
             if (!waitForRoom())
+                return;
+            if (lastSize < kSmallReceive && lastReceive - bodyStart >= kGatherAfter &&
+                !s.sleepUntil(lastReceive + kGatherWindow))
                 return;
             QByteArray* into = freeBuffer();
             into->resize(kReceiveSize);
@@ -451,6 +483,8 @@ struct Run {
             const qint64 n = receive(into->data(), want);
             if (n < 0)
                 return;
+            lastReceive = Clock::now();
+            lastSize = n;
             if (n == 0) {
                 if (chunked || left >= 0 || (inflate && !inflate->isDone()))
                     return fail(QStringLiteral("The server closed the connection before the body ended"));

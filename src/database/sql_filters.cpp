@@ -169,20 +169,11 @@ bool hasType(const QList<FilterItem>& filters, FilterType type)
 
 SqlWhere keywordMatch(const QStringList& columns, const QString& keyword)
 {
+    // SQLite's lower() folds ASCII only, as LIKE does; a substring search needs neither, and
+    // no escaping, so "50%" or an id "a_1" never matches "500" or "ab1".
     SqlWhere match;
-    // SQLite's lower() folds ASCII only, as LIKE does, so neither form needs it.
-    if (!keyword.contains(QLatin1Char('%')) && !keyword.contains(QLatin1Char('_'))) {
-        match.text = QStringLiteral("contains_text(?, ") + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
-        match.args << keyword;
-        return match;
-    }
-    const QString pattern = QLatin1Char('%') + keyword + QLatin1Char('%');
-    QStringList terms;
-    for (const QString& column : columns) {
-        terms << column + QStringLiteral(" like ?");
-        match.args << pattern;
-    }
-    match.text = columns.size() == 1 ? terms.first() : QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    match.text = QStringLiteral("contains_text(?, ") + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
+    match.args << keyword;
     return match;
 }
 

@@ -31,8 +31,8 @@ struct SqlWhere {
     QVariantList args;
 };
 
-// The columns holding `keyword` anywhere, ASCII case ignored: the match of LIKE '%keyword%'
-// on each, through contains_text (one call a row) when the keyword holds no LIKE wildcard.
+// The columns holding `keyword` anywhere, ASCII case ignored, through contains_text (one call a
+// row). Every character of the keyword is literal: "%" and "_" are no wildcards here.
 SqlWhere keywordMatch(const QStringList& columns, const QString& keyword);
 
 // The current server's kind comes from the server layer, which installs the provider;

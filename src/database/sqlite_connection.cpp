@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace velorin {
 namespace {
@@ -192,6 +193,23 @@ SqliteConnection::SqliteConnection(const QString& path)
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 5000);
     registerTextMatch(m_db);
+    sqlite3_update_hook(m_db, &SqliteConnection::noteRowChange, this);
+}
+
+void SqliteConnection::noteRowChange(void* self, int, const char*, const char* table, long long row)
+{
+    // Rows that REPLACE deletes are not told (nor counted as changes); the index may then name
+    // a row that no longer exists, which the search's own query by row id drops. A DELETE
+    // without WHERE is counted but not told: rowsContaining then builds the index again.
+    auto* connection = static_cast<SqliteConnection*>(self);
+    ++connection->m_toldChanges;
+    if (connection->m_foldedText.empty())
+        return;
+    const auto it = connection->m_foldedText.find(QString::fromUtf8(table));
+    if (it == connection->m_foldedText.end())
+        return;
+    for (auto& [columns, folded] : it->second)
+        folded.changes.note(row);
 }
 
 SqliteConnection::~SqliteConnection()
@@ -272,9 +290,22 @@ QList<qint64> SqliteConnection::rowIds(const QString& sql, const QVariantList& a
 
 QList<qint64> SqliteConnection::rowsContaining(const QString& table, const QStringList& columns, const QString& needle)
 {
-    const auto index = stamped(m_foldedText, table + QLatin1Char(':') + columns.join(QLatin1Char(',')), {},
-        [&] { return FoldedTextIndex::build(*this, table, columns); });
-    return index->rowsContaining(needle);
+    // Inside a transaction the rows read may still roll back, which no hook tells: such a
+    // search gets an index of its own and leaves the kept one and its changes as they are.
+    if (inTransaction())
+        return FoldedTextIndex::build(*this, table, columns)->rowsContaining(needle);
+    FoldedText& folded = m_foldedText[table][columns.join(QLatin1Char(','))];
+    const qint64 changes = totalChanges();
+    const bool untold = changes - folded.changesAt != m_toldChanges - folded.toldAt;
+    folded.changesAt = changes;
+    folded.toldAt = m_toldChanges;
+    if (!folded.index || folded.changes.overflow || untold) {
+        folded.changes = {};
+        folded.index = FoldedTextIndex::build(*this, table, columns);
+    } else if (!folded.changes.rows.isEmpty()) {
+        folded.index->refresh(*this, std::exchange(folded.changes.rows, {}));
+    }
+    return folded.index->rowsContaining(needle);
 }
 
 bool SqliteConnection::inTransaction() const

@@ -10,6 +10,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <map>
 #include <memory>
 #include <string_view>
 #include <stdexcept>
@@ -83,7 +84,8 @@ public:
     // The first column of every row as a number (a row-id list), remembered the same way.
     QList<qint64> rowIds(const QString& sql, const QVariantList& args = {});
     // The rows of `table` where one of `columns` holds `needle` (see FoldedTextIndex), from an
-    // index of those columns kept in memory until a row changes.
+    // index of those columns kept in memory; the rows changed since the last search are read
+    // again before it runs.
     QList<qint64> rowsContaining(const QString& table, const QStringList& columns, const QString& needle);
     bool inTransaction() const;
 
@@ -103,7 +105,17 @@ private:
     QHash<QString, SqliteStatement*> m_cache;
     ChangeStampedCache<qint64> m_counts{64};
     ChangeStampedCache<QList<qint64>> m_rowIds{4};
-    ChangeStampedCache<std::shared_ptr<const FoldedTextIndex>> m_foldedText{4};
+    struct FoldedText {
+        std::unique_ptr<FoldedTextIndex> index;
+        FoldedTextChanges changes;
+        // totalChanges() and m_toldChanges when the index last caught up.
+        qint64 changesAt = 0;
+        qint64 toldAt = 0;
+    };
+    qint64 m_toldChanges = 0; // row changes the update hook told of
+    static void noteRowChange(void* self, int operation, const char* database, const char* table, long long row);
+    // Per table, then per column list.
+    std::map<QString, std::map<QString, FoldedText>> m_foldedText;
 };
 
 // Begins on construction; rolls back on destruction unless commit() succeeded.

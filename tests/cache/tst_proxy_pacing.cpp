@@ -17,15 +17,31 @@
 #include <memory>
 #include <thread>
 
+#include <netinet/in.h>
+#include <linux/tcp.h>
+#include <sys/socket.h>
+
 using namespace velorin;
 
 namespace {
 
+// Bytes of the connection the peer has acknowledged: what reached the other side.
+qint64 acknowledged(qintptr socket)
+{
+    tcp_info info{};
+    socklen_t size = sizeof(info);
+    if (::getsockopt(int(socket), IPPROTO_TCP, TCP_INFO, &info, &size) != 0)
+        return -1;
+    return qint64(info.tcpi_bytes_acked);
+}
+
 constexpr qint64 kLongBody = 512LL * 1024 * 1024;
 constexpr qint64 kPiece = 1024 * 1024;
 
-// A server on its own thread that offers one long body and counts what the kernel took
-// off it, so a test can see whether the proxy keeps reading.
+// A server on its own thread that offers one long body and counts what the proxy's side of
+// the connection has acknowledged, so a test can see whether the proxy keeps reading. What the
+// server's socket has taken is no such measure: after the proxy stops reading, the kernel may
+// go on growing the server's own send buffer by megabytes.
 class CountingServer {
 public:
     CountingServer(bool chunked, qint64 body) : m_chunked(chunked), m_body(body)
@@ -74,7 +90,7 @@ private:
                 s->write("0\r\n\r\n");
             while (!m_stop && s->bytesToWrite() > kPiece && s->state() == QAbstractSocket::ConnectedState) {
                 s->waitForBytesWritten(20);
-                m_taken = sent - s->bytesToWrite();
+                m_taken = acknowledged(s->socketDescriptor());
             }
         }
         // Waits (bounded) for the proxy to hang up.

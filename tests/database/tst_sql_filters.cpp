@@ -36,11 +36,10 @@ private slots:
         QTest::newRow("trailing AND is cut")
             << "subsonic" << QList<FilterItem>{{FilterType::keyword, "Love"}, {FilterType::genre, "g"}}
             << kSongKeyword << QVariantList{love};
-        // A LIKE wildcard in the keyword keeps the LIKE form, so it still means what it did.
+        // A LIKE wildcard in the keyword is a plain character.
         QTest::newRow("keyword with a wildcard")
             << "subsonic" << QList<FilterItem>{{FilterType::keyword, "50%_Off"}}
-            << "(a.title like ? OR a.album like ? OR a.artist like ? OR a.album_artist like ?)"
-            << QVariantList{"%50%_off%", "%50%_off%", "%50%_off%", "%50%_off%"};
+            << kSongKeyword << QVariantList{"50%_off"};
         QTest::newRow("genre then favorite")
             << "subsonic" << QList<FilterItem>{{FilterType::genre, "g"}, {FilterType::favorite, true}}
             << "a.starred is not null" << QVariantList{};
@@ -57,7 +56,7 @@ private slots:
             << QVariantList{"/7/", "al", "flac", "%(%)", 300, "S1", "default"};
         QTest::newRow("artist id with a LIKE wildcard")
             << "subsonic" << QList<FilterItem>{{FilterType::artist, "a_1"}}
-            << "(a.artist_id like ? OR a.album_artist_id like ?)" << QVariantList{"%/a_1/%", "%/a_1/%"};
+            << "contains_text(?, a.artist_id, a.album_artist_id)" << QVariantList{"/a_1/"};
     }
 
     void songWhere()
@@ -193,6 +192,94 @@ private slots:
         test::runTask(db.execute("DELETE FROM t WHERE a = 'Hello World'"));
         QCOMPARE(test::runTask(db.rowsContaining("t", {"a", "b"}, "world")), sqlMatch("world"));
         QCOMPARE(sqlMatch("world").size(), 2);
+    }
+
+    // "%" and "_" in a keyword are characters to find, not LIKE wildcards.
+    void keywordWildcardsAreLiteral_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("percent") << "50%" << QStringList{"50% Off"};
+        QTest::newRow("underscore") << "a_1" << QStringList{"/a_1/"};
+        QTest::newRow("both") << "%_" << QStringList{"100%_sure"};
+        QTest::newRow("backslash") << "\\s" << QStringList{"back\\slash"};
+    }
+    void keywordWildcardsAreLiteral()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(QStringList, found);
+        test::DbFixture f;
+        test::runTask(f.db->execute("CREATE TABLE t (v TEXT)"));
+        for (const QString v : {"50% Off", "500 Off", "/a_1/", "/ab1/", "100%_sure", "100 sure", "back\\slash", "back\\"})
+            test::runTask(f.db->execute("INSERT INTO t (v) VALUES (?)", {v}));
+        const SqlWhere match = keywordMatch({"v"}, keyword);
+        QStringList got;
+        for (const SqlRow& row : test::runTask(f.db->rawQuery("SELECT v FROM t WHERE " + match.text + " ORDER BY rowid", match.args)))
+            got << row.value("v").toString();
+        QCOMPARE(got, found);
+    }
+
+    // The folded index reads only the rows that changed since the last search; whatever the
+    // change, its answer stays the SQL match's.
+    void foldedIndexFollowsChanges_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::newRow("update") << QStringList{"UPDATE t SET a = 'Blue Moon' WHERE rowid = 2"};
+        QTest::newRow("update of another column") << QStringList{"UPDATE t SET n = 5 WHERE rowid = 1"};
+        QTest::newRow("delete") << QStringList{"DELETE FROM t WHERE a = 'Blue Sky'"};
+        QTest::newRow("insert") << QStringList{"INSERT INTO t (a, b) VALUES ('new BLUE', NULL)"};
+        QTest::newRow("replace") << QStringList{"INSERT OR REPLACE INTO t (k, a, b) VALUES ('k1', 'Red', 'red')"};
+        QTest::newRow("replace, then the freed row id taken")
+            << QStringList{"INSERT OR REPLACE INTO t (k, a, b) VALUES ('k3', 'Grey', NULL)",
+                           "INSERT INTO t (rowid, k, a) VALUES (3, 'k9', 'blue again')"};
+        QTest::newRow("rolled back") << QStringList{"BEGIN", "UPDATE t SET a = 'Green' WHERE rowid = 1",
+                                                    "DELETE FROM t WHERE rowid = 4", "SEARCH", "ROLLBACK"};
+        QTest::newRow("whole table deleted, then filled")
+            << QStringList{"DELETE FROM t", "INSERT INTO t (k, a) VALUES ('z', 'blue')"};
+        QTest::newRow("many rows, one at a time") << QStringList{"MANY"};
+        QTest::newRow("more rows than are read one by one")
+            << QStringList{"WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 5000) "
+                           "INSERT INTO t (k, a) SELECT 'm' || i, CASE i % 3 WHEN 0 THEN 'Blue' ELSE 'sky' END FROM c"};
+    }
+    void foldedIndexFollowsChanges()
+    {
+        QFETCH(QStringList, statements);
+        test::DbFixture f;
+        Database& db = *f.db;
+        test::runTask(db.execute("CREATE TABLE t (k TEXT UNIQUE, a TEXT, b TEXT, n INTEGER)"));
+        const QList<QStringList> rows{{"k1", "Blue Sky", "x"}, {"k2", "Sky", "blue"}, {"k3", "蓝天 Blue", ""}, {"k4", "Café", "bleu"}};
+        for (const QStringList& r : rows)
+            test::runTask(db.execute("INSERT INTO t (k, a, b) VALUES (?, ?, ?)", {r[0], r[1], r[2]}));
+        const QStringList needles{"blue", "sky", "蓝", "café", "red", "moon", "grey", "green", "ue s"};
+        auto check = [&] {
+            for (const QString& needle : needles) {
+                QList<qint64> sql;
+                for (const SqlRow& row : test::runTask(db.rawQuery(
+                         "SELECT rowid FROM t WHERE contains_text(?, a, b) ORDER BY rowid", {needle})))
+                    sql << row.value("rowid").toLongLong();
+                // Rows deleted unseen may linger in the index; the search's query by row id drops them.
+                QList<qint64> ours;
+                for (const qint64 id : test::runTask(db.rowsContaining("t", {"a", "b"}, needle)))
+                    if (!test::runTask(db.rawQuery("SELECT 1 FROM t WHERE rowid = ?", {id})).isEmpty())
+                        ours << id;
+                QVERIFY2(ours == sql, qPrintable(needle));
+            }
+        };
+        check(); // built
+        for (const QString& statement : statements) {
+            if (statement == "SEARCH") {
+                check();
+            } else if (statement == "MANY") {
+                // Past the rows kept apart from the packed text, which is then packed again.
+                for (int i = 0; i < 2100; ++i)
+                    test::runTask(db.execute("INSERT INTO t (k, a) VALUES (?, ?)", {QString::number(i), i % 7 ? "Sky" : "blue"}));
+                check();
+                test::runTask(db.execute("UPDATE t SET a = 'Moon' WHERE a = 'blue'"));
+            } else {
+                test::runTask(db.execute(statement));
+            }
+        }
+        check();
     }
 
     void currentServerAndScale()
