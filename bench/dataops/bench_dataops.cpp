@@ -86,7 +86,7 @@ QString phrase(QRandomGenerator& random, const QStringList& words, int count)
 // The ids the benchmark's look-ups name.
 struct LibraryIds {
     QStringList songs, albums, artists;
-}
+};
 
 LibraryIds fillLibrary(QRandomGenerator& random, const QStringList& words)
 {
@@ -267,41 +267,44 @@ int main(int argc, char** argv)
         }));
     }
 
-    // A word of the vocabulary: about 0.2 % of titles hold it.
-    const QString keyword = words[17];
-    QList<FilterItem> keyed = section;
-    keyed.prepend({FilterType::keyword, keyword});
-    std::printf("keyword \"%s\":\n", qPrintable(keyword));
-    const auto page = runTask(localSongsPage(keyed, 1, 50, {SortType::addTimeDesc}, QStringLiteral("subsonic")));
-    std::printf("  (%lld matching songs)\n", static_cast<long long>(page.total.value_or(0)));
-    over += report("song page with keyword filter", medianMs([&] {
-        runTask(localSongsPage(keyed, 1, 50, {SortType::addTimeDesc}, QStringLiteral("subsonic")));
-    }), 50);
-    over += report("album page with keyword filter", medianMs([&] {
-        runTask(localAlbumsPage(keyed, 1, 50, {SortType::nameAsc}, QStringLiteral("subsonic")));
-    }), 50);
-    qsizetype hits = 0;
-    auto searchAll = [&] {
-        LibrarySearchResult result;
-        result.songs = runTask(searchLocalSongs(keyword));
-        result.albums = runTask(searchLocalAlbums(keyword)).items;
-        result.artists = runTask(searchLocalArtists(keyword));
-        result.sortByRelevance(keyword);
-        hits = result.songs.size() + result.albums.size() + result.artists.size();
-    };
-    over += report("keyword search (songs, albums, artists)", medianMs(searchAll), 50);
-    std::printf("  (%lld search hits)\n", static_cast<long long>(hits));
-    // The first search after the library changed reads the changed song again.
+    // Words of the vocabulary, plain Latin, accented and Chinese: about 0.2 % of titles hold each.
     int played = 0;
-    auto changeOneSong = [&] {
-        runTask(requireAppDatabase()->execute(QStringLiteral("UPDATE song SET play_count = ? WHERE item_id = ?"), {++played, ids.songs[1]}));
-    };
-    const double write = medianMs(changeOneSong);
-    const double afterChange = medianMs([&] {
-        changeOneSong();
-        searchAll();
-    });
-    over += report("the same, first after a song changed", afterChange - write, 50);
+    for (const QString& keyword : {words[18], words[16], words[17]}) {
+        QList<FilterItem> filtered = section;
+        filtered.prepend({FilterType::keyword, keyword});
+        std::printf("keyword \"%s\":\n", qPrintable(keyword));
+        const auto page = runTask(localSongsPage(filtered, 1, 50, {SortType::addTimeDesc}, QStringLiteral("subsonic")));
+        std::printf("  (%lld matching songs)\n", static_cast<long long>(page.total.value_or(0)));
+        over += report("song page with keyword filter", medianMs([&] {
+            runTask(localSongsPage(filtered, 1, 50, {SortType::addTimeDesc}, QStringLiteral("subsonic")));
+        }), 50);
+        over += report("album page with keyword filter", medianMs([&] {
+            runTask(localAlbumsPage(filtered, 1, 50, {SortType::nameAsc}, QStringLiteral("subsonic")));
+        }), 50);
+        qsizetype hits = 0;
+        auto searchAll = [&] {
+            LibrarySearchResult result;
+            result.songs = runTask(searchLocalSongs(keyword));
+            result.albums = runTask(searchLocalAlbums(keyword)).items;
+            result.artists = runTask(searchLocalArtists(keyword));
+            result.sortByRelevance(keyword);
+            hits = result.songs.size() + result.albums.size() + result.artists.size();
+        };
+        over += report("keyword search (songs, albums, artists)", medianMs(searchAll), 50);
+        std::printf("  (%lld search hits)\n", static_cast<long long>(hits));
+        // The first search after the library changed reads the changed song again.
+        auto changeOneSong = [&] {
+            runTask(requireAppDatabase()->execute(QStringLiteral("UPDATE song SET play_count = ? WHERE item_id = ?"), {++played, ids.songs[1]}));
+        };
+        const double write = medianMs(changeOneSong);
+        const double afterChange = medianMs([&] {
+            changeOneSong();
+            searchAll();
+        });
+        over += report("the same, first after a song changed", afterChange - write, 50);
+    }
+    QList<FilterItem> keyed = section; // for the plans below
+    keyed.prepend({FilterType::keyword, words[17]});
     over += report("artist list (database)", medianMs([&] { runTask(localArtists(section, QStringLiteral("subsonic"))); }), 50);
 
     std::printf("query plans:\n");

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
@@ -31,6 +32,8 @@
 #include <cstdio>
 #include <thread>
 #include <ctime>
+#include <cstdlib>
+#include <memory>
 
 #include <pthread.h>
 #include <vector>

@@ -70,6 +70,10 @@ QString cacheMarkerPath(const QString& cachePath)
 // thread through `context`, which lives there.
 struct CacheWriter::Worker {
     static constexpr qsizetype kHeadBytes = 16;
+    // A stream that trickles in is written in gathered pieces: the thread wakes for the disk
+    // once this much waits, or this long after the first piece of it came, not for every piece.
+    static constexpr qint64 kGatherBytes = 256 * 1024;
+    static constexpr auto kGatherTime = std::chrono::seconds(1);
 
     QFile file;
     std::mutex lock;
@@ -87,6 +91,7 @@ struct CacheWriter::Worker {
     std::unique_ptr<QObject> context;
     std::thread thread;
     QByteArray head; // the file's first bytes, to tell an audio file from a server's error page
+    std::chrono::steady_clock::time_point oldest; // when the queue last stopped being empty
 
     // With `lock` held.
     bool take(const QByteArray& chunk)
@@ -95,6 +100,8 @@ struct CacheWriter::Worker {
             return false;
         if (chunk.isEmpty())
             return true;
+        if (queue.empty())
+            oldest = std::chrono::steady_clock::now();
         queue.push_back(chunk);
         queued += chunk.size();
         accepted += chunk.size();
@@ -117,6 +124,9 @@ struct CacheWriter::Worker {
                     return;
                 if (queue.empty())
                     break; // finishing and everything is written
+                wake.wait_until(guard, oldest + kGatherTime, [this] { return stop || finish || queued >= kGatherBytes; });
+                if (stop)
+                    return;
                 chunk = std::move(queue.front());
                 queue.pop_front();
             }
@@ -257,12 +267,18 @@ public:
 
     bool offer(const QByteArray& piece) override
     {
+        bool wake = false;
         {
             std::lock_guard guard(m_worker->lock);
-            if (!m_worker->take(piece))
+            CacheWriter::Worker& w = *m_worker;
+            // The writer hears of a first piece (it then sleeps until its time) and of enough.
+            const bool first = w.queue.empty();
+            if (!w.take(piece))
                 return false;
+            wake = first || w.queued >= CacheWriter::Worker::kGatherBytes;
         }
-        m_worker->wake.notify_one();
+        if (wake)
+            m_worker->wake.notify_one();
         return true;
     }
     bool waitForRoom(qint64 limit, int timeoutMs) override

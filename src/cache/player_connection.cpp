@@ -66,13 +66,32 @@ struct PlayerConnection::Shared {
         if (wakeWrite >= 0)
             [[maybe_unused]] const auto n = ::write(wakeWrite, &one, 1);
     }
-    // With `lock` held; true when the thread must be woken for the piece. A thread that
-    // already has something queued waits for the socket and takes the piece with the rest.
+    // With `lock` held; true when the thread must be woken for the piece. With nothing queued,
+    // the caller sends what the socket takes at once, on its own thread: the sending thread is
+    // woken only for a rest, which saves a wake-up (and its delay) for every piece of a stream
+    // that the player keeps up with. The descriptor closes under `lock`, so it is valid here.
+    // A thread that already has something queued waits for the socket and takes the piece with
+    // the rest.
     bool enqueue(QByteArray&& piece)
     {
         if (gone || closed || finishing || aborting)
             return false;
         const bool wasEmpty = queue.empty();
+        if (wasEmpty && fd >= 0) {
+            qsizetype sent = 0;
+            while (sent < piece.size()) {
+                const ssize_t n = ::send(fd, piece.constData() + sent, size_t(piece.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break; // full, or broken: the sending thread finds out which
+                sent += n;
+            }
+            if (sent == piece.size())
+                return false;
+            if (sent > 0)
+                piece = piece.mid(sent);
+        }
         queued += piece.size();
         queue.push_back(std::move(piece));
         noteChange();
@@ -145,9 +164,9 @@ struct Sender {
 
     void leave()
     {
-        closeSocket(false);
         {
             std::lock_guard guard(s.lock);
+            closeSocket(false);
             s.gone = true;
             s.closed = true;
             s.queue.clear();
@@ -236,9 +255,9 @@ struct Sender {
                 inputRoom = !s.wantInput || s.input.size() < kMaxInput;
             }
             if (aborting) {
-                closeSocket(true);
                 {
                     std::lock_guard guard(s.lock);
+                    closeSocket(true);
                     s.closed = true;
                     s.queue.clear();
                     s.queued = 0;
@@ -253,9 +272,9 @@ struct Sender {
                 ::shutdown(s.fd, SHUT_WR);
                 while (::recv(s.fd, scratch.data(), scratch.size(), MSG_DONTWAIT) > 0) {
                 }
-                closeSocket(false);
                 {
                     std::lock_guard guard(s.lock);
+                    closeSocket(false);
                     s.closed = true;
                 }
                 tell(closedEvent);
@@ -341,6 +360,11 @@ PlayerConnection::PlayerConnection(qintptr descriptor, QObject* parent)
     Shared& s = *m_shared;
     s.fd = int(descriptor);
     ::fcntl(s.fd, F_SETFL, ::fcntl(s.fd, F_GETFL) | O_NONBLOCK);
+    // A fixed send buffer: one the kernel tunes may grow by megabytes well after the player
+    // stopped reading (at its window probes), and with it what the proxy reads from the server
+    // for a player that takes nothing.
+    const int sendBuffer = int(kMaxQueued);
+    ::setsockopt(s.fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof(sendBuffer));
 #ifdef SO_NOSIGPIPE
     const int one = 1; // where sends cannot say so themselves
     ::setsockopt(s.fd, SOL_SOCKET, SO_NOSIGPIPE, &one, sizeof(one));

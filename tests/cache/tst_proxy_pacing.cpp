@@ -110,10 +110,58 @@ private:
     std::atomic<bool> m_clientLeft{false};
 };
 
+// A server that sends its body at a playback rate: a small piece every few milliseconds.
+class TricklingServer {
+public:
+    static constexpr int kPieces = 150;
+    static constexpr int kPieceSize = 1000;
+    static constexpr int kEveryMs = 10;
+
+    TricklingServer()
+    {
+        m_thread = std::thread([this] { run(); });
+        for (int i = 0; i < 500 && m_port.load() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~TricklingServer() { m_thread.join(); }
+    quint16 port() const { return m_port.load(); }
+
+private:
+    void run()
+    {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHost, 0))
+            return;
+        m_port = server.serverPort();
+        if (!server.waitForNewConnection(10000))
+            return;
+        std::unique_ptr<QTcpSocket> s(server.nextPendingConnection());
+        QByteArray head;
+        for (int i = 0; i < 100 && !head.contains("\r\n\r\n"); ++i)
+            if (s->waitForReadyRead(50))
+                head += s->readAll();
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " +
+                 QByteArray::number(kPieces * kPieceSize) + "\r\n\r\n");
+        s->waitForBytesWritten(1000);
+        for (int i = 0; i < kPieces && s->state() == QAbstractSocket::ConnectedState; ++i) {
+            s->write(QByteArray(kPieceSize, char('a' + i % 26)));
+            s->waitForBytesWritten(1000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(kEveryMs));
+        }
+        for (int i = 0; i < 300 && s->state() == QAbstractSocket::ConnectedState; ++i)
+            s->waitForDisconnected(10);
+    }
+
+    std::thread m_thread;
+    std::atomic<quint16> m_port{0};
+};
+
 // A proxy whose current server is `server`.
 struct ProxyOver {
-    explicit ProxyOver(const CountingServer& server)
-        : base(QStringLiteral("http://127.0.0.1:%1").arg(server.port())), proxy([this] {
+    explicit ProxyOver(const CountingServer& server) : ProxyOver(server.port()) {}
+    explicit ProxyOver(const TricklingServer& server) : ProxyOver(server.port()) {}
+    explicit ProxyOver(quint16 port)
+        : base(QStringLiteral("http://127.0.0.1:%1").arg(port)), proxy([this] {
               AudioProxyOptions options;
               options.baseUrl = [b = base] { return b; };
               return options;
@@ -174,6 +222,55 @@ private slots:
         player.abort();
         QVERIFY(test::waitUntil([&] { return proxy.activeRequests() == 0; }, 5000));
         QVERIFY(test::waitUntil([&] { return server.clientLeft(); }, 5000));
+    }
+
+    // Each piece the proxy hands on wakes the player; a stream that trickles in is handed on
+    // in gathered pieces once it has flowed for a moment, and nothing of it is lost.
+    void aTricklingStreamIsHandedOnInGatheredPieces()
+    {
+        test::TempAppFolder folder;
+        TricklingServer server;
+        QVERIFY(server.port() != 0);
+        ProxyOver over(server);
+        QVERIFY(over.proxy.start());
+        const QByteArray request = "GET " + over.streamTarget() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        const quint16 port = over.proxy.port();
+        constexpr qint64 body = TricklingServer::kPieces * TricklingServer::kPieceSize;
+        QByteArray received;
+        int lateArrivals = 0; // after the first 700 ms of the body
+        std::atomic<bool> finished{false};
+        std::thread player([&] {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, port);
+            if (!s.waitForConnected(5000))
+                return;
+            s.write(request);
+            QElapsedTimer clock;
+            qsizetype bodyStart = -1;
+            while (received.size() - std::max<qsizetype>(bodyStart, 0) < body || bodyStart < 0) {
+                if (!s.waitForReadyRead(5000))
+                    break;
+                received += s.readAll();
+                if (bodyStart < 0) {
+                    const qsizetype end = received.indexOf("\r\n\r\n");
+                    if (end >= 0) {
+                        bodyStart = end + 4;
+                        clock.start();
+                    }
+                } else if (clock.elapsed() > 700) {
+                    ++lateArrivals;
+                }
+            }
+            received = bodyStart < 0 ? QByteArray() : received.mid(bodyStart);
+            finished = true;
+        });
+        const bool ended = test::waitUntil([&] { return finished.load() && over.proxy.activeRequests() == 0; }, 15000);
+        player.join();
+        QVERIFY(ended);
+        QCOMPARE(received.size(), body);
+        QCOMPARE(received.count('a'), qsizetype(6 * TricklingServer::kPieceSize));
+        // The server sent about 80 pieces in that time; gathered every 50 ms they are about 16.
+        QVERIFY2(lateArrivals < 40, qPrintable(QString::number(lateArrivals)));
     }
 
     // The proxy runs on the interface's loop. A stream that is being cached must not wait
