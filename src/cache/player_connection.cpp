@@ -378,6 +378,16 @@ PlayerConnection::PlayerConnection(qintptr descriptor, QObject* parent)
         s.wakeRead = wake[0];
         s.wakeWrite = wake[1];
     }
+    // A player sends its request with the connection, so it is usually here already: taken
+    // now, it reaches the owner without a round trip through the thread (a seek waits for it).
+    std::vector<char> first(kReceiveSlice);
+    const ssize_t n = ::recv(s.fd, first.data(), first.size(), MSG_DONTWAIT);
+    if (n > 0) {
+        s.input.append(first.data(), qsizetype(n));
+        s.pending |= inputEvent;
+        s.posted = true;
+        QMetaObject::invokeMethod(this, "deliverEvents", Qt::QueuedConnection);
+    }
     m_thread = std::thread([shared = m_shared, this] {
         ::pthread_setname_np(::pthread_self(), "proxy-player");
         Sender{*shared, this}.run();
