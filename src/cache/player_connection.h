@@ -11,9 +11,10 @@
 namespace velorin {
 
 // The player's side of one proxied request: the accepted socket, served by a thread of its
-// own that reads the request and sends what the proxy queues. The proxy's loop only hands
-// pieces over (shared, not copied), so sending a body never waits on the loop nor the loop
-// on the player. The proxy bounds the queue itself (`queuedBytes`, `notifyWhenBelow`): a
+// own that reads the request and sends what the proxy queues. A piece handed over (shared,
+// not copied) while nothing waits goes out at once from the caller's thread, as far as the
+// socket takes it without waiting; the rest waits for the thread. So sending a body never
+// waits on the loop nor the loop on the player. The proxy bounds the queue itself (`queuedBytes`, `notifyWhenBelow`): a
 // player that stops reading stops the sending thread, and with it the proxy's upstream reads.
 //
 // Signals arrive on the thread that created the object; the thread never touches a QObject.
