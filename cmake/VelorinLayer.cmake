@@ -47,7 +47,7 @@ function(velorin_discover_tests root)
     endif()
     add_test(NAME ${area}/${base} COMMAND ${target})
     set_tests_properties(${area}/${base} PROPERTIES TIMEOUT ${timeout}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;QT_FORCE_STDERR_LOGGING=1;VELORIN_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;QT_FORCE_STDERR_LOGGING=1;VELORIN_SOURCE_DIR=${CMAKE_SOURCE_DIR};VELORIN_BUILD_DIR=${CMAKE_BINARY_DIR}"
       LABELS "${area}")
   endforeach()
 endfunction()

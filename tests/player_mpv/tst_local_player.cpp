@@ -270,6 +270,31 @@ private slots:
         QCOMPARE(player.engine().firstItem()->url, QUrl::fromLocalFile(m_short).toString());
     }
 
+    // A restored queue whose song cannot be opened (the server is away at start) keeps its song
+    // and position: the failure is reported, but nothing moves until the user plays.
+    void unplayableRestoredSongKeepsItsPlace()
+    {
+        test::LogCapture log;
+        test::HostileServer server;
+        server.misbehave("/song/a", test::Hostility::errorAs200);
+        test::FakeQueue queue;
+        queue.setQueue(test::queueOf({test::songItem(QStringLiteral("a")), test::songItem(QStringLiteral("b"), m_short)}, 0, 95000));
+        test::FixedSettings settings;
+        test::FakeProxy proxy;
+        proxy.ports = {server.port()};
+        LocalPlayer player(queue, settings, proxy, test::silentPlayerOptions());
+
+        QVERIFY2(test::waitUntil([&] {
+            const QStringList errors = log.messages(LogLevel::error);
+            return std::any_of(errors.cbegin(), errors.cend(), [](const QString& m) { return m.contains("Song a"); });
+        }, 8000), qPrintable(log.dump()));
+        test::processEvents(300);
+        QCOMPARE(queue.skips, 0);
+        QCOMPARE(queue.queue()->currentIndex, std::optional(0));
+        QCOMPARE(queue.queue()->position, 95000);
+        QVERIFY(!player.isPlaying());
+    }
+
     void refusedConnectionRightAfterPlayRestartsTheProxy()
     {
         test::LogCapture log;

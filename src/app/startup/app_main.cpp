@@ -4,11 +4,13 @@
 #include "app/router/app_router.h"
 #include "app/screenshot.h"
 #include "app/startup/app_globals.h"
+#include "app/startup/command_line.h"
 #include "app/startup/init_globals.h"
 #include "app/startup/server_session_watcher.h"
 #include "app/startup/shell_services.h"
 #include "app/startup/version_info.h"
 #include "app/startup/window_restore.h"
+#include "app/tray/tray_controller.h"
 #include "base/app_paths.h"
 #include "base/logging.h"
 #include "base/private_folders.h"
@@ -154,10 +156,21 @@ void reportSetAsideSettingsFile()
 
 int runMain(int argc, char* argv[])
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const auto reply = answerCommandLine(arguments)) {
+        std::fputs(qUtf8Printable(reply->text), stdout);
+        return reply->exitCode;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velorin"));
     QApplication::setOrganizationName(QStringLiteral("Velorin"));
     QApplication::setApplicationVersion(buildVersion());
+    // Lets the desktop match the window to its launcher entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.velorin.Velorin"));
+    QApplication::setWindowIcon(TrayController::appIcon());
 
     QString mpvError;
     if (!loadLibmpv(&mpvError)) {

@@ -78,6 +78,10 @@ QIcon TrayController::appIcon()
         if (QFileInfo::exists(path))
             return QIcon(path);
     }
+    // An installed copy finds its icon in the desktop's icon theme.
+    const QIcon themed = QIcon::fromTheme(QStringLiteral("org.velorin.Velorin"));
+    if (!themed.isNull())
+        return themed;
     return drawnIcon();
 }
 

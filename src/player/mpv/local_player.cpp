@@ -473,10 +473,14 @@ QCoro::Task<> LocalPlayer::onPlaybackFailed(QString reason)
     logError(QStringLiteral("播放异常：") + maskSecrets(reason) + (title.isEmpty() ? QString() : QStringLiteral(" (") + title + QLatin1Char(')')));
     if (m_showErrorToast)
         m_showErrorToast(title.isEmpty() ? reason : title + QStringLiteral(": ") + reason);
-    // The song cannot be played: go on with the queue as at the end of a song, not stay at 0:00.
+    // A song that was playing goes on with the queue, as at the end of a song, instead of staying
+    // at 0:00. One only prepared (a restored queue whose server cannot be reached) keeps its place
+    // and position: nobody asked it to play, and moving on would lose where the user was.
     const bool wasPlaying = m_engine->isPlaying() || m_playRequested;
+    if (!wasPlaying)
+        co_return;
     const bool moved = co_await controller().skipToNext();
-    if (!self || !moved || !wasPlaying)
+    if (!self || !moved)
         co_return;
     m_autoPlay = true;
     co_await play();
