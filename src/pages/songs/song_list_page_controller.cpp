@@ -28,6 +28,8 @@ SongListPageEnvironment SongListPageEnvironment::programDefaults()
         spawn(playListFrom(controller, row), QStringLiteral("play song list"));
     };
     env.fetcher = fetchSongListPage;
+    // The first rows are due within 100 ms of the route push; the database answers off the UI thread.
+    env.firstLoadDelayMs = 0;
     return env;
 }
 
