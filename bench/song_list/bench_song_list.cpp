@@ -1,6 +1,8 @@
 // The all-songs list over a library of 100,000 songs: how long the first rows take from the
 // moment the page's controller is made, how long each further page takes while scrolling to
-// the end, and how much memory the scroll adds (rows far from the view are dropped).
+// the end, and how much memory the scroll adds (rows far from the view are dropped). Then the
+// same on the "songs" page in an offscreen window: first rows after the page is made, and the
+// frame times of a scroll to the end.
 #include "base/event_bus.h"
 #include "database/schema.h"
 #include "database/song_store.h"
@@ -10,15 +12,18 @@
 #include "server/data/list_indexes.h"
 #include "server/music_service_manager.h"
 #include "server/subsonic/subsonic_factories.h"
+#include "support/qml_test_view.h"
 #include "support/run_task.h"
 #include "support/temp_app_folder.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQuickItem>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
 #include <algorithm>
+#include <malloc.h>
 #include <cstdio>
 
 using namespace velorin;
@@ -28,6 +33,13 @@ namespace {
 constexpr int kSongs = 100000;
 constexpr int kFirstRowsBudgetMs = 100;
 constexpr double kMemoryBudgetMb = 50;
+
+// Heap bytes in use (not what the allocator keeps for reuse), in KiB.
+qint64 heapInUseKb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64((info.uordblks + info.hblkhd) / 1024);
+}
 
 qint64 residentKb()
 {
@@ -78,7 +90,9 @@ double percentile(QList<double> values, double p)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     test::TempAppFolder folder;
     setAppDatabase(test::runTask(openDatabase()));
     test::runTask(ensureSongListIndexes());
@@ -123,7 +137,9 @@ int main(int argc, char** argv)
     SongListController controller(allSongs, PlayMode::all, std::nullopt, fetchSongListPage, bus, nullptr, 0);
     SongListSource& source = *controller.source();
     QTest::qWaitFor([&] { return source.count() > 0; }, 10000);
-    const qint64 before = residentKb();
+    malloc_trim(0);
+    const qint64 before = heapInUseKb();
+    const qint64 residentBefore = residentKb();
     qint64 peak = before;
     QList<double> pageMs;
     QElapsedTimer scroll;
@@ -140,18 +156,87 @@ int main(int argc, char** argv)
             for (int role : {int(SongListSource::TitleRole), int(SongListSource::ArtistRole),
                              int(SongListSource::DurationRole)})
                 source.data(source.index(row), role);
-        peak = std::max(peak, residentKb());
+        peak = std::max(peak, heapInUseKb());
     }
     const double growthMb = double(peak - before) / 1024.0;
     std::printf("scroll to the end: %d rows in %.1f s; page loads min %.1f ms, median %.1f ms, p95 %.1f ms, max %.1f ms\n",
                 source.count(), scroll.elapsed() / 1000.0, percentile(pageMs, 0), percentile(pageMs, 0.5),
                 percentile(pageMs, 0.95), percentile(pageMs, 1));
-    std::printf("memory: %.1f MB before, peak growth %.1f MB (budget %.0f MB); rows held at the end: %lld\n",
-                double(before) / 1024.0, growthMb, kMemoryBudgetMb, (long long)source.heldSongs().size());
+    std::printf("memory: heap in use %.1f MB before, peak growth %.1f MB (budget %.0f MB); resident %.1f -> %.1f MB; "
+                "rows held at the end: %lld\n",
+                double(before) / 1024.0, growthMb, kMemoryBudgetMb, double(residentBefore) / 1024.0,
+                double(residentKb()) / 1024.0, (long long)source.heldSongs().size());
 
-    const bool ok = source.count() == kSongs && percentile(firstRows, 0.5) < kFirstRowsBudgetMs
+    const bool modelOk = source.count() == kSongs && percentile(firstRows, 0.5) < kFirstRowsBudgetMs
         && growthMb < kMemoryBudgetMb;
+
+    // The page: made, shown, then scrolled to the end in steps of a few screens, one frame each.
+    bool pageOk = false;
+    {
+        // The window is up before the page comes, as when a route is pushed in the running program.
+        test::QmlTestView view(QSize(1000, 700));
+        if (!view.load(QStringLiteral("Loader { objectName: 'pageLoader'; anchors.fill: parent; active: false; "
+                                      "sourceComponent: Component { SongsRoutePage { "
+                                      "pageInfo: ({type: 'all_music', pageTitle: 'All Songs'}) } } }"))) {
+            std::printf("page did not load\n");
+            return 1;
+        }
+        QElapsedTimer t;
+        t.start();
+        view.find(QStringLiteral("pageLoader"))->setProperty("active", true);
+        QTest::qWaitFor([&] { return view.find(QStringLiteral("songRow_0"), true) != nullptr; }, 10000);
+        const double pageFirstRowsMs = double(t.nsecsElapsed()) / 1e6;
+        QQuickItem* list = view.find(QStringLiteral("songList"));
+        auto* rows = view.find(QStringLiteral("songsRoutePage"))->property("rows").value<SongListSource*>();
+        malloc_trim(0);
+        const qint64 pageBefore = heapInUseKb();
+        qint64 pagePeak = pageBefore;
+        QList<double> frames;
+        int frameCount = 0;
+        QElapsedTimer frameClock;
+        QObject::connect(&view.view(), &QQuickWindow::frameSwapped, &view.view(), [&] {
+            if (frameClock.isValid())
+                frames << double(frameClock.nsecsElapsed()) / 1e6;
+            ++frameCount;
+        });
+        QElapsedTimer whole;
+        whole.start();
+        for (int step = 0; step < 20000 && whole.elapsed() < 600000; ++step) {
+            const double bottom = list->property("originY").toDouble() + list->property("contentHeight").toDouble()
+                - list->height();
+            const double y = list->property("contentY").toDouble();
+            if (y >= bottom - 1 && !rows->hasMore() && !rows->loadingMore())
+                break;
+            const int seen = frameCount;
+            frameClock.start();
+            list->setProperty("contentY", std::min(bottom, y + 4 * list->height()));
+            view.view().update();
+            QTest::qWaitFor([&] { return frameCount > seen; }, 2000);
+            frameClock.invalidate();
+            if (rows->loadingMore())
+                QTest::qWaitFor([&] { return !rows->loadingMore(); }, 5000);
+            if (step % 50 == 0)
+                pagePeak = std::max(pagePeak, heapInUseKb());
+        }
+        pagePeak = std::max(pagePeak, heapInUseKb());
+        double sum = 0;
+        for (double f : frames)
+            sum += f;
+        const double mean = frames.isEmpty() ? 0 : sum / double(frames.size());
+        const double worst = percentile(frames, 1);
+        const double pageGrowthMb = double(pagePeak - pageBefore) / 1024.0;
+        std::printf("page: first rows %.1f ms after it was made; scroll to row %d in %.1f s, %lld frames: mean %.1f ms, "
+                    "median %.1f ms, p95 %.1f ms, max %.1f ms (budget mean 16, max 50); memory growth %.1f MB\n",
+                    pageFirstRowsMs, rows->count(), whole.elapsed() / 1000.0, (long long)frames.size(), mean,
+                    percentile(frames, 0.5), percentile(frames, 0.95), worst, pageGrowthMb);
+        pageOk = rows->count() == kSongs && pageFirstRowsMs < kFirstRowsBudgetMs && mean < 16 && worst < 50
+            && pageGrowthMb < kMemoryBudgetMb;
+    }
+    const bool ok = modelOk && pageOk;
     std::printf("%s\n", ok ? "PASS" : "FAIL");
-    musicServiceManager().loadConfig(*new MusicServiceConfig(identity, std::nullopt, {}));
+    static MusicServiceConfig none(identity, std::nullopt, {});
+    musicServiceManager().loadConfig(none);
+    // The database's worker must stop while the application still runs.
+    setAppDatabase(nullptr);
     return ok ? 0 : 1;
 }
