@@ -98,6 +98,14 @@ Item {
                         height: 38
                         enabled: pageController.canSearch
                         placeholderText: pageController.searchPlaceholder
+                        color: AppTheme.onSurface
+                        placeholderTextColor: AppTheme.onSurfaceVariant
+                        background: Rectangle {
+                            radius: 6
+                            color: AppTheme.surfaceVariant
+                            border.width: searchField.activeFocus ? 1 : 0
+                            border.color: AppTheme.primary
+                        }
                         onTextEdited: pageController.setSearchText(text)
                     }
                 }
