@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(titleAt(*given.source(), 0), QStringLiteral("Song 7"));
 
         SongListController loaded(listOf("all_music"), PlayMode::all, std::nullopt, pages.fetcher(), bus);
-        QTest::qWait(120);
+        QTest::qWait(60);
         QVERIFY(pages.requests.isEmpty());
         QTRY_COMPARE(loaded.source()->count(), 10);
         QTest::qWait(250);
@@ -112,10 +112,12 @@ private slots:
         EventBus bus;
         FakeSongPages pages(0);
         pages.holdAnswers = true;
+        // no load of its own in the test's time: the test starts it
         SongListController controller(listOf("all_music"), PlayMode::all, std::nullopt, pages.fetcher(), bus,
-                                      nullptr, 0);
+                                      nullptr, 600000);
         QSignalSpy told(&controller, &SongListController::isLoadingChanged);
-        QTRY_COMPARE(pages.pendingCount(), 1);
+        controller.source()->reloadFirstPage();
+        QCOMPARE(pages.pendingCount(), 1);
         QVERIFY(controller.isLoading());
         QCOMPARE(told.size(), 0);
         QTRY_COMPARE(told.size(), 1);

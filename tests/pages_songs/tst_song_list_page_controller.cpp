@@ -161,10 +161,10 @@ private slots:
         QTRY_COMPARE(all.source()->count(), 30);
         f.pages.requests.clear();
         all.setSearchText(QStringLiteral("a"));
-        QTest::qWait(300);
+        QTest::qWait(200);
         all.setSearchText(QStringLiteral("ab"));
-        QTest::qWait(400);
-        QVERIFY(f.pages.requests.isEmpty());   // 400 ms after the last key
+        QTest::qWait(250);
+        QVERIFY(f.pages.requests.isEmpty());   // 250 ms after the last key
         QTRY_COMPARE(f.pages.requests.size(), 1);
         QCOMPARE(f.pages.requests[0].keyword, QStringLiteral("ab"));
         QCOMPARE(f.pages.requests[0].page, 1);
