@@ -46,6 +46,8 @@ ShellContext* makeProgramShell()
 void registerShellPages()
 {
     RoutePages::setFallback(qmlModuleUrl(QStringLiteral("qml/shell/RoutePlaceholder.qml")));
+    // song lists
+    RoutePages::registerPage(QStringLiteral("SongsRoutePage"), qmlModuleUrl(QStringLiteral("pages/songs/SongsRoutePage.qml")));
 }
 
 ShellContext::ShellContext(AppRouter& router, std::unique_ptr<AppModels> models, SidebarController::Hooks sidebarHooks,

@@ -39,6 +39,18 @@ constexpr IconEntry iconTable[] = {
     {"file_download", 0xe2c4},
     {"queue_music", 0xe03d},
     {"more_vert", 0xe5d4},
+    // song lists
+    {"play_circle_filled", 0xe038},
+    {"my_location", 0xe55c},
+    {"playlist_add_check", 0xe065},
+    {"repeat", 0xe040},
+    {"shuffle", 0xe043},
+    {"repeat_one", 0xe041},
+    {"search", 0xe8b6},
+    {"filter_list", 0xe152},
+    {"check_box", 0xe834},
+    {"check_box_outline_blank", 0xe835},
+    {"volume_up", 0xe050},
 };
 
 } // namespace

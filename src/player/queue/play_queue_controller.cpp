@@ -1,6 +1,7 @@
 #include "player/queue/play_queue_controller.h"
 
 #include "base/app_events.h"
+#include "base/exception_text.h"
 #include "base/logging.h"
 #include "base/network_state.h"
 #include "base/task.h"
@@ -38,17 +39,6 @@ std::shared_ptr<ServerConfig> musicServerById(const QString& serverId)
 bool hasText(const std::optional<QString>& text)
 {
     return text && !text->isEmpty();
-}
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 } // namespace
@@ -281,7 +271,7 @@ QCoro::Task<> PlayQueueController::announce(std::optional<QueueItem> overrideIte
         if (!self)
             co_return;
         if (error)
-            logError(QStringLiteral("获取歌曲信息失败：") + errorText(error));
+            logError(QStringLiteral("获取歌曲信息失败：") + exceptionText(error));
     }
 
     m_lastAnnouncedItem = currentItem();

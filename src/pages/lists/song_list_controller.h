@@ -1,0 +1,74 @@
+#pragma once
+
+#include "base/event_bus.h"
+#include "model/enums.h"
+#include "pages/lists/song_list_source.h"
+
+#include <QList>
+#include <QObject>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace velorin {
+
+// The model behind every playable song list: the paged rows, the list's page info and play
+// mode, the loading flag and the multi-selection. It keeps its rows current by following
+// changed songs and changed lists, and leaves select mode on any navigation.
+class SongListController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by its page")
+    Q_PROPERTY(SongListSource* source READ source CONSTANT)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool selectMode READ selectMode NOTIFY selectionChanged)
+    Q_PROPERTY(QList<int> selectedIndices READ selectedIndices NOTIFY selectionChanged)
+    Q_PROPERTY(bool allSelected READ allSelected NOTIFY selectionChanged)
+    Q_PROPERTY(QString sourceKey READ sourceKey CONSTANT)
+public:
+    SongListController(PageInfo pageInfo, PlayMode playMode = PlayMode::all,
+                       std::optional<QList<SongListItem>> initialRows = std::nullopt,
+                       SongPageFetcher fetcher = fetchSongListPage, EventBus& bus = appEventBus(),
+                       QObject* parent = nullptr, int firstLoadDelayMs = 200);
+    ~SongListController() override;
+
+    SongListSource* source() const { return m_source; }
+    const PageInfo& pageInfo() const { return m_pageInfo; }
+    PlayMode playMode = PlayMode::all;
+
+    bool isLoading() const { return m_isLoading; }
+    bool selectMode() const { return m_selectMode; }
+    QList<int> selectedIndices() const { return m_selectedIndices; }
+    bool allSelected() const;
+    // The queue id of this list: the kind, or kind "=" id when the id is not empty.
+    QString sourceKey() const { return m_pageInfo.queueId(); }
+
+    // Flips select mode; entering puts `bar` into the app-wide selection slot, leaving empties
+    // the slot and the selection.
+    Q_INVOKABLE void toggleSelectMode(QObject* bar = nullptr);
+    Q_INVOKABLE void toggleSelected(int index);
+    Q_INVOKABLE void toggleSelectAll();
+    // The held rows that are songs.
+    QList<SongRow> songsOf() const { return m_source->heldSongs(); }
+
+signals:
+    void isLoadingChanged();
+    void selectionChanged();
+
+private:
+    void onStatus(LoadingState state);
+    void setSelection(QList<int> indices);
+
+    PageInfo m_pageInfo;
+    SongListSource* m_source = nullptr;
+    bool m_isLoading = false;
+    bool m_selectMode = false;
+    QList<int> m_selectedIndices;
+    QTimer m_loadingNotify;
+    Subscription m_songChanged;
+    Subscription m_routeChanged;
+    Subscription m_listChanged;
+};
+
+} // namespace velorin

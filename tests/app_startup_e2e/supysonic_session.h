@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/startup/init_players.h"
+#include "app/startup/server_session_watcher.h"
+#include "app_startup/startup_fixture.h"
+#include "integration_supysonic/supysonic_server.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace velorin::test {
+
+// The three tracks of the end-to-end library.
+QList<SupysonicServer::Track> sampleTracks();
+
+// The program started against a running supysonic as start-up does: the server stored, the
+// globals made, the players started (libmpv without audio output) and the library synced.
+class SupysonicSession {
+public:
+    // False with `error` filled when a step fails; the log of the fixture says more.
+    bool start(SupysonicServer& supysonic, StartupFixture& fixture, QString* error);
+
+private:
+    InitPlayersOptions m_options;
+    bool m_syncEnded = false;
+    std::unique_ptr<ServerSessionWatcher> m_watcher;
+};
+
+} // namespace velorin::test

@@ -1,0 +1,91 @@
+// The "songs" route page over its real controller and the database: the all-songs list shows
+// its rows and its play bar, and a click on a row plays that song and marks the row.
+#include "database/song_store.h"
+#include "pages/lists/song_list_source.h"
+#include "player/player_service.h"
+#include "player/queue/play_queue_controller.h"
+#include "server/config/server_config.h"
+#include "server/config/server_config_list.h"
+#include "server/music_service_manager.h"
+#include "server/subsonic/subsonic_factories.h"
+#include "settings/global_settings.h"
+#include "support/database_fixture.h"
+#include "support/fake_player_backend.h"
+#include "support/qml_test_view.h"
+#include "support/run_task.h"
+
+#include <QtTest>
+
+using namespace velorin;
+using namespace velorin::test;
+
+class TestSongsRoutePage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        GlobalSettings::instance().reset();
+        QList<SongRow> songs;
+        for (int i = 0; i < 300; ++i) {
+            Song song = fixtureSong(QStringLiteral("s%1").arg(i));
+            song.createTime = QDateTime::fromSecsSinceEpoch(1700000000 + i);
+            songs << SongRow::fromServer(song);
+        }
+        runTask(saveSongs(songs));
+
+        registerSubsonicFamilyFactories();
+        MusicServiceConfig::Identity identity{QStringLiteral("dev"), QStringLiteral("Velorin"), QStringLiteral("1.0.0"),
+                                              QStringLiteral("pc"), QStringLiteral("Linux"), QStringLiteral("pc")};
+        m_config = std::make_unique<MusicServiceConfig>(identity, std::nullopt, std::vector<std::shared_ptr<ServerConfig>>{});
+        auto credentials = std::make_shared<ServerCredentials>();
+        credentials->username = QStringLiteral("ann");
+        ServerConfig::Options options;
+        options.id = QStringLiteral("S1");
+        addServer(*m_config, ServerConfig::create(MusicServerType::subsonic,
+                      {HostInfo{QStringLiteral("http://127.0.0.1:9/"), true}}, {credentials}, options), true);
+        musicServiceManager().loadConfig(*m_config);
+
+        PlayerService& service = PlayerService::instance();
+        PlayQueueController::Hooks hooks;
+        hooks.activePlayer = [&service] { return service.activePlayer(); };
+        hooks.trimSongCache = []() -> QCoro::Task<> { co_return; };
+        m_controller = &installPlayQueueController(service, std::move(hooks));
+        service.addPlayer(PlayerType::local, std::make_unique<FakeBackend>(*m_controller, m_settings));
+        service.installControllerItemForwarder();
+        service.setReady();
+    }
+
+    void clickOnARowPlaysThatSong()
+    {
+        QmlTestView view(QSize(1000, 700));
+        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral(
+            "SongsRoutePage { anchors.fill: parent; pageInfo: ({type: 'all_music', pageTitle: 'All Songs'}) }"))));
+        QTRY_VERIFY(view.find(QStringLiteral("songRow_3"), true));
+        QCOMPARE(view.get(QStringLiteral("playLabel"))->property("text").toString(), QStringLiteral("Play All"));
+        QCOMPARE(view.get(QStringLiteral("countText"))->property("text").toString(), QStringLiteral(" (Total 300)"));
+        QCOMPARE(view.get(QStringLiteral("pageScaffold"))->property("title").toString(), QStringLiteral("Playlist"));
+
+        auto* rows = view.get(QStringLiteral("songsRoutePage"))->property("rows").value<SongListSource*>();
+        QVERIFY(rows);
+        const QString key = rows->data(rows->index(3), SongListSource::RowKeyRole).toString();
+        QCOMPARE(rows->data(rows->index(3), SongListSource::TitleRole).toString(), QStringLiteral("Song s296"));
+
+        QQuickItem* row = view.get(QStringLiteral("songRow_3"));
+        view.click(row);
+        QTRY_VERIFY(m_controller->queue() && m_controller->currentItem());
+        QCOMPARE(m_controller->currentItem()->id, key);
+        QCOMPARE(m_controller->queue()->id, QStringLiteral("all_music"));
+        QTRY_VERIFY(view.get(QStringLiteral("songRow_3"))->property("current").toBool());
+        QVERIFY(!view.get(QStringLiteral("songRow_4"))->property("current").toBool());
+    }
+
+private:
+    DatabaseFixture m_db;
+    QueueSettings m_settings;
+    std::unique_ptr<MusicServiceConfig> m_config;
+    PlayQueueController* m_controller = nullptr;
+};
+
+QTEST_MAIN(TestSongsRoutePage)
+#include "tst_songs_route_page.moc"
