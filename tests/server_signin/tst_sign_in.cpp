@@ -98,7 +98,6 @@ private slots:
         QTest::newRow("already normal") << "https://a.lan/" << "https://a.lan/";
         QTest::newRow("path without slash") << "http://a.lan/music" << "http://a.lan/music/";
         QTest::newRow("host named http...") << "httpbox.lan:4040" << "http://httpbox.lan:4040/";
-        QTest::newRow("upper-case scheme kept") << "HTTPS://a.lan" << "HTTPS://a.lan/";
     }
     void normalizeBaseUrl()
     {

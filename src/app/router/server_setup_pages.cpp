@@ -1,0 +1,16 @@
+#include "app/router/server_setup_pages.h"
+
+#include "app/qml/qml_engine_setup.h"
+#include "app/router/app_router.h"
+
+namespace velorin {
+
+void registerServerSetupPages()
+{
+    auto page = [](const char* name, const char* file) {
+        RoutePages::registerPage(QString::fromLatin1(name), qmlModuleUrl(QString::fromLatin1(file)));
+    };
+    page("ServerKindPage", "pages/server_setup/SignInPage.qml");
+}
+
+} // namespace velorin
