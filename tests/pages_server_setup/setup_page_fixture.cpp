@@ -6,11 +6,13 @@
 #include "model/app_localizations.h"
 #include "server/audio_station/register_audio_station_service.h"
 #include "server/jellyfin/register_media_browser_services.h"
+#include "server/config/music_server_settings.h"
 #include "server/music_service_manager.h"
 #include "server/subsonic/subsonic_factories.h"
 #include "server/sync/library_sync_service.h"
 #include "settings/global_settings.h"
 #include "settings/preference_store.h"
+#include "settings/secret_box.h"
 #include "support/run_task.h"
 
 #include <QDir>
@@ -30,6 +32,7 @@ SetupPageFixture::SetupPageFixture(const char* locale, QSize size)
     setAppLocale(QLocale(QString::fromLatin1(locale)));
     PreferenceStore::instance().open(QDir(folder.support()).filePath(QStringLiteral("preferences.json")));
     GlobalSettings::instance().reset();
+    SecretBox::instance().openWithKeyFile(QDir(folder.support()).filePath(QStringLiteral("secret.key")));
     NetworkState::instance().setOfflineMode(false);
     NetworkState::instance().onConnectivityChanged({ConnectivityType::ethernet});
     NetworkState::instance().lastConnectionTime.reset();
@@ -40,6 +43,8 @@ SetupPageFixture::SetupPageFixture(const char* locale, QSize size)
     registerMediaBrowserServices();
     registerAudioStationService();
     config = firstStartConfiguration();
+    config->onChanged = saveServerConfigs;
+    setMusicServerConfig(config);
     musicServiceManager().loadConfig(*config);
 
     registerShellPages();
@@ -57,6 +62,8 @@ SetupPageFixture::SetupPageFixture(const char* locale, QSize size)
 
 SetupPageFixture::~SetupPageFixture()
 {
+    setMusicServerConfig(nullptr);
+    SecretBox::instance().close();
     // The view goes first, then the shell (members in reverse order).
     librarySyncService() = LibrarySyncService{};
     setAppDatabase(nullptr);

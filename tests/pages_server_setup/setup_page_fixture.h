@@ -30,7 +30,8 @@ struct SetupPageFixture {
 
     TempAppFolder folder;
     std::shared_ptr<Database> db;
-    std::unique_ptr<MusicServiceConfig> config;
+    // Also the configuration the save of "music_server" stores, as at start-up.
+    std::shared_ptr<MusicServiceConfig> config;
     PlayerService player;
     AppRouter router;
     PlayerSettings settings;

@@ -11,6 +11,10 @@ void registerServerSetupPages()
         RoutePages::registerPage(QString::fromLatin1(name), qmlModuleUrl(QString::fromLatin1(file)));
     };
     page("ServerKindPage", "pages/server_setup/SignInPage.qml");
+    page("LibraryListPage", "pages/library/LibraryListPage.qml");
+    page("LibraryDetailPage", "pages/library/LibraryDetailPage.qml");
+    page("LibraryNicknamePage", "pages/library/LibraryNicknamePage.qml");
+    page("LibraryPasswordPage", "pages/library/LibraryPasswordPage.qml");
 }
 
 } // namespace velorin

@@ -63,6 +63,7 @@ Rectangle {
             objectName: "resultButton"
             width: parent.width
             visible: text.length > 0
+            textColor: AppTheme.onPrimary
             text: panel.controller.resultButton
             onClicked: panel.controller.confirmResult()
         }
@@ -185,7 +186,7 @@ Rectangle {
             z: -1
             anchors.fill: parent
             radius: 10
-            color: Qt.rgba(0, 0, 0, 0.26)
+            color: AppTheme.dark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.55)
         }
     }
     component ChoiceRow: AbstractButton {
@@ -292,6 +293,7 @@ Rectangle {
             objectName: buttons.okObjectName
             width: (buttons.width - 12) / 2
             enabled: buttons.okEnabled
+            textColor: AppTheme.onPrimary
             text: buttons.okText
             onClicked: buttons.ok()
         }

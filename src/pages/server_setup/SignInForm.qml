@@ -132,6 +132,7 @@ FocusScope {
                 id: loginButton
                 objectName: "loginButton"
                 width: parent.width
+                textColor: AppTheme.onPrimary
                 text: form.controller.loginButtonText
                 onClicked: {
                     if (form.controller.login(hostField.text, addressField.text, usernameField.text, passwordField.text))
@@ -142,7 +143,7 @@ FocusScope {
                 id: reselectButton
                 objectName: "reselectButton"
                 width: parent.width
-                fill: Qt.rgba(1, 1, 1, 0.1)
+                fill: AppTheme.dark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0.5, 0.5, 0.5, 0.2)
                 textColor: AppTheme.dark ? "white" : AppTheme.onSurface
                 text: form.texts.reselect
                 onClicked: {
