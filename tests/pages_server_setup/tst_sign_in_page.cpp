@@ -178,9 +178,9 @@ private slots:
         const auto songs = runTask(f.db->rawQuery(QStringLiteral("SELECT count(*) AS n FROM song")));
         QCOMPARE(songs.first().value(QStringLiteral("n")).toInt(), library->songs);
         QVERIFY2(!logs.dump().contains(kPassword), "the password reached the log");
-        QFile stored(QDir(f.folder.support()).filePath(QStringLiteral("preferences.json")));
-        QVERIFY(stored.open(QIODevice::ReadOnly));
-        const QByteArray storedText = stored.readAll();
+        QFile preferences(QDir(f.folder.support()).filePath(QStringLiteral("preferences.json")));
+        QVERIFY(preferences.open(QIODevice::ReadOnly));
+        const QByteArray storedText = preferences.readAll();
         QVERIFY(storedText.contains("music_server"));
         QVERIFY2(!storedText.contains(kPassword.toUtf8()), "the password was stored in clear");
     }
