@@ -1,6 +1,7 @@
 #include "setup_page_fixture.h"
 
 #include "app/startup/app_globals.h"
+#include "base/app_events.h"
 #include "base/network_state.h"
 #include "database/schema.h"
 #include "model/app_localizations.h"
@@ -44,6 +45,7 @@ SetupPageFixture::SetupPageFixture(const char* locale, QSize size)
     registerAudioStationService();
     config = firstStartConfiguration();
     config->onChanged = saveServerConfigs;
+    config->onHostChanged = [](const ServerLineChangedEvent& event) { appEventBus().fire(event); };
     setMusicServerConfig(config);
     musicServiceManager().loadConfig(*config);
 

@@ -15,6 +15,9 @@ void registerServerSetupPages()
     page("LibraryDetailPage", "pages/library/LibraryDetailPage.qml");
     page("LibraryNicknamePage", "pages/library/LibraryNicknamePage.qml");
     page("LibraryPasswordPage", "pages/library/LibraryPasswordPage.qml");
+    page("ServerHostsPage", "pages/hosts/ServerHostsPage.qml");
+    page("ServerHostEditPage", "pages/hosts/ServerHostEditPage.qml");
+    page("UrlViewerPage", "pages/url_viewer/UrlViewerPage.qml");
 }
 
 } // namespace velorin

@@ -4,6 +4,7 @@
 #include "base/task.h"
 #include "components/toast/toasts.h"
 #include "model/app_localizations.h"
+#include "pages/library/stored_server.h"
 #include "server/config/music_server_settings.h"
 #include "server/config/server_config_list.h"
 #include "server/music_service_manager.h"
@@ -18,12 +19,7 @@ LibraryCredentialController::LibraryCredentialController(QObject* parent) : QObj
 void LibraryCredentialController::setServerId(const QString& id)
 {
     m_id = id;
-    m_server.reset();
-    MusicServiceConfig* config = m_config ? m_config : musicServiceManager().configuration();
-    if (config)
-        for (const auto& server : serverConfigList(*config))
-            if (server->id() == id)
-                m_server = server;
+    m_server = storedServer(m_config, id);
     emit changed();
 }
 

@@ -11,6 +11,7 @@
 #include "components/toast/toasts.h"
 #include "database/schema.h"
 #include "model/app_localizations.h"
+#include "pages/library/stored_server.h"
 #include "model/background_task_event.h"
 #include "pages/library/library_list_controller.h"
 #include "pages/server_setup/sign_in_form_rules.h"
@@ -22,7 +23,6 @@
 #include "server/config/music_service_config.h"
 #include "server/config/server_config_list.h"
 #include "server/data/data_support.h"
-#include "server/hosts/host_changed_event.h"
 #include "server/music_service.h"
 #include "server/music_service_manager.h"
 #include "server/removal/server_removal.h"
@@ -78,7 +78,7 @@ LibraryManagementController::LibraryManagementController(QObject* parent) : QObj
             || !event.text.isEmpty())
             emit changed();
     });
-    m_hosts = appEventBus().on<HostChangedEvent>(this, [this](const HostChangedEvent&) { emit changed(); });
+    m_hosts = appEventBus().on<ServerLineChangedEvent>(this, [this](const ServerLineChangedEvent&) { emit changed(); });
     m_saved = appEventBus().on<MusicServerSavedEvent>(this, [this](const MusicServerSavedEvent&) { emit changed(); });
 }
 
@@ -94,12 +94,7 @@ ServerSetupModel* LibraryManagementController::setup() const { return qobject_ca
 void LibraryManagementController::setServerId(const QString& id)
 {
     m_id = id;
-    m_server.reset();
-    if (MusicServiceConfig* config = configuration()) {
-        for (const auto& server : serverConfigList(*config))
-            if (server->id() == id)
-                m_server = server;
-    }
+    m_server = storedServer(m_config, id);
     emit changed();
     if (m_server)
         refresh(false);
