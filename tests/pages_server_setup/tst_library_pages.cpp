@@ -1,5 +1,6 @@
 #include "setup_page_fixture.h"
 
+#include "app/theme/app_theme.h"
 #include "base/app_events.h"
 #include "pages/library/library_credential_controller.h"
 #include "pages/library/library_list_controller.h"
@@ -150,6 +151,54 @@ private slots:
         QVERIFY(librarySyncService().cancelled);
         QVERIFY(f.setupShown());
         QVERIFY(!f.shell->models().serverSetup().cancellable());
+    }
+
+    // Pictures of the pages for a person to look at, in both themes and languages; only when
+    // VELORIN_PAGE_SHOTS names a folder.
+    void renderPages_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("en light") << "en" << false;
+        QTest::newRow("zh dark") << "zh" << true;
+        QTest::newRow("en dark") << "en" << true;
+        QTest::newRow("zh light") << "zh" << false;
+    }
+    void renderPages()
+    {
+        const QString folder = qEnvironmentVariable("VELORIN_PAGE_SHOTS");
+        if (folder.isEmpty())
+            QSKIP("VELORIN_PAGE_SHOTS not set");
+        QFETCH(QString, locale);
+        QFETCH(bool, dark);
+        SetupPageFixture f(locale.toLatin1().constData());
+        AppTheme::instance().setThemeMode(dark ? AppTheme::Mode::dark : AppTheme::Mode::light);
+        auto home = addStored(*f.config, QStringLiteral("S1"), MusicServerType::jellyfin, QStringLiteral("Home NAS"));
+        home->hosts << HostInfo{QStringLiteral("http://192.168.1.20:8096/"), true}
+                    << HostInfo{QStringLiteral("https://music.example.org/"), false};
+        home->sections = QList<MSSection>{MSSection{QStringLiteral("1"), QStringLiteral("music"), QStringLiteral("Music")}};
+        home->selectedSectionKey = QStringLiteral("1");
+        addStored(*f.config, QStringLiteral("S2"), MusicServerType::subsonic);
+        f.shell->models().serverSetup().setShowSetup(false);
+        const QString suffix = QStringLiteral("_%1_%2.png").arg(dark ? "dark" : "light", locale);
+        QVERIFY(f.loadShell());
+        const QList<std::pair<QString, std::function<void()>>> pages{
+            {QStringLiteral("library_list"), [&] { f.router.push(QStringLiteral("/settings/libraries")); }},
+            {QStringLiteral("library_detail"), [&] { f.router.push(QStringLiteral("/settings/libraries/S1")); }},
+            {QStringLiteral("library_password"), [&] { f.router.push(QStringLiteral("/settings/libraries/S1/password")); }},
+            {QStringLiteral("server_hosts"),
+             [&] { f.router.pushNamed(QStringLiteral("libraryHostSettings"), {}, {}, QStringLiteral("S1")); }},
+            {QStringLiteral("url_viewer"),
+             [&] { f.router.push(QStringLiteral("/url_viewer?url=http%3A%2F%2Fann%3Asecret%40192.168.1.20%3A8096%2F")); }},
+        };
+        for (const auto& [name, open] : pages) {
+            f.router.go(QStringLiteral("/"));
+            open();
+            f.settle();
+            QTest::qWait(400);
+            QVERIFY(f.view.savePng(QDir(folder).filePath(name + suffix)));
+        }
+        AppTheme::instance().setThemeMode(AppTheme::Mode::light);
     }
 };
 
