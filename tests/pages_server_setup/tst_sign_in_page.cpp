@@ -92,6 +92,16 @@ private slots:
         QVERIFY(f.config->servers().empty());
     }
 
+    // "Add by QR Code" opens the receiver page and takes the sign-in page away, so it is seen.
+    void addByQrCodeShowsTheReceiver()
+    {
+        SetupPageFixture f;
+        QVERIFY(f.loadShell());
+        f.click(QStringLiteral("addByQrCode"));
+        QCOMPARE(f.router.currentLocation(), QStringLiteral("/qrcode/services"));
+        QVERIFY(!f.setupShown());
+    }
+
     void formChecksShowUnderTheFields()
     {
         SetupPageFixture f;

@@ -1,6 +1,7 @@
 #include "pages/hosts/server_hosts_controller.h"
 
 #include "app/router/app_router.h"
+#include "pages/navigation/page_router.h"
 #include "base/logging.h"
 #include "base/task.h"
 #include "components/toast/toasts.h"
@@ -190,7 +191,7 @@ bool ServerHostsController::submitHost(const QString& text, const QString& oldUr
     const QString url = normalizeBaseUrl(text);
     const bool done = oldUrl.isEmpty() ? addHost(url) : editHost(oldUrl, url);
     if (done)
-        AppRouter::instance().pop();
+        pageRouter().pop();
     else
         showErrorToast(appLocalizations().pick(QStringLiteral("Add failed"), QStringLiteral("添加失败")));
     return done;
@@ -241,12 +242,12 @@ QCoro::Task<bool> ServerHostsController::switchHostTask(QString url)
 
 void ServerHostsController::openAdd()
 {
-    AppRouter::instance().pushNamed(QStringLiteral("LibraryHostEditSettings"), {}, {}, m_id);
+    pageRouter().pushNamed(QStringLiteral("LibraryHostEditSettings"), {}, {}, m_id);
 }
 
 void ServerHostsController::openEdit(const QString& url)
 {
-    AppRouter::instance().pushNamed(QStringLiteral("LibraryHostEditSettings"), {}, {{QStringLiteral("url"), url}}, m_id);
+    pageRouter().pushNamed(QStringLiteral("LibraryHostEditSettings"), {}, {{QStringLiteral("url"), url}}, m_id);
 }
 
 } // namespace velorin

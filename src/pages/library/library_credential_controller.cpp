@@ -1,6 +1,7 @@
 #include "pages/library/library_credential_controller.h"
 
 #include "app/router/app_router.h"
+#include "pages/navigation/page_router.h"
 #include "base/task.h"
 #include "components/toast/toasts.h"
 #include "model/app_localizations.h"
@@ -66,7 +67,7 @@ void LibraryCredentialController::save(const QString& text)
         m_server->nickname = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
         saveServerConfigs();
         showSuccessToast(appLocalizations().pick(QStringLiteral("Save Success"), QStringLiteral("保存成功")));
-        AppRouter::instance().pop();
+        pageRouter().pop();
         return;
     }
     m_busy = true;
@@ -74,7 +75,7 @@ void LibraryCredentialController::save(const QString& text)
     SavePasswordHooks hooks;
     hooks.showSuccessToast = [](const QString& message) { showSuccessToast(message); };
     hooks.showErrorToast = [](const QString& message) { showErrorToast(message); };
-    hooks.closePage = [] { AppRouter::instance().pop(); };
+    hooks.closePage = [] { pageRouter().pop(); };
     QPointer<LibraryCredentialController> self(this);
     spawn([](QPointer<LibraryCredentialController> self, std::shared_ptr<ServerConfig> server, QString password,
              SavePasswordHooks hooks) -> QCoro::Task<> {

@@ -2,6 +2,7 @@
 
 #include "app/models/server_setup_model.h"
 #include "app/router/app_router.h"
+#include "pages/navigation/page_router.h"
 #include "model/app_localizations.h"
 #include "pages/server_setup/sign_in_form_rules.h"
 #include "server/config/music_server_saved_event.h"
@@ -65,7 +66,7 @@ QVariantList LibraryListController::rows() const
 
 void LibraryListController::open(const QString& serverId)
 {
-    AppRouter::instance().pushNamed(QStringLiteral("librarySettings"), {{QStringLiteral("id"), serverId}});
+    pageRouter().pushNamed(QStringLiteral("librarySettings"), {{QStringLiteral("id"), serverId}});
 }
 
 void LibraryListController::add()

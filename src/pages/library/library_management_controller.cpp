@@ -2,6 +2,7 @@
 
 #include "app/models/server_setup_model.h"
 #include "app/router/app_router.h"
+#include "pages/navigation/page_router.h"
 #include "base/app_events.h"
 #include "base/logging.h"
 #include "base/network_state.h"
@@ -299,7 +300,7 @@ QCoro::Task<> LibraryManagementController::decideSyncAndOfferHome(QString sectio
     }
     co_await confirm(appLocalizations().pick(QStringLiteral("Do you want to return to the homepage?"),
                                              QStringLiteral("是否返回首页？")),
-                     false, [] { AppRouter::instance().go(QStringLiteral("/")); });
+                     false, [] { pageRouter().go(QStringLiteral("/")); });
 }
 
 void LibraryManagementController::useServer() { spawn(useServerTask(), QStringLiteral("切换资料库")); }
@@ -403,7 +404,7 @@ QCoro::Task<bool> LibraryManagementController::removeServer()
     if (self) {
         m_server.reset();
         emit changed();
-        AppRouter::instance().pop();
+        pageRouter().pop();
     }
     co_return true;
 }
@@ -417,12 +418,12 @@ void LibraryManagementController::copyUsername()
 
 void LibraryManagementController::openAlias()
 {
-    AppRouter::instance().pushNamed(QStringLiteral("libraryNicknameSettings"), {{QStringLiteral("id"), m_id}});
+    pageRouter().pushNamed(QStringLiteral("libraryNicknameSettings"), {{QStringLiteral("id"), m_id}});
 }
 
 void LibraryManagementController::openPassword()
 {
-    AppRouter::instance().pushNamed(QStringLiteral("libraryPasswordSettings"), {{QStringLiteral("id"), m_id}});
+    pageRouter().pushNamed(QStringLiteral("libraryPasswordSettings"), {{QStringLiteral("id"), m_id}});
 }
 
 void LibraryManagementController::openHosts()
@@ -431,10 +432,10 @@ void LibraryManagementController::openHosts()
         showWarningToast(appLocalizations().pick(QStringLiteral("Temporarily Unavailable"), QStringLiteral("暂不可用")));
         return;
     }
-    AppRouter::instance().pushNamed(QStringLiteral("libraryHostSettings"), {}, {}, m_id);
+    pageRouter().pushNamed(QStringLiteral("libraryHostSettings"), {}, {}, m_id);
 }
 
-void LibraryManagementController::openList() { AppRouter::instance().pushNamed(QStringLiteral("libraryListSettings")); }
+void LibraryManagementController::openList() { pageRouter().pushNamed(QStringLiteral("libraryListSettings")); }
 
 void LibraryManagementController::add()
 {

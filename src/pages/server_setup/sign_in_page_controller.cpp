@@ -2,6 +2,7 @@
 
 #include "app/models/server_setup_model.h"
 #include "app/router/app_router.h"
+#include "pages/navigation/page_router.h"
 #include "base/app_events.h"
 #include "base/event_bus.h"
 #include "base/logging.h"
@@ -318,7 +319,7 @@ void SignInPageController::cancel()
 
 void SignInPageController::openQrCodeServices()
 {
-    AppRouter::instance().pushNamed(QStringLiteral("qrcodeServices"));
+    pageRouter().pushNamed(QStringLiteral("qrcodeServices"));
     if (auto* model = setup())
         model->setShowSetup(false);
 }
