@@ -5,6 +5,8 @@
 #include "base/network_state.h"
 #include "base/task.h"
 #include "fakes/audio_station/fake_dsm.h"
+#include "fakes/jellyfin/media_browser_fake.h"
+#include "fakes/navidrome/fake_navidrome_server.h"
 #include "fakes/subsonic/fake_subsonic_server.h"
 #include "model/app_localizations.h"
 #include "pages/server_setup/sign_in_page_controller.h"
@@ -193,6 +195,46 @@ private slots:
         const QByteArray storedText = preferences.readAll();
         QVERIFY(storedText.contains("music_server"));
         QVERIFY2(!storedText.contains(kPassword.toUtf8()), "the password was stored in clear");
+    }
+
+    // Each kind's fake, signed in through the form with its full address.
+    void everyAddressKindSignsIn_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("Subsonic") << "Subsonic";
+        QTest::newRow("Navidrome") << "Navidrome";
+        QTest::newRow("Jellyfin") << "Jellyfin";
+        QTest::newRow("Emby") << "Emby";
+    }
+    void everyAddressKindSignsIn()
+    {
+        QFETCH(QString, kind);
+        SetupPageFixture f;
+        std::unique_ptr<FakeSubsonicServer> subsonic;
+        std::unique_ptr<FakeNavidromeServer> navidrome;
+        std::unique_ptr<MediaBrowserFake> mediaBrowser;
+        QString url;
+        if (kind == QLatin1String("Subsonic")) {
+            subsonic = std::make_unique<FakeSubsonicServer>(kUser, kPassword, QStringLiteral("Velorin"));
+            url = subsonic->baseUrl();
+        } else if (kind == QLatin1String("Navidrome")) {
+            navidrome = std::make_unique<FakeNavidromeServer>(kUser, kPassword);
+            url = navidrome->baseUrl();
+        } else {
+            mediaBrowser = std::make_unique<MediaBrowserFake>(kind == QLatin1String("Emby"));
+            mediaBrowser->password = kPassword;
+            mediaBrowser->identity.version = f.config->clientVersion;
+            url = mediaBrowser->baseUrl();
+        }
+        QVERIFY(f.loadShell());
+        QVERIFY(openForm(f, kind));
+        typeForm(f, QStringLiteral("hostFieldInput"), url, kUser, kPassword);
+        f.click(QStringLiteral("loginButton"));
+        QVERIFY2(waitForState(f, QStringLiteral("success")), qPrintable(pageController(f)->resultText()));
+        QCOMPARE(int(f.config->servers().size()), 1);
+        QCOMPARE(f.config->servers().front()->hosts.first().url, url);
+        if (mediaBrowser)
+            QVERIFY2(mediaBrowser->problems().isEmpty(), qPrintable(mediaBrowser->problems().join('\n')));
     }
 
     void failuresShowTheirText_data()
