@@ -5,7 +5,12 @@
 #include "base/network_state.h"
 #include "base/task.h"
 #include "fakes/audio_station/fake_dsm.h"
+#include "components/icons/app_icons.h"
 #include "fakes/jellyfin/media_browser_fake.h"
+#include "fakes/plex/plex_account_fake.h"
+#include "fakes/plex/plex_media_server_fake.h"
+#include "server/plex/plex_account_endpoint.h"
+#include "server/plex/plex_service.h"
 #include "fakes/navidrome/fake_navidrome_server.h"
 #include "fakes/subsonic/fake_subsonic_server.h"
 #include "model/app_localizations.h"
@@ -328,6 +333,47 @@ private slots:
         f.click(QStringLiteral("codeContinue"));
         QVERIFY(waitForState(f, QStringLiteral("success")));
         QVERIFY2(dsm.problems().isEmpty(), qPrintable(dsm.problems().join('\n')));
+    }
+
+    // A Plex account with two servers: one that does not answer keeps the dialog open with the
+    // error mark on its row; the one that answers finishes the sign-in.
+    void plexServerChoice()
+    {
+        SetupPageFixture f;
+        registerPlexService();
+        PlexAccountFake account;
+        PlexMediaServerFake media;
+        setPlexAccountBaseUrl(account.baseUrl());
+        auto resetAccountUrl = qScopeGuard([] { setPlexAccountBaseUrl(QString()); });
+        account.resources = {PlexAccountFake::serverResource("Away", 1), PlexAccountFake::serverResource("Home", media.port())};
+        media.generateLibrary(10, 2, 2, 1);
+        f.config->clientVersion = QStringLiteral("1.2.0");
+        f.config->device = QStringLiteral("书房电脑");
+
+        QVERIFY(f.loadShell());
+        QVERIFY(openForm(f, QStringLiteral("Plex")));
+        QVERIFY(!f.view.get(QStringLiteral("hostFieldInput"))->isVisible());
+        f.typeInto(QStringLiteral("usernameFieldInput"), account.login);
+        f.typeInto(QStringLiteral("passwordFieldInput"), account.password);
+        f.click(QStringLiteral("loginButton"));
+        QVERIFY2(waitForState(f, QStringLiteral("selectPlexServer")), qPrintable(pageController(f)->resultText()));
+        QVERIFY(f.view.find(QStringLiteral("plexResourceDialog"), true));
+        QCOMPARE(pageController(f)->plexResources().size(), 2);
+
+        f.click(QStringLiteral("plexResource_0"));
+        QCOMPARE(pageController(f)->selectedPlexResource(), QStringLiteral("Away"));
+        f.click(QStringLiteral("plexContinue"));
+        QVERIFY(waitUntil([&] { return pageController(f)->plexFailed() && !pageController(f)->plexBusy(); }, 30000));
+        QCOMPARE(pageController(f)->loginState(), QStringLiteral("selectPlexServer"));
+        QQuickItem* mark = f.view.find(QStringLiteral("rowMark"), true);
+        QVERIFY(mark);
+        QCOMPARE(mark->property("text").toString(), AppIcons::error());
+
+        f.click(QStringLiteral("plexResource_1"));
+        QVERIFY(!pageController(f)->plexFailed());
+        f.click(QStringLiteral("plexContinue"));
+        QVERIFY(waitForState(f, QStringLiteral("success"), 30000));
+        QCOMPARE(int(f.config->servers().size()), 1);
     }
 
     // Confirming the sign-in of a second server: false, then true 200 ms later.
