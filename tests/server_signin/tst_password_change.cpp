@@ -1,5 +1,7 @@
 #include "signin_fixture.h"
 
+#include "server/hosts/server_hosts.h"
+
 #include "model/app_localizations.h"
 #include "server/config/server_config_list.h"
 #include "server/signin/copy_server_config.h"
@@ -71,6 +73,11 @@ private slots:
         QCOMPARE(copy->serverType, MusicServerType::jellyfin);
         QCOMPARE(copy->hosts, server->hosts);
         QCOMPARE(copy->hosts.at(1).canModify, false);
+        // A trial login that finds other addresses merges them into the copy only.
+        const QList<HostInfo> before = server->hosts;
+        mergeServerHosts(*copy, {HostInfo{QStringLiteral("http://10.0.0.9:8096/"), false}});
+        QCOMPARE(server->hosts, before);
+        QVERIFY(copy->hosts != before);
         QVERIFY(copy->directMode);
         QCOMPARE(copy->username(), QStringLiteral("ann"));
         QCOMPARE(copy->configuration(), fixture.config.get());

@@ -74,6 +74,13 @@ private slots:
         QTest::newRow("https scheme only: plex port added")
             << "https://plex.lan" << MusicServerType::plex << QStringList{"https://plex.lan", "https://plex.lan:8443"};
         QTest::newRow("empty text: none") << "" << MusicServerType::subsonic << QStringList{};
+        QTest::newRow("host named http...: no scheme, so both forms")
+            << "httpd.lan" << MusicServerType::subsonic
+            << QStringList{"http://httpd.lan", "http://httpd.lan:4040", "https://httpd.lan"};
+        QTest::newRow("upper-case scheme is a scheme")
+            << "HTTPS://music.lan" << MusicServerType::subsonic << QStringList{"https://music.lan"};
+        QTest::newRow("mixed-case http scheme with port")
+            << "Http://music.lan:4533" << MusicServerType::navidrome << QStringList{"http://music.lan:4533"};
     }
     void candidates()
     {
@@ -90,6 +97,7 @@ private slots:
         QTest::newRow("no scheme, no slash") << "127.0.0.1:4040" << "http://127.0.0.1:4040/";
         QTest::newRow("already normal") << "https://a.lan/" << "https://a.lan/";
         QTest::newRow("path without slash") << "http://a.lan/music" << "http://a.lan/music/";
+        QTest::newRow("host named http...") << "httpbox.lan:4040" << "http://httpbox.lan:4040/";
     }
     void normalizeBaseUrl()
     {

@@ -13,6 +13,19 @@ void ServerSetupModel::setShowSetup(bool show)
     emit changed();
 }
 
+void ServerSetupModel::setCancellable(bool cancellable)
+{
+    m_cancellable = cancellable;
+    emit changed();
+}
+
+void ServerSetupModel::openForAnotherServer()
+{
+    m_cancellable = true;
+    m_showSetup = true;
+    emit changed();
+}
+
 bool hasConfiguredServers()
 {
     const MusicServiceConfig* config = musicServiceManager().configuration();

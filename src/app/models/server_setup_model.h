@@ -8,6 +8,8 @@ namespace velorin {
 class ServerSetupModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool showSetup READ showSetup WRITE setShowSetup NOTIFY changed)
+    // A server exists already: the page offers "Cancel" and its button reads "Add".
+    Q_PROPERTY(bool cancellable READ cancellable WRITE setCancellable NOTIFY changed)
 public:
     // Starts shown when no server is configured.
     explicit ServerSetupModel(bool hasServers, QObject* parent = nullptr);
@@ -15,12 +17,17 @@ public:
     bool showSetup() const { return m_showSetup; }
     // Notifies on every call, as the callers expect a redraw.
     void setShowSetup(bool show);
+    bool cancellable() const { return m_cancellable; }
+    void setCancellable(bool cancellable);
+    // "Add" on the library pages: shown, with "Cancel".
+    void openForAnotherServer();
 
 signals:
     void changed();
 
 private:
     bool m_showSetup;
+    bool m_cancellable = false;
 };
 
 // Whether the stored server map holds any server.

@@ -3,6 +3,7 @@
 #include "app/models/running_background_tasks.h"
 #include "app/qml/process_singleton.h"
 #include "app/qml/qml_engine_setup.h"
+#include "app/router/server_setup_pages.h"
 #include "app/shell/shell_look.h"
 #include "app/theme/app_theme.h"
 #include "base/app_events.h"
@@ -48,6 +49,7 @@ void registerShellPages()
     RoutePages::setFallback(qmlModuleUrl(QStringLiteral("qml/shell/RoutePlaceholder.qml")));
     // song lists
     RoutePages::registerPage(QStringLiteral("SongsRoutePage"), qmlModuleUrl(QStringLiteral("pages/songs/SongsRoutePage.qml")));
+    registerServerSetupPages();
 }
 
 ShellContext::ShellContext(AppRouter& router, std::unique_ptr<AppModels> models, SidebarController::Hooks sidebarHooks,

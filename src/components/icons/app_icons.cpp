@@ -51,6 +51,18 @@ constexpr IconEntry iconTable[] = {
     {"check_box", 0xe834},
     {"check_box_outline_blank", 0xe835},
     {"volume_up", 0xe050},
+    // server setup
+    {"qr_code", 0xef6b},
+    {"check", 0xe5ca},
+    {"chevron_right", 0xe5cc},
+    {"lock", 0xe897},
+    {"lock_open", 0xe898},
+    {"link", 0xe157},
+    {"add", 0xe145},
+    {"delete", 0xe872},
+    {"edit", 0xe3c9},
+    {"content_copy", 0xe14d},
+    {"drag_handle", 0xe25d},
 };
 
 } // namespace

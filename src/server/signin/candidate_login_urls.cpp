@@ -23,11 +23,17 @@ int defaultLoginPort(MusicServerType kind, bool https)
     return https ? 443 : 80;
 }
 
+bool hasHttpScheme(const QString& text)
+{
+    return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
 QList<QUrl> candidateLoginUrls(const QString& text, MusicServerType kind)
 {
     const QString address = text.trimmed();
     QStringList forms;
-    if (address.startsWith(QLatin1String("http")))
+    if (hasHttpScheme(address))
         forms << address;
     else
         forms << QStringLiteral("http://") + address << QStringLiteral("https://") + address;
@@ -54,7 +60,7 @@ QList<QUrl> candidateLoginUrls(const QString& text, MusicServerType kind)
 QString normalizeBaseUrl(const QString& text)
 {
     QString url = text.trimmed();
-    if (!url.startsWith(QLatin1String("http")))
+    if (!hasHttpScheme(url))
         url.prepend(QStringLiteral("http://"));
     if (!url.endsWith(QLatin1Char('/')))
         url.append(QLatin1Char('/'));

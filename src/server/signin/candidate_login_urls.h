@@ -11,13 +11,17 @@ namespace velorin {
 // The kind's usual port for a scheme ("http" or "https").
 int defaultLoginPort(MusicServerType kind, bool https);
 
-// The addresses a typed server address may mean: the text itself when it starts with "http",
+// Whether the text starts with "http://" or "https://", in any case. A host whose name merely
+// begins with "http" ("httpd.lan") has no scheme.
+bool hasHttpScheme(const QString& text);
+
+// The addresses a typed server address may mean: the text itself when it has an http(s) scheme,
 // else its "http://" and "https://" forms; each one without a port is followed by the same
 // address on the kind's usual port (unless that is the scheme's own). http forms come first.
 // Texts that give no host give no candidate.
 QList<QUrl> candidateLoginUrls(const QString& text, MusicServerType kind);
 
-// "http://" in front when the text does not start with "http", "/" at the end when missing.
+// "http://" in front when the text has no http(s) scheme, "/" at the end when missing.
 // Logs "组装访问地址：" with the result.
 QString normalizeBaseUrl(const QString& text);
 

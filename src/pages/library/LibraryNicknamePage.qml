@@ -1,0 +1,7 @@
+import QtQuick
+import Velorin
+
+LibraryCredentialPage {
+    objectName: "libraryNicknamePage"
+    mode: "alias"
+}

@@ -1,0 +1,7 @@
+import QtQuick
+import Velorin
+
+LibraryCredentialPage {
+    objectName: "libraryPasswordPage"
+    mode: "password"
+}

@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Controls
+import Velorin
+
+// One row of a settings section: a leading mark, a title, an optional value at its end and a
+// chevron for rows that open another page.
+AbstractButton {
+    id: tile
+    property string title: text
+    property string value
+    property color titleColor: AppTheme.onSurface
+    property color valueColor: AppTheme.onSurfaceVariant
+    property string letter
+    property color letterFill: "transparent"
+    property string glyph
+    property bool navigates: false
+    property Item trailing: null
+    implicitHeight: 52
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+    opacity: enabled ? 1 : 0.45
+    background: Rectangle {
+        radius: 10
+        color: tile.visualFocus ? Qt.rgba(0.5, 0.5, 0.5, 0.3)
+             : tile.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.12) : "transparent"
+    }
+    contentItem: Item {
+        Row {
+            id: lead
+            anchors.left: parent.left
+            anchors.leftMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 12
+            ServerKindMark {
+                visible: tile.letter.length > 0
+                anchors.verticalCenter: parent.verticalCenter
+                size: 30
+                letter: tile.letter
+                fill: tile.letterFill
+            }
+            Text {
+                visible: tile.glyph.length > 0
+                anchors.verticalCenter: parent.verticalCenter
+                text: tile.glyph
+                font.family: AppIcons.fontFamily
+                font.pixelSize: 22
+                color: tile.titleColor
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: tile.title
+                textFormat: Text.PlainText
+                font.pixelSize: 16
+                color: tile.titleColor
+            }
+        }
+        Text {
+            objectName: tile.objectName + "Value"
+            anchors.left: lead.right
+            anchors.leftMargin: 24
+            anchors.right: chevron.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            horizontalAlignment: Text.AlignRight
+            text: tile.value
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.pixelSize: 14
+            color: tile.valueColor
+        }
+        Text {
+            id: chevron
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            width: tile.navigates ? implicitWidth : 0
+            visible: tile.navigates
+            text: AppIcons.glyph("chevron_right")
+            font.family: AppIcons.fontFamily
+            font.pixelSize: 22
+            color: AppTheme.onSurfaceVariant
+        }
+    }
+}

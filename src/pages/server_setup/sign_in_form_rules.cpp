@@ -1,0 +1,68 @@
+#include "pages/server_setup/sign_in_form_rules.h"
+
+#include "model/app_localizations.h"
+
+namespace velorin {
+
+QString serverKindDisplayName(MusicServerType kind)
+{
+    switch (kind) {
+    case MusicServerType::subsonic: return QStringLiteral("Subsonic");
+    case MusicServerType::navidrome: return QStringLiteral("Navidrome");
+    case MusicServerType::jellyfin: return QStringLiteral("Jellyfin");
+    case MusicServerType::emby: return QStringLiteral("Emby");
+    case MusicServerType::audioStation: return QStringLiteral("Audio Station");
+    case MusicServerType::plex: return QStringLiteral("Plex");
+    }
+    return {};
+}
+
+QColor serverKindColor(MusicServerType kind)
+{
+    switch (kind) {
+    case MusicServerType::subsonic: return QColor(0xff, 0xa0, 0x00);
+    case MusicServerType::navidrome: return QColor(0x1e, 0x88, 0xe5);
+    case MusicServerType::jellyfin: return QColor(0x8e, 0x44, 0xad);
+    case MusicServerType::emby: return QColor(0x4c, 0xaf, 0x50);
+    case MusicServerType::audioStation: return QColor(0x00, 0x89, 0x7b);
+    case MusicServerType::plex: return QColor(0xe5, 0xa0, 0x0d);
+    }
+    return Qt::gray;
+}
+
+bool showsHostField(std::optional<MusicServerType> kind)
+{
+    return kind && *kind != MusicServerType::audioStation && *kind != MusicServerType::plex;
+}
+
+bool showsAddressField(std::optional<MusicServerType> kind) { return kind == MusicServerType::audioStation; }
+
+SignInFieldErrors checkSignInFields(std::optional<MusicServerType> kind, const QString& host, const QString& address,
+                                    const QString& username, const QString& password)
+{
+    const AppLocalizations& t = appLocalizations();
+    SignInFieldErrors errors;
+    if (showsHostField(kind) && host.isEmpty())
+        errors.host = t.pick(QStringLiteral("Host address cannot be empty"), QStringLiteral("主机地址不能为空"));
+    if (showsAddressField(kind) && address.trimmed().isEmpty())
+        errors.address = t.pick(QStringLiteral("Address or QuickConnect ID cannot be empty"),
+                                QStringLiteral("地址或 QuickConnect ID 不能为空"));
+    if (username.isEmpty())
+        errors.username = t.pick(QStringLiteral("Username cannot be empty"), QStringLiteral("用户名不能为空"));
+    const bool emptyPasswordAllowed = kind == MusicServerType::jellyfin || kind == MusicServerType::emby;
+    if (password.isEmpty() && !emptyPasswordAllowed)
+        errors.password = t.pick(QStringLiteral("Password cannot be empty"), QStringLiteral("密码不能为空"));
+    return errors;
+}
+
+FormKeyAction formKeyAction(int key, bool textFieldFocused)
+{
+    switch (key) {
+    case Qt::Key_Left: return textFieldFocused ? FormKeyAction::pass : FormKeyAction::backToKinds;
+    case Qt::Key_Up: return FormKeyAction::focusPrevious;
+    case Qt::Key_Down: return FormKeyAction::focusNext;
+    default: return FormKeyAction::pass;
+    }
+}
+
+} // namespace velorin

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "settings/server_enums.h"
+
+#include <QColor>
+#include <QString>
+
+#include <optional>
+
+namespace velorin {
+
+// "Subsonic", "Navidrome", ... as the pages name the kinds.
+QString serverKindDisplayName(MusicServerType kind);
+// The mark a kind is drawn with where the program has no picture of it: its colour and initial.
+QColor serverKindColor(MusicServerType kind);
+
+// Which address field the form shows for a kind (none before a kind is chosen).
+bool showsHostField(std::optional<MusicServerType> kind);
+bool showsAddressField(std::optional<MusicServerType> kind);
+
+// What Login found wrong in the typed fields, in the text set in force; each empty when fine.
+struct SignInFieldErrors {
+    QString host;
+    QString address;
+    QString username;
+    QString password;
+    bool any() const { return !host.isEmpty() || !address.isEmpty() || !username.isEmpty() || !password.isEmpty(); }
+};
+// Texts are judged as typed: a host of blanks passes, an Audio Station address of blanks does not;
+// Jellyfin and Emby accept an empty password.
+SignInFieldErrors checkSignInFields(std::optional<MusicServerType> kind, const QString& host, const QString& address,
+                                    const QString& username, const QString& password);
+
+// What a key-down inside the form does.
+enum class FormKeyAction { pass, backToKinds, focusPrevious, focusNext };
+// Left leaves the form only while no text field has focus: inside a field it moves the caret.
+FormKeyAction formKeyAction(int key, bool textFieldFocused);
+
+} // namespace velorin

@@ -1,0 +1,206 @@
+#include "setup_page_fixture.h"
+
+#include "app/theme/app_theme.h"
+#include "base/app_events.h"
+#include "pages/library/library_credential_controller.h"
+#include "pages/library/library_list_controller.h"
+#include "pages/library/library_management_controller.h"
+#include "server/config/server_config_list.h"
+#include "server/music_service_manager.h"
+#include "server/sync/library_sync_service.h"
+#include "support/run_task.h"
+
+#include <QtTest>
+
+using namespace velorin;
+using namespace velorin::test;
+
+namespace {
+
+std::shared_ptr<ServerConfig> addStored(MusicServiceConfig& config, const QString& id, MusicServerType kind,
+                                        std::optional<QString> nickname = std::nullopt, bool direct = false)
+{
+    auto credentials = std::make_shared<ServerCredentials>();
+    credentials->username = QStringLiteral("ann");
+    credentials->password = QStringLiteral("pw");
+    ServerConfig::Options options;
+    options.id = id;
+    options.nickname = nickname;
+    options.directMode = direct;
+    auto server = ServerConfig::create(kind, {HostInfo{QStringLiteral("http://127.0.0.1:9/"), true}}, {credentials}, options);
+    addServer(config, server);
+    serviceFor(*server, musicServiceManager().httpClient());
+    return server;
+}
+
+void addSong(Database& db, const QString& server, const QString& section)
+{
+    runTask(db.execute(QStringLiteral(
+        "INSERT INTO song (_id, server_type, server_id, section_id, item_id, title, album, artist, album_id, artist_id, "
+        "type) VALUES (?, '0', ?, ?, 's1', 't', 'al', 'ar', 'al1', 'ar1', 'music')"),
+        {QStringLiteral("0_%1_%2_s1").arg(server, section), server, section}));
+}
+
+qint64 songsOf(Database& db, const QString& server)
+{
+    return runTask(db.count(QStringLiteral("SELECT count(*) FROM song WHERE server_id = ?"), {server}));
+}
+
+} // namespace
+
+class TestLibraryPages : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listMarksTheCurrentServerAndFollowsSaves()
+    {
+        SetupPageFixture f;
+        addStored(*f.config, QStringLiteral("S1"), MusicServerType::navidrome, QStringLiteral("Home"));
+        addStored(*f.config, QStringLiteral("S2"), MusicServerType::jellyfin);
+        LibraryListController list;
+        QVariantList rows = list.rows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].toMap().value("title").toString(), QStringLiteral("Home"));
+        QCOMPARE(rows[0].toMap().value("using").toString(), QStringLiteral("Using"));
+        QCOMPARE(rows[1].toMap().value("title").toString(), QStringLiteral("Jellyfin"));
+        QCOMPARE(rows[1].toMap().value("using").toString(), QString());
+
+        // An alias of blanks removes the alias: the kind's name comes back.
+        LibraryCredentialController alias;
+        alias.setServerId(QStringLiteral("S1"));
+        QCOMPARE(alias.initialText(), QStringLiteral("Home"));
+        QSignalSpy redraws(&list, &LibraryListController::changed);
+        alias.save(QStringLiteral("   "));
+        f.settle();
+        QVERIFY(!redraws.isEmpty());
+        QCOMPARE(list.rows()[0].toMap().value("title").toString(), QStringLiteral("Navidrome"));
+        alias.save(QStringLiteral("  Office "));
+        QCOMPARE(list.rows()[0].toMap().value("title").toString(), QStringLiteral("Office"));
+    }
+
+    void managementTilesFollowThePagesServer()
+    {
+        SetupPageFixture f;
+        addStored(*f.config, QStringLiteral("S1"), MusicServerType::subsonic);
+        auto other = addStored(*f.config, QStringLiteral("S2"), MusicServerType::jellyfin, std::nullopt, true);
+        LibraryManagementController current;
+        current.setServerId(QStringLiteral("S1"));
+        QVERIFY(!current.showUse());
+        QVERIFY(!current.showSection());  // Subsonic has no sections
+        QVERIFY(current.showSync());
+        QCOMPARE(current.alias(), QStringLiteral("Not Set"));
+        QCOMPARE(current.songCount(), QStringLiteral("Unknown"));
+
+        // Another server's page: its own direct mode decides "Sync Now", and the switch changes it, not the current one's.
+        LibraryManagementController page;
+        page.setServerId(QStringLiteral("S2"));
+        QVERIFY(page.showUse());
+        QVERIFY(page.directMode());
+        QVERIFY(!page.showSync());
+        page.setDirectMode(false);
+        QVERIFY(!other->directMode);
+        QVERIFY(page.showSync());
+        QVERIFY(!f.config->servers().front()->directMode);
+
+        LibraryManagementController missing;
+        missing.setServerId(QStringLiteral("nope"));
+        QCOMPARE(missing.title(), QStringLiteral("Library"));
+        QVERIFY(!missing.showUse());
+    }
+
+    void removingTheCurrentOfTwoMakesTheOtherCurrent()
+    {
+        SetupPageFixture f;
+        addStored(*f.config, QStringLiteral("S1"), MusicServerType::subsonic);
+        addStored(*f.config, QStringLiteral("S2"), MusicServerType::subsonic);
+        for (const char* server : {"S1", "S2"})
+            for (const char* section : {"A", "B"})
+                addSong(*f.db, QString::fromLatin1(server), QString::fromLatin1(section));
+        f.shell->models().serverSetup().setShowSetup(false);
+        QList<bool> changes;
+        QObject context;
+        auto sub = appEventBus().on<ServerChangedEvent>(&context, [&](const ServerChangedEvent& e) { changes << e.hasCurrentServer; });
+        LibraryManagementController page;
+        page.setSetupObject(&f.shell->models().serverSetup());
+        page.setServerId(QStringLiteral("S1"));
+        QVERIFY(runTask(page.removeServer()));
+        f.settle();
+        QCOMPARE(songsOf(*f.db, QStringLiteral("S1")), 0);
+        QCOMPARE(songsOf(*f.db, QStringLiteral("S2")), 2);
+        QCOMPARE(f.config->currentServerId, std::optional<QString>(QStringLiteral("S2")));
+        QCOMPARE(changes, QList<bool>{true});
+        QVERIFY(!f.setupShown());
+    }
+
+    void removingTheLastServerShowsTheSignInWithoutCancel()
+    {
+        SetupPageFixture f;
+        addStored(*f.config, QStringLiteral("S1"), MusicServerType::subsonic);
+        f.shell->models().serverSetup().setShowSetup(false);
+        QList<bool> changes;
+        QObject context;
+        auto sub = appEventBus().on<ServerChangedEvent>(&context, [&](const ServerChangedEvent& e) { changes << e.hasCurrentServer; });
+        LibraryManagementController page;
+        page.setSetupObject(&f.shell->models().serverSetup());
+        page.setServerId(QStringLiteral("S1"));
+        QVERIFY(runTask(page.removeServer()));
+        f.settle();
+        QVERIFY(f.config->servers().empty());
+        QVERIFY(!f.config->currentServerId);
+        QCOMPARE(changes, QList<bool>{false});
+        QVERIFY(librarySyncService().cancelled);
+        QVERIFY(f.setupShown());
+        QVERIFY(!f.shell->models().serverSetup().cancellable());
+    }
+
+    // Pictures of the pages for a person to look at, in both themes and languages; only when
+    // VELORIN_PAGE_SHOTS names a folder.
+    void renderPages_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("en light") << "en" << false;
+        QTest::newRow("zh dark") << "zh" << true;
+        QTest::newRow("en dark") << "en" << true;
+        QTest::newRow("zh light") << "zh" << false;
+    }
+    void renderPages()
+    {
+        const QString folder = qEnvironmentVariable("VELORIN_PAGE_SHOTS");
+        if (folder.isEmpty())
+            QSKIP("VELORIN_PAGE_SHOTS not set");
+        QFETCH(QString, locale);
+        QFETCH(bool, dark);
+        SetupPageFixture f(locale.toLatin1().constData());
+        AppTheme::instance().setThemeMode(dark ? AppTheme::Mode::dark : AppTheme::Mode::light);
+        auto home = addStored(*f.config, QStringLiteral("S1"), MusicServerType::jellyfin, QStringLiteral("Home NAS"));
+        home->hosts << HostInfo{QStringLiteral("http://192.168.1.20:8096/"), true}
+                    << HostInfo{QStringLiteral("https://music.example.org/"), false};
+        home->sections = QList<MSSection>{MSSection{QStringLiteral("1"), QStringLiteral("music"), QStringLiteral("Music")}};
+        home->selectedSectionKey = QStringLiteral("1");
+        addStored(*f.config, QStringLiteral("S2"), MusicServerType::subsonic);
+        f.shell->models().serverSetup().setShowSetup(false);
+        const QString suffix = QStringLiteral("_%1_%2.png").arg(dark ? "dark" : "light", locale);
+        QVERIFY(f.loadShell());
+        const QList<std::pair<QString, std::function<void()>>> pages{
+            {QStringLiteral("library_list"), [&] { f.router.push(QStringLiteral("/settings/libraries")); }},
+            {QStringLiteral("library_detail"), [&] { f.router.push(QStringLiteral("/settings/libraries/S1")); }},
+            {QStringLiteral("library_password"), [&] { f.router.push(QStringLiteral("/settings/libraries/S1/password")); }},
+            {QStringLiteral("server_hosts"),
+             [&] { f.router.pushNamed(QStringLiteral("libraryHostSettings"), {}, {}, QStringLiteral("S1")); }},
+            {QStringLiteral("url_viewer"),
+             [&] { f.router.push(QStringLiteral("/url_viewer?url=http%3A%2F%2Fann%3Asecret%40192.168.1.20%3A8096%2F")); }},
+        };
+        for (const auto& [name, open] : pages) {
+            f.router.go(QStringLiteral("/"));
+            open();
+            f.settle();
+            QTest::qWait(400);
+            QVERIFY(f.view.savePng(QDir(folder).filePath(name + suffix)));
+        }
+        AppTheme::instance().setThemeMode(AppTheme::Mode::light);
+    }
+};
+
+QTEST_MAIN(TestLibraryPages)
+#include "tst_library_pages.moc"

@@ -1,0 +1,409 @@
+#include "setup_page_fixture.h"
+
+#include "app/startup/server_session_watcher.h"
+#include "base/app_events.h"
+#include "base/network_state.h"
+#include "base/task.h"
+#include "fakes/audio_station/fake_dsm.h"
+#include "components/icons/app_icons.h"
+#include "fakes/jellyfin/media_browser_fake.h"
+#include "fakes/plex/plex_account_fake.h"
+#include "fakes/plex/plex_media_server_fake.h"
+#include "server/plex/plex_account_endpoint.h"
+#include "server/plex/plex_service.h"
+#include "fakes/navidrome/fake_navidrome_server.h"
+#include "fakes/subsonic/fake_subsonic_server.h"
+#include "model/app_localizations.h"
+#include "pages/server_setup/sign_in_page_controller.h"
+#include "server/config/server_config_list.h"
+#include "server/sync/connection_check.h"
+#include "server/sync/library_sync.h"
+#include "server/sync/library_sync_service.h"
+#include "server_sync/generated_library.h"
+#include "support/fake_http_server.h"
+#include "support/log_capture.h"
+#include "support/run_task.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+using namespace velorin;
+using namespace velorin::test;
+
+namespace {
+
+const QString kUser = QStringLiteral("ann");
+const QString kPassword = QStringLiteral("Sup3r-secret");
+
+SignInPageController* pageController(SetupPageFixture& f)
+{
+    QQuickItem* page = f.view.get(QStringLiteral("signInPage"));
+    return page ? page->property("controller").value<SignInPageController*>() : nullptr;
+}
+
+// Chooses the kind on the kind list and waits for the form.
+bool openForm(SetupPageFixture& f, const QString& kind)
+{
+    f.click(QStringLiteral("kindEntry_") + kind);
+    // until the form has slid in
+    return waitUntil([&] {
+        QQuickItem* button = f.view.find(QStringLiteral("reselectButton"));
+        return pageController(f) && pageController(f)->page() == 1 && button
+               && QmlTestView::sceneRect(button).right() <= f.view.view().width();
+    });
+}
+
+void typeForm(SetupPageFixture& f, const QString& hostField, const QString& host, const QString& user,
+              const QString& password)
+{
+    f.typeInto(hostField, host);
+    f.typeInto(QStringLiteral("usernameFieldInput"), user);
+    f.typeInto(QStringLiteral("passwordFieldInput"), password);
+}
+
+// Also waits for the result panel to finish sliding.
+bool waitForState(SetupPageFixture& f, const QString& state, int timeoutMs = 15000)
+{
+    return waitUntil([&] {
+        QQuickItem* panel = f.view.find(QStringLiteral("loginResultPanel"));
+        const qreal settledAt = state == QLatin1String("idle") ? panel->parentItem()->height() : 0;
+        return pageController(f)->loginState() == state && panel && qFuzzyCompare(panel->y() + 1, settledAt + 1);
+    }, timeoutMs);
+}
+
+} // namespace
+
+class TestSignInPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstRunHasNoCancelAndAddingAnotherHasIt()
+    {
+        SetupPageFixture f;
+        QVERIFY(f.loadShell());
+        QVERIFY(f.setupShown());
+        QVERIFY(f.view.find(QStringLiteral("signInPage"), true));
+        QVERIFY(!f.view.get(QStringLiteral("signInCancel"))->isVisible());
+        QCOMPARE(f.textOf(QStringLiteral("serverKindName")), QStringLiteral("Music Service"));
+
+        // "Add" on the library pages: the page shows "Cancel", and the form's button reads "Add".
+        f.shell->models().serverSetup().openForAnotherServer();
+        f.settle();
+        QVERIFY(waitUntil([&] { return f.view.get(QStringLiteral("signInCancel"))->isVisible(); }));
+        QVERIFY(openForm(f, QStringLiteral("Navidrome")));
+        QCOMPARE(f.textOf(QStringLiteral("loginButton")), QStringLiteral("Add"));
+        QCOMPARE(f.textOf(QStringLiteral("serverKindName")), QStringLiteral("Navidrome"));
+        f.click(QStringLiteral("signInCancel"));
+        QVERIFY(!f.setupShown());
+        QVERIFY(!f.shell->models().serverSetup().cancellable());
+        QVERIFY(f.config->servers().empty());
+    }
+
+    // "Add by QR Code" opens the receiver page and takes the sign-in page away, so it is seen.
+    void addByQrCodeShowsTheReceiver()
+    {
+        SetupPageFixture f;
+        QVERIFY(f.loadShell());
+        f.click(QStringLiteral("addByQrCode"));
+        QCOMPARE(f.router.currentLocation(), QStringLiteral("/qrcode/services"));
+        QVERIFY(!f.setupShown());
+    }
+
+    void formChecksShowUnderTheFields()
+    {
+        SetupPageFixture f;
+        QVERIFY(f.loadShell());
+        QVERIFY(openForm(f, QStringLiteral("Subsonic")));
+        LogCapture logs;
+        f.click(QStringLiteral("loginButton"));
+        QCOMPARE(f.textOf(QStringLiteral("hostFieldError")), QStringLiteral("Host address cannot be empty"));
+        QCOMPARE(f.textOf(QStringLiteral("usernameFieldError")), QStringLiteral("Username cannot be empty"));
+        QCOMPARE(f.textOf(QStringLiteral("passwordFieldError")), QStringLiteral("Password cannot be empty"));
+        QVERIFY(logs.contains(QStringLiteral("点击登录按钮")));
+        QVERIFY(logs.contains(QStringLiteral("表单验证失败")));
+        QCOMPARE(pageController(f)->loginState(), QStringLiteral("idle"));
+    }
+
+    // Left in a text field moves the caret; with the focus on a button it goes back to the kinds.
+    void leftArrowLeavesTheFormOnlyOutsideTextFields()
+    {
+        SetupPageFixture f;
+        QVERIFY(f.loadShell());
+        QVERIFY(openForm(f, QStringLiteral("Subsonic")));
+        f.typeInto(QStringLiteral("hostFieldInput"), QStringLiteral("nas.lan"));
+        QQuickItem* host = f.view.get(QStringLiteral("hostFieldInput"));
+        const int end = host->property("cursorPosition").toInt();
+        f.view.pressKey(Qt::Key_Left);
+        f.settle();
+        QCOMPARE(host->property("cursorPosition").toInt(), end - 1);
+        QCOMPARE(pageController(f)->page(), 1);
+        // At the start of the text the key is not the field's: the form still stays.
+        f.view.pressKey(Qt::Key_Home);
+        f.view.pressKey(Qt::Key_Left);
+        f.settle();
+        QCOMPARE(pageController(f)->page(), 1);
+
+        f.view.get(QStringLiteral("loginButton"))->forceActiveFocus();
+        f.view.pressKey(Qt::Key_Left);
+        f.settle();
+        QCOMPARE(pageController(f)->page(), 0);
+    }
+
+    // Clicked and typed through the window: the server is stored as current and its library is copied.
+    void subsonicSignInStoresTheServerAndStartsItsSync()
+    {
+        SetupPageFixture f;
+        FakeSubsonicServer server(kUser, kPassword, QStringLiteral("Velorin"));
+        auto library = std::make_shared<GeneratedLibrary>();
+        library->songs = 30;
+        library->artists = 3;
+        serveGeneratedLibrary(server, library);
+        SessionHooks hooks;
+        hooks.checkServerConnection = [](bool force) {
+            spawn(checkServerConnection(NetworkState::instance(), force), QStringLiteral("连接检查"));
+        };
+        hooks.startLibrarySync = [] { spawn(syncLibrary(librarySyncService()), QStringLiteral("同步音乐库")); };
+        hooks.initPlayers = []() -> QCoro::Task<> { co_return; };
+        ServerSessionWatcher watcher(hooks);
+        QList<bool> serverChanges;
+        auto changes = appEventBus().on<ServerChangedEvent>(&watcher, [&](const ServerChangedEvent& e) {
+            serverChanges << e.hasCurrentServer;
+        });
+        LogCapture logs;
+
+        QVERIFY(f.loadShell());
+        QVERIFY(openForm(f, QStringLiteral("Subsonic")));
+        typeForm(f, QStringLiteral("hostFieldInput"), server.baseUrl(), kUser, kPassword);
+        // The password field shows only bullets.
+        QQuickItem* password = f.view.get(QStringLiteral("passwordFieldInput"));
+        QCOMPARE(password->property("text").toString(), kPassword);
+        QCOMPARE(password->property("displayText").toString(), QString(kPassword.size(), QChar(0x2022)));
+
+        f.click(QStringLiteral("loginButton"));
+        QVERIFY(waitForState(f, QStringLiteral("success")));
+        QCOMPARE(f.textOf(QStringLiteral("resultTitle")), QStringLiteral("Login Success"));
+        QCOMPARE(f.textOf(QStringLiteral("resultButton")), QStringLiteral("Enter Home Page"));
+        f.click(QStringLiteral("resultButton"));
+        QVERIFY(waitUntil([&] { return !f.setupShown(); }));
+        QCOMPARE(serverChanges, QList<bool>{true});
+
+        QCOMPARE(int(f.config->servers().size()), 1);
+        const auto stored = f.config->servers().front();
+        QCOMPARE(f.config->currentServerId, std::optional<QString>(stored->id()));
+        QCOMPARE(stored->hosts.first().url, server.baseUrl());
+        QVERIFY(waitUntil([&] { return logs.contains(QStringLiteral("服务器数据同步完成")); }, 30000));
+        const auto songs = runTask(f.db->rawQuery(QStringLiteral("SELECT count(*) AS n FROM song")));
+        QCOMPARE(songs.first().value(QStringLiteral("n")).toInt(), library->songs);
+        QVERIFY2(!logs.dump().contains(kPassword), "the password reached the log");
+        QFile preferences(QDir(f.folder.support()).filePath(QStringLiteral("preferences.json")));
+        QVERIFY(preferences.open(QIODevice::ReadOnly));
+        const QByteArray storedText = preferences.readAll();
+        QVERIFY(storedText.contains("music_server"));
+        QVERIFY2(!storedText.contains(kPassword.toUtf8()), "the password was stored in clear");
+    }
+
+    // Each kind's fake, signed in through the form with its full address.
+    void everyAddressKindSignsIn_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("Subsonic") << "Subsonic";
+        QTest::newRow("Navidrome") << "Navidrome";
+        QTest::newRow("Jellyfin") << "Jellyfin";
+        QTest::newRow("Emby") << "Emby";
+    }
+    void everyAddressKindSignsIn()
+    {
+        QFETCH(QString, kind);
+        SetupPageFixture f;
+        std::unique_ptr<FakeSubsonicServer> subsonic;
+        std::unique_ptr<FakeNavidromeServer> navidrome;
+        std::unique_ptr<MediaBrowserFake> mediaBrowser;
+        QString url;
+        if (kind == QLatin1String("Subsonic")) {
+            subsonic = std::make_unique<FakeSubsonicServer>(kUser, kPassword, QStringLiteral("Velorin"));
+            url = subsonic->baseUrl();
+        } else if (kind == QLatin1String("Navidrome")) {
+            navidrome = std::make_unique<FakeNavidromeServer>(kUser, kPassword);
+            url = navidrome->baseUrl();
+        } else {
+            mediaBrowser = std::make_unique<MediaBrowserFake>(kind == QLatin1String("Emby"));
+            mediaBrowser->password = kPassword;
+            mediaBrowser->identity.version = f.config->clientVersion;
+            url = mediaBrowser->baseUrl();
+        }
+        QVERIFY(f.loadShell());
+        QVERIFY(openForm(f, kind));
+        typeForm(f, QStringLiteral("hostFieldInput"), url, kUser, kPassword);
+        f.click(QStringLiteral("loginButton"));
+        QVERIFY2(waitForState(f, QStringLiteral("success")), qPrintable(pageController(f)->resultText()));
+        QCOMPARE(int(f.config->servers().size()), 1);
+        QCOMPARE(f.config->servers().front()->hosts.first().url, url);
+        if (mediaBrowser)
+            QVERIFY2(mediaBrowser->problems().isEmpty(), qPrintable(mediaBrowser->problems().join('\n')));
+    }
+
+    void failuresShowTheirText_data()
+    {
+        QTest::addColumn<QString>("kind");     // "wrongPassword", "unreachable", "notMusicServer"
+        QTest::addColumn<QString>("expected"); // empty: any text
+        QTest::newRow("wrong password") << "wrongPassword" << "Please check your network or credentials";
+        QTest::newRow("unreachable host") << "unreachable" << "";
+        QTest::newRow("not a music server") << "notMusicServer" << "Response parse error";
+    }
+    void failuresShowTheirText()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, expected);
+        SetupPageFixture f;
+        FakeSubsonicServer server(kUser, kPassword, QStringLiteral("Velorin"));
+        FakeHttpServer web;
+        web.setDefaultHandler([](const RecordedRequest&) { return FakeReply::html("<html><body>router login</body></html>"); });
+        QString host = server.baseUrl();
+        if (kind == QLatin1String("wrongPassword"))
+            server.fail(QStringLiteral("ping"), 40, QStringLiteral("Wrong username or password"));
+        else if (kind == QLatin1String("unreachable"))
+            host = QStringLiteral("http://127.0.0.1:1/");
+        else
+            host = web.baseUrl() + QLatin1Char('/');
+
+        QVERIFY(f.loadShell());
+        QVERIFY(openForm(f, QStringLiteral("Subsonic")));
+        typeForm(f, QStringLiteral("hostFieldInput"), host, kUser, kPassword);
+        f.click(QStringLiteral("loginButton"));
+        QVERIFY(waitForState(f, QStringLiteral("fail")));
+        QCOMPARE(f.textOf(QStringLiteral("resultTitle")), QStringLiteral("Login Failed"));
+        const QString text = f.textOf(QStringLiteral("resultText"));
+        if (expected.isEmpty())
+            QVERIFY2(!text.isEmpty() && text != QStringLiteral("Please check your network or credentials"), qPrintable(text));
+        else
+            QCOMPARE(text, expected);
+        QVERIFY(f.config->servers().empty());
+
+        // "Relogin" brings the form back with the focus in it.
+        f.click(QStringLiteral("resultButton"));
+        QVERIFY(waitForState(f, QStringLiteral("idle")));
+        QVERIFY(waitUntil([&] { return f.view.get(QStringLiteral("hostFieldInput"))->hasActiveFocus(); }));
+    }
+
+    // An address without a scheme gives two candidates; the chosen one is assembled and used.
+    void candidateAddressesAreOfferedAndTheChosenOneSignsIn()
+    {
+        SetupPageFixture f;
+        FakeSubsonicServer server(kUser, kPassword, QStringLiteral("Velorin"));
+        LogCapture logs;
+        QVERIFY(f.loadShell());
+        QVERIFY(openForm(f, QStringLiteral("Subsonic")));
+        const QString bare = QStringLiteral("127.0.0.1:%1").arg(server.http().port());
+        typeForm(f, QStringLiteral("hostFieldInput"), bare, kUser, kPassword);
+        f.click(QStringLiteral("loginButton"));
+        QVERIFY(waitForState(f, QStringLiteral("selectHost")));
+        QCOMPARE(pageController(f)->candidateUrls(),
+                 (QStringList{QStringLiteral("http://") + bare, QStringLiteral("https://") + bare}));
+        QVERIFY(f.view.find(QStringLiteral("loginUrl_1"), true));
+        f.click(QStringLiteral("loginUrl_0"));
+        f.click(QStringLiteral("loginUrlLogin"));
+        QVERIFY(waitForState(f, QStringLiteral("success")));
+        QVERIFY(logs.contains(QStringLiteral("组装访问地址：http://") + bare + QLatin1Char('/')));
+    }
+
+    // Audio Station with a one-time code: five digits keep Continue disabled, the sixth enables it.
+    void oneTimeCodeNeedsSixDigits()
+    {
+        SetupPageFixture f;
+        FakeDsm dsm;
+        dsm.password = kPassword;
+        dsm.otpCode = QStringLiteral("123456");
+        QVERIFY(f.loadShell());
+        QVERIFY(openForm(f, QStringLiteral("Audio Station")));
+        typeForm(f, QStringLiteral("addressFieldInput"), dsm.baseUrl(), kUser, kPassword);
+        f.click(QStringLiteral("loginButton"));
+        QVERIFY(waitForState(f, QStringLiteral("otp")));
+        QVERIFY(f.view.find(QStringLiteral("verificationCodeDialog"), true));
+
+        f.typeInto(QStringLiteral("codeField"), QStringLiteral("12a345"));
+        QCOMPARE(pageController(f)->otpCode(), QStringLiteral("12345"));
+        QVERIFY(!f.view.get(QStringLiteral("codeContinue"))->isEnabled());
+        f.view.pressKey(Qt::Key_Return);
+        f.settle();
+        QCOMPARE(pageController(f)->loginState(), QStringLiteral("otp"));
+
+        f.view.typeText(QStringLiteral("6"));
+        f.settle();
+        QVERIFY(f.view.get(QStringLiteral("codeContinue"))->isEnabled());
+        f.click(QStringLiteral("codeContinue"));
+        QVERIFY(waitForState(f, QStringLiteral("success")));
+        QVERIFY2(dsm.problems().isEmpty(), qPrintable(dsm.problems().join('\n')));
+    }
+
+    // A Plex account with two servers: one that does not answer keeps the dialog open with the
+    // error mark on its row; the one that answers finishes the sign-in.
+    void plexServerChoice()
+    {
+        SetupPageFixture f;
+        registerPlexService();
+        PlexAccountFake account;
+        PlexMediaServerFake media;
+        setPlexAccountBaseUrl(account.baseUrl());
+        auto resetAccountUrl = qScopeGuard([] { setPlexAccountBaseUrl(QString()); });
+        account.resources = {PlexAccountFake::serverResource("Away", 1), PlexAccountFake::serverResource("Home", media.port())};
+        media.generateLibrary(10, 2, 2, 1);
+        f.config->clientVersion = QStringLiteral("1.2.0");
+        f.config->device = QStringLiteral("书房电脑");
+
+        QVERIFY(f.loadShell());
+        QVERIFY(openForm(f, QStringLiteral("Plex")));
+        QVERIFY(!f.view.get(QStringLiteral("hostFieldInput"))->isVisible());
+        f.typeInto(QStringLiteral("usernameFieldInput"), account.login);
+        f.typeInto(QStringLiteral("passwordFieldInput"), account.password);
+        f.click(QStringLiteral("loginButton"));
+        QVERIFY2(waitForState(f, QStringLiteral("selectPlexServer")), qPrintable(pageController(f)->resultText()));
+        QVERIFY(f.view.find(QStringLiteral("plexResourceDialog"), true));
+        QCOMPARE(pageController(f)->plexResources().size(), 2);
+
+        f.click(QStringLiteral("plexResource_0"));
+        QCOMPARE(pageController(f)->selectedPlexResource(), QStringLiteral("Away"));
+        f.click(QStringLiteral("plexContinue"));
+        QVERIFY(waitUntil([&] { return pageController(f)->plexFailed() && !pageController(f)->plexBusy(); }, 30000));
+        QCOMPARE(pageController(f)->loginState(), QStringLiteral("selectPlexServer"));
+        QQuickItem* mark = f.view.find(QStringLiteral("rowMark"), true);
+        QVERIFY(mark);
+        QCOMPARE(mark->property("text").toString(), AppIcons::error());
+
+        f.click(QStringLiteral("plexResource_1"));
+        QVERIFY(!pageController(f)->plexFailed());
+        f.click(QStringLiteral("plexContinue"));
+        QVERIFY(waitForState(f, QStringLiteral("success"), 30000));
+        QCOMPARE(int(f.config->servers().size()), 1);
+    }
+
+    // Confirming the sign-in of a second server: false, then true 200 ms later.
+    void secondServerAnnouncesTheSwitch()
+    {
+        SetupPageFixture f;
+        FakeSubsonicServer server(kUser, kPassword, QStringLiteral("Velorin"));
+        QList<bool> changes;
+        QList<qint64> at;
+        QElapsedTimer clock;
+        clock.start();
+        QObject context;
+        auto sub = appEventBus().on<ServerChangedEvent>(&context, [&](const ServerChangedEvent& e) {
+            changes << e.hasCurrentServer;
+            at << clock.elapsed();
+        });
+        QVERIFY(f.loadShell());
+        f.shell->models().serverSetup().openForAnotherServer();
+        f.settle();
+        QVERIFY(openForm(f, QStringLiteral("Subsonic")));
+        typeForm(f, QStringLiteral("hostFieldInput"), server.baseUrl(), kUser, kPassword);
+        f.click(QStringLiteral("loginButton"));
+        QVERIFY(waitForState(f, QStringLiteral("success")));
+        f.click(QStringLiteral("resultButton"));
+        QVERIFY(waitUntil([&] { return changes.size() == 2; }));
+        QCOMPARE(changes, (QList<bool>{false, true}));
+        QVERIFY2(at[1] - at[0] >= SignInPageController::kServerSwitchPauseMs - 5, qPrintable(QString::number(at[1] - at[0])));
+        QVERIFY(!f.setupShown());
+    }
+};
+
+QTEST_MAIN(TestSignInPage)
+#include "tst_sign_in_page.moc"
