@@ -46,6 +46,8 @@ ShellContext* makeProgramShell()
 void registerShellPages()
 {
     RoutePages::setFallback(qmlModuleUrl(QStringLiteral("qml/shell/RoutePlaceholder.qml")));
+    // player views
+    RoutePages::registerPage(QStringLiteral("NowPlayingPage"), qmlModuleUrl(QStringLiteral("pages/now_playing/NowPlayingPage.qml")));
 }
 
 ShellContext::ShellContext(AppRouter& router, std::unique_ptr<AppModels> models, SidebarController::Hooks sidebarHooks,
