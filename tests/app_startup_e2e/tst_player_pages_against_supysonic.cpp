@@ -153,35 +153,36 @@ private slots:
     {
         PlayerBarState state(PlayerService::instance(), appEventBus());
         QmlTestView view({1000, 600});
-        QVERIFY(view.load(QStringLiteral("PlayerBar { width: 1000; height: 64; y: 536; player: barState; hover: true }\n"
-                                         "property QtObject barState"),
+        QVERIFY(view.load(QmlTestView::withAppLayers("PlayerBar { width: 1000; height: 64; y: 536; player: barState; hover: true }",
+                                                     "property QtObject barState"),
                           {{"barState", QVariant::fromValue(&state)}}));
-        QVERIFY(test::waitUntil([&] { return view.get("barTitle")->property("text") == items[0].title; }));
+        QVERIFY(test::waitUntil([&] { return view.find("barTitle", true)->property("text") == items[0].title; }));
 
         // pause and play again
-        view.click(view.get("playPauseButton"));
+        view.click(view.find("playPauseButton", true));
         QVERIFY(test::waitUntil([&] { return !player().isPlaying() && !state.playing(); }, 10000));
-        view.click(view.get("playPauseButton"));
+        view.click(view.find("playPauseButton", true));
         QVERIFY(test::waitUntil([&] { return player().isPlaying() && state.playing(); }, 10000));
 
         // drag the seek line to about the middle of the song
-        QQuickItem* seek = view.get("barSeekLine");
+        QQuickItem* seek = view.find("barSeekLine", true);
         const QRectF r = QmlTestView::sceneRect(seek);
         view.drag(QPointF(r.left() + 20, r.center().y()), QPointF(r.left() + r.width() * 0.5, r.center().y()), 8, 20);
         QVERIFY2(test::waitUntil([&] { return player().position().count() > 15000; }, 10000),
                  qPrintable(QString::number(player().position().count())));
         QVERIFY(test::waitUntil([&] { return state.positionMs() > 15000; }, 5000));
-        QVERIFY(view.get("timeLine")->property("text").toString().startsWith("00:"));
+        QVERIFY(view.find("timeLine", true)->property("text").toString().startsWith("00:"));
 
         // next song
-        view.click(view.get("nextButton"));
+        view.click(view.find("nextButton", true));
         QVERIFY(test::waitUntil([&] { return controller().currentItem()->id == items[1].id; }, 10000));
-        QVERIFY(test::waitUntil([&] { return view.get("barTitle")->property("text") == items[1].title; }));
+        QVERIFY(test::waitUntil([&] { return view.find("barTitle", true)->property("text") == items[1].title; }));
         QVERIFY(test::waitUntil([&] { return player().isPlaying(); }, 10000));
 
-        // back to the song with the lyric for the page test
-        view.click(view.get("previousButton"));
+        // back to the song with the lyric for the page test, past the fade-in of its start
+        view.click(view.find("previousButton", true));
         QVERIFY(test::waitUntil([&] { return controller().currentItem()->id == items[0].id; }, 10000));
+        QVERIFY(test::waitUntil([&] { return player().isPlaying() && player().position().count() > 1500; }, 10000));
     }
 
     void nowPlayingPageActsOnThePlayer()
@@ -190,6 +191,7 @@ private slots:
         ScreenAwakeInhibitor inhibitor(QDBusConnection(QStringLiteral("no bus")));
         NowPlayingModel model(PlayerService::instance(), appEventBus(), FullScreenPlayerFlag::instance(), inhibitor);
         QmlTestView view({1000, 600});
+        shell->models().layout().update(1000, 600);
         QVERIFY(view.load(QmlTestView::withAppLayers("NowPlayingPage { anchors.fill: parent; player: barState; model: pageModel }",
                                                      "property QtObject barState\nproperty QtObject pageModel"),
                           {{"barState", QVariant::fromValue(&state)}, {"pageModel", QVariant::fromValue(&model)}}));
@@ -203,12 +205,16 @@ private slots:
 
         // volume from the lyric view's pill: a click at 36 px of 144 is 0.25
         view.click(view.find("volumeIcon", true));
-        QQuickItem* box = view.find("volumeBox", true);
-        QVERIFY(test::waitUntil([&] { box = view.find("volumeBox", true); return box && box->width() >= 143; }));
+        QQuickItem* box = nullptr;
+        const bool opened = test::waitUntil([&] { box = view.find("volumeBox", true); return box && box->width() >= 143; });
+        if (!opened)
+            view.savePng(QDir::temp().filePath("now_playing_volume.png"));
+        QVERIFY(opened);
         const QRectF b = QmlTestView::sceneRect(box);
         view.clickAt(QPointF(b.left() + 36, b.center().y()));
-        QVERIFY(test::waitUntil([&] { return qAbs(player().engine().volume() - 25.0) < 1.0; }, 5000));
-        QCOMPARE(GlobalSettings::instance().player.volume, 0.25);
+        QVERIFY(test::waitUntil([&] { return GlobalSettings::instance().player.volume == 0.25; }, 5000));
+        QVERIFY2(test::waitUntil([&] { return qAbs(player().engine().volume() - 25.0) < 1.0; }, 5000),
+                 qPrintable(QString::number(player().engine().volume())));
 
         // speed from its dialog
         PopupLayer::instance().show(QStringLiteral("PlaybackSpeedDialog"), {}, true);
@@ -241,6 +247,7 @@ private slots:
         for (const AppTheme::Mode mode : {AppTheme::Mode::light, AppTheme::Mode::dark}) {
         setAppLocale(QLocale(QString::fromLatin1(locale)));
         AppTheme::instance().setThemeMode(mode);
+        GlobalSettings::instance().theme.themeType = mode == AppTheme::Mode::dark ? ThemeType::darkTheme : ThemeType::lightTheme;
         test::runTask(player().seek(std::chrono::milliseconds(9800)));
         QTest::qWait(500);
                 for (const QSize size : {QSize(1000, 600), QSize(1000, 500), QSize(500, 900), QSize(700, 700)}) {

@@ -25,6 +25,7 @@ Item {
         objectName: "nowPlayingBackground"
         anchors.fill: parent
         opacity: 0.5
+        placeholder: false
         source: page.player.coverSource
     }
     Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, page.darkStyle ? 0.6 : 0.3) }
@@ -118,10 +119,14 @@ Item {
             height: page.landscape ? parent.height : parent.height - portraitControls.height
             clip: true
             interactive: page.model.tabSwipeEnabled
-            onCurrentIndexChanged: page.model.activeTabIndex = currentIndex
+            // the model's tab is the one shown; a swipe by the user tells the model
             function follow() {
                 if (count > page.model.activeTabIndex && currentIndex !== page.model.activeTabIndex)
                     setCurrentIndex(page.model.activeTabIndex)
+            }
+            Connections {
+                target: tabView.contentItem
+                function onMovementEnded() { page.model.activeTabIndex = tabView.currentIndex }
             }
             onCountChanged: follow()
             Component.onCompleted: follow()
@@ -131,7 +136,7 @@ Item {
             }
 
             Repeater {
-                model: page.model.twoTabMode ? 2 : 3
+                model: page.model.activeTabCount
                 delegate: Loader {
                     required property int index
                     active: true

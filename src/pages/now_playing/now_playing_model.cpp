@@ -98,6 +98,7 @@ void NowPlayingModel::setTwoTabMode(bool on)
     if (on == m_twoTabMode)
         return;
     m_twoTabMode = on;
+    emit twoTabModeChanged();
     emit tabsChanged();
     updateKeepScreenAwake();
 }

@@ -25,9 +25,9 @@ class NowPlayingModel : public QObject {
     QML_ELEMENT
     Q_PROPERTY(int threeTabIndex READ threeTabIndex WRITE setThreeTabIndex NOTIFY tabsChanged)
     Q_PROPERTY(int twoTabIndex READ twoTabIndex WRITE setTwoTabIndex NOTIFY tabsChanged)
-    Q_PROPERTY(bool twoTabMode READ twoTabMode WRITE setTwoTabMode NOTIFY tabsChanged)
+    Q_PROPERTY(bool twoTabMode READ twoTabMode WRITE setTwoTabMode NOTIFY twoTabModeChanged)
     Q_PROPERTY(int activeTabIndex READ activeTabIndex WRITE setActiveTabIndex NOTIFY tabsChanged)
-    Q_PROPERTY(int activeTabCount READ activeTabCount NOTIFY tabsChanged)
+    Q_PROPERTY(int activeTabCount READ activeTabCount NOTIFY twoTabModeChanged)
     Q_PROPERTY(bool lyricsTabShown READ lyricsTabShown NOTIFY tabsChanged)
     Q_PROPERTY(bool tabSwipeEnabled READ tabSwipeEnabled NOTIFY tabSwipeChanged)
     // The disc turns (one turn per 20 s) while true; `discAtRest` puts it back to angle 0.
@@ -69,7 +69,9 @@ public:
     void updateDiscRotation();
 
 signals:
+    // an index changed (or the active set did)
     void tabsChanged();
+    void twoTabModeChanged();
     void tabSwipeChanged();
     void discChanged();
     void keepAwakeChanged();

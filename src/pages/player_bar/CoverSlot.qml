@@ -9,11 +9,13 @@ Item {
     objectName: "coverSlot"
     property string source
     property real radius: 4
+    // false: nothing shows until a cover has loaded (backgrounds)
+    property bool placeholder: true
     Rectangle {
         anchors.fill: parent
         radius: slot.radius
         color: Qt.rgba(0.5, 0.5, 0.5, 0.25)
-        visible: image.status !== Image.Ready
+        visible: slot.placeholder && image.status !== Image.Ready
         Text {
             anchors.centerIn: parent
             text: AppIcons.glyph("music_note")

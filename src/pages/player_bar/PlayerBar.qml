@@ -223,7 +223,6 @@ Item {
                 text: bar.player.timeLine
                 textFormat: Text.PlainText
                 font.pixelSize: 12
-                font.features: { "tnum": 1 }
                 color: bar.iconColor
             }
         }
