@@ -38,7 +38,6 @@ Item {
             height: width
             radius: width / 2
             color: "white"
-            clip: true
             CoverSlot {
                 anchors.fill: parent
                 radius: width / 2

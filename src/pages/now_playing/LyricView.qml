@@ -47,6 +47,9 @@ Item {
             cacheBuffer: 400
             interactive: true
             onMovementEnded: selectionHold.restart()
+            // a new model or a rebuilt view starts at the current line, without the scroll
+            onCountChanged: positionViewAtIndex(currentIndex, ListView.Center)
+            Component.onCompleted: positionViewAtIndex(currentIndex, ListView.Center)
             onMovingChanged: if (moving) selectionHold.stop()
 
             delegate: Column {

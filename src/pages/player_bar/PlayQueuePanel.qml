@@ -11,6 +11,7 @@ DialogPanel {
     property PlayerBarState player: PlayerBarState {}
     property PlayQueueList queue: PlayQueueList {}
     property bool scrolled: false
+    readonly property real rowHeight: Math.max(48, prototype.implicitHeight)
 
     header: Component {
         Item {
@@ -99,7 +100,7 @@ DialogPanel {
             required property bool current
             required property bool playable
             width: ListView.view.width
-            height: prototype.implicitHeight
+            height: panel.rowHeight
             onClicked: panel.queue.tap(index)
             contentItem: Item {
                 Text {
@@ -157,9 +158,9 @@ DialogPanel {
     }
 
     function scrollOnce() {
-        if (scrolled || list.height <= 0 || prototype.implicitHeight <= 0)
+        if (scrolled || list.height <= 0 || rowHeight <= 0)
             return
         scrolled = true
-        list.contentY = queue.initialScrollOffset(list.height, prototype.implicitHeight, 0)
+        list.contentY = queue.initialScrollOffset(list.height, rowHeight, 0)
     }
 }
