@@ -2,6 +2,7 @@
 // now-playing page and the player bar shown, and the same with the window minimised.
 // Each case: a warm-up, then five 6 s windows; min / median / max of the share of one core.
 #include "app/shell/shell_context.h"
+#include "database/local_song_store.h"
 #include "base/event_bus.h"
 #include "pages/now_playing/full_screen_player_flag.h"
 #include "pages/now_playing/now_playing_model.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -57,8 +59,9 @@ QList<double> measure(int windows, int seconds)
         const double before = cpuSeconds();
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < seconds * 1000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QEventLoop loop;   // idle waiting, as the program's own loop waits
+        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
         shares << (cpuSeconds() - before) / (double(clock.elapsed()) / 1000.0) * 100.0;
     }
     std::sort(shares.begin(), shares.end());

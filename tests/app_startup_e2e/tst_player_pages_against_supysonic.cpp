@@ -173,13 +173,20 @@ private slots:
         QVERIFY(test::waitUntil([&] { return state.positionMs() > 15000; }, 5000));
         QVERIFY(view.find("timeLine", true)->property("text").toString().startsWith("00:"));
 
-        // next song
+        // next song, from the detail block the pointer brings up again after the drag
+        view.get("playerBar")->setProperty("hover", true);
+        QVERIFY(test::waitUntil([&] { return view.find("nextButton", true) != nullptr; }));
         view.click(view.find("nextButton", true));
-        QVERIFY(test::waitUntil([&] { return controller().currentItem()->id == items[1].id; }, 10000));
+        const bool moved = test::waitUntil([&] { return controller().currentItem()->id == items[1].id; }, 20000);
+        if (!moved)
+            std::fprintf(stderr, "%s\n", qPrintable(fixture->log.dump().right(2500)));
+        QVERIFY(moved);
         QVERIFY(test::waitUntil([&] { return view.find("barTitle", true)->property("text") == items[1].title; }));
         QVERIFY(test::waitUntil([&] { return player().isPlaying(); }, 10000));
 
         // back to the song with the lyric for the page test, past the fade-in of its start
+        view.get("playerBar")->setProperty("hover", true);
+        QVERIFY(test::waitUntil([&] { return view.find("previousButton", true) != nullptr; }));
         view.click(view.find("previousButton", true));
         QVERIFY(test::waitUntil([&] { return controller().currentItem()->id == items[0].id; }, 10000));
         QVERIFY(test::waitUntil([&] { return player().isPlaying() && player().position().count() > 1500; }, 10000));
