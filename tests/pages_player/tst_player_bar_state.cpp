@@ -127,6 +127,17 @@ private slots:
         QCOMPARE(p.f.backend->calls, QStringList({"seek:0", "seek:600000"}));
     }
 
+    void albumLinkOpensTheAlbumList()
+    {
+        Playing p({200});
+        const QVariantMap query = p.state.currentAlbumQuery();
+        QCOMPARE(query.value("type").toString(), QString("album"));
+        QCOMPARE(query.value("pageTitle").toString(), p.rows[0].album);
+        QCOMPARE(query.value("pageSubTitle").toString(), QString("year: Unknown"));   // no year: 1970
+        QCOMPARE(query.value("id").toString(), p.rows[0].albumId);
+        QCOMPARE(query.value("isSmartPlaylist").toString(), QString("false"));
+    }
+
     void transportWithoutAPlayerDoesNothing()
     {
         test::QueueFixture f({}, false);
@@ -136,6 +147,7 @@ private slots:
         state.seekTo(5000);
         state.changePlayMode();
         QVERIFY(!state.hasItem());
+        QVERIFY(state.currentAlbumQuery().isEmpty());
         QCOMPARE(state.playMode(), int(PlayMode::all));
         QCOMPARE(state.queueCount(), 0);
         QVERIFY(!state.hasPrevious());

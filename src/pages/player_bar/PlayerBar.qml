@@ -129,18 +129,59 @@ Item {
                         MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: FullScreenPlayerFlag.open ? FullScreenPlayerFlag.closeFullScreenPlayer()
-                                                                 : FullScreenPlayerFlag.openFullScreenPlayer()
+                            onClicked: {
+                                if (!FullScreenPlayerFlag.open) {
+                                    FullScreenPlayerFlag.openFullScreenPlayer()
+                                    return
+                                }
+                                FullScreenPlayerFlag.closeFullScreenPlayer()
+                                songInfoSoon.restart()
+                            }
+                        }
+                        Timer {
+                            id: songInfoSoon
+                            interval: 200
+                            onTriggered: if (bar.player.hasItem) Shell.router.push("/song_info?id=" + encodeURIComponent(bar.player.itemId))
                         }
                     }
-                    Text {
-                        objectName: "barArtistAlbum"
+                    Row {
                         width: parent.width
-                        text: bar.player.hasItem ? bar.player.artist + " - " + bar.player.album : ""
-                        textFormat: Text.PlainText
-                        font.pixelSize: 12
-                        elide: Text.ElideRight
-                        color: bar.darkBrightness ? Qt.rgba(1, 1, 1, 0.7) : Qt.rgba(0, 0, 0, 0.54)
+                        visible: bar.player.hasItem
+                        readonly property color tint: bar.darkBrightness ? Qt.rgba(1, 1, 1, 0.7) : Qt.rgba(0, 0, 0, 0.54)
+                        Text {
+                            objectName: "barArtist"
+                            width: Math.min(implicitWidth, parent.width / 2)
+                            text: bar.player.artist
+                            textFormat: Text.PlainText
+                            font.pixelSize: 12
+                            elide: Text.ElideRight
+                            color: parent.tint
+                        }
+                        Text {
+                            text: " - "
+                            font.pixelSize: 12
+                            color: parent.tint
+                        }
+                        Text {
+                            objectName: "barAlbum"
+                            width: Math.min(implicitWidth, parent.width / 2)
+                            text: bar.player.album
+                            textFormat: Text.PlainText
+                            font.pixelSize: 12
+                            elide: Text.ElideRight
+                            color: parent.tint
+                            MouseArea {
+                                anchors.fill: parent
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: {
+                                    const query = bar.player.currentAlbumQuery()
+                                    if (Object.keys(query).length === 0)
+                                        return
+                                    Shell.router.pushNamed("songs", {}, query)
+                                    FullScreenPlayerFlag.closeFullScreenPlayer()
+                                }
+                            }
+                        }
                     }
                 }
                 TransportControls {

@@ -7,6 +7,8 @@
 #include "model/app_localizations.h"
 #include "pages/player_bar/active_player.h"
 #include "pages/player_bar/player_rules.h"
+#include "pages/player_bar/player_texts.h"
+#include "player/page_info.h"
 #include "player/player_service.h"
 #include "player/queue/play_queue_controller.h"
 #include "player/transcoding_state_event.h"
@@ -219,6 +221,19 @@ QString PlayerBarState::lyricSecond() const
 
 QString PlayerBarState::currentLyricText() const { return m_line ? m_line->text.value_or(QString()) : QString(); }
 double PlayerBarState::volume() const { return GlobalSettings::instance().player.volume; }
+
+QVariantMap PlayerBarState::currentAlbumQuery() const
+{
+    if (!m_item)
+        return {};
+    PageInfo info;
+    info.type = QStringLiteral("album");
+    info.pageTitle = m_item->album;
+    info.pageSubTitle = PlayerTexts::yearSubtitle(m_item->year);
+    info.id = m_item->albumId;
+    info.isSmartPlaylist = false;
+    return info.toJson();
+}
 
 void PlayerBarState::togglePlayPause()
 {

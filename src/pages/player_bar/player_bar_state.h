@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -104,6 +105,9 @@ public:
     Q_INVOKABLE void setVolume(double volume);
     // The volume pager of the compact layout.
     Q_INVOKABLE void stepVolume(int page);
+    // The query of the "songs" route for the playing song's album ("year: " and its year, or
+    // "Unknown" for 1970 and before, as subtitle); empty while nothing plays.
+    Q_INVOKABLE QVariantMap currentAlbumQuery() const;
     // The text of the stop status, worked out again (the minutes move on between ticks).
     Q_INVOKABLE void refreshStatus();
 
