@@ -65,6 +65,14 @@ QCoro::Task<> saveLocalSongs(QList<LocalSongRow> rows)
     co_await db->commit(std::move(batch), false);
 }
 
+QCoro::Task<> updateLyricOffset(QString songKey, qint64 offsetMs)
+{
+    auto db = requireAppDatabase();
+    co_await db->execute(QStringLiteral("INSERT INTO local_song (_id, lyric_offset) VALUES (?, ?) "
+                                        "ON CONFLICT(_id) DO UPDATE SET lyric_offset = excluded.lyric_offset"),
+                         {songKey, offsetMs});
+}
+
 QCoro::Task<QList<LocalSongRow>> localSongsByIds(QStringList songKeys)
 {
     auto db = requireAppDatabase();

@@ -19,6 +19,9 @@ QCoro::Task<> saveLocalSongs(QList<LocalSongRow> rows);
 QCoro::Task<QList<LocalSongRow>> localSongsByIds(QStringList songKeys);
 QCoro::Task<int> deleteLocalSongs(QStringList songKeys);
 QCoro::Task<QList<LocalSongRow>> localSongsWithCachedFile();
+// Stores a song's lyric offset (milliseconds), creating its row when the song has none yet;
+// the other columns of an existing row stay as they are.
+QCoro::Task<> updateLyricOffset(QString songKey, qint64 offsetMs);
 
 // Clears every cached file path whose file is gone. Relative paths are resolved against the
 // audio cache first, so a file that is there is never cleared.

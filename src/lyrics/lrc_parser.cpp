@@ -39,6 +39,15 @@ qint64 fractionMs(QStringView digits)
 
 } // namespace
 
+std::optional<qint64> lrcTagMs(QStringView minutes, QStringView seconds, QStringView fraction)
+{
+    const auto m = readNumber(minutes);
+    const auto s = readNumber(seconds);
+    if (!m || !s)
+        return std::nullopt;
+    return fractionMs(fraction) + *s * 1000 + *m * 60 * 1000;
+}
+
 LrcParseResult parseLrcByTime(const QString& text, bool ignoreEmptyLine)
 {
     // Plain ASCII digits: the numbers must read back as integers.
@@ -68,10 +77,8 @@ LrcParseResult parseLrcByTime(const QString& text, bool ignoreEmptyLine)
             tagged = true;
             while (it.hasNext()) {
                 const auto m = it.next();
-                const auto minutes = readNumber(m.capturedView(1));
-                const auto seconds = readNumber(m.capturedView(2));
-                if (minutes && seconds)
-                    stamps << fractionMs(m.capturedView(3)) + *seconds * 1000 + *minutes * 60 * 1000;
+                if (const auto ms = lrcTagMs(m.capturedView(1), m.capturedView(2), m.capturedView(3)))
+                    stamps << *ms;
             }
         } else {
             auto shorts = shortTag.globalMatch(tagPart);

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace velorin {
 
 // The texts tagged with one time, in the order they appear in the lyric.
@@ -27,6 +29,10 @@ LrcParseResult parseLrcByTime(const QString& text);
 // Text without any time tag comes back unchanged with an empty translation.
 QStringList parseLyricLines(const QString& text, bool ignoreEmptyLine);
 QStringList parseLyricLines(const QString& text);
+
+// The value of a "[m:s.f]" tag from its three digit groups: the fraction scaled by its digit
+// count (tenths, hundredths, milliseconds; more digits are cut). None when a number is too long.
+std::optional<qint64> lrcTagMs(QStringView minutes, QStringView seconds, QStringView fraction);
 
 // The program's own stamp "[mm:ss.SSS]"; minutes are total minutes (at least two digits),
 // so long audio past the hour keeps its order. Negative times are written as zero.

@@ -48,6 +48,7 @@ QueueItem toQueueItem(const SongRow& row)
     item.path = row.path.value_or(QString());
     if (row.local) {
         item.cachedFilePath = row.local->cachedFilePath;
+        item.lyricOffset = int(row.local->lyricOffset.value_or(0));
         if (row.local->savedLyrics && !row.local->savedLyrics->isEmpty())
             item.lyric = row.local->savedLyrics;
     }

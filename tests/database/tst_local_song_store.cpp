@@ -45,6 +45,28 @@ class TestLocalSongStore : public QObject {
     Q_OBJECT
 
 private slots:
+    // A song played for the first time has no local_song row: its offset must still be kept.
+    void lyricOffsetIsStoredWithOrWithoutARow()
+    {
+        test::DbFixture f;
+        test::runTask(updateLyricOffset("new", -1000));
+        QCOMPARE(test::runTask(localSongById("new"))->lyricOffset, std::optional<qint64>(-1000));
+
+        test::runTask(saveLocalSong(local("old", QString("x.mp3"))));
+        test::runTask(updateLyricOffset("old", 1500));
+        const auto old = test::runTask(localSongById("old"));
+        QCOMPARE(old->lyricOffset, std::optional<qint64>(1500));
+        QCOMPARE(old->cachedFilePath, std::optional<QString>("x.mp3"));   // the rest stays
+        QCOMPARE(old->savedLyrics, std::optional<QString>("[00:01.00]la"));
+        QCOMPARE(old->lastQueueOrder, std::optional<qint64>(5));
+
+        // the key is a bound value, not SQL
+        const QString odd = "x'); DROP TABLE local_song; --";
+        test::runTask(updateLyricOffset(odd, 7));
+        QCOMPARE(test::runTask(localSongById(odd))->lyricOffset, std::optional<qint64>(7));
+        QVERIFY(test::runTask(localSongById("old")));
+    }
+
     void saveReadAndDelete()
     {
         test::DbFixture f;

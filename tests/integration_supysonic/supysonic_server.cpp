@@ -93,7 +93,7 @@ bool SupysonicServer::start(const QList<Track>& tracks, const QString& username,
         const QString tone = root.filePath(QStringLiteral("tone.wav"));
         if (!run(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"),
                                          QStringLiteral("-c"), QStringLiteral("1"), tone, QStringLiteral("synth"),
-                                         QStringLiteral("1"), QStringLiteral("sine"), QString::number(300 + 50 * track.track)}))
+                                         QString::number(track.seconds), QStringLiteral("sine"), QString::number(300 + 50 * track.track)}))
             return false;
         QStringList encode{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), tone,
                            QStringLiteral("-metadata"), QStringLiteral("title=") + track.title, QStringLiteral("-metadata"),

@@ -22,6 +22,7 @@ public:
         int track = 1;
         int year = 0;          // 0: no year tag
         bool cover = false;    // a cover picture beside the file
+        int seconds = 1;       // length of the generated tone
     };
 
     SupysonicServer();

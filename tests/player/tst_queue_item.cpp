@@ -87,7 +87,9 @@ private slots:
         r.local = LocalSongRow{};
         r.local->savedLyrics = QString("");
         r.local->cachedFilePath = QStringLiteral("/downloads/x.flac");
+        r.local->lyricOffset = -1000;
         item = toQueueItem(r);
+        QCOMPARE(item.lyricOffset, -1000);   // a stored offset applies from the first line on
         QCOMPARE(item.year, 2001);
         QCOMPARE(item.coverArtId, QStringLiteral("al-7"));
         QVERIFY(item.starred);

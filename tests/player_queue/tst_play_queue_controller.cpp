@@ -6,7 +6,7 @@
 #include "player/to_queue_item.h"
 #include "settings/global_settings.h"
 
-#include "queue_fixture.h"
+#include "support/queue_fixture.h"
 #include "support/log_capture.h"
 
 #include <QtTest>
@@ -314,6 +314,23 @@ private slots:
         QCOMPARE(f.count(PlayerEventType::audioInfo), 2);
         QCOMPARE(f.events[0].audioInfo->coverFile, std::optional<QString>("/covers/al1.jpg"));
         QCOMPARE(f.events[1].audioInfo->coverFile, std::optional<QString>("/covers/al2.jpg"));
+    }
+
+    // "done" in the offset panel stores the offset; the next play of the song starts with it.
+    void storedLyricOffsetAppliesAtTheNextPlay()
+    {
+        test::QueueFixture f;
+        const QList<SongRow> rows = sixSongs().mid(0, 2);
+        test::storeSongs(rows);
+        test::runTask(f.controller->playPlayQueue(test::pageQueue(test::itemsOf(rows), 0)));
+        f.settle();
+        QCOMPARE(f.controller->currentItem()->lyricOffset, 0);
+
+        test::runTask(updateLyricOffset(rows[1].rowKey, -1000));
+        QVERIFY(test::runTask(f.controller->skipToNext()));
+        f.settle();
+        QCOMPARE(f.controller->currentItem()->id, rows[1].rowKey);
+        QCOMPARE(f.controller->currentItem()->lyricOffset, -1000);
     }
 
     void changedRecordOfCurrentSongKeepsCover()

@@ -4,7 +4,7 @@
 #include "settings/preference_store.h"
 #include "settings/settings_store.h"
 
-#include "queue_fixture.h"
+#include "support/queue_fixture.h"
 
 #include <QDir>
 #include <QProcess>

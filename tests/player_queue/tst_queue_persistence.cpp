@@ -6,7 +6,7 @@
 #include "settings/global_settings.h"
 #include "settings/preference_store.h"
 
-#include "queue_fixture.h"
+#include "support/queue_fixture.h"
 #include "support/log_capture.h"
 
 #include <QElapsedTimer>

@@ -50,6 +50,8 @@ void registerShellPages()
     // song lists
     RoutePages::registerPage(QStringLiteral("SongsRoutePage"), qmlModuleUrl(QStringLiteral("pages/songs/SongsRoutePage.qml")));
     registerServerSetupPages();
+    // player views
+    RoutePages::registerPage(QStringLiteral("NowPlayingPage"), qmlModuleUrl(QStringLiteral("pages/now_playing/NowPlayingPage.qml")));
 }
 
 ShellContext::ShellContext(AppRouter& router, std::unique_ptr<AppModels> models, SidebarController::Hooks sidebarHooks,

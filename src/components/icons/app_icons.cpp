@@ -63,6 +63,28 @@ constexpr IconEntry iconTable[] = {
     {"edit", 0xe3c9},
     {"content_copy", 0xe14d},
     {"drag_handle", 0xe25d},
+    // player views
+    {"play_arrow", 0xe037},
+    {"pause", 0xe034},
+    {"skip_previous", 0xe045},
+    {"skip_next", 0xe044},
+    {"replay_10", 0xe059},
+    {"fast_rewind", 0xe020},
+    {"forward_30", 0xe05a},
+    {"favorite_border", 0xe87e},
+    {"volume_off", 0xe04f},
+    {"volume_down", 0xe04d},
+    {"arrow_upward", 0xe5d8},
+    {"arrow_downward", 0xe5db},
+    {"fullscreen", 0xe5d0},
+    {"fullscreen_exit", 0xe5d1},
+    {"timer", 0xe425},
+    {"remove_circle_outline", 0xe15d},
+    {"graphic_eq", 0xe1b8},
+    {"offline_pin", 0xe90a},
+    {"more_horiz", 0xe5d3},
+    {"keyboard_arrow_down", 0xe313},
+    {"sync", 0xe627},
 };
 
 } // namespace

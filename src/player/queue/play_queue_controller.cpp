@@ -506,6 +506,20 @@ void PlayQueueController::insertIntoQueue(int position, const QueueItem& item)
     postQueue();
 }
 
+void PlayQueueController::moveInQueue(int from, int to)
+{
+    if (!m_queue || from < 0 || from >= m_queue->effectiveIndices.size())
+        return;
+    QList<int>& order = m_queue->effectiveIndices;
+    const std::optional<int> currentSong = m_queue->currentIndex && *m_queue->currentIndex < order.size()
+        ? std::optional<int>(order[*m_queue->currentIndex]) : std::nullopt;
+    const int entry = order.takeAt(from);
+    order.insert(std::clamp(to, 0, int(order.size())), entry);
+    if (currentSong)
+        m_queue->currentIndex = int(order.indexOf(*currentSong));
+    postQueue();
+}
+
 void PlayQueueController::clearQueue()
 {
     logInfo("清空播放队列");

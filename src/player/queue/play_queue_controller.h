@@ -62,6 +62,8 @@ public:
     // Appends the item to the songs and puts it at `position` of the play order; the current
     // position stays (callers insert after it).
     void insertIntoQueue(int position, const QueueItem& item);
+    // Moves the song at play-order position `from` to `to`; the current song stays current.
+    void moveInQueue(int from, int to);
     void changePlayMode(std::optional<PlayMode> mode = std::nullopt, bool cycle = true);
     void clearQueue();
     bool isSameQueueAndSong(const PlayQueue& queue) const;

@@ -58,8 +58,32 @@ FocusScope {
         radius: 8
         color: Shell.defaultTheme ? "transparent" : AppTheme.surface
         RouteStackHost {
-            anchors.fill: parent
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: playerBar.visible ? playerBar.top : parent.bottom
             clip: true
+        }
+        // The player bar, under every page but the now-playing page (which has its own controls).
+        PlayerBar {
+            id: playerBar
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 64
+            visible: !Shell.router.currentLocation.startsWith("/now_playing")
+        }
+    }
+
+    // Until the full-screen layer is part of the window, opening it shows the now-playing page.
+    Connections {
+        target: FullScreenPlayerFlag
+        function onOpenChanged() {
+            const onPage = Shell.router.currentLocation.startsWith("/now_playing")
+            if (FullScreenPlayerFlag.open && !onPage)
+                Shell.router.pushNamed("nowPlaying")
+            else if (!FullScreenPlayerFlag.open && onPage)
+                Shell.router.pop()
         }
     }
 

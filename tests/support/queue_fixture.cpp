@@ -1,4 +1,4 @@
-#include "queue_fixture.h"
+#include "support/queue_fixture.h"
 
 #include "database/song_store.h"
 #include "player/to_queue_item.h"

@@ -1,0 +1,166 @@
+import QtQuick
+import QtQuick.Controls
+import Velorin
+
+// The play queue in play order: its size and mode in the header, a row per song with the
+// playing mark and a remove button. It opens scrolled to the playing song.
+DialogPanel {
+    id: panel
+    objectName: "playQueuePanel"
+    showHandle: true
+    property PlayerBarState player: PlayerBarState {}
+    property PlayQueueList queue: PlayQueueList {}
+    property bool scrolled: false
+    readonly property real rowHeight: Math.max(48, prototype.implicitHeight)
+
+    header: Component {
+        Item {
+            implicitHeight: 48
+            Text {
+                id: title
+                objectName: "queueTitle"
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
+                font.pixelSize: 18
+                font.bold: true
+                color: AppTheme.onSurface
+                text: PlayerTexts.playQueue
+                MouseArea { anchors.fill: parent; onClicked: list.scrollToTop() }
+            }
+            Text {
+                objectName: "queueCount"
+                anchors.left: title.right
+                anchors.leftMargin: 4
+                anchors.baseline: title.baseline
+                textFormat: Text.PlainText
+                font.pixelSize: 14
+                color: AppTheme.onSurfaceVariant
+                text: "(" + panel.queue.count + ")"
+            }
+            AbstractButton {
+                objectName: "queuePlayModeButton"
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                implicitWidth: modeRow.implicitWidth + 16
+                implicitHeight: 32
+                onClicked: panel.player.changePlayMode()
+                contentItem: Row {
+                    id: modeRow
+                    spacing: 4
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: AppIcons.glyph(["repeat", "shuffle", "repeat_one"][panel.player.playMode])
+                        font.family: AppIcons.fontFamily
+                        font.pixelSize: 18
+                        color: AppTheme.onSurface
+                    }
+                    Text {
+                        objectName: "queuePlayModeLabel"
+                        anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
+                        font.pixelSize: 14
+                        color: AppTheme.onSurface
+                        text: PlayerTexts.playModeLabel(panel.player.playMode)
+                    }
+                }
+            }
+        }
+    }
+
+    // Measured once; every row has its height.
+    ItemDelegate {
+        id: prototype
+        visible: false
+        text: "PlaceHolder"
+    }
+
+    ListView {
+        id: list
+        objectName: "queueList"
+        anchors.fill: parent
+        clip: true
+        model: panel.queue
+        bottomMargin: 0
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+        NumberAnimation { id: toTop; target: list; property: "contentY"; to: 0; duration: 300; easing.type: Easing.OutQuad }
+        function scrollToTop() { toTop.restart() }
+        onHeightChanged: panel.scrollOnce()
+        Component.onCompleted: panel.scrollOnce()
+
+        delegate: ItemDelegate {
+            id: row
+            objectName: "queueRow"
+            required property int index
+            required property string title
+            required property string artist
+            required property bool current
+            required property bool playable
+            width: ListView.view.width
+            height: panel.rowHeight
+            onClicked: panel.queue.tap(index)
+            contentItem: Item {
+                Text {
+                    id: mark
+                    visible: row.current && panel.player.playing
+                    width: visible ? 22 : 0
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: AppIcons.glyph("graphic_eq")
+                    font.family: AppIcons.fontFamily
+                    font.pixelSize: 20
+                    color: AppTheme.primary
+                }
+                Item {
+                    id: texts
+                    anchors.left: mark.right
+                    anchors.right: removeButton.left
+                    anchors.top: parent.top
+                    anchors.bottom: parent.bottom
+                    Text {
+                        id: titleText
+                        objectName: "queueRowTitle"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, texts.width - Math.min(artistText.implicitWidth, texts.width * 0.4))
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 16
+                        color: row.current ? AppTheme.primary : row.playable ? AppTheme.onSurface : "grey"
+                        text: row.title
+                    }
+                    Text {
+                        id: artistText
+                        anchors.left: titleText.right
+                        anchors.right: parent.right
+                        anchors.baseline: titleText.baseline
+                        visible: row.artist.length > 0
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 12
+                        color: row.current ? AppTheme.primary : AppTheme.onSurfaceVariant
+                        text: " - " + row.artist
+                    }
+                }
+                PlayerIconButton {
+                    id: removeButton
+                    objectName: "removeFromQueueButton"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: 20
+                    color: AppTheme.onSurfaceVariant
+                    glyph: AppIcons.glyph("remove_circle_outline")
+                    onClicked: panel.queue.remove(row.index)
+                }
+            }
+        }
+    }
+
+    function scrollOnce() {
+        if (scrolled || list.height <= 0 || rowHeight <= 0)
+            return
+        scrolled = true
+        list.contentY = queue.initialScrollOffset(list.height, rowHeight, 0)
+    }
+}

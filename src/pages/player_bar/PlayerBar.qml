@@ -1,0 +1,331 @@
+import QtQuick
+import Velorin
+
+// The strip at the bottom of the main window (mainWindow) and of the full-screen player:
+// cover, title or lyric marquee, favourite and time line, play mode and queue, with the seek
+// line along its top edge. A song list's multi-select bar takes the content's place.
+Item {
+    id: bar
+    objectName: "playerBar"
+    property bool mainWindow: true
+    // The host's accent colour, animated from the playing song's cover palette.
+    property color accent: "#013C6B"
+    // A control put in place of the content (multi-select mode of a song list).
+    property Component secondControlBar: null
+    property PlayerBarState player: PlayerBarState {}
+    property bool hover: false
+
+    readonly property bool darkBrightness: AppTheme.dark
+    readonly property bool darkStyle: AppTheme.dark || Shell.defaultTheme
+    readonly property color iconColor: darkBrightness ? Qt.rgba(1, 1, 1, 0.6) : Qt.rgba(0, 0, 0, 0.65)
+    readonly property bool showSecond: secondControlBar !== null && mainWindow
+
+    implicitHeight: 64
+    clip: true
+
+    Rectangle {
+        objectName: "playerBarBackground"
+        anchors.fill: parent
+        visible: bar.mainWindow
+        color: {
+            const c = PlayerColors.faded(bar.accent, bar.darkStyle ? 0.1 : 0.9)
+            return Qt.rgba(c.r, c.g, c.b, 0.75)
+        }
+    }
+
+    Item {
+        id: normal
+        objectName: "controlBar"
+        anchors.fill: parent
+        opacity: bar.showSecond ? 0 : 1
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+
+        Row {
+            id: overlayControls
+            visible: !bar.mainWindow
+            anchors.verticalCenter: parent.verticalCenter
+            x: 8
+            TransportControls {
+                width: 220
+                player: bar.player
+                longAudio: bar.player.longAudio
+            }
+        }
+
+        Item {
+            id: thumb
+            objectName: "coverThumbnail"
+            x: bar.mainWindow ? 12 : overlayControls.x + overlayControls.width + 8
+            anchors.verticalCenter: parent.verticalCenter
+            width: 44
+            height: 44
+            CoverSlot {
+                anchors.fill: parent
+                source: bar.player.coverSource
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 4
+                color: Qt.rgba(0, 0, 0, 0.38)
+                visible: thumbArea.containsMouse
+                Text {
+                    anchors.centerIn: parent
+                    text: AppIcons.glyph(FullScreenPlayerFlag.open ? "fullscreen_exit" : "fullscreen")
+                    font.family: AppIcons.fontFamily
+                    font.pixelSize: 28
+                    color: Qt.rgba(1, 1, 1, 0.7)
+                }
+            }
+            MouseArea {
+                id: thumbArea
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: FullScreenPlayerFlag.open ? FullScreenPlayerFlag.closeFullScreenPlayer()
+                                                     : FullScreenPlayerFlag.openFullScreenPlayer()
+            }
+        }
+
+        Item {
+            id: titleArea
+            objectName: "titleArea"
+            anchors.left: thumb.right
+            anchors.leftMargin: 8
+            anchors.right: statusBox.left
+            anchors.rightMargin: 8
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            readonly property bool detail: bar.hover || !bar.mainWindow
+
+            MouseArea {
+                anchors.fill: parent
+                hoverEnabled: true
+                onEntered: bar.hover = true
+                onExited: bar.hover = false
+                onClicked: bar.hover = true
+            }
+
+            // The detail block: title and links, with the transport controls beside it.
+            Item {
+                id: detail
+                objectName: "detailBlock"
+                anchors.fill: parent
+                visible: titleArea.detail
+                Column {
+                    anchors.left: parent.left
+                    anchors.right: detailControls.visible ? detailControls.left : parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+                    Text {
+                        objectName: "barTitle"
+                        width: parent.width
+                        text: bar.player.hasItem ? bar.player.title : PlayerTexts.productName
+                        textFormat: Text.PlainText
+                        font.bold: true
+                        font.pixelSize: 14
+                        elide: Text.ElideRight
+                        color: bar.darkBrightness ? "white" : "black"
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: {
+                                if (!FullScreenPlayerFlag.open) {
+                                    FullScreenPlayerFlag.openFullScreenPlayer()
+                                    return
+                                }
+                                FullScreenPlayerFlag.closeFullScreenPlayer()
+                                songInfoSoon.restart()
+                            }
+                        }
+                        Timer {
+                            id: songInfoSoon
+                            interval: 200
+                            onTriggered: if (bar.player.hasItem) Shell.router.push("/song_info?id=" + encodeURIComponent(bar.player.itemId))
+                        }
+                    }
+                    Row {
+                        width: parent.width
+                        visible: bar.player.hasItem
+                        readonly property color tint: bar.darkBrightness ? Qt.rgba(1, 1, 1, 0.7) : Qt.rgba(0, 0, 0, 0.54)
+                        Text {
+                            objectName: "barArtist"
+                            width: Math.min(implicitWidth, parent.width / 2)
+                            text: bar.player.artist
+                            textFormat: Text.PlainText
+                            font.pixelSize: 12
+                            elide: Text.ElideRight
+                            color: parent.tint
+                        }
+                        Text {
+                            text: " - "
+                            font.pixelSize: 12
+                            color: parent.tint
+                        }
+                        Text {
+                            objectName: "barAlbum"
+                            width: Math.min(implicitWidth, parent.width / 2)
+                            text: bar.player.album
+                            textFormat: Text.PlainText
+                            font.pixelSize: 12
+                            elide: Text.ElideRight
+                            color: parent.tint
+                            MouseArea {
+                                anchors.fill: parent
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: {
+                                    const query = bar.player.currentAlbumQuery()
+                                    if (Object.keys(query).length === 0)
+                                        return
+                                    Shell.router.pushNamed("songs", {}, query)
+                                    FullScreenPlayerFlag.closeFullScreenPlayer()
+                                }
+                            }
+                        }
+                    }
+                }
+                TransportControls {
+                    id: detailControls
+                    visible: bar.mainWindow
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 170
+                    player: bar.player
+                }
+            }
+
+            // The marquee: the current lyric line, or the song's title and artist.
+            Column {
+                objectName: "titleMarquee"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !titleArea.detail
+                spacing: 2
+                readonly property bool lyricForm: bar.player.hasLyricLine
+                Text {
+                    objectName: "marqueeFirst"
+                    width: parent.width
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    readonly property bool emphasised: !parent.lyricForm || bar.player.lyricFirstEmphasised
+                    text: parent.lyricForm ? bar.player.lyricFirst
+                                           : bar.player.hasItem ? bar.player.title : PlayerTexts.productName
+                    font.bold: emphasised
+                    font.pixelSize: 14
+                    color: emphasised ? (bar.darkStyle ? "white" : "black")
+                                      : (bar.darkStyle ? Qt.rgba(1, 1, 1, 0.7) : Qt.rgba(0, 0, 0, 0.54))
+                }
+                Text {
+                    objectName: "marqueeSecond"
+                    width: parent.width
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    readonly property bool emphasised: parent.lyricForm && !bar.player.lyricFirstEmphasised
+                    text: {
+                        if (parent.lyricForm)
+                            return bar.player.lyricSecond
+                        if (!bar.player.hasItem)
+                            return PlayerTexts.connectYourMusic
+                        const a = bar.player.artist, b = bar.player.album
+                        return a && b ? a + " - " + b : (a || b)
+                    }
+                    font.bold: emphasised
+                    font.pixelSize: emphasised ? 14 : 12
+                    color: emphasised ? (bar.darkStyle ? "white" : "black")
+                                      : (bar.darkStyle ? Qt.rgba(1, 1, 1, 0.7) : Qt.rgba(0, 0, 0, 0.54))
+                }
+            }
+        }
+
+        Column {
+            id: statusBox
+            objectName: "statusBox"
+            anchors.right: modeButton.left
+            anchors.rightMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(100, timeText.implicitWidth)
+            spacing: 0
+            PlayerIconButton {
+                objectName: "favoriteButton"
+                anchors.right: parent.right
+                size: 18
+                implicitWidth: 28
+                implicitHeight: 26
+                glyph: AppIcons.glyph(bar.player.starred ? "favorite" : "favorite_border")
+                color: bar.player.starred ? "red" : bar.iconColor
+                // starring goes through the shared star action, which is not part of the program yet
+                enabled: false
+            }
+            Text {
+                id: timeText
+                objectName: "timeLine"
+                anchors.right: parent.right
+                text: bar.player.timeLine
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: bar.iconColor
+            }
+        }
+
+        PlayerIconButton {
+            id: modeButton
+            objectName: "playModeButton"
+            anchors.right: queueButton.left
+            anchors.verticalCenter: parent.verticalCenter
+            size: 20
+            color: bar.iconColor
+            glyph: AppIcons.glyph(["repeat", "shuffle", "repeat_one"][bar.player.playMode])
+            onClicked: bar.player.changePlayMode()
+        }
+        PlayerIconButton {
+            id: queueButton
+            objectName: "queueButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            size: 22
+            color: bar.iconColor
+            glyph: AppIcons.glyph("queue_music")
+            onClicked: if (bar.player.queueCount > 0) PopupLayer.show("PlayQueuePanel")
+        }
+    }
+
+    Loader {
+        objectName: "secondControlBar"
+        anchors.fill: parent
+        sourceComponent: bar.secondControlBar
+        opacity: bar.showSecond ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+    }
+
+    // The top edge: a seek line, or a plain line while the multi-select bar shows.
+    SeekLine {
+        objectName: "barSeekLine"
+        visible: !bar.showSecond
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.topMargin: -thumbRadius - 1 + barHeight
+        barHeight: 2
+        thumbRadius: 4
+        position: bar.player.positionMs
+        duration: bar.player.durationMs
+        buffered: bar.player.bufferedMs
+        baseColor: Qt.rgba(0, 0, 0, 0.12)
+        progressColor: PlayerColors.faded(bar.accent, 0.6)
+        bufferedColor: { const c = PlayerColors.faded(bar.accent, 0.8); return Qt.rgba(c.r, c.g, c.b, 0.5) }
+        thumbColor: bar.darkBrightness ? (function() { const c = PlayerColors.faded(bar.accent, 0.8); return Qt.rgba(c.r, c.g, c.b, 0.8) })()
+                                       : bar.accent
+        onSeekRequested: (ms) => bar.player.seekTo(ms)
+    }
+    Rectangle {
+        visible: bar.showSecond
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 2
+        color: PlayerColors.faded(bar.accent, 0.8)
+    }
+}
