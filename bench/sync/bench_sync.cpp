@@ -6,7 +6,9 @@
 //   bench_sync [--songs N] [--kind subsonic|navidrome|jellyfin|emby|audioStation|plex]
 //   bench_sync --url URL --user U --password P [--kind subsonic|navidrome|jellyfin|emby]
 // The password is taken from the command line or, when --password is "-", from standard input.
+#include "base/event_bus.h"
 #include "base/network_state.h"
+#include "model/background_task_event.h"
 #include "base/secret_mask.h"
 #include "fakes/audio_station/fake_dsm.h"
 #include "fakes/jellyfin/media_browser_fake.h"
@@ -235,13 +237,34 @@ int main(int argc, char** argv)
         longestStallMs = qMax(longestStallMs, sinceTick.restart() - 10);
     });
 
+    // When each phase started and ended, from the progress events the sync posts.
     QElapsedTimer wall;
+    const QList<QPair<BackgroundTaskType, const char*>> phases{{BackgroundTaskType::loadingSong, "songs"},
+                                                             {BackgroundTaskType::loadingAlbum, "albums"},
+                                                             {BackgroundTaskType::loadingArtist, "artists"},
+                                                             {BackgroundTaskType::loadingSongList, "playlists"}};
+    QMap<BackgroundTaskType, QPair<qint64, qint64>> phaseSpans;
+    QObject phaseContext;
+    const Subscription phaseEvents = appEventBus().on<BackgroundTaskEvent>(&phaseContext, [&](const BackgroundTaskEvent& e) {
+        auto& span = phaseSpans[e.type];
+        if (e.running && span.first == 0)
+            span.first = wall.elapsed() + 1;
+        else if (!e.running)
+            span.second = wall.elapsed() + 1;
+    });
     wall.start();
     sinceTick.start();
     ticker.start();
     runTask(syncLibrary(librarySyncService(), nullptr, true), 600000);
     const double seconds = wall.elapsed() / 1000.0;
     ticker.stop();
+    appEventBus().drain();
+    QStringList phaseTexts;
+    for (const auto& [type, name] : phases) {
+        const auto span = phaseSpans.value(type);
+        if (span.first > 0 && span.second >= span.first)
+            phaseTexts << QStringLiteral("%1=%2").arg(QLatin1String(name)).arg((span.second - span.first) / 1000.0, 0, 'f', 2);
+    }
 
     // Nothing changed since: a synchronisation that only asks the status and the counts.
     QElapsedTimer incremental;
@@ -262,6 +285,7 @@ int main(int argc, char** argv)
     std::printf("albums=%lld artists=%lld playlists=%lld folders=%lld longest_ui_stall_ms=%lld\n",
                 stored(QStringLiteral("album")), stored(QStringLiteral("artist")), stored(QStringLiteral("song_list")),
                 stored(QStringLiteral("folder")), longestStallMs);
+    std::printf("phase_seconds %s\n", qPrintable(phaseTexts.join(QLatin1Char(' '))));
     std::printf("songs=%d seconds=%.2f songs_per_s=%.0f peak_rss_mb=%.1f incremental_seconds=%.3f\n", songs, seconds,
                 songs / seconds, peakRssMb(), incrementalSeconds);
     std::fflush(stdout);

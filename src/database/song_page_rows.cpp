@@ -160,10 +160,12 @@ void writeSongPageRows(SqliteConnection& db, const SongPageRows& rows)
 QCoro::Task<> commitSongPageRows(SongPageRows rows)
 {
     auto db = requireAppDatabase();
-    co_await db->run<void>([rows = std::move(rows)](SqliteConnection& connection) {
+    co_await db->run<void>([rows = std::move(rows)](SqliteConnection& connection) mutable {
         SqliteTransaction transaction(connection);
         writeSongPageRows(connection, rows);
         transaction.commit();
+        // Freed here, on the worker, and not only once the caller awaits the next write.
+        rows = {};
     });
 }
 

@@ -212,8 +212,8 @@ private slots:
         QCOMPARE(fixture.count("album"), 130);
         QCOMPARE(fixture.count("artist"), 25);
         QCOMPARE(fixture.count("song_list"), 4);
-        // The sync keeps each playlist's first entry; the page reads the rest on demand.
-        QCOMPARE(fixture.count("song_list_relation"), 4);
+        // The sync keeps every entry of each playlist (4 of 3 entries).
+        QCOMPARE(fixture.count("song_list_relation"), 4 * 3);
         // "/", "/music" and one folder per album, from the songs' paths.
         QCOMPARE(fixture.count("folder"), 130 + 2);
         const QString wrongScope = QStringLiteral(" WHERE server_type <> '%1' OR section_id <> '%2' OR server_id <> '%3'")

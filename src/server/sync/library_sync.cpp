@@ -389,8 +389,10 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
             if (songsByAlbum) {
                 // The pass's songs in one commit, written only once every album of it answered.
                 SongPageWriter songs(std::numeric_limits<int>::max());
-                for (const AlbumRow& album : std::as_const(rows))
-                    co_await songs.add((co_await client->getAlbumSongs(album.id, 0)).items, syncId);
+                for (const AlbumRow& album : std::as_const(rows)) {
+                    const PagedResult<Song> reply = co_await client->getAlbumSongs(album.id, 0);
+                    co_await songs.add(reply.items, syncId);
+                }
                 co_await songs.finish();
             }
             postTaskEvent(BackgroundTaskType::loadingAlbum, true,

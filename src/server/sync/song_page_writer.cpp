@@ -31,7 +31,6 @@ SongPageWriter::~SongPageWriter()
 
 QCoro::Task<> SongPageWriter::add(const QList<Song>& songs, std::optional<QString> syncId)
 {
-    m_pending.songs.reserve(m_pending.songs.size() + songs.size());
     for (const Song& song : songs) {
         SongRow row = SongRow::fromServer(song, syncId);
         if (row.path && !row.path->isEmpty()) {
