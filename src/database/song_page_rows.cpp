@@ -1,7 +1,6 @@
 #include "database/song_page_rows.h"
 
 #include "database/row_values.h"
-#include "database/schema.h"
 
 namespace velorin {
 
@@ -155,18 +154,6 @@ void writeSongPageRows(SqliteConnection& db, const SongPageRows& rows)
             .integer(l.lastPlayProgress)
             .run();
     }
-}
-
-QCoro::Task<> commitSongPageRows(SongPageRows rows)
-{
-    auto db = requireAppDatabase();
-    co_await db->run<void>([rows = std::move(rows)](SqliteConnection& connection) mutable {
-        SqliteTransaction transaction(connection);
-        writeSongPageRows(connection, rows);
-        transaction.commit();
-        // Freed here, on the worker, and not only once the caller awaits the next write.
-        rows = {};
-    });
 }
 
 } // namespace velorin

@@ -4,7 +4,6 @@
 #include "database/song_row.h"
 #include "database/sqlite_connection.h"
 
-#include <QCoro/QCoroTask>
 #include <QList>
 
 namespace velorin {
@@ -23,7 +22,5 @@ struct SongPageRows {
 
 // Inside the caller's transaction.
 void writeSongPageRows(SqliteConnection& db, const SongPageRows& rows);
-// On appDatabase, in a transaction of its own: all of it or nothing.
-QCoro::Task<> commitSongPageRows(SongPageRows rows);
 
 } // namespace velorin

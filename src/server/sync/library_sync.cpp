@@ -291,7 +291,7 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
     // An empty section is a first copy: the list indexes are built once at its end.
     const bool bulkCopy = force || localCount == 0;
     bool bulkCopyBegun = false;
-    SongPageWriter writer(service.rowsPerCommit);
+    SongPageWriter writer(service.rowsPerCommit, std::nullopt);
     std::optional<QCoro::Task<SyncPass<Song>>> next;
     std::exception_ptr error;
     try {
@@ -320,7 +320,7 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
             const bool capped = pass.hasMore && page + 2 > kMaxServerPages;
             if (pass.hasMore && !capped && !isCancelled(service))
                 next = fetchSongPage(service, client, page + 2);
-            co_await writer.add(pass.items, std::nullopt);
+            co_await writer.add(std::move(pass.items));
             postTaskEvent(BackgroundTaskType::loadingSong, true,
                           syncProgressText(BackgroundTaskType::loadingSong, qint64(page) * pageSize + pageSize));
             page += 2;
@@ -388,11 +388,9 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
             co_await saveAlbums(rows);
             if (songsByAlbum) {
                 // The pass's songs in one commit, written only once every album of it answered.
-                SongPageWriter songs(std::numeric_limits<int>::max());
-                for (const AlbumRow& album : std::as_const(rows)) {
-                    const PagedResult<Song> reply = co_await client->getAlbumSongs(album.id, 0);
-                    co_await songs.add(reply.items, syncId);
-                }
+                SongPageWriter songs(std::numeric_limits<int>::max(), syncId);
+                for (const AlbumRow& album : std::as_const(rows))
+                    co_await songs.add((co_await client->getAlbumSongs(album.id, 0)).items);
                 co_await songs.finish();
             }
             postTaskEvent(BackgroundTaskType::loadingAlbum, true,

@@ -1,6 +1,8 @@
 #include "server/sync/song_page_writer.h"
 
 #include "base/logging.h"
+#include "database/schema.h"
+#include "database/song_page_rows.h"
 #include "database/song_store.h"
 
 #include <exception>
@@ -9,17 +11,48 @@ namespace velorin {
 
 namespace {
 
-// The directory part of a song path, as foldersOfPath reads it.
+// The directory part of a song path, as foldersOfPath reads it ("/" kept apart from none).
 QString directoryOf(const QString& path)
 {
     const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     return slash < 0 ? QString() : path.left(slash + 1);
 }
 
+// The rows of the songs, with the folders of the directories not seen before. One writer
+// serves one server section, so a directory names the same folders every time.
+SongPageRows rowsOf(const QList<Song>& songs, const std::optional<QString>& syncId,
+                    QHash<QString, QString>& folderOfDirectory)
+{
+    SongPageRows rows;
+    rows.songs.reserve(songs.size());
+    for (const Song& song : songs) {
+        SongRow row = SongRow::fromServer(song, syncId);
+        if (row.path && !row.path->isEmpty()) {
+            const QString directory = directoryOf(*row.path);
+            const auto known = folderOfDirectory.constFind(directory);
+            if (known != folderOfDirectory.constEnd()) {
+                row.folderId = *known;
+            } else {
+                const QList<FolderRow> folders = foldersOfPath(*row.path, row.serverId, row.serverType, row.sectionId);
+                if (!folders.isEmpty()) {
+                    row.folderId = folders.last().id;
+                    rows.folders.append(folders);
+                }
+                folderOfDirectory.insert(directory, row.folderId.value_or(QString()));
+            }
+            if (row.folderId && row.folderId->isEmpty())
+                row.folderId.reset();
+        }
+        rows.songs.append(std::move(row));
+    }
+    return rows;
+}
+
 } // namespace
 
-SongPageWriter::SongPageWriter(int rowsPerCommit)
+SongPageWriter::SongPageWriter(int rowsPerCommit, std::optional<QString> syncId)
     : m_rowsPerCommit(std::max(1, rowsPerCommit))
+    , m_syncId(std::move(syncId))
 {
 }
 
@@ -29,29 +62,9 @@ SongPageWriter::~SongPageWriter()
         logError(QStringLiteral("A song write was still running when its writer went"));
 }
 
-QCoro::Task<> SongPageWriter::add(const QList<Song>& songs, std::optional<QString> syncId)
+QCoro::Task<> SongPageWriter::add(QList<Song> songs)
 {
-    for (const Song& song : songs) {
-        SongRow row = SongRow::fromServer(song, syncId);
-        if (row.path && !row.path->isEmpty()) {
-            const QString directory = directoryOf(*row.path);
-            // Folders belong to a server section; one writer serves one section.
-            const auto known = m_folderOfDirectory.constFind(directory);
-            if (known != m_folderOfDirectory.constEnd()) {
-                row.folderId = *known;
-            } else {
-                const QList<FolderRow> folders = foldersOfPath(*row.path, row.serverId, row.serverType, row.sectionId);
-                if (!folders.isEmpty()) {
-                    row.folderId = folders.last().id;
-                    m_pending.folders.append(folders);
-                }
-                m_folderOfDirectory.insert(directory, row.folderId.value_or(QString()));
-            }
-            if (row.folderId && row.folderId->isEmpty())
-                row.folderId.reset();
-        }
-        m_pending.songs.append(std::move(row));
-    }
+    m_pending.append(std::move(songs));
     if (m_pending.size() >= m_rowsPerCommit)
         co_await startWrite();
 }
@@ -76,7 +89,15 @@ QCoro::Task<> SongPageWriter::startWrite()
         m_pending = {};
         co_return;
     }
-    m_writing = commitSongPageRows(std::exchange(m_pending, {}));
+    m_writing = requireAppDatabase()->run<void>(
+        [songs = std::exchange(m_pending, {}), syncId = m_syncId, folders = m_folderOfDirectory](
+            SqliteConnection& connection) mutable {
+            SongPageRows rows = rowsOf(songs, syncId, *folders);
+            songs = {};
+            SqliteTransaction transaction(connection);
+            writeSongPageRows(connection, rows);
+            transaction.commit();
+        });
 }
 
 QCoro::Task<> SongPageWriter::finish()

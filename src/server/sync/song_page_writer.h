@@ -1,6 +1,5 @@
 #pragma once
 
-#include "database/song_page_rows.h"
 #include "model/song.h"
 
 #include <QCoro/QCoroTask>
@@ -8,24 +7,26 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace velorin {
 
 // Gathers the song pages of a synchronisation and commits them many pages at a time: one write
-// runs on the database thread while the caller fetches and converts the next pages. Every
-// commit holds whole pages with their folders, so a stop at any point leaves whole pages.
+// runs on the database thread (which also turns the songs into rows and folders, off the UI
+// thread) while the caller fetches the next pages. Every commit holds whole pages with their
+// folders, so a stop at any point leaves whole pages.
 class SongPageWriter {
 public:
-    explicit SongPageWriter(int rowsPerCommit);
+    // `syncId`: the synchronisation the rows are tagged with, when given.
+    SongPageWriter(int rowsPerCommit, std::optional<QString> syncId);
     ~SongPageWriter();
     SongPageWriter(const SongPageWriter&) = delete;
     SongPageWriter& operator=(const SongPageWriter&) = delete;
 
-    // Converts one page (tagged with `syncId` when given) with the folders of its paths not
-    // queued before. Once rowsPerCommit songs are gathered they go to the database, after the
+    // Queues one page. Once rowsPerCommit songs are gathered they go to the database, after the
     // previous write has finished; that write's failure is raised here.
-    QCoro::Task<> add(const QList<Song>& songs, std::optional<QString> syncId);
+    QCoro::Task<> add(QList<Song> songs);
     // Commits what is gathered and awaits every write. Must be awaited before the writer goes,
     // also after a failure of add.
     QCoro::Task<> finish();
@@ -34,9 +35,11 @@ private:
     QCoro::Task<> startWrite();
 
     int m_rowsPerCommit;
-    SongPageRows m_pending;
+    std::optional<QString> m_syncId;
+    QList<Song> m_pending;
     // The folder id of every directory seen, so a song of a known directory costs a look-up.
-    QHash<QString, QString> m_folderOfDirectory;
+    // Used by one write at a time, on the database thread.
+    std::shared_ptr<QHash<QString, QString>> m_folderOfDirectory = std::make_shared<QHash<QString, QString>>();
     std::optional<QCoro::Task<>> m_writing;
     bool m_failed = false;
 };
