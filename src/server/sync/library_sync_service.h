@@ -13,8 +13,9 @@ public:
     std::optional<QString> syncId;
     int pageSize = 500;
     // Songs gathered before each commit of a synchronisation: ten pages per transaction, since
-    // a commit into a table with random keys rewrites most of its index pages; more would hold
-    // more rows in memory. A kill loses at most these, and the next run fetches them again.
+    // a commit into a table with random keys rewrites most of its index pages; more rows per
+    // commit cost memory (about 5 MB per thousand) and measured no faster. A kill loses at most
+    // these, and the next run fetches them again.
     int rowsPerCommit = 5000;
     // Set by the removal of a server; the song, album and playlist loops stop at their next test.
     bool cancelled = false;
