@@ -1,8 +1,15 @@
-// Synchronises a generated library from a fake server on loopback into a fresh database:
-// sign-in, then a forced full synchronisation. While it runs, a 10 ms timer on the UI loop
-// measures how long the loop was kept from running (the database works on its own thread).
+// Synchronises a library into a fresh database: sign-in, then a forced full synchronisation.
+// By default from a generated library (random 32-hex ids, mixed-script titles, dates in no
+// order) served by a fake on loopback in this process; with --url from any running server, so
+// the figure compares with other programs on the same server. While it runs, a 10 ms timer on
+// the UI loop measures how long the loop was kept from running (the database works on its own thread).
 //   bench_sync [--songs N] [--kind subsonic|navidrome|jellyfin|emby|audioStation|plex]
+//   bench_sync --url URL --user U --password P [--kind subsonic|navidrome|jellyfin|emby]
+// The password is taken from the command line or, when --password is "-", from standard input.
+#include "base/event_bus.h"
 #include "base/network_state.h"
+#include "model/background_task_event.h"
+#include "base/secret_mask.h"
 #include "fakes/audio_station/fake_dsm.h"
 #include "fakes/jellyfin/media_browser_fake.h"
 #include "fakes/plex/plex_account_fake.h"
@@ -34,6 +41,8 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <iostream>
+#include <string>
 
 using namespace velorin;
 using namespace velorin::test;
@@ -42,6 +51,8 @@ namespace {
 
 const QString kUser = QStringLiteral("ann");
 const QString kPassword = QStringLiteral("bench-pass");
+const char* const kUsage = "usage: bench_sync [--songs N] [--kind subsonic|navidrome|jellyfin|emby|audioStation|plex]\n"
+                           "       bench_sync --url URL --user U --password P|- [--kind subsonic|navidrome|jellyfin|emby]";
 
 double peakRssMb()
 {
@@ -72,17 +83,32 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     int songs = 100000;
     QString kind = QStringLiteral("subsonic");
+    QString url;
+    QString user = kUser;
+    QString password = kPassword;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--songs") && i + 1 < args.size())
             songs = args[++i].toInt();
         else if (args[i] == QLatin1String("--kind") && i + 1 < args.size())
             kind = args[++i];
+        else if (args[i] == QLatin1String("--url") && i + 1 < args.size())
+            url = args[++i];
+        else if (args[i] == QLatin1String("--user") && i + 1 < args.size())
+            user = args[++i];
+        else if (args[i] == QLatin1String("--password") && i + 1 < args.size())
+            password = args[++i];
         else
-            return fail(QStringLiteral("usage: bench_sync [--songs N] [--kind subsonic|navidrome|jellyfin|emby|audioStation|plex]"));
+            return fail(QString::fromLatin1(kUsage));
     }
     if (songs < 1)
         return fail(QStringLiteral("--songs needs a positive number"));
+    const bool external = !url.isEmpty();
+    if (external && password == QLatin1String("-")) {
+        std::string line;
+        std::getline(std::cin, line);
+        password = QString::fromStdString(line);
+    }
     const std::optional<MusicServerType> serverType = enumFromName<MusicServerType>(kind);
     if (!serverType)
         return fail(QStringLiteral("no generated library for the kind ") + kind);
@@ -104,8 +130,12 @@ int main(int argc, char** argv)
     registerAudioStationService();
     registerPlexService();
 
+    if (external && (plex || audioStation))
+        return fail(QStringLiteral("--url takes subsonic, navidrome, jellyfin or emby"));
+
     auto library = std::make_shared<GeneratedLibrary>();
     library->songs = songs;
+    library->scrambled = true;
     FakeSubsonicServer subsonic(kUser, kPassword, QStringLiteral("Velorin"));
     FakeNavidromeServer navidromeServer(kUser, kPassword);
     // The same shape as the Subsonic library: albums of 12, at most 2000 artists, 3 playlists of 20.
@@ -146,7 +176,9 @@ int main(int argc, char** argv)
         plexServerThread.wait();
     };
     const auto stopPlexServerOnExit = qScopeGuard(stopPlexServer);
-    if (plex) {
+    if (external) {
+        // Nothing generated: the running server's library is synchronised.
+    } else if (plex) {
         plexServer.generateLibrary(songs, library->albums(), library->artistCount(), library->playlists,
                                    library->songsPerPlaylist);
         plexAccount.resources = {PlexAccountFake::serverResource(QStringLiteral("Bench"), plexServer.port())};
@@ -163,10 +195,13 @@ int main(int argc, char** argv)
         serveGeneratedLibrary(navidromeServer, library);
     else
         serveGeneratedLibrary(subsonic, library);
-    const QString address = audioStation ? dsm.baseUrl()
+    const QString address = external ? url
+                            : audioStation ? dsm.baseUrl()
                             : mediaBrowser ? mediaServer.baseUrl()
                                            : navidrome ? navidromeServer.baseUrl() : subsonic.baseUrl();
     const auto problems = [&] {
+        if (external)
+            return QStringList();
         if (plex)
             return plexAccount.problems() + plexServer.problems();
         return audioStation ? dsm.problems()
@@ -184,15 +219,15 @@ int main(int argc, char** argv)
     SignInArgs signInArgs;
     signInArgs.address = address;
     signInArgs.addressOrId = address;
-    signInArgs.username = kUser;
-    signInArgs.password = kPassword;
+    signInArgs.username = user;
+    signInArgs.password = password;
     runTask(signIn(model, signInArgs), 30000);
     if (plex && model.loginState() == LoginState::selectPlexServer) {
         PlexServerPicker picker(model);
         runTask(retryConnection(picker), 30000);
     }
     if (model.loginState() != LoginState::success)
-        return fail(QStringLiteral("sign-in failed: ") + model.message().value_or(QStringLiteral("no message")));
+        return fail(QStringLiteral("sign-in failed: ") + maskSecrets(model.message().value_or(QStringLiteral("no message"))));
 
     QElapsedTimer sinceTick;
     qint64 longestStallMs = 0;
@@ -202,25 +237,57 @@ int main(int argc, char** argv)
         longestStallMs = qMax(longestStallMs, sinceTick.restart() - 10);
     });
 
+    // When each phase started and ended, from the progress events the sync posts.
     QElapsedTimer wall;
+    const QList<QPair<BackgroundTaskType, const char*>> phases{{BackgroundTaskType::loadingSong, "songs"},
+                                                             {BackgroundTaskType::loadingAlbum, "albums"},
+                                                             {BackgroundTaskType::loadingArtist, "artists"},
+                                                             {BackgroundTaskType::loadingSongList, "playlists"}};
+    QMap<BackgroundTaskType, QPair<qint64, qint64>> phaseSpans;
+    QObject phaseContext;
+    const Subscription phaseEvents = appEventBus().on<BackgroundTaskEvent>(&phaseContext, [&](const BackgroundTaskEvent& e) {
+        auto& span = phaseSpans[e.type];
+        if (e.running && span.first == 0)
+            span.first = wall.elapsed() + 1;
+        else if (!e.running)
+            span.second = wall.elapsed() + 1;
+    });
     wall.start();
     sinceTick.start();
     ticker.start();
     runTask(syncLibrary(librarySyncService(), nullptr, true), 600000);
     const double seconds = wall.elapsed() / 1000.0;
     ticker.stop();
+    appEventBus().drain();
+    QStringList phaseTexts;
+    for (const auto& [type, name] : phases) {
+        const auto span = phaseSpans.value(type);
+        if (span.first > 0 && span.second >= span.first)
+            phaseTexts << QStringLiteral("%1=%2").arg(QLatin1String(name)).arg((span.second - span.first) / 1000.0, 0, 'f', 2);
+    }
+
+    // Nothing changed since: a synchronisation that only asks the status and the counts.
+    QElapsedTimer incremental;
+    incremental.start();
+    runTask(syncLibrary(librarySyncService(), nullptr, false), 600000);
+    const double incrementalSeconds = incremental.elapsed() / 1000.0;
     stopPlexServer();
 
     const qint64 songRows = stored(QStringLiteral("song"));
-    if (songRows != songs)
+    if (external && songRows == 0)
+        return fail(QStringLiteral("the server listed no songs"));
+    if (external)
+        songs = int(songRows);
+    else if (songRows != songs)
         return fail(QStringLiteral("stored %1 songs of %2").arg(songRows).arg(songs));
     if (!problems().isEmpty())
         return fail(QStringLiteral("the fake server saw: ") + problems().join(QStringLiteral("; ")));
     std::printf("albums=%lld artists=%lld playlists=%lld folders=%lld longest_ui_stall_ms=%lld\n",
                 stored(QStringLiteral("album")), stored(QStringLiteral("artist")), stored(QStringLiteral("song_list")),
                 stored(QStringLiteral("folder")), longestStallMs);
-    std::printf("songs=%d seconds=%.2f songs_per_s=%.0f peak_rss_mb=%.1f\n", songs, seconds, songs / seconds,
-                peakRssMb());
+    std::printf("phase_seconds %s\n", qPrintable(phaseTexts.join(QLatin1Char(' '))));
+    std::printf("songs=%d seconds=%.2f songs_per_s=%.0f peak_rss_mb=%.1f incremental_seconds=%.3f\n", songs, seconds,
+                songs / seconds, peakRssMb(), incrementalSeconds);
     std::fflush(stdout);
     // The database's worker must stop while the application object still exists.
     setAppDatabase(nullptr);

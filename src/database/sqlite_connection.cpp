@@ -91,6 +91,48 @@ void SqliteStatement::bind(const QVariantList& args)
     }
 }
 
+void SqliteStatement::clearBindings()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+void SqliteStatement::bindNull(int index)
+{
+    if (const int rc = sqlite3_bind_null(m_stmt, index); rc != SQLITE_OK)
+        fail(m_db, rc, QStringLiteral("bind"));
+}
+
+void SqliteStatement::bindInt(int index, qint64 value)
+{
+    if (const int rc = sqlite3_bind_int64(m_stmt, index, value); rc != SQLITE_OK)
+        fail(m_db, rc, QStringLiteral("bind"));
+}
+
+void SqliteStatement::bindReal(int index, double value)
+{
+    if (const int rc = sqlite3_bind_double(m_stmt, index, value); rc != SQLITE_OK)
+        fail(m_db, rc, QStringLiteral("bind"));
+}
+
+void SqliteStatement::bindText(int index, const QString& text)
+{
+    // UTF-16 as QString holds it; SQLite converts once into the file's encoding.
+    // A null QString is the empty text, as bind() stores it, never NULL.
+    static const char16_t empty[] = u"";
+    const void* data = text.isNull() ? static_cast<const void*>(empty) : static_cast<const void*>(text.utf16());
+    const int rc = sqlite3_bind_text64(m_stmt, index, static_cast<const char*>(data),
+                                       sqlite3_uint64(text.size()) * 2, SQLITE_TRANSIENT, SQLITE_UTF16);
+    if (rc != SQLITE_OK)
+        fail(m_db, rc, QStringLiteral("bind"));
+}
+
+void SqliteStatement::run()
+{
+    while (step()) { }
+    sqlite3_reset(m_stmt);
+}
+
 bool SqliteStatement::step()
 {
     const int rc = sqlite3_step(m_stmt);

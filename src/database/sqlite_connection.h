@@ -42,6 +42,15 @@ public:
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 
     void bind(const QVariantList& args);
+    // Binding one parameter at a time (1-based), for writers of many rows of one shape that
+    // bind straight from their values: clearBindings(), a value per parameter, then run().
+    void clearBindings();
+    void bindNull(int index);
+    void bindInt(int index, qint64 value);
+    void bindReal(int index, double value);
+    void bindText(int index, const QString& text);
+    // Steps to the end and resets, for a statement that answers no rows.
+    void run();
     // Steps once; true while a row is available.
     bool step();
     SqlRow currentRow() const;

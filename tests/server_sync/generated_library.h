@@ -26,6 +26,10 @@ struct GeneratedLibrary {
     // Shapes of servers people run: UUID ids, covers named by the album folder's id, and album
     // names outside ASCII.
     bool realServerShapes = false;
+    // A library as a large real one arrives: 32-hex ids in no order, titles and names in Latin,
+    // accented Latin and Chinese, and creation dates in no order, so index inserts land at
+    // random places as they do against a real server.
+    bool scrambled = false;
 
     int albums() const { return (songs + songsPerAlbum - 1) / songsPerAlbum; }
     int artistCount() const { return qMin(artists, albums()); }
@@ -37,19 +41,44 @@ namespace generated {
 
 inline QByteArray escaped(const QString& text) { return text.toHtmlEscaped().toUtf8(); }
 
-// "s12", or with real-server shapes a UUID whose last group holds the kind and the number.
+// A fixed bijective mix of 64 bits (splitmix64's finaliser): the same input, the same output.
+inline quint64 mixed(quint64 x)
+{
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+inline int kindIndex(const char* kind)
+{
+    static const QList<QByteArray> kinds{"s", "al", "ar", "pl", "folder"};
+    return int(kinds.indexOf(QByteArray(kind))) + 1;
+}
+
+constexpr quint32 kScrambledNumberMask = 0x5a3c96e1u;
+
+// "s12"; with real-server shapes a UUID whose last group holds the kind and the number;
+// scrambled, 32 hex digits: 24 of a hash, then the number masked.
 inline QByteArray idOf(const GeneratedLibrary& library, const char* kind, int n)
 {
+    if (library.scrambled) {
+        const quint64 key = (quint64(kindIndex(kind)) << 32) | quint32(n);
+        const QByteArray hash = QByteArray::number(mixed(key), 16).rightJustified(16, '0')
+            + QByteArray::number(mixed(~key) >> 32, 16).rightJustified(8, '0');
+        return hash + QByteArray::number(quint32(n) ^ kScrambledNumberMask, 16).rightJustified(8, '0');
+    }
     if (!library.realServerShapes)
         return QByteArray(kind) + QByteArray::number(n);
-    static const QList<QByteArray> kinds{"s", "al", "ar", "pl", "folder"};
-    const qint64 tagged = qint64(kinds.indexOf(QByteArray(kind)) + 1) * 100000000000LL + n;
+    const qint64 tagged = qint64(kindIndex(kind)) * 100000000000LL + n;
     return "6f1e2d3c-4b5a-4978-8a6b-" + QByteArray::number(tagged, 16).rightJustified(12, '0');
 }
 
 // The number inside an id made by idOf.
 inline int numberOf(const QString& id)
 {
+    if (id.size() == 32)
+        return int(id.right(8).toUInt(nullptr, 16) ^ kScrambledNumberMask);
     if (id.size() == 36)
         return int(id.right(12).toLongLong(nullptr, 16) % 100000000000LL);
     qsizetype digits = 0;
@@ -58,9 +87,43 @@ inline int numberOf(const QString& id)
     return id.mid(digits).toInt();
 }
 
+// Two words of Latin, accented Latin or Chinese picked by the hash of `n`.
+inline QByteArray mixedScriptWords(quint64 n)
+{
+    static const char* const words[] = {"Morning", "River", "Echo", "Velvet", "Harbour", "Signal", "Café", "Été",
+                                        "Señora", "Über", "Ångström", "Rêverie", "Łąka", "夜曲", "晴天", "稻香",
+                                        "光年", "海边", "月亮", "青春", "Naïve", "Mañana", "Øresund", "Zürich"};
+    constexpr int count = int(sizeof(words) / sizeof(words[0]));
+    const quint64 h = mixed(n);
+    return QByteArray(words[h % count]) + " " + words[(h >> 20) % count];
+}
+
 inline QByteArray albumName(const GeneratedLibrary& library, int album)
 {
+    if (library.scrambled)
+        return mixedScriptWords(quint64(album) << 1) + " " + QByteArray::number(album);
     return "Album " + QByteArray::number(album) + (library.realServerShapes ? " 夏" : "");
+}
+
+inline QByteArray artistName(const GeneratedLibrary& library, int artist)
+{
+    if (library.scrambled)
+        return mixedScriptWords((quint64(artist) << 1) | 1) + " " + QByteArray::number(artist);
+    return "Artist " + QByteArray::number(artist);
+}
+
+inline QByteArray songTitle(const GeneratedLibrary& library, int n)
+{
+    if (library.scrambled)
+        return mixedScriptWords(quint64(n) << 8) + " " + QByteArray::number(n);
+    return "Song " + QByteArray::number(n);
+}
+
+// In song order, or scrambled over five years.
+inline QString createdOf(const GeneratedLibrary& library, int n)
+{
+    const qint64 offset = library.scrambled ? qint64(mixed(quint64(n) + 77) % (5 * 365 * 86400ULL)) : n;
+    return QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC).addSecs(offset).toString(Qt::ISODate);
 }
 
 inline QByteArray coverOf(const GeneratedLibrary& library, int album)
@@ -72,14 +135,14 @@ inline QByteArray songElement(const GeneratedLibrary& library, int n, const char
 {
     const int album = library.albumOf(n);
     const int artist = library.artistOfAlbum(album);
-    const QString created = QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC).addSecs(n).toString(Qt::ISODate);
+    const QString created = createdOf(library, n);
     return QByteArray("<") + tag + " id=\"" + idOf(library, "s", n) + "\" parent=\"" + idOf(library, "al", album)
-        + "\" title=\"Song " + QByteArray::number(n) + "\" album=\"" + albumName(library, album)
-        + "\" albumId=\"" + idOf(library, "al", album) + "\" artist=\"Artist " + QByteArray::number(artist)
+        + "\" title=\"" + songTitle(library, n) + "\" album=\"" + albumName(library, album)
+        + "\" albumId=\"" + idOf(library, "al", album) + "\" artist=\"" + artistName(library, artist)
         + "\" artistId=\"" + idOf(library, "ar", artist) + "\"" + coverOf(library, album) + " track=\""
         + QByteArray::number(n % library.songsPerAlbum + 1) + "\" year=\"2001\" duration=\"215\" bitRate=\"320\""
-        + " size=\"8600000\" suffix=\"mp3\" contentType=\"audio/mpeg\" type=\"music\" isDir=\"false\" path=\"Artist "
-        + QByteArray::number(artist) + "/Album " + QByteArray::number(album) + "/" + QByteArray::number(n)
+        + " size=\"8600000\" suffix=\"mp3\" contentType=\"audio/mpeg\" type=\"music\" isDir=\"false\" path=\""
+        + artistName(library, artist) + "/" + albumName(library, album) + "/" + QByteArray::number(n)
         + ".mp3\" created=\"" + created.toLatin1() + "\"/>";
 }
 
@@ -89,7 +152,7 @@ inline QByteArray albumElement(const GeneratedLibrary& library, int album)
     const int first = album * library.songsPerAlbum;
     const int count = qMin(library.songsPerAlbum, library.songs - first);
     return "<album id=\"" + idOf(library, "al", album) + "\" name=\"" + albumName(library, album)
-        + "\" artist=\"Artist " + QByteArray::number(artist) + "\" artistId=\"" + idOf(library, "ar", artist) + "\""
+        + "\" artist=\"" + artistName(library, artist) + "\" artistId=\"" + idOf(library, "ar", artist) + "\""
         + coverOf(library, album) + " songCount=\"" + QByteArray::number(count) + "\" duration=\"" + QByteArray::number(count * 215)
         + "\" year=\"2001\" created=\"2020-01-01T00:00:00Z\"/>";
 }
@@ -139,7 +202,7 @@ inline void serveGeneratedLibrary(FakeSubsonicServer& server, std::shared_ptr<co
         QByteArray xml = "<artists ignoredArticles=\"\"><index name=\"A\">";
         for (int r = 0; r < library->artistCount(); ++r) {
             const int albums = (library->albums() - r + library->artistCount() - 1) / library->artistCount();
-            xml += "<artist id=\"" + idOf(*library, "ar", r) + "\" name=\"Artist " + QByteArray::number(r)
+            xml += "<artist id=\"" + idOf(*library, "ar", r) + "\" name=\"" + artistName(*library, r)
                 + "\" albumCount=\"" + QByteArray::number(albums) + "\"/>";
         }
         return xml + "</index></artists>";
@@ -199,38 +262,39 @@ inline void serveGeneratedLibrary(FakeNavidromeServer& server, std::shared_ptr<c
     server.http().route("GET", QStringLiteral("/api/song"), nativePages(server, library->songs, [library](int n) {
         const int album = library->albumOf(n);
         const int artist = library->artistOfAlbum(album);
-        return QJsonObject{{"id", QStringLiteral("s%1").arg(n)},
-                           {"title", QStringLiteral("Song %1").arg(n)},
-                           {"album", QStringLiteral("Album %1").arg(album)},
-                           {"albumId", QStringLiteral("al%1").arg(album)},
-                           {"artist", QStringLiteral("Artist %1").arg(artist)},
-                           {"artistId", QStringLiteral("ar%1").arg(artist)},
+        return QJsonObject{{"id", QString::fromLatin1(idOf(*library, "s", n))},
+                           {"title", QString::fromUtf8(songTitle(*library, n))},
+                           {"album", QString::fromUtf8(albumName(*library, album))},
+                           {"albumId", QString::fromLatin1(idOf(*library, "al", album))},
+                           {"artist", QString::fromUtf8(artistName(*library, artist))},
+                           {"artistId", QString::fromLatin1(idOf(*library, "ar", artist))},
                            {"hasCoverArt", false},
                            {"starred", false},
                            {"trackNumber", n % library->songsPerAlbum + 1},
                            {"year", 2001},
                            {"size", 8600000},
                            {"suffix", "mp3"},
-                           {"path", QStringLiteral("Artist %1/Album %2/%3.mp3").arg(artist).arg(album).arg(n)},
+                           {"path", QString::fromUtf8(artistName(*library, artist) + "/" + albumName(*library, album) + "/"
+                                                      + QByteArray::number(n) + ".mp3")},
                            {"duration", 215.4},
                            {"bitRate", 320},
-                           {"createdAt", QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC).addSecs(n).toString(Qt::ISODate)}};
+                           {"createdAt", createdOf(*library, n)}};
     }));
     server.http().route("GET", QStringLiteral("/api/album"), nativePages(server, library->albums(), [library](int a) {
         const int artist = library->artistOfAlbum(a);
-        return QJsonObject{{"id", QStringLiteral("al%1").arg(a)},
-                           {"name", QStringLiteral("Album %1").arg(a)},
-                           {"artist", QStringLiteral("Artist %1").arg(artist)},
-                           {"artistId", QStringLiteral("ar%1").arg(artist)},
+        return QJsonObject{{"id", QString::fromLatin1(idOf(*library, "al", a))},
+                           {"name", QString::fromUtf8(albumName(*library, a))},
+                           {"artist", QString::fromUtf8(artistName(*library, artist))},
+                           {"artistId", QString::fromLatin1(idOf(*library, "ar", artist))},
                            {"maxYear", 2001},
                            {"songCount", library->songsPerAlbum},
                            {"duration", 2580.0},
                            {"starred", false},
                            {"createdAt", "2020-01-01T00:00:00Z"}};
     }));
-    server.http().route("GET", QStringLiteral("/api/artist"), nativePages(server, library->artistCount(), [](int r) {
-        return QJsonObject{{"id", QStringLiteral("ar%1").arg(r)},
-                           {"name", QStringLiteral("Artist %1").arg(r)},
+    server.http().route("GET", QStringLiteral("/api/artist"), nativePages(server, library->artistCount(), [library](int r) {
+        return QJsonObject{{"id", QString::fromLatin1(idOf(*library, "ar", r))},
+                           {"name", QString::fromUtf8(artistName(*library, r))},
                            {"albumCount", 1},
                            {"starred", false},
                            {"size", "1000"}};

@@ -98,8 +98,12 @@ private slots:
         QCOMPARE(fixture.count("album"), 40);
         QCOMPARE(fixture.count("artist"), 12);
         QCOMPARE(fixture.count("song_list"), 3);
-        // The synchronisation reads the first entry of each playlist; Audio Station pages them.
-        QCOMPARE(fixture.count("song_list_relation"), 3);
+        // Every entry of each playlist, in order, though Audio Station pages them.
+        QCOMPARE(fixture.count("song_list_relation"), 3 * 4);
+        QCOMPARE(fixture.rows("SELECT count(DISTINCT song_list_id) AS lists, min(list_index) AS first, "
+                              "max(list_index) AS last FROM song_list_relation")
+                     .first(),
+                 (SqlRow{{"lists", qlonglong(3)}, {"first", qlonglong(0)}, {"last", qlonglong(3)}}));
         // Songs and albums meet through the name digests.
         QCOMPARE(fixture.rows("SELECT count(*) AS n FROM song WHERE album_id NOT IN (SELECT item_id FROM album)")
                      .first()

@@ -133,10 +133,11 @@ private slots:
         QCOMPARE(events.runningOf(BackgroundTaskType::loadingSongList).last(), false);
         QCOMPARE(events.textsOf(BackgroundTaskType::loadingSongList).size(), 3);
 
-        // A playlist that said it was empty gets the count of its first page.
+        // A playlist that said it was empty gets the count of its entries, every one stored.
         QCOMPARE(events.playlists.size(), 2);
         QCOMPARE(events.playlists.at(0).playlist.songCount, 3);
-        QCOMPARE(events.playlists.at(1).playlist.songCount, 1);
+        QCOMPARE(events.playlists.at(1).playlist.songCount, 2);
+        QCOMPARE(fixture.count("song_list_relation", true), 5);
         QCOMPARE(events.playlists.at(1).change, OperationType::add);
 
         QVERIFY(!service().syncId);

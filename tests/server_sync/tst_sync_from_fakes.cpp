@@ -212,8 +212,8 @@ private slots:
         QCOMPARE(fixture.count("album"), 130);
         QCOMPARE(fixture.count("artist"), 25);
         QCOMPARE(fixture.count("song_list"), 4);
-        // The sync keeps each playlist's first entry; the page reads the rest on demand.
-        QCOMPARE(fixture.count("song_list_relation"), 4);
+        // The sync keeps every entry of each playlist (4 of 3 entries).
+        QCOMPARE(fixture.count("song_list_relation"), 4 * 3);
         // "/", "/music" and one folder per album, from the songs' paths.
         QCOMPARE(fixture.count("folder"), 130 + 2);
         const QString wrongScope = QStringLiteral(" WHERE server_type <> '%1' OR section_id <> '%2' OR server_id <> '%3'")
@@ -261,12 +261,12 @@ private slots:
         QVERIFY(!artists[1].value("starred").isNull());
         QVERIFY(artists[0].value("starred").isNull());
 
-        // Playlist 2 starts at song 8, stored with its entry id for removal.
+        // Playlist 2 starts at song 8, each of its 3 entries stored with its entry id for removal.
         const SqlRows lists = fixture.rows(QStringLiteral(
             "SELECT l.name, l.songCount, l.owner, s.item_id AS first_song, r.remove_id FROM song_list l"
             " JOIN song_list_relation r ON r.song_list_id = l._id JOIN song s ON s._id = r.song_id"
-            " WHERE l.item_id = 'p2'"));
-        QCOMPARE(lists.size(), 1);
+            " WHERE l.item_id = 'p2' ORDER BY r.list_index"));
+        QCOMPARE(lists.size(), 3);
         QCOMPARE(lists[0].value("name").toString(), QStringLiteral("Playlist 2"));
         QCOMPARE(lists[0].value("songCount").toInt(), 3);
         QCOMPARE(lists[0].value("owner").toString(), kUser);
@@ -293,8 +293,8 @@ private slots:
         QCOMPARE(fixture.count("album"), 100);
         QCOMPARE(fixture.count("artist"), 20);
         QCOMPARE(fixture.count("song_list"), 2);
-        // The entries of the two playlists the server dropped go with them.
-        QCOMPARE(fixture.count("song_list_relation"), 2);
+        // The entries of the two playlists the server dropped go with them (2 of 3 entries stay).
+        QCOMPARE(fixture.count("song_list_relation"), 2 * 3);
         QCOMPARE(fixture.count("folder"), 100 + 2);
         QVERIFY(fixture.rows(QStringLiteral("SELECT _id FROM song WHERE item_id = 's1001'")).isEmpty());
         QVERIFY(fixture.rows(QStringLiteral("SELECT _id FROM album WHERE item_id = 'al101'")).isEmpty());

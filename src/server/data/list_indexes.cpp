@@ -4,6 +4,19 @@
 
 namespace velorin {
 
+namespace {
+
+// SQLite's default: a checkpoint each time the WAL passes 1000 pages.
+constexpr int kAutoCheckpointPages = 1000;
+
+// "CREATE INDEX IF NOT EXISTS <name> ON ..." -> name
+QString indexNameOf(const QString& statement)
+{
+    return statement.section(QLatin1Char(' '), 5, 5);
+}
+
+} // namespace
+
 QStringList songListIndexStatements()
 {
     // The column lists of the song orders (songOrderBy), so each order can use its own index.
@@ -46,6 +59,34 @@ QCoro::Task<> ensureSongListIndexes()
         if (!counted)
             refreshListStatistics(connection);
     });
+}
+
+void beginSongBulkCopy(SqliteConnection& db)
+{
+    for (const QString& statement : songListIndexStatements())
+        db.execute(QStringLiteral("DROP INDEX IF EXISTS ") + indexNameOf(statement));
+    db.query(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+}
+
+void endSongBulkCopy(SqliteConnection& db)
+{
+    {
+        SqliteTransaction transaction(db);
+        createSongListIndexes(db);
+        transaction.commit();
+    }
+    db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    db.query(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(kAutoCheckpointPages));
+}
+
+QCoro::Task<> beginSongBulkCopy()
+{
+    co_await requireAppDatabase()->run<void>([](SqliteConnection& connection) { beginSongBulkCopy(connection); });
+}
+
+QCoro::Task<> endSongBulkCopy()
+{
+    co_await requireAppDatabase()->run<void>([](SqliteConnection& connection) { endSongBulkCopy(connection); });
 }
 
 void refreshListStatistics(SqliteConnection& db)

@@ -18,6 +18,16 @@ void createSongListIndexes(SqliteConnection& db);
 // nothing without an open database.
 QCoro::Task<> ensureSongListIndexes();
 
+// A first full copy of a library writes much faster without them: each commit would otherwise
+// rewrite most pages of a dozen indexes with random keys. beginSongBulkCopy drops the list
+// indexes and stops the automatic WAL checkpoints of the connection; endSongBulkCopy builds
+// the indexes once, checkpoints once and restores the automatic checkpoints. A copy cut off by
+// a kill leaves the indexes missing, and ensureSongListIndexes builds them at the next start.
+void beginSongBulkCopy(SqliteConnection& db);
+void endSongBulkCopy(SqliteConnection& db);
+QCoro::Task<> beginSongBulkCopy();
+QCoro::Task<> endSongBulkCopy();
+
 // Recounts the planner's statistics (ANALYZE). Without them SQLite would walk a sort index
 // through a whole section to find the dozen songs of one album, or the few that hold a
 // keyword. Run after a sync has rewritten the library; about a second for 100,000 songs.

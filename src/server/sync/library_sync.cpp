@@ -24,6 +24,7 @@
 #include "server/data/song_data.h"
 #include "server/music_service_manager.h"
 #include "server/sync/connection_check.h"
+#include "server/sync/song_page_writer.h"
 #include "server/sync/sync_events.h"
 #include "server/sync/sync_phases.h"
 #include "server/sync/task_progress.h"
@@ -32,6 +33,7 @@
 #include <QSet>
 
 #include <functional>
+#include <limits>
 #include <utility>
 
 namespace velorin {
@@ -109,29 +111,6 @@ bool repeatsPreviousPass(const SyncPass<T>& pass, std::optional<QString>& previo
     return false;
 }
 
-// saveFoldersOfSongs for a whole pass in one transaction: a thousand songs share a few dozen
-// folders, and one insert per folder and song would cost a commit each.
-QCoro::Task<> saveFoldersOfPass(QList<SongRow>& songs)
-{
-    Batch batch;
-    QSet<QString> queued;
-    for (SongRow& song : songs) {
-        const QList<FolderRow> folders =
-            foldersOfPath(song.path.value_or(QString()), song.serverId, song.serverType, song.sectionId);
-        for (const FolderRow& folder : folders) {
-            const QString key = folder.id.value_or(folder.folderPath);
-            if (!queued.contains(key)) {
-                queued.insert(key);
-                batch.insert(QStringLiteral("folder"), folder.toRow(), ConflictAlgorithm::ignore);
-            }
-        }
-        if (!folders.isEmpty())
-            song.folderId = folders.last().id;
-    }
-    if (!batch.isEmpty())
-        co_await requireAppDatabase()->commit(std::move(batch), false);
-}
-
 // Playlists of the section that the server no longer lists: their rows go with the section's
 // playlist rows, and their entries must not stay behind.
 QCoro::Task<> deleteEntriesOfDroppedPlaylists(QString sectionId, QString serverId, QList<Playlist> listed)
@@ -146,10 +125,20 @@ QCoro::Task<> deleteEntriesOfDroppedPlaylists(QString sectionId, QString serverI
             co_await deleteSongListRelations(row.value(QStringLiteral("_id")).toString());
 }
 
-QCoro::Task<> saveSongRows(QList<SongRow> rows)
+// One playlist of the listing: its row from the listing itself, then every entry with one
+// request (a page size of 1 would keep only the first entry of servers that page playlists).
+QCoro::Task<> syncListedPlaylist(std::shared_ptr<MusicService> client, Playlist playlist)
 {
-    co_await saveFoldersOfPass(rows);
-    co_await saveSongs(std::move(rows));
+    SongListRow row = SongListRow::fromServer(playlist);
+    co_await saveSongList(row);
+    if (!client->server().directMode) {
+        const PagedResult<SongRow> entries = co_await songsInPlaylist(client, playlist.itemId, row.name, 0, SortType::idAsc);
+        if (row.songCount == 0) {
+            row.songCount = entries.items.size();
+            co_await saveSongList(row);
+        }
+    }
+    appEventBus().fire(PlaylistChangedEvent{row, OperationType::add});
 }
 
 QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client, bool force)
@@ -299,6 +288,12 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
     const QString section = client->rowSectionKey();
     const QString serverId = client->server().id();
     const int pageSize = service.pageSize;
+    // An empty section is a first copy: the list indexes are built once at its end.
+    const bool bulkCopy = force || localCount == 0;
+    bool bulkCopyBegun = false;
+    SongPageWriter writer(service.rowsPerCommit, std::nullopt);
+    std::optional<QCoro::Task<SyncPass<Song>>> next;
+    std::exception_ptr error;
     try {
         int page = 1;
         if (force) {
@@ -307,33 +302,58 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
         } else {
             page = int(localCount / pageSize) + 1;
         }
+        if (bulkCopy) {
+            co_await beginSongBulkCopy();
+            bulkCopyBegun = true;
+        }
         std::optional<QString> previousFirst;
-        for (;;) {
-            if (isCancelled(service))
-                co_return;
-            SyncPass<Song> pass = co_await fetchSongPage(service, client, page);
+        // The next pass is asked for before this one is converted and written. The cancel
+        // test comes before each request, as in a loop that asks one pass at a time.
+        if (!isCancelled(service))
+            next = fetchSongPage(service, client, page);
+        while (next) {
+            SyncPass<Song> pass = co_await takeTask(next);
             if (pass.items.isEmpty()
                 || repeatsPreviousPass(pass, previousFirst, [](const Song& s) { return s.id; },
                                        QStringLiteral("syncSongs"), page))
                 break;
-            QList<SongRow> rows;
-            rows.reserve(pass.items.size());
-            for (const Song& song : std::as_const(pass.items))
-                rows.append(SongRow::fromServer(song));
-            co_await saveSongRows(std::move(rows));
+            const bool capped = pass.hasMore && page + 2 > kMaxServerPages;
+            if (pass.hasMore && !capped && !isCancelled(service))
+                next = fetchSongPage(service, client, page + 2);
+            co_await writer.add(std::move(pass.items));
             postTaskEvent(BackgroundTaskType::loadingSong, true,
                           syncProgressText(BackgroundTaskType::loadingSong, qint64(page) * pageSize + pageSize));
             page += 2;
-            if (!pass.hasMore)
-                break;
-            if (page > kMaxServerPages) {
+            if (capped)
                 logPageCapReached(QStringLiteral("syncSongs"));
-                break;
-            }
         }
     } catch (...) {
+        error = std::current_exception();
+    }
+    // Nothing may still run on what this frame owns. The whole passes before a fault are kept,
+    // as a kill keeps what was committed: the next run goes on from there.
+    co_await drainTask(next);
+    try {
+        co_await writer.finish();
+    } catch (...) {
+        if (!error)
+            error = std::current_exception();
+    }
+    if (bulkCopyBegun) {
+        try {
+            co_await endSongBulkCopy();
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+    }
+    if (error) {
         postTaskEvent(BackgroundTaskType::loadingSong, false);
-        throw;
+        std::rethrow_exception(error);
+    }
+    if (service.cancelled) {
+        postTaskEvent(BackgroundTaskType::loadingSong, false);
+        co_return;
     }
     logInfo(withId("歌曲数据同步完成(id: ", syncId));
     postTaskEvent(BackgroundTaskType::loadingSong, false);
@@ -367,14 +387,11 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
                 rows.append(AlbumRow::fromServer(album, syncId));
             co_await saveAlbums(rows);
             if (songsByAlbum) {
-                for (const AlbumRow& album : std::as_const(rows)) {
-                    const PagedResult<Song> songs = co_await client->getAlbumSongs(album.id, 0);
-                    QList<SongRow> songRows;
-                    songRows.reserve(songs.items.size());
-                    for (const Song& song : songs.items)
-                        songRows.append(SongRow::fromServer(song, syncId));
-                    co_await saveSongRows(std::move(songRows));
-                }
+                // The pass's songs in one commit, written only once every album of it answered.
+                SongPageWriter songs(std::numeric_limits<int>::max(), syncId);
+                for (const AlbumRow& album : std::as_const(rows))
+                    co_await songs.add((co_await client->getAlbumSongs(album.id, 0)).items);
+                co_await songs.finish();
             }
             postTaskEvent(BackgroundTaskType::loadingAlbum, true,
                           syncProgressText(BackgroundTaskType::loadingAlbum, qint64(page) * pageSize + pageSize));
@@ -446,7 +463,7 @@ QCoro::Task<> syncPlaylists(LibrarySyncService& service, QString syncId, std::sh
         for (const Playlist& playlist : playlists.items) {
             if (isCancelled(service))
                 co_return;
-            co_await syncPlaylist(service, playlist.itemId, client);
+            co_await syncListedPlaylist(client, playlist);
             ++done;
             postTaskEvent(BackgroundTaskType::loadingSongList, true,
                           syncProgressText(BackgroundTaskType::loadingSongList, done));

@@ -12,6 +12,11 @@ public:
     // Set while a synchronisation runs; a second one does not start meanwhile.
     std::optional<QString> syncId;
     int pageSize = 500;
+    // Songs gathered before each commit of a synchronisation: ten pages per transaction, since
+    // a commit into a table with random keys rewrites most of its index pages; more rows per
+    // commit cost memory (about 5 MB per thousand) and measured no faster. A kill loses at most
+    // these, and the next run fetches them again.
+    int rowsPerCommit = 5000;
     // Set by the removal of a server; the song, album and playlist loops stop at their next test.
     bool cancelled = false;
 };

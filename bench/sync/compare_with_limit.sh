@@ -1,0 +1,34 @@
+#!/bin/sh
+# Runs bench_sync --url and bench_sync_limit against one bench_sync_server, turn about,
+# and prints min/median/max of each (seconds) and of bench_sync's peak memory (MB).
+#   bench/sync/compare_with_limit.sh [BUILD_DIR] [RUNS] [SONGS]
+set -eu
+build=${1:-build/release}
+runs=${2:-5}
+songs=${3:-100000}
+bin=$build/bench
+work=$(mktemp -d)
+trap 'exec 3>&-; wait; rm -rf "$work"' EXIT
+
+# The server stops when this script closes its standard input (fd 3), or after an hour.
+mkfifo "$work/in"
+"$bin/bench_sync_server" --songs "$songs" --seconds 3600 < "$work/in" > "$work/server.out" &
+exec 3> "$work/in"
+i=0
+while ! grep -q '^url=' "$work/server.out" 2>/dev/null; do
+    i=$((i + 1)); [ $i -le 600 ] || { echo "server did not start" >&2; exit 1; }
+    sleep 0.1
+done
+url=$(sed -n 's/^url=//p' "$work/server.out")
+
+r=1
+while [ $r -le "$runs" ]; do
+    "$bin/bench_sync" --url "$url" --user ann --password bench-pass | tee -a "$work/sync.out"
+    "$bin/bench_sync_limit" --url "$url" --songs "$songs" --runs 1 | tee -a "$work/limit.out"
+    r=$((r + 1))
+done
+
+stats() { sort -n | awk '{ v[NR] = $1 } END { printf "min=%.2f median=%.2f max=%.2f n=%d\n", v[1], v[int((NR + 1) / 2)], v[NR], NR }'; }
+echo "sync_seconds   $(sed -n 's/.* seconds=\([0-9.]*\).*/\1/p' "$work/sync.out" | stats)"
+echo "sync_peak_mb   $(sed -n 's/.*peak_rss_mb=\([0-9.]*\).*/\1/p' "$work/sync.out" | stats)"
+echo "limit_seconds  $(sed -n 's/^run=.* seconds=\([0-9.]*\).*/\1/p' "$work/limit.out" | stats)"

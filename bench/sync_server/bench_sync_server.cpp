@@ -1,0 +1,74 @@
+// Serves the generated library of bench_sync (random 32-hex ids, mixed-script titles, dates in
+// no order) from a process of its own, so `bench_sync --url`, bench_sync_limit and other
+// programs can be measured against the same server. Prints "url=<base url>" once listening,
+// then serves until the time is up or standard input closes.
+//   bench_sync_server [--songs N] [--kind subsonic|navidrome] [--seconds S]
+// The account is user "ann", password "bench-pass" (a fake on loopback, nothing to protect).
+#include "server_sync/generated_library.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <cstdio>
+
+using namespace velorin::test;
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int songs = 100000;
+    int seconds = 1800;
+    QString kind = QStringLiteral("subsonic");
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--songs") && i + 1 < args.size())
+            songs = args[++i].toInt();
+        else if (args[i] == QLatin1String("--seconds") && i + 1 < args.size())
+            seconds = args[++i].toInt();
+        else if (args[i] == QLatin1String("--kind") && i + 1 < args.size())
+            kind = args[++i];
+        else {
+            std::fprintf(stderr, "usage: bench_sync_server [--songs N] [--kind subsonic|navidrome] [--seconds S]\n");
+            return 1;
+        }
+    }
+    if (songs < 1 || seconds < 1 || (kind != QLatin1String("subsonic") && kind != QLatin1String("navidrome"))) {
+        std::fprintf(stderr, "bench_sync_server: a positive --songs and --seconds, and --kind subsonic or navidrome\n");
+        return 1;
+    }
+    auto library = std::make_shared<GeneratedLibrary>();
+    library->songs = songs;
+    library->scrambled = true;
+    const QString user = QStringLiteral("ann");
+    const QString password = QStringLiteral("bench-pass");
+    std::unique_ptr<FakeSubsonicServer> subsonic;
+    std::unique_ptr<FakeNavidromeServer> navidrome;
+    QString url;
+    if (kind == QLatin1String("navidrome")) {
+        navidrome = std::make_unique<FakeNavidromeServer>(user, password);
+        serveGeneratedLibrary(*navidrome, library);
+        url = navidrome->baseUrl();
+    } else {
+        subsonic = std::make_unique<FakeSubsonicServer>(user, password, QStringLiteral("Velorin"));
+        serveGeneratedLibrary(*subsonic, library);
+        url = subsonic->baseUrl();
+    }
+    std::printf("url=%s\n", qPrintable(url));
+    std::fflush(stdout);
+
+    QTimer::singleShot(qint64(seconds) * 1000, &app, &QCoreApplication::quit);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[256];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+            app.quit();
+    });
+    const int rc = app.exec();
+    const QStringList problems = subsonic ? subsonic->problems() : navidrome->problems();
+    for (const QString& problem : problems.mid(0, 20))
+        std::fprintf(stderr, "bench_sync_server: %s\n", qPrintable(problem));
+    return problems.isEmpty() ? rc : 1;
+}

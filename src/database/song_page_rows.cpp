@@ -1,0 +1,159 @@
+#include "database/song_page_rows.h"
+
+#include "database/row_values.h"
+
+namespace velorin {
+
+namespace {
+
+const QString& insertSongSql()
+{
+    static const QString text = QStringLiteral(
+        "INSERT OR REPLACE INTO song (_id, server_type, server_id, section_id, item_id, title, album, artist, "
+        "album_artist, disc_number, disc_subtitle, track, year, cover_art_id, size, content_type, suffix, starred, "
+        "duration, bit_rate, path, play_count, create_time, album_id, artist_id, album_artist_id, type, "
+        "last_play_time, lyric, rating, title_alpha, artist_alpha, album_alpha, sync_id, album_peak, track_peak, "
+        "album_gain, track_gain, folder_id, media_source_id) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
+        "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    return text;
+}
+
+const QString& insertFolderSql()
+{
+    static const QString text = QStringLiteral(
+        "INSERT OR IGNORE INTO folder (_id, server_id, server_type, section_id, folder_name, folder_name_alpha, "
+        "folder_path, parent_id) VALUES (?,?,?,?,?,?,?,?)");
+    return text;
+}
+
+const QString& insertLocalSongSql()
+{
+    static const QString text = QStringLiteral(
+        "INSERT OR REPLACE INTO local_song (_id, cached_file_path, recommend_date, last_queue_order, lyric_offset, "
+        "saved_lyrics, last_play_progress) VALUES (?,?,?,?,?,?,?)");
+    return text;
+}
+
+// Binds parameters in order, each value as the row maps would hold it.
+class Binder {
+public:
+    explicit Binder(SqliteStatement& statement)
+        : m_statement(statement)
+    {
+        m_statement.clearBindings();
+    }
+    Binder& text(const QString& value)
+    {
+        m_statement.bindText(++m_index, value);
+        return *this;
+    }
+    Binder& text(const std::optional<QString>& value) { return value ? text(*value) : null(); }
+    Binder& integer(qint64 value)
+    {
+        m_statement.bindInt(++m_index, value);
+        return *this;
+    }
+    Binder& integer(const std::optional<qint64>& value) { return value ? integer(*value) : null(); }
+    Binder& real(double value)
+    {
+        m_statement.bindReal(++m_index, value);
+        return *this;
+    }
+    Binder& date(const std::optional<QDateTime>& value)
+    {
+        return value && value->isValid() ? text(toDateText(*value)) : null();
+    }
+    // The list text, or NULL for an empty list (the optional list columns).
+    Binder& listOrNull(const QStringList& value) { return value.isEmpty() ? null() : text(toListText(value)); }
+    Binder& null()
+    {
+        m_statement.bindNull(++m_index);
+        return *this;
+    }
+    void run() { m_statement.run(); }
+
+private:
+    SqliteStatement& m_statement;
+    int m_index = 0;
+};
+
+} // namespace
+
+void writeSongPageRows(SqliteConnection& db, const SongPageRows& rows)
+{
+    SqliteStatement& folder = db.cached(insertFolderSql());
+    for (const FolderRow& f : rows.folders) {
+        Binder(folder)
+            .text(f.id)
+            .text(f.serverId)
+            .text(f.serverType)
+            .text(f.sectionId)
+            .text(f.folderName)
+            .text(f.folderNameAlpha)
+            .text(f.folderPath)
+            .text(f.parentId)
+            .run();
+    }
+    SqliteStatement& song = db.cached(insertSongSql());
+    for (const SongRow& s : rows.songs) {
+        Binder(song)
+            .text(s.rowKey)
+            .text(s.serverType)
+            .text(s.serverId)
+            .text(s.sectionId)
+            .text(s.id)
+            .text(s.title)
+            .text(s.album)
+            .text(toListText(s.artists))
+            .listOrNull(s.albumArtists)
+            .integer(s.discNumber)
+            .text(s.discSubtitle)
+            .integer(s.track)
+            .integer(s.year)
+            .text(s.coverArtId)
+            .integer(s.size)
+            .text(s.contentType)
+            .text(s.suffix)
+            .date(s.starred)
+            .integer(s.duration)
+            .integer(s.bitRate)
+            .text(s.path)
+            .integer(s.playCount)
+            .date(s.createTime)
+            .text(s.albumId)
+            .text(toListText(s.artistIds))
+            .listOrNull(s.albumArtistIds)
+            .text(s.type)
+            .date(s.lastPlayTime)
+            .text(s.lyric)
+            .integer(s.rating)
+            .text(s.titleAlpha)
+            .text(s.artistAlpha)
+            .text(s.albumAlpha)
+            .text(s.syncId)
+            .real(s.albumPeak)
+            .real(s.trackPeak)
+            .real(s.albumGain)
+            .real(s.trackGain)
+            .text(s.folderId)
+            .text(s.mediaSourceId)
+            .run();
+    }
+    SqliteStatement& local = db.cached(insertLocalSongSql());
+    for (const SongRow& s : rows.songs) {
+        if (!s.local)
+            continue;
+        const LocalSongRow& l = *s.local;
+        Binder(local)
+            .text(l.id)
+            .text(l.cachedFilePath)
+            .text(l.recommendDate)
+            .integer(l.lastQueueOrder)
+            .integer(l.lyricOffset)
+            .text(l.savedLyrics)
+            .integer(l.lastPlayProgress)
+            .run();
+    }
+}
+
+} // namespace velorin

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "database/folder_row.h"
+#include "database/song_row.h"
+#include "database/sqlite_connection.h"
+
+#include <QList>
+
+namespace velorin {
+
+// The rows of many song pages, written in one transaction: the folders first (kept when
+// present), then each song (replacing its row) and its local state when one is attached.
+// The statements are prepared once per connection and bound straight from the row values,
+// the same columns and values as SongRow::toRow, FolderRow::toRow and LocalSongRow::toRow.
+struct SongPageRows {
+    QList<FolderRow> folders;
+    QList<SongRow> songs;
+
+    bool isEmpty() const { return folders.isEmpty() && songs.isEmpty(); }
+    qsizetype size() const { return songs.size(); }
+};
+
+// Inside the caller's transaction.
+void writeSongPageRows(SqliteConnection& db, const SongPageRows& rows);
+
+} // namespace velorin

@@ -1,0 +1,110 @@
+#include "server/sync/song_page_writer.h"
+
+#include "base/logging.h"
+#include "database/schema.h"
+#include "database/song_page_rows.h"
+#include "database/song_store.h"
+
+#include <exception>
+
+namespace velorin {
+
+namespace {
+
+// The directory part of a song path, as foldersOfPath reads it ("/" kept apart from none).
+QString directoryOf(const QString& path)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+// The rows of the songs, with the folders of the directories not seen before. One writer
+// serves one server section, so a directory names the same folders every time.
+SongPageRows rowsOf(const QList<Song>& songs, const std::optional<QString>& syncId,
+                    QHash<QString, QString>& folderOfDirectory)
+{
+    SongPageRows rows;
+    rows.songs.reserve(songs.size());
+    for (const Song& song : songs) {
+        SongRow row = SongRow::fromServer(song, syncId);
+        if (row.path && !row.path->isEmpty()) {
+            const QString directory = directoryOf(*row.path);
+            const auto known = folderOfDirectory.constFind(directory);
+            if (known != folderOfDirectory.constEnd()) {
+                row.folderId = *known;
+            } else {
+                const QList<FolderRow> folders = foldersOfPath(*row.path, row.serverId, row.serverType, row.sectionId);
+                if (!folders.isEmpty()) {
+                    row.folderId = folders.last().id;
+                    rows.folders.append(folders);
+                }
+                folderOfDirectory.insert(directory, row.folderId.value_or(QString()));
+            }
+            if (row.folderId && row.folderId->isEmpty())
+                row.folderId.reset();
+        }
+        rows.songs.append(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace
+
+SongPageWriter::SongPageWriter(int rowsPerCommit, std::optional<QString> syncId)
+    : m_rowsPerCommit(std::max(1, rowsPerCommit))
+    , m_syncId(std::move(syncId))
+{
+}
+
+SongPageWriter::~SongPageWriter()
+{
+    if (m_writing)
+        logError(QStringLiteral("A song write was still running when its writer went"));
+}
+
+QCoro::Task<> SongPageWriter::add(QList<Song> songs)
+{
+    m_pending.append(std::move(songs));
+    if (m_pending.size() >= m_rowsPerCommit)
+        co_await startWrite();
+}
+
+QCoro::Task<> SongPageWriter::startWrite()
+{
+    if (m_writing) {
+        std::exception_ptr error;
+        try {
+            co_await takeTask(m_writing);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (error) {
+            // What follows a failed write would leave a gap in the pages: none of it is written.
+            m_failed = true;
+            m_pending = {};
+            std::rethrow_exception(error);
+        }
+    }
+    if (m_failed || m_pending.isEmpty()) {
+        m_pending = {};
+        co_return;
+    }
+    m_writing = requireAppDatabase()->run<void>(
+        [songs = std::exchange(m_pending, {}), syncId = m_syncId, folders = m_folderOfDirectory](
+            SqliteConnection& connection) mutable {
+            SongPageRows rows = rowsOf(songs, syncId, *folders);
+            songs = {};
+            SqliteTransaction transaction(connection);
+            writeSongPageRows(connection, rows);
+            transaction.commit();
+        });
+}
+
+QCoro::Task<> SongPageWriter::finish()
+{
+    co_await startWrite();
+    if (m_writing)
+        co_await startWrite();
+}
+
+} // namespace velorin

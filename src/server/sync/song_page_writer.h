@@ -1,0 +1,71 @@
+#pragma once
+
+#include "model/song.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace velorin {
+
+// Gathers the song pages of a synchronisation and commits them many pages at a time: one write
+// runs on the database thread (which also turns the songs into rows and folders, off the UI
+// thread) while the caller fetches the next pages. Every commit holds whole pages with their
+// folders, so a stop at any point leaves whole pages.
+class SongPageWriter {
+public:
+    // `syncId`: the synchronisation the rows are tagged with, when given.
+    SongPageWriter(int rowsPerCommit, std::optional<QString> syncId);
+    ~SongPageWriter();
+    SongPageWriter(const SongPageWriter&) = delete;
+    SongPageWriter& operator=(const SongPageWriter&) = delete;
+
+    // Queues one page. Once rowsPerCommit songs are gathered they go to the database, after the
+    // previous write has finished; that write's failure is raised here.
+    QCoro::Task<> add(QList<Song> songs);
+    // Commits what is gathered and awaits every write. Must be awaited before the writer goes,
+    // also after a failure of add.
+    QCoro::Task<> finish();
+
+private:
+    QCoro::Task<> startWrite();
+
+    int m_rowsPerCommit;
+    std::optional<QString> m_syncId;
+    QList<Song> m_pending;
+    // The folder id of every directory seen, so a song of a known directory costs a look-up.
+    // Used by one write at a time, on the database thread.
+    std::shared_ptr<QHash<QString, QString>> m_folderOfDirectory = std::make_shared<QHash<QString, QString>>();
+    std::optional<QCoro::Task<>> m_writing;
+    bool m_failed = false;
+};
+
+// What the slot holds, awaited, leaving the slot empty.
+template <class T>
+QCoro::Task<T> takeTask(std::optional<QCoro::Task<T>>& slot)
+{
+    QCoro::Task<T> task = std::move(*slot);
+    slot.reset();
+    co_return co_await std::move(task);
+}
+
+// Awaits what the slot holds, if anything, dropping its result or failure: a request no longer
+// wanted must still end before what it refers to goes.
+template <class T>
+QCoro::Task<> drainTask(std::optional<QCoro::Task<T>>& slot)
+{
+    if (!slot)
+        co_return;
+    QCoro::Task<T> task = std::move(*slot);
+    slot.reset();
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+}
+
+} // namespace velorin

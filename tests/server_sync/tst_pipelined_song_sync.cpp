@@ -1,0 +1,164 @@
+#include "sync_fixture.h"
+
+#include "database/song_row.h"
+#include "database/song_store.h"
+#include "server/data/list_indexes.h"
+#include "server/sync/library_sync.h"
+#include "support/run_task.h"
+
+#include <QtTest>
+
+using namespace velorin;
+using namespace velorin::test;
+
+namespace {
+
+LibrarySyncService& service() { return librarySyncService(); }
+
+SqlRows dump(const Database& db, const QString& table)
+{
+    return runTask(const_cast<Database&>(db).rawQuery(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY _id")));
+}
+
+// Values of every kind a server sends, absent ones included, in several scripts.
+void varyTheSongs(QList<Song>& songs)
+{
+    const QStringList titles{QStringLiteral("Été à Zürich"), QStringLiteral("夜曲"), QStringLiteral("Ångström 7"),
+                             QString(), QStringLiteral("a'b\"c;--")};
+    for (qsizetype i = 0; i < songs.size(); i += 7) {
+        Song& song = songs[i];
+        song.title = titles[(i / 7) % titles.size()];
+        song.albumArtists = {QStringLiteral("Åsa"), QStringLiteral("李")};
+        song.albumArtistIds = {QStringLiteral("x1"), QStringLiteral("x2")};
+        song.discNumber = 2;
+        song.discSubtitle = QStringLiteral("Bonus");
+        song.track = i % 13;
+        song.year = 1999;
+        song.starred = QDateTime(QDate(2023, 5, 6), QTime(7, 8, 9), Qt::UTC);
+        song.lyric = QStringLiteral("la la");
+        song.albumPeak = 0.5;
+        song.trackGain = -3.25;
+        song.rating = 4;
+        song.playCount = 9;
+        song.mediaSourceId = QStringLiteral("m") + QString::number(i);
+    }
+    songs[3].path.reset();
+    songs[4].path = QStringLiteral("/rooted.mp3");
+    songs[5].path = QStringLiteral("Artist 0\\Windows Album\\5.mp3");
+    songs[6].createTime.reset();
+}
+
+// The rows the plain path stores: a page at a time, each song and each folder on its own.
+void storeOnePageAtATime(const QList<Song>& songs, int pageSize)
+{
+    for (qsizetype first = 0; first < songs.size(); first += pageSize) {
+        QList<SongRow> rows;
+        for (const Song& song : songs.mid(first, pageSize))
+            rows.append(SongRow::fromServer(song));
+        runTask(saveFoldersOfSongs(rows));
+        runTask(saveSongs(rows));
+    }
+}
+
+int listIndexesIn(const Database& db)
+{
+    int found = 0;
+    for (const QString& statement : songListIndexStatements()) {
+        const QString name = statement.section(QLatin1Char(' '), 5, 5);
+        found += int(runTask(const_cast<Database&>(db).rawQuery(
+                             QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"), {name}))
+                         .size());
+    }
+    return found;
+}
+
+QStringList idsOf(const QList<Song>& songs)
+{
+    QStringList ids;
+    for (const Song& song : songs)
+        ids << song.id;
+    ids.sort();
+    return ids;
+}
+
+} // namespace
+
+// Pages fetched while earlier ones are written, many pages per commit: the rows must be those
+// of writing each page on its own, and a failure must leave whole pages only.
+class TestPipelinedSongSync : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rowsAreThoseOfOnePageAtATime_data()
+    {
+        QTest::addColumn<int>("rowsPerCommit");
+        QTest::newRow("a commit per pass, each written while the next is fetched") << 1;
+        QTest::newRow("commits across passes") << 250;
+        QTest::newRow("one commit") << 100000;
+    }
+    void rowsAreThoseOfOnePageAtATime()
+    {
+        QFETCH(int, rowsPerCommit);
+        SyncFixture fixture;
+        ScriptedMusicService& client = fixture.client();
+        fillLibrary(client, 1230);
+        varyTheSongs(client.songs);
+        client.pageDelayMs = 2;
+        service().pageSize = 50;
+        service().rowsPerCommit = rowsPerCommit;
+
+        runTask(syncLibrary(service(), nullptr, true), 60000);
+        const SqlRows songs = dump(*fixture.db, QStringLiteral("song"));
+        const SqlRows folders = dump(*fixture.db, QStringLiteral("folder"));
+        QCOMPARE(songs.size(), client.songs.size());
+        const SqlRow distinct = runTask(fixture.db->rawQuery(
+                                            QStringLiteral("SELECT count(DISTINCT item_id) AS n FROM song")))
+                                    .first();
+        QCOMPARE(distinct.value(QStringLiteral("n")).toLongLong(), qlonglong(client.songs.size()));
+        QCOMPARE(listIndexesIn(*fixture.db), songListIndexStatements().size());
+
+        runTask(fixture.db->execute(QStringLiteral("DELETE FROM song")));
+        runTask(fixture.db->execute(QStringLiteral("DELETE FROM folder")));
+        storeOnePageAtATime(client.songs, 50);
+        QCOMPARE(dump(*fixture.db, QStringLiteral("song")), songs);
+        QCOMPARE(dump(*fixture.db, QStringLiteral("folder")), folders);
+    }
+
+    void failedPageKeepsWholePagesOnly_data()
+    {
+        QTest::addColumn<int>("rowsPerCommit");
+        QTest::addColumn<int>("failingPage");
+        QTest::newRow("the passes before it waiting in memory") << 100000 << 9;
+        QTest::newRow("some passes committed, one waiting") << 150 << 9;
+        QTest::newRow("the second page of a pass") << 100000 << 6;
+    }
+    void failedPageKeepsWholePagesOnly()
+    {
+        QFETCH(int, rowsPerCommit);
+        QFETCH(int, failingPage);
+        SyncFixture fixture;
+        ScriptedMusicService& client = fixture.client();
+        fillLibrary(client, 1200);
+        client.pageDelayMs = 2;
+        client.failingSongPages = {failingPage};
+        service().pageSize = 50;
+        service().rowsPerCommit = rowsPerCommit;
+
+        QVERIFY_THROWS_EXCEPTION(std::exception, runTask(syncLibrary(service(), nullptr, true), 60000));
+        // The passes (two pages each) before the failing one, all of them, and nothing after.
+        const int kept = ((failingPage - 1) / 2) * 2 * 50;
+        QCOMPARE(fixture.itemIds("song", "item_id"), idsOf(client.songs.mid(0, kept)));
+        const SqlRows orphans = runTask(fixture.db->rawQuery(
+            QStringLiteral("SELECT _id FROM song WHERE folder_id IS NULL OR folder_id NOT IN (SELECT _id FROM folder)")));
+        QCOMPARE(orphans.size(), 0);
+        QCOMPARE(listIndexesIn(*fixture.db), songListIndexStatements().size());
+
+        // The next run goes on from there to exactly the server's songs.
+        client.failingSongPages.clear();
+        runTask(syncLibrary(service()), 60000);
+        QCOMPARE(fixture.itemIds("song", "item_id"), idsOf(client.songs));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPipelinedSongSync)
+#include "tst_pipelined_song_sync.moc"
