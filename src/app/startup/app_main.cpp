@@ -61,16 +61,14 @@ void logQtMessage(QtMsgType type, const QMessageLogContext&, const QString& mess
 // that cannot play says so on the console and stops.
 void loadPlayerLibraryAfterFirstFrame(QQuickWindow& window)
 {
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [connection] {
-        QObject::disconnect(*connection);
+    afterFirstFrame(window, [] {
         QString error;
         if (loadLibmpv(&error))
             return;
         logError(QStringLiteral("libmpv: ") + error);
         std::fputs(qUtf8Printable(libmpvMissingBanner(error) + QLatin1Char('\n')), stderr);
         QCoreApplication::exit(1);
-    }, Qt::QueuedConnection);
+    });
 }
 
 // The "/" page's watcher: the home page creates it once the pages exist.
@@ -83,11 +81,7 @@ void startSessionWatcher(QQmlEngine& engine, QQuickWindow& window)
             callback();
             return;
         }
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(target, &QQuickWindow::frameSwapped, target, [connection, callback] {
-            QObject::disconnect(*connection);
-            callback();
-        }, Qt::QueuedConnection);
+        afterFirstFrame(*target, std::move(callback));
     };
     hooks.clearHomeModels = [] {
         AppModels& models = ShellContext::instance().models();
