@@ -1,4 +1,5 @@
 #include "app/startup/app_main.h"
+#include "pages/home/home_model.h"
 
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -6,5 +7,6 @@ Q_IMPORT_QML_PLUGIN(VelorinPlugin)
 
 int main(int argc, char* argv[])
 {
+    velorin::installHomeModel();
     return velorin::runMain(argc, argv);
 }

@@ -24,6 +24,9 @@ struct AudioProxyOptions {
     QString cacheFolder;
     // A request whose head has not fully arrived by then is dropped.
     int headTimeoutMs = 10000;
+    // A server that sends nothing for this long has its stream given up; a stream has no
+    // overall limit, however slowly it comes.
+    int streamIdleMs = 30000;
     // Connections served at once: the player's stream, a seek and the pre-caching with room to
     // spare. Any beyond are answered 503 and closed on the spot, without a thread of their own.
     int maxConnections = 12;

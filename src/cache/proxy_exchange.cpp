@@ -152,7 +152,7 @@ void ProxyExchange::handleRequest()
 
     m_songId = QString::fromUtf8(m_request.header("X-Velorin-AudioId"));
     ProxyUpstream::Request request{m_request.method, m_target, forwardedRequestHeaders(m_request.headers),
-                                   std::exchange(m_body, QByteArray())};
+                                   std::exchange(m_body, QByteArray()), m_ctx.options.streamIdleMs};
     m_upstream = ProxyUpstream::start(request, m_ctx.client, this);
     connect(m_upstream, &ProxyUpstream::readyRead, this, &ProxyExchange::pump);
 }

@@ -44,6 +44,8 @@ public:
         QUrl target;
         ProxyHeaders headers; // already filtered for the server; Host is set by the upstream
         QByteArray body;
+        // The stream is given up when the server sends nothing for this long (0: never).
+        int idleTimeoutMs = 30000;
     };
 
     // Sends `request`: plain http goes over the proxy's own socket client, which hands the

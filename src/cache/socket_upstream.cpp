@@ -40,8 +40,6 @@ constexpr qint64 kMaxWaiting = 2 * 1024 * 1024;
 constexpr qint64 kHeadSlice = 16 * 1024;
 // A wait for the player or the disk looks at `stop` this often.
 constexpr int kPlayerWaitSliceMs = 20;
-// A stream whose server sends nothing for this long is given up (it may still be slow).
-constexpr int kStreamIdleMs = 30000;
 // A body that trickles in (a server that sends at the playback rate) is read in gathered
 // pieces: once it has flowed for a while and a receive brought less than kSmallReceive, the
 // next one waits until kGatherWindow after it. Each receive wakes this thread, the player's
@@ -134,6 +132,7 @@ struct SocketUpstream::Shared {
         QMetaObject::invokeMethod(upstream, [upstream] { emit upstream->readyRead(); }, Qt::QueuedConnection);
     }
     bool idleExpired = false;
+    int idleMs = 30000; // <= 0: no limit
     bool stopping()
     {
         std::lock_guard guard(lock);
@@ -160,7 +159,7 @@ struct SocketUpstream::Shared {
     {
         for (;;) {
             pollfd fds[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
-            const int n = ::poll(fds, 2, kStreamIdleMs);
+            const int n = ::poll(fds, 2, idleMs > 0 ? idleMs : -1);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n == 0) {
@@ -186,7 +185,7 @@ struct Run {
     {
         if (!s.idleExpired)
             return false;
-        fail(QStringLiteral("No data from the server for %1 s").arg(kStreamIdleMs / 1000));
+        fail(QStringLiteral("No data from the server for %1 ms").arg(s.idleMs));
         return true;
     }
 
@@ -506,6 +505,7 @@ SocketUpstream::SocketUpstream(const Request& request, QObject* parent)
     s.request = requestBytes(request);
     s.port = quint16(request.target.port(80));
     s.isHead = request.method == "HEAD";
+    s.idleMs = request.idleTimeoutMs;
     s.wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     // Names are looked up here, so that the thread never sits in a call that cannot be woken.
     const QString host = request.target.host();

@@ -29,4 +29,18 @@ PagedResult<T> pageOf(QList<T> items, std::optional<qint64> total, qint64 page, 
     return result;
 }
 
+// Whether a page may follow `result`: never after a page size of 0; without a total, exactly
+// when the page held items; else while the pages so far stay below the total and this one was full.
+template <typename T>
+bool hasMorePages(const PagedResult<T>& result)
+{
+    if (result.pageSize == 0)
+        return false;
+    if (!result.total)
+        return !result.items.isEmpty();
+    if (result.pageSize * result.page >= *result.total)
+        return false;
+    return result.items.size() >= result.pageSize;
+}
+
 } // namespace velorin

@@ -10,6 +10,7 @@
 #include "settings/preference_store.h"
 #include "settings/settings_store.h"
 #include "support/fake_player_backend.h"
+#include "support/queue_exit_child.h"
 #include "support/queue_songs.h"
 #include "support/run_task.h"
 #include "support/temp_app_folder.h"
@@ -38,49 +39,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kChild = QStringLiteral("--child");
-
-QString preferencesPath(const QString& root)
-{
-    return QDir(root).filePath(QStringLiteral("support/preferences.json"));
-}
-
-QList<SongRow> fiveSongs()
-{
-    QList<SongRow> rows;
-    for (int i = 0; i < 5; ++i)
-        rows << test::songRow(QString::number(i));
-    return rows;
-}
-
 // The program's exit paths around a playing queue: a window, the tray, the termination
 // signals and the session end. It plays five songs from song 2 and reaches 95 s without
 // telling anyone, so only a save on the way out can record that position. "close" on stdin
 // closes the window.
 int runChild(QApplication& app, const QString& root)
 {
-    QStandardPaths::setTestModeEnabled(true);
-    AppPaths::setRootOverride(root);
-    PreferenceStore::instance().open(preferencesPath(root));
-    setAppDatabase(test::runTask(openDatabase()));
-    const QList<SongRow> rows = fiveSongs();
-    test::storeSongs(rows);
+    test::PlayingQueueChild child(root);
     setAppLocale(QLocale(QStringLiteral("zh")));
-
-    test::QueueSettings settings;
-    PlayerService service;
-    PlayQueueController& controller = installPlayQueueController(service);
-    auto owned = std::make_unique<test::FakeBackend>(controller, settings);
-    test::FakeBackend* backend = owned.get();
-    service.addPlayer(PlayerType::local, std::move(owned));
-    service.setReady();
+    PlayerService& service = child.service;
     quitOnTerminationSignals();
     saveQueueAtSessionEnd(app, service);
-
-    test::runTask(controller.playPlayQueue(test::pageQueue(test::itemsOf(rows), 2)));
-    test::waitUntil([&] { return controller.runningAnnouncements() == 0; });
-    backend->durationValue = 200s;
-    backend->positionValue = 95s;
 
     QWindow window;
     window.resize(1000, 600);
@@ -100,10 +69,7 @@ int runChild(QApplication& app, const QString& root)
     std::printf("tray=%d\nready\n", TrayController::isTrayAvailable() ? 1 : 0);
     std::fflush(stdout);
 
-    const int code = QApplication::exec();
-    PreferenceStore::instance().close();
-    setAppDatabase(nullptr);
-    return code;
+    return QApplication::exec();
 }
 
 // Clicks a tray menu entry through the item's menu on the bus, by its label; answers the labels seen.
@@ -220,7 +186,7 @@ private slots:
         env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=1"));
         child.setProcessEnvironment(env);
         child.setProgram(QCoreApplication::applicationFilePath());
-        child.setArguments({kChild, folder.root()});
+        child.setArguments({test::kExitChildArgument, folder.root()});
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QByteArray out;
         connect(&child, &QProcess::readyReadStandardOutput, &child, [&] { out += child.readAllStandardOutput(); });
@@ -253,19 +219,10 @@ private slots:
         QCOMPARE(child.exitCode(), 0);
 
         // a fresh start finds the queue where the child left it
-        GlobalSettings::instance().reset();
-        PreferenceStore::instance().open(preferencesPath(folder.root()));
-        GlobalSettings::instance().lastPlaylist = readJsonObjectSetting(QStringLiteral("last_playlist"));
-        setAppDatabase(test::runTask(openDatabase()));
-        {
-            PlayQueueController restored;
-            QVERIFY(test::runTask(restored.restoreSavedQueue()));
-            test::waitUntil([&] { return restored.runningAnnouncements() == 0; });
-            QCOMPARE(restored.currentItem()->itemId, QStringLiteral("2"));
-            QCOMPARE(restored.queue()->position, 95000);
-        }
-        PreferenceStore::instance().close();
-        setAppDatabase(nullptr);
+        const test::RestoredQueue restored = test::restoreQueueLeftBy(folder.root());
+        QVERIFY(restored.restored);
+        QCOMPARE(restored.current, QStringLiteral("2"));
+        QCOMPARE(restored.positionMs, qint64(95000));
     }
 
 private:
@@ -276,7 +233,7 @@ private:
 int main(int argc, char** argv)
 {
     for (int i = 1; i + 1 < argc; ++i) {
-        if (QString::fromLocal8Bit(argv[i]) == kChild) {
+        if (QString::fromLocal8Bit(argv[i]) == test::kExitChildArgument) {
             QApplication app(argc, argv);
             return runChild(app, QString::fromLocal8Bit(argv[i + 1]));
         }

@@ -19,6 +19,8 @@
 using namespace velorin;
 using namespace velorin::test;
 
+Q_DECLARE_METATYPE(velorin::test::Hostility)
+
 namespace {
 
 // Threads of this process now, from /proc.
@@ -139,6 +141,55 @@ private slots:
         processEvents(500);
         QCOMPARE(logs.messages(LogLevel::warning).count(QStringLiteral("[proxy] refused 5 request(s) without the proxy's token")), 1);
         QCOMPARE(m_proxy->unreportedRefusals(), 0);
+    }
+
+    // A stream has an idle limit only: a server silent for longer is given up, one that keeps
+    // sending, however slowly, is followed past that limit to the end.
+    void streamsHaveAnIdleLimitOnly_data()
+    {
+        QTest::addColumn<Hostility>("how");
+        QTest::addColumn<int>("byteIntervalMs");
+        QTest::addColumn<bool>("served");
+        QTest::newRow("silent before the head") << Hostility::silent << 0 << false;
+        QTest::newRow("silent mid-body") << Hostility::slow << 900 << false;
+        QTest::newRow("slow but steady") << Hostility::slow << 60 << true;
+    }
+    void streamsHaveAnIdleLimitOnly()
+    {
+        QFETCH(Hostility, how);
+        QFETCH(int, byteIntervalMs);
+        QFETCH(bool, served);
+        constexpr int kIdleMs = 300;
+        constexpr int kBodyBytes = 20; // at 60 ms a byte, four times the idle limit in all
+        HostileServer hostile;
+        hostile.misbehave("/s", how);
+        hostile.setSlowIntervalMs(byteIntervalMs);
+        hostile.setBodyBytes(kBodyBytes);
+        AudioProxyOptions options;
+        options.baseUrl = [&hostile] { return hostile.baseUrl(); };
+        options.saveWhenStreaming = [] { return false; };
+        options.streamIdleMs = kIdleMs;
+        m_proxy = std::make_unique<AudioProxy>(options);
+        QVERIFY(m_proxy->start());
+        LogCapture logs;
+        const QByteArray proxied = QUrl(m_proxy->proxyUrlFor(QUrl(hostile.baseUrl() + QStringLiteral("s"))))
+                                       .toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+        QElapsedTimer clock;
+        clock.start();
+        const RawResponse r = rawRequest(m_proxy->port(), "GET", proxied, {}, -1, 8000);
+        const bool wholeBody = r.status == 200 && r.complete && r.body == QByteArray(kBodyBytes, 'x');
+        QVERIFY2(wholeBody == served, r.raw.constData());
+        if (served) {
+            // past the idle limit several times over: no overall limit
+            QVERIFY2(clock.elapsed() > 3 * kIdleMs, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(!logs.contains(QStringLiteral("No data from the server"), true));
+        } else {
+            // given up soon after the server went quiet, with an error answer or a cut body
+            QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(r.status == 0 || r.status == 500 || !r.complete);
+            QVERIFY2(logs.waitFor(QStringLiteral("No data from the server for 300 ms"), 2000), qPrintable(logs.dump()));
+        }
+        QVERIFY(waitUntil([&] { return m_proxy->activeRequests() == 0; }, 3000));
     }
 
     // A 200 answer whose body is the server's XML error, though it says audio: never cached.

@@ -17,6 +17,13 @@ QByteArray libraryOf(const void* symbol)
     Dl_info info{};
     return dladdr(symbol, &info) && info.dli_fname ? QByteArray(info.dli_fname) : QByteArray();
 }
+
+// The system's libmpv, found through the loader as the program finds it.
+QByteArray systemLibmpv()
+{
+    void* lib = dlopen(("libmpv.so." + QByteArray::number(MPV_CLIENT_API_VERSION >> 16)).constData(), RTLD_LAZY | RTLD_LOCAL);
+    return lib ? libraryOf(dlsym(lib, "mpv_create")) : QByteArray();
+}
 } // namespace
 
 class TestLibmpvLoading : public QObject {
@@ -30,8 +37,8 @@ private slots:
         QTest::addColumn<QByteArray>("path");
         QTest::addColumn<bool>("loads");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("unset: the linked library") << QByteArray() << true << QString();
-        QTest::newRow("the system library by path") << libraryOf(reinterpret_cast<const void*>(&mpv_create)) << true << QString();
+        QTest::newRow("unset: the system library by name") << QByteArray() << true << QString();
+        QTest::newRow("the system library by path") << systemLibmpv() << true << QString();
         QTest::newRow("missing file") << QByteArray("/nonexistent/libmpv.so") << false << QStringLiteral("cannot load /nonexistent/libmpv.so");
         QTest::newRow("not libmpv") << libraryOf(reinterpret_cast<const void*>(&gnu_get_libc_version)) << false
                                     << QStringLiteral("lacks mpv_client_api_version");

@@ -8,6 +8,19 @@
 
 namespace velorin {
 
+namespace {
+AppModels::MakeHome& programHomeMaker()
+{
+    static AppModels::MakeHome make;
+    return make;
+}
+} // namespace
+
+void AppModels::setProgramHomeMaker(MakeHome make)
+{
+    programHomeMaker() = std::move(make);
+}
+
 AppModels::Sources AppModels::programSources()
 {
     Sources sources;
@@ -21,6 +34,7 @@ AppModels::Sources AppModels::programSources()
             co_return {};
         co_return co_await playlistsExt(server);
     };
+    sources.makeHome = programHomeMaker();
     sources.buildNumber = appGlobals().buildNumber;
     return sources;
 }
@@ -92,6 +106,19 @@ PlayingStateModel& AppModels::playingState()
     if (!m_playingState)
         m_playingState = std::make_unique<PlayingStateModel>(*m_sources.player);
     return *m_playingState;
+}
+
+QObject* AppModels::home()
+{
+    if (!m_home.model && m_sources.makeHome)
+        m_home = m_sources.makeHome();
+    return m_home.model.get();
+}
+
+void AppModels::clearHome()
+{
+    if (m_home.model && m_home.clear)
+        m_home.clear();
 }
 
 } // namespace velorin

@@ -29,7 +29,18 @@ class AppModels : public QObject {
     Q_PROPERTY(QObject* quote READ quoteObject CONSTANT)
     Q_PROPERTY(QObject* update READ updateObject CONSTANT)
     Q_PROPERTY(QObject* playingState READ playingStateObject CONSTANT)
+    Q_PROPERTY(QObject* home READ home CONSTANT)
 public:
+    // The home model lives with the home pages, a layer above these models: the pages' layer
+    // hands in how to make it and how to empty it.
+    struct HomeSlot {
+        std::unique_ptr<QObject> model;
+        std::function<void()> clear;
+    };
+    using MakeHome = std::function<HomeSlot()>;
+    // The maker programSources() uses; the program installs it before the shell is made.
+    static void setProgramHomeMaker(MakeHome make);
+
     // Where the models read from; the defaults are the program's own services.
     struct Sources {
         PlayerService* player = nullptr;
@@ -39,6 +50,7 @@ public:
         QuoteModel::FetchQuote fetchQuote;
         SongSuggestions::Load loadSuggestions;
         PlaylistsModel::Reload reloadPlaylists;
+        MakeHome makeHome;
         QString buildNumber;
     };
     static Sources programSources();
@@ -55,6 +67,10 @@ public:
     SongSuggestions& songSuggestions();
     PlaylistsModel& playlists();
     PlayingStateModel& playingState();
+    // Null when no maker was handed in.
+    QObject* home();
+    // Empties the home model, when it has been made.
+    void clearHome();
 
     // Whether the model of that type has been looked up yet.
     template <class Model>
@@ -79,6 +95,7 @@ private:
     std::unique_ptr<SongSuggestions> m_songSuggestions;
     std::unique_ptr<PlaylistsModel> m_playlists;
     std::unique_ptr<PlayingStateModel> m_playingState;
+    HomeSlot m_home;
 };
 
 template <class Model>

@@ -2,12 +2,14 @@
 
 #include "app/qml/qml_engine_setup.h"
 #include "app/router/app_router.h"
+#include "app/shell/shell_context.h"
 #include "app/screenshot.h"
 #include "app/startup/app_globals.h"
 #include "app/startup/command_line.h"
 #include "app/startup/init_globals.h"
 #include "app/startup/server_session_watcher.h"
 #include "app/startup/shell_services.h"
+#include "app/startup/startup_error.h"
 #include "app/startup/version_info.h"
 #include "app/startup/window_restore.h"
 #include "app/tray/tray_controller.h"
@@ -22,7 +24,6 @@
 #include "player/player_service.h"
 #include "player/queue/play_queue_controller.h"
 #include "player/queue/termination_signals.h"
-#include "server/sync/library_sync.h"
 #include "server/sync/library_sync_service.h"
 #include "settings/other_settings.h"
 #include "settings/preference_store.h"
@@ -32,8 +33,6 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QQmlApplicationEngine>
-#include <QQmlComponent>
-#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 
@@ -60,27 +59,22 @@ void logQtMessage(QtMsgType type, const QMessageLogContext&, const QString& mess
     }
 }
 
-// The error line over the window's content, for a start-up that could not finish.
-void showStartupError(QQmlEngine& engine, QQuickWindow& window, const QString& text)
+// libmpv, and the many codec libraries behind it, load once the window is on screen; a program
+// that cannot play says so on the console and stops.
+void loadPlayerLibraryAfterFirstFrame(QQuickWindow& window)
 {
-    QQmlComponent component(&engine);
-    component.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Controls\n"
-                                        "Label { objectName: \"startupError\"; anchors.centerIn: parent;"
-                                        " wrapMode: Text.Wrap; color: \"#c62828\"; font.pixelSize: 16 }"),
-                      QUrl());
-    auto* label = qobject_cast<QQuickItem*>(component.beginCreate(engine.rootContext()));
-    if (!label) {
-        logError(QStringLiteral("无法显示启动错误：") + component.errorString());
-        return;
-    }
-    label->setParent(window.contentItem());
-    label->setParentItem(window.contentItem());
-    label->setProperty("text", text);
-    component.completeCreate();
+    afterFirstFrame(window, [] {
+        QString error;
+        if (loadLibmpv(&error))
+            return;
+        logError(QStringLiteral("libmpv: ") + error);
+        std::fputs(qUtf8Printable(libmpvMissingBanner(error) + QLatin1Char('\n')), stderr);
+        QCoreApplication::exit(1);
+    });
 }
 
 // The "/" page's watcher: the home page creates it once the pages exist.
-void startSessionWatcher(QQuickWindow& window)
+void startSessionWatcher(QQmlEngine& engine, QQuickWindow& window)
 {
     SessionHooks hooks;
     QPointer<QQuickWindow> target(&window);
@@ -89,13 +83,16 @@ void startSessionWatcher(QQuickWindow& window)
             callback();
             return;
         }
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(target, &QQuickWindow::frameSwapped, target, [connection, callback] {
-            QObject::disconnect(*connection);
-            callback();
-        }, Qt::QueuedConnection);
+        afterFirstFrame(*target, std::move(callback));
     };
-    hooks.startLibrarySync = [] { spawn(syncLibrary(librarySyncService()), QStringLiteral("同步音乐库")); };
+    hooks.clearHomeModels = [] {
+        AppModels& models = ShellContext::instance().models();
+        models.clearHome();
+        models.playlists().setPlaylists({});
+    };
+    hooks.startLibrarySync = [&engine, target] {
+        spawn(syncLibraryShowingDatabaseErrors(librarySyncService(), engine, target), QStringLiteral("同步音乐库"));
+    };
     new ServerSessionWatcher(std::move(hooks), &window);
 }
 
@@ -119,11 +116,12 @@ QCoro::Task<> startUp(QQmlApplicationEngine& engine)
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     if (window) {
         reportFirstFrameIfAsked(*window);
+        loadPlayerLibraryAfterFirstFrame(*window);
         applyWindowFrame(*window, appGlobals().windowFrame);
         startShellServices(*qGuiApp, *window);
         if (!appGlobals().startupErrorText.isEmpty())
             showStartupError(engine, *window, appGlobals().startupErrorText);
-        startSessionWatcher(*window);
+        startSessionWatcher(engine, *window);
     }
     if (screenshot) {
         if (!screenshot->route.isEmpty())
@@ -171,12 +169,6 @@ int runMain(int argc, char* argv[])
     // Lets the desktop match the window to its launcher entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.velorin.Velorin"));
     QApplication::setWindowIcon(TrayController::appIcon());
-
-    QString mpvError;
-    if (!loadLibmpv(&mpvError)) {
-        std::fputs(qUtf8Printable(libmpvMissingBanner(mpvError) + QLatin1Char('\n')), stderr);
-        return 1;
-    }
 
     makeProfilePrivate();
     PreferenceStore::instance().open();

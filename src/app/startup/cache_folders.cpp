@@ -59,6 +59,11 @@ QCoro::Task<> createCacheFolders()
     logTrace(QStringLiteral("音乐文件保存路径: ") + g.defaultDownloadFolder);
 
     createTempCacheFolders(g.tempFolder);
+    co_return;
+}
+
+QCoro::Task<> tidyStoredFiles()
+{
     co_await enforceAudioCacheLimit(GlobalSettings::instance().transform.downloadLimit);
     co_await repairLocalSongPaths();
 }

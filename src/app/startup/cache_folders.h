@@ -5,9 +5,10 @@
 
 namespace velorin {
 
-// Sets the folder globals, creates the download, background and audio-cache folders, trims the
-// audio cache to its limit and repairs local songs whose cached file has gone.
+// Sets the folder globals and creates the download, background and audio-cache folders.
 QCoro::Task<> createCacheFolders();
+// Trims the audio cache to its limit and repairs local songs whose cached file has gone.
+QCoro::Task<> tidyStoredFiles();
 
 // <temp>/vl_caches, then <temp>/vl_caches/songs and <temp>/vl_caches/assets; no parents are made.
 void createTempCacheFolders(const QString& tempFolder);

@@ -145,6 +145,8 @@ QCoro::Task<> initGlobals()
         startupHooks().startDesktopLyricSync();
 
     co_await createCacheFolders();
+    // Database work, queued behind the index build of a first start: the window need not wait.
+    spawn(tidyStoredFiles(), QStringLiteral("整理缓存文件"));
     logInfo("应用初始化完毕");
 }
 

@@ -13,20 +13,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace velorin {
 namespace {
-
-// Runs `callback` once, after the window's next frame.
-template <class Callback>
-void afterFirstFrame(QQuickWindow& window, Callback callback)
-{
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [connection, callback] {
-        QObject::disconnect(*connection);
-        callback();
-    }, Qt::QueuedConnection);
-}
 
 // Holds the effect backend for as long as the window lives.
 class WindowEffectHolder : public QObject {
@@ -37,6 +27,19 @@ public:
 };
 
 } // namespace
+
+void afterFirstFrame(QQuickWindow& window, std::function<void()> callback)
+{
+    // Queued calls already posted outlive the disconnect: the flag keeps it to one run.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    auto ran = std::make_shared<bool>(false);
+    *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [connection, ran, callback] {
+        QObject::disconnect(*connection);
+        if (std::exchange(*ran, true))
+            return;
+        callback();
+    }, Qt::QueuedConnection);
+}
 
 void startShellServices(QGuiApplication& app, QQuickWindow& window)
 {

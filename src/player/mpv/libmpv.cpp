@@ -10,34 +10,16 @@ namespace velorin {
 
 namespace {
 
-LibmpvApi linkedApi()
+// The system's library of the client API this program is built against, opened by name: it is
+// loaded (with the codec libraries behind it) only when first needed, not with the program.
+QByteArray defaultLibrary()
 {
-    LibmpvApi api;
-    api.clientApiVersion = &mpv_client_api_version;
-    api.errorString = &mpv_error_string;
-    api.free = &mpv_free;
-    api.create = &mpv_create;
-    api.initialize = &mpv_initialize;
-    api.terminateDestroy = &mpv_terminate_destroy;
-    api.setOptionString = &mpv_set_option_string;
-    api.command = &mpv_command;
-    api.setProperty = &mpv_set_property;
-    api.setPropertyString = &mpv_set_property_string;
-    api.getProperty = &mpv_get_property;
-    api.getPropertyString = &mpv_get_property_string;
-    api.observeProperty = &mpv_observe_property;
-    api.requestLogMessages = &mpv_request_log_messages;
-    api.waitEvent = &mpv_wait_event;
-    api.setWakeupCallback = &mpv_set_wakeup_callback;
-    api.hookAdd = &mpv_hook_add;
-    api.hookContinue = &mpv_hook_continue;
-    api.freeNodeContents = &mpv_free_node_contents;
-    return api;
+    return "libmpv.so." + QByteArray::number(MPV_CLIENT_API_VERSION >> 16);
 }
 
 LibmpvApi& current()
 {
-    static LibmpvApi api = linkedApi();
+    static LibmpvApi api;
     return api;
 }
 
@@ -89,6 +71,12 @@ bool loadFrom(const QByteArray& path, LibmpvApi* api, QString* error)
 
 const LibmpvApi& libmpv()
 {
+    if (!current().create) {
+        // A player made before start-up loaded the library: load it now. A failure leaves
+        // the table empty, which the engine reports.
+        QString ignored;
+        loadLibmpv(&ignored);
+    }
     return current();
 }
 
@@ -98,9 +86,11 @@ bool loadLibmpv(QString* error)
     // object has already set the user's locale by the time start-up gets here.
     std::setlocale(LC_NUMERIC, "C");
     QString reason;
-    LibmpvApi api = linkedApi();
-    const QByteArray path = qgetenv("LIBMPV_LIBRARY_PATH");
-    if (!path.isEmpty() && !loadFrom(path, &api, &reason)) {
+    LibmpvApi api;
+    QByteArray path = qgetenv("LIBMPV_LIBRARY_PATH");
+    if (path.isEmpty())
+        path = defaultLibrary();
+    if (!loadFrom(path, &api, &reason)) {
         if (error)
             *error = reason;
         return false;

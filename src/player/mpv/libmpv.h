@@ -6,8 +6,9 @@
 
 namespace velorin {
 
-// The libmpv entry points the player uses. By default they are the linked library's; when
-// LIBMPV_LIBRARY_PATH names a library, loadLibmpv resolves them from that file instead.
+// The libmpv entry points the player uses, resolved at run time from the system's library
+// ("libmpv.so.<client API major>"), or from the file LIBMPV_LIBRARY_PATH names. The program
+// is not linked to libmpv: its codec libraries load after the window is up.
 struct LibmpvApi {
     decltype(&mpv_client_api_version) clientApiVersion = nullptr;
     decltype(&mpv_error_string) errorString = nullptr;
@@ -30,7 +31,8 @@ struct LibmpvApi {
     decltype(&mpv_free_node_contents) freeNodeContents = nullptr;
 };
 
-// The table in use: the linked library's until loadLibmpv picks another.
+// The table in use: the one the last successful loadLibmpv resolved. Loads the library on the
+// first use when that has not happened; empty (null entries) when it cannot be loaded.
 const LibmpvApi& libmpv();
 
 // Makes libmpv ready for use (call it after the application object exists): sets LC_NUMERIC

@@ -65,6 +65,8 @@ QList<AudioDevice> parseDevices(const mpv_node& node)
 MpvEngine::MpvEngine(const Options& options, QObject* parent) : QObject(parent)
 {
     const LibmpvApi& api = libmpv();
+    if (!api.create)
+        throw std::runtime_error("libmpv could not be loaded");
     m_handle = api.create();
     if (!m_handle)
         throw std::runtime_error("mpv_create failed");

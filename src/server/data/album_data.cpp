@@ -88,6 +88,12 @@ QCoro::Task<PagedResult<AlbumRow>> albumsExt(std::shared_ptr<MusicService> serve
         options.page, options.pageSize, options.sortTypes, scope.serverType);
 }
 
+QCoro::Task<PagedResult<AlbumRow>> serverAlbumsPage(std::shared_ptr<MusicService> server, AlbumsOptions options)
+{
+    const ServerScope scope = scopeOf(*server);
+    co_return co_await albumsFromServer(server, scope, std::move(options));
+}
+
 QCoro::Task<PagedResult<AlbumRow>> localAlbumsPage(QList<FilterItem> filters, int page, int pageSize,
     QList<SortType> sortTypes, std::optional<QString> serverType)
 {

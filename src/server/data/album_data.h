@@ -24,6 +24,9 @@ struct AlbumsOptions {
 // One album page: from the server in direct mode or when forced (stored whole, so cached
 // cover fields are cleared), else, or when that fails, from the database.
 QCoro::Task<PagedResult<AlbumRow>> albumsExt(std::shared_ptr<MusicService> server, AlbumsOptions options = {});
+// One album page from the server alone, stored as albumsExt stores it. A failure is raised:
+// for lists the database cannot answer (a genre's albums), its whole library is no answer.
+QCoro::Task<PagedResult<AlbumRow>> serverAlbumsPage(std::shared_ptr<MusicService> server, AlbumsOptions options);
 // Page size 0 reads every row. `serverType` picks the rating scale (the current kind when absent).
 QCoro::Task<PagedResult<AlbumRow>> localAlbumsPage(QList<FilterItem> filters, int page, int pageSize,
     QList<SortType> sortTypes, std::optional<QString> serverType = std::nullopt);
