@@ -34,7 +34,7 @@ PagedResult<T> pageOf(QList<T> items, std::optional<qint64> total, qint64 page, 
 template <typename T>
 bool hasMorePages(const PagedResult<T>& result)
 {
-    if (result.pageSize == 0)
+    if (result.pageSize <= 0)
         return false;
     if (!result.total)
         return !result.items.isEmpty();

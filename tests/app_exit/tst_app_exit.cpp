@@ -14,6 +14,7 @@
 #include "support/queue_songs.h"
 #include "support/run_task.h"
 #include "support/temp_app_folder.h"
+#include "support/xvfb_display.h"
 
 #include "fake_tray_watcher.h"
 
@@ -130,30 +131,10 @@ private slots:
         if (!QDBusConnection::sessionBus().isConnected())
             QSKIP("needs a session bus: run under dbus-run-session");
         // The tray speaks to the bus only on a real windowing platform: a private X server.
-        m_xvfb.setProgram(QStringLiteral("Xvfb"));
-        m_xvfb.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                             QStringLiteral("1280x800x24")});
-        m_xvfb.start();
-        if (!m_xvfb.waitForStarted(5000))
+        const QString failure = m_x.start();
+        if (failure.startsWith(QLatin1String("Xvfb did not start")))
             QSKIP("Xvfb is not installed");
-        QByteArray out;
-        for (int i = 0; i < 100 && !out.contains('\n'); ++i) {
-            m_xvfb.waitForReadyRead(100);
-            out += m_xvfb.readAllStandardOutput();
-        }
-        QVERIFY2(out.contains('\n'), "Xvfb gave no display");
-        m_display = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
-    }
-
-    void cleanupTestCase()
-    {
-        if (m_xvfb.state() != QProcess::NotRunning) {
-            m_xvfb.terminate();
-            if (!m_xvfb.waitForFinished(5000))
-                m_xvfb.kill();
-            m_xvfb.waitForFinished(5000);
-        }
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void everyExitSavesTheQueue_data()
@@ -178,13 +159,7 @@ private slots:
         }
 
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
-        // libxkbcommon-x11 hands strndup buffers without a terminator, which strict string checks flag
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=1"));
-        child.setProcessEnvironment(env);
+        child.setProcessEnvironment(m_x.programEnvironment());
         child.setProgram(QCoreApplication::applicationFilePath());
         child.setArguments({test::kExitChildArgument, folder.root()});
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -226,8 +201,7 @@ private slots:
     }
 
 private:
-    QProcess m_xvfb;
-    QString m_display;
+    test::XvfbDisplay m_x;
 };
 
 int main(int argc, char** argv)

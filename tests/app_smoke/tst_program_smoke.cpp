@@ -14,6 +14,7 @@
 #include "support/fake_player_backend.h"
 #include "support/queue_songs.h"
 #include "support/run_task.h"
+#include "support/xvfb_display.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -128,39 +129,13 @@ private slots:
         probe.close();
         writeProfile(deadPort);
 
-        m_xvfb.setProgram(QStringLiteral("Xvfb"));
-        m_xvfb.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                             QStringLiteral("1280x800x24")});
-        m_xvfb.start();
-        QVERIFY2(m_xvfb.waitForStarted(5000), "Xvfb did not start");
-        QByteArray out;
-        for (int i = 0; i < 100 && !out.contains('\n'); ++i) {
-            m_xvfb.waitForReadyRead(100);
-            out += m_xvfb.readAllStandardOutput();
-        }
-        QVERIFY2(out.contains('\n'), "Xvfb gave no display");
-        m_display = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
-    }
-
-    void cleanupTestCase()
-    {
-        if (m_xvfb.state() != QProcess::NotRunning) {
-            m_xvfb.terminate();
-            if (!m_xvfb.waitForFinished(5000))
-                m_xvfb.kill();
-            m_xvfb.waitForFinished(5000);
-        }
+        const QString failure = m_x.start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void windowShowsAndSigtermSavesTheQueue()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
-        // libxkbcommon-x11 hands strndup buffers without a terminator, which strict string checks flag
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=1"));
+        const QProcessEnvironment env = m_x.programEnvironment();
 
         QProcess program;
         program.setProcessEnvironment(env);
@@ -196,7 +171,7 @@ private slots:
             int code = -1;
             run(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
                                            QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-video_size"),
-                                           QStringLiteral("1280x800"), QStringLiteral("-i"), m_display,
+                                           QStringLiteral("1280x800"), QStringLiteral("-i"), m_x.display(),
                                            QStringLiteral("-frames:v"), QStringLiteral("1"), shot}, env, &code);
             QCOMPARE(code, 0);
             colours = coloursIn(QImage(shot));
@@ -227,8 +202,7 @@ private slots:
 
 private:
     QTemporaryDir m_home;
-    QProcess m_xvfb;
-    QString m_display;
+    test::XvfbDisplay m_x;
 };
 
 int main(int argc, char** argv)

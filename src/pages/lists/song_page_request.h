@@ -53,19 +53,6 @@ SongPagePlan planSongPage(const SongPageRequest& request, const SortTypeSettings
 // The loader of every list: the plan carried out against the current server and the database.
 QCoro::Task<std::optional<SongPage>> fetchSongListPage(SongPageRequest request);
 
-// Whether another page follows this one.
-template <typename T>
-bool hasMorePages(const PagedResult<T>& result)
-{
-    if (result.pageSize <= 0)
-        return false;
-    if (!result.total)
-        return !result.items.isEmpty();
-    if (result.pageSize * result.page >= *result.total)
-        return false;
-    return result.items.size() >= result.pageSize;
-}
-
 // The search text as a keyword filter narrows a song by title, then album, then the artist
 // names joined with "/": a plain substring test.
 bool songMatchesKeyword(const QString& keyword, const SongRow& song);
