@@ -41,6 +41,13 @@ public:
     // The footer of a paged list: the error, else the loading text, else the end of the list
     // (the quote when one was fetched, else the list-ending tip of the settings, else "No more data").
     Q_INVOKABLE static QString loadMoreText(bool failed, bool loading, const QString& quote);
+
+    // Server actions on songs and the artist page opener.
+    static QString offlineOperationRefused();
+    static QString operationFailed();
+    static QString operationSuccessful();
+    static QString requestResourceNotFound();
+    static QString failedToGetArtistInfo();
 };
 
 } // namespace velorin

@@ -7,6 +7,8 @@
 // A singleton that hands out the program's one object forwards its create() here: Qt 6.4 builds
 // a fresh object for any default-constructible type unless the wrapper has create().
 
+#include "app/covers/cover_source.h"
+#include "app/covers/playing_cover_controller.h"
 #include "app/flags/app_flags.h"
 #include "app/shell/shell_context.h"
 #include "app/theme/app_theme.h"
@@ -180,6 +182,20 @@ struct ShellContextForeign {
     QML_SINGLETON
 public:
     static velorin::ShellContext* create(QQmlEngine* qml, QJSEngine* js) { return velorin::ShellContext::create(qml, js); }
+};
+
+// Covers.
+struct CoverSourceForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::CoverSource)
+    QML_NAMED_ELEMENT(CoverSource)
+};
+
+struct PlayingCoverControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::PlayingCoverController)
+    QML_NAMED_ELEMENT(PlayingCoverController)
+    QML_UNCREATABLE("made by the program")
 };
 
 } // namespace velorin::qml
