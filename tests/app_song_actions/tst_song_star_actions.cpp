@@ -6,11 +6,11 @@
 #include "components/toast/toast_center.h"
 #include "database/song_store.h"
 #include "player/queue/library_item_changed_event.h"
-#include "server/config/music_service_config.h"
-#include "server/config/server_config_list.h"
 #include "server/errors/ms_error_info.h"
 #include "server/http/http_error.h"
 #include "server/music_service_manager.h"
+#include "model/app_localizations.h"
+#include "support/current_server_fixture.h"
 #include "support/database_fixture.h"
 #include "support/run_task.h"
 #include "support/stub_music_service.h"
@@ -56,12 +56,6 @@ public:
     }
 };
 
-std::shared_ptr<StarService>& lastClient()
-{
-    static std::shared_ptr<StarService> client;
-    return client;
-}
-
 // What the user saw and what the pages were told, in order.
 struct Observed {
     QStringList loading;
@@ -102,9 +96,9 @@ class TestSongStarActions : public QObject {
     Q_OBJECT
 
     std::unique_ptr<DatabaseFixture> fixture;
-    std::unique_ptr<MusicServiceConfig> config;
+    std::unique_ptr<CurrentServerFixture> server;
 
-    StarService& client() { return *lastClient(); }
+    StarService& client() { return static_cast<StarService&>(*server->client()); }
 
     QVariant starredOf(const QString& itemId)
     {
@@ -114,49 +108,25 @@ class TestSongStarActions : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        registerMusicServiceFactory(MusicServerType::subsonic, [](ServerConfig& server, HttpClient* http) {
-            lastClient() = std::make_shared<StarService>(MusicServerType::subsonic, server, http);
-            return lastClient();
-        });
-    }
-
     void init()
     {
+        setAppLocale(QLocale(QLocale::English));
         fixture = std::make_unique<DatabaseFixture>();
         QList<SongRow> rows;
         for (const char* id : {"a", "b", "c"})
             rows << SongRow::fromServer(fixtureSong(QString::fromLatin1(id)));
         runTask(saveSongs(rows));
-        MusicServiceConfig::Identity identity{QStringLiteral("dev"), QStringLiteral("Velorin"), QStringLiteral("1.0.0"),
-                                              QStringLiteral("pc"), QStringLiteral("Linux"), QStringLiteral("pc")};
-        config = std::make_unique<MusicServiceConfig>(identity, std::nullopt, std::vector<std::shared_ptr<ServerConfig>>{});
-        auto credentials = std::make_shared<ServerCredentials>();
-        credentials->username = QStringLiteral("ann");
-        ServerConfig::Options options;
-        options.id = QStringLiteral("S1");
-        addServer(*config,
-                  ServerConfig::create(MusicServerType::subsonic, {HostInfo{QStringLiteral("http://127.0.0.1:9/"), true}},
-                                       {credentials}, options),
-                  true);
-        musicServiceManager().loadConfig(*config);
-        QVERIFY(lastClient());
-        NetworkState::instance().setOfflineMode(false);
-        NetworkState::instance().onConnectivityChanged({ConnectivityType::ethernet});
+        server = std::make_unique<CurrentServerFixture>([](ServerConfig& config, HttpClient* http) {
+            return std::make_shared<StarService>(MusicServerType::subsonic, config, http);
+        });
+        QVERIFY(server->client());
     }
 
     void cleanup()
     {
         appEventBus().drain();
         ToastCenter::instance().hideLoading();
-        static const auto spare = std::make_unique<MusicServiceConfig>(
-            MusicServiceConfig::Identity{QStringLiteral("d"), QStringLiteral("Velorin"), QStringLiteral("1"),
-                                         QStringLiteral("pc"), QStringLiteral("Linux"), QStringLiteral("pc")},
-            std::nullopt, std::vector<std::shared_ptr<ServerConfig>>{});
-        musicServiceManager().loadConfig(*spare);
-        lastClient().reset();
-        config.reset();
+        server.reset();
         fixture.reset();
     }
 

@@ -79,20 +79,38 @@ QString ImageCache::endingForContentType(const QByteArray& contentType)
     return QStringLiteral(".img");
 }
 
+QHash<QString, QString>& ImageCache::index() const
+{
+    if (!m_index) {
+        m_index.emplace();
+        for (const QString& name : QDir(m_options.folder).entryList(QDir::Files)) {
+            const qsizetype dot = name.indexOf(u'.');
+            if (dot > 0)
+                m_index->insert(name.left(dot), name);
+        }
+    }
+    return *m_index;
+}
+
 std::optional<QString> ImageCache::storedFile(const QString& key) const
 {
-    const QDir dir(m_options.folder);
-    const QStringList found = dir.entryList({md5Hex(key) + QStringLiteral(".*")}, QDir::Files);
-    for (const QString& name : found)
-        if (!name.endsWith(QLatin1String(".part")))
-            return dir.filePath(name);
-    return std::nullopt;
+    const auto found = index().constFind(md5Hex(key));
+    if (found == index().cend())
+        return std::nullopt;
+    const QString path = QDir(m_options.folder).filePath(*found);
+    if (!QFileInfo::exists(path)) {
+        index().remove(md5Hex(key));
+        return std::nullopt;
+    }
+    return path;
 }
 
 void ImageCache::remove(const QString& key)
 {
+    const QString digest = md5Hex(key);
+    index().remove(digest);
     const QDir dir(m_options.folder);
-    for (const QString& name : dir.entryList({md5Hex(key) + QStringLiteral(".*")}, QDir::Files))
+    for (const QString& name : dir.entryList({digest + QStringLiteral(".*")}, QDir::Files))
         QFile::remove(dir.filePath(name));
 }
 
@@ -160,10 +178,12 @@ QString ImageCache::store(const QString& key, const QByteArray& body, const QByt
 {
     QDir().mkpath(m_options.folder);
     remove(key);
-    const QString path = QDir(m_options.folder).filePath(md5Hex(key) + endingForContentType(contentType));
+    const QString name = md5Hex(key) + endingForContentType(contentType);
+    const QString path = QDir(m_options.folder).filePath(name);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(body) != body.size() || !out.commit())
         return {};
+    index().insert(md5Hex(key), name);
     evict();
     return path;
 }
@@ -172,8 +192,11 @@ void ImageCache::evict()
 {
     QFileInfoList files = QDir(m_options.folder).entryInfoList(QDir::Files, QDir::Time);
     // newest first: what lies beyond the limit is the oldest
-    for (qsizetype i = m_options.maxFiles; i < files.size(); ++i)
+    for (qsizetype i = m_options.maxFiles; i < files.size(); ++i) {
+        const QString name = files.at(i).fileName();
+        index().remove(name.left(name.indexOf(u'.')));
         QFile::remove(files.at(i).absoluteFilePath());
+    }
 }
 
 } // namespace velorin

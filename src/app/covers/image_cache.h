@@ -52,10 +52,13 @@ private:
     QCoro::Task<QString> fetch(QUrl url, QString key, HeaderList headers);
     QString store(const QString& key, const QByteArray& body, const QByteArray& contentType);
     void evict();
+    // File names by key digest, read from the folder once: a look-up never lists the folder.
+    QHash<QString, QString>& index() const;
 
     ImageCacheOptions m_options;
     HttpClient* m_client;
     QHash<QString, QPointer<Download>> m_running;
+    mutable std::optional<QHash<QString, QString>> m_index;
 };
 
 } // namespace velorin
