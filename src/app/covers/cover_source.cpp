@@ -7,6 +7,7 @@
 #include "model/background_task_event.h"
 #include "server/config/music_server_settings.h"
 #include "server/config/music_service_config.h"
+#include "server/music_service_manager.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -128,7 +129,13 @@ QString CoverSource::identity() const
 {
     if (!m_source.isEmpty())
         return QStringLiteral("source|") + m_source;
-    return QStringList{nameOf(m_request.type), m_serverId, m_request.id, m_request.coverArtId, m_request.album,
+    // Without its own server the item belongs to the current one, which may change.
+    QString server = m_serverId;
+    if (server.isEmpty()) {
+        if (const MusicServiceConfig* config = musicServiceManager().configuration())
+            server = config->currentServerId.value_or(QString());
+    }
+    return QStringList{nameOf(m_request.type), server, m_request.id, m_request.coverArtId, m_request.album,
                        m_request.artist}
         .join(u'|');
 }
