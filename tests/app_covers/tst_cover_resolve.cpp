@@ -2,6 +2,7 @@
 #include "app/covers/custom_cover_url.h"
 #include "app/covers/resolve_cover.h"
 #include "base/md5_hex.h"
+#include "server/http/http_error.h"
 #include "fakes/subsonic/client_fixture.h"
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
@@ -333,6 +334,38 @@ private slots:
         QCOMPARE(QDir(folder->temp() + "/small").entryList(QDir::Files).size(), 3);
         QVERIFY(!QFile::exists(files[0]));
         QVERIFY(QFile::exists(files[4]));
+    }
+
+    void overlappingRequestsShareOneDownload()
+    {
+        server->route("GET", "/slow", FakeReply::ok(pngBytes(), "image/png").delayed(200));
+        auto fetch = [this]() -> QCoro::Task<QString> {
+            co_return co_await cache->file(server->url("/slow"), QStringLiteral("slow"), {});
+        };
+        QCoro::Task<QString> first = fetch();
+        QCoro::Task<QString> second = fetch();
+        const QString a = runTask(std::move(first));
+        const QString b = runTask(std::move(second));
+        QCOMPARE(a, b);
+        QCOMPARE(server->requestCount("/slow"), 1);
+
+        // a failing download fails every waiter, and the next request asks again
+        server->route("GET", "/down", FakeReply::withStatus(502).delayed(200));
+        auto broken = [this]() -> QCoro::Task<bool> {
+            try {
+                co_await cache->file(server->url("/down"), QStringLiteral("down"), {});
+            } catch (const HttpError&) {
+                co_return false;
+            }
+            co_return true;
+        };
+        QCoro::Task<bool> one = broken();
+        QCoro::Task<bool> two = broken();
+        QVERIFY(!runTask(std::move(one)));
+        QVERIFY(!runTask(std::move(two)));
+        QCOMPARE(server->requestCount("/down"), 1);
+        QVERIFY(!runTask(broken()));
+        QCOMPARE(server->requestCount("/down"), 2);
     }
 
     void staleFilesAreFetchedAgain()

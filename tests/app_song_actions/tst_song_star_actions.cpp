@@ -10,9 +10,12 @@
 #include "server/http/http_error.h"
 #include "server/music_service_manager.h"
 #include "model/app_localizations.h"
+#include "player/player_service.h"
+#include "player/queue/play_queue_controller.h"
 #include "support/current_server_fixture.h"
 #include "support/database_fixture.h"
 #include "support/run_task.h"
+#include "support/queue_songs.h"
 #include "support/stub_music_service.h"
 
 #include <QTest>
@@ -219,6 +222,46 @@ private slots:
         QCOMPARE(client().calls, QStringList{"rate:a:4"});
         QCOMPARE(seen.changedSongs.size(), 1);
         QCOMPARE(seen.changedSongs.first().id, QStringLiteral("a"));
+    }
+
+    void theStarOfThePlayingSongReachesThePlayer()
+    {
+        static PlayQueueController* controller = nullptr;
+        if (!controller) {
+            PlayQueueController::Hooks hooks;
+            hooks.activePlayer = [] { return nullptr; };
+            hooks.trimSongCache = []() -> QCoro::Task<> { co_return; };
+            controller = &installPlayQueueController(PlayerService::instance(), std::move(hooks));
+        }
+        QList<SongRow> rows;
+        for (const char* id : {"a", "b"})
+            rows << runTask(songByServerItemId(QStringLiteral("S1"), QString::fromLatin1(id))).value();
+        runTask(controller->playPlayQueue(pageQueue(itemsOf(rows), 1)));
+        QTRY_COMPARE(controller->currentItem().value_or(QueueItem{}).itemId, QStringLiteral("b"));
+        QTRY_VERIFY(controller->lastAnnouncedItem().has_value());
+        QVERIFY(!controller->lastAnnouncedItem()->starred);
+
+        // another song changes nothing for the player; the playing one is announced again, starred
+        QVERIFY(runTask(setSongsStarred(true, {"a"})));
+        QVERIFY(!controller->lastAnnouncedItem()->starred);
+        QVERIFY(runTask(setSongsStarred(true, {"a", "b"})));
+        QTRY_VERIFY(controller->lastAnnouncedItem()->starred);
+
+        // Ctrl + L flips it back and says so
+        Observed seen;
+        QString success;
+        const QMetaObject::Connection watch = connect(ToastCenter::instance().notifications(), &QAbstractItemModel::rowsInserted,
+                                                      this, [&] {
+            NotificationList* list = ToastCenter::instance().notifications();
+            success = list->data(list->index(list->rowCount() - 1), NotificationList::MessageRole).toString();
+        });
+        runTask(toggleCurrentSongStarred());
+        disconnect(watch);
+        QCOMPARE(client().calls.last(), QStringLiteral("unstar:b"));
+        QVERIFY(starredOf("b").isNull());
+        QTRY_VERIFY(!controller->lastAnnouncedItem()->starred);
+        QCOMPARE(success, QStringLiteral("Operation successful"));
+        controller->clearQueue();
     }
 
     void serverActionFailuresAreShown_data()
