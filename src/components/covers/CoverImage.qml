@@ -12,8 +12,9 @@ import Velorin
 //     source: a file path, file:// URL or http(s) URL of a picture.
 //   Look: size (edge length; the picture is decoded at size × device pixel ratio, off the UI
 //     thread), radius (corners), fillMode (default Image.PreserveAspectFit; with a radius the
-//     picture always fills the box), color (box colour behind the picture and of the default
-//     placeholder), placeholder (a Component shown while there is no picture).
+//     picture always fills the box), horizontalAlignment / verticalAlignment (where a fitted
+//     picture sits, default centre), color (box colour behind the picture and of the default
+//     placeholder), placeholder (a Component shown while there is no picture or it loads).
 //   lazy: start loading 400 ms after creation (long lists that scroll past quickly).
 //   Read: loading, hasCover, file (the cached picture file, "" when none).
 //   coverLoaded(string file): a picture file came for the current item.
@@ -34,6 +35,8 @@ Item {
     property real size: 48
     property real radius: 0
     property int fillMode: Image.PreserveAspectFit
+    property int horizontalAlignment: Image.AlignHCenter
+    property int verticalAlignment: Image.AlignVCenter
     property color color: AppTheme.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.06)
     property Component placeholder: null
 
@@ -78,6 +81,8 @@ Item {
               : state.imageSource
         sourceSize: Qt.size(Math.ceil(root.width * scale), Math.ceil(root.height * scale))
         fillMode: root.radius > 0 ? Image.Stretch : root.fillMode
+        horizontalAlignment: root.horizontalAlignment
+        verticalAlignment: root.verticalAlignment
         asynchronous: true
         cache: true
         smooth: true
