@@ -75,10 +75,10 @@ private slots:
         QFETCH(bool, scrolls);
         QmlTestView view({400, 100});
         QVERIFY(view.load(QStringLiteral(
-            "MarqueeText { width: 300; height: 20\n"
-            "  content: Component { Rectangle { implicitWidth: %1; implicitHeight: 20; color: 'red' } } }")
+            "Item { MarqueeText { objectName: 'marquee'; width: 300; height: 20\n"
+            "  content: Component { Rectangle { implicitWidth: %1; implicitHeight: 20; color: 'red' } } } }")
                               .arg(contentWidth)));
-        QQuickItem* marquee = view.root();
+        QQuickItem* marquee = view.get(QStringLiteral("marquee"));
         QObject* delay = marquee->findChild<QObject*>(QStringLiteral("marqueeStartDelay"));
         QObject* scroll = marquee->findChild<QObject*>(QStringLiteral("marqueeScroll"));
         QVERIFY(delay && scroll);
@@ -266,6 +266,8 @@ private slots:
         QQuickItem* section = nullptr;
         QVERIFY(waitUntil([&] { return (section = view.find(QStringLiteral("filterSection"), true)) != nullptr; }));
         QCOMPARE(section->height(), height);
+        // The sheet has slid in.
+        QVERIFY(waitUntil([&] { return QmlTestView::sceneRect(section).bottom() <= window.height() + 0.5; }));
         QCOMPARE(view.get(QStringLiteral("filterSectionList"))->property("interactive").toBool(), interactive);
         const QList<QQuickItem*> rows = view.findAll(QStringLiteral("filterOption"), true);
         QVERIFY(rows.size() >= 3);
