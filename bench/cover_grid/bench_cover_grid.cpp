@@ -1,7 +1,7 @@
 // Scrolling a grid of 500 cover cards from top to bottom on the offscreen platform: the time of
 // every frame (from one frame's swap to the next, a new frame asked for at once), with covers
 // read from a folder of small PNGs the benchmark writes first.
-//   bench_cover_grid [--runs N] [--cards N] [--step PX]
+//   bench_cover_grid [--runs N] [--cards N] [--step PX] [--snapshot OUT.png]
 #include "support/qml_test_view.h"
 
 #include <QCommandLineParser>
@@ -107,6 +107,7 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("runs"), QStringLiteral("scrolls"), QStringLiteral("N"), QStringLiteral("3")});
     parser.addOption({QStringLiteral("cards"), QStringLiteral("cards in the grid"), QStringLiteral("N"), QStringLiteral("500")});
     parser.addOption({QStringLiteral("step"), QStringLiteral("px scrolled a frame"), QStringLiteral("PX"), QStringLiteral("40")});
+    parser.addOption({QStringLiteral("snapshot"), QStringLiteral("saves the grid's first screenful"), QStringLiteral("PNG")});
     parser.process(app);
     const int runs = parser.value(QStringLiteral("runs")).toInt();
     const int cards = parser.value(QStringLiteral("cards")).toInt();
@@ -147,6 +148,13 @@ Rectangle {
 })");
     if (!view.load(qml, {{QStringLiteral("covers"), covers}, {QStringLiteral("cards"), cards}}))
         return 1;
+
+    if (parser.isSet(QStringLiteral("snapshot"))) {
+        QEventLoop settle;
+        QTimer::singleShot(800, &settle, &QEventLoop::quit);
+        settle.exec();
+        view.savePng(parser.value(QStringLiteral("snapshot")));
+    }
 
     QList<double> averages;
     QList<double> maxima;
