@@ -1,3 +1,4 @@
+#include "app/router/app_router.h"
 #include "base/network_state.h"
 #include "components/rows/song_tile_look.h"
 #include "components/rows/song_tiles.h"
@@ -338,6 +339,34 @@ private slots:
         const PageInfo info = folderPageInfo(QStringLiteral("f9"), QStringLiteral("Jazz"));
         QCOMPARE(info.toJson(), (QVariantMap{{"type", "folder"}, {"pageTitle", "Jazz"}, {"pageSubTitle", ""},
                                              {"id", "f9"}, {"isSmartPlaylist", "false"}}));
+    }
+
+    void folderRowTap_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("opens the folder's songs") << true;
+        QTest::newRow("multi-select: no reaction") << false;
+    }
+
+    void folderRowTap()
+    {
+        QFETCH(bool, enabled);
+        AppRouter& router = AppRouter::instance();
+        router.go(QStringLiteral("/"));
+        QmlTestView view({600, 100});
+        QVERIFY(view.load(QStringLiteral("FolderTile { width: 600; folderId: 'f 9&x'; folderName: 'Jazz & Blues'; enabled: %1 }")
+                              .arg(enabled ? "true" : "false")));
+        view.click(view.get(QStringLiteral("folderTileName")));
+        QTest::qWait(20);
+        if (!enabled) {
+            QCOMPARE(router.depth(), 1);
+            return;
+        }
+        QCOMPARE(router.depth(), 2);
+        QCOMPARE(router.top().settings.name, std::optional<QString>(QStringLiteral("songs")));
+        QCOMPARE(PageInfo::fromMap(router.top().properties.value(QStringLiteral("pageInfo")).toMap()),
+                 folderPageInfo(QStringLiteral("f 9&x"), QStringLiteral("Jazz & Blues")));
+        router.go(QStringLiteral("/"));
     }
 
     // Server and tag texts are shown as they are: markup in a title stays visible text.

@@ -22,7 +22,7 @@ Item {
         objectName: "reorderableRowBackground"
         anchors.fill: parent
         visible: row.dragState !== "placeholder"
-        color: row.dragState === "proxy" ? Qt.darker(row.rowColor, 1.04) : row.rowColor
+        color: row.dragState !== "proxy" ? row.rowColor : AppTheme.dark ? Qt.rgba(1, 1, 1, 0.14) : "#F2F2F2"
         border.width: 0
     }
     Rectangle {

@@ -122,15 +122,15 @@ FocusScope {
             Rectangle {
                 objectName: "songTileDiscBadge"
                 visible: number.visible && look.discBadge !== ""
-                anchors { right: parent.right; top: parent.top; topMargin: 10 }
-                width: Math.max(12, badgeText.implicitWidth + 4)
-                height: 12
-                radius: 6
+                anchors { left: number.horizontalCenter; leftMargin: 3; bottom: number.top; bottomMargin: -4 }
+                width: Math.max(14, badgeText.implicitWidth + 6)
+                height: 14
+                radius: 7
                 color: Qt.rgba(accentColor.r, accentColor.g, accentColor.b, 0.5)
                 Text {
                     id: badgeText
                     anchors.centerIn: parent
-                    font.pixelSize: 8
+                    font.pixelSize: 9
                     color: "white"
                     textFormat: Text.PlainText
                     text: look.discBadge
@@ -219,6 +219,10 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             width: 36
             height: 36
+            background: Rectangle {
+                radius: 18
+                color: more.hovered ? Qt.rgba(textColor.r, textColor.g, textColor.b, 0.08) : "transparent"
+            }
             contentItem: Text {
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
