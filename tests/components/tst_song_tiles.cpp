@@ -8,6 +8,8 @@
 #include "support/run_task.h"
 #include "support/temp_app_folder.h"
 
+#include <QPointer>
+
 #include <QFile>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -15,6 +17,7 @@
 
 using namespace velorin;
 using velorin::test::QmlTestView;
+using velorin::test::waitUntil;
 
 namespace {
 
@@ -367,6 +370,40 @@ private slots:
         QCOMPARE(PageInfo::fromMap(router.top().properties.value(QStringLiteral("pageInfo")).toMap()),
                  folderPageInfo(QStringLiteral("f 9&x"), QStringLiteral("Jazz & Blues")));
         router.go(QStringLiteral("/"));
+    }
+
+    // The card's placeholder shows until its cover is drawn; a cover that fails to load leaves it.
+    void coverCardPlaceholder_data()
+    {
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<bool>("placeholder");
+        QTest::newRow("no cover control") << "" << true;
+        QTest::newRow("a drawn control") << "coverDelegate: Component { Rectangle { color: 'red' } }" << false;
+        QTest::newRow("picture that does not load")
+            << "coverDelegate: Component { Image { source: 'file:///nonexistent/cover.png' } }" << true;
+    }
+
+    void coverCardPlaceholder()
+    {
+        QFETCH(QString, slot);
+        QFETCH(bool, placeholder);
+        QmlTestView view({300, 300});
+        QVERIFY(view.load(QStringLiteral("Item { CoverCard { size: 160; title: 'A'; %1 } }").arg(slot)));
+        QTest::qWait(50);
+        QCOMPARE(view.get(QStringLiteral("coverCardPlaceholder"))->isVisible(), placeholder);
+    }
+
+    void coverCardNewKeyBuildsANewCover()
+    {
+        QmlTestView view({300, 300});
+        QVERIFY(view.load(QStringLiteral(
+            "CoverCard { size: 160; coverKey: '0-a'; coverDelegate: Component { Rectangle { color: 'red' } } }")));
+        QQuickItem* slot = view.get(QStringLiteral("coverCardSlot"));
+        QPointer<QObject> first = slot->property("item").value<QObject*>();
+        QVERIFY(first);
+        view.root()->setProperty("coverKey", QStringLiteral("0-b"));
+        QVERIFY(waitUntil([&] { return !first; }));
+        QVERIFY(slot->property("item").value<QObject*>());
     }
 
     // Server and tag texts are shown as they are: markup in a title stays visible text.

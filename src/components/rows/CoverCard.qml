@@ -21,6 +21,10 @@ Item {
     property Component coverDelegate: null
     signal coverLoaded(var file)
     signal tapped()
+    // The slot draws its picture (an Image once Ready; any other control at once): the card's
+    // placeholder is not painted under it.
+    readonly property bool coverShown: coverSlot.item !== null
+        && (coverSlot.item.status === undefined || coverSlot.item.status === Image.Ready)
 
     width: size
     implicitHeight: size + 4 + 20 + (subtitle !== "" ? 20 : 0)
@@ -29,7 +33,7 @@ Item {
     Rectangle {
         id: defaultPlaceholder
         objectName: "coverCardPlaceholder"
-        visible: card.placeholder === null
+        visible: card.placeholder === null && !card.coverShown
         width: card.size
         height: card.size
         radius: card.radius
@@ -45,7 +49,7 @@ Item {
     Loader {
         width: card.size
         height: card.size
-        active: card.placeholder !== null
+        active: card.placeholder !== null && !card.coverShown
         sourceComponent: card.placeholder
     }
     Loader {

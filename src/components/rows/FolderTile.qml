@@ -8,13 +8,14 @@ FocusScope {
     property string folderId
     property string folderName
     property bool enabled: true
-    property int index: -1
+    // The row's position in its ListView, for scrolling it into view when it gets the focus.
+    property int listIndex: -1
 
     implicitWidth: 600
     width: ListView.view ? ListView.view.width : implicitWidth
     height: Math.max(icon.height, name.implicitHeight) + 16
     activeFocusOnTab: true
-    onActiveFocusChanged: if (activeFocus && ListView.view) ListView.view.positionViewAtIndex(index, ListView.Contain)
+    onActiveFocusChanged: if (activeFocus && ListView.view) ListView.view.positionViewAtIndex(listIndex, ListView.Contain)
 
     Rectangle {
         anchors { fill: parent; leftMargin: 8; rightMargin: 8 }

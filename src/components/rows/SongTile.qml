@@ -46,8 +46,9 @@ FocusScope {
     width: ListView.view ? ListView.view.width : implicitWidth
     height: 64
     activeFocusOnTab: true
-    onActiveFocusChanged: if (activeFocus && ListView.view) ListView.view.positionViewAtIndex(index, ListView.Contain)
-    property int index: -1
+    onActiveFocusChanged: if (activeFocus && ListView.view) ListView.view.positionViewAtIndex(listIndex, ListView.Contain)
+    // The row's position in its ListView, for scrolling it into view when it gets the focus.
+    property int listIndex: -1
 
     Rectangle {
         objectName: "songTileBackground"
