@@ -296,6 +296,21 @@ private slots:
         QCOMPARE(view.root()->property("taps").toInt(), taps);
     }
 
+    // Switching offline mode on while the list is shown greys the row that has no local file.
+    void rowFollowsOfflineMode()
+    {
+        QmlTestView view({600, 100});
+        QVERIFY(view.load(QStringLiteral(
+            "SongTile { width: 600; look: SongTiles.lookFor({ rowKey: '0_s1_default_a', serverId: 's1', id: 'a',"
+            " title: 'Song A', size: 1, duration: 1, playCount: 1 }, { indexText: '1', offlineMode: SongTiles.offlineMode }) }")));
+        QQuickItem* title = view.get(QStringLiteral("songTileTitle"));
+        QVERIFY(title->property("color").value<QColor>() != QColor(0xFF9E9E9E));
+        NetworkState::instance().setOfflineMode(true);
+        QVERIFY(waitUntil([&] { return title->property("color").value<QColor>() == QColor(0xFF9E9E9E); }));
+        NetworkState::instance().setOfflineMode(false);
+        QVERIFY(waitUntil([&] { return title->property("color").value<QColor>() != QColor(0xFF9E9E9E); }));
+    }
+
     void unknownDurationIsOrangeOnScreen_data()
     {
         QTest::addColumn<QString>("locale");

@@ -29,6 +29,17 @@ std::optional<qint64> optionalNumber(const QVariantMap& map, const char* key)
 
 } // namespace
 
+SongTiles::SongTiles(QObject* parent)
+    : QObject(parent)
+{
+    connect(&NetworkState::instance(), &NetworkState::offlineModeChanged, this, &SongTiles::offlineModeChanged);
+}
+
+bool SongTiles::offlineMode()
+{
+    return NetworkState::instance().offlineMode();
+}
+
 SongRow SongTiles::songFromMap(const QVariantMap& map)
 {
     SongRow row;
@@ -71,7 +82,7 @@ SongTileContext SongTiles::contextFromMap(const QVariantMap& map)
     context.showStarred = map.value(QStringLiteral("showStarred"), true).toBool();
     context.inAlbum = map.value(QStringLiteral("inAlbum")).toBool();
     context.inLocalList = map.value(QStringLiteral("inLocalList")).toBool();
-    context.offlineMode = NetworkState::instance().offlineMode();
+    context.offlineMode = map.value(QStringLiteral("offlineMode"), offlineMode()).toBool();
     context.tvMode = AppFlags::instance().tvMode();
     context.powerSaveMode = GlobalSettings::instance().theme.powerSaveMode;
     return context;

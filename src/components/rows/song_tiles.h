@@ -16,14 +16,19 @@ class SongTiles : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // Offline mode as a binding can follow it: a list passes it in its row context so that its
+    // rows are described again when it changes.
+    Q_PROPERTY(bool offlineMode READ offlineMode NOTIFY offlineModeChanged)
 public:
-    using QObject::QObject;
+    explicit SongTiles(QObject* parent = nullptr);
+    static bool offlineMode();
 
     // `song`: title, artists (list), album, duration, size, suffix, bitRate, playCount, starred
     // (bool), track, discNumber, cachedFilePath, cacheFileSize, cacheFileSuffix, plus the row's key
     // fields (rowKey, serverType, serverId, sectionId, id) for the offline file check.
     // `context`: the keys of SongTileContext (indexText, isCurrent, isPlaying, selecting,
-    // showStarred, inAlbum, inLocalList); offline mode, TV mode and power save are read here.
+    // showStarred, inAlbum, inLocalList, offlineMode); TV mode and power save are read here, and
+    // offline mode too when the context does not carry it.
     Q_INVOKABLE static velorin::SongTileLook lookFor(const QVariantMap& song, const QVariantMap& context,
                                                      bool selected = false);
     // With the double-click-to-play setting in force.
@@ -34,6 +39,9 @@ public:
 
     static SongRow songFromMap(const QVariantMap& song);
     static SongTileContext contextFromMap(const QVariantMap& context);
+
+signals:
+    void offlineModeChanged();
 };
 
 // The song list of a folder: type "folder", the folder's name as title, its id.
