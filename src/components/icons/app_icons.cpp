@@ -39,6 +39,14 @@ constexpr IconEntry iconTable[] = {
     {"file_download", 0xe2c4},
     {"queue_music", 0xe03d},
     {"more_vert", 0xe5d4},
+    // shared rows and controls
+    {"check_box", 0xe834},
+    {"check_box_outline_blank", 0xe835},
+    {"equalizer", 0xe01d},
+    {"offline_pin", 0xe90a},
+    {"reorder", 0xe8fe},
+    {"block", 0xe14b},
+    {"arrow_right", 0xe5df},
 };
 
 } // namespace

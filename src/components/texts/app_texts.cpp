@@ -17,6 +17,11 @@ QString AppTexts::mobileStreamPrompt() { return appLocalizations().mobileStreamP
 QString AppTexts::lift() { return appLocalizations().lift(); }
 QString AppTexts::liftThisTimeOnly() { return appLocalizations().liftThisTimeOnly(); }
 
+// shared rows and sheets
+QString AppTexts::unknownDuration() { return appLocalizations().pick(QStringLiteral("Unknown Duration"), QStringLiteral("未知时长")); }
+QString AppTexts::addToPlaylist() { return appLocalizations().pick(QStringLiteral("Add"), QStringLiteral("添加到")); }
+QString AppTexts::createPlaylist() { return appLocalizations().pick(QStringLiteral("Create Playlist"), QStringLiteral("创建歌单")); }
+
 QString AppTexts::loadMoreText(bool failed, bool loading, const QString& quote)
 {
     const AppLocalizations& texts = appLocalizations();

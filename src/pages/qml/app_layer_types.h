@@ -23,6 +23,13 @@
 #include "components/texts/app_texts.h"
 #include "components/toast/notification_list.h"
 #include "components/toast/toast_center.h"
+// shared rows and controls
+#include "components/controls/alphabet_index_state.h"
+#include "components/controls/marquee_layout.h"
+#include "components/controls/throttled_ticker.h"
+#include "components/rows/song_tile_look.h"
+#include "components/rows/song_tiles.h"
+#include "components/sheets/filter_section_sizing.h"
 
 #include <QtQml/qqml.h>
 
@@ -196,6 +203,45 @@ struct PlayingCoverControllerForeign {
     QML_FOREIGN(velorin::PlayingCoverController)
     QML_NAMED_ELEMENT(PlayingCoverController)
     QML_UNCREATABLE("made by the program")
+};
+
+// shared rows and controls
+struct SongTileLookForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::SongTileLook)
+    QML_VALUE_TYPE(songTileLook)
+};
+
+struct SongTilesForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::SongTiles)
+    QML_NAMED_ELEMENT(SongTiles)
+    QML_SINGLETON
+};
+
+struct MarqueeLayoutForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::MarqueeLayout)
+    QML_NAMED_ELEMENT(MarqueeLayout)
+};
+
+struct AlphabetIndexStateForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::AlphabetIndexState)
+    QML_NAMED_ELEMENT(AlphabetIndexState)
+};
+
+struct ThrottledTickerForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::ThrottledTicker)
+    QML_NAMED_ELEMENT(ThrottledTicker)
+};
+
+struct FilterSectionSizingForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::FilterSectionSizing)
+    QML_NAMED_ELEMENT(FilterSectionSizing)
+    QML_SINGLETON
 };
 
 } // namespace velorin::qml
