@@ -1,8 +1,12 @@
 // Scrolling a grid of 500 cover cards from top to bottom on the offscreen platform: the time of
-// every frame (from one frame's swap to the next, a new frame asked for at once), with covers
-// read from a folder of small PNGs the benchmark writes first.
+// every frame (from one frame's swap to the next, a new frame asked for at once). Each card shows
+// its cover through CoverImage from a picture address whose file the benchmark has put in the
+// image cache of a temporary profile first, so every cover is served from the cache.
 //   bench_cover_grid [--runs N] [--cards N] [--step PX] [--snapshot OUT.png]
+#include "base/app_paths.h"
+#include "base/md5_hex.h"
 #include "support/qml_test_view.h"
+#include "support/temp_app_folder.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -23,25 +27,28 @@ using velorin::test::QmlTestView;
 
 namespace {
 
-// 64 distinct 300 × 300 pictures, as the image cache holds them.
-QStringList writeCovers(const QString& folder)
+// 200 distinct 300 × 300 pictures (as many as the cache keeps), stored in the image cache under the addresses the cards ask
+// for (named as the cache names them: the MD5 of the key and the picture's ending). No server
+// answers those addresses: a cover not found in the cache stays a placeholder.
+QStringList fillCoverCache(const QString& cacheFolder)
 {
-    QStringList files;
-    for (int i = 0; i < 64; ++i) {
+    QDir().mkpath(cacheFolder);
+    QStringList addresses;
+    for (int i = 0; i < 200; ++i) {
         QImage image(300, 300, QImage::Format_RGB32);
         QPainter painter(&image);
         QLinearGradient gradient(0, 0, 300, 300);
         gradient.setColorAt(0, QColor::fromHsv((i * 37) % 360, 180, 220));
-        gradient.setColorAt(1, QColor::fromHsv((i * 37 + 120) % 360, 200, 90));
+        gradient.setColorAt(1, QColor::fromHsv((i * 37 + 120) % 360, 200, 90 + i % 60));
         painter.fillRect(image.rect(), gradient);
         painter.setPen(Qt::white);
-        painter.drawEllipse(QPoint(150, 150), 60 + i, 60 + i);
+        painter.drawEllipse(QPoint(150, 150), 20 + i % 120, 20 + i % 120);
         painter.end();
-        const QString file = QDir(folder).filePath(QStringLiteral("cover-%1.png").arg(i));
-        image.save(file);
-        files << QUrl::fromLocalFile(file).toString();
+        const QString address = QStringLiteral("http://127.0.0.1:9/covers/%1.png").arg(i);
+        image.save(QDir(cacheFolder).filePath(velorin::md5Hex(address) + QStringLiteral(".png")));
+        addresses << address;
     }
-    return files;
+    return addresses;
 }
 
 struct Run {
@@ -113,8 +120,9 @@ int main(int argc, char** argv)
     const int cards = parser.value(QStringLiteral("cards")).toInt();
     const double step = parser.value(QStringLiteral("step")).toDouble();
 
-    QTemporaryDir folder;
-    const QStringList covers = writeCovers(folder.path());
+    const velorin::test::TempAppFolder profile;
+    const QStringList covers =
+        fillCoverCache(velorin::AppPaths::temporaryFolder() + QStringLiteral("/vl_caches/assets"));
 
     QmlTestView view({1000, 700});
     const QString qml = QStringLiteral(R"(
@@ -134,15 +142,7 @@ Rectangle {
             size: 160
             title: "Album " + (index + 1)
             subtitle: "Artist " + (index % 37)
-            coverKey: covers[index % covers.length]
-            coverDelegate: Component {
-                Image {
-                    source: covers[index % covers.length]
-                    sourceSize: Qt.size(160, 160)
-                    asynchronous: true
-                    fillMode: Image.PreserveAspectFit
-                }
-            }
+            cover: ({ source: covers[index % covers.length] })
         }
     }
 })");

@@ -84,6 +84,21 @@ private slots:
         QVERIFY(!cover->property("hasCover").toBool());
     }
 
+    // While a cover is being fetched the loading box stands in; it goes with the answer.
+    void theLoadingBoxShowsWhileACoverIsFetched()
+    {
+        FakeHttpServer server;
+        server.route("GET", "/wait.png", FakeReply::ok(pngBytes(), "image/png").delayed(300));
+        QmlTestView view;
+        QVERIFY(view.load(coverQml(QStringLiteral("source: \"%1\"").arg(server.url("/wait.png").toString()))));
+        QVERIFY(server.waitForRequests(1, 3000));
+        QQuickItem* box = view.find(QStringLiteral("coverLoadingBox"));
+        QVERIFY(box && box->isVisible());
+        QVERIFY(!view.get(QStringLiteral("coverBox"))->isVisible());
+        QVERIFY(waitUntil([&] { return showsPicture(view); }));
+        QVERIFY(waitUntil([&] { return !view.find(QStringLiteral("coverLoadingBox")); }));
+    }
+
     void lazyCoversWaitBeforeAsking()
     {
         FakeHttpServer server;

@@ -11,8 +11,10 @@
 #include <QPointer>
 
 #include <QFile>
+#include <QImage>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace velorin;
@@ -406,6 +408,34 @@ private slots:
         QVERIFY(view.load(QStringLiteral("Item { CoverCard { size: 160; title: 'A'; %1 } }").arg(slot)));
         QTest::qWait(50);
         QCOMPARE(view.get(QStringLiteral("coverCardPlaceholder"))->isVisible(), placeholder);
+    }
+
+    // By default the card shows its cover request through CoverImage: the picture replaces the
+    // placeholder, the card passes the file on, and another request gets another picture.
+    void coverCardShowsItsCoverRequest()
+    {
+        QTemporaryDir dir;
+        QImage picture(64, 64, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        const QString first = dir.filePath(QStringLiteral("first.png"));
+        const QString second = dir.filePath(QStringLiteral("second.png"));
+        QVERIFY(picture.save(first));
+        QVERIFY(picture.save(second));
+        QmlTestView view({300, 300});
+        QVERIFY(view.load(QStringLiteral("CoverCard { size: 160; title: 'A'; cover: ({ source: '%1' }) }").arg(first)));
+        QSignalSpy loaded(view.root(), SIGNAL(coverLoaded(QVariant)));
+        QVERIFY(waitUntil([&] { return !view.get(QStringLiteral("coverCardPlaceholder"))->isVisible(); }));
+        QQuickItem* shown = view.get(QStringLiteral("coverPicture"));
+        QVERIFY(shown->isVisible());
+        QCOMPARE(QmlTestView::sceneRect(shown).size(), QSizeF(160, 160));
+        QVERIFY(waitUntil([&] { return !loaded.isEmpty(); }));
+        QCOMPARE(loaded.first().first().toString(), first);
+
+        QPointer<QObject> control = view.get(QStringLiteral("coverCardSlot"))->property("item").value<QObject*>();
+        view.root()->setProperty("cover", QVariantMap{{QStringLiteral("source"), second}});
+        QVERIFY(waitUntil([&] { return !control; }));
+        QVERIFY(waitUntil([&] { return loaded.size() == 2; }));
+        QCOMPARE(loaded.last().first().toString(), second);
     }
 
     void coverCardNewKeyBuildsANewCover()

@@ -14,7 +14,8 @@ import Velorin
 //     thread), radius (corners), fillMode (default Image.PreserveAspectFit; with a radius the
 //     picture always fills the box), horizontalAlignment / verticalAlignment (where a fitted
 //     picture sits, default centre), color (box colour behind the picture and of the default
-//     placeholder), placeholder (a Component shown while there is no picture or it loads).
+//     placeholder), placeholder (a Component shown while there is no picture and none loads).
+//   While it resolves a picture and has none yet, it shows a CoverLoadingBox.
 //   lazy: start loading 400 ms after creation (long lists that scroll past quickly).
 //   Read: loading, hasCover, file (the cached picture file, "" when none).
 //   coverLoaded(string file): a picture file came for the current item.
@@ -61,14 +62,22 @@ Item {
         anchors.fill: parent
         radius: root.radius
         color: root.color
-        visible: !root.hasCover && root.placeholder === null
+        visible: !root.hasCover && root.placeholder === null && !(root.loading && root.file === "")
     }
 
     Loader {
         objectName: "coverPlaceholder"
         anchors.fill: parent
-        active: !root.hasCover && root.placeholder !== null
+        active: !root.hasCover && root.placeholder !== null && !root.loading
         sourceComponent: root.placeholder
+    }
+
+    // Made only while a cover is being resolved: a long grid keeps no idle spinners.
+    Loader {
+        objectName: "coverLoading"
+        anchors.fill: parent
+        active: root.loading && root.file === ""
+        sourceComponent: CoverLoadingBox { radius: root.radius }
     }
 
     Image {

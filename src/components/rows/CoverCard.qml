@@ -2,14 +2,16 @@ import QtQuick
 import Velorin
 
 // A cover with a title and an optional subtitle, for grids of albums, artists and playlists.
-// The picture comes from `coverDelegate`, loaded into a size × size slot over the placeholder;
-// the delegate reads the card's `cover` (the cover request) and size through `card`.
+// The picture is a CoverImage of `cover`, loaded into a size × size slot over the placeholder.
+// `cover` holds CoverImage's request fields: { coverType, itemId, coverArtId, title, album,
+// artist, serverId } for an item, or { source } for a picture address. `coverDelegate` replaces
+// the picture control; it reads what it shows from where it is declared.
 Item {
     id: card
     objectName: "coverCard"
-    property var cover
+    property var cover: ({})
     // Identifies the item the cover is of: a new key builds a new picture control.
-    property string coverKey
+    property string coverKey: keyOf(cover)
     property string title
     property string subtitle
     property real size: 160
@@ -18,13 +20,46 @@ Item {
     property bool centred: false
     property bool lazy: false
     property Component placeholder: null
-    property Component coverDelegate: null
+    property Component coverDelegate: defaultCover
     signal coverLoaded(var file)
     signal tapped()
-    // The slot draws its picture (an Image once Ready; any other control at once): the card's
-    // placeholder is not painted under it.
+    // The slot draws its picture (a CoverImage with its cover, an Image once Ready; any other
+    // control at once): the card's placeholder is not painted under it.
     readonly property bool coverShown: coverSlot.item !== null
-        && (coverSlot.item.status === undefined || coverSlot.item.status === Image.Ready)
+        && (coverSlot.item.hasCover !== undefined ? coverSlot.item.hasCover
+            : coverSlot.item.status === undefined || coverSlot.item.status === Image.Ready)
+
+    // The kind's index and the request's identifying texts, joined by "-".
+    function keyOf(request) {
+        if (!request || Object.keys(request).length === 0)
+            return ""
+        if (request.source)
+            return request.source
+        const kinds = ["song", "album", "artist"]
+        return [Math.max(0, kinds.indexOf(request.coverType || "song")), request.itemId || "",
+                request.coverArtId || "", request.album || "", request.artist || ""].join("-")
+    }
+
+    Component {
+        id: defaultCover
+        CoverImage {
+            coverType: card.cover && card.cover.coverType ? card.cover.coverType : "song"
+            itemId: card.cover && card.cover.itemId ? card.cover.itemId : ""
+            coverArtId: card.cover && card.cover.coverArtId ? card.cover.coverArtId : ""
+            title: card.cover && card.cover.title ? card.cover.title : ""
+            album: card.cover && card.cover.album ? card.cover.album : ""
+            artist: card.cover && card.cover.artist ? card.cover.artist : ""
+            serverId: card.cover && card.cover.serverId ? card.cover.serverId : ""
+            source: card.cover && card.cover.source ? card.cover.source : ""
+            size: card.size
+            radius: card.radius
+            fillMode: card.fit
+            lazy: card.lazy
+            // The card paints the placeholder; the control only its loading box and picture.
+            color: "transparent"
+            onCoverLoaded: (file) => card.coverLoaded(file)
+        }
+    }
 
     width: size
     implicitHeight: size + 4 + 20 + (subtitle !== "" ? 20 : 0)
@@ -58,12 +93,17 @@ Item {
         width: card.size
         height: card.size
         sourceComponent: card.coverDelegate
+        // No request, no picture control: the card shows its placeholder.
+        active: !card.rebuilding && card.coverDelegate !== null
+                && (card.coverDelegate !== defaultCover || card.coverKey !== "")
     }
+    property bool rebuilding: false
     onCoverKeyChanged: {
-        if (coverSlot.sourceComponent) {
-            coverSlot.active = false
-            coverSlot.active = true
-        }
+        // Only a control already made shows another item's cover.
+        if (coverSlot.item === null)
+            return
+        rebuilding = true
+        rebuilding = false
     }
     MouseArea {
         anchors.fill: parent
