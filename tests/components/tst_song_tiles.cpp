@@ -423,19 +423,18 @@ private slots:
         QVERIFY(picture.save(second));
         QmlTestView view({300, 300});
         QVERIFY(view.load(QStringLiteral("CoverCard { size: 160; title: 'A'; cover: ({ source: '%1' }) }").arg(first)));
-        QSignalSpy loaded(view.root(), SIGNAL(coverLoaded(QVariant)));
         QVERIFY(waitUntil([&] { return !view.get(QStringLiteral("coverCardPlaceholder"))->isVisible(); }));
         QQuickItem* shown = view.get(QStringLiteral("coverPicture"));
         QVERIFY(shown->isVisible());
         QCOMPARE(QmlTestView::sceneRect(shown).size(), QSizeF(160, 160));
-        QVERIFY(waitUntil([&] { return !loaded.isEmpty(); }));
-        QCOMPARE(loaded.first().first().toString(), first);
-
         QPointer<QObject> control = view.get(QStringLiteral("coverCardSlot"))->property("item").value<QObject*>();
+        QCOMPARE(control->property("file").toString(), first);
+
+        QSignalSpy loaded(view.root(), SIGNAL(coverLoaded(QVariant)));
         view.root()->setProperty("cover", QVariantMap{{QStringLiteral("source"), second}});
         QVERIFY(waitUntil([&] { return !control; }));
-        QVERIFY(waitUntil([&] { return loaded.size() == 2; }));
-        QCOMPARE(loaded.last().first().toString(), second);
+        QVERIFY(waitUntil([&] { return !loaded.isEmpty(); }));
+        QCOMPARE(loaded.first().first().toString(), second);
     }
 
     void coverCardNewKeyBuildsANewCover()
