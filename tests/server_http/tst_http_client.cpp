@@ -308,6 +308,26 @@ private slots:
             QVERIFY2(arrived.hasHeader(name) != otherOrigin, name.constData());
     }
 
+    void headAnswersEndWithoutTheAnnouncedBody()
+    {
+        // a HEAD answer announces the length of a body it does not send
+        FakeHttpServer server;
+        server.route("*", "/cover", FakeReply::ok(QByteArray(5000, 'x'), "image/png"));
+        HttpClient client(HttpClientOptions{.idleTimeoutMs = 5000});
+        HttpRequestOptions options;
+        options.method = "HEAD";
+        options.url = server.url("/cover");
+        options.responseType = ResponseType::bytes;
+        QElapsedTimer clock;
+        clock.start();
+        const HttpResponse response = runTask(client.send(options));
+        QCOMPARE(response.status, 200);
+        QVERIFY(response.body.isEmpty());
+        QCOMPARE(response.header("Content-Length"), QByteArray("5000"));
+        QVERIFY(clock.elapsed() < 2000);
+        QCOMPARE(server.lastRequest().method, QByteArray("HEAD"));
+    }
+
     void redirectsChangeTheMethodAsHttpSays_data()
     {
         QTest::addColumn<int>("status");

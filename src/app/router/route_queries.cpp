@@ -1,5 +1,6 @@
 #include "app/router/route_queries.h"
 
+#include "database/row_values.h"
 #include "model/date_helpers.h"
 
 namespace velorin {
@@ -74,6 +75,57 @@ CoverPalette coverPaletteFromQuery(const QVariantMap& query)
     palette.titleColor = optionalColor(query, "titleColor");
     palette.primaryColor = optionalColor(query, "primaryColor");
     return palette;
+}
+
+namespace {
+
+QString optionalNumber(const std::optional<qint64>& value)
+{
+    return value ? QString::number(*value) : QString();
+}
+
+QString dateText(const std::optional<QDateTime>& value)
+{
+    return value ? toDateText(*value) : QString();
+}
+
+QString colorText(const std::optional<QColor>& color)
+{
+    return color ? QString::number(quint32(color->rgba())) : QString();
+}
+
+} // namespace
+
+QVariantMap artistRowToQuery(const ArtistRow& row)
+{
+    return {
+        {QStringLiteral("_id"), row.rowKey},
+        {QStringLiteral("server_type"), row.serverType},
+        {QStringLiteral("server_id"), row.serverId},
+        {QStringLiteral("section_id"), row.sectionId},
+        {QStringLiteral("item_id"), row.itemId},
+        {QStringLiteral("name"), row.name},
+        {QStringLiteral("biography"), row.biography.value_or(QString())},
+        {QStringLiteral("album_count"), QString::number(row.albumCount)},
+        {QStringLiteral("song_count"), optionalNumber(row.songCount)},
+        {QStringLiteral("play_count"), optionalNumber(row.playCount)},
+        {QStringLiteral("rating"), optionalNumber(row.rating)},
+        {QStringLiteral("size"), row.size ? QString::number(*row.size, 'g', 17) : QString()},
+        {QStringLiteral("artist_image_url"), row.artistImageUrl.value_or(QString())},
+        {QStringLiteral("index_type"), row.indexType},
+        {QStringLiteral("play_date"), dateText(row.playDate)},
+        {QStringLiteral("starred"), dateText(row.starred)},
+    };
+}
+
+QVariantMap coverPaletteToQuery(const CoverPalette& palette)
+{
+    return {
+        {QStringLiteral("isDark"), palette.isDark ? QStringLiteral("true") : QStringLiteral("false")},
+        {QStringLiteral("backgroundColor"), colorText(palette.backgroundColor)},
+        {QStringLiteral("titleColor"), colorText(palette.titleColor)},
+        {QStringLiteral("primaryColor"), colorText(palette.primaryColor)},
+    };
 }
 
 } // namespace velorin

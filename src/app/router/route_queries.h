@@ -17,6 +17,12 @@ ArtistRow artistRowFromQuery(const QVariantMap& query);
 // absent or empty, else the 32-bit ARGB value the text holds as an integer.
 CoverPalette coverPaletteFromQuery(const QVariantMap& query);
 
+// The writers of the same keys: every value is text; an absent optional is written empty, dates
+// in the database's date text.
+QVariantMap artistRowToQuery(const ArtistRow& row);
+// "isDark" "true" or "false"; each colour its 32-bit ARGB value in decimal, or empty.
+QVariantMap coverPaletteToQuery(const CoverPalette& palette);
+
 } // namespace velorin
 
 Q_DECLARE_METATYPE(velorin::ArtistRow)

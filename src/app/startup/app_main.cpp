@@ -1,4 +1,5 @@
 #include "app/startup/app_main.h"
+#include "app/covers/queue_cover_hooks.h"
 
 #include "app/qml/qml_engine_setup.h"
 #include "app/router/app_router.h"
@@ -183,7 +184,7 @@ int runMain(int argc, char* argv[])
 
     PlayerService& players = PlayerService::instance();
     players.setSettings(std::make_shared<GlobalPlaybackSettings>());
-    installPlayQueueController(players);
+    installPlayQueueController(players, withCoverHooks({}));
     quitOnTerminationSignals();
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));

@@ -39,9 +39,11 @@ CardDialog {
             }
         }
         onAccepted: dialog.submitTextInput()
-        // The window's shortcuts stay off while typing.
-        onActiveFocusChanged: AppFlags.textFieldHasFocus = activeFocus
-        Component.onDestruction: if (activeFocus) AppFlags.textFieldHasFocus = false
+        // The window's shortcuts stay off while typing; a closed dialog may keep its focus until
+        // it goes, so a hidden field counts as not typing.
+        readonly property bool typing: activeFocus && visible
+        onTypingChanged: AppFlags.textFieldHasFocus = typing
+        Component.onDestruction: if (typing) AppFlags.textFieldHasFocus = false
     }
     Item { width: 1; height: 76 }
 }

@@ -85,6 +85,11 @@ constexpr IconEntry iconTable[] = {
     {"more_horiz", 0xe5d3},
     {"keyboard_arrow_down", 0xe313},
     {"sync", 0xe627},
+    // shared rows and controls
+    {"equalizer", 0xe01d},
+    {"reorder", 0xe8fe},
+    {"block", 0xe14b},
+    {"arrow_right", 0xe5df},
 };
 
 } // namespace

@@ -23,6 +23,10 @@ class AppTexts : public QObject {
     Q_PROPERTY(QString mobileStreamPrompt READ mobileStreamPrompt CONSTANT)
     Q_PROPERTY(QString lift READ lift CONSTANT)
     Q_PROPERTY(QString liftThisTimeOnly READ liftThisTimeOnly CONSTANT)
+    // shared rows and sheets
+    Q_PROPERTY(QString unknownDuration READ unknownDuration CONSTANT)
+    Q_PROPERTY(QString addToPlaylist READ addToPlaylist CONSTANT)
+    Q_PROPERTY(QString createPlaylist READ createPlaylist CONSTANT)
 public:
     using QObject::QObject;
 
@@ -37,10 +41,21 @@ public:
     static QString mobileStreamPrompt();
     static QString lift();
     static QString liftThisTimeOnly();
+    // shared rows and sheets
+    static QString unknownDuration();
+    static QString addToPlaylist();
+    static QString createPlaylist();
 
     // The footer of a paged list: the error, else the loading text, else the end of the list
     // (the quote when one was fetched, else the list-ending tip of the settings, else "No more data").
     Q_INVOKABLE static QString loadMoreText(bool failed, bool loading, const QString& quote);
+
+    // Server actions on songs and the artist page opener.
+    static QString offlineOperationRefused();
+    static QString operationFailed();
+    static QString operationSuccessful();
+    static QString requestResourceNotFound();
+    static QString failedToGetArtistInfo();
 };
 
 } // namespace velorin

@@ -7,6 +7,8 @@
 // A singleton that hands out the program's one object forwards its create() here: Qt 6.4 builds
 // a fresh object for any default-constructible type unless the wrapper has create().
 
+#include "app/covers/cover_source.h"
+#include "app/covers/playing_cover_controller.h"
 #include "app/flags/app_flags.h"
 #include "app/shell/shell_context.h"
 #include "app/theme/app_theme.h"
@@ -21,6 +23,13 @@
 #include "components/texts/app_texts.h"
 #include "components/toast/notification_list.h"
 #include "components/toast/toast_center.h"
+// shared rows and controls
+#include "components/controls/alphabet_index_state.h"
+#include "components/controls/marquee_layout.h"
+#include "components/controls/throttled_ticker.h"
+#include "components/rows/song_tile_look.h"
+#include "components/rows/song_tiles.h"
+#include "components/sheets/filter_section_sizing.h"
 
 #include <QtQml/qqml.h>
 
@@ -180,6 +189,59 @@ struct ShellContextForeign {
     QML_SINGLETON
 public:
     static velorin::ShellContext* create(QQmlEngine* qml, QJSEngine* js) { return velorin::ShellContext::create(qml, js); }
+};
+
+// Covers.
+struct CoverSourceForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::CoverSource)
+    QML_NAMED_ELEMENT(CoverSource)
+};
+
+struct PlayingCoverControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::PlayingCoverController)
+    QML_NAMED_ELEMENT(PlayingCoverController)
+    QML_UNCREATABLE("made by the program")
+};
+
+// shared rows and controls
+struct SongTileLookForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::SongTileLook)
+    QML_VALUE_TYPE(songTileLook)
+};
+
+struct SongTilesForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::SongTiles)
+    QML_NAMED_ELEMENT(SongTiles)
+    QML_SINGLETON
+};
+
+struct MarqueeLayoutForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::MarqueeLayout)
+    QML_NAMED_ELEMENT(MarqueeLayout)
+};
+
+struct AlphabetIndexStateForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::AlphabetIndexState)
+    QML_NAMED_ELEMENT(AlphabetIndexState)
+};
+
+struct ThrottledTickerForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::ThrottledTicker)
+    QML_NAMED_ELEMENT(ThrottledTicker)
+};
+
+struct FilterSectionSizingForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::FilterSectionSizing)
+    QML_NAMED_ELEMENT(FilterSectionSizing)
+    QML_SINGLETON
 };
 
 } // namespace velorin::qml

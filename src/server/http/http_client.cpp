@@ -2,6 +2,7 @@
 
 #include "base/secret_mask.h"
 #include "server/http/http_cancel_token.h"
+#include "server/http/url_origin.h"
 
 #include <QCoroNetworkReply>
 #include <QElapsedTimer>
@@ -119,9 +120,12 @@ QCoro::Task<Exchange> exchange(QPointer<QNetworkAccessManager> network, Wire wir
         request.setSslConfiguration(tls);
     }
 
+    // HEAD goes through head(): as a custom verb the manager would wait for the body its
+    // Content-Length announces, which never comes.
     std::unique_ptr<QNetworkReply, DeleteLater> reply(
-        sendsBody(wire.method, wire.body) ? network->sendCustomRequest(request, wire.method, wire.body)
-                                          : network->sendCustomRequest(request, wire.method));
+        wire.method == "HEAD"              ? network->head(request)
+        : sendsBody(wire.method, wire.body) ? network->sendCustomRequest(request, wire.method, wire.body)
+                                            : network->sendCustomRequest(request, wire.method));
     // The network thread reads ahead only this far: without it, a server sending faster than
     // this loop takes the body piles up in queued events before any size check sees it.
     reply->setReadBufferSize(qint64(1) << 20);
@@ -216,20 +220,6 @@ bool isStatusError(QNetworkReply::NetworkError error)
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-bool sameOrigin(const QUrl& a, const QUrl& b)
-{
-    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-        && a.port(a.scheme() == QLatin1String("https") ? 443 : 80) == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
-}
-
-// Headers that carry nothing about who the caller is; only these follow a redirect to another origin.
-bool isNeutralHeader(const QByteArray& name)
-{
-    static const QList<QByteArray> neutral{"accept", "accept-language", "accept-encoding", "user-agent", "content-type",
-                                           "range", "if-none-match", "if-modified-since", "cache-control"};
-    return neutral.contains(name.toLower());
 }
 
 HeaderList mergedHeaders(const HeaderList& defaults, const HeaderList& own)
@@ -337,7 +327,7 @@ QCoro::Task<Outcome> transfer(QPointer<QNetworkAccessManager> network, HttpClien
                 co_return fail(HttpErrorKind::badResponse,
                                QStringLiteral("Refused redirect from https to http: %1").arg(where(target)), response);
             if (!sameOrigin(wire.url, target))
-                wire.headers.removeIf([](const auto& h) { return !isNeutralHeader(h.first); });
+                wire.headers = neutralHeaders(wire.headers);
             if (status == 303 || ((status == 301 || status == 302) && wire.method != "GET" && wire.method != "HEAD")) {
                 if (wire.method != "HEAD")
                     wire.method = "GET";

@@ -1,0 +1,56 @@
+import QtQuick
+import Velorin
+
+// One folder row; a tap opens the folder's song list (not while the list is in multi-select mode).
+FocusScope {
+    id: tile
+    objectName: "folderTile"
+    property string folderId
+    property string folderName
+    property bool enabled: true
+    // The row's position in its ListView, for scrolling it into view when it gets the focus.
+    property int listIndex: -1
+
+    implicitWidth: 600
+    width: ListView.view ? ListView.view.width : implicitWidth
+    height: Math.max(icon.height, name.implicitHeight) + 16
+    activeFocusOnTab: true
+    onActiveFocusChanged: if (activeFocus && ListView.view) ListView.view.positionViewAtIndex(listIndex, ListView.Contain)
+
+    Rectangle {
+        anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
+        radius: 8
+        color: tapArea.containsMouse || tile.activeFocus
+               ? Qt.rgba(AppTheme.onSurface.r, AppTheme.onSurface.g, AppTheme.onSurface.b, 0.05) : "transparent"
+    }
+    MouseArea {
+        id: tapArea
+        objectName: "folderTileTapArea"
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: if (tile.enabled) SongTiles.openFolder(tile.folderId, tile.folderName)
+    }
+    Keys.onReturnPressed: if (tile.enabled) SongTiles.openFolder(tile.folderId, tile.folderName)
+
+    Text {
+        id: icon
+        x: 16
+        anchors.verticalCenter: parent.verticalCenter
+        font.family: AppIcons.fontFamily
+        font.pixelSize: 26
+        color: AppTheme.primary
+        text: AppIcons.glyph("folder")
+    }
+    Text {
+        id: name
+        objectName: "folderTileName"
+        anchors { left: icon.right; leftMargin: 12; right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+        font.pixelSize: 16
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
+        textFormat: Text.PlainText
+        color: AppTheme.onSurface
+        text: tile.folderName
+    }
+}

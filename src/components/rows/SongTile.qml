@@ -1,0 +1,238 @@
+import QtQuick
+import QtQuick.Controls
+import Velorin
+
+// One song row. What it shows and which taps count are decided by SongTiles (C++); the page
+// owns selection, playback and the song menu through the signals.
+FocusScope {
+    id: tile
+    objectName: "songTile"
+    required property songTileLook look
+    // The list is a playlist; handed to the song menu.
+    property bool inPlaylist: false
+    // The song menu shown by the more-actions button; it finishes with the chosen action.
+    property Component songMenu: null
+    // A tap that counts (play, or toggle the selection in multi-select mode).
+    signal tapped()
+    // The song menu's chosen action for this song.
+    signal menu(var action, string itemId)
+
+    readonly property color accentColor: AppTheme.primary
+    readonly property color textColor: AppTheme.onSurface
+    readonly property color stateColor: look.stateTone === "orange" ? "#FF9800" : accentColor
+
+    function toneColor(tone) {
+        switch (tone) {
+        case "accent": return accentColor
+        case "orange": return "#FF9800"
+        case "green": return "#4CAF50"
+        case "grey": return "#9E9E9E"
+        }
+        return textColor
+    }
+
+    function openMenu() {
+        if (!songMenu)
+            return
+        const result = PopupLayer.show(songMenu, { songId: look.itemId, inPlaylist: tile.inPlaylist })
+        result.completed.connect(function() {
+            if (result.hasValue)
+                tile.menu(result.value, look.itemId)
+        })
+    }
+
+    implicitWidth: 600
+    implicitHeight: 64
+    width: ListView.view ? ListView.view.width : implicitWidth
+    height: 64
+    activeFocusOnTab: true
+    onActiveFocusChanged: if (activeFocus && ListView.view) ListView.view.positionViewAtIndex(listIndex, ListView.Contain)
+    // The row's position in its ListView, for scrolling it into view when it gets the focus.
+    property int listIndex: -1
+
+    Rectangle {
+        objectName: "songTileBackground"
+        anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
+        radius: tile.activeFocus || tapArea.containsMouse ? 8 : 0
+        color: look.current ? Qt.rgba(0, 0, 0, 0.12)
+             : tapArea.containsMouse ? Qt.rgba(textColor.r, textColor.g, textColor.b, 0.05) : "transparent"
+    }
+
+    MouseArea {
+        id: tapArea
+        objectName: "songTileTapArea"
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: if (SongTiles.tapResponds(false, look.leading === "checkBox", look.available)) tile.tapped()
+        onDoubleClicked: if (SongTiles.tapResponds(true, look.leading === "checkBox", look.available)) tile.tapped()
+    }
+
+    Row {
+        anchors { fill: parent; leftMargin: 16; rightMargin: 16 }
+        spacing: 8
+
+        Item {
+            id: leading
+            width: 30
+            height: parent.height
+
+            Text {
+                objectName: "songTileCheckBox"
+                visible: look.leading === "checkBox"
+                anchors.centerIn: parent
+                font.family: AppIcons.fontFamily
+                font.pixelSize: 22
+                color: accentColor
+                text: AppIcons.glyph(look.selected ? "check_box" : "check_box_outline_blank")
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -4
+                    onClicked: if (SongTiles.tapResponds(false, true, look.available, true)) tile.tapped()
+                }
+            }
+            Text {
+                id: equaliser
+                objectName: "songTileNowPlaying"
+                visible: look.leading === "nowPlaying"
+                anchors.centerIn: parent
+                font.family: AppIcons.fontFamily
+                font.pixelSize: 20
+                color: accentColor
+                text: AppIcons.glyph("equalizer")
+                SequentialAnimation on opacity {
+                    running: equaliser.visible && look.animatedEqualiser
+                    loops: Animation.Infinite
+                    NumberAnimation { from: 1; to: 0.35; duration: 500 }
+                    NumberAnimation { from: 0.35; to: 1; duration: 500 }
+                }
+            }
+            Text {
+                id: number
+                objectName: "songTileIndex"
+                visible: look.leading === "rowNumber"
+                anchors.centerIn: parent
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                font.pixelSize: 14
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 9
+                textFormat: Text.PlainText
+                color: toneColor(look.indexTone)
+                text: look.indexText
+            }
+            Rectangle {
+                objectName: "songTileDiscBadge"
+                visible: number.visible && look.discBadge !== ""
+                anchors { left: number.horizontalCenter; leftMargin: 3; bottom: number.top; bottomMargin: -4 }
+                width: Math.max(14, badgeText.implicitWidth + 6)
+                height: 14
+                radius: 7
+                color: Qt.rgba(accentColor.r, accentColor.g, accentColor.b, 0.5)
+                Text {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    font.pixelSize: 9
+                    color: "white"
+                    textFormat: Text.PlainText
+                    text: look.discBadge
+                }
+            }
+        }
+
+        Column {
+            id: main
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - leading.width - (more.visible ? more.width + parent.spacing : 0) - parent.spacing
+            spacing: 4
+
+            Text {
+                objectName: "songTileTitle"
+                width: parent.width
+                font.pixelSize: 16
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                textFormat: Text.PlainText
+                color: toneColor(look.titleTone)
+                text: look.title
+            }
+            Row {
+                width: parent.width
+                spacing: 4
+                height: 16
+                Text {
+                    objectName: "songTileStarred"
+                    visible: look.starredMark
+                    anchors.verticalCenter: parent.verticalCenter
+                    font.family: AppIcons.fontFamily
+                    font.pixelSize: 12
+                    color: "#F44336"
+                    text: AppIcons.glyph("favorite")
+                }
+                Text {
+                    objectName: "songTileCached"
+                    visible: look.cachedMark
+                    anchors.verticalCenter: parent.verticalCenter
+                    font.family: AppIcons.fontFamily
+                    font.pixelSize: 12
+                    color: "#4CAF50"
+                    text: AppIcons.glyph("offline_pin")
+                }
+                Rectangle {
+                    id: tag
+                    objectName: "songTileFormatTag"
+                    visible: look.formatTag !== ""
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: tagText.implicitWidth + 8
+                    height: 15
+                    radius: 6
+                    color: "transparent"
+                    border.width: 1
+                    border.color: look.stateTone === "orange"
+                                  ? "#FF9800" : Qt.rgba(accentColor.r, accentColor.g, accentColor.b, 0.7)
+                    Text {
+                        id: tagText
+                        objectName: "songTileFormatText"
+                        anchors.centerIn: parent
+                        font.pixelSize: 10
+                        textFormat: Text.PlainText
+                        color: stateColor
+                        text: look.formatTag
+                    }
+                }
+                Text {
+                    objectName: "songTileSubtitle"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - x
+                    font.pixelSize: 12
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    textFormat: Text.PlainText
+                    color: Qt.rgba(textColor.r, textColor.g, textColor.b, 0.65)
+                    text: look.subtitle
+                }
+            }
+        }
+
+        ToolButton {
+            id: more
+            objectName: "songTileMore"
+            visible: look.menuButton
+            anchors.verticalCenter: parent.verticalCenter
+            width: 36
+            height: 36
+            background: Rectangle {
+                radius: 18
+                color: more.hovered ? Qt.rgba(textColor.r, textColor.g, textColor.b, 0.08) : "transparent"
+            }
+            contentItem: Text {
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                font.family: AppIcons.fontFamily
+                font.pixelSize: 20
+                color: textColor
+                text: AppIcons.glyph("more_vert")
+            }
+            onClicked: tile.openMenu()
+        }
+    }
+}

@@ -1,0 +1,129 @@
+#include "components/rows/song_tile_look.h"
+
+#include "base/formatters.h"
+#include "components/texts/app_texts.h"
+#include "player/to_queue_item.h"
+
+#include <QFileInfo>
+
+#include <exception>
+
+namespace velorin {
+
+QString SongTileLook::toneName(Tone tone)
+{
+    switch (tone) {
+    case accent: return QStringLiteral("accent");
+    case orange: return QStringLiteral("orange");
+    case green: return QStringLiteral("green");
+    case grey: return QStringLiteral("grey");
+    case normal: break;
+    }
+    return QStringLiteral("normal");
+}
+
+QString SongTileLook::leadingName() const
+{
+    switch (leading) {
+    case checkBox: return QStringLiteral("checkBox");
+    case nowPlaying: return QStringLiteral("nowPlaying");
+    case rowNumber: break;
+    }
+    return QStringLiteral("rowNumber");
+}
+
+QString songFormatTag(const SongRow& song, bool inLocalList)
+{
+    if (song.size < 1 && song.duration < 1)
+        return AppTexts::unknownDuration();
+    QStringList parts;
+    std::optional<QString> extension;
+    if (song.local && song.local->cacheFileSuffix && !song.local->cacheFileSuffix->isEmpty())
+        extension = song.local->cacheFileSuffix;
+    else if (song.cacheFileSuffix && !song.cacheFileSuffix->isEmpty())
+        extension = song.cacheFileSuffix;
+    else if (song.suffix && !song.suffix->isEmpty())
+        extension = song.suffix;
+    if (extension)
+        parts << *extension;
+    if (!inLocalList)
+        parts << QString::number(song.bitRate) + QLatin1Char('K');
+    if (song.local && song.local->cacheFileSize)
+        parts << formatFileSize(*song.local->cacheFileSize);
+    return parts.join(QLatin1Char(' '));
+}
+
+QString songArtistAlbumText(const SongRow& song)
+{
+    const QString artists = song.artists.join(QLatin1Char('/'));
+    if (artists.isEmpty() || song.album.isEmpty())
+        return artists + song.album;
+    return artists + QStringLiteral(" - ") + song.album;
+}
+
+SongTileLook describeSongTile(const SongRow& song, const SongTileContext& context, bool selected,
+                              const std::function<bool(const SongRow&)>& fileExists)
+{
+    SongTileLook look;
+    look.title = song.title;
+    look.subtitle = songArtistAlbumText(song);
+    look.formatTag = songFormatTag(song, context.inLocalList);
+    look.itemId = song.id;
+    look.selected = selected;
+    look.current = context.isCurrent;
+    look.available = !context.offlineMode || (fileExists && fileExists(song));
+    look.stateTone = (song.size > 0 || song.duration > 0) ? SongTileLook::accent : SongTileLook::orange;
+
+    if (context.selecting)
+        look.leading = SongTileLook::checkBox;
+    else if (context.isCurrent && context.isPlaying)
+        look.leading = SongTileLook::nowPlaying;
+    look.animatedEqualiser = look.leading == SongTileLook::nowPlaying && !context.powerSaveMode;
+
+    if (context.inAlbum) {
+        look.indexText = QString::number(song.track.value_or(1));
+        if (song.discNumber && *song.discNumber > 0)
+            look.discBadge = QString::number(*song.discNumber);
+    } else {
+        look.indexText = context.indexText;
+    }
+    if (context.isCurrent)
+        look.indexTone = look.stateTone;
+    else if (song.playCount < 1)
+        look.indexTone = SongTileLook::green;
+
+    if (context.isCurrent)
+        look.titleTone = look.stateTone;
+    else if (!look.available)
+        look.titleTone = SongTileLook::grey;
+
+    look.starredMark = song.starred.has_value() && context.showStarred;
+    look.cachedMark = song.local && song.local->cachedFilePath && !song.local->cachedFilePath->isEmpty();
+    look.menuButton = !context.selecting && !context.tvMode;
+    return look;
+}
+
+SongTileLook describeSongTile(const SongRow& song, const SongTileContext& context, bool selected)
+{
+    return describeSongTile(song, context, selected, [](const SongRow& row) {
+        try {
+            const QString path = toQueueItem(row).cachedAudioPath();
+            return !path.isEmpty() && QFileInfo::exists(path);
+        } catch (const std::exception&) {
+            return false;  // a row without a key or server kind has no local file
+        }
+    });
+}
+
+bool songTapResponds(bool doubleTap, bool doubleClickToPlay, bool selecting, bool available, bool onCheckBox)
+{
+    if (onCheckBox)
+        return !doubleTap;
+    if (!available)
+        return false;
+    if (!doubleClickToPlay || selecting)
+        return !doubleTap;
+    return doubleTap;
+}
+
+} // namespace velorin
