@@ -43,4 +43,13 @@ bool hasMorePages(const PagedResult<T>& result)
     return result.items.size() >= result.pageSize;
 }
 
+// The paging rule of every loop over pages: true when no page follows `result`. One definition
+// only: two templates of one name and signature with different bodies would let the linker
+// pick either.
+template <typename T>
+bool isLastPage(const PagedResult<T>& result)
+{
+    return !hasMorePages(result);
+}
+
 } // namespace velorin

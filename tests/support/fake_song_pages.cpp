@@ -68,9 +68,9 @@ QCoro::Task<std::optional<SongPage>> FakeSongPages::answerRequest(SongPageReques
     QPointer<FakeSongPages> self(this);
     requests << request;
     if (holdAnswers) {
-        auto* gate = new AnswerGate;
+        auto* gate = new HeldAnswer;
         m_gates << gate;
-        co_await qCoro(gate, &AnswerGate::released);
+        co_await qCoro(gate, &HeldAnswer::released);
         gate->deleteLater();
         if (!self)
             co_return std::nullopt;
@@ -90,7 +90,7 @@ SongPageFetcher FakeSongPages::fetcher()
 
 void FakeSongPages::release(int i)
 {
-    AnswerGate* gate = m_gates.takeAt(i);
+    HeldAnswer* gate = m_gates.takeAt(i);
     emit gate->released();
     // The waiting load resumes in a queued call on the gate: run it now, so the test sees its effect.
     QCoreApplication::sendPostedEvents(gate, QEvent::MetaCall);

@@ -9,8 +9,8 @@
 
 namespace velorin::test {
 
-// Held answers wait for this.
-class AnswerGate : public QObject {
+// One held answer waits for this.
+class HeldAnswer : public QObject {
     Q_OBJECT
 signals:
     void released();
@@ -42,7 +42,7 @@ public:
     std::optional<SongPage> slice(const SongPageRequest& request) const;
 
 private:
-    QList<AnswerGate*> m_gates;
+    QList<HeldAnswer*> m_gates;
 };
 
 QStringList titlesOf(const QList<SongRow>& songs);

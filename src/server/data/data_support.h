@@ -53,21 +53,6 @@ inline constexpr int kAllPagesPageSize = 500;
 // A server that ignores offsets must not keep a loop going: this many pages at most.
 inline constexpr int kMaxServerPages = 2000;
 
-// The paging rule for a non-empty reply: true when no page follows it.
-template <class T>
-bool isLastPage(const PagedResult<T>& reply)
-{
-    if (reply.pageSize == 0)
-        return true;
-    if (reply.total) {
-        if (reply.pageSize * reply.page >= *reply.total)
-            return true;
-        if (reply.items.size() < reply.pageSize)
-            return true;
-    }
-    return false;
-}
-
 void logPageRepeated(const QString& operation, int page);
 void logPageCapReached(const QString& operation);
 

@@ -10,17 +10,6 @@ namespace velorin {
 
 class MusicService;
 
-// The paging rule of every loop over pages: true when no page follows this one.
-template <typename T>
-bool isLastPage(const PagedResult<T>& page)
-{
-    if (page.pageSize == 0)
-        return true;
-    if (page.total)
-        return page.page * page.pageSize >= *page.total || page.items.size() < page.pageSize;
-    return page.items.isEmpty();
-}
-
 // Songs and albums fetched per request by the list-based search of Emby and Jellyfin.
 inline constexpr int kSearchPageSize = 500;
 
