@@ -1,4 +1,5 @@
 #include "setup_page_fixture.h"
+#include "sign_in_steps.h"
 
 #include "app/startup/server_session_watcher.h"
 #include "base/app_events.h"
@@ -15,6 +16,11 @@
 #include "fakes/subsonic/fake_subsonic_server.h"
 #include "model/app_localizations.h"
 #include "pages/server_setup/sign_in_page_controller.h"
+#include "pages/server_setup/tv_mode_switch.h"
+#include "app/flags/app_flags.h"
+#include "components/toast/toast_center.h"
+#include "settings/global_settings.h"
+#include "settings/preference_store.h"
 #include "server/config/server_config_list.h"
 #include "server/sync/connection_check.h"
 #include "server/sync/library_sync.h"
@@ -35,40 +41,20 @@ namespace {
 const QString kUser = QStringLiteral("ann");
 const QString kPassword = QStringLiteral("Sup3r-secret");
 
-SignInPageController* pageController(SetupPageFixture& f)
+QString lastNotification()
 {
-    QQuickItem* page = f.view.get(QStringLiteral("signInPage"));
-    return page ? page->property("controller").value<SignInPageController*>() : nullptr;
+    NotificationList* list = ToastCenter::instance().notifications();
+    return list->rowCount() == 0 ? QString()
+                                 : list->data(list->index(list->rowCount() - 1), NotificationList::MessageRole).toString();
 }
 
-// Chooses the kind on the kind list and waits for the form.
-bool openForm(SetupPageFixture& f, const QString& kind)
+// What the window system sends while a key is held: a key-up and a key-down, both repeats.
+void sendRepeat(QWindow& window, Qt::Key key)
 {
-    f.click(QStringLiteral("kindEntry_") + kind);
-    // until the form has slid in
-    return waitUntil([&] {
-        QQuickItem* button = f.view.find(QStringLiteral("reselectButton"));
-        return pageController(f) && pageController(f)->page() == 1 && button
-               && QmlTestView::sceneRect(button).right() <= f.view.view().width();
-    });
-}
-
-void typeForm(SetupPageFixture& f, const QString& hostField, const QString& host, const QString& user,
-              const QString& password)
-{
-    f.typeInto(hostField, host);
-    f.typeInto(QStringLiteral("usernameFieldInput"), user);
-    f.typeInto(QStringLiteral("passwordFieldInput"), password);
-}
-
-// Also waits for the result panel to finish sliding.
-bool waitForState(SetupPageFixture& f, const QString& state, int timeoutMs = 15000)
-{
-    return waitUntil([&] {
-        QQuickItem* panel = f.view.find(QStringLiteral("loginResultPanel"));
-        const qreal settledAt = state == QLatin1String("idle") ? panel->parentItem()->height() : 0;
-        return pageController(f)->loginState() == state && panel && qFuzzyCompare(panel->y() + 1, settledAt + 1);
-    }, timeoutMs);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(&window, &up);
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(&window, &down);
 }
 
 } // namespace
@@ -107,6 +93,103 @@ private slots:
         f.click(QStringLiteral("addByQrCode"));
         QCOMPARE(f.router.currentLocation(), QStringLiteral("/qrcode/services"));
         QVERIFY(!f.setupShown());
+    }
+
+    // A confirm key held on the kind list: over a second switches the layout, a short press
+    // chooses the focused entry, and with no entry focused the short press explains the switch.
+    void confirmKeyHeldSwitchesTheLayout_data()
+    {
+        QTest::addColumn<bool>("tvDevice");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("heldMs");
+        QTest::addColumn<bool>("onEntry");
+        QTest::addColumn<bool>("switched");
+        QTest::addColumn<int>("page");         // the page shown afterwards
+        QTest::addColumn<QString>("plain");    // the plain toast, empty: none
+        QTest::newRow("select held 1.1 s on an entry") << false << int(Qt::Key_Select) << 1100 << true << true << 0 << "";
+        QTest::newRow("enter held 1.1 s off the entries") << false << int(Qt::Key_Return) << 1100 << false << true << 0 << "";
+        QTest::newRow("select held 0.9 s off the entries")
+            << false << int(Qt::Key_Select) << 900 << false << false << 0 << "Long press the confirm key to switch TV Mode";
+        QTest::newRow("arrow off the entries")
+            << false << int(Qt::Key_Down) << 0 << false << false << 0 << "Long press the confirm key to switch TV Mode";
+        QTest::newRow("short enter on an entry chooses it") << false << int(Qt::Key_Return) << 100 << true << false << 1 << "";
+        QTest::newRow("held enter on a TV device chooses at once") << true << int(Qt::Key_Return) << 1100 << true << false << 1 << "";
+    }
+    void confirmKeyHeldSwitchesTheLayout()
+    {
+        QFETCH(bool, tvDevice);
+        QFETCH(int, key);
+        QFETCH(int, heldMs);
+        QFETCH(bool, onEntry);
+        QFETCH(bool, switched);
+        QFETCH(int, page);
+        QFETCH(QString, plain);
+        SetupPageFixture f;
+        auto restore = qScopeGuard([] { AppFlags::instance().setTvMode(false); });
+        QVERIFY(f.loadShell());
+        QQuickItem* list = f.view.get(QStringLiteral("serverKindList"));
+        auto* tvSwitch = list->property("tvSwitch").value<TvModeSwitch*>();
+        QVERIFY(tvSwitch);
+        // the TV-device check of the desktop answers after the first frame
+        QVERIFY(waitUntil([&] { return !tvSwitch->isTvDevice(); }));
+        tvSwitch->onTvDetectionResult(tvDevice);
+        qint64 now = 5'000'000;
+        tvSwitch->setClock([&now] { return now; });
+        QQuickItem* first = f.view.get(QStringLiteral("kindEntry_Subsonic"));
+        if (onEntry) {
+            first->forceActiveFocus();
+        } else {
+            first->setFocus(false);
+            list->forceActiveFocus();
+        }
+        QVERIFY(waitUntil([&] { return onEntry ? first->hasActiveFocus() : list->hasActiveFocus(); }));
+        QSignalSpy notifications(ToastCenter::instance().notifications(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy plainToasts(&ToastCenter::instance(), &ToastCenter::plainToastChanged);
+
+        QTest::keyPress(&f.view.view(), Qt::Key(key));
+        now += heldMs * 1000;
+        QTest::keyRelease(&f.view.view(), Qt::Key(key));
+        f.settle();
+
+        QCOMPARE(AppFlags::instance().tvMode(), switched);
+        QCOMPARE(GlobalSettings::instance().personalization.tvMode, switched);
+        QCOMPARE(f.router.tvMode(), switched);
+        QCOMPARE(pageController(f)->page(), page);
+        QCOMPARE(plainToasts.isEmpty() ? QString() : ToastCenter::instance().plainToastMessage(), plain);
+        if (switched) {
+            QCOMPARE(lastNotification(), QStringLiteral("TV Mode enabled"));
+            const auto stored = PreferenceStore::instance().text(QStringLiteral("personalization"));
+            QVERIFY(stored);
+            QCOMPARE(QJsonDocument::fromJson(stored->toUtf8()).object().value(QStringLiteral("tvMode")).toBool(), true);
+        } else {
+            QVERIFY(notifications.isEmpty());
+        }
+        QVERIFY(!tvSwitch->pressPending());
+    }
+
+    // Held again from the TV layout it goes back, in the text set in force.
+    void theSwitchGoesBackInChinese()
+    {
+        SetupPageFixture f("zh");
+        auto restore = qScopeGuard([] { AppFlags::instance().setTvMode(false); });
+        QVERIFY(f.loadShell());
+        auto* tvSwitch = f.view.get(QStringLiteral("serverKindList"))->property("tvSwitch").value<TvModeSwitch*>();
+        QVERIFY(waitUntil([&] { return !tvSwitch->isTvDevice(); }));
+        qint64 now = 0;
+        tvSwitch->setClock([&now] { return now; });
+        f.view.get(QStringLiteral("kindEntry_Subsonic"))->forceActiveFocus();
+        for (const char* expected : {"TV 模式 已启用", "普通模式 已启用"}) {
+            QTest::keyPress(&f.view.view(), Qt::Key_Select);
+            // the window system repeats a held key as key-up and key-down pairs
+            now += 500'000;
+            sendRepeat(f.view.view(), Qt::Key_Select);
+            now += 600'000;
+            QTest::keyRelease(&f.view.view(), Qt::Key_Select);
+            f.settle();
+            QCOMPARE(lastNotification(), QString::fromUtf8(expected));
+        }
+        QVERIFY(!AppFlags::instance().tvMode());
+        QCOMPARE(pageController(f)->page(), 0);
     }
 
     void formChecksShowUnderTheFields()

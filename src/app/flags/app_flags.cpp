@@ -21,6 +21,14 @@ bool AppFlags::tvMode() const
     return appGlobals().isTvMode;
 }
 
+void AppFlags::setTvMode(bool on)
+{
+    if (appGlobals().isTvMode == on)
+        return;
+    appGlobals().isTvMode = on;
+    emit tvModeChanged();
+}
+
 void AppFlags::setTextFieldHasFocus(bool focused)
 {
     if (focused == m_textFieldHasFocus)

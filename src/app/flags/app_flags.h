@@ -14,17 +14,20 @@ class AppFlags : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(bool tvMode READ tvMode CONSTANT)
+    Q_PROPERTY(bool tvMode READ tvMode NOTIFY tvModeChanged)
     Q_PROPERTY(bool textFieldHasFocus READ textFieldHasFocus WRITE setTextFieldHasFocus NOTIFY textFieldHasFocusChanged)
 public:
     static AppFlags& instance();
     static AppFlags* create(QQmlEngine*, QJSEngine*);
 
     bool tvMode() const;
+    // A layout switch while the app runs: pages built from now on follow it.
+    void setTvMode(bool on);
     bool textFieldHasFocus() const { return m_textFieldHasFocus; }
     void setTextFieldHasFocus(bool focused);
 
 signals:
+    void tvModeChanged();
     void textFieldHasFocusChanged();
 
 private:

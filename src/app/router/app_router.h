@@ -59,6 +59,10 @@ public:
     // Pops the top page; false (nothing happens) on the last page.
     Q_INVOKABLE bool pop(const QVariant& result = {});
 
+    // The layout of the pages built from now on (the pages on the stack keep theirs).
+    void setTvMode(bool on) { m_tvMode = on; }
+    bool tvMode() const { return m_tvMode; }
+
     bool canPop() const { return m_pages.size() > 1; }
     int depth() const { return int(m_pages.size()); }
     QString currentLocation() const;

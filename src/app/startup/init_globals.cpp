@@ -65,13 +65,13 @@ void startConnectivityWatcher()
     watcher->start();
 }
 
+} // namespace
+
 // The desktop has no TV-device check of its own: it answers false.
 bool platformIsTvDevice()
 {
     return false;
 }
-
-} // namespace
 
 StartupHooks& startupHooks()
 {

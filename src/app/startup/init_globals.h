@@ -22,6 +22,9 @@ StartupHooks& startupHooks();
 // configuration, the re-login notice and the line-switch forwarding. Throws on failure.
 void setUpMusicServer();
 
+// Whether the machine is a TV device (the layout is then TV whatever the setting says).
+bool platformIsTvDevice();
+
 // The global start-up, in order: version, settings, server set-up (its failure is logged as
 // "初始化音乐服务接口失败：" and start-up goes on), database, window frame, lifecycle handler,
 // connectivity, TV mode, general HTTP client, desktop-lyric sync, folders and caches.

@@ -6,6 +6,43 @@ import Velorin
 FocusScope {
     id: list
     property var controller
+    property alias tvSwitch: tvSwitch
+    // The kind entry that holds the focus, or null.
+    readonly property Item focusedEntry: {
+        const item = Window.activeFocusItem
+        return item && item.isKindEntry === true ? item : null
+    }
+
+    TvModeSwitch {
+        id: tvSwitch
+        router: Shell.router
+    }
+    Component.onCompleted: Qt.callLater(tvSwitch.detectTvDevice)
+
+    function isConfirmKey(key) {
+        return key === Qt.Key_Return || key === Qt.Key_Enter || key === Qt.Key_Select
+    }
+    // A long press of a confirm key switches the layout, a short one chooses the entry.
+    function handlePress(event) {
+        event.accepted = false
+        const outcome = tvSwitch.keyDown(event.key)
+        if (outcome === TvModeSwitch.Consumed) {
+            event.accepted = true
+        } else if (list.focusedEntry && isConfirmKey(event.key)) {
+            event.accepted = true
+            if (!event.isAutoRepeat)
+                list.focusedEntry.clicked()
+        }
+    }
+    function handleRelease(event) {
+        const entry = list.focusedEntry
+        const outcome = tvSwitch.keyUp(event.key, event.isAutoRepeat, entry !== null)
+        if (outcome === TvModeSwitch.Activate)
+            entry.clicked()
+        event.accepted = outcome !== TvModeSwitch.Pass
+    }
+    Keys.onPressed: (event) => handlePress(event)
+    Keys.onReleased: (event) => handleRelease(event)
 
     Flickable {
         anchors.fill: parent
@@ -73,11 +110,23 @@ FocusScope {
         property string letter
         property color fill
         property string glyph
+        readonly property bool isKindEntry: true
+        // The confirm keys are the list's (a button would take Select as a click of its own).
+        Keys.onPressed: (event) => {
+            if (list.isConfirmKey(event.key)) {
+                list.handlePress(event)
+                event.accepted = true
+            }
+        }
+        Keys.onReleased: (event) => {
+            if (list.isConfirmKey(event.key)) {
+                list.handleRelease(event)
+                event.accepted = true
+            }
+        }
         implicitHeight: 52
         hoverEnabled: true
         focusPolicy: Qt.StrongFocus
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
         background: Rectangle {
             radius: 10
             color: entry.activeFocus && entry.visualFocus ? "white"

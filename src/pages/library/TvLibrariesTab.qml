@@ -1,0 +1,147 @@
+import QtQuick
+import QtQuick.Layouts
+import Velorin
+
+// The "Libraries" tab of the TV layout: a menu at the left, the shown pane at the right.
+// Right from the menu enters the pane, Left from a pane returns to the menu entry of that
+// pane; keys that leave the tab (Up, Left from the menu, Right from a pane, Back) go to the shell.
+FocusScope {
+    id: tab
+    objectName: "tvLibrariesTab"
+    property real topInset: 0
+    // The shell's handler for the keys that leave the tab: function(event), returns true when
+    // it took the key.
+    property var keyCallback: null
+    // The five browsers the TV shell provides, in menu order after the library list: songs,
+    // albums, artists, folders, genres. Each is made with `pageInfo` set when its entry has one.
+    property list<Component> browserPanes
+    property int selectedIndex: tabModel.firstPane
+    readonly property var entries: tabModel.entries
+
+    TvLibrariesTabModel {
+        id: tabModel
+    }
+
+    function handToShell(event) {
+        event.accepted = tab.keyCallback ? tab.keyCallback(event) === true : false
+    }
+
+    // The go-back key of a remote is the shell's, whoever has the focus.
+    Keys.onPressed: (event) => {
+        event.accepted = event.key === Qt.Key_Back
+    }
+    Keys.onReleased: (event) => {
+        if (event.key !== Qt.Key_Back) {
+            event.accepted = false
+            return
+        }
+        event.accepted = true
+        if (tab.keyCallback)
+            tab.keyCallback(event)
+    }
+
+    TvFocusScope {
+        id: menu
+        objectName: "tvLibrariesMenu"
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.topMargin: tab.topInset + 20
+        width: 220
+        focus: true
+        entries: menuItems
+        onActiveFocusChanged: {
+            if (activeFocus) {
+                rememberedIndex = tab.selectedIndex
+                const item = menuItems.itemAt(tab.selectedIndex)
+                if (item)
+                    item.forceActiveFocus()
+            }
+        }
+        Column {
+            x: 12
+            width: parent.width - 24
+            spacing: 6
+            Repeater {
+                id: menuItems
+                model: tab.entries
+                delegate: TvMenuItem {
+                    objectName: "tvMenuItem_" + index
+                    readonly property int tvIndex: index
+                    width: parent.width
+                    text: modelData.text
+                    selected: index === tab.selectedIndex
+                    onClicked: tab.selectedIndex = index
+                }
+            }
+        }
+        onKeyUp: (event, child) => {
+            if (event.key === Qt.Key_Right) {
+                panes.itemAt(tab.selectedIndex).forceActiveFocus()
+                event.accepted = true
+            } else if (event.key === Qt.Key_Left || event.key === Qt.Key_Up) {
+                tab.handToShell(event)
+            }
+        }
+    }
+
+    // Every pane stays alive while another is shown, so each keeps its place.
+    StackLayout {
+        id: stack
+        anchors.left: menu.right
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.topMargin: tab.topInset + 20
+        currentIndex: tab.selectedIndex
+        Repeater {
+            id: panes
+            model: tab.entries.length
+            delegate: TvFocusScope {
+                id: pane
+                objectName: "tvLibrariesPane_" + index
+                readonly property int paneIndex: index
+                onActiveFocusChanged: {
+                    // a pane whose content names no focused item focuses its first focusable one
+                    const focused = Window.activeFocusItem
+                    if (!activeFocus || (focused !== pane && focused !== loader && focused !== loader.item))
+                        return
+                    const next = focused.nextItemInFocusChain(true)
+                    for (let p = next; p; p = p.parent) {
+                        if (p === pane) {
+                            next.forceActiveFocus()
+                            return
+                        }
+                    }
+                }
+                Loader {
+                    id: loader
+                    anchors.fill: parent
+                    focus: true
+                    sourceComponent: pane.paneIndex === 0 ? libraryList
+                                   : pane.paneIndex - 1 < tab.browserPanes.length ? tab.browserPanes[pane.paneIndex - 1]
+                                   : null
+                    onLoaded: {
+                        item.focus = true
+                        const info = tab.entries[pane.paneIndex].pageInfo
+                        if (item.pageInfo !== undefined && Object.keys(info).length > 0)
+                            item.pageInfo = info
+                    }
+                }
+                onKeyUp: (event, child) => {
+                    if (event.key === Qt.Key_Left) {
+                        menu.forceActiveFocus()
+                        event.accepted = true
+                    } else if (event.key === Qt.Key_Up || event.key === Qt.Key_Right) {
+                        tab.handToShell(event)
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: libraryList
+        TvLibraryList {}
+    }
+}
