@@ -3,6 +3,7 @@
 #include "app/startup/app_globals.h"
 #include "base/app_events.h"
 #include "base/network_state.h"
+#include "components/toast/toast_center.h"
 #include "database/schema.h"
 #include "model/app_localizations.h"
 #include "server/audio_station/register_audio_station_service.h"
@@ -25,6 +26,13 @@ std::unique_ptr<MusicServiceConfig> firstStartConfiguration()
     MusicServiceConfig::Identity identity{QStringLiteral("dev123"), QStringLiteral("Velorin"), QStringLiteral("1.0.0"),
                                           QStringLiteral("pc"), QStringLiteral("Linux"), QStringLiteral("shufangdiannao")};
     return std::make_unique<MusicServiceConfig>(identity, std::nullopt, std::vector<std::shared_ptr<ServerConfig>>{});
+}
+
+QString lastNotification()
+{
+    NotificationList* list = ToastCenter::instance().notifications();
+    return list->rowCount() == 0 ? QString()
+                                 : list->data(list->index(list->rowCount() - 1), NotificationList::MessageRole).toString();
 }
 
 SetupPageFixture::SetupPageFixture(const char* locale, QSize size)

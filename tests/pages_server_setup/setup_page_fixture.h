@@ -39,6 +39,9 @@ struct SetupPageFixture {
     QmlTestView view;
 };
 
+// The message of the newest notification toast still shown; empty when none is.
+QString lastNotification();
+
 // The client name a login sends, and the identity DSM checks.
 std::unique_ptr<MusicServiceConfig> firstStartConfiguration();
 

@@ -6,6 +6,7 @@
 #include "pages/url_viewer/url_viewer_text.h"
 #include "server/config/server_config_list.h"
 #include "base/app_events.h"
+#include "components/toast/toast_center.h"
 #include "server/music_service.h"
 #include "server/music_service_manager.h"
 #include "support/run_task.h"
@@ -137,6 +138,42 @@ private slots:
         QCOMPARE(urls(server->hosts), (QStringList{reachable.baseUrl(), dead}));
         QCOMPARE(server->client->hostIndex(), 0);
         QCOMPARE(hostChanges, QList<bool>{true});
+    }
+
+    // Through the page: a line that does not answer is not taken, and a line that is already
+    // there cannot be added again; each says so.
+    void linesPageReportsWhatFailed()
+    {
+        SetupPageFixture f;
+        FakeSubsonicServer reachable(kUser, kPassword, QStringLiteral("Velorin"));
+        const QString dead = QStringLiteral("http://127.0.0.1:1/");
+        auto server = storeServer(*f.config, {HostInfo{reachable.baseUrl(), true}, HostInfo{dead, true}}, 0);
+        f.shell->models().serverSetup().setShowSetup(false);
+        QVERIFY(f.loadShell());
+        f.router.pushNamed(QStringLiteral("libraryHostSettings"), {}, {}, QStringLiteral("S1"));
+        f.settle();
+        QVERIFY(waitUntil([&] { return f.view.find(QStringLiteral("hostRow_1"), true); }));
+        QSignalSpy toasts(ToastCenter::instance().notifications(), &QAbstractItemModel::rowsInserted);
+
+        f.click(QStringLiteral("hostRow_1"));
+        QVERIFY(waitUntil([&] { return !toasts.isEmpty(); }, 15000));
+        QCOMPARE(lastNotification(), QStringLiteral("Connect Failed"));
+        QCOMPARE(urls(server->hosts), (QStringList{reachable.baseUrl(), dead}));
+        QCOMPARE(server->client->currentBaseUrl(), reachable.baseUrl());
+        QVERIFY(f.view.get(QStringLiteral("hostInUse_0"))->isVisible());
+        QVERIFY(!f.view.get(QStringLiteral("hostInUse_1"))->isVisible());
+
+        toasts.clear();
+        auto* page = f.view.get(QStringLiteral("serverHostsPage"))->property("controller").value<ServerHostsController*>();
+        page->openAdd();
+        f.settle();
+        QVERIFY(waitUntil([&] { return f.view.find(QStringLiteral("hostEditField"), true); }));
+        f.typeInto(QStringLiteral("hostEditField"), dead);
+        f.view.pressKey(Qt::Key_Return);
+        f.settle();
+        QVERIFY(waitUntil([&] { return !toasts.isEmpty(); }));
+        QCOMPARE(lastNotification(), QStringLiteral("Add failed"));
+        QCOMPARE(urls(server->hosts), (QStringList{reachable.baseUrl(), dead}));
     }
 
     void urlViewerNeverShowsAPassword_data()

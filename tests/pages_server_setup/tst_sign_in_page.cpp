@@ -41,13 +41,6 @@ namespace {
 const QString kUser = QStringLiteral("ann");
 const QString kPassword = QStringLiteral("Sup3r-secret");
 
-QString lastNotification()
-{
-    NotificationList* list = ToastCenter::instance().notifications();
-    return list->rowCount() == 0 ? QString()
-                                 : list->data(list->index(list->rowCount() - 1), NotificationList::MessageRole).toString();
-}
-
 // What the window system sends while a key is held: a key-up and a key-down, both repeats.
 void sendRepeat(QWindow& window, Qt::Key key)
 {
