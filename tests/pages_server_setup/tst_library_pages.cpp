@@ -182,6 +182,8 @@ private slots:
         f.shell->models().serverSetup().setShowSetup(false);
         const QString suffix = QStringLiteral("_%1_%2.png").arg(dark ? "dark" : "light", locale);
         QVERIFY(f.loadShell());
+        // the program's window is filled with the theme's background (Main.qml); the test window is not
+        f.view.view().setColor(AppTheme::instance().background());
         const QList<std::pair<QString, std::function<void()>>> pages{
             {QStringLiteral("library_list"), [&] { f.router.push(QStringLiteral("/settings/libraries")); }},
             {QStringLiteral("library_detail"), [&] { f.router.push(QStringLiteral("/settings/libraries/S1")); }},

@@ -20,6 +20,7 @@
 #include "app/flags/app_flags.h"
 #include "components/toast/toast_center.h"
 #include "settings/global_settings.h"
+#include "app/theme/app_theme.h"
 #include "settings/preference_store.h"
 #include "server/config/server_config_list.h"
 #include "server/sync/connection_check.h"
@@ -183,6 +184,58 @@ private slots:
         }
         QVERIFY(!AppFlags::instance().tvMode());
         QCOMPARE(pageController(f)->page(), 0);
+    }
+
+    // Pictures of the sign-in page for a person to look at, in both themes and languages; only
+    // when VELORIN_PAGE_SHOTS names a folder.
+    void renderSignInPages_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("en light") << "en" << false;
+        QTest::newRow("zh dark") << "zh" << true;
+        QTest::newRow("en dark") << "en" << true;
+        QTest::newRow("zh light") << "zh" << false;
+    }
+    void renderSignInPages()
+    {
+        const QString folder = qEnvironmentVariable("VELORIN_PAGE_SHOTS");
+        if (folder.isEmpty())
+            QSKIP("VELORIN_PAGE_SHOTS not set");
+        QFETCH(QString, locale);
+        QFETCH(bool, dark);
+        SetupPageFixture f(locale.toLatin1().constData(), {1000, 600});
+        AppTheme::instance().setThemeMode(dark ? AppTheme::Mode::dark : AppTheme::Mode::light);
+        auto restore = qScopeGuard([] { AppTheme::instance().setThemeMode(AppTheme::Mode::light); });
+        const QString suffix = QStringLiteral("_%1_%2.png").arg(dark ? "dark" : "light", locale);
+        auto shoot = [&](const char* name) {
+            f.settle();
+            QTest::qWait(400);
+            return f.view.savePng(QDir(folder).filePath(QString::fromLatin1(name) + suffix));
+        };
+        QVERIFY(f.loadShell());
+        QVERIFY(shoot("sign_in_kinds"));
+        f.shell->models().serverSetup().openForAnotherServer();
+        QVERIFY(shoot("sign_in_kinds_cancel"));
+        QVERIFY(openForm(f, QStringLiteral("Subsonic")));
+        f.click(QStringLiteral("loginButton"));
+        QVERIFY(shoot("sign_in_form_errors"));
+        typeForm(f, QStringLiteral("hostFieldInput"), QStringLiteral("127.0.0.1:1"), kUser, kPassword);
+        QVERIFY(shoot("sign_in_form"));
+        f.click(QStringLiteral("loginButton"));
+        QVERIFY(waitForState(f, QStringLiteral("selectHost")));
+        QVERIFY(shoot("sign_in_login_url"));
+        f.click(QStringLiteral("loginUrl_0"));
+        f.click(QStringLiteral("loginUrlLogin"));
+        QVERIFY(waitForState(f, QStringLiteral("fail")));
+        QVERIFY(shoot("sign_in_failed"));
+        f.click(QStringLiteral("resultButton"));
+        QVERIFY(waitForState(f, QStringLiteral("idle")));
+        f.click(QStringLiteral("reselectButton"));
+        QVERIFY(waitUntil([&] { return pageController(f)->page() == 0; }));
+        QTest::qWait(400);
+        QVERIFY(openForm(f, QStringLiteral("Audio Station")));
+        QVERIFY(shoot("sign_in_form_audio_station"));
     }
 
     void formChecksShowUnderTheFields()

@@ -15,6 +15,8 @@ AbstractButton {
     property string glyph
     property bool navigates: false
     property Item trailing: null
+    // Whether the focus is drawn; a remote moves the focus without a focus reason of the keyboard.
+    property bool focusMark: visualFocus
     implicitHeight: 52
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
@@ -23,7 +25,7 @@ AbstractButton {
     opacity: enabled ? 1 : 0.45
     background: Rectangle {
         radius: 10
-        color: tile.visualFocus ? Qt.rgba(0.5, 0.5, 0.5, 0.3)
+        color: tile.focusMark ? Qt.rgba(0.5, 0.5, 0.5, 0.3)
              : tile.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.12) : "transparent"
     }
     contentItem: Item {

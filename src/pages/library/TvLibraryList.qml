@@ -86,6 +86,7 @@ FocusScope {
                         readonly property int tvIndex: index
                         width: parent.width
                         focus: index === 0
+                        focusMark: activeFocus
                         letter: modelData.letter
                         letterFill: modelData.color
                         title: modelData.title

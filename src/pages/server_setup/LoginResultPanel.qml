@@ -58,6 +58,8 @@ Rectangle {
             visible: text.length > 0
             text: panel.controller.resultEmoji
             font.pixelSize: 72
+            // without a colour emoji font the glyph is drawn in this colour
+            color: AppTheme.onSurface
         }
         DialogButton {
             objectName: "resultButton"
@@ -109,7 +111,7 @@ Rectangle {
         spacing: 12
         onVisibleChanged: if (visible) { codeField.text = ""; codeField.forceActiveFocus() }
         DialogTitle { text: panel.texts.enterCode }
-        TextField {
+        SetupTextField {
             id: codeField
             objectName: "codeField"
             width: parent.width

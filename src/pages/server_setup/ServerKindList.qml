@@ -111,6 +111,8 @@ FocusScope {
         property color fill
         property string glyph
         readonly property bool isKindEntry: true
+        // In the TV layout the focus is always drawn: a remote has no pointer to show the place.
+        readonly property bool focusMark: activeFocus && (visualFocus || tvSwitch.tvMode)
         // The confirm keys are the list's (a button would take Select as a click of its own).
         Keys.onPressed: (event) => {
             if (list.isConfirmKey(event.key)) {
@@ -129,7 +131,7 @@ FocusScope {
         focusPolicy: Qt.StrongFocus
         background: Rectangle {
             radius: 10
-            color: entry.activeFocus && entry.visualFocus ? "white"
+            color: entry.focusMark ? "white"
                  : entry.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.15) : "transparent"
         }
         contentItem: Row {
@@ -158,7 +160,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 text: entry.text
                 font.pixelSize: 17
-                color: entry.activeFocus && entry.visualFocus ? "black" : AppTheme.onSurface
+                color: entry.focusMark ? "black" : AppTheme.onSurface
             }
         }
         Text {
