@@ -161,6 +161,28 @@ private slots:
         QVERIFY(!tvSwitch->pressPending());
     }
 
+    // A remote walks the kind list with the arrows and chooses with a short confirm press.
+    void arrowsWalkTheKindList()
+    {
+        SetupPageFixture f;
+        QVERIFY(f.loadShell());
+        auto* tvSwitch = f.view.get(QStringLiteral("serverKindList"))->property("tvSwitch").value<TvModeSwitch*>();
+        QVERIFY(waitUntil([&] { return !tvSwitch->isTvDevice(); }));
+        QQuickItem* first = f.view.get(QStringLiteral("kindEntry_Subsonic"));
+        first->forceActiveFocus();
+        f.view.pressKey(Qt::Key_Up);
+        QVERIFY(first->hasActiveFocus());
+        for (int i = 0; i < 8; ++i)
+            f.view.pressKey(Qt::Key_Down);
+        QVERIFY(f.view.get(QStringLiteral("addByQrCode"))->hasActiveFocus());
+        f.view.pressKey(Qt::Key_Up);
+        f.view.pressKey(Qt::Key_Up);
+        QVERIFY(f.view.get(QStringLiteral("kindEntry_Audio Station"))->hasActiveFocus());
+        f.view.pressKey(Qt::Key_Return);
+        f.settle();
+        QCOMPARE(pageController(f)->kindName(), QStringLiteral("Audio Station"));
+    }
+
     // Held again from the TV layout it goes back, in the text set in force.
     void theSwitchGoesBackInChinese()
     {

@@ -32,6 +32,13 @@ FocusScope {
             event.accepted = true
             if (!event.isAutoRepeat)
                 list.focusedEntry.clicked()
+        } else if (list.focusedEntry && (event.key === Qt.Key_Up || event.key === Qt.Key_Down)) {
+            // a remote moves between the entries with the arrows; the ends stay put
+            const next = list.focusedEntry.nextItemInFocusChain(event.key === Qt.Key_Down)
+            if (next && next.isKindEntry === true
+                    && (event.key === Qt.Key_Down) === (next.mapToItem(list, 0, 0).y > list.focusedEntry.mapToItem(list, 0, 0).y))
+                next.forceActiveFocus()
+            event.accepted = true
         }
     }
     function handleRelease(event) {
