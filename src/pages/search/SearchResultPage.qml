@@ -59,6 +59,9 @@ Item {
         header: Column {
             width: list.width
             spacing: 0
+            // The sections change with the search state, not while the user scrolls: a new
+            // state starts at the top (the view would otherwise keep its first song in place).
+            onHeightChanged: Qt.callLater(list.positionViewAtBeginning)
 
             // the history, while there is no keyword
             Column {
@@ -75,11 +78,10 @@ Item {
                         color: AppTheme.onBackground
                         text: pageController.historyText
                     }
-                    Button {
+                    SearchTextButton {
                         objectName: "clearHistoryButton"
                         anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
-                        flat: true
-                        text: pageController.clearText
+                        label: pageController.clearText
                         onClicked: pageController.clearHistory()
                     }
                 }
@@ -234,33 +236,16 @@ Item {
                 Row {
                     anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
                     spacing: 4
-                    Button {
+                    SearchTextButton {
                         objectName: "selectAllButton"
                         visible: pageController.selectMode
-                        flat: true
-                        contentItem: Row {
-                            spacing: 6
-                            Text {
-                                objectName: "selectAllBox"
-                                anchors.verticalCenter: parent.verticalCenter
-                                font.family: AppIcons.fontFamily
-                                font.pixelSize: 20
-                                color: AppTheme.primary
-                                text: AppIcons.glyph(pageController.allSelected ? "check_box" : "check_box_outline_blank")
-                            }
-                            Text {
-                                anchors.verticalCenter: parent.verticalCenter
-                                font.pixelSize: 14
-                                color: AppTheme.onSurface
-                                text: pageController.selectAllText
-                            }
-                        }
+                        glyph: pageController.allSelected ? "check_box" : "check_box_outline_blank"
+                        label: pageController.selectAllText
                         onClicked: pageController.toggleSelectAll()
                     }
-                    Button {
+                    SearchTextButton {
                         objectName: "multiSelectButton"
-                        flat: true
-                        text: pageController.selectMode ? pageController.finishedText : pageController.multiSelectText
+                        label: pageController.selectMode ? pageController.finishedText : pageController.multiSelectText
                         onClicked: pageController.toggleSelectMode(null)
                     }
                 }

@@ -68,6 +68,31 @@ QVariantMap coverOf(const QString& type, const QString& itemId, const QString& c
             {QStringLiteral("serverId"), serverId}};
 }
 
+QVariantList artistItems(const QList<ArtistRow>& artists)
+{
+    QVariantList out;
+    for (const ArtistRow& artist : artists)
+        out << QVariantMap{{QStringLiteral("name"), artist.name},
+                           {QStringLiteral("itemId"), artist.itemId},
+                           {QStringLiteral("cover"), coverOf(QStringLiteral("artist"), artist.itemId,
+                                                             artist.artistImageUrl.value_or(QString()), QString(),
+                                                             QString(), artist.name, artist.serverId)}};
+    return out;
+}
+
+QVariantList albumItems(const QList<AlbumRow>& albums)
+{
+    QVariantList out;
+    for (const AlbumRow& album : albums) {
+        const QString artists = album.artists.join(u'/');
+        out << QVariantMap{{QStringLiteral("title"), album.title},
+                           {QStringLiteral("subtitle"), artists},
+                           {QStringLiteral("cover"), coverOf(QStringLiteral("album"), album.id, album.coverArtId,
+                                                             album.title, album.title, artists, album.serverId)}};
+    }
+    return out;
+}
+
 PageInfo searchPageInfo(const QString& id)
 {
     return PageInfo{QStringLiteral("search"), QString(), QString(), id, false};
@@ -88,7 +113,11 @@ SearchResultPageController::SearchResultPageController(QObject* parent)
 {
     makeController(QString(), QList<SongListItem>());
     connect(&m_search, &KeywordSearch::changed, this, &SearchResultPageController::stateChanged);
-    connect(&m_search, &KeywordSearch::started, this, [this] { m_artistPictures.clear(); });
+    connect(&m_search, &KeywordSearch::started, this, [this] {
+        m_artistPictures.clear();
+        m_artistItems.clear();
+        m_albumItems.clear();
+    });
     connect(&m_search, &KeywordSearch::resultApplied, this, &SearchResultPageController::applyResult);
     m_historyChanged = connect(&GlobalSettings::instance().library, &LibrarySettingsHolder::changed, this,
                                &SearchResultPageController::stateChanged);
@@ -117,34 +146,6 @@ bool SearchResultPageController::showHistory() const
 QStringList SearchResultPageController::history() const
 {
     return GlobalSettings::instance().library.value().searchHistory;
-}
-
-QVariantList SearchResultPageController::artists() const
-{
-    QVariantList out;
-    if (!m_search.result())
-        return out;
-    for (const ArtistRow& artist : m_search.result()->artists)
-        out << QVariantMap{{QStringLiteral("name"), artist.name},
-                           {QStringLiteral("itemId"), artist.itemId},
-                           {QStringLiteral("cover"), coverOf(QStringLiteral("artist"), artist.itemId,
-                                                             artist.artistImageUrl.value_or(QString()), QString(),
-                                                             QString(), artist.name, artist.serverId)}};
-    return out;
-}
-
-QVariantList SearchResultPageController::albums() const
-{
-    QVariantList out;
-    if (!m_search.result())
-        return out;
-    for (const AlbumRow& album : m_search.result()->albums)
-        out << QVariantMap{{QStringLiteral("title"), album.title},
-                           {QStringLiteral("subtitle"), album.artists.join(u'/')},
-                           {QStringLiteral("cover"), coverOf(QStringLiteral("album"), album.id, album.coverArtId,
-                                                             album.title, album.title, album.artists.join(u'/'),
-                                                             album.serverId)}};
-    return out;
 }
 
 QString SearchResultPageController::titleText() { return texts().pick(QStringLiteral("Search"), QStringLiteral("搜索")); }
@@ -279,6 +280,8 @@ void SearchResultPageController::applyResult()
     // The list's id names the keyword: its queue is told apart from other searches' queues.
     makeController(m_search.lastKeyword(), std::move(rows));
     m_artistPictures = QList<std::optional<QString>>(result.artists.size());
+    m_artistItems = artistItems(result.artists);
+    m_albumItems = albumItems(result.albums);
 }
 
 void SearchResultPageController::makeController(const QString& id, std::optional<QList<SongListItem>> rows)

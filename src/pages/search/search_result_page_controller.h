@@ -71,8 +71,8 @@ public:
     bool showHistory() const;
     bool showNoData() const { return hasSearched() && !hasResult(); }
     QStringList history() const;
-    QVariantList artists() const;
-    QVariantList albums() const;
+    QVariantList artists() const { return m_artistItems; }
+    QVariantList albums() const { return m_albumItems; }
     SongListController* controller() const { return m_controller; }
     SongListSource* songs() const { return m_controller->source(); }
     bool selectMode() const { return m_controller->selectMode(); }
@@ -133,6 +133,9 @@ private:
     KeywordSearch m_search;
     SongListController* m_controller = nullptr;
     QList<std::optional<QString>> m_artistPictures;
+    // the result's artists and albums as QML reads them, made once per result
+    QVariantList m_artistItems;
+    QVariantList m_albumItems;
     int m_rowsRevision = 0;
     QMetaObject::Connection m_historyChanged;
 };
