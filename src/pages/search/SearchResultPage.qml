@@ -167,6 +167,8 @@ Item {
                         required property var modelData
                         required property int index
                         objectName: "artistCard"
+                        // covers are looked up after the first frame of the result
+                        lazy: true
                         size: 100
                         radius: 50
                         centred: true
@@ -212,6 +214,7 @@ Item {
                         required property var modelData
                         required property int index
                         objectName: "albumCard"
+                        lazy: true
                         size: 140
                         cover: modelData.cover
                         title: modelData.title
