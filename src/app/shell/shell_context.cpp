@@ -50,6 +50,8 @@ void registerShellPages()
     // song lists
     RoutePages::registerPage(QStringLiteral("SongsRoutePage"), qmlModuleUrl(QStringLiteral("pages/songs/SongsRoutePage.qml")));
     registerServerSetupPages();
+    // search
+    RoutePages::registerPage(QStringLiteral("SearchResultPage"), qmlModuleUrl(QStringLiteral("pages/search/SearchResultPage.qml")));
     // player views
     RoutePages::registerPage(QStringLiteral("NowPlayingPage"), qmlModuleUrl(QStringLiteral("pages/now_playing/NowPlayingPage.qml")));
 }

@@ -48,6 +48,7 @@ FocusScope {
         anchors.left: parent.left
         anchors.top: titleBar.bottom
         anchors.bottom: parent.bottom
+        onSearchEscaped: shell.forceActiveFocus()
     }
     Rectangle {
         objectName: "pageArea"

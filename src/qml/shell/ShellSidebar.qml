@@ -9,6 +9,17 @@ Item {
     readonly property var sidebar: Shell.sidebar
     property bool playlistsOpen: true
     width: 220
+    // The search box gave the keyboard back.
+    signal searchEscaped()
+    function focusSearch() { searchBox.focusField() }
+
+    SearchBox {
+        id: searchBox
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        onEscaped: pane.searchEscaped()
+    }
 
     readonly property var glyphs: ({
         "/": "home", "/songs/all": "music_note", "/albums": "album", "/artists": "person",
@@ -20,6 +31,7 @@ Item {
         id: list
         objectName: "sidebarList"
         anchors.fill: parent
+        anchors.topMargin: searchBox.height
         anchors.bottomMargin: footer.height
         clip: true
         model: pane.sidebar.entries

@@ -1,0 +1,272 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velorin
+
+// Route "search" and "search/:keyword": the result of one keyword search (artists, albums and
+// the playable songs), or the search history while there is no keyword. The page has no field
+// of its own; the main window's search box opens it.
+Item {
+    id: page
+    objectName: "searchResultPage"
+    property string keyword
+
+    SearchResultPageController {
+        id: pageController
+        routeKeyword: page.keyword
+    }
+    // the first search runs once the page has been shown
+    Component.onCompleted: Qt.callLater(pageController.start)
+
+    // the title: "Search: " and the route's keyword in the accent colour
+    Item {
+        id: header
+        objectName: "searchHeader"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 72
+        Row {
+            anchors { left: parent.left; leftMargin: 24; right: parent.right; rightMargin: 16
+                      bottom: parent.bottom; bottomMargin: 10 }
+            spacing: 0
+            Text {
+                id: titleLabel
+                objectName: "searchTitle"
+                font.pixelSize: 26; font.bold: true
+                color: AppTheme.onBackground
+                text: pageController.titleText + ": "
+            }
+            Text {
+                objectName: "searchTitleKeyword"
+                width: Math.min(implicitWidth, parent.width - titleLabel.width)
+                font.pixelSize: 26; font.bold: true
+                color: AppTheme.primary
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                text: pageController.routeKeyword
+            }
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "searchList"
+        anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: parent.bottom }
+        clip: true
+        model: pageController.hasResult ? pageController.songs : null
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        header: Column {
+            width: list.width
+            spacing: 0
+            // The sections change with the search state, not while the user scrolls: a new
+            // state starts at the top (the view would otherwise keep its first song in place).
+            onHeightChanged: Qt.callLater(list.positionViewAtBeginning)
+
+            // the history, while there is no keyword
+            Column {
+                objectName: "historySection"
+                visible: pageController.showHistory
+                width: parent.width
+                spacing: 8
+                Item {
+                    width: parent.width
+                    height: 36
+                    Text {
+                        anchors { left: parent.left; leftMargin: 24; verticalCenter: parent.verticalCenter }
+                        font.pixelSize: 18; font.bold: true
+                        color: AppTheme.onBackground
+                        text: pageController.historyText
+                    }
+                    SearchTextButton {
+                        objectName: "clearHistoryButton"
+                        anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+                        label: pageController.clearText
+                        onClicked: pageController.clearHistory()
+                    }
+                }
+                Flow {
+                    anchors { left: parent.left; leftMargin: 24; right: parent.right; rightMargin: 24 }
+                    spacing: 8
+                    Repeater {
+                        model: pageController.history
+                        delegate: Rectangle {
+                            id: chip
+                            required property string modelData
+                            objectName: "historyChip"
+                            height: 32
+                            radius: 16
+                            width: Math.min(chipText.implicitWidth + 28, parent.width)
+                            color: chipArea.containsMouse ? Qt.rgba(0.5, 0.5, 0.5, 0.25) : Qt.rgba(0.5, 0.5, 0.5, 0.14)
+                            Text {
+                                id: chipText
+                                anchors { fill: parent; leftMargin: 14; rightMargin: 14 }
+                                verticalAlignment: Text.AlignVCenter
+                                horizontalAlignment: Text.AlignHCenter
+                                font.pixelSize: 14
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                textFormat: Text.PlainText
+                                color: AppTheme.onSurface
+                                text: chip.modelData
+                            }
+                            MouseArea {
+                                id: chipArea
+                                anchors.fill: parent
+                                hoverEnabled: true
+                                onClicked: pageController.searchHistoryEntry(chip.modelData)
+                                onPressAndHold: pageController.removeHistoryEntry(chip.modelData)
+                            }
+                        }
+                    }
+                }
+                Item { width: 1; height: 8 }
+            }
+
+            // busy while a run waits; "No Data" after a reply with nothing in it
+            Item {
+                objectName: "searchStatus"
+                visible: pageController.isSearching || pageController.showNoData
+                width: parent.width
+                height: visible ? 160 : 0
+                BusyIndicator {
+                    objectName: "searchBusy"
+                    anchors.centerIn: parent
+                    visible: pageController.isSearching
+                    running: visible
+                }
+                Text {
+                    objectName: "searchNoData"
+                    anchors.centerIn: parent
+                    visible: !pageController.isSearching && pageController.showNoData
+                    font.pixelSize: 16
+                    color: "#FF9E9E9E"
+                    text: pageController.noDataText
+                }
+            }
+
+            // artists: round pictures with their names
+            Column {
+                objectName: "artistsSection"
+                visible: pageController.artists.length > 0
+                width: parent.width
+                SearchSectionHeading { text: pageController.artistsText }
+                ListView {
+                    id: artistRow
+                    objectName: "artistRow"
+                    width: parent.width
+                    height: 100 + 4 + 20 + 12
+                    orientation: ListView.Horizontal
+                    leftMargin: 24
+                    rightMargin: 24
+                    spacing: 20
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    model: pageController.artists
+                    delegate: CoverCard {
+                        required property var modelData
+                        required property int index
+                        objectName: "artistCard"
+                        // covers are looked up after the first frame of the result
+                        lazy: true
+                        size: 100
+                        radius: 50
+                        centred: true
+                        cover: modelData.cover
+                        title: modelData.name
+                        placeholder: Component {
+                            Rectangle {
+                                radius: 50
+                                color: AppTheme.dark ? "#424242" : "#E0E0E0"
+                                Text {
+                                    anchors.centerIn: parent
+                                    font.family: AppIcons.fontFamily
+                                    font.pixelSize: 52
+                                    color: Qt.rgba(AppTheme.onSurface.r, AppTheme.onSurface.g, AppTheme.onSurface.b, 0.65)
+                                    text: AppIcons.glyph("person")
+                                }
+                            }
+                        }
+                        onCoverLoaded: (file) => pageController.setArtistPicture(index, file)
+                        onTapped: pageController.tapArtist(index)
+                    }
+                }
+            }
+
+            // albums: covers with the title and the artists
+            Column {
+                objectName: "albumsSection"
+                visible: pageController.albums.length > 0
+                width: parent.width
+                SearchSectionHeading { text: pageController.albumsText }
+                ListView {
+                    objectName: "albumRow"
+                    width: parent.width
+                    height: 140 + 4 + 40 + 12
+                    orientation: ListView.Horizontal
+                    leftMargin: 24
+                    rightMargin: 24
+                    spacing: 20
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    model: pageController.albums
+                    delegate: CoverCard {
+                        required property var modelData
+                        required property int index
+                        objectName: "albumCard"
+                        lazy: true
+                        size: 140
+                        cover: modelData.cover
+                        title: modelData.title
+                        subtitle: modelData.subtitle
+                        onTapped: pageController.tapAlbum(index)
+                    }
+                }
+            }
+
+            // the songs' heading with multi-select
+            Item {
+                objectName: "songsHeader"
+                visible: pageController.hasResult && pageController.songs.count > 0
+                width: parent.width
+                height: visible ? 44 : 0
+                Text {
+                    anchors { left: parent.left; leftMargin: 24; verticalCenter: parent.verticalCenter }
+                    font.pixelSize: 18; font.bold: true
+                    color: AppTheme.onBackground
+                    text: pageController.songsText
+                }
+                Row {
+                    anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+                    spacing: 4
+                    SearchTextButton {
+                        objectName: "selectAllButton"
+                        visible: pageController.selectMode
+                        glyph: pageController.allSelected ? "check_box" : "check_box_outline_blank"
+                        label: pageController.selectAllText
+                        onClicked: pageController.toggleSelectAll()
+                    }
+                    SearchTextButton {
+                        objectName: "multiSelectButton"
+                        label: pageController.selectMode ? pageController.finishedText : pageController.multiSelectText
+                        onClicked: pageController.toggleSelectMode(null)
+                    }
+                }
+            }
+        }
+
+        delegate: SongTile {
+            required property int index
+            objectName: "searchSongTile"
+            listIndex: index
+            look: { pageController.rowsRevision; return pageController.lookAt(index) }
+            onTapped: pageController.tapSong(index)
+        }
+
+        footer: LoadMoreIndicator {
+            visible: pageController.hasResult && pageController.songs.count > 0
+            height: visible ? implicitHeight : 0
+            addBottomSpace: !pageController.selectMode
+        }
+    }
+}

@@ -1,0 +1,466 @@
+// The search page and the main window's search box, in the real shell: typed keywords reach the
+// page through the box, the history, the result sections and their taps.
+#include "app/shell/shell_context.h"
+#include "app/flags/app_flags.h"
+#include "database/song_store.h"
+#include "model/app_localizations.h"
+#include "pages/search/search_result_page_controller.h"
+#include "player/page_info.h"
+#include "player/player_service.h"
+#include "server/config/server_config.h"
+#include "server/config/server_credentials.h"
+#include "settings/global_settings.h"
+#include "settings/preference_store.h"
+#include "support/current_server_fixture.h"
+#include "support/database_fixture.h"
+#include "support/qml_test_view.h"
+#include "support/run_task.h"
+#include "support/stub_music_service.h"
+
+#include <QCoro/QCoroSignal>
+#include <QtTest>
+
+using namespace velorin;
+using namespace velorin::test;
+
+namespace {
+
+// Holds each search until the test answers its keyword; answers one song titled as the keyword,
+// or nothing for the keywords in `empty`.
+class HeldSearches : public QObject {
+    Q_OBJECT
+public:
+    KeywordSearch::SearchCall call()
+    {
+        return [this](std::shared_ptr<MusicService>, QString keyword) -> QCoro::Task<LibrarySearchResult> {
+            asked << keyword;
+            for (;;) {
+                const QString answered = co_await qCoro(this, &HeldSearches::answered);
+                if (answered == keyword)
+                    break;
+            }
+            LibrarySearchResult result;
+            if (!empty.contains(keyword)) {
+                Song song = fixtureSong(keyword);
+                song.title = keyword;
+                result.songs << SongRow::fromServer(song);
+                for (const auto& [id, year] : albums) {
+                    Album album;
+                    album.serverType = QStringLiteral("subsonic");
+                    album.serverId = QStringLiteral("S1");
+                    album.sectionId = QStringLiteral("default");
+                    album.id = id;
+                    album.title = QStringLiteral("Album ") + id;
+                    album.artists = {QStringLiteral("A"), QStringLiteral("B")};
+                    album.year = year;
+                    result.albums << AlbumRow::fromServer(album);
+                }
+                for (const QString& name : artists) {
+                    Artist artist;
+                    artist.serverType = QStringLiteral("subsonic");
+                    artist.serverId = QStringLiteral("S1");
+                    artist.sectionId = QStringLiteral("default");
+                    artist.itemId = QStringLiteral("ar-") + name;
+                    artist.name = name;
+                    result.artists << ArtistRow::fromServer(artist);
+                }
+            }
+            co_return result;
+        };
+    }
+    void answer(const QString& keyword)
+    {
+        emit answered(keyword);
+        processEvents(20);
+    }
+
+    QStringList asked;
+    QStringList empty;
+    QList<std::pair<QString, qint64>> albums;
+    QStringList artists;
+
+signals:
+    void answered(const QString& keyword);
+};
+
+// The shell as the window shows it, with the app-wide layers, its own router and a current
+// server. `held` set: the page's searches go to it; else to the stored library.
+struct SearchFixture {
+    explicit SearchFixture(HeldSearches* held = nullptr, const char* locale = "en")
+        : router(false, bus)
+        , server([](ServerConfig& config, HttpClient* http) {
+            return std::make_shared<StubMusicService>(MusicServerType::subsonic, config, http);
+        })
+    {
+        setAppLocale(QLocale(QString::fromLatin1(locale)));
+        PreferenceStore::instance().open(QDir(db.folder.support()).filePath(QStringLiteral("preferences.json")));
+        GlobalSettings::instance().library.value().searchHistory.clear();
+        registerShellPages();
+        SearchPageHooks& hooks = searchPageHooks();
+        hooks = {};
+        if (held)
+            hooks.search = held->call();
+        hooks.play = [this](SongListController& controller, int row) {
+            played << row;
+            playedList = controller.sourceKey();
+        };
+        hooks.openArtist = [this](const ArtistRow& artist, std::optional<QString>) { openedArtists << artist.name; };
+        AppModels::Sources sources;
+        sources.player = &player;
+        sources.bus = &bus;
+        sources.hasServers = [] { return true; };
+        SidebarController::Hooks sidebar;
+        sidebar.currentServer = [this] { return server.config->servers().front(); };
+        sidebar.playerSettings = [this]() -> PlayerSettings& { return playerSettings; };
+        shell = std::make_unique<ShellContext>(router, std::make_unique<AppModels>(sources), sidebar,
+                                               ShellShortcuts::Hooks{}, bus);
+        ShellContext::setInstance(shell.get());
+    }
+    ~SearchFixture()
+    {
+        view.reset();
+        ShellContext::setInstance(nullptr);
+        searchPageHooks() = {};
+        GlobalSettings::instance().library.value().searchHistory.clear();
+        PreferenceStore::instance().close();
+        setAppLocale(QLocale(QStringLiteral("en")));
+    }
+
+    bool load()
+    {
+        view = std::make_unique<QmlTestView>(QSize(1000, 600));
+        return view->load(QmlTestView::withAppLayers(QStringLiteral("MainWindowShell { anchors.fill: parent }")));
+    }
+    void settle()
+    {
+        bus.drain();
+        processEvents(20);
+    }
+    QQuickItem* box() { return view->get(QStringLiteral("mainSearchBox")); }
+    // Types into the real search box and presses Enter.
+    void submit(const QString& text)
+    {
+        view->click(box());
+        view->typeText(text);
+        view->pressKey(Qt::Key_Return);
+        settle();
+    }
+    QQuickItem* shown(const char* name) { return view->find(QString::fromLatin1(name), true); }
+    QStringList shownTitles(const char* name = "songTileTitle")
+    {
+        QStringList titles;
+        for (QQuickItem* item : view->findAll(QString::fromLatin1(name), true))
+            titles << item->property("text").toString();
+        return titles;
+    }
+    QStringList history() const { return GlobalSettings::instance().library.value().searchHistory; }
+    QString location() const { return router.currentLocation(); }
+    void setHistory(const QStringList& entries)
+    {
+        GlobalSettings::instance().library.value().searchHistory = entries;
+        emit GlobalSettings::instance().library.changed();
+    }
+    void longPress(QQuickItem* item)
+    {
+        const QPoint at = QmlTestView::sceneRect(item).center().toPoint();
+        QTest::mousePress(&view->view(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::qWait(1000);
+        QTest::mouseRelease(&view->view(), Qt::LeftButton, Qt::NoModifier, at);
+        settle();
+    }
+
+    EventBus bus;
+    PlayerService player;
+    AppRouter router;
+    PlayerSettings playerSettings;
+    DatabaseFixture db;
+    CurrentServerFixture server;
+    std::unique_ptr<ShellContext> shell;
+    std::unique_ptr<QmlTestView> view;
+    QList<int> played;
+    QString playedList;
+    QStringList openedArtists;
+};
+
+SongRow storedSong(const QString& id, const QString& title)
+{
+    Song song = fixtureSong(id);
+    song.title = title;
+    return SongRow::fromServer(song);
+}
+
+} // namespace
+
+class TestSearchPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Keywords typed into the box are searched as typed against the stored library: CJK and
+    // accented text, and the LIKE wildcards taken literally.
+    void typedKeywordsFindTheirSongs_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("Chinese") << QStringLiteral("周杰伦") << QStringList{"周杰伦 晴天"};
+        QTest::newRow("accented, ASCII case folded") << QStringLiteral("beyoncé") << QStringList{"Beyoncé Halo"};
+        QTest::newRow("percent and underscore are literal") << QStringLiteral("100%_off") << QStringList{"100%_off deal"};
+        QTest::newRow("underscore alone") << QStringLiteral("a_b") << QStringList{"a_b"};
+        QTest::newRow("a slash in the keyword") << QStringLiteral("AC/DC") << QStringList{"AC/DC Live"};
+    }
+    void typedKeywordsFindTheirSongs()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(QStringList, titles);
+        SearchFixture f;
+        runTask(saveSongs({storedSong("1", "周杰伦 晴天"), storedSong("2", "Beyoncé Halo"), storedSong("3", "Beyonce Plain"),
+                           storedSong("4", "100%_off deal"), storedSong("5", "100abcoff deal"), storedSong("6", "a_b"),
+                           storedSong("7", "axb"), storedSong("8", "AC/DC Live")}));
+        QVERIFY(f.load());
+
+        f.submit(keyword);
+        QVERIFY(waitUntil([&] { return !f.shownTitles().isEmpty(); }));
+        QCOMPARE(f.shownTitles(), titles);
+        QCOMPARE(f.view->get(QStringLiteral("searchTitleKeyword"))->property("text").toString(), keyword);
+        QCOMPARE(f.history(), QStringList{keyword});
+        QCOMPARE(f.router.top().properties.value(QStringLiteral("keyword")).toString(), keyword);
+        // the history is stored
+        QVERIFY(PreferenceStore::instance().text(QStringLiteral("library_settings")).value_or(QString()).contains(keyword));
+    }
+
+    // Each keyword from the box gets its own page; a late reply of the older search neither
+    // fills the newer page nor ends its busy state.
+    void overlappingSearchesOnlyTheLastFillsThePage()
+    {
+        HeldSearches held;
+        SearchFixture f(&held);
+        QVERIFY(f.load());
+
+        f.submit(QStringLiteral("ab"));
+        QVERIFY(waitUntil([&] { return held.asked.size() == 1; }));
+        QVERIFY(f.shown("searchBusy"));
+        QQuickItem* field = f.box();
+        field->setProperty("text", QString());
+        f.submit(QStringLiteral("abc"));
+        QVERIFY(waitUntil([&] { return held.asked.size() == 2; }));
+        QCOMPARE(held.asked, (QStringList{"ab", "abc"}));
+        QCOMPARE(f.history(), (QStringList{"abc", "ab"}));
+
+        held.answer(QStringLiteral("ab"));
+        QVERIFY(f.shown("searchBusy"));
+        QVERIFY(!f.shown("searchNoData"));
+        QCOMPARE(f.shownTitles(), QStringList{});
+
+        held.answer(QStringLiteral("abc"));
+        QVERIFY(waitUntil([&] { return !f.shownTitles().isEmpty(); }));
+        QCOMPARE(f.shownTitles(), QStringList{"abc"});
+        QVERIFY(!f.shown("searchBusy"));
+
+        // back on the first page: its own result
+        f.router.pop();
+        f.settle();
+        QVERIFY(waitUntil([&] { return f.shownTitles() == QStringList{"ab"}; }));
+    }
+
+    void emptyReplyShowsNoData()
+    {
+        HeldSearches held;
+        held.empty << QStringLiteral("zz");
+        SearchFixture f(&held);
+        QVERIFY(f.load());
+        f.submit(QStringLiteral("zz"));
+        QVERIFY(waitUntil([&] { return held.asked.size() == 1; }));
+        QVERIFY(!f.shown("searchNoData"));
+        held.answer(QStringLiteral("zz"));
+        QVERIFY(waitUntil([&] { return f.shown("searchNoData"); }));
+        QCOMPARE(f.shown("searchNoData")->property("text").toString(), QStringLiteral("No Data"));
+        QVERIFY(!f.shown("songsHeader"));
+    }
+
+    // The search page without a keyword shows the history; a chip searches on the same page, a
+    // long press removes the entry, "Clear" empties the history.
+    void historyChips()
+    {
+        HeldSearches held;
+        SearchFixture f(&held);
+        f.setHistory({QStringLiteral("abc"), QStringLiteral("周杰伦"), QStringLiteral("x")});
+        QVERIFY(f.load());
+        f.router.pushNamed(QStringLiteral("search"));
+        f.settle();
+        QVERIFY(waitUntil([&] { return f.shown("historySection"); }));
+        QStringList chips;
+        for (QQuickItem* chip : f.view->findAll(QStringLiteral("historyChip"), true))
+            chips << chip->property("modelData").toString();
+        QCOMPARE(chips, (QStringList{"abc", "周杰伦", "x"}));
+        QCOMPARE(f.view->get(QStringLiteral("searchTitle"))->property("text").toString(), QStringLiteral("Search: "));
+        QVERIFY(held.asked.isEmpty());
+
+        // long press: removed, stored, toasted
+        f.longPress(f.view->findAll(QStringLiteral("historyChip"), true).at(2));
+        QCOMPARE(f.history(), (QStringList{"abc", "周杰伦"}));
+        QVERIFY(waitUntil([&] { return f.shownTitles("notifyToastText").contains(QStringLiteral("Delete Success")); }));
+
+        // a tap: searched at once on this page, the title keeps the route's (empty) keyword
+        const int depth = f.router.depth();
+        f.view->click(f.view->findAll(QStringLiteral("historyChip"), true).at(1));
+        f.settle();
+        QCOMPARE(held.asked, QStringList{"周杰伦"});
+        QCOMPARE(f.router.depth(), depth);
+        QVERIFY(!f.shown("historySection"));
+        held.answer(QStringLiteral("周杰伦"));
+        QVERIFY(waitUntil([&] { return f.shownTitles() == QStringList{"周杰伦"}; }));
+        QCOMPARE(f.view->get(QStringLiteral("searchTitleKeyword"))->property("text").toString(), QString());
+        QCOMPARE(f.history(), (QStringList{"abc", "周杰伦"}));
+
+        // "Clear" on a fresh history page
+        f.router.pushNamed(QStringLiteral("search"));
+        f.settle();
+        QVERIFY(waitUntil([&] { return f.shown("clearHistoryButton"); }));
+        f.view->click(f.shown("clearHistoryButton"));
+        f.settle();
+        QVERIFY(f.history().isEmpty());
+        QVERIFY(!f.shown("historySection"));
+    }
+
+    void albumTapOpensItsSongs_data()
+    {
+        QTest::addColumn<qint64>("year");
+        QTest::addColumn<QString>("subTitle");
+        QTest::newRow("1970") << qint64(1970) << QStringLiteral("year: Unknown");
+        QTest::newRow("no year") << qint64(0) << QStringLiteral("year: Unknown");
+        QTest::newRow("1971") << qint64(1971) << QStringLiteral("year: 1971");
+    }
+    void albumTapOpensItsSongs()
+    {
+        QFETCH(qint64, year);
+        QFETCH(QString, subTitle);
+        HeldSearches held;
+        held.albums = {{QStringLiteral("al7"), year}};
+        SearchFixture f(&held);
+        QVERIFY(f.load());
+        f.submit(QStringLiteral("ab"));
+        QVERIFY(waitUntil([&] { return held.asked.size() == 1; }));
+        held.answer(QStringLiteral("ab"));
+        QVERIFY(waitUntil([&] { return f.shown("albumCard"); }));
+        QCOMPARE(f.shownTitles("coverCardSubtitle"), QStringList{"A/B"});
+        // multi-select is left before the album opens
+        f.view->click(f.shown("multiSelectButton"));
+        f.settle();
+        QVERIFY(f.shown("selectAllButton"));
+
+        f.view->click(f.shown("albumCard"));
+        f.settle();
+        const PageInfo info = PageInfo::fromMap(f.router.top().properties.value(QStringLiteral("pageInfo")).toMap());
+        QCOMPARE(info.type, QStringLiteral("album"));
+        QCOMPARE(info.pageTitle, QStringLiteral("Album al7"));
+        QCOMPARE(info.pageSubTitle, subTitle);
+        QCOMPARE(info.id, QStringLiteral("al7"));
+        QVERIFY(!info.isSmartPlaylist);
+        f.router.pop();
+        f.settle();
+        QVERIFY(waitUntil([&] { return f.shown("multiSelectButton"); }));
+        QVERIFY(!f.shown("selectAllButton"));
+    }
+
+    // Songs play from the tapped row; in multi-select a tap selects; artists open their page.
+    void songAndArtistTaps()
+    {
+        HeldSearches held;
+        held.artists = {QStringLiteral("Ann"), QStringLiteral("Bo")};
+        SearchFixture f(&held);
+        QVERIFY(f.load());
+        f.submit(QStringLiteral("ab"));
+        QVERIFY(waitUntil([&] { return held.asked.size() == 1; }));
+        held.answer(QStringLiteral("ab"));
+        QVERIFY(waitUntil([&] { return f.shown("searchSongTile"); }));
+        QCOMPARE(f.shownTitles("songTileIndex"), QStringList{"1"});
+
+        f.view->click(f.shown("searchSongTile"));
+        f.settle();
+        QCOMPARE(f.played, QList<int>{0});
+        QCOMPARE(f.playedList, QStringLiteral("search=ab"));
+
+        f.view->click(f.shown("multiSelectButton"));
+        f.settle();
+        QCOMPARE(f.shown("multiSelectButton")->property("text").toString(), QStringLiteral("Finished"));
+        QCOMPARE(f.shown("selectAllButton")->property("glyph").toString(), QStringLiteral("check_box_outline_blank"));
+        f.view->click(f.shown("searchSongTile"));
+        f.settle();
+        QCOMPARE(f.played, QList<int>{0});
+        QCOMPARE(f.shown("selectAllButton")->property("glyph").toString(), QStringLiteral("check_box"));
+
+        const QList<QQuickItem*> artists = f.view->findAll(QStringLiteral("artistCard"), true);
+        QCOMPARE(artists.size(), 2);
+        f.view->click(artists.at(1));
+        f.settle();
+        QCOMPARE(f.openedArtists, QStringList{"Bo"});
+        QCOMPARE(f.shown("multiSelectButton")->property("text").toString(), QStringLiteral("Multi Select"));
+    }
+
+    // The box: Enter on nothing opens the history page and records nothing; the suggestions are
+    // the history, and a chosen one is searched and moved to the front; Escape closes them, then
+    // leaves the field, which held the window's shortcuts off meanwhile.
+    void searchBoxSuggestionsAndKeys()
+    {
+        HeldSearches held;
+        SearchFixture f(&held, "zh");
+        f.setHistory({QStringLiteral("abc"), QStringLiteral("Abd"), QStringLiteral("x")});
+        QVERIFY(f.load());
+        QCOMPARE(f.box()->property("placeholderText").toString(), QStringLiteral("搜索"));
+
+        f.submit(QString());
+        QCOMPARE(f.location(), QStringLiteral("/search"));
+        QCOMPARE(f.history(), (QStringList{"abc", "Abd", "x"}));
+        QVERIFY(AppFlags::instance().textFieldHasFocus());
+
+        f.view->typeText(QStringLiteral("ab"));
+        f.settle();
+        QVERIFY(waitUntil([&] { return f.shown("searchSuggestion"); }));
+        QStringList offered;
+        for (QQuickItem* item : f.view->findAll(QStringLiteral("searchSuggestion"), true))
+            offered << item->property("modelData").toString();
+        QCOMPARE(offered, (QStringList{"abc", "Abd"}));
+        // typing alone searched nothing
+        QVERIFY(held.asked.isEmpty());
+        QCOMPARE(f.location(), QStringLiteral("/search"));
+
+        f.view->pressKey(Qt::Key_Down);
+        f.view->pressKey(Qt::Key_Down);
+        f.view->pressKey(Qt::Key_Return);
+        f.settle();
+        QCOMPARE(f.history(), (QStringList{"Abd", "abc", "x"}));
+        QCOMPARE(f.router.top().properties.value(QStringLiteral("keyword")).toString(), QStringLiteral("Abd"));
+        QVERIFY(waitUntil([&] { return held.asked == QStringList{"Abd"}; }));
+
+        // Escape: first the suggestions, then the field
+        f.view->pressKey(Qt::Key_Down);
+        QVERIFY(waitUntil([&] { return f.shown("searchSuggestion"); }));
+        f.view->pressKey(Qt::Key_Escape);
+        QVERIFY(waitUntil([&] { return !f.shown("searchSuggestion"); }));
+        QVERIFY(f.box()->hasActiveFocus());
+        f.view->pressKey(Qt::Key_Escape);
+        QVERIFY(!f.box()->hasActiveFocus());
+        QVERIFY(!AppFlags::instance().textFieldHasFocus());
+        held.answer(QStringLiteral("Abd"));
+
+        // a held Enter submits once: its repeats open nothing more
+        f.box()->setProperty("text", QString());
+        f.view->click(f.box());
+        f.view->typeText(QStringLiteral("held"));
+        const int depth = f.router.depth();
+        for (const bool repeat : {false, true, true}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
+            QCoreApplication::sendEvent(&f.view->view(), &press);
+        }
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::sendEvent(&f.view->view(), &release);
+        f.settle();
+        QCOMPARE(f.router.depth(), depth + 1);
+        QVERIFY(waitUntil([&] { return held.asked.count(QStringLiteral("held")) == 1; }));
+        processEvents(100);
+        QCOMPARE(held.asked.count(QStringLiteral("held")), 1);
+        held.answer(QStringLiteral("held"));
+    }
+};
+
+QTEST_MAIN(TestSearchPage)
+#include "tst_search_page.moc"
