@@ -9,6 +9,15 @@ Menu {
     property var entries: []
     signal chosen(var entry)
 
+    width: 340
+    background: Rectangle {
+        implicitWidth: 340
+        radius: 6
+        color: AppTheme.surface
+        border.width: 1
+        border.color: AppTheme.outlineVariant
+    }
+
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.08) }
 
     Repeater {
@@ -19,6 +28,10 @@ Menu {
             required property var modelData
             objectName: "albumMenuEntry_" + modelData.key
             enabled: modelData.enabled
+            background: Rectangle {
+                color: AppTheme.onSurface
+                opacity: item.highlighted ? 0.08 : 0
+            }
             contentItem: Row {
                 spacing: 10
                 opacity: item.enabled ? 1 : 0.45
