@@ -68,21 +68,6 @@ struct ShellFixture {
     QmlTestView view{QSize(1000, 600)};
 };
 
-QStringList visibleTexts(QQuickItem* root)
-{
-    QStringList out;
-    const QList<QQuickItem*> children = root->childItems();
-    for (QQuickItem* child : children) {
-        if (!child->isVisible())
-            continue;
-        const QVariant text = child->property("text");
-        if (text.isValid() && !text.toString().isEmpty())
-            out << text.toString();
-        out << visibleTexts(child);
-    }
-    return out;
-}
-
 } // namespace
 
 class TestMainWindowShell : public QObject {
@@ -107,7 +92,7 @@ private slots:
         QFETCH(QStringList, texts);
         ShellFixture f(true, qPrintable(locale));
         QVERIFY(f.load());
-        const QStringList shown = visibleTexts(f.view.get(QStringLiteral("sidebarList")));
+        const QStringList shown = QmlTestView::visibleTexts(f.view.get(QStringLiteral("sidebarList")));
         for (const QString& text : texts)
             QVERIFY2(shown.contains(text), qPrintable(text + QStringLiteral(" in ") + shown.join(u'|')));
         QCOMPARE(f.view.get(QStringLiteral("windowTitle"))->property("text").toString(), QStringLiteral("Velorin"));

@@ -63,6 +63,21 @@ QString QmlTestView::withAppLayers(const QString& pageQml, const QString& rootDe
            QStringLiteral("\nPopupLayerHost { z: 10 }\nCardDialogHost { z: 11 }\nToastLayer { z: 12 }\n}\n");
 }
 
+QStringList QmlTestView::visibleTexts(QQuickItem* root)
+{
+    QStringList out;
+    const QList<QQuickItem*> children = root->childItems();
+    for (QQuickItem* child : children) {
+        if (!child->isVisible())
+            continue;
+        const QVariant text = child->property("text");
+        if (text.isValid() && !text.toString().isEmpty())
+            out << text.toString();
+        out << visibleTexts(child);
+    }
+    return out;
+}
+
 QQuickItem* QmlTestView::root() const
 {
     return m_view.rootObject();

@@ -50,6 +50,9 @@ public:
     // `find` that records a test failure when nothing matches.
     QQuickItem* get(const QString& objectName) const;
 
+    // The texts of the visible items below `root` (depth first), as a user reads them.
+    static QStringList visibleTexts(QQuickItem* root);
+
     // The item's rectangle in window coordinates.
     static QRectF sceneRect(const QQuickItem* item);
     void click(const QQuickItem* item);

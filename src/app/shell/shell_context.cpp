@@ -54,6 +54,9 @@ void registerShellPages()
     RoutePages::registerPage(QStringLiteral("SearchResultPage"), qmlModuleUrl(QStringLiteral("pages/search/SearchResultPage.qml")));
     // player views
     RoutePages::registerPage(QStringLiteral("NowPlayingPage"), qmlModuleUrl(QStringLiteral("pages/now_playing/NowPlayingPage.qml")));
+    // home and albums
+    RoutePages::registerPage(QStringLiteral("HomePage"), qmlModuleUrl(QStringLiteral("pages/home/HomePage.qml")));
+    RoutePages::registerPage(QStringLiteral("AlbumsPage"), qmlModuleUrl(QStringLiteral("pages/albums/AlbumsPage.qml")));
 }
 
 ShellContext::ShellContext(AppRouter& router, std::unique_ptr<AppModels> models, SidebarController::Hooks sidebarHooks,

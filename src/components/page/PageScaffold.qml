@@ -12,7 +12,7 @@ Item {
     property string title
     // A colour, or undefined for none.
     property var background: undefined
-    // Desktop command bar: objects { icon, label, action }; an item without action is disabled.
+    // Desktop command bar: objects { icon, label, action, objectName }; an item without action is disabled.
     property var commandBarItems: []
     // TV layout: controls placed beside the title.
     property list<Item> tvActions
@@ -85,6 +85,7 @@ Item {
                     delegate: ToolButton {
                         id: item
                         required property var modelData
+                        objectName: modelData.objectName || ""
                         enabled: typeof modelData.action === "function"
                         background: Rectangle {
                             radius: 6

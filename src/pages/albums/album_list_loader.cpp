@@ -35,6 +35,8 @@ AlbumListLoader::AlbumListLoader(Sources sources, std::optional<QString> genreId
     : QObject(parent), m_sources(std::move(sources)), m_genreId(std::move(genreId)), m_tv(tv)
 {
     m_searchDelay.setSingleShot(true);
+    // a coarse timer may fire 5 % early: the pause is a promise to the typist
+    m_searchDelay.setTimerType(Qt::PreciseTimer);
     m_searchDelay.setInterval(kSearchDelayMs);
     connect(&m_searchDelay, &QTimer::timeout, this, &AlbumListLoader::reload);
     EventBus& bus = m_sources.bus ? *m_sources.bus : appEventBus();

@@ -1,0 +1,261 @@
+// Scrolling the albums page's grid of 8,000 albums from top to bottom on the offscreen platform,
+// at 1000 x 700: the time of every frame (from one frame's swap to the next, a new frame asked
+// for at once). The page runs over its real controller and loader; the album source answers
+// from memory, so every page is loaded before the scroll starts and the frames measure the grid.
+// Covers have no server to come from and show their placeholders.
+//   bench_albums_grid [--runs N] [--albums N] [--step PX]
+//   bench_albums_grid --profile DIR   writes a profile for screenshots (a server nothing answers
+//                                     on, its albums and songs) under DIR and exits
+#include "database/schema.h"
+#include "database/song_store.h"
+#include "pages/albums/albums_page_controller.h"
+#include "server/config/music_service_config.h"
+#include "server/config/server_config.h"
+#include "server/config/server_credentials.h"
+#include "server/data/album_data.h"
+#include "settings/preference_store.h"
+#include "settings/secret_box.h"
+#include "support/qml_test_view.h"
+#include "support/run_task.h"
+#include "support/stub_music_service.h"
+#include "support/temp_app_folder.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+
+using namespace velorin;
+using velorin::test::QmlTestView;
+
+namespace {
+
+Album benchAlbum(int i)
+{
+    static const QStringList words{QStringLiteral("Blue"), QStringLiteral("Night"), QStringLiteral("River"),
+                                   QStringLiteral("夜曲"), QStringLiteral("Échos"), QStringLiteral("Summer"),
+                                   QStringLiteral("Glass"), QStringLiteral("北方")};
+    Album a;
+    a.serverType = QStringLiteral("subsonic");
+    a.serverId = QStringLiteral("S1");
+    a.sectionId = QStringLiteral("default");
+    a.id = QStringLiteral("al%1").arg(i);
+    a.title = words.at(i % words.size()) + QLatin1Char(' ') + words.at((i / 8) % words.size()) + QStringLiteral(" %1").arg(i);
+    a.artists = {QStringLiteral("Artist %1").arg(i / 10)};
+    a.artistIds = {QStringLiteral("ar%1").arg(i / 10)};
+    a.year = 1965 + i % 60;
+    a.songCount = 12;
+    a.duration = 12 * 240;
+    a.createdTime = QDateTime(QDate(2015, 1, 1), QTime(0, 0), Qt::UTC).addSecs(qint64(i) * 3600);
+    return a;
+}
+
+// One Subsonic server "S1" on a loopback port nothing answers on, `albums` albums and twelve
+// songs of each of the first 200, some of them played.
+void writeProfile(const QString& dir, int albums)
+{
+    for (const auto& [name, sub] : {std::pair("XDG_DATA_HOME", "data"), std::pair("XDG_CONFIG_HOME", "config"),
+                                    std::pair("XDG_CACHE_HOME", "cache")}) {
+        QDir(dir).mkpath(QString::fromLatin1(sub));
+        qputenv(name, QDir(dir).filePath(QString::fromLatin1(sub)).toUtf8());
+    }
+    // the program's own folders under them
+    QCoreApplication::setApplicationName(QStringLiteral("Velorin"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Velorin"));
+    PreferenceStore::instance().open();
+    test::runTask(SecretBox::instance().open());
+    auto credentials = std::make_shared<ServerCredentials>();
+    credentials->username = QStringLiteral("ann");
+    credentials->password = QStringLiteral("bench-pass");
+    auto server = ServerConfig::create(MusicServerType::subsonic, {HostInfo{QStringLiteral("http://127.0.0.1:9"), true}},
+                                       {credentials}, ServerConfigOptions{QStringLiteral("S1")});
+    MusicServiceConfig::Identity identity{"bench-device", "Velorin", "0.1.0", "bench", "Linux", "bench"};
+    MusicServiceConfig config(identity, server->id(), {server});
+    PreferenceStore::instance().setText(QStringLiteral("music_server"),
+                                        QString::fromUtf8(QJsonDocument(config.toJson(JsonForm::stored)).toJson(QJsonDocument::Compact)));
+    PreferenceStore::instance().close();
+
+    auto db = test::runTask(openDatabase(), 600000);
+    setAppDatabase(db);
+    QList<AlbumRow> albumRows;
+    QList<SongRow> songs;
+    for (int i = 0; i < albums; ++i) {
+        const Album album = benchAlbum(i);
+        albumRows << AlbumRow::fromServer(album);
+        if (i >= 200)
+            continue;
+        for (int t = 0; t < 12; ++t) {
+            Song s;
+            s.serverType = album.serverType;
+            s.serverId = album.serverId;
+            s.sectionId = album.sectionId;
+            s.id = QStringLiteral("so%1_%2").arg(i).arg(t);
+            s.title = QStringLiteral("Track %1 of %2").arg(t + 1).arg(album.title);
+            s.album = album.title;
+            s.albumId = album.id;
+            s.artists = album.artists;
+            s.artistIds = album.artistIds;
+            s.track = t + 1;
+            s.year = int(album.year);
+            s.duration = 180 + (i * 7 + t * 13) % 200;
+            s.suffix = QStringLiteral("flac");
+            s.path = QStringLiteral("/music/%1/%2.flac").arg(album.id, s.id);
+            s.createTime = album.createdTime;
+            s.playCount = (i * 31 + t) % 17 == 0 ? 3 + i % 9 : 0;
+            s.type = QStringLiteral("music");
+            computeSongSortKeys(s);
+            songs << SongRow::fromServer(s);
+        }
+    }
+    test::runTask(saveAlbums(albumRows), 600000);
+    test::runTask(saveSongs(songs), 600000);
+    setAppDatabase(nullptr);
+}
+
+struct Run {
+    QList<double> framesMs;
+};
+
+Run scrollOnce(QmlTestView& view, double step)
+{
+    QQuickItem* grid = view.find(QStringLiteral("albumsGrid"));
+    const double top = grid->property("originY").toDouble();
+    grid->setProperty("contentY", top);
+    QQuickWindow& window = view.view();
+    QEventLoop settle;
+    QTimer::singleShot(500, &settle, &QEventLoop::quit);
+    settle.exec();
+
+    Run run;
+    QElapsedTimer clock;
+    QEventLoop loop;
+    bool first = true;
+    auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
+        if (!first)
+            run.framesMs << clock.nsecsElapsed() / 1e6;
+        first = false;
+        clock.restart();
+        const double end = grid->property("originY").toDouble() + grid->property("contentHeight").toDouble() - grid->height();
+        const double y = grid->property("contentY").toDouble();
+        if (y >= end - 0.5) {
+            loop.quit();
+            return;
+        }
+        grid->setProperty("contentY", std::min(end, y + step));
+        window.update();
+    });
+    QTimer guard;  // a stalled render loop ends the run instead of hanging
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(300000);
+    window.update();
+    loop.exec();
+    QObject::disconnect(connection);
+    return run;
+}
+
+double percentile(QList<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    if (values.isEmpty())
+        return 0;
+    return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(p * (values.size() - 1) + 0.5)));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QSG_RENDER_LOOP", "basic");
+    // The platform waits 5 ms before it delivers an asked-for frame; measure the frames, not that wait.
+    qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("runs"), QStringLiteral("scrolls"), QStringLiteral("N"), QStringLiteral("3")});
+    parser.addOption({QStringLiteral("albums"), QStringLiteral("albums in the library"), QStringLiteral("N"), QStringLiteral("8000")});
+    parser.addOption({QStringLiteral("step"), QStringLiteral("px scrolled a frame"), QStringLiteral("PX"), QStringLiteral("60")});
+    parser.addOption({QStringLiteral("profile"), QStringLiteral("writes a screenshot profile and exits"), QStringLiteral("DIR")});
+    parser.process(app);
+    const int runs = parser.value(QStringLiteral("runs")).toInt();
+    const int albums = parser.value(QStringLiteral("albums")).toInt();
+    const double step = parser.value(QStringLiteral("step")).toDouble();
+    if (parser.isSet(QStringLiteral("profile"))) {
+        writeProfile(parser.value(QStringLiteral("profile")), albums);
+        std::printf("profile written to %s\n", qPrintable(parser.value(QStringLiteral("profile"))));
+        return 0;
+    }
+
+    const velorin::test::TempAppFolder profile;
+    auto credentials = std::make_shared<ServerCredentials>();
+    credentials->username = QStringLiteral("ann");
+    auto serverConfig = ServerConfig::create(MusicServerType::navidrome, {HostInfo{QStringLiteral("http://127.0.0.1:9/"), true}},
+                                             {credentials});
+    std::shared_ptr<MusicService> server = std::make_shared<test::StubMusicService>(MusicServerType::navidrome, *serverConfig, nullptr);
+    QList<AlbumRow> library;
+    library.reserve(albums);
+    for (int i = 0; i < albums; ++i)
+        library << AlbumRow::fromServer(benchAlbum(i));
+
+    AlbumsPageEnvironment env;
+    env.loader.currentServer = [server] { return server; };
+    env.loader.albums = [&library](std::shared_ptr<MusicService>, AlbumsOptions options) -> QCoro::Task<PagedResult<AlbumRow>> {
+        const qsizetype first = (options.page - 1) * options.pageSize;
+        co_return pageOf(library.mid(first, options.pageSize), library.size(), options.page, options.pageSize);
+    };
+    env.loader.serverAlbums = env.loader.albums;
+    env.loader.albumSort = [] { return SortType::addTimeDesc; };
+    env.menuContext = [] { return AlbumMenuContext{true, MusicServerType::navidrome, false, false, false}; };
+    env.push = [](const QString&) {};
+    env.currentYear = [] { return 2026; };
+    AlbumsPageController controller(env);
+
+    QmlTestView view({1000, 700});
+    if (!view.load(QStringLiteral("Rectangle { color: AppTheme.background; property QtObject pageController\n"
+                                  "AlbumsPage { anchors.fill: parent; controller: pageController } }"),
+                   {{QStringLiteral("pageController"), QVariant::fromValue(static_cast<QObject*>(&controller))}}))
+        return 1;
+    // every page, as scrolling to the end would load them
+    QElapsedTimer loading;
+    loading.start();
+    while (loading.elapsed() < 60000 && (controller.loader()->loading() || controller.loader()->hasMore())) {
+        if (!controller.loader()->loading())
+            test::runTask(controller.loader()->loadAlbumPage(controller.loader()->page() + 1));
+        QCoreApplication::processEvents();
+    }
+    if (controller.loader()->count() != albums) {
+        std::fprintf(stderr, "loaded %d of %d albums\n", controller.loader()->count(), albums);
+        return 1;
+    }
+
+    QList<double> averages;
+    QList<double> all;
+    for (int i = 0; i < runs; ++i) {
+        const Run run = scrollOnce(view, step);
+        if (run.framesMs.isEmpty()) {
+            std::fprintf(stderr, "run %d: no frames\n", i + 1);
+            return 1;
+        }
+        const double average = std::accumulate(run.framesMs.begin(), run.framesMs.end(), 0.0) / run.framesMs.size();
+        averages << average;
+        all << run.framesMs;
+        std::printf("run %d: %lld frames, average %.2f ms, median %.2f ms, p99 %.2f ms, max %.2f ms\n", i + 1,
+                    qlonglong(run.framesMs.size()), average, percentile(run.framesMs, 0.5),
+                    percentile(run.framesMs, 0.99), percentile(run.framesMs, 1));
+    }
+    std::printf("frames over all runs: min %.2f ms, median %.2f ms, max %.2f ms\n", percentile(all, 0),
+                percentile(all, 0.5), percentile(all, 1));
+    std::printf("average frame per run: min %.2f, median %.2f, max %.2f ms (limit 16)\n", percentile(averages, 0),
+                percentile(averages, 0.5), percentile(averages, 1));
+    const bool pass = percentile(averages, 0.5) < 16;
+    std::printf("%s\n", pass ? "PASS" : "FAIL");
+    return pass ? 0 : 2;
+}
