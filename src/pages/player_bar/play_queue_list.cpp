@@ -73,13 +73,14 @@ QVariant PlayQueueList::data(const QModelIndex& index, int role) const
     case ArtistRole: return item.artist;
     case CurrentRole: return index.row() == currentIndex();
     case PlayableRole: return m_playable(item);
+    case ItemRole: return QVariant::fromValue(item);
     default: return {};
     }
 }
 
 QHash<int, QByteArray> PlayQueueList::roleNames() const
 {
-    return {{TitleRole, "title"}, {ArtistRole, "artist"}, {CurrentRole, "current"}, {PlayableRole, "playable"}};
+    return {{TitleRole, "title"}, {ArtistRole, "artist"}, {CurrentRole, "current"}, {PlayableRole, "playable"}, {ItemRole, "item"}};
 }
 
 double PlayQueueList::initialScrollOffset(double viewportHeight, double rowHeight, double bottomInset) const
