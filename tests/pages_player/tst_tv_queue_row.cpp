@@ -109,7 +109,8 @@ private slots:
         t.f.settle();
         QVERIFY(test::waitUntil([&] { return t.f.backend->playing; }));
 
-        // the playing card toggles
+        // the playing card keeps the focus through the song change, and toggles
+        QVERIFY(t.cardHasFocus(2));
         t.view.pressKey(Qt::Key_Return);
         QVERIFY(test::waitUntil([&] { return !t.f.backend->playing; }));
         QCOMPARE(t.f.controller->currentItem()->itemId, QString("2"));

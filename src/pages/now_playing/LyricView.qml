@@ -57,11 +57,6 @@ Item {
                 visible: view.lines && view.lines.count > 0
                 model: view.lines
                 currentIndex: view.lines ? Math.max(0, view.lines.currentIndex) : 0
-                highlightRangeMode: ListView.ApplyRange
-                preferredHighlightBegin: height / 2 - 30
-                preferredHighlightEnd: height / 2 + 30
-                highlightMoveDuration: 400
-                highlightFollowsCurrentItem: true
                 topMargin: height / 2
                 bottomMargin: height / 2
                 spacing: 25
@@ -69,10 +64,23 @@ Item {
                 cacheBuffer: 400
                 interactive: true
                 onMovementEnded: selectionHold.restart()
-                // a new model or a rebuilt view starts at the current line, without the scroll
+                // a new model, a new size or a rebuilt view starts at the current line, without the scroll
                 onCountChanged: positionViewAtIndex(currentIndex, ListView.Center)
+                onHeightChanged: positionViewAtIndex(currentIndex, ListView.Center)
                 Component.onCompleted: positionViewAtIndex(currentIndex, ListView.Center)
-                onMovingChanged: if (moving) selectionHold.stop()
+                onMovingChanged: if (moving) { selectionHold.stop(); follow.stop() }
+                // the current line glides to the centre, unless the user holds a selection
+                onCurrentIndexChanged: if (!view.selecting) centreCurrent()
+                function centreCurrent() {
+                    const item = itemAtIndex(currentIndex)
+                    if (!item) {
+                        positionViewAtIndex(currentIndex, ListView.Center)
+                        return
+                    }
+                    follow.to = item.y + item.height / 2 - height / 2
+                    follow.restart()
+                }
+                NumberAnimation { id: follow; target: reader; property: "contentY"; duration: 400; easing.type: Easing.OutCubic }
 
                 delegate: Column {
                     id: line
@@ -176,12 +184,13 @@ Item {
                     const target = view.adjuster.seekTarget(seekLine.lineTime)
                     PlayerColors.logSeekFromLyrics(target)
                     selectionHold.stop()
+                    reader.centreCurrent()
                     if (view.player)
                         view.player.seekTo(target)
                 }
             }
         }
-        Timer { id: selectionHold; interval: 3000 }
+        Timer { id: selectionHold; interval: 3000; onTriggered: reader.centreCurrent() }
 
         // The offset panel: hidden beyond the right edge until "Adjust Lyrics".
         Rectangle {

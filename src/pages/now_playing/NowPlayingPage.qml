@@ -97,8 +97,10 @@ Item {
             visible: page.landscape
             width: parent.width / 2
             height: parent.height
-            readonly property real discHeight: Math.max(height - 290, 280)
-            readonly property bool showDisc: page.model.twoTabMode && height - discHeight > 116
+            // Below 570 the disc gives way before the controls lose their seek line: they keep
+            // 250 for the title, the seek area and the buttons, and the disc shows from 116 up.
+            readonly property real discHeight: Math.max(height - 290, Math.min(280, height - 250))
+            readonly property bool showDisc: page.model.twoTabMode && discHeight >= 116 && height - discHeight > 116
             DiscCover {
                 visible: leftPane.showDisc
                 width: parent.width

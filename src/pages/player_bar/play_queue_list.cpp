@@ -46,8 +46,25 @@ PlayQueueController* PlayQueueList::controller() const
 void PlayQueueList::reload()
 {
     const PlayQueue* q = m_player.queueController() ? m_player.queueController()->queue() : nullptr;
+    QList<QueueItem> items = q ? q->orderedItems() : QList<QueueItem>();
+    const auto sameSongs = [&] {
+        if (items.size() != m_items.size())
+            return false;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (items[i].id != m_items[i].id)
+                return false;
+        return true;
+    };
+    // The same songs in the same order (a song change, a new duration): the rows stay, so
+    // the views keep their scroll position and focus.
+    if (!items.isEmpty() && sameSongs()) {
+        m_items = std::move(items);
+        emit dataChanged(index(0), index(int(m_items.size()) - 1));
+        emit countChanged();
+        return;
+    }
     beginResetModel();
-    m_items = q ? q->orderedItems() : QList<QueueItem>();
+    m_items = std::move(items);
     endResetModel();
     emit countChanged();
 }
