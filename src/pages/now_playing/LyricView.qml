@@ -72,13 +72,16 @@ Item {
                 // the current line glides to the centre, unless the user holds a selection
                 onCurrentIndexChanged: if (!view.selecting) centreCurrent()
                 function centreCurrent() {
-                    const item = itemAtIndex(currentIndex)
-                    if (!item) {
-                        positionViewAtIndex(currentIndex, ListView.Center)
+                    follow.stop()
+                    const from = contentY
+                    positionViewAtIndex(currentIndex, ListView.Center)
+                    const to = contentY
+                    if (Math.abs(to - from) < 1)
                         return
-                    }
-                    follow.to = item.y + item.height / 2 - height / 2
-                    follow.restart()
+                    contentY = from
+                    follow.from = from
+                    follow.to = to
+                    follow.start()
                 }
                 NumberAnimation { id: follow; target: reader; property: "contentY"; duration: 400; easing.type: Easing.OutCubic }
 

@@ -5,6 +5,7 @@
 #include "components/popup/popup_layer_controller.h"
 #include "components/toast/notification_list.h"
 #include "components/toast/toast_center.h"
+#include "database/local_song_store.h"
 #include "database/song_store.h"
 #include "fakes/subsonic/fake_subsonic_server.h"
 #include "model/app_localizations.h"
@@ -25,20 +26,29 @@
 
 using namespace velorin;
 using velorin::test::QmlTestView;
+using namespace std::chrono_literals;
 
 namespace {
 
 // The player bar and the now-playing page over a queue of songs of server "S1", which a
 // Subsonic fake on 127.0.0.1 serves.
 struct PlayingFromFake {
-    explicit PlayingFromFake(bool firstStarred = false)
+    explicit PlayingFromFake(bool firstStarred = false, QSize window = {1000, 700}, const QString& lyric = {})
         : router(false, appEventBus())
+        , viewOwner(std::make_unique<QmlTestView>(window))
+        , view(*viewOwner)
     {
         setAppLocale(QLocale(QLocale::English));
         rows = {test::songRow("s1"), test::songRow("s2")};
         if (firstStarred)
             rows[0].starred = QDateTime::currentDateTime();
         test::storeSongs(rows);
+        if (!lyric.isEmpty()) {
+            LocalSongRow local;
+            local.id = rows[0].rowKey;
+            local.savedLyrics = lyric;
+            test::runTask(saveLocalSong(local));
+        }
         for (const char* verb : {"star", "unstar"})
             fake.answer(QString::fromLatin1(verb), QByteArray());
         fake.answer(QStringLiteral("getArtist"), "<artist id=\"1\" name=\"A\" albumCount=\"1\"/>");
@@ -59,7 +69,7 @@ struct PlayingFromFake {
         shell = std::make_unique<ShellContext>(router, std::make_unique<AppModels>(sources), SidebarController::Hooks{},
                                                ShellShortcuts::Hooks{}, appEventBus());
         ShellContext::setInstance(shell.get());
-        shell->models().layout().update(1000, 700);
+        shell->models().layout().update(window.width(), window.height());
 
         savedHooks = artistOpenerHooks();
         artistOpenerHooks() = ArtistOpenerHooks{[] { return true; }, [this](const QString& l) { pushed << l; }, {}};
@@ -76,14 +86,16 @@ struct PlayingFromFake {
 
     // The bar in its detail form at the bottom, and the page above it, tall enough for the
     // whole control column beside the disc.
-    bool load()
+    bool load(QSize page = {1000, 636})
     {
         return view.load(QStringLiteral("Item {\n"
                                         "property QtObject barState\nproperty QtObject pageModel\n"
-                                        "NowPlayingPage { width: 1000; height: 636; player: barState; model: pageModel }\n"
-                                        "PlayerBar { width: 1000; height: 64; y: 636; player: barState; hover: true }\n"
+                                        "property size page\n"
+                                        "NowPlayingPage { width: page.width; height: page.height; player: barState; model: pageModel }\n"
+                                        "PlayerBar { width: page.width; height: 64; y: page.height; player: barState; hover: true }\n"
                                         "}"),
-                         {{"barState", QVariant::fromValue(&state)}, {"pageModel", QVariant::fromValue(&model)}});
+                         {{"barState", QVariant::fromValue(&state)}, {"pageModel", QVariant::fromValue(&model)},
+                          {"page", page}});
     }
     QVariant starredInDatabase() const
     {
@@ -104,8 +116,8 @@ struct PlayingFromFake {
     PlayerBarState state{f.service, appEventBus()};
     ScreenAwakeInhibitor inhibitor{QDBusConnection(QStringLiteral("no bus"))};
     NowPlayingModel model{f.service, appEventBus(), FullScreenPlayerFlag::instance(), inhibitor};
-    std::unique_ptr<QmlTestView> viewOwner = std::make_unique<QmlTestView>(QSize(1000, 700));
-    QmlTestView& view = *viewOwner;
+    std::unique_ptr<QmlTestView> viewOwner;
+    QmlTestView& view;
 };
 
 QString lastToast()
@@ -117,7 +129,7 @@ QString lastToast()
 
 } // namespace
 
-class TestPlayerSongActions : public QObject {
+class TestPlayerViews : public QObject {
     Q_OBJECT
 
 private slots:
@@ -225,6 +237,69 @@ private slots:
         QCOMPARE(PopupLayer::instance().contentProperties().value("item").value<QueueItem>().id, p.rows[0].rowKey);
     }
 
+    // Beside the disc the controls keep their title, seek line and buttons down to short
+    // windows such as the page area of a 1000 x 600 window; the disc gives way first.
+    void discColumnKeepsTheSeekLine_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QSize>("page");
+        QTest::addColumn<bool>("disc");
+        QTest::addColumn<bool>("lyricLine");
+        QTest::newRow("whole 1000 x 700 window") << QSize(1000, 700) << QSize(1000, 636) << true << true;
+        QTest::newRow("whole 1000 x 600 window") << QSize(1000, 600) << QSize(1000, 600) << true << false;
+        QTest::newRow("page area of 1000 x 600") << QSize(1000, 600) << QSize(780, 550) << true << false;
+        QTest::newRow("page area of 1000 x 560") << QSize(1000, 560) << QSize(780, 510) << true << false;
+        QTest::newRow("too short for the disc") << QSize(1000, 560) << QSize(780, 400) << false << true;
+    }
+
+    void discColumnKeepsTheSeekLine()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QSize, page);
+        QFETCH(bool, disc);
+        QFETCH(bool, lyricLine);
+        PlayingFromFake p(false, window);
+        QVERIFY(p.load(page));
+        QVERIFY(p.model.twoTabMode());
+        QCOMPARE(p.view.find("discCover", true) != nullptr, disc);
+        QCOMPARE(p.view.find("currentLyricLine", true) != nullptr, lyricLine);
+        for (const char* part : {"nowPlayingTitleBlock", "seekArea", "controlRow"}) {
+            QQuickItem* item = p.view.find(part, true);
+            QVERIFY2(item, part);
+            const QRectF r = QmlTestView::sceneRect(item);
+            QVERIFY2(r.top() >= 56 && r.bottom() <= page.height(), qPrintable(QString("%1 at %2..%3").arg(part).arg(r.top()).arg(r.bottom())));
+        }
+        // nothing of the column runs into the disc
+        if (disc) {
+            const QRectF d = QmlTestView::sceneRect(p.view.find("discCover", true));
+            QVERIFY(QmlTestView::sceneRect(p.view.find("nowPlayingTitleBlock", true)).top() >= d.bottom() - 24);
+        }
+    }
+
+    // The playing line sits in the middle of the lyric view, out of its faded edges.
+    void theCurrentLyricLineIsCentred()
+    {
+        QString lyric;
+        for (int i = 0; i < 12; ++i)
+            lyric += QString("[00:%1.00]Line %2\n").arg(i * 5, 2, 10, QChar('0')).arg(i);
+        PlayingFromFake p(false, {1000, 700}, lyric);
+        QVERIFY(test::waitUntil([&] { return p.f.controller->currentItem()->lyricLines.has_value(); }, 5000));
+        QVERIFY(p.load());
+        p.model.setActiveTabIndex(1);
+        QQuickItem* reader = nullptr;
+        QVERIFY(test::waitUntil([&] { reader = p.view.find("lyricReader", true); return reader != nullptr; }));
+        for (const int line : {1, 6, 10}) {
+            p.f.backend->positionValue = std::chrono::milliseconds(line * 5000 + 500);
+            p.f.backend->report(PlayerEvent::ofPosition({p.f.backend->positionValue, 0ms, 60s}));
+            QVERIFY(test::waitUntil([&] { return reader->property("currentIndex").toInt() == line; }, 3000));
+            const auto offCentre = [&] {
+                auto* current = reader->property("currentItem").value<QQuickItem*>();
+                return current ? qAbs(QmlTestView::sceneRect(current).center().y() - QmlTestView::sceneRect(reader).center().y()) : 1e9;
+            };
+            QVERIFY2(test::waitUntil([&] { return offCentre() < 20; }, 3000), qPrintable(QString::number(offCentre())));
+        }
+    }
+
     void switchLyricsWithoutASongSaysSo()
     {
         PopupLayer::instance().hide();
@@ -238,5 +313,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPlayerSongActions)
-#include "tst_player_song_actions.moc"
+QTEST_MAIN(TestPlayerViews)
+#include "tst_player_views.moc"
