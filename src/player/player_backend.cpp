@@ -13,7 +13,7 @@ PlayerBackend::PlayerBackend(QueueControl& controller, const PlaybackSettings& s
     , m_allowMixing(allowMixing)
 {
     m_volumeChanged = appEventBus().on<VolumeChangedEvent>(this, [this](const VolumeChangedEvent&) {
-        setVolume(effectiveVolume());
+        applyVolumeSetting();
     });
 }
 

@@ -53,6 +53,8 @@ signals:
 
 protected:
     void post(const PlayerEvent& event) { emit playerEvent(event); }
+    // A changed volume setting: sets the effective volume at once.
+    virtual void applyVolumeSetting() { setVolume(effectiveVolume()); }
 
 private:
     QueueControl& m_controller;

@@ -257,7 +257,10 @@ private slots:
         GlobalSettings::instance().theme.themeType = mode == AppTheme::Mode::dark ? ThemeType::darkTheme : ThemeType::lightTheme;
         test::runTask(player().seek(std::chrono::milliseconds(9800)));
         QTest::qWait(500);
-                for (const QSize size : {QSize(1000, 600), QSize(1000, 500), QSize(500, 900), QSize(700, 700)}) {
+                // the last: the page area of a 1000 x 600 window, beside the sidebar and under the title bar
+                for (const auto& [size, window] : {std::pair{QSize(1000, 600), QSize(1000, 600)}, std::pair{QSize(1000, 500), QSize(1000, 500)},
+                                                   std::pair{QSize(500, 900), QSize(500, 900)}, std::pair{QSize(700, 700), QSize(700, 700)},
+                                                   std::pair{QSize(780, 550), QSize(1000, 600)}}) {
                     PlayerBarState state(PlayerService::instance(), appEventBus());
                     ScreenAwakeInhibitor inhibitor(QDBusConnection(QStringLiteral("no bus")));
                     NowPlayingModel model(PlayerService::instance(), appEventBus(), FullScreenPlayerFlag::instance(), inhibitor);
@@ -267,7 +270,7 @@ private slots:
                                           "NowPlayingPage { id: page; anchors.fill: parent; player: barState; model: pageModel }",
                                           "property QtObject barState\nproperty QtObject pageModel"),
                                       {{"barState", QVariant::fromValue(&state)}, {"pageModel", QVariant::fromValue(&model)}}));
-                    shell->models().layout().update(size.width(), size.height());
+                    shell->models().layout().update(window.width(), window.height());
                     QTest::qWait(1200);
                     const QString name = QStringLiteral("now_playing_%1x%2_%3_%4.png")
                                              .arg(size.width()).arg(size.height())

@@ -102,6 +102,8 @@ private slots:
         QCOMPARE(p.state.timeLine(), QString("100:05 / 120:00 "));
 
         p.f.service.sleepTimer().start(30min);
+        // read in the same millisecond, exactly 30:00 would be left
+        QTest::qWait(5);
         appEventBus().drain();
         QCOMPARE(p.state.statusText(), QString("Remaining 29 minutes"));   // 29:59 left
         QCOMPARE(p.state.timeLine(), QString("100:05 / 120:00 (Remaining 29 minutes)"));

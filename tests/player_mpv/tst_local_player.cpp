@@ -6,6 +6,7 @@
 #include "support/fake_http_server.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
+#include "base/app_events.h"
 #include "base/event_bus.h"
 
 #include <QCoreApplication>
@@ -146,6 +147,31 @@ private slots:
         const qint64 riseMs = v.last().atMs - v[firstRise].atMs;
         // 80 steps of 350 / 80 ms each: about 320 ms, with room for a loaded machine.
         QVERIFY2(riseMs >= 250 && riseMs <= 1000, qPrintable(QStringLiteral("fade-in took %1 ms").arg(riseMs)));
+    }
+
+    // A volume chosen while the new song fades in stays; the fade does not carry on to the old one.
+    void volumeSetDuringTheFadeInStays()
+    {
+        test::FakeQueue queue;
+        queue.setQueue(test::queueOf({test::songItem(QStringLiteral("a"), m_medium)}));
+        test::FixedSettings settings;
+        settings.playerVolume = 0.8;
+        test::FakeProxy proxy;
+        test::RecordingPlayer player(queue, settings, proxy, test::silentPlayerOptions());
+
+        QCoro::Task<> playing = player.play();
+        const auto& v = player.volumes;
+        QVERIFY(test::waitUntil([&] { return !v.isEmpty() && v.last().value > 0.0; }, 5000));
+        QVERIFY2(v.last().value < 0.5, "the fade was over before the change");
+        settings.playerVolume = 0.3;
+        appEventBus().fire(VolumeChangedEvent{});
+        appEventBus().drain();
+        const qsizetype changedAt = v.size() - 1;
+        QCOMPARE(v.last().value, 0.3);
+        test::runTask(std::move(playing));
+        test::processEvents(500);
+        QCOMPARE(v.size() - 1, changedAt);
+        QCOMPARE(qRound(player.engine().volume()), 30);
     }
 
     void playAndPauseOnTheSameSong()

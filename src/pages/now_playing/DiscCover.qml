@@ -6,7 +6,7 @@ import Velorin
 Item {
     id: disc
     objectName: "discCover"
-    property string coverSource
+    property PlayerBarState player
     property bool square: false
     property bool turning: false
     property bool atRest: true
@@ -41,7 +41,7 @@ Item {
             CoverSlot {
                 anchors.fill: parent
                 radius: width / 2
-                source: disc.coverSource
+                player: disc.player
             }
         }
         RotationAnimator on rotation {
@@ -67,6 +67,6 @@ Item {
         radius: 20
         color: Qt.rgba(1, 1, 1, 0.08)
         clip: true
-        CoverSlot { anchors.fill: parent; radius: 20; source: disc.coverSource }
+        CoverSlot { anchors.fill: parent; radius: 20; player: disc.player }
     }
 }

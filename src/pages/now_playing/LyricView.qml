@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
 import Velorin
 
 // The playing song's lyrics: the current line centred and highlighted, translations under
@@ -19,6 +20,8 @@ Item {
     readonly property color currentColor: PlayerColors.currentLyricColor(AppTheme.primary)
     readonly property int alignment: PlayerColors.lyricCentred() ? Text.AlignHCenter : Text.AlignLeft
     readonly property bool selecting: reader.moving || selectionHold.running
+    // Shader effects need a GPU scene graph; the software one draws the lines unmasked.
+    readonly property bool shaders: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
 
     Item {
         id: area
@@ -28,84 +31,115 @@ Item {
         anchors.bottom: menuRow.visible ? menuRow.top : parent.bottom
         clip: true
 
-        ListView {
-            id: reader
-            objectName: "lyricReader"
+        // The lines fade out over the top and bottom quarters of the area.
+        Rectangle {
+            id: fadeMask
             anchors.fill: parent
-            visible: view.lines && view.lines.count > 0
-            model: view.lines
-            currentIndex: view.lines ? Math.max(0, view.lines.currentIndex) : 0
-            highlightRangeMode: ListView.ApplyRange
-            preferredHighlightBegin: height / 2 - 30
-            preferredHighlightEnd: height / 2 + 30
-            highlightMoveDuration: 400
-            highlightFollowsCurrentItem: true
-            topMargin: height / 2
-            bottomMargin: height / 2
-            spacing: 25
-            boundsBehavior: Flickable.StopAtBounds
-            cacheBuffer: 400
-            interactive: true
-            onMovementEnded: selectionHold.restart()
-            // a new model or a rebuilt view starts at the current line, without the scroll
-            onCountChanged: positionViewAtIndex(currentIndex, ListView.Center)
-            Component.onCompleted: positionViewAtIndex(currentIndex, ListView.Center)
-            onMovingChanged: if (moving) selectionHold.stop()
-
-            delegate: Column {
-                id: line
-                required property int index
-                required property string text
-                required property string translation
-                readonly property bool current: view.lines && index === view.lines.currentIndex
-                width: ListView.view.width
-                spacing: translation.length > 0 ? 25 : 0
-                Text {
-                    width: parent.width
-                    leftPadding: 16
-                    rightPadding: 16
-                    horizontalAlignment: view.alignment
-                    wrapMode: Text.Wrap
-                    textFormat: Text.PlainText
-                    text: line.text
-                    font.pixelSize: line.current ? view.lyricSize + 2 : view.lyricSize
-                    font.bold: line.current
-                    color: line.current ? view.currentColor : Qt.rgba(1, 1, 1, 0.6)
-                }
-                Text {
-                    width: parent.width
-                    visible: line.translation.length > 0
-                    leftPadding: 16
-                    rightPadding: 16
-                    horizontalAlignment: view.alignment
-                    wrapMode: Text.Wrap
-                    textFormat: Text.PlainText
-                    text: line.translation
-                    font.pixelSize: view.lyricSize - 2
-                    color: line.current ? Qt.rgba(view.currentColor.r, view.currentColor.g, view.currentColor.b, 0.8)
-                                        : Qt.rgba(1, 1, 1, 0.7)
-                }
+            visible: false
+            gradient: Gradient {
+                GradientStop { position: 0.0; color: "transparent" }
+                GradientStop { position: 0.25; color: "black" }
+                GradientStop { position: 0.75; color: "black" }
+                GradientStop { position: 1.0; color: "transparent" }
             }
         }
-
-        // The text itself when it has no timed line.
-        Flickable {
-            objectName: "lyricEmptyState"
+        Item {
+            id: lineLayer
+            objectName: "lyricLines"
             anchors.fill: parent
-            visible: !reader.visible
-            contentHeight: emptyText.height
-            clip: true
-            Text {
-                id: emptyText
-                width: parent.width
-                y: Math.max(0, (area.height - height) / 2)
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                textFormat: Text.PlainText
-                lineHeight: 1.6
-                font.pixelSize: view.lyricSize
-                color: Qt.rgba(1, 1, 1, 0.6)
-                text: view.lines ? view.lines.emptyText : PlayerTexts.noLyrics
+            layer.enabled: view.shaders
+            layer.effect: OpacityMask { maskSource: fadeMask }
+
+            ListView {
+                id: reader
+                objectName: "lyricReader"
+                anchors.fill: parent
+                visible: view.lines && view.lines.count > 0
+                model: view.lines
+                currentIndex: view.lines ? Math.max(0, view.lines.currentIndex) : 0
+                topMargin: height / 2
+                bottomMargin: height / 2
+                spacing: 25
+                boundsBehavior: Flickable.StopAtBounds
+                cacheBuffer: 400
+                interactive: true
+                onMovementEnded: selectionHold.restart()
+                // a new model, a new size or a rebuilt view starts at the current line, without the scroll
+                onCountChanged: positionViewAtIndex(currentIndex, ListView.Center)
+                onHeightChanged: positionViewAtIndex(currentIndex, ListView.Center)
+                Component.onCompleted: positionViewAtIndex(currentIndex, ListView.Center)
+                onMovingChanged: if (moving) { selectionHold.stop(); follow.stop() }
+                // the current line glides to the centre, unless the user holds a selection
+                onCurrentIndexChanged: if (!view.selecting) centreCurrent()
+                function centreCurrent() {
+                    follow.stop()
+                    const from = contentY
+                    positionViewAtIndex(currentIndex, ListView.Center)
+                    const to = contentY
+                    if (Math.abs(to - from) < 1)
+                        return
+                    contentY = from
+                    follow.from = from
+                    follow.to = to
+                    follow.start()
+                }
+                NumberAnimation { id: follow; target: reader; property: "contentY"; duration: 400; easing.type: Easing.OutCubic }
+
+                delegate: Column {
+                    id: line
+                    required property int index
+                    required property string text
+                    required property string translation
+                    readonly property bool current: view.lines && index === view.lines.currentIndex
+                    width: ListView.view.width
+                    spacing: translation.length > 0 ? 25 : 0
+                    Text {
+                        width: parent.width
+                        leftPadding: 16
+                        rightPadding: 16
+                        horizontalAlignment: view.alignment
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                        text: line.text
+                        font.pixelSize: line.current ? view.lyricSize + 2 : view.lyricSize
+                        font.bold: line.current
+                        color: line.current ? view.currentColor : Qt.rgba(1, 1, 1, 0.6)
+                    }
+                    Text {
+                        width: parent.width
+                        visible: line.translation.length > 0
+                        leftPadding: 16
+                        rightPadding: 16
+                        horizontalAlignment: view.alignment
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                        text: line.translation
+                        font.pixelSize: view.lyricSize - 2
+                        color: line.current ? Qt.rgba(view.currentColor.r, view.currentColor.g, view.currentColor.b, 0.8)
+                                            : Qt.rgba(1, 1, 1, 0.7)
+                    }
+                }
+            }
+
+            // The text itself when it has no timed line.
+            Flickable {
+                objectName: "lyricEmptyState"
+                anchors.fill: parent
+                visible: !reader.visible
+                contentHeight: emptyText.height
+                clip: true
+                Text {
+                    id: emptyText
+                    width: parent.width
+                    y: Math.max(0, (lineLayer.height - height) / 2)
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    lineHeight: 1.6
+                    font.pixelSize: view.lyricSize
+                    color: Qt.rgba(1, 1, 1, 0.6)
+                    text: view.lines ? view.lines.emptyText : PlayerTexts.noLyrics
+                }
             }
         }
 
@@ -153,12 +187,13 @@ Item {
                     const target = view.adjuster.seekTarget(seekLine.lineTime)
                     PlayerColors.logSeekFromLyrics(target)
                     selectionHold.stop()
+                    reader.centreCurrent()
                     if (view.player)
                         view.player.seekTo(target)
                 }
             }
         }
-        Timer { id: selectionHold; interval: 3000 }
+        Timer { id: selectionHold; interval: 3000; onTriggered: reader.centreCurrent() }
 
         // The offset panel: hidden beyond the right edge until "Adjust Lyrics".
         Rectangle {
@@ -169,7 +204,9 @@ Item {
             radius: 8
             color: Qt.rgba(0, 0, 0, 0.65)
             x: view.adjuster && view.adjuster.adjusting ? area.width - width : area.width + 50
-            Behavior on x { NumberAnimation { duration: 200 } }
+            Behavior on x { NumberAnimation { id: panelSlide; duration: 200 } }
+            // out of the way while closed, also while the area takes its first size
+            visible: (view.adjuster && view.adjuster.adjusting) || panelSlide.running
             y: area.height - height - ((area.height - 206) > 100 ? 50 : Math.max(0, (area.height - 206) / 2))
             Column {
                 id: offsetColumn
@@ -258,6 +295,12 @@ Item {
                     objectName: "adjustLyricsItem"
                     text: PlayerTexts.adjustLyrics
                     onTriggered: view.adjuster.adjusting = true
+                }
+                MenuItem {
+                    objectName: "switchLyricsItem"
+                    text: PlayerTexts.switchLyrics
+                    enabled: view.player && view.player.switchLyricsAvailable
+                    onTriggered: view.player.openSwitchLyrics()
                 }
             }
         }

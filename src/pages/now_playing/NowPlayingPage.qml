@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
 import Velorin
 
 // The tabbed now-playing page: the cover behind a veil, the tab header, and a body that
@@ -17,6 +18,7 @@ Item {
     readonly property bool landscape: layout.landscape
     readonly property bool darkStyle: AppTheme.dark || Shell.defaultTheme
     readonly property color accent: "white"
+    readonly property bool shaders: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
 
     Binding { target: page.model; property: "twoTabMode"; value: page.layout.isLargeScreen }
 
@@ -24,9 +26,14 @@ Item {
     CoverSlot {
         objectName: "nowPlayingBackground"
         anchors.fill: parent
-        opacity: 0.5
+        // blurred where the scene graph can; dimmed further where it cannot
+        layer.enabled: page.shaders
+        layer.effect: FastBlur { radius: 64 }
+        opacity: page.shaders ? 1 : 0.5
         placeholder: false
-        source: page.player.coverSource
+        radius: 0
+        fillMode: Image.PreserveAspectCrop
+        player: page.player
     }
     Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, page.darkStyle ? 0.6 : 0.3) }
 
@@ -90,13 +97,15 @@ Item {
             visible: page.landscape
             width: parent.width / 2
             height: parent.height
-            readonly property real discHeight: Math.max(height - 290, 280)
-            readonly property bool showDisc: page.model.twoTabMode && height - discHeight > 116
+            // Below 570 the disc gives way before the controls lose their seek line: they keep
+            // 250 for the title, the seek area and the buttons, and the disc shows from 116 up.
+            readonly property real discHeight: Math.max(height - 290, Math.min(280, height - 250))
+            readonly property bool showDisc: page.model.twoTabMode && discHeight >= 116 && height - discHeight > 116
             DiscCover {
                 visible: leftPane.showDisc
                 width: parent.width
                 height: leftPane.showDisc ? leftPane.discHeight : 0
-                coverSource: page.player.coverSource
+                player: page.player
                 square: page.model.squareCover
                 turning: page.model.discTurning
                 atRest: page.model.discAtRest
@@ -166,7 +175,7 @@ Item {
     Component {
         id: discTab
         DiscCover {
-            coverSource: page.player.coverSource
+            player: page.player
             square: page.model.squareCover
             turning: page.model.discTurning
             atRest: page.model.discAtRest
@@ -187,7 +196,7 @@ Item {
             DiscCover {
                 width: parent.width
                 height: parent.height - 300
-                coverSource: page.player.coverSource
+                player: page.player
                 square: page.model.squareCover
                 turning: page.model.discTurning
                 atRest: page.model.discAtRest

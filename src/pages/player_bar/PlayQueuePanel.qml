@@ -102,6 +102,10 @@ DialogPanel {
             width: ListView.view.width
             height: panel.rowHeight
             onClicked: panel.queue.tap(index)
+            // the panel's own surface shows through; a press or a hover tints the row
+            background: Rectangle {
+                color: row.down ? Qt.rgba(0.5, 0.5, 0.5, 0.22) : row.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.1) : "transparent"
+            }
             contentItem: Item {
                 Text {
                     id: mark

@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Velorin
 
 // The strip at the bottom of the main window (mainWindow) and of the full-screen player:
@@ -14,15 +15,41 @@ Item {
     property Component secondControlBar: null
     property PlayerBarState player: PlayerBarState {}
     property bool hover: false
+    // What lies behind the bar in the window (the background picture); blurred under its tint.
+    property Item backdrop: null
 
     readonly property bool darkBrightness: AppTheme.dark
     readonly property bool darkStyle: AppTheme.dark || Shell.defaultTheme
     readonly property color iconColor: darkBrightness ? Qt.rgba(1, 1, 1, 0.6) : Qt.rgba(0, 0, 0, 0.65)
     readonly property bool showSecond: secondControlBar !== null && mainWindow
+    // Shader effects need a GPU scene graph; the software one shows the tint alone.
+    readonly property bool shaders: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
 
     implicitHeight: 64
     clip: true
 
+    ShaderEffectSource {
+        id: behind
+        anchors.fill: parent
+        visible: false
+        live: true
+        sourceItem: bar.shaders && bar.mainWindow ? bar.backdrop : null
+        sourceRect: {
+            // follows the bar's place and size in the backdrop
+            void (bar.x + bar.y + bar.width + bar.height + (bar.parent ? bar.parent.x + bar.parent.y : 0))
+            if (!bar.backdrop)
+                return Qt.rect(0, 0, 0, 0)
+            const p = bar.mapToItem(bar.backdrop, 0, 0)
+            return Qt.rect(p.x, p.y, bar.width, bar.height)
+        }
+    }
+    FastBlur {
+        objectName: "playerBarBlur"
+        anchors.fill: parent
+        visible: bar.shaders && bar.mainWindow && bar.backdrop !== null && bar.backdrop.visible
+        source: behind
+        radius: 10
+    }
     Rectangle {
         objectName: "playerBarBackground"
         anchors.fill: parent
@@ -62,7 +89,7 @@ Item {
             height: 44
             CoverSlot {
                 anchors.fill: parent
-                source: bar.player.coverSource
+                player: bar.player
             }
             Rectangle {
                 anchors.fill: parent
@@ -156,6 +183,11 @@ Item {
                             font.pixelSize: 12
                             elide: Text.ElideRight
                             color: parent.tint
+                            MouseArea {
+                                anchors.fill: parent
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: bar.player.openArtist()
+                            }
                         }
                         Text {
                             text: " - "
@@ -254,8 +286,8 @@ Item {
                 implicitHeight: 26
                 glyph: AppIcons.glyph(bar.player.starred ? "favorite" : "favorite_border")
                 color: bar.player.starred ? "red" : bar.iconColor
-                // starring goes through the shared star action, which is not part of the program yet
-                enabled: false
+                highlightColor: Qt.rgba(1, 0, 0, 0.1)
+                onClicked: bar.player.toggleStarred()
             }
             Text {
                 id: timeText

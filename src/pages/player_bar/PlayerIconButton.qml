@@ -8,13 +8,14 @@ AbstractButton {
     property string glyph
     property real size: 24
     property color color: AppTheme.onSurface
+    property color highlightColor: Qt.rgba(0.5, 0.5, 0.5, 0.18)
     implicitWidth: size + 12
     implicitHeight: size + 12
     hoverEnabled: true
     focusPolicy: Qt.NoFocus
     background: Rectangle {
         radius: width / 2
-        color: button.hovered && button.enabled ? Qt.rgba(0.5, 0.5, 0.5, 0.18) : "transparent"
+        color: button.hovered && button.enabled ? button.highlightColor : "transparent"
     }
     contentItem: Text {
         text: button.glyph

@@ -46,8 +46,25 @@ PlayQueueController* PlayQueueList::controller() const
 void PlayQueueList::reload()
 {
     const PlayQueue* q = m_player.queueController() ? m_player.queueController()->queue() : nullptr;
+    QList<QueueItem> items = q ? q->orderedItems() : QList<QueueItem>();
+    const auto sameSongs = [&] {
+        if (items.size() != m_items.size())
+            return false;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (items[i].id != m_items[i].id)
+                return false;
+        return true;
+    };
+    // The same songs in the same order (a song change, a new duration): the rows stay, so
+    // the views keep their scroll position and focus.
+    if (!items.isEmpty() && sameSongs()) {
+        m_items = std::move(items);
+        emit dataChanged(index(0), index(int(m_items.size()) - 1));
+        emit countChanged();
+        return;
+    }
     beginResetModel();
-    m_items = q ? q->orderedItems() : QList<QueueItem>();
+    m_items = std::move(items);
     endResetModel();
     emit countChanged();
 }
@@ -73,13 +90,14 @@ QVariant PlayQueueList::data(const QModelIndex& index, int role) const
     case ArtistRole: return item.artist;
     case CurrentRole: return index.row() == currentIndex();
     case PlayableRole: return m_playable(item);
+    case ItemRole: return QVariant::fromValue(item);
     default: return {};
     }
 }
 
 QHash<int, QByteArray> PlayQueueList::roleNames() const
 {
-    return {{TitleRole, "title"}, {ArtistRole, "artist"}, {CurrentRole, "current"}, {PlayableRole, "playable"}};
+    return {{TitleRole, "title"}, {ArtistRole, "artist"}, {CurrentRole, "current"}, {PlayableRole, "playable"}, {ItemRole, "item"}};
 }
 
 double PlayQueueList::initialScrollOffset(double viewportHeight, double rowHeight, double bottomInset) const

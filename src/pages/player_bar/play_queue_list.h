@@ -20,7 +20,7 @@ class PlayQueueList : public QAbstractListModel {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY countChanged)
 public:
-    enum Role { TitleRole = Qt::UserRole + 1, ArtistRole, CurrentRole, PlayableRole };
+    enum Role { TitleRole = Qt::UserRole + 1, ArtistRole, CurrentRole, PlayableRole, ItemRole };
     using Playable = std::function<bool(const QueueItem&)>;
 
     explicit PlayQueueList(QObject* parent = nullptr);

@@ -1,15 +1,19 @@
 #include "pages/player_bar/player_bar_state.h"
 
+#include "app/artist_navigation/artist_openers.h"
+#include "app/song_actions/song_star_actions.h"
 #include "base/app_events.h"
 #include "base/clock.h"
 #include "base/logging.h"
 #include "base/task.h"
 #include "model/app_localizations.h"
+#include "pages/now_playing/song_panel_openers.h"
 #include "pages/player_bar/active_player.h"
 #include "pages/player_bar/player_rules.h"
 #include "pages/player_bar/player_texts.h"
 #include "player/page_info.h"
 #include "player/player_service.h"
+#include "player/queue/library_item_changed_event.h"
 #include "player/queue/play_queue_controller.h"
 #include "player/transcoding_state_event.h"
 #include "settings/global_settings.h"
@@ -71,6 +75,23 @@ PlayerBarState::PlayerBarState(PlayerService& player, EventBus& bus, QObject* pa
         emit lyricLineChanged();
     });
     m_volume = bus.on<VolumeChangedEvent>(this, [this](const VolumeChangedEvent&) { emit volumeChanged(); });
+    // a star set here or in any list reaches the playing item's mark
+    m_libraryChanged = bus.on<LibraryItemChangedEvent>(this, [this](const LibraryItemChangedEvent& e) {
+        if (!m_item)
+            return;
+        QList<SongRow> rows = e.songs.value_or(QList<SongRow>());
+        if (e.song)
+            rows << *e.song;
+        for (const SongRow& row : rows) {
+            if (row.id != m_item->itemId || row.serverId != m_item->serverId)
+                continue;
+            const bool starred = row.starred.has_value();
+            if (starred != m_item->starred) {
+                m_item->starred = starred;
+                emit itemChanged();
+            }
+        }
+    });
     m_lastTimeLine = timeLine();
 }
 
@@ -233,6 +254,33 @@ QVariantMap PlayerBarState::currentAlbumQuery() const
     info.id = m_item->albumId;
     info.isSmartPlaylist = false;
     return info.toJson();
+}
+
+void PlayerBarState::toggleStarred()
+{
+    if (!m_item || m_item->itemId.isEmpty())
+        return;
+    spawn([](bool starred, QString itemId) -> QCoro::Task<> {
+        co_await setSongsStarred(starred, {itemId});
+    }(!m_item->starred, m_item->itemId), QStringLiteral("收藏当前歌曲"));
+}
+
+void PlayerBarState::openArtist()
+{
+    spawn(openArtistPage(m_item ? std::optional(m_item->itemId) : std::nullopt), QStringLiteral("打开歌手页面"));
+}
+
+bool PlayerBarState::songMenuAvailable() const { return !songPanelTypes().songMenu.isEmpty(); }
+bool PlayerBarState::switchLyricsAvailable() const { return !songPanelTypes().switchLyrics.isEmpty(); }
+
+void PlayerBarState::openSongMenu()
+{
+    spawn(openSongMenuById(m_item), QStringLiteral("打开歌曲菜单"));
+}
+
+void PlayerBarState::openSwitchLyrics()
+{
+    spawn(openSwitchLyricsDialog(m_item), QStringLiteral("打开切换歌词"));
 }
 
 void PlayerBarState::togglePlayPause()

@@ -30,6 +30,9 @@ class PlayerBarState : public QObject {
     Q_PROPERTY(bool starred READ starred NOTIFY itemChanged)
     Q_PROPERTY(bool hasCachedFile READ hasCachedFile NOTIFY itemChanged)
     Q_PROPERTY(QString coverSource READ coverSource NOTIFY itemChanged)
+    Q_PROPERTY(QString albumId READ albumId NOTIFY itemChanged)
+    Q_PROPERTY(QString coverArtId READ coverArtId NOTIFY itemChanged)
+    Q_PROPERTY(QString serverId READ serverId NOTIFY itemChanged)
     Q_PROPERTY(QString mainLyric READ mainLyric NOTIFY itemChanged)
     Q_PROPERTY(QString translationLyric READ translationLyric NOTIFY itemChanged)
     Q_PROPERTY(bool longAudio READ longAudio NOTIFY itemChanged)
@@ -55,6 +58,8 @@ class PlayerBarState : public QObject {
     Q_PROPERTY(bool lyricFirstEmphasised READ lyricFirstEmphasised NOTIFY lyricLineChanged)
     Q_PROPERTY(QString currentLyricText READ currentLyricText NOTIFY lyricLineChanged)
     Q_PROPERTY(double volume READ volume NOTIFY volumeChanged)
+    Q_PROPERTY(bool songMenuAvailable READ songMenuAvailable CONSTANT)
+    Q_PROPERTY(bool switchLyricsAvailable READ switchLyricsAvailable CONSTANT)
 public:
     explicit PlayerBarState(QObject* parent = nullptr);
     PlayerBarState(PlayerService& player, EventBus& bus, QObject* parent = nullptr);
@@ -67,6 +72,9 @@ public:
     bool starred() const;
     bool hasCachedFile() const;
     QString coverSource() const;
+    QString albumId() const { return m_item ? m_item->albumId : QString(); }
+    QString coverArtId() const { return m_item ? m_item->coverArtId : QString(); }
+    QString serverId() const { return m_item ? m_item->serverId : QString(); }
     QString mainLyric() const;
     QString translationLyric() const;
     bool longAudio() const;
@@ -92,6 +100,8 @@ public:
     bool lyricFirstEmphasised() const;
     QString currentLyricText() const;
     double volume() const;
+    bool songMenuAvailable() const;
+    bool switchLyricsAvailable() const;
 
     // Transport; without an active player they do nothing.
     Q_INVOKABLE void togglePlayPause();
@@ -110,6 +120,14 @@ public:
     Q_INVOKABLE QVariantMap currentAlbumQuery() const;
     // The text of the stop status, worked out again (the minutes move on between ticks).
     Q_INVOKABLE void refreshStatus();
+    // Stars or unstars the playing song on its server; the mark follows when the library
+    // announces the change. Without a song it does nothing.
+    Q_INVOKABLE void toggleStarred();
+    // Opens the playing song's artist page (which refuses while nothing plays).
+    Q_INVOKABLE void openArtist();
+    // The playing song's menu and its switch-lyrics dialog, in the popup layer.
+    Q_INVOKABLE void openSongMenu();
+    Q_INVOKABLE void openSwitchLyrics();
 
     const std::optional<QueueItem>& item() const { return m_item; }
     PlayerService& player() const { return m_player; }
@@ -142,6 +160,7 @@ private:
     Subscription m_transcodingEvent;
     Subscription m_settings;
     Subscription m_volume;
+    Subscription m_libraryChanged;
 };
 
 } // namespace velorin

@@ -367,10 +367,22 @@ QCoro::Task<> LocalPlayer::fadeOut(bool fadeWhenPlaying)
         m_fade.reset();
 }
 
+void LocalPlayer::applyVolumeSetting()
+{
+    // A fade-in heads for the volume it started with; the user's new level wins over it.
+    // A fade-out goes on: it ends in silence, and the next fade-in reads the new level.
+    if (m_fade && m_fade->rising)
+        cancelFade();
+    else if (m_fade)
+        return;
+    setVolume(effectiveVolume());
+}
+
 QCoro::Task<> LocalPlayer::fadeIn(double target, milliseconds step)
 {
     QPointer<LocalPlayer> self(this);
     const auto fade = beginFade();
+    fade->rising = true;
     const int top = int(std::lround(target * 100.0));
     for (int level = 1; level <= top; ++level) {
         if (!fadeLive(fade))

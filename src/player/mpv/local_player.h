@@ -61,9 +61,13 @@ public:
     std::optional<std::chrono::milliseconds> pendingSeek() const { return m_pendingSeek; }
     bool playRequested() const { return m_playRequested; }
 
+protected:
+    void applyVolumeSetting() override;
+
 private:
     struct Fade {
         bool done = false;
+        bool rising = false;
     };
 
     struct FadePlan {

@@ -22,6 +22,7 @@ FocusScope {
     }
 
     Image {
+        id: backgroundPicture
         objectName: "backgroundPicture"
         anchors.fill: parent
         visible: Shell.defaultTheme && source != ""
@@ -73,6 +74,7 @@ FocusScope {
             anchors.bottom: parent.bottom
             height: 64
             visible: !Shell.router.currentLocation.startsWith("/now_playing")
+            backdrop: backgroundPicture
         }
     }
 
