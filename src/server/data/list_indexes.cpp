@@ -1,5 +1,6 @@
 #include "server/data/list_indexes.h"
 
+#include "database/database.h"
 #include "database/schema.h"
 
 namespace velorin {
@@ -8,6 +9,9 @@ namespace {
 
 // SQLite's default: a checkpoint each time the WAL passes 1000 pages.
 constexpr int kAutoCheckpointPages = 1000;
+// The page cache while a copy writes: the copy appends and never reads back what it wrote, so
+// a list-sized cache would only fill up with pages nobody asks for again.
+constexpr int kBulkCopyCacheKiB = 8192;
 
 // "CREATE INDEX IF NOT EXISTS <name> ON ..." -> name
 QString indexNameOf(const QString& statement)
@@ -66,6 +70,7 @@ void beginSongBulkCopy(SqliteConnection& db)
     for (const QString& statement : songListIndexStatements())
         db.execute(QStringLiteral("DROP INDEX IF EXISTS ") + indexNameOf(statement));
     db.query(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+    db.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kBulkCopyCacheKiB));
 }
 
 void endSongBulkCopy(SqliteConnection& db)
@@ -77,6 +82,7 @@ void endSongBulkCopy(SqliteConnection& db)
     }
     db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     db.query(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(kAutoCheckpointPages));
+    db.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kPageCacheKiB));
 }
 
 QCoro::Task<> beginSongBulkCopy()

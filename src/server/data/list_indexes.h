@@ -20,8 +20,8 @@ QCoro::Task<> ensureSongListIndexes();
 
 // A first full copy of a library writes much faster without them: each commit would otherwise
 // rewrite most pages of a dozen indexes with random keys. beginSongBulkCopy drops the list
-// indexes and stops the automatic WAL checkpoints of the connection; endSongBulkCopy builds
-// the indexes once, checkpoints once and restores the automatic checkpoints. A copy cut off by
+// indexes, stops the automatic WAL checkpoints of the connection and shrinks its page cache;
+// endSongBulkCopy builds the indexes once, checkpoints once and restores both. A copy cut off by
 // a kill leaves the indexes missing, and ensureSongListIndexes builds them at the next start.
 void beginSongBulkCopy(SqliteConnection& db);
 void endSongBulkCopy(SqliteConnection& db);
