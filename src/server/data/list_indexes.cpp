@@ -9,9 +9,18 @@ namespace {
 
 // SQLite's default: a checkpoint each time the WAL passes 1000 pages.
 constexpr int kAutoCheckpointPages = 1000;
-// The page cache while a copy writes: the copy appends and never reads back what it wrote, so
-// a list-sized cache would only fill up with pages nobody asks for again.
-constexpr int kBulkCopyCacheKiB = 8192;
+// The page cache while a synchronisation writes.
+constexpr int kWriteCacheKiB = 8192;
+
+QCoro::Task<> setPageCache(int kib)
+{
+    auto db = appDatabase();
+    if (!db)
+        co_return;
+    co_await db->run<void>([kib](SqliteConnection& connection) {
+        connection.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kib));
+    });
+}
 
 // "CREATE INDEX IF NOT EXISTS <name> ON ..." -> name
 QString indexNameOf(const QString& statement)
@@ -70,7 +79,6 @@ void beginSongBulkCopy(SqliteConnection& db)
     for (const QString& statement : songListIndexStatements())
         db.execute(QStringLiteral("DROP INDEX IF EXISTS ") + indexNameOf(statement));
     db.query(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
-    db.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kBulkCopyCacheKiB));
 }
 
 void endSongBulkCopy(SqliteConnection& db)
@@ -82,7 +90,6 @@ void endSongBulkCopy(SqliteConnection& db)
     }
     db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     db.query(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(kAutoCheckpointPages));
-    db.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kPageCacheKiB));
 }
 
 QCoro::Task<> beginSongBulkCopy()
@@ -94,6 +101,10 @@ QCoro::Task<> endSongBulkCopy()
 {
     co_await requireAppDatabase()->run<void>([](SqliteConnection& connection) { endSongBulkCopy(connection); });
 }
+
+QCoro::Task<> useWritePageCache() { return setPageCache(kWriteCacheKiB); }
+
+QCoro::Task<> useListPageCache() { return setPageCache(kPageCacheKiB); }
 
 void refreshListStatistics(SqliteConnection& db)
 {

@@ -20,13 +20,19 @@ QCoro::Task<> ensureSongListIndexes();
 
 // A first full copy of a library writes much faster without them: each commit would otherwise
 // rewrite most pages of a dozen indexes with random keys. beginSongBulkCopy drops the list
-// indexes, stops the automatic WAL checkpoints of the connection and shrinks its page cache;
-// endSongBulkCopy builds the indexes once, checkpoints once and restores both. A copy cut off by
+// indexes and stops the automatic WAL checkpoints of the connection; endSongBulkCopy builds
+// the indexes once, checkpoints once and restores the automatic checkpoints. A copy cut off by
 // a kill leaves the indexes missing, and ensureSongListIndexes builds them at the next start.
 void beginSongBulkCopy(SqliteConnection& db);
 void endSongBulkCopy(SqliteConnection& db);
 QCoro::Task<> beginSongBulkCopy();
 QCoro::Task<> endSongBulkCopy();
+
+// The page cache of appDatabase while a synchronisation writes (small: the writes append and
+// read little back), and the list-sized one of every other time (kPageCacheKiB). Nothing
+// without an open database.
+QCoro::Task<> useWritePageCache();
+QCoro::Task<> useListPageCache();
 
 // Recounts the planner's statistics (ANALYZE). Without them SQLite would walk a sort index
 // through a whole section to find the dozen songs of one album, or the few that hold a
