@@ -159,23 +159,25 @@ int main(int argc, char** argv)
     }
     plexAccount.login = kUser;
     plexAccount.password = kPassword;
-    // The media server answers on its own thread, as a real one runs beside the program; it comes
-    // back to this thread before anyone reads what it saw.
-    QThread plexServerThread;
-    const auto stopPlexServer = [&] {
-        if (!plexServerThread.isRunning())
+    // The Plex and the Jellyfin/Emby fakes answer on a thread of their own, as a real server runs
+    // beside the program (their replies are built item by item, which would otherwise take the UI
+    // loop's time); each comes back to this thread before anyone reads what it saw.
+    QThread serverThread;
+    FakeHttpServer* threadedServer = plex ? &plexServer.http() : mediaBrowser && !external ? &mediaServer.http() : nullptr;
+    const auto stopServerThread = [&] {
+        if (!serverThread.isRunning())
             return;
         QMetaObject::invokeMethod(
-            &plexServer.http(),
+            threadedServer,
             [&] {
-                plexServer.http().dropConnections();
-                plexServer.http().moveToThread(app.thread());
+                threadedServer->dropConnections();
+                threadedServer->moveToThread(app.thread());
             },
             Qt::BlockingQueuedConnection);
-        plexServerThread.quit();
-        plexServerThread.wait();
+        serverThread.quit();
+        serverThread.wait();
     };
-    const auto stopPlexServerOnExit = qScopeGuard(stopPlexServer);
+    const auto stopServerThreadOnExit = qScopeGuard(stopServerThread);
     if (external) {
         // Nothing generated: the running server's library is synchronised.
     } else if (plex) {
@@ -183,8 +185,6 @@ int main(int argc, char** argv)
                                    library->songsPerPlaylist);
         plexAccount.resources = {PlexAccountFake::serverResource(QStringLiteral("Bench"), plexServer.port())};
         setPlexAccountBaseUrl(plexAccount.baseUrl());
-        plexServer.http().moveToThread(&plexServerThread);
-        plexServerThread.start();
     } else if (audioStation)
         dsm.generateLibrary(songs, library->albums(), library->artistCount(), library->playlists,
                             library->songsPerPlaylist);
@@ -199,6 +199,10 @@ int main(int argc, char** argv)
                             : audioStation ? dsm.baseUrl()
                             : mediaBrowser ? mediaServer.baseUrl()
                                            : navidrome ? navidromeServer.baseUrl() : subsonic.baseUrl();
+    if (threadedServer) {
+        threadedServer->moveToThread(&serverThread);
+        serverThread.start();
+    }
     const auto problems = [&] {
         if (external)
             return QStringList();
@@ -271,7 +275,7 @@ int main(int argc, char** argv)
     incremental.start();
     runTask(syncLibrary(librarySyncService(), nullptr, false), 600000);
     const double incrementalSeconds = incremental.elapsed() / 1000.0;
-    stopPlexServer();
+    stopServerThread();
 
     const qint64 songRows = stored(QStringLiteral("song"));
     if (external && songRows == 0)

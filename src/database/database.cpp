@@ -26,9 +26,7 @@ void runOpenSteps(SqliteConnection& connection, const DatabaseOpenOptions& optio
     // WAL cannot be switched on inside a transaction.
     connection.query(QStringLiteral("PRAGMA journal_mode=WAL"));
     connection.execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    // A list page of a large library reads most of the song table; the default 2 MiB page
-    // cache makes every such scan go back to the file.
-    connection.execute(QStringLiteral("PRAGMA cache_size=-65536"));
+    connection.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kPageCacheKiB));
     {
         SqliteTransaction transaction(connection);
         const int fileVersion = connection.userVersion();

@@ -16,6 +16,10 @@
 
 namespace velorin {
 
+// The page cache of the app's connection, in KiB: a list page of a large library reads most of
+// the song table, and the default 2 MiB makes every such scan go back to the file.
+constexpr int kPageCacheKiB = 65536;
+
 // The steps an open runs inside its one transaction, on the database worker.
 struct DatabaseOpenOptions {
     int version = 0;

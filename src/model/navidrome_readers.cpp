@@ -82,7 +82,8 @@ Song parseNavidromeSubsonicSong(const QJsonObject& o, const QString& serverId, c
     song.type = optText(o, K("type")).value_or(QString());
     song.rating = optInt(o, K("userRating")).value_or(0);
     song.createTime = orNow(parseDateTimeOrNull(optText(o, K("created"))), clock);
-    return computeSongSortKeys(song);
+    computeSongSortKeys(song);
+    return song;
 }
 
 Artist parseNavidromeArtist(const QJsonObject& o, const QString& serverId)
@@ -138,7 +139,8 @@ Song parseNavidromeSong(const QJsonObject& o, const QString& serverId)
     song.albumGain = replayGain(o, K("rgAlbumGain"));
     song.trackGain = replayGain(o, K("rgTrackGain"));
     song.type = QStringLiteral("navidrome");
-    return computeSongSortKeys(song);
+    computeSongSortKeys(song);
+    return song;
 }
 
 Album parseNavidromeAlbum(const QJsonObject& o, const QString& serverId, const Clock& clock)
@@ -160,7 +162,8 @@ Album parseNavidromeAlbum(const QJsonObject& o, const QString& serverId, const C
     album.starred = starredAt(o, true);
     const QJsonValue rating = o.value(K("rating"));
     album.rating = rating.isUndefined() ? 0.0 : realFromText(rating, K("rating"));
-    return computeAlbumSortKeys(album);
+    computeAlbumSortKeys(album);
+    return album;
 }
 
 Artist parseNavidromeNativeArtist(const QJsonObject& o, const QString& serverId)

@@ -97,7 +97,8 @@ Song parseSubsonicSong(const XmlNode& e, const QString& serverId, const Clock& c
     song.playCount = intAttr(e, "playCount", "0");
     song.createTime = dateOrNow(e, "created", clock);
     song.type = textAttr(e, "type");
-    return computeSongSortKeys(song);
+    computeSongSortKeys(song);
+    return song;
 }
 
 Album parseSubsonicAlbum(const XmlNode& e, const QString& serverId, const Clock& clock)
@@ -117,7 +118,8 @@ Album parseSubsonicAlbum(const XmlNode& e, const QString& serverId, const Clock&
     album.starred = parseDateTimeOrNull(optAttr(e, "starred"));
     album.rating = realAttr(e, "userRating", "0");
     album.createdTime = dateOrNow(e, "created", clock);
-    return computeAlbumSortKeys(album);
+    computeAlbumSortKeys(album);
+    return album;
 }
 
 Artist parseSubsonicArtist(const XmlNode& e, const QString& serverId)

@@ -112,54 +112,117 @@ QByteArray markInvalidUtf8(const QByteArray& data)
 
 } // namespace
 
+namespace {
+
+XmlNode startedElement(const QXmlStreamReader& reader)
+{
+    XmlNode node;
+    node.name = reader.qualifiedName().toString();
+    for (const auto& a : reader.attributes())
+        node.attributes.append({a.qualifiedName().toString(), a.value().toString()});
+    return node;
+}
+
+[[noreturn]] void throwMalformed(const QXmlStreamReader& reader)
+{
+    throw ReadError(QStringLiteral("Malformed XML: ") + reader.errorString());
+}
+
+void checkDepth(int nesting)
+{
+    if (nesting >= kMaxXmlDepth)
+        throw ReadError(QStringLiteral("XML nesting too deep"));
+}
+
+// The element whose start the reader stands on, with all it holds, up to and including its end.
+// `nesting` is how many elements enclose it.
+XmlNode readElement(QXmlStreamReader& reader, int nesting)
+{
+    XmlNode element = startedElement(reader);
+    std::vector<XmlNode*> open{&element};   // path from `element` to the element being read
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            checkDepth(nesting + int(open.size()));
+            auto& siblings = open.back()->children;
+            siblings.push_back(startedElement(reader));
+            open.push_back(&siblings.back());
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            open.pop_back();
+            if (open.empty())
+                return element;
+            break;
+        case QXmlStreamReader::Characters: {
+            XmlNode text;
+            text.kind = XmlNode::Kind::text;
+            text.text = reader.text().toString();
+            open.back()->children.push_back(std::move(text));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    throwMalformed(reader);
+}
+
+} // namespace
+
 XmlNode parseXmlDocument(const QByteArray& data)
 {
     QXmlStreamReader reader(markInvalidUtf8(data));
     std::optional<XmlNode> root;
-    std::vector<XmlNode*> open;   // path from the root to the element being read
     while (!reader.atEnd()) {
-        const auto token = reader.readNext();
-        switch (token) {
-        case QXmlStreamReader::StartElement: {
-            if (static_cast<int>(open.size()) >= kMaxXmlDepth)
-                throw ReadError(QStringLiteral("XML nesting too deep"));
-            XmlNode node;
-            node.name = reader.qualifiedName().toString();
-            for (const auto& a : reader.attributes())
-                node.attributes.append({a.qualifiedName().toString(), a.value().toString()});
-            if (open.empty()) {
-                if (root)
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (root)
+            throw ReadError(QStringLiteral("XML has more than one root element"));
+        root = readElement(reader, 0);
+    }
+    if (reader.hasError())
+        throwMalformed(reader);
+    if (!root)
+        throw ReadError(QStringLiteral("XML document has no root element"));
+    return std::move(*root);
+}
+
+void forEachChildOfFirstChild(const QByteArray& data, const std::function<void(const XmlNode&)>& visit)
+{
+    QXmlStreamReader reader(markInvalidUtf8(data));
+    bool rootSeen = false;
+    int open = 0;             // elements open around the reader
+    int firstLevelSeen = 0;   // children of the root begun so far
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            checkDepth(open);
+            if (open == 0) {
+                if (rootSeen)
                     throw ReadError(QStringLiteral("XML has more than one root element"));
-                root = std::move(node);
-                open.push_back(&*root);
-            } else {
-                auto& siblings = open.back()->children;
-                siblings.push_back(std::move(node));
-                open.push_back(&siblings.back());
+                rootSeen = true;
+            } else if (open == 1) {
+                ++firstLevelSeen;
+            } else if (open == 2 && firstLevelSeen == 1) {
+                visit(readElement(reader, open));
+                break;
             }
+            ++open;
             break;
-        }
         case QXmlStreamReader::EndElement:
-            if (!open.empty())
-                open.pop_back();
-            break;
-        case QXmlStreamReader::Characters:
-            if (!open.empty()) {
-                XmlNode text;
-                text.kind = XmlNode::Kind::text;
-                text.text = reader.text().toString();
-                open.back()->children.push_back(std::move(text));
-            }
+            --open;
             break;
         default:
             break;
         }
     }
     if (reader.hasError())
-        throw ReadError(QStringLiteral("Malformed XML: ") + reader.errorString());
-    if (!root)
+        throwMalformed(reader);
+    if (!rootSeen)
         throw ReadError(QStringLiteral("XML document has no root element"));
-    return std::move(*root);
 }
+
+QByteArray withInvalidUtf8Marked(const QByteArray& data) { return markInvalidUtf8(data); }
 
 } // namespace velorin

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -39,6 +40,15 @@ constexpr int kMaxXmlDepth = 256;
 // documents or nesting deeper than kMaxXmlDepth. In a UTF-8 document, a byte that is not
 // UTF-8 becomes kInvalidUtf8Mark (see unreadable_items.h) instead of failing the whole reply.
 XmlNode parseXmlDocument(const QByteArray& data);
+
+// Reads the document as a stream and hands each child element of the root's first child element
+// to `visit`, built as a small tree of its own, in document order: no tree of the whole document
+// is kept. Throws ReadError as parseXmlDocument does, also after some children were visited.
+void forEachChildOfFirstChild(const QByteArray& data, const std::function<void(const XmlNode&)>& visit);
+
+// The document with each byte that is not part of a well-formed UTF-8 sequence replaced by
+// kInvalidUtf8Mark, as the parsers above read it (unchanged and not copied when it is clean).
+QByteArray withInvalidUtf8Marked(const QByteArray& data);
 
 // The child nodes of `node` that are elements, in document order, evaluated lazily.
 class XmlChildElements {

@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <functional>
+
 using namespace velorin;
 
 namespace {
@@ -141,6 +143,50 @@ private slots:
     {
         QFETCH(QByteArray, xml);
         QVERIFY_THROWS_EXCEPTION(ReadError, parseXmlDocument(xml));
+        QVERIFY_THROWS_EXCEPTION(ReadError, forEachChildOfFirstChild(xml, [](const XmlNode&) {}));
+    }
+
+    // The stream hands over the same elements, with all they hold, as the tree of the whole
+    // document has under the root's first child, and nothing from anywhere else.
+    void streamedChildrenMatchTheTree_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::newRow("songs with text and nesting")
+            << QByteArray(R"(<?xml version="1.0"?><r a="1"><list n="2"> <song id="1" t="x&amp;y"><artists id="a"/>tx</song>)"
+                          R"(<s:song xmlns:s="urn:s" id="2"/><other><deep><deeper/></deep></other></list><list><song id="9"/></list></r>)");
+        QTest::newRow("root without children") << QByteArray("<r/>");
+        QTest::newRow("first child without children") << QByteArray("<r><ping/><song id=\"9\"/></r>");
+        QTest::newRow("stray byte") << QByteArray("<r><l><song t=\"x\xffy\"/></l></r>");
+    }
+    void streamedChildrenMatchTheTree()
+    {
+        QFETCH(QByteArray, xml);
+        const std::function<QString(const XmlNode&)> form = [&](const XmlNode& node) {
+            if (!node.isElement())
+                return QStringLiteral("'") + node.text + QStringLiteral("'");
+            QString text = node.name + QLatin1Char('(');
+            for (const auto& [name, value] : node.attributes)
+                text += name + QLatin1Char('=') + value + QLatin1Char(' ');
+            for (const XmlNode& child : node.children)
+                text += form(child);
+            return text + QLatin1Char(')');
+        };
+        QStringList fromTree;
+        const XmlNode root = parseXmlDocument(xml);
+        if (const auto children = childElements(root); !children.empty())
+            for (const XmlNode& child : childElements(*children.begin()))
+                fromTree << form(child);
+        QStringList streamed;
+        forEachChildOfFirstChild(xml, [&](const XmlNode& element) { streamed << form(element); });
+        QCOMPARE(streamed, fromTree);
+    }
+
+    // A fault past the elements already handed over still fails the read.
+    void streamFailsAfterWhatItHandedOver()
+    {
+        int seen = 0;
+        QVERIFY_THROWS_EXCEPTION(ReadError, forEachChildOfFirstChild("<r><l><a/><b/><c></l></r>", [&](const XmlNode&) { ++seen; }));
+        QCOMPARE(seen, 2);
     }
 
     // A stray byte that is not UTF-8 costs only the attribute holding it, which says so.

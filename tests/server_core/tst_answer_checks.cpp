@@ -96,9 +96,10 @@ private slots:
         QVERIFY(std::holds_alternative<SubsonicResponse>(result));
         const auto& response = std::get<SubsonicResponse>(result);
         QCOMPARE(response.serverVersion, serverVersion);
-        QCOMPARE(response.body.has_value(), !bodyName.isEmpty());
-        if (response.body)
-            QCOMPARE(response.body->name, bodyName);
+        const auto payload = response.body();
+        QCOMPARE(payload.has_value(), !bodyName.isEmpty());
+        if (payload)
+            QCOMPARE(payload->name, bodyName);
     }
 
     void envelopeType()

@@ -140,8 +140,9 @@ private slots:
         const auto envelope = response.data.value<SubsonicResponse>();
         QCOMPARE(envelope.serverVersion, QStringLiteral("1.16.1"));
         QCOMPARE(envelope.type, std::optional<QString>("navidrome"));
-        QVERIFY(envelope.body);
-        QCOMPARE(envelope.body->attribute(u"id"), std::optional<QString>("7"));
+        const auto payload = envelope.body();
+        QVERIFY(payload);
+        QCOMPARE(payload->attribute(u"id"), std::optional<QString>("7"));
     }
 
     void envelopeChecksOnlySubsonicRequests()

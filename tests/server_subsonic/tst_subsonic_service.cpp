@@ -510,6 +510,29 @@ private slots:
         QCOMPARE(missing->code, QStringLiteral("SU_0004"));
     }
 
+    // The envelope check reads only the head: a fault further on still fails the call as a
+    // response parse error, whether the answer is read as a stream or as a tree.
+    void replyMalformedPastItsHeadFailsTheCall_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::newRow("songs, streamed") << "search3";
+        QTest::newRow("album, as a tree") << "getAlbum";
+    }
+    void replyMalformedPastItsHeadFailsTheCall()
+    {
+        QFETCH(QString, endpoint);
+        fake->allowOffSchema(QStringLiteral("a reply cut off in the middle of a song"));
+        fake->answer(endpoint, "<searchResult3 id=\"a\" name=\"A\"" + kAlbumCounts + ">" + songs(2) + "<song id=\"x\"></searchResult3>");
+        const auto failed = errorOf([&] {
+            if (endpoint == QLatin1String("search3"))
+                runTask(client->getSongs(SongQuery{}));
+            else
+                runTask(client->getAlbum(QStringLiteral("a")));
+        });
+        QVERIFY(failed);
+        QCOMPARE(failed->type, MSExceptionType::responseParseError);
+    }
+
     void missingCredentialsSendNothing()
     {
         fixture->server->credentials().front()->username = QStringLiteral("someone else");

@@ -3,6 +3,7 @@
 #include "base/network_state.h"
 #include "database/album_row.h"
 #include "database/artist_row.h"
+#include "database/database.h"
 #include "database/song_row.h"
 #include "database/song_store.h"
 #include "model/app_localizations.h"
@@ -317,6 +318,9 @@ private slots:
         QVERIFY(!service().syncId);
         QCOMPARE(events.runningOf(BackgroundTaskType::loadingData), (QList<bool>{true, false}));
         QVERIFY2(logs.contains(QStringLiteral("同步数据失败："), true), qPrintable(logs.dump()));
+        // The small page cache of the writes does not outlive them.
+        const auto cache = runTask(fixture.db->rawQuery(QStringLiteral("PRAGMA cache_size")));
+        QCOMPARE(cache.value(0).value(QStringLiteral("cache_size")).toInt(), -kPageCacheKiB);
 
         // The next synchronisation is not refused.
         client.failingSongPages.clear();

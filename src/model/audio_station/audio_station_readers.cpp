@@ -71,7 +71,8 @@ Song parseAudioStationSong(const QJsonObject& o, int position, const QString& se
     song.trackPeak = realOfText(tag, K("rg_track_peak"));
     song.albumGain = realOfText(tag, K("rg_album_gain"));
     song.albumPeak = realOfText(tag, K("rg_album_peak"));
-    return computeSongSortKeys(song);
+    computeSongSortKeys(song);
+    return song;
 }
 
 Album parseAudioStationAlbum(const QJsonObject& o, const QString& serverId, const Clock& clock)
@@ -88,7 +89,8 @@ Album parseAudioStationAlbum(const QJsonObject& o, const QString& serverId, cons
     album.albumArtistIds = album.artistIds;
     album.year = optInt(o, K("year")).value_or(1970);
     album.createdTime = clock.now();
-    return computeAlbumSortKeys(album);
+    computeAlbumSortKeys(album);
+    return album;
 }
 
 Artist parseAudioStationArtist(const QJsonObject& o, const QString& serverId)

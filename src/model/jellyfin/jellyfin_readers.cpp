@@ -90,7 +90,8 @@ Album readAlbum(const QJsonObject& o, const QString& sectionId, const QString& s
     album.createdTime = dateOrNow(o, K("DateCreated"), clock);
     album.songCount = optInt(o, K("ChildCount")).value_or(0);
     album.starred = starredAt(boolean(requiredObject(o, K("UserData")), K("IsFavorite")), clock);
-    return computeAlbumSortKeys(album);
+    computeAlbumSortKeys(album);
+    return album;
 }
 
 } // namespace
@@ -160,7 +161,8 @@ Song parseJellyfinSong(const QJsonObject& o, const QString& sectionId, const QSt
     song.createTime = parseDateTimeOrNull(optText(o, K("DateCreated")));
     song.removeId = optText(o, K("PlaylistItemId"));
     song.rating = 0;
-    return computeSongSortKeys(song);
+    computeSongSortKeys(song);
+    return song;
 }
 
 Album parseJellyfinAlbum(const QJsonObject& item, const QString& sectionId, const QString& serverId,

@@ -1,5 +1,6 @@
 #include "server/data/list_indexes.h"
 
+#include "database/database.h"
 #include "database/schema.h"
 
 namespace velorin {
@@ -8,6 +9,18 @@ namespace {
 
 // SQLite's default: a checkpoint each time the WAL passes 1000 pages.
 constexpr int kAutoCheckpointPages = 1000;
+// The page cache while a synchronisation writes.
+constexpr int kWriteCacheKiB = 8192;
+
+QCoro::Task<> setPageCache(int kib)
+{
+    auto db = appDatabase();
+    if (!db)
+        co_return;
+    co_await db->run<void>([kib](SqliteConnection& connection) {
+        connection.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kib));
+    });
+}
 
 // "CREATE INDEX IF NOT EXISTS <name> ON ..." -> name
 QString indexNameOf(const QString& statement)
@@ -88,6 +101,10 @@ QCoro::Task<> endSongBulkCopy()
 {
     co_await requireAppDatabase()->run<void>([](SqliteConnection& connection) { endSongBulkCopy(connection); });
 }
+
+QCoro::Task<> useWritePageCache() { return setPageCache(kWriteCacheKiB); }
+
+QCoro::Task<> useListPageCache() { return setPageCache(kPageCacheKiB); }
 
 void refreshListStatistics(SqliteConnection& db)
 {

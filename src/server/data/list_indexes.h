@@ -28,6 +28,12 @@ void endSongBulkCopy(SqliteConnection& db);
 QCoro::Task<> beginSongBulkCopy();
 QCoro::Task<> endSongBulkCopy();
 
+// The page cache of appDatabase while a synchronisation writes (small: the writes append and
+// read little back), and the list-sized one of every other time (kPageCacheKiB). Nothing
+// without an open database.
+QCoro::Task<> useWritePageCache();
+QCoro::Task<> useListPageCache();
+
 // Recounts the planner's statistics (ANALYZE). Without them SQLite would walk a sort index
 // through a whole section to find the dozen songs of one album, or the few that hold a
 // keyword. Run after a sync has rewritten the library; about a second for 100,000 songs.

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 namespace velorin {
 
@@ -40,6 +41,17 @@ MSErrorInfo subsonicErrorInfo(const QString& code)
     return MSErrorInfo(MSExceptionType::serverError, QStringLiteral("SU_") + code);
 }
 
+std::optional<XmlNode> SubsonicResponse::body() const
+{
+    if (!hasBody)
+        return std::nullopt;
+    const XmlNode root = parseXmlDocument(document);
+    const auto children = childElements(root);
+    if (children.empty())
+        return std::nullopt;
+    return *children.begin();
+}
+
 std::variant<SubsonicResponse, ServerRejection> checkSubsonicEnvelope(const QString& contentType,
                                                                        const QByteArray& body)
 {
@@ -47,35 +59,55 @@ std::variant<SubsonicResponse, ServerRejection> checkSubsonicEnvelope(const QStr
     if (!contentType.contains(QLatin1String("application/xml")) && !contentType.contains(QLatin1String("text/xml")))
         return parseRejection(parseMessage);
 
-    XmlNode root;
-    try {
-        root = parseXmlDocument(body);
-    } catch (const ReadError& error) {
-        return parseRejection(error.message());
+    QXmlStreamReader reader(withInvalidUtf8Marked(body));
+    const auto malformed = [&] { return parseRejection(QStringLiteral("Malformed XML: ") + reader.errorString()); };
+    while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::StartElement) {
     }
-    if (localName(root.name) != QLatin1String("subsonic-response"))
+    if (reader.hasError())
+        return malformed();
+    if (reader.tokenType() != QXmlStreamReader::StartElement)
+        return parseRejection(QStringLiteral("XML document has no root element"));
+    if (localName(reader.qualifiedName().toString()) != QLatin1String("subsonic-response"))
         return parseRejection(parseMessage);
 
-    const XmlNode* errorElement = nullptr;
-    for (const XmlNode& child : childElements(root)) {
-        if (localName(child.name) == QLatin1String("error")) {
-            errorElement = &child;
-            break;
+    const QXmlStreamAttributes root = reader.attributes();
+    const auto attribute = [&](QLatin1String name) -> std::optional<QString> {
+        return root.hasAttribute(name) ? std::optional(root.value(name).toString()) : std::nullopt;
+    };
+    SubsonicResponse response;
+    response.type = attribute(QLatin1String("type"));
+    response.serverVersion = attribute(QLatin1String("serverVersion"))
+                                 .value_or(attribute(QLatin1String("MusicTagVersion"))
+                                               .value_or(attribute(QLatin1String("version")).value_or(QString())));
+    response.openSubsonic = attribute(QLatin1String("openSubsonic")) == QStringLiteral("true");
+    response.document = body;
+    const bool ok = attribute(QLatin1String("status")) == QStringLiteral("ok");
+
+    // A good envelope is read to its first child; a failed one, a short answer, through to the
+    // end for its error element.
+    std::optional<QXmlStreamAttributes> error;
+    int open = 1;
+    while (open > 0 && !reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (open == 1) {
+                response.hasBody = true;
+                if (ok)
+                    return response;
+                if (!error && localName(reader.qualifiedName().toString()) == QLatin1String("error"))
+                    error = reader.attributes();
+            }
+            ++open;
+        } else if (token == QXmlStreamReader::EndElement) {
+            --open;
         }
     }
-    if (root.attribute(u"status") == QStringLiteral("ok") || !errorElement) {
-        SubsonicResponse response;
-        response.type = root.attribute(u"type");
-        response.serverVersion = root.attribute(u"serverVersion")
-                                     .value_or(root.attribute(u"MusicTagVersion")
-                                                   .value_or(root.attribute(u"version").value_or(QString())));
-        const auto children = childElements(root);
-        if (!children.empty())
-            response.body = *children.begin();
+    if (reader.hasError())
+        return malformed();
+    if (ok || !error)
         return response;
-    }
-    return ServerRejection{subsonicErrorInfo(errorElement->attribute(u"code").value_or(QString())),
-                           errorElement->attribute(u"message").value_or(QString())};
+    return ServerRejection{subsonicErrorInfo(error->value(QLatin1String("code")).toString()),
+                           error->value(QLatin1String("message")).toString()};
 }
 
 std::optional<QString> htmlErrorMessage(const QString& text)

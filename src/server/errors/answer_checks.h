@@ -18,15 +18,24 @@ struct ServerRejection {
     QString message;
 };
 
-// A good Subsonic answer, put in place of the answer's data by the Subsonic interceptor.
+// A good Subsonic answer, put in place of the answer's data by the Subsonic interceptor. The
+// check reads the envelope's head only; what the envelope holds is read when it is asked for,
+// as a tree (body) or element by element as a stream (forEachChildOfFirstChild on document).
 struct SubsonicResponse {
     std::optional<QString> type;  // the envelope's "type" attribute
     QString serverVersion;        // "serverVersion", else "MusicTagVersion", else "version", else ""
-    std::optional<XmlNode> body;  // the envelope's first child element
+    bool openSubsonic = false;    // the envelope's "openSubsonic" is "true"
+    bool hasBody = false;         // the envelope has a child element
+    QByteArray document;          // the whole answer
+
+    // The envelope's first child element. Throws ReadError when the document turns out malformed
+    // past its head.
+    std::optional<XmlNode> body() const;
 };
 
 // The envelope check of every Subsonic answer: the content type must be XML, the document's
 // root must be "subsonic-response", and an error element of a failed envelope maps to its kind.
+// A good envelope is read up to its first child only, so a fault past it shows where it is read.
 std::variant<SubsonicResponse, ServerRejection> checkSubsonicEnvelope(const QString& contentType,
                                                                        const QByteArray& body);
 

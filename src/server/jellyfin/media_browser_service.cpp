@@ -64,18 +64,6 @@ QString errorText(const std::exception_ptr& error)
     }
 }
 
-// No page follows when the size is 0; with a total when this page reaches it or is short;
-// without one when the page is empty.
-template <typename T>
-bool isLastPage(const PagedResult<T>& result, int page, int pageSize)
-{
-    if (pageSize <= 0)
-        return true;
-    if (result.total)
-        return qint64(page) * pageSize >= *result.total || result.items.size() < pageSize;
-    return result.items.isEmpty();
-}
-
 // Every page of songs or albums whose text matches, 500 at a time.
 template <typename T, typename Query>
 QCoro::Task<QList<T>> allMatching(MusicService* client, QString searchText)
@@ -92,7 +80,7 @@ QCoro::Task<QList<T>> allMatching(MusicService* client, QString searchText)
         else
             result = co_await client->getAlbums(query);
         found.append(result.items);
-        if (isLastPage(result, page, kSearchPageSize))
+        if (isLastPage(result))
             break;
     }
     co_return found;

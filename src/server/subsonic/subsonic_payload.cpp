@@ -1,7 +1,9 @@
 #include "server/subsonic/subsonic_payload.h"
 
 #include "model/subsonic_readers.h"
+#include "model/read_error.h"
 #include "server/errors/answer_checks.h"
+#include "server/errors/server_request_error.h"
 
 namespace velorin {
 
@@ -10,11 +12,38 @@ bool isSubsonicResponse(const HttpResponse& response)
     return response.data.metaType() == QMetaType::fromType<SubsonicResponse>();
 }
 
+namespace {
+
+// What a document malformed past its head fails with: the request's parse error, as the
+// envelope check rejects a malformed head.
+template <class Read>
+auto readingDocument(const HttpResponse& response, Read read)
+{
+    try {
+        return read();
+    } catch (const ReadError& error) {
+        throw serverRequestError(response.request, MSErrorInfo(MSExceptionType::responseParseError), error.message());
+    }
+}
+
+} // namespace
+
 std::optional<XmlNode> subsonicPayload(const HttpResponse& response)
 {
     if (!isSubsonicResponse(response))
         return std::nullopt;
-    return response.data.value<SubsonicResponse>().body;
+    const auto envelope = response.data.value<SubsonicResponse>();
+    return readingDocument(response, [&] { return envelope.body(); });
+}
+
+void forEachPayloadElement(const HttpResponse& response, const std::function<void(const XmlNode&)>& visit)
+{
+    if (!isSubsonicResponse(response))
+        return;
+    const auto envelope = response.data.value<SubsonicResponse>();
+    if (!envelope.hasBody)
+        return;
+    readingDocument(response, [&] { forEachChildOfFirstChild(envelope.document, visit); });
 }
 
 std::optional<QString> subsonicEnvelopeType(const HttpResponse& response)

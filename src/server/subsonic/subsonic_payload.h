@@ -12,8 +12,12 @@
 namespace velorin {
 
 // The element an endpoint answers with: the first child of a good envelope (the Subsonic
-// interceptor put a SubsonicResponse in the answer's data). Absent for anything else.
+// interceptor put a SubsonicResponse in the answer's data). Absent for anything else. A document
+// malformed past the envelope's head fails as the request with a response parse error.
 std::optional<XmlNode> subsonicPayload(const HttpResponse& response);
+// The child elements of that element, each handed to `visit` as it is read from the stream, so
+// a long list never stands as one tree. Fails as subsonicPayload does; nothing for other answers.
+void forEachPayloadElement(const HttpResponse& response, const std::function<void(const XmlNode&)>& visit);
 // The envelope's "type" attribute, when the answer is a good envelope.
 std::optional<QString> subsonicEnvelopeType(const HttpResponse& response);
 bool isSubsonicResponse(const HttpResponse& response);

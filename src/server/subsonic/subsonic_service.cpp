@@ -79,9 +79,10 @@ QList<Song> SubsonicService::songsIn(const std::optional<HttpResponse>& response
     QList<Song> songs;
     if (!response)
         return songs;
-    if (const auto payload = subsonicPayload(*response))
-        for (const XmlNode* element : childElementsNamed(*payload, elementName))
-            appendReadableXmlItem(songs, QStringLiteral("song"), *element, [&] { return readSubsonicSong(*element, server().id()); });
+    forEachPayloadElement(*response, [&](const XmlNode& element) {
+        if (xmlLocalName(element.name) == elementName)
+            appendReadableXmlItem(songs, QStringLiteral("song"), element, [&] { return readSubsonicSong(element, server().id()); });
+    });
     return songs;
 }
 
@@ -209,9 +210,9 @@ QCoro::Task<PagedResult<Album>> SubsonicService::getAlbums(AlbumQuery query)
         list.append({QStringLiteral("toYear"), number(sort.descending ? kFirstYear : kLastYear)});
     }
     const HttpResponse response = co_await albumList(std::move(list));
-    if (const auto payload = subsonicPayload(response))
-        for (const XmlNode& element : childElements(*payload))
-            appendReadableXmlItem(albums, QStringLiteral("album"), element, [&] { return parseSubsonicAlbum(element, server().id()); });
+    forEachPayloadElement(response, [&](const XmlNode& element) {
+        appendReadableXmlItem(albums, QStringLiteral("album"), element, [&] { return parseSubsonicAlbum(element, server().id()); });
+    });
     co_return pageOf(albums, std::nullopt, query.page, query.pageSize);
 }
 
@@ -296,9 +297,10 @@ QCoro::Task<PagedResult<Playlist>> SubsonicService::getPlaylists(int pageSize)
 {
     const HttpResponse response = co_await get(QStringLiteral("rest/getPlaylists"));
     QList<Playlist> playlists;
-    if (const auto payload = subsonicPayload(response))
-        for (const XmlNode* element : childElementsNamed(*payload, QLatin1String("playlist")))
-            appendReadableXmlItem(playlists, QStringLiteral("playlist"), *element, [&] { return parseSubsonicPlaylist(*element, server().id()); });
+    forEachPayloadElement(response, [&](const XmlNode& element) {
+        if (xmlLocalName(element.name) == QLatin1String("playlist"))
+            appendReadableXmlItem(playlists, QStringLiteral("playlist"), element, [&] { return parseSubsonicPlaylist(element, server().id()); });
+    });
     co_return pageOf(playlists, std::nullopt, 1, pageSize);
 }
 
@@ -338,9 +340,10 @@ QCoro::Task<QList<Genre>> SubsonicService::getGenres()
 {
     const HttpResponse response = co_await get(QStringLiteral("rest/getGenres"));
     QList<Genre> genres;
-    if (const auto payload = subsonicPayload(response))
-        for (const XmlNode* element : childElementsNamed(*payload, QLatin1String("genre")))
-            genres.append(parseSubsonicGenre(*element, server().id()));
+    forEachPayloadElement(response, [&](const XmlNode& element) {
+        if (xmlLocalName(element.name) == QLatin1String("genre"))
+            genres.append(parseSubsonicGenre(element, server().id()));
+    });
     co_return genres;
 }
 
@@ -383,17 +386,15 @@ QCoro::Task<SearchResult> SubsonicService::serverSearch(QString searchText, Sear
     SearchResult result;
     if (response.status != 200)
         co_return result;
-    if (const auto payload = subsonicPayload(response)) {
-        for (const XmlNode& element : childElements(*payload)) {
-            const QString name = xmlLocalName(element.name);
-            if (name == QLatin1String("artist"))
-                appendReadableXmlItem(result.artists, QStringLiteral("artist"), element, [&] { return parseSubsonicArtist(element, server().id()); });
-            else if (name == QLatin1String("album"))
-                appendReadableXmlItem(result.albums, QStringLiteral("album"), element, [&] { return parseSubsonicAlbum(element, server().id()); });
-            else if (name == QLatin1String("song"))
-                appendReadableXmlItem(result.songs, QStringLiteral("song"), element, [&] { return readSubsonicSong(element, server().id()); });
-        }
-    }
+    forEachPayloadElement(response, [&](const XmlNode& element) {
+        const QString name = xmlLocalName(element.name);
+        if (name == QLatin1String("artist"))
+            appendReadableXmlItem(result.artists, QStringLiteral("artist"), element, [&] { return parseSubsonicArtist(element, server().id()); });
+        else if (name == QLatin1String("album"))
+            appendReadableXmlItem(result.albums, QStringLiteral("album"), element, [&] { return parseSubsonicAlbum(element, server().id()); });
+        else if (name == QLatin1String("song"))
+            appendReadableXmlItem(result.songs, QStringLiteral("song"), element, [&] { return readSubsonicSong(element, server().id()); });
+    });
     co_return result;
 }
 

@@ -181,14 +181,25 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
             {QStringLiteral("artists"), [&] { return syncArtists(service, syncId, client); }},
             {QStringLiteral("playlists"), [&] { return syncPlaylists(service, syncId, client); }},
         };
-        for (const auto& [phase, step] : steps) {
-            if (resuming && phases.finished(phase))
-                continue;
-            co_await step();
-            if (!service.cancelled)
-                phases.markFinished(phase);
+        // The writes and the statistics after them read little back: the list-sized page cache
+        // would only fill with pages nobody asks for again.
+        co_await useWritePageCache();
+        std::exception_ptr error;
+        try {
+            for (const auto& [phase, step] : steps) {
+                if (resuming && phases.finished(phase))
+                    continue;
+                co_await step();
+                if (!service.cancelled)
+                    phases.markFinished(phase);
+            }
+            co_await refreshListStatistics();
+        } catch (...) {
+            error = std::current_exception();
         }
-        co_await refreshListStatistics();
+        co_await useListPageCache();
+        if (error)
+            std::rethrow_exception(error);
     } else {
         logWarning(QStringLiteral("增量同步未开启，无需同步数据"));
     }

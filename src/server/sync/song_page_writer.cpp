@@ -19,14 +19,15 @@ QString directoryOf(const QString& path)
 }
 
 // The rows of the songs, with the folders of the directories not seen before. One writer
-// serves one server section, so a directory names the same folders every time.
-SongPageRows rowsOf(const QList<Song>& songs, const std::optional<QString>& syncId,
+// serves one server section, so a directory names the same folders every time. The songs
+// move into their rows.
+SongPageRows rowsOf(QList<Song>&& songs, const std::optional<QString>& syncId,
                     QHash<QString, QString>& folderOfDirectory)
 {
     SongPageRows rows;
     rows.songs.reserve(songs.size());
-    for (const Song& song : songs) {
-        SongRow row = SongRow::fromServer(song, syncId);
+    for (Song& song : songs) {
+        SongRow row(std::move(song), QString(), syncId);
         if (row.path && !row.path->isEmpty()) {
             const QString directory = directoryOf(*row.path);
             const auto known = folderOfDirectory.constFind(directory);
@@ -92,7 +93,7 @@ QCoro::Task<> SongPageWriter::startWrite()
     m_writing = requireAppDatabase()->run<void>(
         [songs = std::exchange(m_pending, {}), syncId = m_syncId, folders = m_folderOfDirectory](
             SqliteConnection& connection) mutable {
-            SongPageRows rows = rowsOf(songs, syncId, *folders);
+            SongPageRows rows = rowsOf(std::move(songs), syncId, *folders);
             songs = {};
             SqliteTransaction transaction(connection);
             writeSongPageRows(connection, rows);
