@@ -7,11 +7,8 @@
 #include "database/song_store.h"
 #include "server/data/playlist_data.h"
 #include "model/song.h"
-#include "server/config/music_service_config.h"
-#include "server/config/server_config.h"
-#include "server/config/server_credentials.h"
 #include "settings/preference_store.h"
-#include "settings/secret_box.h"
+#include "support/profile_writer.h"
 #include "support/run_task.h"
 
 #include <QCoreApplication>
@@ -33,32 +30,12 @@ using namespace velorin;
 
 namespace {
 
-// Points the per-user folders at `home`, for this process and the program it starts.
-void useHome(const QString& home)
-{
-    for (const auto& [name, sub] : {std::pair("XDG_DATA_HOME", "data"), std::pair("XDG_CONFIG_HOME", "config"),
-                                    std::pair("XDG_CACHE_HOME", "cache"), std::pair("XDG_STATE_HOME", "state")}) {
-        QDir(home).mkpath(QString::fromLatin1(sub));
-        qputenv(name, QDir(home).filePath(QString::fromLatin1(sub)).toUtf8());
-    }
-    qputenv("HOME", home.toUtf8());
-}
-
 // One Subsonic server on a loopback port nothing answers on, and `count` of its songs.
 void writeProfile(int count, quint16 deadPort)
 {
     PreferenceStore::instance().open();
-    test::runTask(SecretBox::instance().open());
-    auto credentials = std::make_shared<ServerCredentials>();
-    credentials->username = QStringLiteral("ann");
-    credentials->password = QStringLiteral("bench-pass");
-    auto server = ServerConfig::create(MusicServerType::subsonic,
-                                       {HostInfo{QStringLiteral("http://127.0.0.1:%1").arg(deadPort), true}}, {credentials},
-                                       ServerConfigOptions{QStringLiteral("S1")});
-    MusicServiceConfig::Identity identity{"bench-device", "Velorin", "0.1.0", "bench", "Linux", "bench"};
-    MusicServiceConfig config(identity, server->id(), {server});
-    PreferenceStore::instance().setText(QStringLiteral("music_server"),
-                                        QString::fromUtf8(QJsonDocument(config.toJson(JsonForm::stored)).toJson(QJsonDocument::Compact)));
+    test::storeCurrentSubsonicServer(QStringLiteral("http://127.0.0.1:%1").arg(deadPort), QStringLiteral("bench-pass"),
+                                     QStringLiteral("bench"));
     PreferenceStore::instance().close();
 
     auto db = test::runTask(openDatabase(), 600000);
@@ -178,7 +155,7 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; ++i)
         if (QByteArray(argv[i]) == "--profile")
             profile = QString::fromLocal8Bit(argv[i + 1]);
-    useHome(profile.isEmpty() ? home.path() : profile);
+    test::usePerUserFolders(profile.isEmpty() ? home.path() : profile);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Velorin"));
     QCoreApplication::setOrganizationName(QStringLiteral("Velorin"));
