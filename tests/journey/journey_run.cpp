@@ -125,8 +125,17 @@ QString JourneyRun::shot(const QString& name)
 {
     const QString run = QString::fromUtf8(QTest::currentTestFunction());
     const QString path = QDir(m_folder).filePath(QStringLiteral("%1-%2.png").arg(run, name));
-    processEvents(100);  // the last change drawn
-    if (!m_program->driver.savePng(path))
+    // The picture once it has settled: two grabs a moment apart the same (at most 3 s).
+    QImage image = m_program->driver.grab();
+    for (int i = 0; i < 15; ++i) {
+        processEvents(200);
+        QImage next = m_program->driver.grab();
+        const bool settled = next == image;
+        image = std::move(next);
+        if (settled)
+            break;
+    }
+    if (!image.save(path, "PNG"))
         qWarning("could not save %s", qPrintable(path));
     return path;
 }

@@ -109,7 +109,7 @@ Rectangle {
         spacing: 12
         onVisibleChanged: if (visible) { codeField.text = ""; codeField.forceActiveFocus() }
         DialogTitle { text: panel.texts.enterCode }
-        TextField {
+        ThemedTextField {
             id: codeField
             objectName: "codeField"
             width: parent.width
