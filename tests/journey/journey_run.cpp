@@ -395,6 +395,24 @@ void JourneyRun::openNowPlaying()
     QVERIFY2(waitUntil([&] { return visibleInWindow(d.find(QStringLiteral("nowPlayingPage"), true)); }, 10000),
              "the now-playing page did not open");
     QVERIFY(waitUntil([&] { return barText("nowPlayingTitle") == m_played; }));
+    if (m_server.hasCovers) {
+        // The cover fills the page's background, not a square in its middle.
+        QQuickItem* background = d.get(QStringLiteral("nowPlayingBackground"));
+        QVERIFY(background);
+        QQuickItem* picture = nullptr;
+        for (QQuickItem* child : background->childItems())
+            if (child->property("paintedWidth").isValid())
+                picture = child;
+        QVERIFY(picture);
+        QVERIFY2(waitUntil([&] { return picture->property("status").toInt() == 1; }, 10000), "no cover behind the page");
+        QVERIFY2(picture->property("paintedWidth").toReal() >= background->width() - 1
+                     && picture->property("paintedHeight").toReal() >= background->height() - 1,
+                 qPrintable(QStringLiteral("the cover covers %1x%2 of %3x%4")
+                                .arg(picture->property("paintedWidth").toReal())
+                                .arg(picture->property("paintedHeight").toReal())
+                                .arg(background->width())
+                                .arg(background->height())));
+    }
     shot(QStringLiteral("12-now-playing"));
     d.pointAndClick(d.get(QStringLiteral("closeNowPlaying")));
     QVERIFY2(waitUntil([&] { return !d.find(QStringLiteral("nowPlayingPage"), true); }, 10000),

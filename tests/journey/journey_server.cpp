@@ -8,7 +8,7 @@ QJsonObject JourneyServer::toJson() const
 {
     return {{"kindEntry", kindEntry}, {"url", url}, {"username", username}, {"password", password},
             {"titles", QJsonArray::fromStringList(titles)}, {"albumTitle", albumTitle},
-            {"albumSongs", QJsonArray::fromStringList(albumSongs)}, {"accentedTitle", accentedTitle}};
+            {"albumSongs", QJsonArray::fromStringList(albumSongs)}, {"accentedTitle", accentedTitle}, {"hasCovers", hasCovers}};
 }
 
 JourneyServer JourneyServer::fromJson(const QJsonObject& json)
@@ -28,6 +28,7 @@ JourneyServer JourneyServer::fromJson(const QJsonObject& json)
     server.albumTitle = json["albumTitle"].toString();
     server.albumSongs = list("albumSongs");
     server.accentedTitle = json["accentedTitle"].toString();
+    server.hasCovers = json["hasCovers"].toBool();
     return server;
 }
 

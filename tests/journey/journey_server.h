@@ -17,6 +17,7 @@ struct JourneyServer {
     QString albumTitle;  // an album and the titles of its songs
     QStringList albumSongs;
     QString accentedTitle;  // a song title with an accented letter; empty when the library has none
+    bool hasCovers = false;  // the songs have cover pictures
 
     QJsonObject toJson() const;
     static JourneyServer fromJson(const QJsonObject& json);

@@ -165,6 +165,7 @@ private slots:
         server.titles = {QStringLiteral("Song 1"), QStringLiteral("Song 2"), QStringLiteral("Song 3")};
         server.albumTitle = QStringLiteral("Album 1");
         server.albumSongs = {QStringLiteral("Song 1"), QStringLiteral("Song 3")};
+        server.hasCovers = true;
         runJourney(server, QStringLiteral("jellyfin"));
         QVERIFY2(jellyfin.problems().isEmpty(), qPrintable(jellyfin.problems().join(QLatin1Char('\n'))));
     }

@@ -26,6 +26,7 @@ Item {
         anchors.fill: parent
         opacity: 0.5
         placeholder: false
+        fillMode: Image.PreserveAspectCrop
         source: page.player.coverSource
     }
     Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, page.darkStyle ? 0.6 : 0.3) }

@@ -11,6 +11,8 @@ Item {
     property real radius: 4
     // false: nothing shows until a cover has loaded (backgrounds)
     property bool placeholder: true
+    // Image.PreserveAspectCrop for a background, which the cover has to fill
+    property int fillMode: Image.PreserveAspectFit
     Rectangle {
         anchors.fill: parent
         radius: slot.radius
@@ -28,7 +30,7 @@ Item {
         id: image
         anchors.fill: parent
         source: slot.source
-        fillMode: Image.PreserveAspectFit
+        fillMode: slot.fillMode
         asynchronous: true
         sourceSize.width: width * 2
         sourceSize.height: height * 2
