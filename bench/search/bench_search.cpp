@@ -14,7 +14,8 @@
 #include "server/data/search_data.h"
 #include "server/music_service_manager.h"
 #include "server/subsonic/subsonic_factories.h"
-#include "support/bench_profile.h"
+#include "settings/preference_store.h"
+#include "support/profile_writer.h"
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
 
@@ -153,7 +154,7 @@ int main(int argc, char** argv)
         else if (QByteArray(argv[i]) == "--runs")
             runs = std::max(1, QByteArray(argv[i + 1]).toInt());
     }
-    test::useProfileHome(profile.isEmpty() ? home.path() : profile);
+    test::usePerUserFolders(profile.isEmpty() ? home.path() : profile);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Velorin"));
@@ -161,7 +162,10 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     // a server on a port nothing answers on: the search answers from the stored library
-    const auto config = test::storeProfileServer(QStringLiteral("http://127.0.0.1:9"));
+    PreferenceStore::instance().open();
+    const auto config = test::storeCurrentSubsonicServer(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("bench-pass"),
+                                                         QStringLiteral("bench"));
+    PreferenceStore::instance().close();
     setAppDatabase(test::runTask(openDatabase(), 600000));
     test::runTask(ensureSongListIndexes());
     QElapsedTimer fill;

@@ -7,12 +7,8 @@
 #include "database/song_store.h"
 #include "server/data/playlist_data.h"
 #include "model/song.h"
-#include "server/config/music_service_config.h"
-#include "server/config/server_config.h"
-#include "server/config/server_credentials.h"
 #include "settings/preference_store.h"
-#include "settings/secret_box.h"
-#include "support/bench_profile.h"
+#include "support/profile_writer.h"
 #include "support/run_task.h"
 
 #include <QCoreApplication>
@@ -37,7 +33,10 @@ namespace {
 // One Subsonic server on a loopback port nothing answers on, and `count` of its songs.
 void writeProfile(int count, quint16 deadPort)
 {
-    test::storeProfileServer(QStringLiteral("http://127.0.0.1:%1").arg(deadPort));
+    PreferenceStore::instance().open();
+    test::storeCurrentSubsonicServer(QStringLiteral("http://127.0.0.1:%1").arg(deadPort), QStringLiteral("bench-pass"),
+                                     QStringLiteral("bench"));
+    PreferenceStore::instance().close();
 
     auto db = test::runTask(openDatabase(), 600000);
     setAppDatabase(db);
@@ -156,7 +155,7 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; ++i)
         if (QByteArray(argv[i]) == "--profile")
             profile = QString::fromLocal8Bit(argv[i + 1]);
-    test::useProfileHome(profile.isEmpty() ? home.path() : profile);
+    test::usePerUserFolders(profile.isEmpty() ? home.path() : profile);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Velorin"));
     QCoreApplication::setOrganizationName(QStringLiteral("Velorin"));

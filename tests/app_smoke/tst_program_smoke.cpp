@@ -1,19 +1,7 @@
 // The real executable on a real X display: it opens a window called "Velorin" that draws
 // something, and SIGTERM ends it cleanly with the queue still saved.
-#include "app/window/app_exit.h"
-#include "database/schema.h"
-#include "player/player_service.h"
-#include "player/queue/play_queue_controller.h"
-#include "server/config/music_service_config.h"
-#include "server/config/server_config.h"
-#include "server/config/server_credentials.h"
-#include "settings/global_settings.h"
-#include "settings/settings_store.h"
-#include "settings/preference_store.h"
-#include "settings/secret_box.h"
-#include "support/fake_player_backend.h"
-#include "support/queue_songs.h"
-#include "support/run_task.h"
+#include "support/profile_writer.h"
+#include "support/queue_exit_child.h"
 #include "support/xvfb_display.h"
 
 #include <QDir>
@@ -32,56 +20,6 @@ using namespace velorin;
 using namespace std::chrono_literals;
 
 namespace {
-
-QList<SongRow> fiveSongs()
-{
-    QList<SongRow> rows;
-    for (int i = 0; i < 5; ++i)
-        rows << test::songRow(QString::number(i));
-    return rows;
-}
-
-// One Subsonic server "S1" on a loopback port nobody answers, five of its songs, and a queue
-// saved on song 2 at 95 s: what a user has after a first session.
-void writeProfile(quint16 deadPort)
-{
-    PreferenceStore::instance().open();
-    test::runTask(SecretBox::instance().open());
-    auto credentials = std::make_shared<ServerCredentials>();
-    credentials->username = QStringLiteral("ann");
-    credentials->password = QStringLiteral("smoke-pass");
-    auto server = ServerConfig::create(MusicServerType::subsonic,
-                                       {HostInfo{QStringLiteral("http://127.0.0.1:%1").arg(deadPort), true}}, {credentials},
-                                       [] {
-                                           ServerConfigOptions options;
-                                           options.id = QStringLiteral("S1");
-                                           return options;
-                                       }());
-    MusicServiceConfig::Identity identity{"smoke-device", "Velorin", "0.1.0", "smoke", "Linux", "smoke"};
-    MusicServiceConfig config(identity, server->id(), {server});
-    PreferenceStore::instance().setText(QStringLiteral("music_server"),
-                                        QString::fromUtf8(QJsonDocument(config.toJson(JsonForm::stored)).toJson(QJsonDocument::Compact)));
-
-    setAppDatabase(test::runTask(openDatabase()));
-    const QList<SongRow> rows = fiveSongs();
-    test::storeSongs(rows);
-    {
-        test::QueueSettings settings;
-        PlayerService service;
-        PlayQueueController& controller = installPlayQueueController(service);
-        auto owned = std::make_unique<test::FakeBackend>(controller, settings);
-        test::FakeBackend* backend = owned.get();
-        service.addPlayer(PlayerType::local, std::move(owned));
-        service.setReady();
-        test::runTask(controller.playPlayQueue(test::pageQueue(test::itemsOf(rows), 2)));
-        test::waitUntil([&] { return controller.runningAnnouncements() == 0; });
-        backend->durationValue = 200s;
-        backend->positionValue = 95s;
-        test::runTask(saveQueueBeforeExit(service));
-    }
-    PreferenceStore::instance().close();
-    setAppDatabase(nullptr);
-}
 
 QString run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env, int* exitCode = nullptr)
 {
@@ -116,18 +54,15 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        for (const auto& [name, sub] : {std::pair("XDG_DATA_HOME", "data"), std::pair("XDG_CONFIG_HOME", "config"),
-                                        std::pair("XDG_CACHE_HOME", "cache"), std::pair("XDG_STATE_HOME", "state")}) {
-            QDir(m_home.path()).mkpath(QString::fromLatin1(sub));
-            qputenv(name, QDir(m_home.path()).filePath(QString::fromLatin1(sub)).toUtf8());
-        }
-        qputenv("HOME", m_home.path().toUtf8());
+        test::usePerUserFolders(m_home.path());
 
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         const quint16 deadPort = probe.serverPort();
         probe.close();
-        writeProfile(deadPort);
+        // What a user has after a first session: one server (here on a loopback port nobody
+        // answers), five of its songs, and a queue saved on song 2 at 95 s.
+        test::writeProfileWithSavedQueue(QStringLiteral("http://127.0.0.1:%1").arg(deadPort), QStringLiteral("smoke-pass"));
 
         const QString failure = m_x.start();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -185,19 +120,10 @@ private slots:
 
         // The song and position the program started with are still saved: a server that
         // could not be reached moved nothing.
-        GlobalSettings::instance().reset();
-        PreferenceStore::instance().open();
-        GlobalSettings::instance().lastPlaylist = readJsonObjectSetting(QStringLiteral("last_playlist"));
-        setAppDatabase(test::runTask(openDatabase()));
-        const auto closeProfile = qScopeGuard([] {
-            PreferenceStore::instance().close();
-            setAppDatabase(nullptr);
-        });
-        PlayQueueController restored;
-        QVERIFY(test::runTask(restored.restoreSavedQueue()));
-        test::waitUntil([&] { return restored.runningAnnouncements() == 0; });
-        QCOMPARE(restored.currentItem()->itemId, QStringLiteral("2"));
-        QCOMPARE(restored.queue()->position, 95000);
+        const test::RestoredQueue restored = test::restoreSavedQueue();
+        QVERIFY(restored.restored);
+        QCOMPARE(restored.current, QStringLiteral("2"));
+        QCOMPARE(restored.positionMs, 95000);
     }
 
 private:

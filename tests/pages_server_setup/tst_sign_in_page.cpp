@@ -2,6 +2,7 @@
 #include "sign_in_steps.h"
 
 #include "app/startup/server_session_watcher.h"
+#include "app/theme/app_theme.h"
 #include "base/app_events.h"
 #include "base/network_state.h"
 #include "base/task.h"
@@ -32,6 +33,10 @@
 #include "support/run_task.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <cmath>
 #include <QtTest>
 
 using namespace velorin;
@@ -40,6 +45,17 @@ using namespace velorin::test;
 namespace {
 
 const QString kUser = QStringLiteral("ann");
+
+// The WCAG contrast ratio of two opaque colours, 1 (none) to 21.
+double contrast(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 const QString kPassword = QStringLiteral("Sup3r-secret");
 
 // What the window system sends while a key is held: a key-up and a key-down, both repeats.
@@ -258,6 +274,34 @@ private slots:
         QTest::qWait(400);
         QVERIFY(openForm(f, QStringLiteral("Audio Station")));
         QVERIFY(shoot("sign_in_form_audio_station"));
+    }
+
+    // What is typed, and the hint before it, can be read in both themes.
+    void formFieldsAreReadable_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void formFieldsAreReadable()
+    {
+        QFETCH(bool, dark);
+        AppTheme::instance().setThemeMode(dark ? AppTheme::Mode::dark : AppTheme::Mode::light);
+        const auto lightAgain = qScopeGuard([] { AppTheme::instance().setThemeMode(AppTheme::Mode::light); });
+        SetupPageFixture f;
+        QVERIFY(f.loadShell());
+        QVERIFY(openForm(f, QStringLiteral("Subsonic")));
+        for (const char* name : {"hostFieldInput", "usernameFieldInput", "passwordFieldInput"}) {
+            QQuickItem* field = f.view.get(QString::fromLatin1(name));
+            QVERIFY(field);
+            auto* background = field->property("background").value<QQuickItem*>();
+            QVERIFY(background);
+            const QColor fill = background->property("color").value<QColor>();
+            const double text = contrast(field->property("color").value<QColor>(), fill);
+            const double hint = contrast(field->property("placeholderTextColor").value<QColor>(), fill);
+            QVERIFY2(text >= 4.5, qPrintable(QStringLiteral("%1: text contrast %2").arg(name).arg(text)));
+            QVERIFY2(hint >= 3.0, qPrintable(QStringLiteral("%1: hint contrast %2").arg(name).arg(hint)));
+        }
     }
 
     void formChecksShowUnderTheFields()

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "support/window_driver.h"
+
 namespace velorin::test {
 
 // A QQuickView on the offscreen platform with the program's Velorin QML module, for tests of
@@ -25,7 +27,8 @@ namespace velorin::test {
 //     view.savePng(QDir::temp().filePath("songs.png"));
 //
 // Initial properties are set on the root item, which declares them.
-class QmlTestView {
+// Finding, clicking, typing and grabbing come from WindowDriver.
+class QmlTestView : public WindowDriver {
 public:
     explicit QmlTestView(QSize size = {1000, 600});
     ~QmlTestView();
@@ -42,28 +45,6 @@ public:
 
     QQuickView& view() { return m_view; }
     QQuickItem* root() const;
-
-    // The first item (in the item tree, depth first) with this objectName; with `visibleOnly`
-    // only items that are visible. Null when none.
-    QQuickItem* find(const QString& objectName, bool visibleOnly = false) const;
-    QList<QQuickItem*> findAll(const QString& objectName, bool visibleOnly = false) const;
-    // `find` that records a test failure when nothing matches.
-    QQuickItem* get(const QString& objectName) const;
-
-    // The texts of the visible items below `root` (depth first), as a user reads them.
-    static QStringList visibleTexts(QQuickItem* root);
-
-    // The item's rectangle in window coordinates.
-    static QRectF sceneRect(const QQuickItem* item);
-    void click(const QQuickItem* item);
-    void clickAt(QPointF windowPos);
-    void typeText(const QString& text);
-    void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-    // A left-button drag in `steps` moves, `stepMs` apart.
-    void drag(QPointF from, QPointF to, int steps, int stepMs);
-
-    QImage grab();
-    bool savePng(const QString& path);
 
 private:
     QQuickView m_view;

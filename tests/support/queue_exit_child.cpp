@@ -24,39 +24,25 @@ QString exitChildPreferencesPath(const QString& root)
 
 namespace {
 
-PlayQueueController& openProfileAndInstall(const QString& root, PlayerService& service)
+bool openProfile(const QString& root)
 {
     QStandardPaths::setTestModeEnabled(true);
     AppPaths::setRootOverride(root);
     PreferenceStore::instance().open(exitChildPreferencesPath(root));
     setAppDatabase(runTask(openDatabase()));
-    return installPlayQueueController(service);
-}
-
-QList<SongRow> fiveSongs()
-{
-    QList<SongRow> rows;
-    for (int i = 0; i < 5; ++i)
-        rows << songRow(QString::number(i));
-    return rows;
+    return true;
 }
 
 } // namespace
 
 PlayingQueueChild::PlayingQueueChild(const QString& root)
-    : controller(openProfileAndInstall(root, service))
+    : m_profileOpen(openProfile(root))
+    , queue(fiveQueueSongs(), 2, 95s, 200s)
+    , settings(queue.settings)
+    , service(queue.service)
+    , controller(queue.controller)
+    , backend(queue.backend)
 {
-    const QList<SongRow> rows = fiveSongs();
-    storeSongs(rows);
-    auto owned = std::make_unique<FakeBackend>(controller, settings);
-    backend = owned.get();
-    service.addPlayer(PlayerType::local, std::move(owned));
-    service.setReady();
-
-    runTask(controller.playPlayQueue(pageQueue(itemsOf(rows), 2)));
-    waitUntil([&] { return controller.runningAnnouncements() == 0; });
-    backend->durationValue = 200s;
-    backend->positionValue = 95s;
 }
 
 PlayingQueueChild::~PlayingQueueChild()
@@ -67,8 +53,13 @@ PlayingQueueChild::~PlayingQueueChild()
 
 RestoredQueue restoreQueueLeftBy(const QString& root)
 {
+    return restoreSavedQueue(exitChildPreferencesPath(root));
+}
+
+RestoredQueue restoreSavedQueue(const QString& preferencesPath)
+{
     GlobalSettings::instance().reset();
-    PreferenceStore::instance().open(exitChildPreferencesPath(root));
+    PreferenceStore::instance().open(preferencesPath);
     GlobalSettings::instance().lastPlaylist = readJsonObjectSetting(QStringLiteral("last_playlist"));
     setAppDatabase(runTask(openDatabase()));
     RestoredQueue answer;

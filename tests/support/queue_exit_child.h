@@ -2,8 +2,10 @@
 
 #include "player/player_service.h"
 #include "player/queue/play_queue_controller.h"
+#include "settings/preference_store.h"
 
 #include "support/fake_player_backend.h"
+#include "support/profile_writer.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,10 +29,15 @@ public:
     PlayingQueueChild(const PlayingQueueChild&) = delete;
     PlayingQueueChild& operator=(const PlayingQueueChild&) = delete;
 
-    QueueSettings settings;
-    PlayerService service;
+private:
+    [[maybe_unused]] bool m_profileOpen; // first: the profile opens before the queue plays
+
+public:
+    PlayingQueue queue;
+    QueueSettings& settings;
+    PlayerService& service;
     PlayQueueController& controller;
-    FakeBackend* backend = nullptr;
+    FakeBackend* backend;
 };
 
 // What a fresh start restores from the queue the child left under `root` (the store is
@@ -42,5 +49,7 @@ struct RestoredQueue {
     qint64 positionMs = 0;
 };
 RestoredQueue restoreQueueLeftBy(const QString& root);
+// The same from the store at `preferencesPath` and the database of the per-user folders.
+RestoredQueue restoreSavedQueue(const QString& preferencesPath = PreferenceStore::defaultFilePath());
 
 } // namespace velorin::test

@@ -19,7 +19,7 @@ PageScaffold {
         serverId: page.model ? String(page.model) : ""
     }
 
-    SetupTextField {
+    ThemedTextField {
         id: field
         objectName: "hostEditField"
         x: 24

@@ -22,7 +22,7 @@ PageScaffold {
         y: 8
         width: Math.min(parent.width - 48, 560)
         spacing: 8
-        SetupTextField {
+        ThemedTextField {
             id: field
             objectName: "credentialField"
             width: parent.width

@@ -111,7 +111,7 @@ Rectangle {
         spacing: 12
         onVisibleChanged: if (visible) { codeField.text = ""; codeField.forceActiveFocus() }
         DialogTitle { text: panel.texts.enterCode }
-        SetupTextField {
+        ThemedTextField {
             id: codeField
             objectName: "codeField"
             width: parent.width

@@ -170,7 +170,7 @@ FocusScope {
             color: AppTheme.onSurfaceVariant
             font.pixelSize: 14
         }
-        SetupTextField {
+        ThemedTextField {
             id: input
             objectName: field.objectName + "Input"
             width: parent.width

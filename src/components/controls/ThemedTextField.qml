@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Velorin
 
-// The text field of the sign-in and server pages, drawn in the theme's colours (the plain
-// control's white box leaves light text unreadable in the dark theme).
+// A text field in the theme's colours. The Basic style's field is white in both themes, which
+// put the dark theme's light text on white: typed text could not be read.
 TextField {
     id: input
     color: AppTheme.onSurface

@@ -1,0 +1,127 @@
+#include "app/startup/program_start.h"
+
+#include "app/covers/queue_cover_hooks.h"
+#include "app/router/app_router.h"
+#include "app/screenshot.h"
+#include "app/shell/shell_context.h"
+#include "app/tray/tray_controller.h"
+#include "app/startup/app_globals.h"
+#include "app/startup/init_globals.h"
+#include "app/startup/server_session_watcher.h"
+#include "app/startup/shell_services.h"
+#include "app/startup/startup_error.h"
+#include "app/startup/version_info.h"
+#include "app/startup/window_restore.h"
+#include "app/qml/qml_engine_setup.h"
+#include "base/logging.h"
+#include "base/task.h"
+#include "player/global_playback_settings.h"
+#include "player/mpv/libmpv.h"
+#include "player/player_service.h"
+#include "player/queue/play_queue_controller.h"
+#include "server/sync/library_sync_service.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+
+#include <cstdio>
+
+namespace velorin {
+
+void nameApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("Velorin"));
+    QApplication::setOrganizationName(QStringLiteral("Velorin"));
+    QApplication::setApplicationVersion(buildVersion());
+    // Lets the desktop match the window to its launcher entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.velorin.Velorin"));
+    QApplication::setWindowIcon(TrayController::appIcon());
+}
+
+void installProgramPlayers()
+{
+    PlayerService& players = PlayerService::instance();
+    players.setSettings(std::make_shared<GlobalPlaybackSettings>());
+    installPlayQueueController(players, withCoverHooks({}));
+}
+
+namespace {
+
+// libmpv, and the many codec libraries behind it, load once the window is on screen; a program
+// that cannot play says so on the console and stops.
+void loadPlayerLibraryAfterFirstFrame(QQuickWindow& window)
+{
+    afterFirstFrame(window, [] {
+        QString error;
+        if (loadLibmpv(&error))
+            return;
+        logError(QStringLiteral("libmpv: ") + error);
+        std::fputs(qUtf8Printable(libmpvMissingBanner(error) + QLatin1Char('\n')), stderr);
+        QCoreApplication::exit(1);
+    });
+}
+
+// The "/" page's watcher: the home page creates it once the pages exist.
+void startSessionWatcher(QQmlEngine& engine, QQuickWindow& window)
+{
+    SessionHooks hooks;
+    QPointer<QQuickWindow> target(&window);
+    hooks.afterNextFrame = [target](std::function<void()> callback) {
+        if (!target) {
+            callback();
+            return;
+        }
+        afterFirstFrame(*target, std::move(callback));
+    };
+    hooks.clearHomeModels = [] {
+        AppModels& models = ShellContext::instance().models();
+        models.clearHome();
+        models.playlists().setPlaylists({});
+    };
+    hooks.startLibrarySync = [&engine, target] {
+        spawn(syncLibraryShowingDatabaseErrors(librarySyncService(), engine, target), QStringLiteral("同步音乐库"));
+    };
+    new ServerSessionWatcher(std::move(hooks), &window);
+}
+
+} // namespace
+
+QCoro::Task<> startProgramWindow(QQmlApplicationEngine& engine)
+{
+    try {
+        co_await initGlobals();
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("初始化全局信息失败: ") + QString::fromUtf8(e.what()));
+    }
+
+    const auto screenshot = screenshotRequestFromEnvironment();
+    if (screenshot)
+        prepareScreenshot(*screenshot);
+    engine.load(mainWindowUrl());
+    if (engine.rootObjects().isEmpty()) {
+        logError("主窗口加载失败");
+        QCoreApplication::exit(1);
+        co_return;
+    }
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    if (window) {
+        reportFirstFrameIfAsked(*window);
+        loadPlayerLibraryAfterFirstFrame(*window);
+        applyWindowFrame(*window, appGlobals().windowFrame);
+        startShellServices(*qGuiApp, *window);
+        if (!appGlobals().startupErrorText.isEmpty())
+            showStartupError(engine, *window, appGlobals().startupErrorText);
+        startSessionWatcher(engine, *window);
+    }
+    if (screenshot) {
+        if (!screenshot->route.isEmpty())
+            AppRouter::instance().push(screenshot->route);
+        scheduleScreenshot(engine, *screenshot);
+    }
+}
+
+} // namespace velorin

@@ -1,0 +1,440 @@
+#include "journey_run.h"
+
+#include "base/logging.h"
+#include "support/run_task.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlProperty>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace velorin::test {
+
+namespace {
+
+// A failed step ends the run: the later steps would only fail after it.
+#define JOURNEY_STEP(call)                                                                                             \
+    do {                                                                                                               \
+        call;                                                                                                          \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
+
+QJsonObject readJson(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+bool writeJson(const QString& path, const QJsonObject& json)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(json).toJson()) > 0;
+}
+
+// The elapsed part of the player bar's "m:ss / m:ss" time line, in seconds; -1 when there is none.
+int elapsedSeconds(const QString& timeLine)
+{
+    static const QRegularExpression time(QStringLiteral("(\\d+):(\\d\\d)"));
+    const auto match = time.match(timeLine);
+    return match.hasMatch() ? match.captured(1).toInt() * 60 + match.captured(2).toInt() : -1;
+}
+
+QString textOf(const QQuickItem* item)
+{
+    return item ? item->property("text").toString() : QString();
+}
+
+bool visibleInWindow(const QQuickItem* item)
+{
+    if (!item || !item->isVisible() || !item->window())
+        return false;
+    const QRectF rect = WindowDriver::sceneRect(item);
+    return rect.width() > 0 && rect.height() > 0 && QRectF(QPointF(0, 0), item->window()->size()).contains(rect.center());
+}
+
+bool isInside(const QQuickItem* item, const QQuickItem* ancestor)
+{
+    for (const QQuickItem* at = item; at; at = at->parentItem())
+        if (at == ancestor)
+            return true;
+    return false;
+}
+
+void collectTexts(QQuickItem* item, const QString& text, QList<QQuickItem*>& found)
+{
+    if (!item || !item->isVisible())
+        return;
+    if (item->property("text").toString() == text)
+        found << item;
+    for (QQuickItem* child : item->childItems())
+        collectTexts(child, text, found);
+}
+
+} // namespace
+
+// Records what the sidebar's task line shows, each change as it happens.
+class TaskLineRecorder : public QObject {
+    Q_OBJECT
+public:
+    TaskLineRecorder(QQuickItem* line, QStringList& texts) : QObject(line), m_line(line), m_texts(texts)
+    {
+        QQmlProperty(line, QStringLiteral("text")).connectNotifySignal(this, SLOT(record()));
+    }
+
+public slots:
+    void record()
+    {
+        const QString text = textOf(m_line);
+        if (!text.isEmpty() && (m_texts.isEmpty() || m_texts.last() != text))
+            m_texts << text;
+    }
+
+private:
+    QQuickItem* m_line;
+    QStringList& m_texts;
+};
+
+JourneyRun::JourneyRun(QString folder) : m_folder(std::move(folder)) {}
+
+void JourneyRun::initTestCase()
+{
+    m_server = JourneyServer::fromJson(readJson(QDir(m_folder).filePath(QStringLiteral("server.json"))));
+    QVERIFY2(!m_server.url.isEmpty(), "no server.json in the run folder");
+    m_program = std::make_unique<ProgramInProcess>();
+    QVERIFY2(m_program->start(), "the main window did not show");
+    QCOMPARE(m_program->window()->title(), QStringLiteral("Velorin"));
+}
+
+void JourneyRun::cleanupTestCase()
+{
+    m_program.reset();
+}
+
+QString JourneyRun::shot(const QString& name)
+{
+    const QString run = QString::fromUtf8(QTest::currentTestFunction());
+    const QString path = QDir(m_folder).filePath(QStringLiteral("%1-%2.png").arg(run, name));
+    // The picture once it has settled: two grabs a moment apart the same (at most 3 s).
+    QImage image = m_program->driver.grab();
+    for (int i = 0; i < 15; ++i) {
+        processEvents(200);
+        QImage next = m_program->driver.grab();
+        const bool settled = next == image;
+        image = std::move(next);
+        if (settled)
+            break;
+    }
+    if (!image.save(path, "PNG"))
+        qWarning("could not save %s", qPrintable(path));
+    return path;
+}
+
+QString JourneyRun::barText(const char* objectName) const
+{
+    return textOf(m_program->driver.find(QString::fromLatin1(objectName)));
+}
+
+QStringList JourneyRun::visibleSongTitles() const
+{
+    QStringList titles;
+    for (QQuickItem* title : m_program->driver.findAll(QStringLiteral("rowTitle"), true))
+        if (visibleInWindow(title))
+            titles << textOf(title);
+    return titles;
+}
+
+QQuickItem* JourneyRun::visibleText(const QString& text) const
+{
+    QList<QQuickItem*> found;
+    collectTexts(m_program->window()->contentItem(), text, found);
+    for (QQuickItem* item : found)
+        if (visibleInWindow(item))
+            return item;
+    return nullptr;
+}
+
+void JourneyRun::firstRun()
+{
+    JOURNEY_STEP(serverChooserShows());
+    JOURNEY_STEP(signIn());
+    JOURNEY_STEP(librarySyncs());
+    JOURNEY_STEP(openSongs(30000));
+    JOURNEY_STEP(openAlbumsAndAnAlbum());
+    if (!m_server.accentedTitle.isEmpty())
+        JOURNEY_STEP(searchAccentedTitle());
+    JOURNEY_STEP(playByClickingARow());
+    JOURNEY_STEP(pauseFromThePlayerBar());
+    JOURNEY_STEP(openNowPlaying());
+    JOURNEY_STEP(quitFromTheWindow());
+    QVERIFY(writeJson(QDir(m_folder).filePath(QStringLiteral("played.json")),
+                      {{"title", m_played}, {"positionMs", m_pausedAtMs}}));
+}
+
+void JourneyRun::nextRun()
+{
+    const QJsonObject played = readJson(QDir(m_folder).filePath(QStringLiteral("played.json")));
+    m_played = played["title"].toString();
+    m_pausedAtMs = played["positionMs"].toInteger(-1);
+    QVERIFY2(!m_played.isEmpty(), "the first run left no played.json");
+
+    // A profile with a server opens on the library, never on the chooser.
+    QVERIFY(!m_program->driver.find(QStringLiteral("serverChooserLayer"), true));
+    shot(QStringLiteral("01-start"));
+    // From the offline mirror: no sync to wait for.
+    JOURNEY_STEP(openSongs(5000));
+    JOURNEY_STEP(restoredQueueShows());
+    QVERIFY(!m_program->driver.find(QStringLiteral("serverChooserLayer"), true));
+    JOURNEY_STEP(quitFromTheWindow());
+}
+
+void JourneyRun::serverChooserShows()
+{
+    WindowDriver& d = m_program->driver;
+    QVERIFY2(waitUntil([&] { return visibleInWindow(d.find(QStringLiteral("kindEntry_") + m_server.kindEntry, true)); }, 20000),
+             "the server chooser did not show its kinds");
+    QVERIFY(d.find(QStringLiteral("serverChooserLayer"), true));
+    shot(QStringLiteral("01-chooser"));
+}
+
+void JourneyRun::signIn()
+{
+    WindowDriver& d = m_program->driver;
+    d.pointAndClick(d.get(QStringLiteral("kindEntry_") + m_server.kindEntry));
+    // until the form has slid in
+    QVERIFY2(waitUntil([&] {
+                 QQuickItem* back = d.find(QStringLiteral("reselectButton"), true);
+                 QQuickItem* login = d.find(QStringLiteral("loginButton"), true);
+                 return back && login && WindowDriver::sceneRect(back).right() <= d.window()->width()
+                        && WindowDriver::sceneRect(login).right() <= d.window()->width();
+             }, 10000),
+             "the sign-in form did not open");
+    QCOMPARE(barText("serverKindName"), m_server.kindEntry);
+
+    const QList<std::pair<QString, QString>> fields{{QStringLiteral("hostFieldInput"), m_server.url},
+                                                     {QStringLiteral("usernameFieldInput"), m_server.username},
+                                                     {QStringLiteral("passwordFieldInput"), m_server.password}};
+    for (const auto& [field, text] : fields) {
+        QQuickItem* input = d.get(field);
+        QVERIFY(input);
+        d.pointAndClick(input);
+        QVERIFY2(waitUntil([&] { return input->hasActiveFocus(); }), qPrintable(field + QStringLiteral(" took no focus")));
+        d.typeText(text);
+        QCOMPARE(textOf(input), text);
+    }
+    // The password shows as bullets only, on screen and in the screenshot.
+    QCOMPARE(d.get(QStringLiteral("passwordFieldInput"))->property("displayText").toString(),
+             QString(m_server.password.size(), QChar(0x2022)));
+    shot(QStringLiteral("02-form"));
+
+    QQuickItem* taskLine = d.get(QStringLiteral("backgroundTaskText"));
+    QVERIFY(taskLine);
+    new TaskLineRecorder(taskLine, m_taskTexts);
+
+    d.pointAndClick(d.get(QStringLiteral("loginButton")));
+    QVERIFY2(waitUntil([&] { return barText("resultTitle") == QLatin1String("Login Success"); }, 30000),
+             qPrintable(QStringLiteral("the sign-in ended with: ") + barText("resultTitle") + QLatin1Char(' ') + barText("resultText")));
+    QVERIFY(waitUntil([&] { return visibleInWindow(d.find(QStringLiteral("resultButton"), true)); }));
+    QCOMPARE(barText("resultButton"), QStringLiteral("Enter Home Page"));
+    shot(QStringLiteral("03-signed-in"));
+    d.pointAndClick(d.get(QStringLiteral("resultButton")));
+    QVERIFY2(waitUntil([&] { return !d.find(QStringLiteral("serverChooserLayer"), true); }, 10000),
+             "the chooser stayed over the window");
+}
+
+void JourneyRun::librarySyncs()
+{
+    WindowDriver& d = m_program->driver;
+    // The task line names the sync's steps while it runs (a server that lists no songs by
+    // themselves gives them album by album) and is empty again once it has ended.
+    const bool ended = waitUntil([&] {
+        const bool shown = std::any_of(m_taskTexts.cbegin(), m_taskTexts.cend(), [](const QString& text) {
+            return text.startsWith(QLatin1String("Syncing album data (")) || text.startsWith(QLatin1String("Syncing song data ("));
+        });
+        return shown && textOf(d.find(QStringLiteral("backgroundTaskText"))).isEmpty();
+    }, 120000);
+    QVERIFY2(ended, qPrintable(QStringLiteral("task line showed: ") + m_taskTexts.join(QStringLiteral(" | "))));
+    shot(QStringLiteral("04-synced"));
+}
+
+void JourneyRun::openSongs(int timeoutMs)
+{
+    WindowDriver& d = m_program->driver;
+    d.pointAndClick(d.get(QStringLiteral("sidebarEntry_1")));
+    QStringList expected = m_server.titles;
+    expected.sort();
+    const bool listed = waitUntil([&] {
+        QStringList shown = visibleSongTitles();
+        shown.sort();
+        return d.find(QStringLiteral("songsRoutePage"), true) && shown == expected;
+    }, timeoutMs);
+    QVERIFY2(listed, qPrintable(QStringLiteral("the Songs page shows: ") + visibleSongTitles().join(QStringLiteral(", "))));
+    QCOMPARE(barText("listTitle"), QStringLiteral("Songs"));
+    QVERIFY2(barText("countText").contains(QString::number(expected.size())), qPrintable(barText("countText")));
+    shot(QStringLiteral("05-songs"));
+}
+
+void JourneyRun::openAlbumsAndAnAlbum()
+{
+    WindowDriver& d = m_program->driver;
+    d.pointAndClick(d.get(QStringLiteral("sidebarEntry_2")));
+    QQuickItem* card = nullptr;
+    QVERIFY2(waitUntil([&] {
+                 QQuickItem* grid = d.find(QStringLiteral("albumsGrid"), true);
+                 card = visibleText(m_server.albumTitle);
+                 return grid && card && isInside(card, grid);
+             }, 10000),
+             qPrintable(QStringLiteral("no album card titled ") + m_server.albumTitle));
+    shot(QStringLiteral("06-albums"));
+    d.pointAndClick(card);
+    QVERIFY2(waitUntil([&] {
+                 return std::all_of(m_server.albumSongs.cbegin(), m_server.albumSongs.cend(),
+                                    [&](const QString& title) { return visibleText(title) != nullptr; });
+             }, 10000),
+             "the album page does not list its songs");
+    shot(QStringLiteral("07-album"));
+}
+
+void JourneyRun::searchAccentedTitle()
+{
+    WindowDriver& d = m_program->driver;
+    QQuickItem* box = d.get(QStringLiteral("mainSearchBox"));
+    QVERIFY(box);
+    d.pointAndClick(box);
+    d.typeText(m_server.accentedTitle);
+    d.pressKey(Qt::Key_Return);
+    QVERIFY2(waitUntil([&] {
+                 QList<QQuickItem*> found;
+                 collectTexts(d.window()->contentItem(), m_server.accentedTitle, found);
+                 return std::any_of(found.cbegin(), found.cend(),
+                                    [&](QQuickItem* item) { return visibleInWindow(item) && !isInside(item, box); });
+             }, 10000),
+             qPrintable(QStringLiteral("no result shows ") + m_server.accentedTitle));
+    shot(QStringLiteral("08-search"));
+}
+
+void JourneyRun::playByClickingARow()
+{
+    WindowDriver& d = m_program->driver;
+    JOURNEY_STEP(openSongs(10000));
+    m_played = m_server.titles.value(1);
+    QQuickItem* title = visibleText(m_played);
+    QVERIFY(title);
+    d.pointAndClick(title);
+
+    QObject* player = d.get(QStringLiteral("playerBar"))->property("player").value<QObject*>();
+    QVERIFY(player);
+    QVERIFY2(waitUntil([&] { return barText("barTitle") == m_played; }, 20000),
+             qPrintable(QStringLiteral("the player bar shows ") + barText("barTitle")));
+    // The time line moves: libmpv plays the stream.
+    QVERIFY2(waitUntil([&] { return player->property("playing").toBool() && elapsedSeconds(barText("timeLine")) >= 2; }, 30000),
+             qPrintable(QStringLiteral("the time line stays at ") + barText("timeLine")));
+    shot(QStringLiteral("09-playing"));
+}
+
+void JourneyRun::pauseFromThePlayerBar()
+{
+    WindowDriver& d = m_program->driver;
+    QObject* player = d.get(QStringLiteral("playerBar"))->property("player").value<QObject*>();
+    // The transport controls show while the pointer is over the title area.
+    QTest::mouseMove(d.window(), WindowDriver::sceneRect(d.get(QStringLiteral("titleArea"))).center().toPoint());
+    QQuickItem* button = nullptr;
+    QRectF at;
+    // shown, and settled where it slides in where it slides in
+    QVERIFY2(waitUntil([&] {
+                 button = d.find(QStringLiteral("playPauseButton"), true);
+                 if (!visibleInWindow(button))
+                     return false;
+                 const QRectF now = WindowDriver::sceneRect(button);
+                 const bool settled = now == at;
+                 at = now;
+                 processEvents(100);
+                 return settled;
+             }),
+             "no play/pause button on the player bar");
+    shot(QStringLiteral("10-controls"));
+    d.pointAndClick(button);
+    QVERIFY2(waitUntil([&] { return !player->property("playing").toBool(); }, 10000), "still playing");
+    // the last position report of the stream may still arrive
+    processEvents(500);
+    const QString stopped = barText("timeLine");
+    m_pausedAtMs = qint64(player->property("positionMs").toDouble());
+    processEvents(1500);
+    QCOMPARE(barText("timeLine"), stopped);
+    QCOMPARE(qint64(player->property("positionMs").toDouble()), m_pausedAtMs);
+    QVERIFY(m_pausedAtMs >= 2000);
+    shot(QStringLiteral("11-paused"));
+}
+
+void JourneyRun::openNowPlaying()
+{
+    WindowDriver& d = m_program->driver;
+    d.pointAndClick(d.get(QStringLiteral("coverThumbnail")));
+    QVERIFY2(waitUntil([&] { return visibleInWindow(d.find(QStringLiteral("nowPlayingPage"), true)); }, 10000),
+             "the now-playing page did not open");
+    QVERIFY(waitUntil([&] { return barText("nowPlayingTitle") == m_played; }));
+    if (m_server.hasCovers) {
+        // The cover fills the page's background, not a square in its middle.
+        QQuickItem* background = d.get(QStringLiteral("nowPlayingBackground"));
+        QVERIFY(background);
+        QQuickItem* picture = nullptr;
+        for (QQuickItem* child : background->childItems())
+            if (child->property("paintedWidth").isValid())
+                picture = child;
+        QVERIFY(picture);
+        QVERIFY2(waitUntil([&] { return picture->property("status").toInt() == 1; }, 10000), "no cover behind the page");
+        QVERIFY2(picture->property("paintedWidth").toReal() >= background->width() - 1
+                     && picture->property("paintedHeight").toReal() >= background->height() - 1,
+                 qPrintable(QStringLiteral("the cover covers %1x%2 of %3x%4")
+                                .arg(picture->property("paintedWidth").toReal())
+                                .arg(picture->property("paintedHeight").toReal())
+                                .arg(background->width())
+                                .arg(background->height())));
+    }
+    shot(QStringLiteral("12-now-playing"));
+    d.pointAndClick(d.get(QStringLiteral("closeNowPlaying")));
+    QVERIFY2(waitUntil([&] { return !d.find(QStringLiteral("nowPlayingPage"), true); }, 10000),
+             "the now-playing page did not close");
+}
+
+void JourneyRun::quitFromTheWindow()
+{
+    WindowDriver& d = m_program->driver;
+    QQuickItem* close = d.get(QStringLiteral("closeButton"));
+    QVERIFY(visibleInWindow(close));
+    QCOMPARE(m_program->runUntilExit([&] { d.pointAndClick(close); }, 30000), 0);
+
+    // What was typed at sign-in stays out of the log.
+    QDirIterator logs(logsFolder(), QDir::Files, QDirIterator::Subdirectories);
+    while (logs.hasNext()) {
+        QFile file(logs.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(!file.readAll().contains(m_server.password.toUtf8()), qPrintable(file.fileName()));
+    }
+}
+
+void JourneyRun::restoredQueueShows()
+{
+    WindowDriver& d = m_program->driver;
+    QObject* player = d.get(QStringLiteral("playerBar"))->property("player").value<QObject*>();
+    QVERIFY(player);
+    QVERIFY2(waitUntil([&] { return barText("barTitle") == m_played; }, 20000),
+             qPrintable(QStringLiteral("the player bar shows ") + barText("barTitle")));
+    QVERIFY2(waitUntil([&] { return qAbs(qint64(player->property("positionMs").toDouble()) - m_pausedAtMs) < 1000; }, 10000),
+             qPrintable(QStringLiteral("restored at %1 ms, left at %2 ms")
+                            .arg(player->property("positionMs").toDouble())
+                            .arg(m_pausedAtMs)));
+    QCOMPARE(elapsedSeconds(barText("timeLine")), int(m_pausedAtMs / 1000));
+    QVERIFY(!player->property("playing").toBool());
+    shot(QStringLiteral("02-restored"));
+}
+
+} // namespace velorin::test
+
+#include "journey_run.moc"

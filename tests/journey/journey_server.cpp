@@ -1,0 +1,35 @@
+#include "journey_server.h"
+
+#include <QJsonArray>
+
+namespace velorin::test {
+
+QJsonObject JourneyServer::toJson() const
+{
+    return {{"kindEntry", kindEntry}, {"url", url}, {"username", username}, {"password", password},
+            {"titles", QJsonArray::fromStringList(titles)}, {"albumTitle", albumTitle},
+            {"albumSongs", QJsonArray::fromStringList(albumSongs)}, {"accentedTitle", accentedTitle}, {"hasCovers", hasCovers}};
+}
+
+JourneyServer JourneyServer::fromJson(const QJsonObject& json)
+{
+    auto list = [&](const char* key) {
+        QStringList texts;
+        for (const auto& value : json[QLatin1String(key)].toArray())
+            texts << value.toString();
+        return texts;
+    };
+    JourneyServer server;
+    server.kindEntry = json["kindEntry"].toString();
+    server.url = json["url"].toString();
+    server.username = json["username"].toString();
+    server.password = json["password"].toString();
+    server.titles = list("titles");
+    server.albumTitle = json["albumTitle"].toString();
+    server.albumSongs = list("albumSongs");
+    server.accentedTitle = json["accentedTitle"].toString();
+    server.hasCovers = json["hasCovers"].toBool();
+    return server;
+}
+
+} // namespace velorin::test

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+namespace velorin::test {
+
+// What the journey knows of the server a user signs in to, handed from the test to the program
+// run it starts.
+struct JourneyServer {
+    QString kindEntry;   // the kind list's entry: "Subsonic", "Jellyfin"
+    QString url;
+    QString username;
+    QString password;
+    QStringList titles;  // every song title of the library
+    QString albumTitle;  // an album and the titles of its songs
+    QStringList albumSongs;
+    QString accentedTitle;  // a song title with an accented letter; empty when the library has none
+    bool hasCovers = false;  // the songs have cover pictures
+
+    QJsonObject toJson() const;
+    static JourneyServer fromJson(const QJsonObject& json);
+};
+
+} // namespace velorin::test

@@ -1,0 +1,71 @@
+#include "program_in_process.h"
+
+#include "app/qml/qml_engine_setup.h"
+#include "app/startup/app_main.h"
+#include "app/startup/init_players.h"
+#include "app/startup/program_start.h"
+#include "base/app_paths.h"
+#include "base/logging.h"
+#include "base/private_folders.h"
+#include "base/task.h"
+#include "database/schema.h"
+#include "settings/preference_store.h"
+#include "support/run_task.h"
+
+#include <QCoreApplication>
+#include <QQuickStyle>
+#include <QTest>
+#include <QTimer>
+
+namespace velorin::test {
+
+ProgramInProcess::ProgramInProcess()
+{
+    nameApplication();
+    makeProfilePrivate();
+    PreferenceStore::instance().open();
+    initLogging({AppPaths::supportFolder(), storedDebugMode(), {}});
+    initPlayersOptions().local.engine.extra = {{"ao", "null"}};
+    installProgramPlayers();
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    prepareQmlEngine(*m_engine);
+}
+
+ProgramInProcess::~ProgramInProcess()
+{
+    m_engine.reset();
+    PreferenceStore::instance().flush();
+    setAppDatabase(nullptr);
+}
+
+bool ProgramInProcess::start(int timeoutMs)
+{
+    spawn(startProgramWindow(*m_engine), QStringLiteral("启动"));
+    if (!waitUntil([this] { return !m_engine->rootObjects().isEmpty(); }, timeoutMs))
+        return false;
+    m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
+    if (!m_window)
+        return false;
+    driver.setWindow(m_window);
+    m_window->requestActivate();
+    return QTest::qWaitForWindowExposed(m_window, timeoutMs) && QTest::qWaitForWindowActive(m_window, timeoutMs);
+}
+
+int ProgramInProcess::runUntilExit(const std::function<void()>& action, int timeoutMs)
+{
+    bool timedOut = false;
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [&timedOut] {
+        timedOut = true;
+        QCoreApplication::exit(-1);
+    });
+    bound.start(timeoutMs);
+    // An exit before the loop runs would be lost: the action comes from inside it.
+    QTimer::singleShot(0, action);
+    const int code = QCoreApplication::exec();
+    return timedOut ? -1 : code;
+}
+
+} // namespace velorin::test

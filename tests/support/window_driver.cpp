@@ -1,0 +1,117 @@
+#include "support/window_driver.h"
+
+#include <QTest>
+
+namespace velorin::test {
+
+namespace {
+
+void collect(QQuickItem* item, const QString& name, bool visibleOnly, bool firstOnly, QList<QQuickItem*>& found)
+{
+    if (!item || (firstOnly && !found.isEmpty()))
+        return;
+    if (item->objectName() == name && (!visibleOnly || item->isVisible()))
+        found.append(item);
+    for (QQuickItem* child : item->childItems())
+        collect(child, name, visibleOnly, firstOnly, found);
+}
+
+} // namespace
+
+QQuickItem* WindowDriver::find(const QString& objectName, bool visibleOnly) const
+{
+    QList<QQuickItem*> found;
+    collect(m_window ? m_window->contentItem() : nullptr, objectName, visibleOnly, true, found);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QList<QQuickItem*> WindowDriver::findAll(const QString& objectName, bool visibleOnly) const
+{
+    QList<QQuickItem*> found;
+    collect(m_window ? m_window->contentItem() : nullptr, objectName, visibleOnly, false, found);
+    return found;
+}
+
+QQuickItem* WindowDriver::get(const QString& objectName) const
+{
+    QQuickItem* item = find(objectName);
+    if (!item)
+        QTest::qFail(qPrintable(QStringLiteral("no item named ") + objectName), __FILE__, __LINE__);
+    return item;
+}
+
+QRectF WindowDriver::sceneRect(const QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+void WindowDriver::click(const QQuickItem* item)
+{
+    clickAt(sceneRect(item).center());
+}
+
+void WindowDriver::clickAt(QPointF windowPos)
+{
+    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, windowPos.toPoint());
+}
+
+void WindowDriver::pointAndClick(const QQuickItem* item)
+{
+    const QPoint at = sceneRect(item).center().toPoint();
+    QTest::mouseMove(m_window, at);
+    QTest::qWait(50);
+    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void WindowDriver::typeText(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(m_window, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, m_window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+void WindowDriver::pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(m_window, key, modifiers);
+}
+
+void WindowDriver::drag(QPointF from, QPointF to, int steps, int stepMs)
+{
+    QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, from.toPoint());
+    for (int i = 1; i <= steps; ++i) {
+        const QPointF at = from + (to - from) * (double(i) / steps);
+        QTest::qWait(stepMs);
+        QTest::mouseMove(m_window, at.toPoint());
+    }
+    QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, to.toPoint());
+}
+
+QImage WindowDriver::grab()
+{
+    return m_window ? m_window->grabWindow() : QImage();
+}
+
+bool WindowDriver::savePng(const QString& path)
+{
+    return grab().save(path, "PNG");
+}
+
+QStringList WindowDriver::visibleTexts(QQuickItem* root)
+{
+    QStringList out;
+    const QList<QQuickItem*> children = root->childItems();
+    for (QQuickItem* child : children) {
+        if (!child->isVisible())
+            continue;
+        const QVariant text = child->property("text");
+        if (text.isValid() && !text.toString().isEmpty())
+            out << text.toString();
+        out << visibleTexts(child);
+    }
+    return out;
+}
+
+} // namespace velorin::test

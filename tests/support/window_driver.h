@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+namespace velorin::test {
+
+// What a user does to a Qt Quick window, for tests: find items by objectName, click, type,
+// press keys, drag and grab. QmlTestView drives its page view with it; the journey tests drive
+// the program's own main window with it.
+class WindowDriver {
+public:
+    explicit WindowDriver(QQuickWindow* window = nullptr) : m_window(window) {}
+
+    void setWindow(QQuickWindow* window) { m_window = window; }
+    QQuickWindow* window() const { return m_window; }
+
+    // The first item (in the item tree, depth first) with this objectName; with `visibleOnly`
+    // only items that are visible. Null when none.
+    QQuickItem* find(const QString& objectName, bool visibleOnly = false) const;
+    QList<QQuickItem*> findAll(const QString& objectName, bool visibleOnly = false) const;
+    // `find` that records a test failure when nothing matches.
+    QQuickItem* get(const QString& objectName) const;
+
+    // The texts of the visible items below `root` (depth first), as a user reads them.
+    static QStringList visibleTexts(QQuickItem* root);
+
+    // The item's rectangle in window coordinates.
+    static QRectF sceneRect(const QQuickItem* item);
+    void click(const QQuickItem* item);
+    void clickAt(QPointF windowPos);
+    // As a user clicks: the pointer moves onto the item first, so it is hovered when pressed.
+    void pointAndClick(const QQuickItem* item);
+    void typeText(const QString& text);
+    void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // A left-button drag in `steps` moves, `stepMs` apart.
+    void drag(QPointF from, QPointF to, int steps, int stepMs);
+
+    QImage grab();
+    bool savePng(const QString& path);
+
+private:
+    QQuickWindow* m_window;
+};
+
+} // namespace velorin::test
