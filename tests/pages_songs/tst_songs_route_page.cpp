@@ -1,6 +1,8 @@
 // The "songs" route page over its real controller and the database: the all-songs list shows
 // its rows and its play bar, and a click on a row plays that song and marks the row.
+#include "components/rows/song_tile_look.h"
 #include "database/song_store.h"
+#include "pages/lists/list_filters.h"
 #include "pages/lists/song_list_source.h"
 #include "player/player_service.h"
 #include "player/queue/play_queue_controller.h"
@@ -76,8 +78,82 @@ private slots:
         QTRY_VERIFY(m_controller->queue() && m_controller->currentItem());
         QCOMPARE(m_controller->currentItem()->id, key);
         QCOMPARE(m_controller->queue()->id, QStringLiteral("all_music"));
-        QTRY_VERIFY(view.get(QStringLiteral("songRow_3"))->property("current").toBool());
-        QVERIFY(!view.get(QStringLiteral("songRow_4"))->property("current").toBool());
+        QTRY_VERIFY(view.get(QStringLiteral("songRow_3"))->property("look").value<SongTileLook>().current);
+        QVERIFY(!view.get(QStringLiteral("songRow_4"))->property("look").value<SongTileLook>().current);
+    }
+
+    // The filter button's menu sets a filter at once or through its picker, and the filter
+    // button shows that one is active; the rows are those of the filter.
+    void filterMenuAndPickersNarrowTheList()
+    {
+        QmlTestView view(QSize(1000, 700));
+        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral(
+            "SongsRoutePage { anchors.fill: parent; pageInfo: ({type: 'all_music', pageTitle: 'All Songs'}) }"))));
+        QTRY_VERIFY(view.find(QStringLiteral("songRow_3"), true));
+        auto* rows = view.get(QStringLiteral("songsRoutePage"))->property("rows").value<SongListSource*>();
+        QQuickItem* button = view.get(QStringLiteral("filterButton"));
+        QCOMPARE(button->property("icon").toString(), QStringLiteral("filter_list"));
+
+        view.click(button);
+        QTRY_VERIFY(view.find(QStringLiteral("filterMenuItem_%1").arg(int(FilterMenuAction::favorite)), true));
+        view.click(view.get(QStringLiteral("filterMenuItem_%1").arg(int(FilterMenuAction::favorite))));
+        QTRY_VERIFY(rows->filter && rows->filter->type == FilterType::favorite);
+        QTRY_COMPARE(rows->count(), 0);   // no song of the fixture is starred
+        QCOMPARE(button->property("icon").toString(), QStringLiteral("filter_alt"));
+
+        // the rating picker opens after its menu has closed; "Unrated" (the last) sets 0 stars
+        view.click(button);
+        const QString rating = QStringLiteral("filterMenuItem_%1").arg(int(FilterMenuAction::ratingPicker));
+        QTRY_VERIFY(view.find(rating, true));
+        view.click(view.get(rating));
+        QTRY_COMPARE(view.findAll(QStringLiteral("filterOption"), true).size(), 6);
+        QCOMPARE(view.get(QStringLiteral("filterSectionTitle"))->property("text").toString(), QStringLiteral("Filter by Rating"));
+        view.click(view.findAll(QStringLiteral("filterOption"), true).last());
+        QTRY_VERIFY(rows->filter && rows->filter->type == FilterType::stars);
+        QCOMPARE(rows->filter->value.toInt(), 0);
+        QTRY_COMPARE(rows->total(), 300);   // every fixture song is unrated
+        QTRY_VERIFY(!view.find(QStringLiteral("filterSection"), true));
+
+        view.click(button);
+        const QString clear = QStringLiteral("filterMenuItem_%1").arg(int(FilterMenuAction::clear));
+        QTRY_VERIFY(view.find(clear, true));
+        view.click(view.get(clear));
+        QTRY_VERIFY(!rows->filter);
+        QCOMPARE(button->property("icon").toString(), QStringLiteral("filter_list"));
+    }
+
+    // "More" → "Sort Method" opens the sort picker; a new order is stored for all songs and the
+    // list comes back in that order (oldest first).
+    void moreMenuSortsTheList()
+    {
+        GlobalSettings::instance().sortType.allSongSortType = SortType::addTimeDesc;
+        QmlTestView view(QSize(1000, 700));
+        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral(
+            "SongsRoutePage { anchors.fill: parent; pageInfo: ({type: 'all_music', pageTitle: 'All Songs'}) }"))));
+        QTRY_VERIFY(view.find(QStringLiteral("songRow_3"), true));
+        auto* rows = view.get(QStringLiteral("songsRoutePage"))->property("rows").value<SongListSource*>();
+        QCOMPARE(rows->data(rows->index(0), SongListSource::TitleRole).toString(), QStringLiteral("Song s299"));
+
+        QQuickItem* more = nullptr;
+        const auto buttons = view.get(QStringLiteral("commandBar"))->childItems();
+        for (QQuickItem* child : buttons)
+            if (child->inherits("QQuickAbstractButton"))
+                more = child;
+        QVERIFY(more);
+        view.click(more);
+        QTRY_VERIFY(view.find(QStringLiteral("listMenuItem_sort"), true));
+        view.click(view.get(QStringLiteral("listMenuItem_sort")));
+        QTRY_VERIFY(view.find(QStringLiteral("filterSection"), true));
+        QCOMPARE(view.get(QStringLiteral("filterSectionTitle"))->property("text").toString(),
+                 QStringLiteral("Please Select Sorting Method"));
+        QQuickItem* byName = nullptr;
+        for (QQuickItem* label : view.findAll(QStringLiteral("filterOptionLabel"), true))
+            if (label->property("text").toString() == QStringLiteral("Sort by Add Time"))
+                byName = label;
+        QVERIFY(byName);
+        view.click(byName);
+        QTRY_COMPARE(GlobalSettings::instance().sortType.allSongSortType, SortType::addTimeAsc);
+        QTRY_COMPARE(rows->data(rows->index(0), SongListSource::TitleRole).toString(), QStringLiteral("Song s0"));
     }
 
 private:

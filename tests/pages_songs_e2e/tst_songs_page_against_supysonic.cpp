@@ -7,6 +7,7 @@
 #include "app/startup/server_session_watcher.h"
 #include "base/task.h"
 #include "app_startup_e2e/supysonic_session.h"
+#include "components/rows/song_tile_look.h"
 #include "integration_supysonic/supysonic_server.h"
 #include "pages/lists/song_list_source.h"
 #include "player/global_playback_settings.h"
@@ -60,8 +61,8 @@ private slots:
         QCOMPARE(controller->currentItem()->title, title);
         QCOMPARE(controller->queue()->id, QStringLiteral("all_music"));
         QVERIFY2(test::waitUntil([&] { return progress.count() > 0; }, 30000), qPrintable(fixture.log.dump()));
-        QVERIFY(test::waitUntil([&] { return view.get(QStringLiteral("songRow_1"))->property("current").toBool(); }, 5000));
-        QVERIFY(!view.get(QStringLiteral("songRow_0"))->property("current").toBool());
+        QVERIFY(test::waitUntil([&] { return view.get(QStringLiteral("songRow_1"))->property("look").value<SongTileLook>().current; }, 5000));
+        QVERIFY(!view.get(QStringLiteral("songRow_0"))->property("look").value<SongTileLook>().current);
     }
 };
 
