@@ -1,5 +1,7 @@
 // The "songs" route page over its real controller and the database: the all-songs list shows
-// its rows and its play bar, and a click on a row plays that song and marks the row.
+// its rows and its play bar, a click on a row plays that song and marks the row, the filter
+// button, its pickers and the sort choice narrow and order the rows, and an album shows its stars.
+#include "components/icons/app_icons.h"
 #include "components/rows/song_tile_look.h"
 #include "database/song_store.h"
 #include "pages/lists/list_filters.h"
@@ -8,6 +10,7 @@
 #include "player/queue/play_queue_controller.h"
 #include "server/config/server_config.h"
 #include "server/config/server_config_list.h"
+#include "server/data/album_data.h"
 #include "server/music_service_manager.h"
 #include "server/subsonic/subsonic_factories.h"
 #include "settings/global_settings.h"
@@ -154,6 +157,36 @@ private slots:
         view.click(byName);
         QTRY_COMPARE(GlobalSettings::instance().sortType.allSongSortType, SortType::addTimeAsc);
         QTRY_COMPARE(rows->data(rows->index(0), SongListSource::TitleRole).toString(), QStringLiteral("Song s0"));
+    }
+
+    // An album list shows the album's stars; a star chosen while the server cannot be reached
+    // comes back to the album's own rating.
+    void albumStarsShowTheRatingAndKeepItWhenRefused()
+    {
+        Album album;
+        album.serverType = QStringLiteral("subsonic");
+        album.serverId = QStringLiteral("S1");
+        album.sectionId = QStringLiteral("default");
+        album.id = QStringLiteral("al1");
+        album.title = QStringLiteral("Album");
+        album.rating = 2;
+        album.createdTime = QDateTime::fromSecsSinceEpoch(1700000000);
+        runTask(saveAlbums({AlbumRow::fromServer(album)}));
+
+        QmlTestView view(QSize(1000, 700));
+        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral(
+            "SongsRoutePage { anchors.fill: parent; pageInfo: ({type: 'album', id: 'al1', pageTitle: 'Album'}) }"))));
+        QTRY_VERIFY(view.find(QStringLiteral("albumRatingStars"), true));
+        QQuickItem* stars = view.get(QStringLiteral("albumRatingStars"));
+        QCOMPARE(stars->property("value").toDouble(), 2.0);
+        QCOMPARE(view.get(QStringLiteral("ratingStar_1"))->property("text").toString(), AppIcons::glyph(QStringLiteral("star")));
+        QCOMPARE(view.get(QStringLiteral("ratingStar_2"))->property("text").toString(),
+                 AppIcons::glyph(QStringLiteral("star_border")));
+
+        view.click(view.get(QStringLiteral("ratingStar_3")));
+        QTRY_COMPARE(stars->property("value").toDouble(), 4.0);   // shown at once
+        QTRY_VERIFY_WITH_TIMEOUT(!stars->property("busy").toBool(), 15000);
+        QCOMPARE(stars->property("value").toDouble(), 2.0);
     }
 
 private:

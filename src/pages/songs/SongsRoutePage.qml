@@ -14,8 +14,8 @@ Item {
 
     // A short window keeps more rows in view: the header folds to a smaller cover.
     readonly property bool compactHeader: height > 0 && height < 640
-    readonly property real headerHeight: compactHeader ? 96 : 152
-    readonly property real coverSize: compactHeader ? 72 : 120
+    readonly property real headerHeight: compactHeader ? 80 : 152
+    readonly property real coverSize: compactHeader ? 64 : 120
     readonly property real playBarHeight: 64
 
     SongListPageController {
