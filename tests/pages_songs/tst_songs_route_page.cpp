@@ -85,6 +85,25 @@ private slots:
         QVERIFY(!view.get(QStringLiteral("songRow_4"))->property("look").value<SongTileLook>().current);
     }
 
+    // Scrolling to the end of the rows loads the next page until the list is complete.
+    void scrollingToTheEndLoadsEveryPage()
+    {
+        QmlTestView view(QSize(1000, 700));
+        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral(
+            "SongsRoutePage { anchors.fill: parent; pageInfo: ({type: 'all_music', pageTitle: 'All Songs'}) }"))));
+        QTRY_VERIFY(view.find(QStringLiteral("songRow_3"), true));
+        auto* rows = view.get(QStringLiteral("songsRoutePage"))->property("rows").value<SongListSource*>();
+        QQuickItem* list = view.get(QStringLiteral("songList"));
+        for (int step = 0; step < 200 && !view.find(QStringLiteral("songRow_299"), true); ++step) {
+            const double bottom = list->property("originY").toDouble() + list->property("contentHeight").toDouble()
+                - list->height();
+            list->setProperty("contentY", bottom);
+            QTest::qWait(20);
+        }
+        QCOMPARE(rows->count(), 300);
+        QVERIFY(view.find(QStringLiteral("songRow_299"), true));
+    }
+
     // The filter button's menu sets a filter at once or through its picker, and the filter
     // button shows that one is active; the rows are those of the filter.
     void filterMenuAndPickersNarrowTheList()

@@ -137,7 +137,6 @@ Item {
                 }
             }
 
-            reuseItems: true
             delegate: Loader {
                 id: rowLoader
                 required property int index
