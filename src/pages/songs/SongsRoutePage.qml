@@ -37,7 +37,9 @@ Item {
             anchors.fill: parent
             clip: true
             model: page.rows
-            cacheBuffer: 600
+            // Two rows either side: enough for wheel scrolling, and a long jump builds only
+            // the rows it shows.
+            cacheBuffer: 128
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
             onContentYChanged: pageController.setScrollOffset(contentY - originY)
