@@ -2,6 +2,7 @@
 // its rows and its play bar, a click on a row plays that song and marks the row, the filter
 // button, its pickers and the sort choice narrow and order the rows, and an album shows its stars.
 #include "components/icons/app_icons.h"
+#include "components/popup/popup_layer_controller.h"
 #include "components/rows/song_tile_look.h"
 #include "database/song_store.h"
 #include "pages/lists/list_filters.h"
@@ -23,6 +24,29 @@
 
 using namespace velorin;
 using namespace velorin::test;
+
+
+namespace {
+
+// A menu item that can take a click: shown, laid out and inside the window.
+bool clickable(const QmlTestView& view, const QString& name)
+{
+    const QQuickItem* item = view.find(name, true);
+    if (!item || item->width() <= 0 || item->height() <= 0)
+        return false;
+    const QRectF rect = QmlTestView::sceneRect(item);
+    return QRectF(QPointF(0, 0), QSizeF(view.root()->width(), view.root()->height())).contains(rect);
+}
+
+// Rows are built between frames: a row being built again (after the rows were read anew) is
+// not there for a moment.
+bool rowIsCurrent(const QmlTestView& view, const QString& name)
+{
+    const QQuickItem* row = view.find(name, true);
+    return row && row->property("look").value<SongTileLook>().current;
+}
+
+} // namespace
 
 class TestSongsRoutePage : public QObject {
     Q_OBJECT
@@ -61,6 +85,9 @@ private slots:
         service.setReady();
     }
 
+    // The popup layer is app-wide: the next page starts without a panel of the last one.
+    void cleanup() { QTRY_VERIFY(!PopupLayer::instance().isVisible()); }
+
     void clickOnARowPlaysThatSong()
     {
         QmlTestView view(QSize(1000, 700));
@@ -81,8 +108,9 @@ private slots:
         QTRY_VERIFY(m_controller->queue() && m_controller->currentItem());
         QCOMPARE(m_controller->currentItem()->id, key);
         QCOMPARE(m_controller->queue()->id, QStringLiteral("all_music"));
-        QTRY_VERIFY(view.get(QStringLiteral("songRow_3"))->property("look").value<SongTileLook>().current);
-        QVERIFY(!view.get(QStringLiteral("songRow_4"))->property("look").value<SongTileLook>().current);
+        QTRY_VERIFY(rowIsCurrent(view, QStringLiteral("songRow_3")));
+        QVERIFY(view.find(QStringLiteral("songRow_4"), true));
+        QVERIFY(!rowIsCurrent(view, QStringLiteral("songRow_4")));
     }
 
     // Scrolling to the end of the rows loads the next page until the list is complete.
@@ -117,7 +145,7 @@ private slots:
         QCOMPARE(button->property("icon").toString(), QStringLiteral("filter_list"));
 
         view.click(button);
-        QTRY_VERIFY(view.find(QStringLiteral("filterMenuItem_%1").arg(int(FilterMenuAction::favorite)), true));
+        QTRY_VERIFY(clickable(view, QStringLiteral("filterMenuItem_%1").arg(int(FilterMenuAction::favorite))));
         view.click(view.get(QStringLiteral("filterMenuItem_%1").arg(int(FilterMenuAction::favorite))));
         QTRY_VERIFY(rows->filter && rows->filter->type == FilterType::favorite);
         QTRY_COMPARE(rows->count(), 0);   // no song of the fixture is starred
@@ -126,7 +154,7 @@ private slots:
         // the rating picker opens after its menu has closed; "Unrated" (the last) sets 0 stars
         view.click(button);
         const QString rating = QStringLiteral("filterMenuItem_%1").arg(int(FilterMenuAction::ratingPicker));
-        QTRY_VERIFY(view.find(rating, true));
+        QTRY_VERIFY(clickable(view, rating));
         view.click(view.get(rating));
         QTRY_COMPARE(view.findAll(QStringLiteral("filterOption"), true).size(), 6);
         QCOMPARE(view.get(QStringLiteral("filterSectionTitle"))->property("text").toString(), QStringLiteral("Filter by Rating"));
@@ -138,7 +166,7 @@ private slots:
 
         view.click(button);
         const QString clear = QStringLiteral("filterMenuItem_%1").arg(int(FilterMenuAction::clear));
-        QTRY_VERIFY(view.find(clear, true));
+        QTRY_VERIFY(clickable(view, clear));
         view.click(view.get(clear));
         QTRY_VERIFY(!rows->filter);
         QCOMPARE(button->property("icon").toString(), QStringLiteral("filter_list"));
@@ -163,7 +191,7 @@ private slots:
                 more = child;
         QVERIFY(more);
         view.click(more);
-        QTRY_VERIFY(view.find(QStringLiteral("listMenuItem_sort"), true));
+        QTRY_VERIFY(clickable(view, QStringLiteral("listMenuItem_sort")));
         view.click(view.get(QStringLiteral("listMenuItem_sort")));
         QTRY_VERIFY(view.find(QStringLiteral("filterSection"), true));
         QCOMPARE(view.get(QStringLiteral("filterSectionTitle"))->property("text").toString(),

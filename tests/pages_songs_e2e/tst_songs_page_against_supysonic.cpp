@@ -27,6 +27,19 @@
 
 using namespace velorin;
 
+
+namespace {
+
+// Rows are built between frames: a row being built again (after the rows were read anew) is
+// not there for a moment.
+bool rowIsCurrent(const test::QmlTestView& view, const QString& name)
+{
+    const QQuickItem* row = view.find(name, true);
+    return row && row->property("look").value<velorin::SongTileLook>().current;
+}
+
+} // namespace
+
 class TestSongsPageAgainstSupysonic : public QObject {
     Q_OBJECT
 
@@ -61,8 +74,9 @@ private slots:
         QCOMPARE(controller->currentItem()->title, title);
         QCOMPARE(controller->queue()->id, QStringLiteral("all_music"));
         QVERIFY2(test::waitUntil([&] { return progress.count() > 0; }, 30000), qPrintable(fixture.log.dump()));
-        QVERIFY(test::waitUntil([&] { return view.get(QStringLiteral("songRow_1"))->property("look").value<SongTileLook>().current; }, 5000));
-        QVERIFY(!view.get(QStringLiteral("songRow_0"))->property("look").value<SongTileLook>().current);
+        QVERIFY(test::waitUntil([&] { return rowIsCurrent(view, QStringLiteral("songRow_1")); }, 5000));
+        QVERIFY(view.find(QStringLiteral("songRow_0"), true));
+        QVERIFY(!rowIsCurrent(view, QStringLiteral("songRow_0")));
     }
 };
 

@@ -147,6 +147,10 @@ Item {
                 required property var rowKey
                 required property var look
                 width: list.width
+                height: item ? item.height : 64
+                // Rows are built between frames, so a fast scroll keeps its frame rate; a row not
+                // built yet is an empty line for a frame.
+                asynchronous: true
                 sourceComponent: kind === "song" ? songRow : kind === "folder" ? folderRow : pendingRow
 
                 Component {
@@ -281,7 +285,8 @@ Item {
 
     function openListMenu() {
         listMenu.items = pageController.listMenu()
-        listMenu.popup(page, page.width - listMenu.width - 16, 72)
+        // at the right edge under the command bar; the menu keeps itself inside the window
+        listMenu.popup(page, page.width - 16, 72)
     }
 
     // Pickers wait for their menu to close before they show.
