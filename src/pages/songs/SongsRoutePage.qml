@@ -148,9 +148,6 @@ Item {
                 required property var look
                 width: list.width
                 height: item ? item.height : 64
-                // Rows are built between frames, so a fast scroll keeps its frame rate; a row not
-                // built yet is an empty line for a frame.
-                asynchronous: true
                 sourceComponent: kind === "song" ? songRow : kind === "folder" ? folderRow : pendingRow
 
                 Component {
