@@ -215,6 +215,54 @@ private slots:
         QVERIFY(controller.selectedIndices().isEmpty());
     }
 
+    // The look a row hands to the shared song row: its number, the current song of this list
+    // and the selection of multi-select mode, told to the view when they change.
+    void rowLookFollowsCurrentSongAndSelection_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("thirdIndex");
+        QTest::addColumn<bool>("starredShown");
+        QTest::newRow("all songs") << "all_music" << "3" << true;
+        QTest::newRow("favourites") << "starred_music" << "3" << false;
+        QTest::newRow("album: the track number") << "album" << "1" << true;
+    }
+    void rowLookFollowsCurrentSongAndSelection()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, thirdIndex);
+        QFETCH(bool, starredShown);
+        EventBus bus;
+        SongRow starred = FakeSongPages::song(3);
+        starred.starred = QDateTime::currentDateTimeUtc();
+        QList<SongListItem> rows{FakeSongPages::song(1), FakeSongPages::song(2), starred};
+        SongListController controller(listOf(kind), PlayMode::all, rows, {}, bus);
+        SongListSource& source = *controller.source();
+        auto look = [&](int row) { return source.data(source.index(row), SongListSource::LookRole).value<SongTileLook>(); };
+        QCOMPARE(look(2).indexText, thirdIndex);
+        QCOMPARE(look(2).starredMark, starredShown);
+        QCOMPARE(look(0).leading, SongTileLook::rowNumber);
+
+        QSignalSpy changed(&source, &QAbstractItemModel::dataChanged);
+        source.setCurrentSongKey(FakeSongPages::song(2).rowKey);
+        source.setPlaying(true);
+        QVERIFY(look(1).current);
+        QCOMPARE(look(1).leading, SongTileLook::nowPlaying);
+        QVERIFY(!look(0).current);
+
+        QObject bar;
+        controller.toggleSelectMode(&bar);
+        controller.toggleSelected(2);
+        QCOMPARE(look(0).leading, SongTileLook::checkBox);
+        QVERIFY(look(2).selected);
+        QVERIFY(!look(0).selected);
+        QVERIFY(!look(0).menuButton);
+        controller.toggleSelectMode(nullptr);
+        QVERIFY(!look(2).selected);
+        QCOMPARE(look(0).leading, SongTileLook::rowNumber);
+        for (const QList<QVariant>& signal : changed)
+            QVERIFY(signal.at(2).value<QList<int>>().contains(SongListSource::LookRole));
+    }
+
     void nextPageLoadsOneAtATime()
     {
         EventBus bus;

@@ -5,6 +5,7 @@
 #include "pages/songs/song_list_page_controller.h"
 #include "support/log_capture.h"
 
+#include <QCoro/QCoroSignal>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -12,6 +13,7 @@ using namespace velorin;
 using namespace velorin::test;
 
 Q_DECLARE_METATYPE(velorin::PlayMode)
+Q_DECLARE_METATYPE(velorin::MusicServerType)
 
 namespace {
 
@@ -23,6 +25,13 @@ struct Fixture {
     QString currentKey;
     QList<std::optional<int>> played;
     FakeSongPages pages{30};
+    SortTypeSettings sorts;
+    int sortSaves = 0;
+    // The album of an album list and what the server answers to a rating.
+    std::optional<AlbumRow> album;
+    bool serverTakesRating = true;
+    QList<int> sentRatings;
+    HeldAnswer* ratingGate = nullptr;   // holds the server's answer while set
 
     SongListPageEnvironment env()
     {
@@ -35,6 +44,18 @@ struct Fixture {
         e.play = [this](SongListController&, std::optional<int> row) { played << row; };
         e.fetcher = pages.fetcher();
         e.firstLoadDelayMs = 0;
+        e.sortTypes = [this]() -> SortTypeSettings& { return sorts; };
+        e.saveSortTypes = [this] { ++sortSaves; };
+        e.currentYear = [] { return 2025; };
+        e.albumDetail = [this](QString, bool) -> QCoro::Task<std::optional<AlbumRow>> { co_return album; };
+        e.rateAlbum = [this](QString, int rating) -> QCoro::Task<bool> {
+            sentRatings << rating;
+            if (ratingGate)
+                co_await qCoro(ratingGate, &HeldAnswer::released);
+            if (serverTakesRating && album)
+                album->rating = rating;
+            co_return serverTakesRating;
+        };
         return e;
     }
 };
@@ -209,6 +230,201 @@ private slots:
         QVERIFY(!album.canLocateList());
         f.queueId = QStringLiteral("album=7");
         QVERIFY(album.canLocateList());
+    }
+
+    // Every menu item and picker option sets its filter, keeps the keyword and loads page 1 again.
+    void filterChoicesReloadTheFirstPage_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<int>("option");   // -1: the menu item itself
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("Starred") << int(FilterMenuAction::favorite) << -1 << int(FilterType::favorite) << QVariant(true);
+        QTest::newRow("Multiple Versions") << int(FilterMenuAction::multipleVersions) << -1
+                                           << int(FilterType::multipleVersions) << QVariant(true);
+        QTest::newRow("5 Stars") << int(FilterMenuAction::ratingPicker) << 0 << int(FilterType::stars) << QVariant(5);
+        QTest::newRow("Unrated") << int(FilterMenuAction::ratingPicker) << 5 << int(FilterType::stars) << QVariant(0);
+        QTest::newRow("1990 Decade") << int(FilterMenuAction::decadePicker) << 3 << int(FilterType::decade)
+                                     << QVariant::fromValue(DecadeRange::of(1990));
+        QTest::newRow("FLAC") << int(FilterMenuAction::fileTypePicker) << 2 << int(FilterType::fileType)
+                              << QVariant(QStringLiteral("FLAC"));
+    }
+    void filterChoicesReloadTheFirstPage()
+    {
+        QFETCH(int, action);
+        QFETCH(int, option);
+        QFETCH(int, type);
+        QFETCH(QVariant, value);
+        Fixture f;
+        SongListPageController all(page("all_music", {}), f.env());
+        QTRY_COMPARE(all.source()->count(), 30);
+        all.setSearchText(QStringLiteral("ab"));
+        QTRY_COMPARE(f.pages.requests.size(), 2);
+        f.pages.requests.clear();
+        QSignalSpy changed(&all, &SongListPageController::filterChanged);
+        if (option < 0)
+            all.chooseFilterMenu(action);
+        else
+            all.choosePickerOption(action, option);
+        QTRY_COMPARE(f.pages.requests.size(), 1);
+        const SongPageRequest request = f.pages.requests[0];
+        QCOMPARE(request.page, 1);
+        QCOMPARE(request.keyword, QStringLiteral("ab"));
+        QVERIFY(request.filter);
+        QCOMPARE(int(request.filter->type), type);
+        if (value.canConvert<DecadeRange>() && request.filter->value.canConvert<DecadeRange>())
+            QCOMPARE(request.filter->value.value<DecadeRange>().firstYear, value.value<DecadeRange>().firstYear);
+        else
+            QCOMPARE(request.filter->value, value);
+        QVERIFY(all.filterActive());
+        QCOMPARE(changed.size(), 1);
+
+        // the active choice is ticked, and clearing drops it
+        if (option >= 0) {
+            const QVariantList options = all.filterPicker(action).value("options").toList();
+            for (int i = 0; i < options.size(); ++i)
+                QCOMPARE(options[i].toMap().value("mark").toString(), i == option ? QStringLiteral("check") : QString());
+        }
+        all.chooseFilterMenu(int(FilterMenuAction::clear));
+        QTRY_COMPARE(f.pages.requests.size(), 2);
+        QVERIFY(!f.pages.requests[1].filter);
+        QVERIFY(!all.filterActive());
+    }
+
+    void filterMenuFollowsTheActiveFilterAndServer()
+    {
+        Fixture f;
+        SongListPageController all(page("all_music", {}), f.env());
+        auto labels = [&] {
+            QStringList out;
+            for (const QVariant& item : all.filterMenu())
+                out << item.toMap().value("label").toString() + (item.toMap().value("enabled").toBool() ? "" : " (off)");
+            return out;
+        };
+        QTRY_COMPARE(all.source()->count(), 30);
+        QCOMPARE(labels(), (QStringList{"Starred", "Multiple Versions", "Filter by Rating", "Filter by Decade",
+                                        "Filter by File Type", "Clear Filter (off)"}));
+        all.chooseFilterMenu(int(FilterMenuAction::favorite));
+        QCOMPARE(labels(), (QStringList{"Starred (off)", "Multiple Versions", "Filter by Rating", "Filter by Decade",
+                                        "Filter by File Type", "Clear Filter"}));
+        f.server = ListServer{MusicServerType::jellyfin, false};
+        QVERIFY(!labels().contains("Filter by Rating"));
+        QCOMPARE(all.filterPicker(int(FilterMenuAction::decadePicker)).value("options").toList().first().toMap()
+                     .value("label").toString(), QStringLiteral("2020 Decade"));
+    }
+
+    void sortChoiceIsStoredForTheKindAndReloads_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("reloads");
+        QTest::addColumn<int>("saves");
+        QTest::newRow("another order") << "all_music" << "Sort by Song Name" << true << 1;
+        QTest::newRow("the order in force") << "all_music" << "Sort by Add Time Descending" << false << 0;
+        QTest::newRow("a kind without an order") << "artist_song" << "Sort by Song Name" << true << 0;
+    }
+    void sortChoiceIsStoredForTheKindAndReloads()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, label);
+        QFETCH(bool, reloads);
+        QFETCH(int, saves);
+        Fixture f;
+        f.sorts.allSongSortType = SortType::addTimeDesc;
+        SongListPageController list(page(kind), f.env());
+        QTRY_COMPARE(list.source()->count(), 30);
+        f.pages.requests.clear();
+        const QVariantList options = list.sortPicker().value("options").toList();
+        int index = -1;
+        for (int i = 0; i < options.size(); ++i)
+            if (options[i].toMap().value("label").toString() == label)
+                index = i;
+        QVERIFY(index >= 0);
+        list.chooseSort(index);
+        QTest::qWait(50);
+        QCOMPARE(f.pages.requests.size(), reloads ? 1 : 0);
+        QCOMPARE(f.sortSaves, saves);
+        if (saves)
+            QCOMPARE(f.sorts.allSongSortType, SortType::nameAsc);
+    }
+
+    // Subsonic sends whole stars on a 5 scale, Plex half stars doubled; a refused rating puts the
+    // shown stars back.
+    void albumRatingSendsTheServersScale_data()
+    {
+        QTest::addColumn<MusicServerType>("kind");
+        QTest::addColumn<double>("chosen");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<double>("shown");
+        QTest::newRow("subsonic") << MusicServerType::subsonic << 4.0 << true << 4 << 4.0;
+        QTest::newRow("plex, a half star") << MusicServerType::plex << 3.5 << true << 7 << 3.5;
+        QTest::newRow("refused") << MusicServerType::navidrome << 5.0 << false << 5 << 2.0;
+    }
+    void albumRatingSendsTheServersScale()
+    {
+        QFETCH(MusicServerType, kind);
+        QFETCH(double, chosen);
+        QFETCH(bool, accepted);
+        QFETCH(int, sent);
+        QFETCH(double, shown);
+        Fixture f;
+        f.server = ListServer{kind, false};
+        f.serverTakesRating = accepted;
+        AlbumRow album;
+        album.id = QStringLiteral("7");
+        album.rating = kind == MusicServerType::plex ? 4 : 2;
+        f.album = album;
+        SongListPageController list(page("album"), f.env());
+        QTRY_VERIFY(list.showRating());
+        QCOMPARE(list.halfStars(), kind == MusicServerType::plex);
+        list.rateAlbum(chosen);
+        QTRY_VERIFY(!list.busy());
+        QCOMPARE(f.sentRatings, QList<int>{sent});
+        QCOMPARE(list.ratingStars(), shown);
+    }
+
+    void albumRatingIgnoresInputWhileOneRuns()
+    {
+        Fixture f;
+        HeldAnswer gate;
+        f.ratingGate = &gate;
+        AlbumRow album;
+        album.id = QStringLiteral("7");
+        f.album = album;
+        SongListPageController list(page("album"), f.env());
+        QTRY_VERIFY(list.showRating());
+        list.rateAlbum(3);
+        QVERIFY(list.busy());
+        QCOMPARE(list.ratingStars(), 3.0);   // shown at once
+        list.rateAlbum(1);
+        emit gate.released();
+        QTRY_VERIFY(!list.busy());
+        QCOMPARE(f.sentRatings, QList<int>{3});
+        QCOMPARE(list.ratingStars(), 3.0);
+    }
+
+    void ratingStarsOnlyOnServersThatRateAlbums_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<MusicServerType>("server");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("album on navidrome") << "album" << MusicServerType::navidrome << true;
+        QTest::newRow("album on jellyfin") << "album" << MusicServerType::jellyfin << false;
+        QTest::newRow("album on audio station") << "album" << MusicServerType::audioStation << false;
+        QTest::newRow("playlist on subsonic") << "song_list" << MusicServerType::subsonic << false;
+    }
+    void ratingStarsOnlyOnServersThatRateAlbums()
+    {
+        QFETCH(QString, kind);
+        QFETCH(MusicServerType, server);
+        QFETCH(bool, shown);
+        Fixture f;
+        f.server = ListServer{server, false};
+        f.album = AlbumRow{};
+        SongListPageController list(page(kind), f.env());
+        QTRY_COMPARE(list.source()->count(), 30);
+        QCOMPARE(list.showRating(), shown);
     }
 
     void currentRowFollowsTheQueueOfThisList()

@@ -1,11 +1,17 @@
 // The "songs" route page over its real controller and the database: the all-songs list shows
-// its rows and its play bar, and a click on a row plays that song and marks the row.
+// its rows and its play bar, a click on a row plays that song and marks the row, the filter
+// button, its pickers and the sort choice narrow and order the rows, and an album shows its stars.
+#include "components/icons/app_icons.h"
+#include "components/popup/popup_layer_controller.h"
+#include "components/rows/song_tile_look.h"
 #include "database/song_store.h"
+#include "pages/lists/list_filters.h"
 #include "pages/lists/song_list_source.h"
 #include "player/player_service.h"
 #include "player/queue/play_queue_controller.h"
 #include "server/config/server_config.h"
 #include "server/config/server_config_list.h"
+#include "server/data/album_data.h"
 #include "server/music_service_manager.h"
 #include "server/subsonic/subsonic_factories.h"
 #include "settings/global_settings.h"
@@ -18,6 +24,29 @@
 
 using namespace velorin;
 using namespace velorin::test;
+
+
+namespace {
+
+// A menu item that can take a click: shown, laid out and inside the window.
+bool clickable(const QmlTestView& view, const QString& name)
+{
+    const QQuickItem* item = view.find(name, true);
+    if (!item || item->width() <= 0 || item->height() <= 0)
+        return false;
+    const QRectF rect = QmlTestView::sceneRect(item);
+    return QRectF(QPointF(0, 0), QSizeF(view.root()->width(), view.root()->height())).contains(rect);
+}
+
+// Rows are built between frames: a row being built again (after the rows were read anew) is
+// not there for a moment.
+bool rowIsCurrent(const QmlTestView& view, const QString& name)
+{
+    const QQuickItem* row = view.find(name, true);
+    return row && row->property("look").value<SongTileLook>().current;
+}
+
+} // namespace
 
 class TestSongsRoutePage : public QObject {
     Q_OBJECT
@@ -56,6 +85,9 @@ private slots:
         service.setReady();
     }
 
+    // The popup layer is app-wide: the next page starts without a panel of the last one.
+    void cleanup() { QTRY_VERIFY(!PopupLayer::instance().isVisible()); }
+
     void clickOnARowPlaysThatSong()
     {
         QmlTestView view(QSize(1000, 700));
@@ -76,8 +108,132 @@ private slots:
         QTRY_VERIFY(m_controller->queue() && m_controller->currentItem());
         QCOMPARE(m_controller->currentItem()->id, key);
         QCOMPARE(m_controller->queue()->id, QStringLiteral("all_music"));
-        QTRY_VERIFY(view.get(QStringLiteral("songRow_3"))->property("current").toBool());
-        QVERIFY(!view.get(QStringLiteral("songRow_4"))->property("current").toBool());
+        QTRY_VERIFY(rowIsCurrent(view, QStringLiteral("songRow_3")));
+        QVERIFY(view.find(QStringLiteral("songRow_4"), true));
+        QVERIFY(!rowIsCurrent(view, QStringLiteral("songRow_4")));
+    }
+
+    // Scrolling to the end of the rows loads the next page until the list is complete.
+    void scrollingToTheEndLoadsEveryPage()
+    {
+        QmlTestView view(QSize(1000, 700));
+        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral(
+            "SongsRoutePage { anchors.fill: parent; pageInfo: ({type: 'all_music', pageTitle: 'All Songs'}) }"))));
+        QTRY_VERIFY(view.find(QStringLiteral("songRow_3"), true));
+        auto* rows = view.get(QStringLiteral("songsRoutePage"))->property("rows").value<SongListSource*>();
+        QQuickItem* list = view.get(QStringLiteral("songList"));
+        for (int step = 0; step < 200 && !view.find(QStringLiteral("songRow_299"), true); ++step) {
+            const double bottom = list->property("originY").toDouble() + list->property("contentHeight").toDouble()
+                - list->height();
+            list->setProperty("contentY", bottom);
+            QTest::qWait(20);
+        }
+        QCOMPARE(rows->count(), 300);
+        QVERIFY(view.find(QStringLiteral("songRow_299"), true));
+    }
+
+    // The filter button's menu sets a filter at once or through its picker, and the filter
+    // button shows that one is active; the rows are those of the filter.
+    void filterMenuAndPickersNarrowTheList()
+    {
+        QmlTestView view(QSize(1000, 700));
+        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral(
+            "SongsRoutePage { anchors.fill: parent; pageInfo: ({type: 'all_music', pageTitle: 'All Songs'}) }"))));
+        QTRY_VERIFY(view.find(QStringLiteral("songRow_3"), true));
+        auto* rows = view.get(QStringLiteral("songsRoutePage"))->property("rows").value<SongListSource*>();
+        QQuickItem* button = view.get(QStringLiteral("filterButton"));
+        QCOMPARE(button->property("icon").toString(), QStringLiteral("filter_list"));
+
+        view.click(button);
+        QTRY_VERIFY(clickable(view, QStringLiteral("filterMenuItem_%1").arg(int(FilterMenuAction::favorite))));
+        view.click(view.get(QStringLiteral("filterMenuItem_%1").arg(int(FilterMenuAction::favorite))));
+        QTRY_VERIFY(rows->filter && rows->filter->type == FilterType::favorite);
+        QTRY_COMPARE(rows->count(), 0);   // no song of the fixture is starred
+        QCOMPARE(button->property("icon").toString(), QStringLiteral("filter_alt"));
+
+        // the rating picker opens after its menu has closed; "Unrated" (the last) sets 0 stars
+        view.click(button);
+        const QString rating = QStringLiteral("filterMenuItem_%1").arg(int(FilterMenuAction::ratingPicker));
+        QTRY_VERIFY(clickable(view, rating));
+        view.click(view.get(rating));
+        QTRY_COMPARE(view.findAll(QStringLiteral("filterOption"), true).size(), 6);
+        QCOMPARE(view.get(QStringLiteral("filterSectionTitle"))->property("text").toString(), QStringLiteral("Filter by Rating"));
+        view.click(view.findAll(QStringLiteral("filterOption"), true).last());
+        QTRY_VERIFY(rows->filter && rows->filter->type == FilterType::stars);
+        QCOMPARE(rows->filter->value.toInt(), 0);
+        QTRY_COMPARE(rows->total(), 300);   // every fixture song is unrated
+        QTRY_VERIFY(!view.find(QStringLiteral("filterSection"), true));
+
+        view.click(button);
+        const QString clear = QStringLiteral("filterMenuItem_%1").arg(int(FilterMenuAction::clear));
+        QTRY_VERIFY(clickable(view, clear));
+        view.click(view.get(clear));
+        QTRY_VERIFY(!rows->filter);
+        QCOMPARE(button->property("icon").toString(), QStringLiteral("filter_list"));
+    }
+
+    // "More" → "Sort Method" opens the sort picker; a new order is stored for all songs and the
+    // list comes back in that order (oldest first).
+    void moreMenuSortsTheList()
+    {
+        GlobalSettings::instance().sortType.allSongSortType = SortType::addTimeDesc;
+        QmlTestView view(QSize(1000, 700));
+        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral(
+            "SongsRoutePage { anchors.fill: parent; pageInfo: ({type: 'all_music', pageTitle: 'All Songs'}) }"))));
+        QTRY_VERIFY(view.find(QStringLiteral("songRow_3"), true));
+        auto* rows = view.get(QStringLiteral("songsRoutePage"))->property("rows").value<SongListSource*>();
+        QCOMPARE(rows->data(rows->index(0), SongListSource::TitleRole).toString(), QStringLiteral("Song s299"));
+
+        QQuickItem* more = nullptr;
+        const auto buttons = view.get(QStringLiteral("commandBar"))->childItems();
+        for (QQuickItem* child : buttons)
+            if (child->inherits("QQuickAbstractButton"))
+                more = child;
+        QVERIFY(more);
+        view.click(more);
+        QTRY_VERIFY(clickable(view, QStringLiteral("listMenuItem_sort")));
+        view.click(view.get(QStringLiteral("listMenuItem_sort")));
+        QTRY_VERIFY(view.find(QStringLiteral("filterSection"), true));
+        QCOMPARE(view.get(QStringLiteral("filterSectionTitle"))->property("text").toString(),
+                 QStringLiteral("Please Select Sorting Method"));
+        QQuickItem* byName = nullptr;
+        for (QQuickItem* label : view.findAll(QStringLiteral("filterOptionLabel"), true))
+            if (label->property("text").toString() == QStringLiteral("Sort by Add Time"))
+                byName = label;
+        QVERIFY(byName);
+        view.click(byName);
+        QTRY_COMPARE(GlobalSettings::instance().sortType.allSongSortType, SortType::addTimeAsc);
+        QTRY_COMPARE(rows->data(rows->index(0), SongListSource::TitleRole).toString(), QStringLiteral("Song s0"));
+    }
+
+    // An album list shows the album's stars; a star chosen while the server cannot be reached
+    // comes back to the album's own rating.
+    void albumStarsShowTheRatingAndKeepItWhenRefused()
+    {
+        Album album;
+        album.serverType = QStringLiteral("subsonic");
+        album.serverId = QStringLiteral("S1");
+        album.sectionId = QStringLiteral("default");
+        album.id = QStringLiteral("al1");
+        album.title = QStringLiteral("Album");
+        album.rating = 2;
+        album.createdTime = QDateTime::fromSecsSinceEpoch(1700000000);
+        runTask(saveAlbums({AlbumRow::fromServer(album)}));
+
+        QmlTestView view(QSize(1000, 700));
+        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral(
+            "SongsRoutePage { anchors.fill: parent; pageInfo: ({type: 'album', id: 'al1', pageTitle: 'Album'}) }"))));
+        QTRY_VERIFY(view.find(QStringLiteral("albumRatingStars"), true));
+        QQuickItem* stars = view.get(QStringLiteral("albumRatingStars"));
+        QCOMPARE(stars->property("value").toDouble(), 2.0);
+        QCOMPARE(view.get(QStringLiteral("ratingStar_1"))->property("text").toString(), AppIcons::glyph(QStringLiteral("star")));
+        QCOMPARE(view.get(QStringLiteral("ratingStar_2"))->property("text").toString(),
+                 AppIcons::glyph(QStringLiteral("star_border")));
+
+        view.click(view.get(QStringLiteral("ratingStar_3")));
+        QTRY_COMPARE(stars->property("value").toDouble(), 4.0);   // shown at once
+        QTRY_VERIFY_WITH_TIMEOUT(!stars->property("busy").toBool(), 15000);
+        QCOMPARE(stars->property("value").toDouble(), 2.0);
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "app/startup/server_session_watcher.h"
 #include "base/task.h"
 #include "app_startup_e2e/supysonic_session.h"
+#include "components/rows/song_tile_look.h"
 #include "integration_supysonic/supysonic_server.h"
 #include "pages/lists/song_list_source.h"
 #include "player/global_playback_settings.h"
@@ -25,6 +26,19 @@
 #include <QtTest>
 
 using namespace velorin;
+
+
+namespace {
+
+// Rows are built between frames: a row being built again (after the rows were read anew) is
+// not there for a moment.
+bool rowIsCurrent(const test::QmlTestView& view, const QString& name)
+{
+    const QQuickItem* row = view.find(name, true);
+    return row && row->property("look").value<velorin::SongTileLook>().current;
+}
+
+} // namespace
 
 class TestSongsPageAgainstSupysonic : public QObject {
     Q_OBJECT
@@ -60,8 +74,9 @@ private slots:
         QCOMPARE(controller->currentItem()->title, title);
         QCOMPARE(controller->queue()->id, QStringLiteral("all_music"));
         QVERIFY2(test::waitUntil([&] { return progress.count() > 0; }, 30000), qPrintable(fixture.log.dump()));
-        QVERIFY(test::waitUntil([&] { return view.get(QStringLiteral("songRow_1"))->property("current").toBool(); }, 5000));
-        QVERIFY(!view.get(QStringLiteral("songRow_0"))->property("current").toBool());
+        QVERIFY(test::waitUntil([&] { return rowIsCurrent(view, QStringLiteral("songRow_1")); }, 5000));
+        QVERIFY(view.find(QStringLiteral("songRow_0"), true));
+        QVERIFY(!rowIsCurrent(view, QStringLiteral("songRow_0")));
     }
 };
 

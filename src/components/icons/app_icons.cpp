@@ -51,6 +51,11 @@ constexpr IconEntry iconTable[] = {
     {"check_box", 0xe834},
     {"check_box_outline_blank", 0xe835},
     {"volume_up", 0xe050},
+    {"filter_alt", 0xef4f},
+    {"sort", 0xe164},
+    {"star", 0xe838},
+    {"star_half", 0xe839},
+    {"star_border", 0xe83a},
     // server setup
     {"qr_code", 0xef6b},
     {"check", 0xe5ca},

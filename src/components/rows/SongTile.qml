@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Velorin
 
 // One song row. What it shows and which taps count are decided by SongTiles (C++); the page
@@ -213,20 +212,22 @@ FocusScope {
             }
         }
 
-        ToolButton {
+        // A plain mouse area, not a control: a long list builds one per row while it scrolls.
+        MouseArea {
             id: more
             objectName: "songTileMore"
             visible: look.menuButton
             anchors.verticalCenter: parent.verticalCenter
             width: 36
             height: 36
-            background: Rectangle {
+            hoverEnabled: true
+            Rectangle {
+                anchors.fill: parent
                 radius: 18
-                color: more.hovered ? Qt.rgba(textColor.r, textColor.g, textColor.b, 0.08) : "transparent"
+                color: more.containsMouse ? Qt.rgba(textColor.r, textColor.g, textColor.b, 0.08) : "transparent"
             }
-            contentItem: Text {
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
+            Text {
+                anchors.centerIn: parent
                 font.family: AppIcons.fontFamily
                 font.pixelSize: 20
                 color: textColor

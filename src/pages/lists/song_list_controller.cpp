@@ -25,6 +25,10 @@ SongListController::SongListController(PageInfo pageInfo, PlayMode mode, std::op
             setSelection({});
     });
 
+    // The rows show the selection.
+    connect(this, &SongListController::selectionChanged, m_source,
+            [this] { m_source->setSelection(m_selectMode, m_selectedIndices); });
+
     m_songChanged = bus.on<LibraryItemChangedEvent>(this, [this](const LibraryItemChangedEvent& event) {
         if (event.song)
             m_source->replaceSong(*event.song);

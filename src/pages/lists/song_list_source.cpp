@@ -3,6 +3,7 @@
 #include "base/exception_text.h"
 #include "base/logging.h"
 #include "base/task.h"
+#include "pages/lists/list_rules.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -55,6 +56,9 @@ SongListSource::SongListSource(PageInfo info, std::optional<QList<SongListItem>>
 {
     pageSize = defaultPageSize(pageInfo.type);
     m_blockSize = pageSize;
+    m_tileContext.showStarred = pageInfo.type != QLatin1String("starred_music");
+    m_tileContext.inAlbum = pageInfo.type == QLatin1String("album");
+    m_tileContext.inLocalList = pageInfo.type == QLatin1String("local_music");
     if (initialRows) {
         m_canDrop = false;
         appendRows(std::move(*initialRows));
@@ -79,7 +83,7 @@ QHash<int, QByteArray> SongListSource::roleNames() const
         {KindRole, "kind"},         {TitleRole, "title"},       {ArtistRole, "artist"},
         {AlbumRole, "album"},       {DurationRole, "duration"}, {RowKeyRole, "rowKey"},
         {ItemIdRole, "itemId"},     {CoverArtIdRole, "coverArtId"}, {IsCurrentRole, "isCurrent"},
-        {IsPlayingRole, "isPlaying"},
+        {IsPlayingRole, "isPlaying"}, {LookRole, "look"},
     };
 }
 
@@ -131,6 +135,13 @@ QVariant SongListSource::data(const QModelIndex& index, int role) const
     case CoverArtIdRole: return song.coverArtId.value_or(QString());
     case IsCurrentRole: return current;
     case IsPlayingRole: return current && m_playing;
+    case LookRole: {
+        SongTileContext context = m_tileContext;
+        context.indexText = formatCompactCount(qint64(row) + 1);
+        context.isCurrent = current;
+        context.isPlaying = current && m_playing;
+        return QVariant::fromValue(describeSongTile(song, context, m_selectedRows.contains(row)));
+    }
     default: return {};
     }
 }
@@ -514,7 +525,7 @@ void SongListSource::setCurrentSongKey(const QString& key)
     m_currentSongKey = key;
     emit currentSongKeyChanged();
     if (m_count > 0)
-        emit dataChanged(index(0), index(m_count - 1), {IsCurrentRole, IsPlayingRole});
+        emit dataChanged(index(0), index(m_count - 1), {IsCurrentRole, IsPlayingRole, LookRole});
 }
 
 void SongListSource::setPlaying(bool playing)
@@ -524,7 +535,33 @@ void SongListSource::setPlaying(bool playing)
     m_playing = playing;
     emit playingChanged();
     if (m_count > 0 && !m_currentSongKey.isEmpty())
-        emit dataChanged(index(0), index(m_count - 1), {IsPlayingRole});
+        emit dataChanged(index(0), index(m_count - 1), {IsPlayingRole, LookRole});
+}
+
+void SongListSource::setTileContext(const SongTileContext& context)
+{
+    SongTileContext next = context;
+    next.selecting = m_tileContext.selecting;
+    next.showStarred = m_tileContext.showStarred;
+    next.inAlbum = m_tileContext.inAlbum;
+    next.inLocalList = m_tileContext.inLocalList;
+    if (next.offlineMode == m_tileContext.offlineMode && next.tvMode == m_tileContext.tvMode
+        && next.powerSaveMode == m_tileContext.powerSaveMode)
+        return;
+    m_tileContext = next;
+    if (m_count > 0)
+        emit dataChanged(index(0), index(m_count - 1), {LookRole});
+}
+
+void SongListSource::setSelection(bool selecting, const QList<int>& rows)
+{
+    QSet<int> selected(rows.begin(), rows.end());
+    if (selecting == m_tileContext.selecting && selected == m_selectedRows)
+        return;
+    m_tileContext.selecting = selecting;
+    m_selectedRows = std::move(selected);
+    if (m_count > 0)
+        emit dataChanged(index(0), index(m_count - 1), {LookRole});
 }
 
 void SongListSource::setTotal(qint64 total)

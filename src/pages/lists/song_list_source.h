@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/rows/song_tile_look.h"
 #include "pages/lists/song_page_request.h"
 
 #include <QAbstractListModel>
@@ -44,6 +45,7 @@ public:
         CoverArtIdRole,
         IsCurrentRole,                 // the now-playing song of this list's queue
         IsPlayingRole,                 // current and the player plays
+        LookRole,                      // a song row's SongTileLook; none for other rows
     };
     Q_ENUM(Role)
 
@@ -112,6 +114,13 @@ public:
     bool playing() const { return m_playing; }
     void setPlaying(bool playing);
 
+    // What every song row of this list shares in its look (multi-select, offline, TV and power
+    // save); the row number, the current mark and the selection are the source's own.
+    void setTileContext(const SongTileContext& context);
+    SongTileContext tileContext() const { return m_tileContext; }
+    // Multi-select mode and its selected rows, as the rows show them.
+    void setSelection(bool selecting, const QList<int>& rows);
+
     // Rows held at most before far ones are dropped (never fewer than three pages).
     void setHeldRowLimit(int rows) { m_heldRowLimit = rows; }
     // Loads of dropped rows that have been asked for and not answered yet.
@@ -167,6 +176,8 @@ private:
     quint64 m_generation = 0;   // raised by every page-1 load; older answers are dropped
     QString m_currentSongKey;
     bool m_playing = false;
+    SongTileContext m_tileContext;
+    QSet<int> m_selectedRows;
 };
 
 // The page size of a list kind.

@@ -5,6 +5,7 @@ import Velorin
 MouseArea {
     id: button
     property string icon
+    property color iconColor: AppTheme.onSurfaceVariant
     implicitWidth: 40
     implicitHeight: 40
     hoverEnabled: true
@@ -18,7 +19,7 @@ MouseArea {
         anchors.centerIn: parent
         font.family: AppIcons.fontFamily
         font.pixelSize: 22
-        color: AppTheme.onSurfaceVariant
+        color: button.iconColor
         text: AppIcons.glyph(button.icon)
     }
 }

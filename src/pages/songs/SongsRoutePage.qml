@@ -12,12 +12,16 @@ Item {
     property var pageInfo: ({})
     property string pageKey
 
-    readonly property real headerHeight: 152
+    // A short window keeps more rows in view: the header folds to a smaller cover.
+    readonly property bool compactHeader: height > 0 && height < 640
+    readonly property real headerHeight: compactHeader ? 80 : 152
+    readonly property real coverSize: compactHeader ? 64 : 120
     readonly property real playBarHeight: 64
 
     SongListPageController {
         id: pageController
         pageInfo: page.pageInfo
+        headerHeight: page.headerHeight
     }
     readonly property var listController: pageController.controller
     readonly property var rows: pageController.source
@@ -25,7 +29,7 @@ Item {
     PageScaffold {
         anchors.fill: parent
         title: pageController.title
-        commandBarItems: [{ icon: "more_vert", label: pageController.moreText }]
+        commandBarItems: [{ icon: "more_vert", label: pageController.moreText, action: page.openListMenu }]
 
         ListView {
             id: list
@@ -33,7 +37,9 @@ Item {
             anchors.fill: parent
             clip: true
             model: page.rows
-            cacheBuffer: 600
+            // Two rows either side: enough for wheel scrolling, and a long jump builds only
+            // the rows it shows.
+            cacheBuffer: 128
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
             onContentYChanged: pageController.setScrollOffset(contentY - originY)
@@ -49,12 +55,12 @@ Item {
                         id: cover
                         x: 24
                         anchors.verticalCenter: parent.verticalCenter
-                        width: 120; height: 120; radius: 8
+                        width: page.coverSize; height: page.coverSize; radius: 8
                         color: AppTheme.surfaceVariant
                         Text {
                             anchors.centerIn: parent
                             font.family: AppIcons.fontFamily
-                            font.pixelSize: 56
+                            font.pixelSize: page.coverSize * 0.46
                             color: AppTheme.onSurfaceVariant
                             text: AppIcons.glyph("album")
                         }
@@ -78,8 +84,16 @@ Item {
                             text: pageController.pageSubTitle
                             textFormat: Text.PlainText
                             font.pixelSize: 14
-                            wrapMode: Text.Wrap; elide: Text.ElideRight; maximumLineCount: 2
+                            wrapMode: Text.Wrap; elide: Text.ElideRight; maximumLineCount: page.compactHeader ? 1 : 2
+                            visible: text.length > 0
                             color: AppTheme.onSurfaceVariant
+                        }
+                        AlbumRatingStars {
+                            visible: pageController.showRating
+                            value: pageController.ratingStars
+                            halfStars: pageController.halfStars
+                            busy: pageController.busy
+                            onChosen: v => pageController.rateAlbum(v)
                         }
                     }
                 }
@@ -94,7 +108,8 @@ Item {
                     TextField {
                         id: searchField
                         objectName: "searchField"
-                        anchors { left: parent.left; leftMargin: 24; right: parent.right; rightMargin: 24 }
+                        anchors { left: parent.left; leftMargin: 24; right: filterButton.visible ? filterButton.left : parent.right
+                                  rightMargin: filterButton.visible ? 8 : 24 }
                         height: 38
                         enabled: pageController.canSearch
                         placeholderText: pageController.searchPlaceholder
@@ -108,16 +123,59 @@ Item {
                         }
                         onTextEdited: pageController.setSearchText(text)
                     }
+                    SongListIconButton {
+                        id: filterButton
+                        objectName: "filterButton"
+                        visible: pageController.canFilter
+                        anchors { right: parent.right; rightMargin: 16; verticalCenter: searchField.verticalCenter }
+                        width: 38; height: 38
+                        icon: pageController.filterActive ? "filter_alt" : "filter_list"
+                        iconColor: pageController.filterActive ? AppTheme.primary : AppTheme.onSurfaceVariant
+                        onClicked: {
+                            filterMenu.items = pageController.filterMenu()
+                            filterMenu.popup(filterButton, 0, filterButton.height)
+                        }
+                    }
                 }
             }
 
-            delegate: SongListRowItem {
+            delegate: Loader {
+                id: rowLoader
+                required property int index
+                required property var kind
+                required property var title
+                required property var rowKey
+                required property var look
                 width: list.width
-                rowIndex: index
-                numberText: pageController.rowNumberText(index)
-                onTapped: {
-                    list.forceActiveFocus()   // the search field loses its focus
-                    pageController.tapRow(index)
+                height: item ? item.height : 64
+                sourceComponent: kind === "song" ? songRow : kind === "folder" ? folderRow : pendingRow
+
+                Component {
+                    id: songRow
+                    SongTile {
+                        objectName: "songRow_" + rowLoader.index
+                        look: rowLoader.look
+                        listIndex: rowLoader.index
+                        onTapped: {
+                            list.forceActiveFocus()   // the search field loses its focus
+                            pageController.tapRow(rowLoader.index)
+                        }
+                    }
+                }
+                Component {
+                    id: folderRow
+                    FolderTile {
+                        objectName: "folderRow_" + rowLoader.index
+                        folderId: rowLoader.rowKey || ""
+                        folderName: rowLoader.title || ""
+                        listIndex: rowLoader.index
+                        enabled: !(page.listController && page.listController.selectMode)
+                    }
+                }
+                // a row that is being read again
+                Component {
+                    id: pendingRow
+                    Item { height: 64 }
                 }
             }
 
@@ -217,6 +275,83 @@ Item {
                     flat: true
                     text: pageController.finishedText
                     onClicked: page.listController.toggleSelectMode(null)
+                }
+            }
+        }
+    }
+
+    function openListMenu() {
+        listMenu.items = pageController.listMenu()
+        // at the right edge under the command bar; the menu keeps itself inside the window
+        listMenu.popup(page, page.width - 16, 72)
+    }
+
+    // Pickers wait for their menu to close before they show.
+    Timer {
+        id: pickerDelay
+        interval: 200
+        property var show: null
+        onTriggered: if (show) show()
+    }
+    function showPicker(picker, choose) {
+        const result = PopupLayer.show(pickerSheet, { title: picker.title, options: picker.options })
+        result.completed.connect(function() {
+            if (result.hasValue)
+                choose(result.value)
+        })
+    }
+    Component {
+        id: pickerSheet
+        FilterSection {
+            onSelected: index => PopupLayer.hide(index)
+        }
+    }
+
+    Menu {
+        id: filterMenu
+        objectName: "filterMenu"
+        property var items: []
+        Repeater {
+            model: filterMenu.items
+            delegate: MenuItem {
+                required property var modelData
+                objectName: "filterMenuItem_" + modelData.action
+                text: modelData.label
+                enabled: modelData.enabled
+                onTriggered: {
+                    const action = modelData.action
+                    if (!modelData.picker) {
+                        pageController.chooseFilterMenu(action)
+                        return
+                    }
+                    pickerDelay.show = function() {
+                        page.showPicker(pageController.filterPicker(action),
+                                        index => pageController.choosePickerOption(action, index))
+                    }
+                    pickerDelay.restart()
+                }
+            }
+        }
+    }
+
+    Menu {
+        id: listMenu
+        objectName: "listMenu"
+        property var items: []
+        Repeater {
+            model: listMenu.items
+            delegate: MenuItem {
+                required property var modelData
+                objectName: "listMenuItem_" + modelData.key
+                text: modelData.label
+                enabled: modelData.enabled
+                onTriggered: {
+                    if (modelData.key !== "sort")
+                        return
+                    pickerDelay.show = function() {
+                        page.showPicker(pageController.sortPicker(), index => pageController.chooseSort(index))
+                    }
+                    pickerDelay.restart()
                 }
             }
         }

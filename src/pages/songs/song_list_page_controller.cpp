@@ -1,10 +1,21 @@
 #include "pages/songs/song_list_page_controller.h"
 
+#include "app/song_actions/run_server_action.h"
+#include "base/app_events.h"
+#include "base/exception_text.h"
 #include "base/logging.h"
+#include "base/network_state.h"
 #include "base/task.h"
+#include "components/rows/song_tiles.h"
 #include "model/app_localizations.h"
 #include "player/player_service.h"
+#include "player/queue/library_item_changed_event.h"
+#include "server/data/album_data.h"
+#include "server/music_service_manager.h"
 #include "settings/global_settings.h"
+
+#include <QDate>
+#include <QPointer>
 
 namespace velorin {
 
@@ -28,6 +39,26 @@ SongListPageEnvironment SongListPageEnvironment::programDefaults()
         spawn(playListFrom(controller, row), QStringLiteral("play song list"));
     };
     env.fetcher = fetchSongListPage;
+    env.sortTypes = []() -> SortTypeSettings& { return GlobalSettings::instance().sortType; };
+    env.saveSortTypes = [] { GlobalSettings::instance().saveSortTypeSettings(); };
+    env.currentYear = [] { return QDate::currentDate().year(); };
+    env.tileContext = [] { return SongTiles::contextFromMap({}); };
+    env.albumDetail = [](QString albumId, bool force) -> QCoro::Task<std::optional<AlbumRow>> {
+        const std::shared_ptr<MusicService> server = musicServiceManager().currentMusicServer();
+        if (!server)
+            co_return std::nullopt;
+        co_return co_await albumDetailExt(server, albumId, force);
+    };
+    env.rateAlbum = [](QString albumItemId, int rating) -> QCoro::Task<bool> {
+        const std::shared_ptr<MusicService> server = musicServiceManager().currentMusicServer();
+        if (!server)
+            co_return false;
+        co_return co_await runServerAction([server, albumItemId, rating]() -> QCoro::Task<> {
+            RatingTarget target;
+            target.albumId = albumItemId;
+            co_await server->setRating(rating, target);
+        });
+    };
     // The first rows are due within 100 ms of the route push; the database answers off the UI thread.
     env.firstLoadDelayMs = 0;
     return env;
@@ -42,6 +73,10 @@ SongListPageController::SongListPageController(QObject* parent)
     m_playerPlaying = connect(&player, &PlayerService::playingChanged, this, [this](bool playing) {
         if (source())
             source()->setPlaying(playing);
+    });
+    connect(&NetworkState::instance(), &NetworkState::offlineModeChanged, this, [this] {
+        if (source() && m_env.tileContext)
+            source()->setTileContext(m_env.tileContext());
     });
 }
 
@@ -74,13 +109,20 @@ void SongListPageController::build()
     m_controller = new SongListController(m_pageInfo, playModeForList(m_env.playModes(), m_pageInfo.type),
                                           std::nullopt, m_env.fetcher, appEventBus(), this, m_env.firstLoadDelayMs);
     SongListSource* rows = m_controller->source();
+    if (m_env.tileContext)
+        rows->setTileContext(m_env.tileContext());
     connect(rows, &SongListSource::totalChanged, this, &SongListPageController::countChanged);
     connect(rows, &SongListSource::countChanged, this, &SongListPageController::countChanged);
     connect(rows, &SongListSource::pageSubTitleChanged, this, &SongListPageController::subTitleChanged);
     refreshCurrentSong();
+    m_album.reset();
+    if (m_pageInfo.type == QLatin1String("album"))
+        spawn(loadAlbum(false), QStringLiteral("album of the song list"));
     emit pageInfoChanged();
     emit playModeChanged();
     emit countChanged();
+    emit filterChanged();
+    emit albumChanged();
 }
 
 QString SongListPageController::pageSubTitle() const
@@ -99,9 +141,19 @@ QString SongListPageController::headerTitle(const PageInfo& pageInfo, bool scrol
 
 QString SongListPageController::title() const { return headerTitle(m_pageInfo, m_headerScrolledAway); }
 
+void SongListPageController::setHeaderHeight(qreal height)
+{
+    if (height <= 0 || qFuzzyCompare(height, m_headerHeight))
+        return;
+    m_headerHeight = height;
+    emit headerHeightChanged();
+    setScrollOffset(m_scrollOffset);
+}
+
 void SongListPageController::setScrollOffset(qreal offset)
 {
-    const bool away = offset >= kHeaderHeight;
+    m_scrollOffset = offset;
+    const bool away = offset >= m_headerHeight;
     if (away != m_headerScrolledAway) {
         m_headerScrolledAway = away;
         emit headerScrolledAwayChanged();
@@ -236,6 +288,208 @@ void SongListPageController::refreshCurrentSong()
         return;
     source()->setCurrentSongKey(m_env.queueId() == m_controller->sourceKey() ? m_env.currentSongKey() : QString());
     emit queueChanged();
+}
+
+// ---- filter and sort ----
+
+bool SongListPageController::filterActive() const { return source() && source()->filter.has_value(); }
+
+QVariantList SongListPageController::filterMenu() const
+{
+    QVariantList items;
+    for (const FilterMenuItem& item : filterMenuItems(m_env.server(), m_pageInfo.type, source() ? source()->filter : std::nullopt)) {
+        const bool picker = item.action == FilterMenuAction::ratingPicker || item.action == FilterMenuAction::decadePicker
+                         || item.action == FilterMenuAction::fileTypePicker;
+        items << QVariantMap{{QStringLiteral("label"), item.label},
+                             {QStringLiteral("enabled"), item.enabled},
+                             {QStringLiteral("action"), int(item.action)},
+                             {QStringLiteral("picker"), picker}};
+    }
+    return items;
+}
+
+void SongListPageController::chooseFilterMenu(int action)
+{
+    switch (FilterMenuAction(action)) {
+    case FilterMenuAction::favorite: applyFilter(FilterItem{FilterType::favorite, true}); break;
+    case FilterMenuAction::multipleVersions: applyFilter(FilterItem{FilterType::multipleVersions, true}); break;
+    case FilterMenuAction::clear: applyFilter(std::nullopt); break;
+    default: break;   // the pickers choose their filter
+    }
+}
+
+namespace {
+
+QVariantMap pickerMap(const QString& title, const QList<FilterOption>& options)
+{
+    QVariantList list;
+    for (const FilterOption& option : options)
+        list << QVariantMap{{QStringLiteral("label"), option.label},
+                            {QStringLiteral("mark"), option.ticked ? QStringLiteral("check") : QString()},
+                            {QStringLiteral("value"), option.value}};
+    return {{QStringLiteral("title"), title}, {QStringLiteral("options"), list}};
+}
+
+} // namespace
+
+QVariantMap SongListPageController::filterPicker(int action) const
+{
+    const std::optional<FilterItem> active = source() ? source()->filter : std::nullopt;
+    const AppLocalizations& texts = appLocalizations();
+    switch (FilterMenuAction(action)) {
+    case FilterMenuAction::ratingPicker:
+        return pickerMap(texts.pick(QStringLiteral("Filter by Rating"), QStringLiteral("按评分筛选")), ratingOptions(active));
+    case FilterMenuAction::decadePicker:
+        return pickerMap(texts.pick(QStringLiteral("Filter by Decade"), QStringLiteral("按年代筛选")),
+                         decadeOptions(m_env.currentYear ? m_env.currentYear() : QDate::currentDate().year(), active));
+    case FilterMenuAction::fileTypePicker:
+        return pickerMap(texts.pick(QStringLiteral("Filter by File Type"), QStringLiteral("按文件类型筛选")),
+                         fileTypeOptions(active));
+    default: return {};
+    }
+}
+
+void SongListPageController::choosePickerOption(int action, int index)
+{
+    const QVariantList options = filterPicker(action).value(QStringLiteral("options")).toList();
+    if (index < 0 || index >= options.size())
+        return;
+    const QVariant value = options.at(index).toMap().value(QStringLiteral("value"));
+    switch (FilterMenuAction(action)) {
+    case FilterMenuAction::ratingPicker: applyFilter(ratingFilter(index)); break;
+    case FilterMenuAction::decadePicker: applyFilter(decadeFilter(value.toInt())); break;
+    case FilterMenuAction::fileTypePicker: applyFilter(fileTypeFilter(value.toString())); break;
+    default: break;
+    }
+}
+
+void SongListPageController::applyFilter(std::optional<FilterItem> filter)
+{
+    if (!source())
+        return;
+    source()->filter = std::move(filter);   // the keyword stays
+    source()->reloadFirstPage();
+    emit filterChanged();
+}
+
+QVariantList SongListPageController::listMenu() const
+{
+    // The list's other commands (refresh, downloads, playlist file and playlist edits) join here.
+    return {QVariantMap{{QStringLiteral("key"), QStringLiteral("sort")},
+                        {QStringLiteral("label"), appLocalizations().pick(QStringLiteral("Sort Method"), QStringLiteral("排序方式"))},
+                        {QStringLiteral("enabled"), canSortList(m_env.server(), m_pageInfo.type)}}};
+}
+
+QVariantMap SongListPageController::sortPicker() const
+{
+    const std::optional<ListServer> server = m_env.server();
+    const std::optional<MusicServerType> kind = server ? std::optional(server->kind) : std::nullopt;
+    return pickerMap(sortPickerTitle(), sortOptions(kind, m_pageInfo.type, currentSort()));
+}
+
+std::optional<SortType> SongListPageController::currentSort() const
+{
+    return m_env.sortTypes ? currentSortOfList(m_env.sortTypes(), m_pageInfo.type) : std::nullopt;
+}
+
+void SongListPageController::chooseSort(int index)
+{
+    const QVariantList options = sortPicker().value(QStringLiteral("options")).toList();
+    if (index < 0 || index >= options.size())
+        return;
+    const auto sort = enumFromIndex<SortType>(options.at(index).toMap().value(QStringLiteral("value")).toLongLong());
+    if (sort == currentSort())
+        return;
+    if (m_env.sortTypes && storeSortOfList(m_env.sortTypes(), m_pageInfo.type, sort) && m_env.saveSortTypes)
+        m_env.saveSortTypes();
+    if (source())
+        source()->reloadFirstPage();
+}
+
+// ---- album rating ----
+
+int SongListPageController::ratingScaleOfServer() const
+{
+    const std::optional<ListServer> server = m_env.server();
+    return server ? int(ratingScale(enumName(server->kind))) : 5;
+}
+
+bool SongListPageController::showRating() const
+{
+    const std::optional<ListServer> server = m_env.server();
+    return m_album && server
+        && (server->kind == MusicServerType::subsonic || server->kind == MusicServerType::navidrome
+            || server->kind == MusicServerType::plex);
+}
+
+double SongListPageController::ratingStars() const
+{
+    if (!m_album)
+        return 0;
+    return ratingScaleOfServer() == 10 ? m_album->rating / 2 : m_album->rating;
+}
+
+bool SongListPageController::halfStars() const { return ratingScaleOfServer() == 10; }
+
+void SongListPageController::rateAlbum(double stars) { spawn(rateAlbumTask(stars), QStringLiteral("album rating")); }
+
+QCoro::Task<> SongListPageController::rateAlbumTask(double stars)
+{
+    if (!m_album || !m_env.server() || m_busy || !m_env.rateAlbum)
+        co_return;
+    QPointer<SongListPageController> self(this);
+    const int value = int(ratingScaleOfServer() == 10 ? stars * 2 : stars);
+    const double before = m_album->rating;
+    const QString albumId = m_album->id;
+    m_busy = true;
+    m_album->rating = value;
+    emit albumChanged();
+
+    bool done = false;
+    std::optional<AlbumRow> fresh;
+    std::exception_ptr failure;
+    try {
+        done = co_await m_env.rateAlbum(albumId, value);
+        if (done && self && m_env.albumDetail)
+            fresh = co_await m_env.albumDetail(albumId, true);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        logError(QStringLiteral("评分失败：") + exceptionText(failure));
+    m_busy = false;
+    if (done && fresh) {
+        m_album = fresh;
+        emit albumChanged();
+        LibraryItemChangedEvent changed;
+        changed.album = *fresh;
+        appEventBus().fire(std::move(changed));
+        co_return;
+    }
+    // A refused rating must not look taken.
+    if (m_album && !done)
+        m_album->rating = before;
+    emit albumChanged();
+}
+
+QCoro::Task<> SongListPageController::loadAlbum(bool force)
+{
+    if (!m_env.albumDetail || m_pageInfo.id.isEmpty())
+        co_return;
+    QPointer<SongListPageController> self(this);
+    const quint64 request = ++m_albumRequest;
+    std::optional<AlbumRow> album;
+    try {
+        album = co_await m_env.albumDetail(m_pageInfo.id, force);
+    } catch (...) {
+        logError(QStringLiteral("专辑详情加载失败: ") + exceptionText(std::current_exception()));
+    }
+    if (!self || request != m_albumRequest || !album)
+        co_return;
+    m_album = album;
+    emit albumChanged();
 }
 
 } // namespace velorin

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "components/rows/song_tile_look.h"
+#include "database/album_row.h"
+#include "pages/lists/list_filters.h"
 #include "pages/lists/list_rules.h"
 #include "pages/lists/play_list.h"
 #include "pages/lists/song_list_controller.h"
@@ -23,6 +26,15 @@ struct SongListPageEnvironment {
     std::function<void(SongListController&, std::optional<int>)> play;
     SongPageFetcher fetcher;
     int firstLoadDelayMs = 200;
+    std::function<SortTypeSettings&()> sortTypes;
+    std::function<void()> saveSortTypes;
+    std::function<int()> currentYear;
+    // Offline, TV and power-save mode as the rows show them.
+    std::function<SongTileContext()> tileContext;
+    // The album of an album list (asking the server when forced); none when it is not there.
+    std::function<QCoro::Task<std::optional<AlbumRow>>(QString albumId, bool force)> albumDetail;
+    // Sends an album rating on the server's own scale; answers whether the server took it.
+    std::function<QCoro::Task<bool>(QString albumItemId, int rating)> rateAlbum;
 
     static SongListPageEnvironment programDefaults();
 };
@@ -51,6 +63,13 @@ class SongListPageController : public QObject {
     Q_PROPERTY(QString selectAllText READ selectAllText CONSTANT)
     Q_PROPERTY(QString finishedText READ finishedText CONSTANT)
     Q_PROPERTY(QString moreText READ moreText CONSTANT)
+    // The list header's height; the title switches once it has scrolled away.
+    Q_PROPERTY(qreal headerHeight READ headerHeight WRITE setHeaderHeight NOTIFY headerHeightChanged)
+    Q_PROPERTY(bool filterActive READ filterActive NOTIFY filterChanged)
+    Q_PROPERTY(bool showRating READ showRating NOTIFY albumChanged)
+    Q_PROPERTY(double ratingStars READ ratingStars NOTIFY albumChanged)
+    Q_PROPERTY(bool halfStars READ halfStars NOTIFY albumChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY albumChanged)
 public:
     // The header's height: the title switches to the list's own once it has scrolled away.
     static constexpr qreal kHeaderHeight = 152;
@@ -88,6 +107,9 @@ public:
     static QString finishedText();
     static QString moreText();
 
+    qreal headerHeight() const { return m_headerHeight; }
+    void setHeaderHeight(qreal height);
+
     // The outer scroll position, from the view.
     Q_INVOKABLE void setScrollOffset(qreal offset);
     // Row labels from 1: 999, 1.0k, 1.5m.
@@ -105,6 +127,34 @@ public:
     // The player's queue or current song changed.
     Q_INVOKABLE void refreshCurrentSong();
 
+    // ---- filter and sort ----
+    bool filterActive() const;
+    // The filter button's menu: { label, enabled, action, picker } in order.
+    Q_INVOKABLE QVariantList filterMenu() const;
+    // A menu item without a picker sets or clears the filter at once.
+    Q_INVOKABLE void chooseFilterMenu(int action);
+    // The picker of a menu item: { title, options: [{ label, mark, value }] }; empty for others.
+    Q_INVOKABLE QVariantMap filterPicker(int action) const;
+    Q_INVOKABLE void choosePickerOption(int action, int index);
+    // The "More" menu: { key, label, enabled }.
+    Q_INVOKABLE QVariantList listMenu() const;
+    Q_INVOKABLE QVariantMap sortPicker() const;
+    // Stores the chosen order for the list kind and reloads; the order in force changes nothing.
+    Q_INVOKABLE void chooseSort(int index);
+
+    // ---- album rating ----
+    const std::optional<AlbumRow>& album() const { return m_album; }
+    // Stars under the title: album lists whose album is loaded, on Subsonic, Navidrome and Plex.
+    bool showRating() const;
+    double ratingStars() const;
+    // Ten-point servers take half stars.
+    bool halfStars() const;
+    bool busy() const { return m_busy; }
+    // Sends the chosen stars; the stars show the choice at once and come back if it fails.
+    Q_INVOKABLE void rateAlbum(double stars);
+    QCoro::Task<> rateAlbumTask(double stars);
+    QCoro::Task<> loadAlbum(bool force);
+
 signals:
     void pageInfoChanged();
     void subTitleChanged();
@@ -112,19 +162,30 @@ signals:
     void playModeChanged();
     void countChanged();
     void queueChanged();
+    void filterChanged();
+    void albumChanged();
+    void headerHeightChanged();
 
 private:
     void build();
     void applyKeyword();
+    void applyFilter(std::optional<FilterItem> filter);
+    int ratingScaleOfServer() const;
+    std::optional<SortType> currentSort() const;
 
     PageInfo m_pageInfo;
     SongListPageEnvironment m_env;
     SongListController* m_controller = nullptr;
     bool m_headerScrolledAway = false;
+    qreal m_headerHeight = kHeaderHeight;
+    qreal m_scrollOffset = 0;
     QString m_searchText;
     QTimer m_searchDebounce;
     QMetaObject::Connection m_playerItem;
     QMetaObject::Connection m_playerPlaying;
+    std::optional<AlbumRow> m_album;
+    bool m_busy = false;
+    quint64 m_albumRequest = 0;   // a newer album request drops the answers of older ones
 };
 
 } // namespace velorin
