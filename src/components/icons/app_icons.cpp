@@ -95,9 +95,6 @@ constexpr IconEntry iconTable[] = {
     {"reorder", 0xe8fe},
     {"block", 0xe14b},
     {"arrow_right", 0xe5df},
-    // albums page
-    {"sort", 0xe164},
-    {"filter_alt", 0xef4f},
 };
 
 } // namespace
