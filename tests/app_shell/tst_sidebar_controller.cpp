@@ -160,6 +160,17 @@ private slots:
         QCOMPARE(s.router.depth(), 4);
         QCOMPARE(s.topPageInfo().type, QStringLiteral("all_music"));
 
+        // An album's songs mark "Songs", yet the click still opens the whole list.
+        s.router.push(AppRouter::locationOf(QStringLiteral("/songs"),
+                                            PageInfo{QStringLiteral("album"), QStringLiteral("One"), QString(),
+                                                     QStringLiteral("al1"), false}.toJson()));
+        s.settle();
+        QCOMPARE(s.controller.selectedSidebarIndex(), 1);
+        s.controller.activate(1);
+        s.settle();
+        QCOMPARE(s.router.depth(), 6);
+        QCOMPARE(s.topPageInfo().type, QStringLiteral("all_music"));
+
         s.controller.activate(4);
         s.settle();
         QCOMPARE(s.topPageInfo(), (PageInfo{QStringLiteral("folder"), QStringLiteral("根目录"), QString(), QString(), false}));

@@ -144,10 +144,18 @@ QString JourneyRun::barText(const char* objectName) const
 QStringList JourneyRun::visibleSongTitles() const
 {
     QStringList titles;
-    for (QQuickItem* title : m_program->driver.findAll(QStringLiteral("rowTitle"), true))
+    for (QQuickItem* title : m_program->driver.findAll(QStringLiteral("songTileTitle"), true))
         if (visibleInWindow(title))
             titles << textOf(title);
     return titles;
+}
+
+QQuickItem* JourneyRun::visibleSongTitle(const QString& text) const
+{
+    for (QQuickItem* title : m_program->driver.findAll(QStringLiteral("songTileTitle"), true))
+        if (visibleInWindow(title) && textOf(title) == text)
+            return title;
+    return nullptr;
 }
 
 QQuickItem* JourneyRun::visibleText(const QString& text) const
@@ -295,7 +303,7 @@ void JourneyRun::openAlbumsAndAnAlbum()
     d.pointAndClick(card);
     QVERIFY2(waitUntil([&] {
                  return std::all_of(m_server.albumSongs.cbegin(), m_server.albumSongs.cend(),
-                                    [&](const QString& title) { return visibleText(title) != nullptr; });
+                                    [&](const QString& title) { return visibleSongTitle(title) != nullptr; });
              }, 10000),
              "the album page does not list its songs");
     shot(QStringLiteral("07-album"));
@@ -324,7 +332,8 @@ void JourneyRun::playByClickingARow()
     WindowDriver& d = m_program->driver;
     JOURNEY_STEP(openSongs(10000));
     m_played = m_server.titles.value(1);
-    QQuickItem* title = visibleText(m_played);
+    // the row, not the search box that may still hold the same words
+    QQuickItem* title = visibleSongTitle(m_played);
     QVERIFY(title);
     d.pointAndClick(title);
 
@@ -384,9 +393,13 @@ void JourneyRun::openNowPlaying()
         QQuickItem* background = d.get(QStringLiteral("nowPlayingBackground"));
         QVERIFY(background);
         QQuickItem* picture = nullptr;
-        for (QQuickItem* child : background->childItems())
-            if (child->property("paintedWidth").isValid())
-                picture = child;
+        QList<QQuickItem*> below = background->childItems();
+        while (!below.isEmpty() && !picture) {
+            QQuickItem* item = below.takeFirst();
+            if (item->property("paintedWidth").isValid() && item->property("status").isValid())
+                picture = item;
+            below << item->childItems();
+        }
         QVERIFY(picture);
         QVERIFY2(waitUntil([&] { return picture->property("status").toInt() == 1; }, 10000), "no cover behind the page");
         QVERIFY2(picture->property("paintedWidth").toReal() >= background->width() - 1

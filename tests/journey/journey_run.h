@@ -50,6 +50,7 @@ private:
     QString barText(const char* objectName) const;
     QStringList visibleSongTitles() const;
     QQuickItem* visibleText(const QString& text) const;
+    QQuickItem* visibleSongTitle(const QString& text) const;
 
     QString m_folder;
     JourneyServer m_server;

@@ -66,6 +66,8 @@ private slots:
         const QString embySize = "/Images/Primary?maxHeight=600&maxWidth=600";
         QTest::newRow("jellyfin ignores the cover-art id")
             << false << "al1" << "al9" << QStringList{"Items/al1" + jellyfinSize};
+        QTest::newRow("jellyfin without item id asks nothing") << false << "" << "al9" << QStringList{};
+        QTest::newRow("emby without any id asks nothing") << true << "" << "" << QStringList{};
         QTest::newRow("emby item then cover art")
             << true << "s1" << "al1" << QStringList{"Items/s1" + embySize, "Items/al1" + embySize};
         QTest::newRow("emby same ids") << true << "al1" << "al1" << QStringList{"Items/al1" + embySize};

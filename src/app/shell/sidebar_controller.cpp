@@ -163,6 +163,16 @@ int SidebarController::selectedSidebarIndex() const
     return -1;
 }
 
+bool SidebarController::showsEntryList(int position) const
+{
+    if (selectedSidebarIndex() != position)
+        return false;
+    // An album's or an artist's songs mark "Songs" too, but they are not its list: the click opens it.
+    if (position == 1 && routeName() == QStringLiteral("songs"))
+        return m_currentRoute->arguments.value(QStringLiteral("type")).toString() == QLatin1String("all_music");
+    return true;
+}
+
 bool SidebarController::requireServer()
 {
     if (server())
@@ -184,7 +194,7 @@ void SidebarController::activate(int position)
         activatePlaylist(position);
         return;
     }
-    if (position == kPlaylistsExpander || !requireServer() || selectedSidebarIndex() == position)
+    if (position == kPlaylistsExpander || !requireServer() || showsEntryList(position))
         return;
     switch (position) {
     case 0:

@@ -97,6 +97,8 @@ private:
     void pushSongs(const QString& type, const QString& title, const QString& subTitle = {}, const QString& id = {},
                    bool smart = false);
     void activatePlaylist(int position);
+    // The click on `position` would open the list already shown.
+    bool showsEntryList(int position) const;
     std::shared_ptr<ServerConfig> server() const;
     PlayerSettings& playerSettings() const;
     bool allPlaylistsShown() const;

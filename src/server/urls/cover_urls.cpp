@@ -107,6 +107,9 @@ QStringList coverUrlFor(MusicService& client, const QString& itemId, const QStri
     case MusicServerType::navidrome:
         return {navidromeCoverUrl(base, credentials, itemId)};
     case MusicServerType::jellyfin:
+        // no item, no picture: "Items//Images/Primary" is a request the server can only refuse
+        if (itemId.isEmpty())
+            return {};
         return {jellyfinCoverUrl(base, itemId)};
     case MusicServerType::emby:
         return embyCoverUrls(base, itemId, coverArtId);
