@@ -221,8 +221,12 @@ int main(int argc, char** argv)
     SignInModel model;
     model.serverType = serverType;
     SignInArgs signInArgs;
-    signInArgs.address = address;
-    signInArgs.addressOrId = address;
+    // Plex is reached through the account's server list alone: an address of another server would
+    // join its hosts and could win the host race.
+    if (!plex) {
+        signInArgs.address = address;
+        signInArgs.addressOrId = address;
+    }
     signInArgs.username = user;
     signInArgs.password = password;
     runTask(signIn(model, signInArgs), 30000);
