@@ -5,11 +5,74 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <vector>
+
 namespace velorin {
 
 namespace {
 
 constexpr qint64 kMaxEpochMs = 8'640'000'000'000'000LL;
+constexpr qint64 kDayMs = 24 * 3600 * 1000;
+
+// The system's time zone and the instants where its offset changes, looked up once. Qt's local
+// time asks libc for every value, and libc checks /etc/localtime again on each call: a library
+// holds hundreds of thousands of dates.
+struct SystemZone {
+    QTimeZone zone;
+    std::vector<qint64> changesMs; // sorted
+    // The span the list is known for: the zone data lists the changes up to 2037.
+    qint64 knownFromMs = 0;
+    qint64 knownToMs = 0;
+
+    // Within a day of an offset change (a skipped or repeated hour) libc may settle a wall time
+    // on another instant than the zone does.
+    bool nearAChange(qint64 ms) const
+    {
+        if (ms < knownFromMs + kDayMs || ms > knownToMs - kDayMs)
+            return true;
+        const auto next = std::lower_bound(changesMs.cbegin(), changesMs.cend(), ms - kDayMs);
+        return next != changesMs.cend() && *next <= ms + kDayMs;
+    }
+};
+
+const SystemZone& systemZone()
+{
+    static const SystemZone zone = [] {
+        SystemZone z;
+        z.zone = QTimeZone::systemTimeZone();
+        const QDateTime from(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC);
+        const QDateTime to(QDate(2038, 1, 1), QTime(0, 0), Qt::UTC);
+        z.knownFromMs = from.toMSecsSinceEpoch();
+        z.knownToMs = to.toMSecsSinceEpoch();
+        if (z.zone.isValid()) {
+            for (const QTimeZone::OffsetData& change : z.zone.transitions(from, to))
+                z.changesMs.push_back(change.atUtc.toMSecsSinceEpoch());
+            std::sort(z.changesMs.begin(), z.changesMs.end());
+        }
+        return z;
+    }();
+    return zone;
+}
+
+QDateTime toLocalZone(const QDateTime& value)
+{
+    const QTimeZone& zone = systemZone().zone;
+    return zone.isValid() ? value.toTimeZone(zone) : value.toLocalTime();
+}
+
+// A wall-clock time without a zone, read as local time. Near an offset change libc decides, as
+// it always has, so that stored texts keep meaning the same instants.
+QDateTime localWallTime(const QDate& date, const QTime& time)
+{
+    const SystemZone& system = systemZone();
+    if (system.zone.isValid()) {
+        const QDateTime value(date, time, system.zone);
+        if (value.isValid() && !system.nearAChange(value.toMSecsSinceEpoch()))
+            return value;
+    }
+    return toLocalZone(QDateTime(date, time, Qt::LocalTime));
+}
 
 // The value parsed from its parts, as both parsers below read them.
 std::optional<QDateTime> assemble(const QDate& date, const QTime& time, bool hasZone, int offsetSeconds)
@@ -17,7 +80,7 @@ std::optional<QDateTime> assemble(const QDate& date, const QTime& time, bool has
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
     if (!hasZone) {
-        QDateTime local(date, time, Qt::LocalTime);
+        QDateTime local = localWallTime(date, time);
         return local.isValid() ? std::optional(local) : std::nullopt;
     }
     QDateTime utc(date, time, Qt::UTC);
@@ -151,7 +214,7 @@ std::optional<QDateTime> parseDateTimeOrNull(const std::optional<QString>& text)
 {
     auto parsed = parseIso(text);
     if (parsed)
-        return parsed->toLocalTime();
+        return toLocalZone(*parsed);
     return std::nullopt;
 }
 
@@ -173,7 +236,7 @@ std::optional<QDateTime> epochSecondsToDateTime(const std::optional<QString>& te
         throw ReadError(QStringLiteral("Invalid radix-10 number: ") + text->left(64));
     if (seconds > kMaxEpochMs / 1000 || seconds < -kMaxEpochMs / 1000)
         throw ReadError(QStringLiteral("DateTime is outside valid range: ") + QString::number(seconds));
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toLocalTime();
+    return toLocalZone(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC));
 }
 
 QString formatDatePattern(const QDateTime& value, const QString& pattern)

@@ -7,7 +7,9 @@
 #include "database/song_row.h"
 
 #include "db_fixture.h"
+#include "support/local_time.h"
 
+#include <QTimeZone>
 #include <QtTest>
 
 using namespace velorin;
@@ -83,7 +85,7 @@ private slots:
         QCOMPARE(back.albumArtists, QStringList{});
         QCOMPARE(back.artistIds, (QStringList{"1", "2"}));
         QCOMPARE(back.starred->toUTC(), song.starred->toUTC());
-        QCOMPARE(back.starred->timeSpec(), Qt::LocalTime);
+        QVERIFY(test::isLocalTime(*back.starred));
         // Recomputed on read: padded title, artists joined with "/".
         QCOMPARE(*back.titleAlpha, QString("track 0000000002"));
         QCOMPARE(*back.artistAlpha, QString("a/b"));
@@ -159,6 +161,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("utc") << QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 6), Qt::UTC) << "2024-01-02T03:04:05.006Z";
         QTest::newRow("local") << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 0), Qt::LocalTime) << "1999-12-31T23:59:00.000";
+        // Dates read from the servers and the database are held in the system zone.
+        QTest::newRow("system zone") << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 0), QTimeZone::systemTimeZone())
+                                     << "1999-12-31T23:59:00.000";
         QTest::newRow("far") << QDateTime(QDate(12345, 1, 1), QTime(0, 0), Qt::UTC) << "+012345-01-01T00:00:00.000Z";
     }
 

@@ -369,9 +369,9 @@ void JourneyRun::pauseFromThePlayerBar()
              "no play/pause button on the player bar");
     shot(QStringLiteral("10-controls"));
     d.pointAndClick(button);
-    // The pause fades the sound out first, one timer step per volume level; on a machine busy with
-    // a whole test suite those steps can add up to several seconds.
-    QVERIFY2(waitUntil([&] { return !player->property("playing").toBool(); }, 30000), "still playing");
+    // The pause fades the sound out first: 100 ms to settle and at most 350 ms of fade, measured
+    // on the clock however late its ticks come; the rest is slack for a busy machine.
+    QVERIFY2(waitUntil([&] { return !player->property("playing").toBool(); }, 10000), "still playing");
     // the last position report of the stream may still arrive
     processEvents(500);
     const QString stopped = barText("timeLine");

@@ -1,14 +1,28 @@
 #include "model/date_helpers.h"
 #include "model/read_error.h"
+#include "model/text_form.h"
 #include "model/text_helpers.h"
+#include "support/local_time.h"
 
+#include <QTimeZone>
 #include <QtTest>
 
+#include <ctime>
+
 using namespace velorin;
+
+constexpr char kZone[] = "America/New_York";
 
 class TestDateHelpers : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // A zone with summer time, whatever the machine's: the cases below sit on its changes.
+        qputenv("TZ", kZone);
+        tzset();
+    }
+
     void patterns_data()
     {
         QTest::addColumn<QDateTime>("value");
@@ -70,10 +84,53 @@ private slots:
         QCOMPARE(utc.has_value(), instant.isValid());
         if (!instant.isValid())
             return;
-        QCOMPARE(local->timeSpec(), Qt::LocalTime);
+        QVERIFY(test::isLocalTime(*local));
         QCOMPARE(utc->timeSpec(), Qt::UTC);
         QCOMPARE(local->toMSecsSinceEpoch(), instant.toMSecsSinceEpoch());
         QCOMPARE(utc->toMSecsSinceEpoch(), instant.toMSecsSinceEpoch());
+    }
+
+    // Local values read as Qt's local time reads them: the same instant, wall time and stored text,
+    // also where the clocks change (a wall time in the repeated hour could mean either instant).
+    void localTimeAsLibcReadsIt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("epochSeconds");
+        QTest::addColumn<QDateTime>("expected");
+        auto local = [](int y, int mo, int d, int h, int mi) { return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::LocalTime); };
+        auto fromUtc = [](int y, int mo, int d, int h, int mi) { return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC).toLocalTime(); };
+        QTest::newRow("winter") << "2024-01-15T08:00:00.000" << false << local(2024, 1, 15, 8, 0);
+        QTest::newRow("summer") << "2024-07-15 08:00:00" << false << local(2024, 7, 15, 8, 0);
+        QTest::newRow("repeated hour") << "2024-11-03T01:30:00.000" << false << local(2024, 11, 3, 1, 30);
+        QTest::newRow("repeated hour in 1970") << "1970-10-25T01:30:00" << false << local(1970, 10, 25, 1, 30);
+        QTest::newRow("the day before the change") << "2024-11-02T01:30:00" << false << local(2024, 11, 2, 1, 30);
+        // invalid: no such time, so absent as before
+        QTest::newRow("skipped hour") << "2024-03-10T02:30:00" << false << local(2024, 3, 10, 2, 30);
+        QTest::newRow("after the skipped hour") << "2024-03-10T03:30:00" << false << local(2024, 3, 10, 3, 30);
+        QTest::newRow("date on a change day") << "2024-03-10" << false << local(2024, 3, 10, 0, 0);
+        QTest::newRow("far ahead") << "2100-07-01T12:00:00" << false << local(2100, 7, 1, 12, 0);
+        QTest::newRow("utc, first pass of the hour") << "2024-11-03T05:30:00Z" << false << fromUtc(2024, 11, 3, 5, 30);
+        QTest::newRow("utc, second pass of the hour") << "2024-11-03T06:30:00Z" << false << fromUtc(2024, 11, 3, 6, 30);
+        QTest::newRow("offset in summer") << "2024-07-15T08:00:00+02:00" << false << fromUtc(2024, 7, 15, 6, 0);
+        QTest::newRow("epoch, second pass of the hour") << "1730615400" << true << fromUtc(2024, 11, 3, 6, 30);
+        QTest::newRow("epoch zero") << "0" << true << fromUtc(1970, 1, 1, 0, 0);
+    }
+    void localTimeAsLibcReadsIt()
+    {
+        if (!QTimeZone(kZone).isValid())
+            QSKIP("no time-zone data on this machine");
+        QFETCH(QString, text);
+        QFETCH(bool, epochSeconds);
+        QFETCH(QDateTime, expected);
+        const auto value = epochSeconds ? epochSecondsToDateTime(text) : parseDateTimeOrNull(text);
+        QCOMPARE(value.has_value(), expected.isValid());
+        if (!value)
+            return;
+        QVERIFY(test::isLocalTime(*value));
+        QCOMPARE(value->toMSecsSinceEpoch(), expected.toMSecsSinceEpoch());
+        QCOMPARE(value->date(), expected.date());
+        QCOMPARE(value->time(), expected.time());
+        QCOMPARE(formatDateTimeIso(*value), formatDateTimeIso(expected));
     }
 
     void absentTextParsesToAbsent()
@@ -86,7 +143,7 @@ private slots:
     {
         const auto epoch = epochSecondsToDateTime(QString("0"));
         QVERIFY(epoch);
-        QCOMPARE(epoch->timeSpec(), Qt::LocalTime);
+        QVERIFY(test::isLocalTime(*epoch));
         QCOMPARE(epoch->toMSecsSinceEpoch(), 0);
         QCOMPARE(epochSecondsToDateTime(QString("1700000000"))->toSecsSinceEpoch(), 1700000000);
         QVERIFY(!epochSecondsToDateTime(QString()));

@@ -1,5 +1,6 @@
 #include "model/navidrome_readers.h"
 #include "model/read_error.h"
+#include "support/local_time.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -65,7 +66,7 @@ private slots:
         o["rgTrackPeak"] = "loud";
         o["lyrics"] = R"([{"line":[{"start":83456,"value":"v"}]}])";
         const Song rich = parseNavidromeSong(o, "N");
-        QCOMPARE(rich.createTime->timeSpec(), Qt::LocalTime);
+        QVERIFY(test::isLocalTime(*rich.createTime));
         QCOMPARE(rich.starred->toUTC(), QDateTime(QDate(2024, 1, 1), QTime(10, 0), Qt::UTC));
         QCOMPARE(rich.trackGain, -7.5);
         QCOMPARE(rich.albumPeak, 0.98);

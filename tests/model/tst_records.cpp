@@ -11,6 +11,7 @@
 #include "model/text_form.h"
 
 #include <QJsonDocument>
+#include <QTimeZone>
 #include <QtTest>
 
 using namespace velorin;
@@ -36,6 +37,8 @@ private slots:
         QTest::newRow("bool") << displayText(true) << "true";
         QTest::newRow("local date") << displayText(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 60), Qt::LocalTime))
                                     << "2024-01-02 03:04:05.060";
+        QTest::newRow("date in the system zone") << displayText(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 60), QTimeZone::systemTimeZone()))
+                                                 << "2024-01-02 03:04:05.060";
         QTest::newRow("utc date") << displayText(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC))
                                   << "2024-01-02 03:04:05.000Z";
         QTest::newRow("enum") << displayText(PlayMode::shuffle) << "PlayMode.shuffle";

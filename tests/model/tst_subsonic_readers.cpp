@@ -2,6 +2,7 @@
 #include "model/subsonic_readers.h"
 #include "model/unreadable_items.h"
 #include "model/xml_node.h"
+#include "support/local_time.h"
 
 #include <QtTest>
 
@@ -72,7 +73,7 @@ private slots:
         QCOMPARE(full.rating, 4);
         QCOMPARE(full.bitRate, 320);
         QCOMPARE(full.coverArtId, std::optional<QString>("c7"));
-        QCOMPARE(full.createTime->timeSpec(), Qt::LocalTime);
+        QVERIFY(test::isLocalTime(*full.createTime));
         QCOMPARE(full.createTime->toUTC(), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC));
         QVERIFY(full.starred);
     }

@@ -8,6 +8,7 @@
 #include "support/run_task.h"
 #include "base/app_events.h"
 #include "base/event_bus.h"
+#include "base/steady_clock.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -219,6 +220,66 @@ private slots:
         QCOMPARE(player.volumes.size(), 1);
         QCOMPARE(player.volumes.first().value, 0.0);
         QVERIFY(!player.isPlaying());
+    }
+
+    // The pause's fade-out goes by the clock, not by the number of timer ticks: when ticks come
+    // late (a busy machine), it skips the levels it missed and ends once its time has passed.
+    void fadeOutEndsOnTimeHoweverFewTicksRun()
+    {
+        ClockedPlayer f({test::songItem(QStringLiteral("a"), m_medium)}, 0.5);
+        QVERIFY(f.startPlaying());
+        test::RecordingPlayer& player = f.player;
+        auto values = [&] {
+            QList<double> out;
+            for (const auto& v : player.volumes)
+                out << v.value;
+            return out;
+        };
+
+        // 50 levels of 7 ms each. While the clock stands still, ticks alone do not lower it.
+        QCoro::Task<> pausing = player.pause();
+        QVERIFY(test::waitUntil([&] { return !player.volumes.isEmpty(); }, 3000));
+        test::processEvents(500);
+        QCOMPARE(values(), QList<double>{0.5});
+        QVERIFY(player.isPlaying());
+
+        // Half the fade's time passes between two ticks: the next one lands half way down.
+        f.clock.advance(175ms);
+        QVERIFY(test::waitUntil([&] { return player.volumes.size() > 1; }, 3000));
+        QCOMPARE(values(), (QList<double>{0.5, 0.25}));
+
+        // Past its end: the next tick finishes the fade and the song pauses in silence.
+        f.clock.advance(5s);
+        test::runTask(std::move(pausing));
+        QCOMPARE(values(), (QList<double>{0.5, 0.25, 0.0}));
+        QVERIFY(!player.isPlaying());
+
+        // The next play brings the volume back.
+        test::runTask(player.play());
+        QVERIFY(player.isPlaying());
+        QCOMPARE(player.volumes.last().value, 0.5);
+        QCOMPARE(qRound(player.engine().volume()), 50);
+    }
+
+    // Another song started while a pause still fades out cancels the fade: the pause ends at
+    // once and the new song plays at the set volume.
+    void newSongDuringTheFadeOutPlays()
+    {
+        // The clock stands still: this fade would never end by itself.
+        ClockedPlayer f({test::songItem(QStringLiteral("a"), m_medium), test::songItem(QStringLiteral("b"), m_long)}, 0.4);
+        QVERIFY(f.startPlaying());
+        test::RecordingPlayer& player = f.player;
+
+        QCoro::Task<> pausing = player.pause();
+        QVERIFY(test::waitUntil([&] { return !player.volumes.isEmpty(); }, 3000));
+        f.queue.mutableQueue().currentIndex = 1;
+        test::runTask(player.play());
+        test::runTask(std::move(pausing), 2000);
+        test::processEvents(200);
+        QVERIFY(player.isPlaying());
+        QCOMPARE(player.engine().firstItem()->url, QUrl::fromLocalFile(m_long).toString());
+        QCOMPARE(player.volumes.last().value, 0.4);
+        QCOMPARE(qRound(player.engine().volume()), 40);
     }
 
     void restoredPositionSeeksAfterTheFirstBuffering()
@@ -434,6 +495,38 @@ private slots:
     }
 
 private:
+    // A player over `songs` whose fade-outs follow a clock the test moves by hand.
+    struct ClockedPlayer {
+        ClockedPlayer(const QList<QueueItem>& songs, double volume)
+        {
+            queue.setQueue(test::queueOf(songs));
+            settings.playerVolume = volume;
+        }
+        // Plays the first song and forgets the volumes of its fade-in.
+        bool startPlaying()
+        {
+            QSignalSpy loaded(&player.engine(), &MpvEngine::fileLoaded);
+            test::runTask(player.play());
+            const bool ok = player.isPlaying() && (loaded.count() == 1 || loaded.wait(2000));
+            player.volumes.clear();
+            return ok;
+        }
+
+        ManualSteadyClock clock;
+        test::FakeQueue queue;
+        test::FixedSettings settings;
+        test::FakeProxy proxy;
+        test::RecordingPlayer player{queue, settings, proxy, withClock(clock)};
+
+    private:
+        static LocalPlayer::Options withClock(const SteadyClock& clock)
+        {
+            LocalPlayer::Options options = test::silentPlayerOptions();
+            options.fadeClock = &clock;
+            return options;
+        }
+    };
+
     QTemporaryDir m_dir;
     QString m_short;
     QString m_medium;

@@ -6,6 +6,7 @@
 #include "settings/preference_store.h"
 #include "settings/secret_box.h"
 #include "support/log_capture.h"
+#include "support/local_time.h"
 #include "support/run_task.h"
 #include "support/temp_app_folder.h"
 
@@ -173,7 +174,7 @@ private slots:
         const ScanStatus fromText =
             ScanStatus::fromJson(obj("{\"scanning\":true,\"folderCount\":1,\"lastScan\":\"2024-01-02T03:04:05Z\"}"));
         QCOMPARE(fromText.lastScan->toMSecsSinceEpoch(), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC).toMSecsSinceEpoch());
-        QCOMPARE(fromText.lastScan->timeSpec(), Qt::LocalTime);
+        QVERIFY(test::isLocalTime(*fromText.lastScan));
         QCOMPARE(fromText.toJson().value("lastScan").toDouble(), 1704164645000.0);
         QCOMPARE(ScanStatus::fromJson(obj("{\"scanning\":true,\"folderCount\":1,\"lastScan\":5}")).lastScan->toMSecsSinceEpoch(),
                  qint64(5));

@@ -65,6 +65,7 @@ LocalPlayer::LocalPlayer(QueueControl& controller, const PlaybackSettings& setti
     , m_engine(std::make_unique<MpvEngine>(options.engine))
     , m_session(options.session)
     , m_showErrorToast(std::move(options.showErrorToast))
+    , m_fadeClock(options.fadeClock ? *options.fadeClock : SteadyClock::system())
 {
     if (!m_session) {
         m_ownSession = std::make_unique<AudioSession>();
@@ -352,15 +353,26 @@ QCoro::Task<> LocalPlayer::fadeOut(bool fadeWhenPlaying)
     if (!self || !plan)
         co_return;
     const auto fade = beginFade();
-    for (int level = int(std::lround(plan->target * 100.0)); level >= 0; --level) {
+    // One volume level per step, read off the clock rather than counted in timer ticks: on a
+    // busy machine the ticks come late, and the fade still ends after its duration.
+    const int top = int(std::lround(plan->target * 100.0));
+    const milliseconds step = plan->step;
+    const milliseconds start = m_fadeClock.now();
+    int shown = -1;
+    for (;;) {
         if (!fadeLive(fade))
             co_return;
-        setVolume(level / 100.0);
-        if (level > 0) {
-            co_await delay(plan->step);
-            if (!self)
-                co_return;
+        const milliseconds elapsed = m_fadeClock.now() - start;
+        const int level = step > 0ms ? int(std::max<qint64>(0, top - elapsed / step)) : 0;
+        if (level != shown) {
+            shown = level;
+            setVolume(level / 100.0);
         }
+        if (level == 0)
+            break;
+        co_await delay(std::max(1ms, step - elapsed % step));
+        if (!self)
+            co_return;
     }
     fade->done = true;
     if (m_fade == fade)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/steady_clock.h"
 #include "player/mpv/audio_proxy_control.h"
 #include "player/mpv/audio_session.h"
 #include "player/mpv/mpv_engine.h"
@@ -30,6 +31,8 @@ public:
         AudioSession* session = nullptr; // none: the desktop session (focus always granted)
         // The error toast a song that cannot be played shows; none: it is only logged.
         std::function<void(const QString&)> showErrorToast;
+        // The time a fade-out follows; none: the system's steady clock.
+        const SteadyClock* fadeClock = nullptr;
     };
 
     LocalPlayer(QueueControl& controller, const PlaybackSettings& settings, AudioProxyControl& proxy,
@@ -96,6 +99,7 @@ private:
     std::unique_ptr<AudioSession> m_ownSession;
     AudioSession* m_session;
     std::function<void(const QString&)> m_showErrorToast;
+    const SteadyClock& m_fadeClock;
     std::optional<std::chrono::milliseconds> m_pendingSeek;
     bool m_sawBuffering = false;
     std::optional<QString> m_startedItemId;
