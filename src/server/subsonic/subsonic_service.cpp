@@ -196,6 +196,7 @@ QCoro::Task<PagedResult<Song>> SubsonicService::getSongs(SongQuery query)
         options.songOffset = pageSize * (page - 1);
         const QString text = query.searchText.value_or(QString());
         if (m_openSubsonic && text.isEmpty()) {
+            // The pages of the library sync: read in JSON, parsed once per page.
             const HttpResponse response = co_await getJson(QStringLiteral("rest/search3"), searchQuery(text, options));
             QList<Song> songs;
             const QJsonArray items
@@ -206,8 +207,7 @@ QCoro::Task<PagedResult<Song>> SubsonicService::getSongs(SongQuery query)
                                        [&] { return readSubsonicJsonSong(item.toObject(), server().id()); });
             co_return pageOf(songs, std::nullopt, page, pageSize);
         }
-        const SearchResult found
-            = co_await serverSearch(query.searchText.value_or(QString()), options);
+        const SearchResult found = co_await serverSearch(text, options);
         co_return pageOf(found.songs, std::nullopt, page, pageSize);
     }
     co_return co_await topSongsOfArtist(*query.artistId, page);
