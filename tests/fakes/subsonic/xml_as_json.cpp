@@ -1,10 +1,11 @@
 #include "fakes/subsonic/xml_as_json.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QSet>
 #include <QXmlStreamReader>
+
+#include <algorithm>
 
 namespace velorin::test {
 
@@ -19,32 +20,63 @@ const QSet<QString> kNumberKeys{
     QStringLiteral("folderCount"), QStringLiteral("offset"),      QStringLiteral("position"),
 };
 
-QJsonValue typed(const QString& key, const QString& text)
+void appendString(QByteArray& out, QStringView text)
 {
-    if (text == QLatin1String("true") || text == QLatin1String("false"))
-        return text == QLatin1String("true");
+    // As UTF-8 bytes: only the quote, the backslash and control characters need escapes.
+    out += '"';
+    const QByteArray utf8 = text.toUtf8();
+    for (const char b : utf8) {
+        const auto u = static_cast<unsigned char>(b);
+        if (u == '"' || u == '\\') {
+            out += '\\';
+            out += char(u);
+        } else if (u < 0x20) {
+            out += "\\u00";
+            out += "0123456789abcdef"[u >> 4];
+            out += "0123456789abcdef"[u & 15];
+        } else {
+            out += char(u);
+        }
+    }
+    out += '"';
+}
+
+void appendTyped(QByteArray& out, const QString& key, const QString& text)
+{
+    if (text == QLatin1String("true") || text == QLatin1String("false")) {
+        out += text.toLatin1();
+        return;
+    }
     if (kNumberKeys.contains(key)) {
         bool ok = false;
         const qint64 number = text.toLongLong(&ok);
-        if (ok && QString::number(number) == text)
-            return number;
+        if (ok && QString::number(number) == text) {
+            out += QByteArray::number(number);
+            return;
+        }
     }
-    return text;
+    appendString(out, text);
 }
 
-// The element the reader stands on, through its end.
-QJsonObject element(QXmlStreamReader& reader, bool listsBelow)
+// The element the reader stands on, through its end, as JSON text.
+QByteArray element(QXmlStreamReader& reader, bool listsBelow)
 {
-    QJsonObject object;
+    QByteArray out = "{";
+    const auto key = [&](QStringView name) {
+        if (out.size() > 1)
+            out += ',';
+        appendString(out, name);
+        out += ':';
+    };
     for (const QXmlStreamAttribute& attribute : reader.attributes()) {
-        const QString key = attribute.qualifiedName().toString();
-        if (key == QLatin1String("xmlns") || key.startsWith(QLatin1String("xmlns:")))
+        const QString name = attribute.qualifiedName().toString();
+        if (name == QLatin1String("xmlns") || name.startsWith(QLatin1String("xmlns:")))
             continue;
-        object.insert(key, typed(key, attribute.value().toString()));
+        key(name);
+        appendTyped(out, name, attribute.value().toString());
     }
     QString text;
-    QHash<QString, QJsonArray> lists;
-    QStringList order;
+    QList<QPair<QString, QByteArray>> lists; // by name, in the order the names first come
     while (!reader.atEnd()) {
         const auto token = reader.readNext();
         if (token == QXmlStreamReader::EndElement)
@@ -54,20 +86,30 @@ QJsonObject element(QXmlStreamReader& reader, bool listsBelow)
         if (token != QXmlStreamReader::StartElement)
             continue;
         const QString name = reader.name().toString();
-        const QJsonObject child = element(reader, true);
+        const QByteArray child = element(reader, true);
         if (!listsBelow) {
-            object.insert(name, child);
+            key(name);
+            out += child;
             continue;
         }
-        if (!lists.contains(name))
-            order << name;
-        lists[name].append(child);
+        auto list = std::find_if(lists.begin(), lists.end(), [&](const auto& entry) { return entry.first == name; });
+        if (list == lists.end()) {
+            lists.append({name, "[" + child});
+        } else {
+            list->second += ',';
+            list->second += child;
+        }
     }
-    for (const QString& name : order)
-        object.insert(name, lists.value(name));
-    if (!text.isEmpty())
-        object.insert(QStringLiteral("value"), text);
-    return object;
+    for (const auto& [name, items] : lists) {
+        key(name);
+        out += items;
+        out += ']';
+    }
+    if (!text.isEmpty()) {
+        key(u"value");
+        appendString(out, text);
+    }
+    return out + '}';
 }
 
 } // namespace
@@ -79,9 +121,11 @@ QByteArray subsonicXmlAsJson(const QByteArray& xml)
     }
     if (reader.tokenType() != QXmlStreamReader::StartElement)
         return "{}";
-    const QString root = reader.name().toString();
-    const QJsonObject body = element(reader, false);
-    return QJsonDocument(QJsonObject{{root, body}}).toJson(QJsonDocument::Compact);
+    QByteArray out = "{";
+    appendString(out, reader.name());
+    out += ':';
+    out += element(reader, false);
+    return out + '}';
 }
 
 } // namespace velorin::test
