@@ -1,18 +1,24 @@
 #!/bin/sh
 # Runs bench_sync --url and bench_sync_limit against one bench_sync_server, turn about,
 # and prints min/median/max of each (seconds) and of bench_sync's peak memory (MB).
-#   bench/sync/compare_with_limit.sh [BUILD_DIR] [RUNS] [SONGS]
+#   bench/sync/compare_with_limit.sh [BUILD_DIR] [RUNS] [SONGS] [open-subsonic]
+# "open-subsonic" (or OPEN_SUBSONIC=1) has the server announce OpenSubsonic, so bench_sync reads
+# its library pages in JSON; the limit program reads the XML pages either way.
 set -eu
 build=${1:-build/release}
 runs=${2:-5}
 songs=${3:-100000}
+server_flags=
+if [ "${4:-}" = open-subsonic ] || [ "${OPEN_SUBSONIC:-0}" = 1 ]; then
+    server_flags=--open-subsonic
+fi
 bin=$build/bench
 work=$(mktemp -d)
 trap 'exec 3>&-; wait; rm -rf "$work"' EXIT
 
 # The server stops when this script closes its standard input (fd 3), or after an hour.
 mkfifo "$work/in"
-"$bin/bench_sync_server" --songs "$songs" --seconds 3600 < "$work/in" > "$work/server.out" &
+"$bin/bench_sync_server" --songs "$songs" --seconds 3600 $server_flags < "$work/in" > "$work/server.out" &
 exec 3> "$work/in"
 i=0
 while ! grep -q '^url=' "$work/server.out" 2>/dev/null; do

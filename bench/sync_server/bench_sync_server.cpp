@@ -1,8 +1,10 @@
 // Serves the generated library of bench_sync (random 32-hex ids, mixed-script titles, dates in
 // no order) from a process of its own, so `bench_sync --url`, bench_sync_limit and other
 // programs can be measured against the same server. Prints "url=<base url>" once listening,
-// then serves until the time is up or standard input closes.
-//   bench_sync_server [--songs N] [--kind subsonic|navidrome] [--seconds S]
+// then serves until the time is up or standard input closes. With --open-subsonic the Subsonic
+// server announces OpenSubsonic and answers "f=json" in JSON (the default stays XML, so figures
+// stay comparable with earlier runs).
+//   bench_sync_server [--songs N] [--kind subsonic|navidrome] [--seconds S] [--open-subsonic]
 // The account is user "ann", password "bench-pass" (a fake on loopback, nothing to protect).
 #include "server_sync/generated_library.h"
 
@@ -22,6 +24,7 @@ int main(int argc, char** argv)
     int songs = 100000;
     int seconds = 1800;
     QString kind = QStringLiteral("subsonic");
+    bool openSubsonic = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--songs") && i + 1 < args.size())
@@ -30,8 +33,11 @@ int main(int argc, char** argv)
             seconds = args[++i].toInt();
         else if (args[i] == QLatin1String("--kind") && i + 1 < args.size())
             kind = args[++i];
+        else if (args[i] == QLatin1String("--open-subsonic"))
+            openSubsonic = true;
         else {
-            std::fprintf(stderr, "usage: bench_sync_server [--songs N] [--kind subsonic|navidrome] [--seconds S]\n");
+            std::fprintf(stderr, "usage: bench_sync_server [--songs N] [--kind subsonic|navidrome] [--seconds S] "
+                                 "[--open-subsonic]\n");
             return 1;
         }
     }
@@ -53,6 +59,7 @@ int main(int argc, char** argv)
         url = navidrome->baseUrl();
     } else {
         subsonic = std::make_unique<FakeSubsonicServer>(user, password, QStringLiteral("Velorin"));
+        subsonic->setOpenSubsonic(openSubsonic);
         serveGeneratedLibrary(*subsonic, library);
         url = subsonic->baseUrl();
     }

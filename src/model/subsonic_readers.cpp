@@ -2,6 +2,7 @@
 
 #include "model/date_helpers.h"
 #include "model/record_identity.h"
+#include "model/json_fields.h"
 #include "model/read_error.h"
 
 namespace velorin {
@@ -27,10 +28,9 @@ std::optional<QString> optAttr(const XmlNode& e, const char* name)
     return e.attribute(QLatin1String(name));
 }
 
-// Decimal integer with an optional sign; the default text stands in for an absent attribute.
-qint64 intAttr(const XmlNode& e, const char* name, const char* defaultText)
+// Decimal integer with an optional sign.
+qint64 decimalInteger(const QString& text, const char* name)
 {
-    const QString text = e.attribute(QLatin1String(name)).value_or(QString::fromLatin1(defaultText));
     const QString trimmed = text.trimmed();
     bool ok = !trimmed.isEmpty();
     for (qsizetype i = 0; ok && i < trimmed.size(); ++i) {
@@ -42,6 +42,12 @@ qint64 intAttr(const XmlNode& e, const char* name, const char* defaultText)
         throw ReadError(QStringLiteral("Invalid radix-10 number (attribute \"%1\"): %2")
                             .arg(QLatin1String(name), text.left(64)));
     return value;
+}
+
+// The default text stands in for an absent attribute.
+qint64 intAttr(const XmlNode& e, const char* name, const char* defaultText)
+{
+    return decimalInteger(e.attribute(QLatin1String(name)).value_or(QString::fromLatin1(defaultText)), name);
 }
 
 double realAttr(const XmlNode& e, const char* name, const char* defaultText)
@@ -60,66 +66,191 @@ QDateTime dateOrNow(const XmlNode& e, const char* name, const Clock& clock)
     return parsed ? *parsed : clock.now();
 }
 
-} // namespace
+// The fields of one item as the XML element holds them: attributes, and "artists" child elements.
+struct XmlFields {
+    const XmlNode& e;
 
-Song parseSubsonicSong(const XmlNode& e, const QString& serverId, const Clock& clock)
-{
-    auto song = withIdentity<Song>(serverId);
-    song.id = textAttr(e, "id");
-    song.title = textAttr(e, "title");
-    song.album = textAttr(e, "album");
-    song.albumId = optAttr(e, "albumId").value_or(textAttr(e, "parent"));
-    const auto children = childElements(e);
-    if (!children.empty()) {
-        // Only "artists" children count once the element has any child element.
-        for (const XmlNode& child : children) {
-            if (child.name != QLatin1String("artists"))
-                continue;
-            song.artists << textAttr(child, "name");
-            song.artistIds << textAttr(child, "id");
-        }
-    } else {
-        song.artists = {textAttr(e, "artist")};
-        song.artistIds = {textAttr(e, "artistId")};
+    std::optional<QString> text(const char* name) const { return optAttr(e, name); }
+    qint64 integer(const char* name, const char* defaultText) const { return intAttr(e, name, defaultText); }
+    double real(const char* name, const char* defaultText) const { return realAttr(e, name, defaultText); }
+    bool hasChildren() const { return !childElements(e).empty(); }
+    template <class Visit>
+    void forEachArtist(Visit visit) const
+    {
+        for (const XmlNode& child : childElements(e))
+            if (child.name == QLatin1String("artists"))
+                visit(textAttr(child, "name"), textAttr(child, "id"));
     }
-    song.discNumber = intAttr(e, "discNumber", "1");
-    song.track = intAttr(e, "track", "1");
-    song.year = intAttr(e, "year", "1970");
-    song.coverArtId = optAttr(e, "coverArtId");
-    song.size = intAttr(e, "size", "0");
-    song.rating = intAttr(e, "userRating", "0");
-    song.contentType = optAttr(e, "contentType");
-    song.suffix = optAttr(e, "suffix");
-    song.starred = parseDateTimeOrNull(optAttr(e, "starred"));
-    song.duration = intAttr(e, "duration", "0");
-    song.bitRate = intAttr(e, "bitRate", "0");
-    song.path = optAttr(e, "path");
-    song.playCount = intAttr(e, "playCount", "0");
-    song.createTime = dateOrNow(e, "created", clock);
-    song.type = textAttr(e, "type");
+};
+
+// The same song as the JSON form of the API writes it: each attribute a member (a text, a
+// number or a boolean), each kind of child element a member holding an array of objects.
+struct JsonFields {
+    const QJsonObject& o;
+
+    static std::optional<QString> textOf(const QJsonValue& value)
+    {
+        switch (value.type()) {
+        case QJsonValue::String: return value.toString();
+        case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        case QJsonValue::Double: {
+            const qint64 whole = value.toInteger();
+            if (double(whole) == value.toDouble())
+                return QString::number(whole);
+            return QString::number(value.toDouble(), 'g', 17);
+        }
+        default: return std::nullopt; // null, or an object or array: no attribute in XML either
+        }
+    }
+    static std::optional<QString> textOf(const QJsonObject& object, const char* name)
+    {
+        return textOf(object.value(QLatin1String(name)));
+    }
+
+    std::optional<QString> text(const char* name) const { return textOf(o, name); }
+    qint64 integer(const char* name, const char* defaultText) const
+    {
+        const QJsonValue value = o.value(QLatin1String(name));
+        if (value.isDouble()) {
+            const qint64 whole = value.toInteger();
+            if (double(whole) != value.toDouble())
+                throw ReadError(QStringLiteral("Invalid radix-10 number (attribute \"%1\"): %2")
+                                    .arg(QLatin1String(name), *textOf(value)));
+            return whole;
+        }
+        if (value.isNull() || value.isUndefined())
+            return decimalInteger(QString::fromLatin1(defaultText), name);
+        if (!value.isString())
+            throw ReadError(QStringLiteral("Invalid radix-10 number (attribute \"%1\"): %2")
+                                .arg(QLatin1String(name), json::textForm(value).left(64)));
+        return decimalInteger(value.toString(), name);
+    }
+    double real(const char* name, const char* defaultText) const
+    {
+        const QJsonValue value = o.value(QLatin1String(name));
+        if (value.isDouble())
+            return value.toDouble();
+        const QString text = value.isNull() || value.isUndefined() ? QString::fromLatin1(defaultText)
+                                                                   : textOf(value).value_or(QString());
+        bool ok = false;
+        const double number = text.trimmed().toDouble(&ok);
+        if (!ok)
+            throw ReadError(QStringLiteral("Invalid double (attribute \"%1\"): %2").arg(QLatin1String(name), text.left(64)));
+        return number;
+    }
+    bool hasChildren() const
+    {
+        for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+            const QJsonValue value = it.value();
+            if (value.isObject() || (value.isArray() && !value.toArray().isEmpty()))
+                return true;
+        }
+        return false;
+    }
+    template <class Visit>
+    void forEachArtist(Visit visit) const
+    {
+        const QJsonValue artists = o.value(QLatin1String("artists"));
+        const auto one = [&](const QJsonValue& entry) {
+            const QJsonObject artist = entry.toObject();
+            visit(textOf(artist, "name").value_or(QString()), textOf(artist, "id").value_or(QString()));
+        };
+        if (artists.isObject())
+            one(artists);
+        else
+            for (const QJsonValue& entry : artists.toArray())
+                one(entry);
+    }
+};
+
+// One mapping of a song's fields for both forms of a reply.
+template <class Fields>
+Song songFrom(const Fields& f, const QString& serverId, const Clock& clock)
+{
+    const auto text = [&](const char* name) { return f.text(name).value_or(QString()); };
+    auto song = withIdentity<Song>(serverId);
+    song.id = text("id");
+    song.title = text("title");
+    song.album = text("album");
+    song.albumId = f.text("albumId").value_or(text("parent"));
+    if (f.hasChildren()) {
+        // Only "artists" children count once the element has any child element.
+        f.forEachArtist([&](QString name, QString id) {
+            song.artists << std::move(name);
+            song.artistIds << std::move(id);
+        });
+    } else {
+        song.artists = {text("artist")};
+        song.artistIds = {text("artistId")};
+    }
+    song.discNumber = f.integer("discNumber", "1");
+    song.track = f.integer("track", "1");
+    song.year = f.integer("year", "1970");
+    song.coverArtId = f.text("coverArtId");
+    song.size = f.integer("size", "0");
+    song.rating = f.integer("userRating", "0");
+    song.contentType = f.text("contentType");
+    song.suffix = f.text("suffix");
+    song.starred = parseDateTimeOrNull(f.text("starred"));
+    song.duration = f.integer("duration", "0");
+    song.bitRate = f.integer("bitRate", "0");
+    song.path = f.text("path");
+    song.playCount = f.integer("playCount", "0");
+    const auto created = parseDateTimeOrNull(f.text("created"));
+    song.createTime = created ? *created : clock.now();
+    song.type = text("type");
     computeSongSortKeys(song);
     return song;
 }
 
-Album parseSubsonicAlbum(const XmlNode& e, const QString& serverId, const Clock& clock)
+template <class Fields>
+Album albumFrom(const Fields& f, const QString& serverId, const Clock& clock)
 {
     auto album = withIdentity<Album>(serverId);
-    album.id = textAttr(e, "id");
+    album.id = f.text("id").value_or(QString());
     // The server's own cover id where it gives one (a folder or song id on some servers).
-    album.coverArtId = optAttr(e, "coverArt").value_or(album.id);
-    album.title = optAttr(e, "title").value_or(textAttr(e, "name"));
-    if (auto artist = optAttr(e, "artist"))
+    album.coverArtId = f.text("coverArt").value_or(album.id);
+    album.title = f.text("title").value_or(f.text("name").value_or(QString()));
+    if (auto artist = f.text("artist"))
         album.artists = {*artist};
-    if (auto artistId = optAttr(e, "artistId"))
+    if (auto artistId = f.text("artistId"))
         album.artistIds = {*artistId};
-    album.year = intAttr(e, "year", "1970");
-    album.duration = intAttr(e, "duration", "0");
-    album.songCount = intAttr(e, "songCount", "0");
-    album.starred = parseDateTimeOrNull(optAttr(e, "starred"));
-    album.rating = realAttr(e, "userRating", "0");
-    album.createdTime = dateOrNow(e, "created", clock);
+    album.year = f.integer("year", "1970");
+    album.duration = f.integer("duration", "0");
+    album.songCount = f.integer("songCount", "0");
+    album.starred = parseDateTimeOrNull(f.text("starred"));
+    album.rating = f.real("userRating", "0");
+    const auto created = parseDateTimeOrNull(f.text("created"));
+    album.createdTime = created ? *created : clock.now();
     computeAlbumSortKeys(album);
     return album;
+}
+
+} // namespace
+
+Song parseSubsonicSong(const XmlNode& e, const QString& serverId, const Clock& clock)
+{
+    return songFrom(XmlFields{e}, serverId, clock);
+}
+
+Song parseSubsonicJsonSong(const QJsonObject& object, const QString& serverId, const Clock& clock)
+{
+    return songFrom(JsonFields{object}, serverId, clock);
+}
+
+std::optional<QString> subsonicJsonText(const QJsonObject& object, const char* name)
+{
+    return JsonFields::textOf(object, name);
+}
+
+Album parseSubsonicAlbum(const XmlNode& e, const QString& serverId, const Clock& clock)
+{
+    return albumFrom(XmlFields{e}, serverId, clock);
+}
+
+Album parseSubsonicJsonAlbum(const QJsonObject& object, const QString& serverId, const Clock& clock)
+{
+    return albumFrom(JsonFields{object}, serverId, clock);
 }
 
 Artist parseSubsonicArtist(const XmlNode& e, const QString& serverId)

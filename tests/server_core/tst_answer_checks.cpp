@@ -1,5 +1,6 @@
 #include "server/errors/answer_checks.h"
 
+#include <QJsonDocument>
 #include <QtTest>
 
 using namespace velorin;
@@ -107,6 +108,96 @@ private slots:
         const auto result = checkSubsonicEnvelope(QStringLiteral("text/xml"),
                                                   envelope(R"(status="ok" type="navidrome")", ""));
         QCOMPARE(std::get<SubsonicResponse>(result).type, std::optional<QString>(QStringLiteral("navidrome")));
+    }
+
+    // The JSON form: the same codes through the same table, the same refusals.
+    void jsonEnvelopeRejections_data()
+    {
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        const auto failed = [](const QByteArray& error) {
+            return R"({"subsonic-response":{"status":"failed","version":"1.16.1")" + error + "}}";
+        };
+        QTest::newRow("40") << "application/json" << failed(R"(,"error":{"code":40,"message":"Wrong"})") << "CU_0002"
+                            << "Wrong";
+        QTest::newRow("50, code as text") << "application/json; charset=utf-8"
+                                          << failed(R"(,"error":{"code":"50","message":"m"})") << "CU_0006" << "m";
+        QTest::newRow("70") << "application/json" << failed(R"(,"error":{"code":70,"message":"Gone"})") << "SU_70"
+                            << "Gone";
+        // Unlike the XML check, a failure without its error is not taken for a good answer.
+        QTest::newRow("no error object") << "application/json" << failed("") << "SU_" << "";
+        QTest::newRow("XML content type") << "text/xml" << QByteArray(R"({"subsonic-response":{"status":"ok"}})")
+                                          << "CU_0001" << "Response parse error";
+        QTest::newRow("other root") << "application/json" << QByteArray(R"({"error":"no"})") << "CU_0001"
+                                    << "Response parse error";
+        QTest::newRow("root not an object") << "application/json" << QByteArray(R"([1])") << "CU_0001"
+                                            << "Response parse error";
+        QTest::newRow("envelope not an object") << "application/json" << QByteArray(R"({"subsonic-response":"ok"})")
+                                                << "CU_0001" << "Response parse error";
+    }
+    void jsonEnvelopeRejections()
+    {
+        QFETCH(QString, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        const auto result = checkSubsonicJsonEnvelope(contentType, body, std::nullopt);
+        QVERIFY(std::holds_alternative<ServerRejection>(result));
+        QCOMPARE(std::get<ServerRejection>(result).info.code, code);
+        QCOMPARE(std::get<ServerRejection>(result).message, message);
+        // The same with the body as the HTTP client read it.
+        const auto parsed = QJsonDocument::fromJson(body);
+        if (parsed.isObject()) {
+            const auto again = checkSubsonicJsonEnvelope(contentType, body, QJsonValue(parsed.object()));
+            QCOMPARE(std::get<ServerRejection>(again).info.code, code);
+        }
+    }
+
+    void malformedJsonIsAParseFailure_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("cut off") << QByteArray(R"({"subsonic-response":{"status":"ok")");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void malformedJsonIsAParseFailure()
+    {
+        QFETCH(QByteArray, body);
+        const auto result = checkSubsonicJsonEnvelope(QStringLiteral("application/json"), body, std::nullopt);
+        QVERIFY(std::holds_alternative<ServerRejection>(result));
+        QCOMPARE(std::get<ServerRejection>(result).info.type, MSExceptionType::responseParseError);
+    }
+
+    void goodJsonEnvelopes_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("serverVersion");
+        QTest::addColumn<bool>("openSubsonic");
+        QTest::addColumn<bool>("hasBody");
+        QTest::newRow("OpenSubsonic with payload")
+            << QByteArray(R"({"subsonic-response":{"status":"ok","version":"1.16.1","type":"navidrome",)"
+                          R"("serverVersion":"0.53.3","openSubsonic":true,"searchResult3":{"song":[{"id":"1"}]}}})")
+            << "0.53.3" << true << true;
+        QTest::newRow("plain, head only")
+            << QByteArray(R"({"subsonic-response":{"status":"ok","version":"1.15.0"}})") << "1.15.0" << false << false;
+        QTest::newRow("flag as text is no announcement")
+            << QByteArray(R"({"subsonic-response":{"status":"ok","openSubsonic":"true","ping":{}}})") << "" << false << true;
+    }
+    void goodJsonEnvelopes()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, serverVersion);
+        QFETCH(bool, openSubsonic);
+        QFETCH(bool, hasBody);
+        const auto result = checkSubsonicJsonEnvelope(QStringLiteral("application/json"), body, std::nullopt);
+        QVERIFY(std::holds_alternative<SubsonicResponse>(result));
+        const auto& response = std::get<SubsonicResponse>(result);
+        QVERIFY(response.isJson);
+        QCOMPARE(response.serverVersion, serverVersion);
+        QCOMPARE(response.openSubsonic, openSubsonic);
+        QCOMPARE(response.hasBody, hasBody);
+        QVERIFY(!response.body());
     }
 
     void htmlPages_data()

@@ -49,6 +49,25 @@ SignInModel& mediaBrowserModel(SignInModel& model, bool emby)
     return model;
 }
 
+// Every row a sync stored, as text: the server's own id (new at each sign-in) and the sync's id
+// left out, sorted, so two syncs of the same library compare.
+QStringList storedRows(const FirstStartFixture& fixture, const QString& serverId)
+{
+    QStringList rows;
+    for (const char* table : {"song", "album", "artist", "song_list", "song_list_relation", "folder"}) {
+        for (const SqlRow& row : fixture.rows(QStringLiteral("SELECT * FROM ") + QLatin1String(table))) {
+            QString text = QLatin1String(table);
+            for (auto it = row.constBegin(); it != row.constEnd(); ++it)
+                if (it.key() != QLatin1String("sync_id"))
+                    text += QLatin1Char('|') + it.key() + QLatin1Char('=')
+                        + (it.value().isNull() ? QStringLiteral("NULL") : it.value().toString());
+            rows << text.replace(serverId, QStringLiteral("SERVER"));
+        }
+    }
+    rows.sort();
+    return rows;
+}
+
 QString problemsOf(const MediaBrowserFake& fake) { return fake.problems().join(QLatin1Char('\n')); }
 
 } // namespace
@@ -109,6 +128,41 @@ private slots:
         runTask(syncLibrary(librarySyncService()), 60000);
         QCOMPARE(server.requests(QStringLiteral("search3")).size(), searches);
         QVERIFY(logs.contains(QStringLiteral("服务端歌曲数量少于本地歌曲数量，无需同步")));
+    }
+
+    // A server that announces OpenSubsonic is synchronised through JSON pages, into exactly the
+    // rows the XML pages give.
+    void openSubsonicSyncStoresTheRowsOfTheXmlSync()
+    {
+        QHash<bool, QStringList> stored;
+        for (const bool open : {false, true}) {
+            FirstStartFixture fixture;
+            FakeSubsonicServer server(kUser, kPassword, QStringLiteral("Velorin"));
+            server.setOpenSubsonic(open);
+            server.setStrict(true);
+            auto library = std::make_shared<GeneratedLibrary>();
+            library->realServerShapes = true;
+            library->scrambled = true;
+            library->songs = 1300;
+            library->artists = 40;
+            serveGeneratedLibrary(server, library);
+            SignInModel model;
+            model.serverType = MusicServerType::subsonic;
+            runTask(signIn(model, credentialsFor(server.http().baseUrl())));
+            QCOMPARE(model.loginState(), LoginState::success);
+            runTask(syncLibrary(librarySyncService()), 60000);
+
+            for (const QString& endpoint : {QStringLiteral("search3"), QStringLiteral("getAlbumList2")}) {
+                const QList<RecordedRequest> pages = server.requests(endpoint);
+                QVERIFY(pages.size() >= 2);
+                for (const RecordedRequest& page : pages)
+                    QCOMPARE(page.query(QStringLiteral("f")) == QLatin1String("json"), open);
+            }
+            QVERIFY2(server.problems().isEmpty(), qPrintable(server.problems().join("\n")));
+            stored[open] = storedRows(fixture, model.server->id());
+            QCOMPARE(fixture.count("song"), library->songs);
+        }
+        QCOMPARE(stored[true], stored[false]);
     }
 
     void subsonicRefusals_data()

@@ -43,7 +43,7 @@ MSErrorInfo subsonicErrorInfo(const QString& code)
 
 std::optional<XmlNode> SubsonicResponse::body() const
 {
-    if (!hasBody)
+    if (!hasBody || isJson)
         return std::nullopt;
     const XmlNode root = parseXmlDocument(document);
     const auto children = childElements(root);
@@ -108,6 +108,80 @@ std::variant<SubsonicResponse, ServerRejection> checkSubsonicEnvelope(const QStr
         return response;
     return ServerRejection{subsonicErrorInfo(error->value(QLatin1String("code")).toString()),
                            error->value(QLatin1String("message")).toString()};
+}
+
+namespace {
+
+QString jsonCodeText(const QJsonValue& code)
+{
+    if (code.isDouble())
+        return QString::number(code.toInteger());
+    return code.toString();
+}
+
+// The keys every JSON envelope has; any other member is what the answer holds.
+bool isEnvelopeHeadKey(QStringView key)
+{
+    return key == QLatin1String("status") || key == QLatin1String("version") || key == QLatin1String("type")
+        || key == QLatin1String("serverVersion") || key == QLatin1String("openSubsonic")
+        || key == QLatin1String("error");
+}
+
+} // namespace
+
+std::optional<ServerRejection> subsonicJsonFailure(const QJsonObject& envelope)
+{
+    if (envelope.value(QLatin1String("status")).toString() != QLatin1String("failed"))
+        return std::nullopt;
+    const QJsonObject fields = envelope.value(QLatin1String("error")).toObject();
+    return ServerRejection{subsonicErrorInfo(jsonCodeText(fields.value(QLatin1String("code")))),
+                           fields.value(QLatin1String("message")).toString()};
+}
+
+std::variant<SubsonicResponse, ServerRejection> checkSubsonicJsonEnvelope(const QString& contentType,
+                                                                           const QByteArray& body,
+                                                                           const std::optional<QJsonValue>& parsed)
+{
+    const QString parseMessage = msExceptionMessage(MSExceptionType::responseParseError);
+    if (!contentType.contains(QLatin1String("application/json")))
+        return parseRejection(parseMessage);
+
+    QJsonObject document;
+    if (parsed && parsed->isObject()) {
+        document = parsed->toObject();
+    } else {
+        if (body.trimmed().isEmpty())
+            return parseRejection(QStringLiteral("JSON document has no root object"));
+        QJsonParseError error;
+        const QJsonDocument read = QJsonDocument::fromJson(body, &error);
+        if (error.error != QJsonParseError::NoError)
+            return parseRejection(QStringLiteral("Malformed JSON: ") + error.errorString());
+        if (!read.isObject())
+            return parseRejection(parseMessage);
+        document = read.object();
+    }
+    const QJsonValue root = document.value(QLatin1String("subsonic-response"));
+    if (!root.isObject())
+        return parseRejection(parseMessage);
+
+    SubsonicResponse response;
+    response.isJson = true;
+    response.json = root.toObject();
+    response.document = body;
+    const auto text = [&](QLatin1String key) -> std::optional<QString> {
+        const QJsonValue value = response.json.value(key);
+        return value.isString() ? std::optional(value.toString()) : std::nullopt;
+    };
+    response.type = text(QLatin1String("type"));
+    response.serverVersion = text(QLatin1String("serverVersion"))
+                                 .value_or(text(QLatin1String("MusicTagVersion"))
+                                               .value_or(text(QLatin1String("version")).value_or(QString())));
+    response.openSubsonic = response.json.value(QLatin1String("openSubsonic")).toBool();
+    for (auto it = response.json.constBegin(); it != response.json.constEnd() && !response.hasBody; ++it)
+        response.hasBody = !isEnvelopeHeadKey(it.key());
+    if (auto failure = subsonicJsonFailure(response.json))
+        return *failure;
+    return response;
 }
 
 std::optional<QString> htmlErrorMessage(const QString& text)

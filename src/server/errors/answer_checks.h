@@ -4,6 +4,8 @@
 #include "server/errors/ms_error_info.h"
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QMetaType>
 #include <QString>
 
@@ -25,11 +27,13 @@ struct SubsonicResponse {
     std::optional<QString> type;  // the envelope's "type" attribute
     QString serverVersion;        // "serverVersion", else "MusicTagVersion", else "version", else ""
     bool openSubsonic = false;    // the envelope's "openSubsonic" is "true"
-    bool hasBody = false;         // the envelope has a child element
+    bool hasBody = false;         // the envelope has a child element (JSON: a member beyond its head)
     QByteArray document;          // the whole answer
+    bool isJson = false;          // asked and answered in JSON: `json` holds the envelope
+    QJsonObject json;             // the object under "subsonic-response" of a JSON answer
 
-    // The envelope's first child element. Throws ReadError when the document turns out malformed
-    // past its head.
+    // The envelope's first child element (none for a JSON answer). Throws ReadError when the
+    // document turns out malformed past its head.
     std::optional<XmlNode> body() const;
 };
 
@@ -38,6 +42,18 @@ struct SubsonicResponse {
 // A good envelope is read up to its first child only, so a fault past it shows where it is read.
 std::variant<SubsonicResponse, ServerRejection> checkSubsonicEnvelope(const QString& contentType,
                                                                        const QByteArray& body);
+
+// The same check of an answer asked in JSON: the content type must be JSON, the document an
+// object holding the object "subsonic-response", and the "error" object of a failed envelope
+// maps to its kind through the same table. `parsed` is the body as the HTTP client already read
+// it, so a long reply is parsed once; without it the body is parsed here.
+std::variant<SubsonicResponse, ServerRejection> checkSubsonicJsonEnvelope(const QString& contentType,
+                                                                           const QByteArray& body,
+                                                                           const std::optional<QJsonValue>& parsed);
+
+// The rejection a JSON envelope (the object under "subsonic-response") carries when its status
+// is "failed" (without an error object: serverError "SU_"); none otherwise.
+std::optional<ServerRejection> subsonicJsonFailure(const QJsonObject& envelope);
 
 // The kind and code text of a Subsonic error code ("41" -> unsupportedAuthenticationMethod;
 // an unknown or empty code -> serverError "SU_" + code).

@@ -25,6 +25,15 @@ QString requestLine(const QString& prefix, const HttpError& error)
         + request.fullUrl().path() + QStringLiteral(" [") + status + QStringLiteral("]");
 }
 
+// A request that asks the JSON form of the API ("f=json") is answered and checked in it.
+bool asksJson(const HttpRequestOptions& request)
+{
+    for (const auto& [key, value] : request.query)
+        if (key == QLatin1String("f"))
+            return value == QLatin1String("json");
+    return false;
+}
+
 } // namespace
 
 QCoro::Task<ErrorDecision> NavidromeInterceptor::onError(HttpError error)
@@ -48,7 +57,13 @@ QCoro::Task<ResponseDecision> SubsonicInterceptor::onResponse(HttpResponse respo
 {
     if (!isRequestOfKind(response.request.extras, MusicServerType::subsonic))
         co_return ResponseDecision::next(std::move(response));
-    auto checked = checkSubsonicEnvelope(QString::fromUtf8(response.header("content-type")), response.body);
+    const QString contentType = QString::fromUtf8(response.header("content-type"));
+    auto checked = asksJson(response.request)
+        ? checkSubsonicJsonEnvelope(contentType, response.body,
+                                    response.data.metaType() == QMetaType::fromType<QJsonValue>()
+                                        ? std::optional(response.json())
+                                        : std::nullopt)
+        : checkSubsonicEnvelope(contentType, response.body);
     if (auto* rejection = std::get_if<ServerRejection>(&checked))
         co_return ResponseDecision::reject(serverRequestError(response.request, *rejection));
     response.data = QVariant::fromValue(std::get<SubsonicResponse>(std::move(checked)));

@@ -5,25 +5,11 @@
 
 namespace velorin {
 
-namespace {
-
-QString codeText(const QJsonValue& code)
-{
-    if (code.isDouble())
-        return QString::number(code.toInteger());
-    return code.toString();
-}
-
-} // namespace
-
 QJsonObject checkedSubsonicJson(const HttpResponse& response)
 {
     const QJsonObject envelope = response.json().toObject().value(QLatin1String("subsonic-response")).toObject();
-    if (envelope.value(QLatin1String("status")).toString() == QLatin1String("failed")) {
-        const QJsonObject error = envelope.value(QLatin1String("error")).toObject();
-        throw serverRequestError(response.request, subsonicErrorInfo(codeText(error.value(QLatin1String("code")))),
-                                 error.value(QLatin1String("message")).toString());
-    }
+    if (auto failure = subsonicJsonFailure(envelope))
+        throw serverRequestError(response.request, *failure);
     return envelope;
 }
 

@@ -76,4 +76,26 @@ Song readSubsonicSong(const XmlNode& element, const QString& serverId)
     return song;
 }
 
+Song readSubsonicJsonSong(const QJsonObject& object, const QString& serverId)
+{
+    Song song = parseSubsonicJsonSong(object, serverId);
+    if (!song.coverArtId)
+        song.coverArtId = subsonicJsonText(object, "coverArt");
+    return song;
+}
+
+QJsonArray subsonicJsonList(const HttpResponse& response, QLatin1String payloadKey, QLatin1String listKey)
+{
+    if (!isSubsonicResponse(response))
+        return {};
+    const auto envelope = response.data.value<SubsonicResponse>();
+    if (!envelope.isJson)
+        return {};
+    const QJsonValue list = envelope.json.value(payloadKey).toObject().value(listKey);
+    // A list of one may come as the object alone.
+    if (list.isObject())
+        return QJsonArray{list};
+    return list.toArray();
+}
+
 } // namespace velorin

@@ -4,6 +4,8 @@
 #include "model/xml_node.h"
 #include "server/http/http_response.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -29,5 +31,11 @@ std::vector<const XmlNode*> childElementsNamed(const XmlNode& element, QLatin1St
 
 // parseSubsonicSong, plus the cover art id from "coverArt", which is what servers send.
 Song readSubsonicSong(const XmlNode& element, const QString& serverId);
+// The same for an object of a JSON answer.
+Song readSubsonicJsonSong(const QJsonObject& object, const QString& serverId);
+
+// The objects of the list `listKey` holds under `payloadKey` in a good JSON envelope
+// ("searchResult3", "song"); empty for anything else, a missing list included.
+QJsonArray subsonicJsonList(const HttpResponse& response, QLatin1String payloadKey, QLatin1String listKey);
 
 } // namespace velorin

@@ -48,6 +48,21 @@ QStringList removalOrder(const QStringList& positions)
     return ordered;
 }
 
+// The search of serverSearch; the empty text finds every song.
+QueryItems searchQuery(const QString& searchText, const SearchOptions& options)
+{
+    const auto count = [&](int asked) {
+        return number(options.searchAll ? SubsonicService::kSearchAllCount : asked);
+    };
+    return {{QStringLiteral("query"), searchText},
+            {QStringLiteral("artistCount"), count(options.artistCount)},
+            {QStringLiteral("albumCount"), count(options.albumCount)},
+            {QStringLiteral("songCount"), count(options.songCount)},
+            {QStringLiteral("artistOffset"), QStringLiteral("0")},
+            {QStringLiteral("albumOffset"), QStringLiteral("0")},
+            {QStringLiteral("songOffset"), number(options.songOffset)}};
+}
+
 } // namespace
 
 SubsonicService::SubsonicService(ServerConfig& server, HttpClient* httpClient, QObject* parent, const Clock& clock)
@@ -58,6 +73,26 @@ SubsonicService::SubsonicService(ServerConfig& server, HttpClient* httpClient, Q
 QCoro::Task<HttpResponse> SubsonicService::get(QString path, QueryItems query)
 {
     return subsonicApiGet(buildRequest(path, std::move(query)));
+}
+
+QCoro::Task<HttpResponse> SubsonicService::getJson(QString path, QueryItems query)
+{
+    HttpRequestOptions request = buildRequest(path, std::move(query));
+    request.query.append({QStringLiteral("f"), QStringLiteral("json")});
+    return subsonicApiGet(std::move(request));
+}
+
+void SubsonicService::checkSubsonicApiAnswer(const HttpResponse& response)
+{
+    if (!isSubsonicResponse(response))
+        return;
+    // Any answer that announces the extensions turns them on; only the server's ping, which every
+    // sync and status check asks first, turns them off again. So the pages of one sync keep one
+    // form even if a proxy or a cached answer in between leaves the flag out.
+    if (response.data.value<SubsonicResponse>().openSubsonic)
+        m_openSubsonic = true;
+    else if (response.request.url.path().endsWith(QLatin1String("/rest/ping")))
+        m_openSubsonic = false;
 }
 
 QCoro::Task<std::optional<HttpResponse>> SubsonicService::getOptional(QString method, QueryItems query)
@@ -159,8 +194,20 @@ QCoro::Task<PagedResult<Song>> SubsonicService::getSongs(SongQuery query)
         options.albumCount = 0;
         options.artistCount = 0;
         options.songOffset = pageSize * (page - 1);
-        const SearchResult found
-            = co_await serverSearch(query.searchText.value_or(QString()), options);
+        const QString text = query.searchText.value_or(QString());
+        if (m_openSubsonic && text.isEmpty()) {
+            // The pages of the library sync: read in JSON, parsed once per page.
+            const HttpResponse response = co_await getJson(QStringLiteral("rest/search3"), searchQuery(text, options));
+            QList<Song> songs;
+            const QJsonArray items
+                = subsonicJsonList(response, QLatin1String("searchResult3"), QLatin1String("song"));
+            songs.reserve(items.size());
+            for (const QJsonValue& item : items)
+                appendReadableJsonItem(songs, QStringLiteral("song"), item,
+                                       [&] { return readSubsonicJsonSong(item.toObject(), server().id()); });
+            co_return pageOf(songs, std::nullopt, page, pageSize);
+        }
+        const SearchResult found = co_await serverSearch(text, options);
         co_return pageOf(found.songs, std::nullopt, page, pageSize);
     }
     co_return co_await topSongsOfArtist(*query.artistId, page);
@@ -209,19 +256,29 @@ QCoro::Task<PagedResult<Album>> SubsonicService::getAlbums(AlbumQuery query)
         list.append({QStringLiteral("fromYear"), number(sort.descending ? kLastYear : kFirstYear)});
         list.append({QStringLiteral("toYear"), number(sort.descending ? kFirstYear : kLastYear)});
     }
-    const HttpResponse response = co_await albumList(std::move(list));
-    forEachPayloadElement(response, [&](const XmlNode& element) {
-        appendReadableXmlItem(albums, QStringLiteral("album"), element, [&] { return parseSubsonicAlbum(element, server().id()); });
-    });
+    const bool json = m_openSubsonic;
+    const HttpResponse response = co_await albumList(std::move(list), json);
+    if (json) {
+        const QJsonArray items = subsonicJsonList(response, QLatin1String("albumList2"), QLatin1String("album"));
+        albums.reserve(items.size());
+        for (const QJsonValue& item : items)
+            appendReadableJsonItem(albums, QStringLiteral("album"), item,
+                                   [&] { return parseSubsonicJsonAlbum(item.toObject(), server().id()); });
+    } else {
+        forEachPayloadElement(response, [&](const XmlNode& element) {
+            appendReadableXmlItem(albums, QStringLiteral("album"), element, [&] { return parseSubsonicAlbum(element, server().id()); });
+        });
+    }
     co_return pageOf(albums, std::nullopt, query.page, query.pageSize);
 }
 
-QCoro::Task<HttpResponse> SubsonicService::albumList(QueryItems query)
+QCoro::Task<HttpResponse> SubsonicService::albumList(QueryItems query, bool json)
 {
     const QString type = query.value(0).second;
+    const QString path = QStringLiteral("rest/getAlbumList2");
     std::exception_ptr failure;
     try {
-        co_return co_await get(QStringLiteral("rest/getAlbumList2"), query);
+        co_return co_await (json ? getJson(path, query) : get(path, query));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -231,7 +288,7 @@ QCoro::Task<HttpResponse> SubsonicService::albumList(QueryItems query)
         std::rethrow_exception(failure);
     noteMissingMethod(server().id(), QStringLiteral("getAlbumList2 type ") + type);
     QueryItems alphabetical{{QStringLiteral("type"), kAlphabetical}, query.value(1), query.value(2)};
-    co_return co_await get(QStringLiteral("rest/getAlbumList2"), alphabetical);
+    co_return co_await (json ? getJson(path, alphabetical) : get(path, alphabetical));
 }
 
 QCoro::Task<PagedResult<Artist>> SubsonicService::getArtists(ArtistQuery query)
@@ -374,15 +431,7 @@ QCoro::Task<QList<LyricsInfo>> SubsonicService::getLyrics(LyricsQuery query)
 
 QCoro::Task<SearchResult> SubsonicService::serverSearch(QString searchText, SearchOptions options)
 {
-    const auto count = [&](int asked) { return number(options.searchAll ? kSearchAllCount : asked); };
-    const HttpResponse response = co_await get(QStringLiteral("rest/search3"),
-                                               {{QStringLiteral("query"), searchText},
-                                                {QStringLiteral("artistCount"), count(options.artistCount)},
-                                                {QStringLiteral("albumCount"), count(options.albumCount)},
-                                                {QStringLiteral("songCount"), count(options.songCount)},
-                                                {QStringLiteral("artistOffset"), QStringLiteral("0")},
-                                                {QStringLiteral("albumOffset"), QStringLiteral("0")},
-                                                {QStringLiteral("songOffset"), number(options.songOffset)}});
+    const HttpResponse response = co_await get(QStringLiteral("rest/search3"), searchQuery(searchText, options));
     SearchResult result;
     if (response.status != 200)
         co_return result;

@@ -21,6 +21,9 @@ public:
 
     MusicServerType kind() const override { return MusicServerType::subsonic; }
 
+    // The server announced the OpenSubsonic extensions: the library pages are then asked in JSON.
+    bool speaksOpenSubsonic() const { return m_openSubsonic; }
+
     // pingHost without a base URL.
     QCoro::Task<bool> login() override;
     QCoro::Task<MusicServerInfo> getServerInfo() override;
@@ -50,16 +53,21 @@ public:
     QCoro::Task<bool> deletePlaylist(QString playlistId) override;
 
 protected:
-    void checkSubsonicApiAnswer(const HttpResponse&) override {}
+    // Notes whether the server announces OpenSubsonic.
+    void checkSubsonicApiAnswer(const HttpResponse& response) override;
 
 private:
     QCoro::Task<HttpResponse> get(QString path, QueryItems query = {});
     // A GET of a method that not every server has; none when the server lacks it.
     QCoro::Task<std::optional<HttpResponse>> getOptional(QString method, QueryItems query);
-    QCoro::Task<HttpResponse> albumList(QueryItems query);
+    // The same GET asked in the JSON form of the API.
+    QCoro::Task<HttpResponse> getJson(QString path, QueryItems query);
+    QCoro::Task<HttpResponse> albumList(QueryItems query, bool json);
     QList<Song> songsIn(const std::optional<HttpResponse>& response, QLatin1String elementName);
     QCoro::Task<QList<Song>> songsOf(QString path, QueryItems query, QLatin1String elementName);
     QCoro::Task<PagedResult<Song>> topSongsOfArtist(QString artistId, int page);
+
+    bool m_openSubsonic = false;
 };
 
 } // namespace velorin

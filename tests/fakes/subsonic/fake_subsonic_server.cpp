@@ -1,6 +1,8 @@
 #include "fakes/subsonic/fake_subsonic_server.h"
 
 #include "fakes/subsonic/query_pattern.h"
+#include "fakes/subsonic/xml_as_json.h"
+#include "server/http/http_headers.h"
 #include "support/xml_schema.h"
 
 #include <QCryptographicHash>
@@ -146,8 +148,10 @@ std::optional<QString> FakeSubsonicServer::authProblem(const RecordedRequest& re
         return QStringLiteral("wrong API version");
     if (request.query(QStringLiteral("c")) != m_clientName)
         return QStringLiteral("wrong client name");
-    if (request.hasQuery(QStringLiteral("f")))
+    if (request.hasQuery(QStringLiteral("f")) && !announcesOpenSubsonic())
         return QStringLiteral("a format parameter on the XML API");
+    if (request.queryValues(QStringLiteral("f")).size() > 1)
+        return QStringLiteral("more than one format parameter");
     if (tokenForm) {
         const QString salt = request.query(QStringLiteral("s"));
         const QByteArray token
@@ -171,8 +175,8 @@ FakeReply FakeSubsonicServer::envelope(const QByteArray& inner, bool ok)
         + "\" version=\"1.15.0\"";
     // The OpenSubsonic envelope fields are an extension the 1.16.1 schema predates: they are
     // checked without them, and servers of the older API leave them out.
-    const QByteArray extension = m_envelopeType
-        ? " type=\"" + escaped(*m_envelopeType) + "\" serverVersion=\"0.9.1\" openSubsonic=\"true\""
+    const QByteArray extension = announcesOpenSubsonic()
+        ? " type=\"" + escaped(m_envelopeType.value_or(QStringLiteral("fake"))) + "\" serverVersion=\"0.9.1\" openSubsonic=\"true\""
         : QByteArray();
     const QByteArray body = ">" + inner + "</subsonic-response>";
     QByteArray xml = head + extension + body;
@@ -187,6 +191,17 @@ FakeReply FakeSubsonicServer::envelope(const QByteArray& inner, bool ok)
 }
 
 FakeReply FakeSubsonicServer::handle(const RecordedRequest& request)
+{
+    FakeReply reply = xmlReply(request);
+    if (request.query(QStringLiteral("f")) != QLatin1String("json") || !announcesOpenSubsonic()
+        || !velorin::headerValue(reply.headers, "Content-Type").contains("xml"))
+        return reply;
+    reply.body = subsonicXmlAsJson(reply.body);
+    velorin::setHeader(reply.headers, "Content-Type", "application/json; charset=utf-8");
+    return reply;
+}
+
+FakeReply FakeSubsonicServer::xmlReply(const RecordedRequest& request)
 {
     const auto problem = [&](const QString& text) {
         m_problems.append(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path + QStringLiteral(": ")
@@ -212,7 +227,10 @@ FakeReply FakeSubsonicServer::handle(const RecordedRequest& request)
     const QStringList pattern = keyPattern(endpoint);
     if (pattern.isEmpty())
         return problem(QStringLiteral("unknown endpoint"));
-    if (const auto order = queryOrderProblem(request.queryItems, pattern, {kTokenForm, kPasswordForm}))
+    // The format parameter may stand anywhere.
+    QList<QPair<QString, QString>> keys = request.queryItems;
+    keys.removeIf([](const auto& item) { return item.first == QLatin1String("f"); });
+    if (const auto order = queryOrderProblem(keys, pattern, {kTokenForm, kPasswordForm}))
         return problem(*order);
 
     if (tokenForm && m_legacyOnly)

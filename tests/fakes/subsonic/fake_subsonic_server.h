@@ -27,8 +27,13 @@ public:
 
     // Refuse the token form with error 41, as servers that only know passwords do.
     void setLegacyOnly(bool legacyOnly) { m_legacyOnly = legacyOnly; }
-    // The envelope's "type" attribute; none by default.
+    // The envelope's "type" attribute; none by default. A type comes with the OpenSubsonic fields.
     void setEnvelopeType(std::optional<QString> type) { m_envelopeType = std::move(type); }
+    // Announce the OpenSubsonic extensions (type "fake" unless one is set). A server that
+    // announces them takes "f=json" on every endpoint and answers it in the JSON form of the
+    // same reply; one that does not notes a format parameter as a problem.
+    void setOpenSubsonic(bool open) { m_openSubsonic = open; }
+    bool announcesOpenSubsonic() const { return m_openSubsonic || m_envelopeType.has_value(); }
     // Follow the published API to the letter, as some servers do: search3 with the query `""`
     // (two double quotes) finds nothing, and a getAlbumList2 type the API does not list is an error.
     void setStrict(bool strict) { m_strict = strict; }
@@ -64,6 +69,7 @@ public:
 
 private:
     FakeReply handle(const RecordedRequest& request);
+    FakeReply xmlReply(const RecordedRequest& request);
     std::optional<QString> authProblem(const RecordedRequest& request, bool& tokenForm) const;
     FakeReply envelope(const QByteArray& inner, bool ok);
     std::optional<FakeReply> strictAnswer(const QString& endpoint, const RecordedRequest& request);
@@ -73,6 +79,7 @@ private:
     QString m_password;
     QString m_clientName;
     bool m_legacyOnly = false;
+    bool m_openSubsonic = false;
     std::optional<QString> m_envelopeType;
     bool m_strict = false;
     QString m_offSchemaAllowed;
