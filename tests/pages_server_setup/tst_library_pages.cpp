@@ -1,3 +1,4 @@
+#include "page_shots.h"
 #include "setup_page_fixture.h"
 
 #include "app/theme/app_theme.h"
@@ -157,22 +158,16 @@ private slots:
     // VELORIN_PAGE_SHOTS names a folder.
     void renderPages_data()
     {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("en light") << "en" << false;
-        QTest::newRow("zh dark") << "zh" << true;
-        QTest::newRow("en dark") << "en" << true;
-        QTest::newRow("zh light") << "zh" << false;
+        PageShots::addRows();
     }
     void renderPages()
     {
-        const QString folder = qEnvironmentVariable("VELORIN_PAGE_SHOTS");
-        if (folder.isEmpty())
+        if (PageShots::folder().isEmpty())
             QSKIP("VELORIN_PAGE_SHOTS not set");
         QFETCH(QString, locale);
         QFETCH(bool, dark);
         SetupPageFixture f(locale.toLatin1().constData());
-        AppTheme::instance().setThemeMode(dark ? AppTheme::Mode::dark : AppTheme::Mode::light);
+        const PageShots shots(locale, dark);
         auto home = addStored(*f.config, QStringLiteral("S1"), MusicServerType::jellyfin, QStringLiteral("Home NAS"));
         home->hosts << HostInfo{QStringLiteral("http://192.168.1.20:8096/"), true}
                     << HostInfo{QStringLiteral("https://music.example.org/"), false};
@@ -180,7 +175,6 @@ private slots:
         home->selectedSectionKey = QStringLiteral("1");
         addStored(*f.config, QStringLiteral("S2"), MusicServerType::subsonic);
         f.shell->models().serverSetup().setShowSetup(false);
-        const QString suffix = QStringLiteral("_%1_%2.png").arg(dark ? "dark" : "light", locale);
         QVERIFY(f.loadShell());
         // the program's window is filled with the theme's background (Main.qml); the test window is not
         f.view.view().setColor(AppTheme::instance().background());
@@ -198,9 +192,8 @@ private slots:
             open();
             f.settle();
             QTest::qWait(400);
-            QVERIFY(f.view.savePng(QDir(folder).filePath(name + suffix)));
+            QVERIFY(f.view.savePng(shots.path(name)));
         }
-        AppTheme::instance().setThemeMode(AppTheme::Mode::light);
     }
 };
 

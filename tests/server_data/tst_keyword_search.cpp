@@ -3,10 +3,10 @@
 #include "server/search/keyword_search.h"
 
 #include "scripted_service.h"
+#include "support/held_searches.h"
 #include "support/pending_answer.h"
 #include "support/run_task.h"
 
-#include <QCoro/QCoroSignal>
 #include <QtTest>
 
 #include <stdexcept>
@@ -15,45 +15,6 @@ using namespace velorin;
 using namespace velorin::test;
 
 namespace {
-
-// Holds every search call until the test answers it.
-class HeldSearches : public QObject {
-    Q_OBJECT
-public:
-    KeywordSearch::SearchCall call()
-    {
-        return [this](std::shared_ptr<MusicService>, QString keyword) -> QCoro::Task<LibrarySearchResult> {
-            QPointer<HeldSearches> self(this);
-            asked << keyword;
-            for (;;) {
-                const QString answered = co_await qCoro(this, &HeldSearches::answered);
-                if (answered == keyword)
-                    break;
-            }
-            if (failing.contains(keyword))
-                throw std::runtime_error("search failed");
-            LibrarySearchResult result;
-            if (!empty.contains(keyword)) {
-                Song song = songOf(keyword);
-                song.title = keyword;
-                result.songs << SongRow::fromServer(song);
-            }
-            co_return result;
-        };
-    }
-    void answer(const QString& keyword)
-    {
-        emit answered(keyword);
-        processEvents(5);
-    }
-
-    QStringList asked;
-    QStringList empty;
-    QStringList failing;
-
-signals:
-    void answered(const QString& keyword);
-};
 
 QString shownTitle(const KeywordSearch& s)
 {
