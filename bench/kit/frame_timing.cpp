@@ -50,17 +50,23 @@ QList<double> scrollFrames(QQuickWindow& window, QQuickItem* flickable, const Fr
         if (left <= 0)
             break;
         const qsizetype before = frames.size();
+        const auto isShown = [&] { return frames.size() > before; };
         clock.start();
         flickable->setProperty("contentY", std::min(end, y + scroll.step));
         window.update();
-        QTimer stalled;
-        stalled.setSingleShot(true);
-        QObject::connect(&stalled, &QTimer::timeout, &shown, &QEventLoop::quit);
-        stalled.start(int(left));
-        if (frames.size() == before)
-            shown.exec();
-        if (frames.size() == before)
-            break;
+        if (scroll.waitForFrame) {
+            if (!scroll.waitForFrame(isShown, int(left)))
+                break;
+        } else {
+            QTimer stalled;
+            stalled.setSingleShot(true);
+            QObject::connect(&stalled, &QTimer::timeout, &shown, &QEventLoop::quit);
+            stalled.start(int(left));
+            if (!isShown())
+                shown.exec();
+            if (!isShown())
+                break;
+        }
         if (scroll.afterFrame)
             scroll.afterFrame();
     }

@@ -24,6 +24,10 @@ struct FrameScroll {
     std::function<bool()> hasMore;
     // Runs after each frame, outside its time (waiting for rows, sampling memory).
     std::function<void()> afterFrame;
+    // How the scroll waits for the frame a move asked for: given whether it is shown and the most
+    // it may wait, true once it is. Unset: an event loop that ends at the swap. A bench whose
+    // budgets were set with another wait (QTest::qWaitFor, which polls) keeps that one here.
+    std::function<bool(const std::function<bool()>& shown, int timeoutMs)> waitForFrame;
 };
 
 // Scrolls the Flickable `flickable` shown in `window` from its top to its end. Returns the time

@@ -204,6 +204,9 @@ int main(int argc, char** argv)
         scroll.step = 4 * list->height();
         scroll.timeoutMs = 600000;
         scroll.hasMore = [&] { return rows->hasMore() || rows->loadingMore(); };
+        scroll.waitForFrame = [](const std::function<bool()>& shown, int timeoutMs) {
+            return QTest::qWaitFor(shown, std::min(timeoutMs, 2000));
+        };
         scroll.afterFrame = [&] {
             if (rows->loadingMore())
                 QTest::qWaitFor([&] { return !rows->loadingMore(); }, 5000);
