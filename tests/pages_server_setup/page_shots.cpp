@@ -26,8 +26,24 @@ void PageShots::addRows()
     QTest::newRow("zh light") << "zh" << false;
 }
 
-PageShots::PageShots(const QString& locale, bool dark)
-    : m_theme(dark), m_suffix(QStringLiteral("_%1_%2.png").arg(dark ? "dark" : "light", locale))
+QByteArray PageShots::rowLocale()
+{
+    QFETCH(QString, locale);
+    return locale.toLatin1();
+}
+
+namespace {
+
+bool rowDark()
+{
+    QFETCH(bool, dark);
+    return dark;
+}
+
+} // namespace
+
+PageShots::PageShots()
+    : m_theme(rowDark()), m_suffix(QStringLiteral("_%1_%2.png").arg(rowDark() ? "dark" : "light", rowLocale()))
 {
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace velorin::test {
@@ -21,9 +22,11 @@ public:
     static QString folder();
     // The rows of a picture test: columns "locale" (QString) and "dark" (bool).
     static void addRows();
+    // The language of the current row, for the page's fixture.
+    static QByteArray rowLocale();
 
-    // Shows the row's theme while it lives.
-    PageShots(const QString& locale, bool dark);
+    // Shows the current row's theme while it lives.
+    PageShots();
     // Where the picture `name` of this row goes: `name`_<theme>_<locale>.png in the folder.
     QString path(const QString& name) const;
 

@@ -233,10 +233,8 @@ private slots:
     {
         if (PageShots::folder().isEmpty())
             QSKIP("VELORIN_PAGE_SHOTS not set");
-        QFETCH(QString, locale);
-        QFETCH(bool, dark);
-        SetupPageFixture f(locale.toLatin1().constData(), {1000, 600});
-        const PageShots shots(locale, dark);
+        SetupPageFixture f(PageShots::rowLocale().constData(), {1000, 600});
+        const PageShots shots;
         auto shoot = [&](const char* name) {
             f.settle();
             QTest::qWait(400);

@@ -187,10 +187,8 @@ private slots:
     {
         if (PageShots::folder().isEmpty())
             QSKIP("VELORIN_PAGE_SHOTS not set");
-        QFETCH(QString, locale);
-        QFETCH(bool, dark);
-        SetupPageFixture f(locale.toLatin1().constData(), {1000, 600});
-        const PageShots shots(locale, dark);
+        SetupPageFixture f(PageShots::rowLocale().constData(), {1000, 600});
+        const PageShots shots;
         addStored(*f.config, QStringLiteral("S1"), MusicServerType::navidrome);
         addStored(*f.config, QStringLiteral("S2"), MusicServerType::jellyfin);
         f.shell->models().serverSetup().setShowSetup(false);
