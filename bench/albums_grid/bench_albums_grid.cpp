@@ -6,6 +6,9 @@
 //   bench_albums_grid [--runs N] [--albums N] [--step PX]
 //   bench_albums_grid --profile DIR   writes a profile for screenshots (a server nothing answers
 //                                     on, its albums and songs) under DIR and exits
+#include "kit/frame_runs.h"
+#include "kit/scroll_options.h"
+
 #include "database/schema.h"
 #include "database/song_store.h"
 #include "pages/albums/albums_page_controller.h"
@@ -23,15 +26,11 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QQuickItem>
-#include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
-#include <numeric>
 
 using namespace velorin;
 using velorin::test::QmlTestView;
@@ -120,74 +119,18 @@ void writeProfile(const QString& dir, int albums)
     setAppDatabase(nullptr);
 }
 
-struct Run {
-    QList<double> framesMs;
-};
-
-Run scrollOnce(QmlTestView& view, double step)
-{
-    QQuickItem* grid = view.find(QStringLiteral("albumsGrid"));
-    const double top = grid->property("originY").toDouble();
-    grid->setProperty("contentY", top);
-    QQuickWindow& window = view.view();
-    QEventLoop settle;
-    QTimer::singleShot(500, &settle, &QEventLoop::quit);
-    settle.exec();
-
-    Run run;
-    QElapsedTimer clock;
-    QEventLoop loop;
-    bool first = true;
-    auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
-        if (!first)
-            run.framesMs << clock.nsecsElapsed() / 1e6;
-        first = false;
-        clock.restart();
-        const double end = grid->property("originY").toDouble() + grid->property("contentHeight").toDouble() - grid->height();
-        const double y = grid->property("contentY").toDouble();
-        if (y >= end - 0.5) {
-            loop.quit();
-            return;
-        }
-        grid->setProperty("contentY", std::min(end, y + step));
-        window.update();
-    });
-    QTimer guard;  // a stalled render loop ends the run instead of hanging
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    guard.start(300000);
-    window.update();
-    loop.exec();
-    QObject::disconnect(connection);
-    return run;
-}
-
-double percentile(QList<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    if (values.isEmpty())
-        return 0;
-    return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(p * (values.size() - 1) + 0.5)));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QSG_RENDER_LOOP", "basic");
-    // The platform waits 5 ms before it delivers an asked-for frame; measure the frames, not that wait.
-    qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+    bench::useFramePlatform();
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("runs"), QStringLiteral("scrolls"), QStringLiteral("N"), QStringLiteral("3")});
+    const bench::ScrollOptions scroll(parser, QStringLiteral("60"));
     parser.addOption({QStringLiteral("albums"), QStringLiteral("albums in the library"), QStringLiteral("N"), QStringLiteral("8000")});
-    parser.addOption({QStringLiteral("step"), QStringLiteral("px scrolled a frame"), QStringLiteral("PX"), QStringLiteral("60")});
     parser.addOption({QStringLiteral("profile"), QStringLiteral("writes a screenshot profile and exits"), QStringLiteral("DIR")});
     parser.process(app);
-    const int runs = parser.value(QStringLiteral("runs")).toInt();
     const int albums = parser.value(QStringLiteral("albums")).toInt();
-    const double step = parser.value(QStringLiteral("step")).toDouble();
     if (parser.isSet(QStringLiteral("profile"))) {
         writeProfile(parser.value(QStringLiteral("profile")), albums);
         std::printf("profile written to %s\n", qPrintable(parser.value(QStringLiteral("profile"))));
@@ -236,26 +179,12 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    QList<double> averages;
-    QList<double> all;
-    for (int i = 0; i < runs; ++i) {
-        const Run run = scrollOnce(view, step);
-        if (run.framesMs.isEmpty()) {
-            std::fprintf(stderr, "run %d: no frames\n", i + 1);
-            return 1;
-        }
-        const double average = std::accumulate(run.framesMs.begin(), run.framesMs.end(), 0.0) / run.framesMs.size();
-        averages << average;
-        all << run.framesMs;
-        std::printf("run %d: %lld frames, average %.2f ms, median %.2f ms, p99 %.2f ms, max %.2f ms\n", i + 1,
-                    qlonglong(run.framesMs.size()), average, percentile(run.framesMs, 0.5),
-                    percentile(run.framesMs, 0.99), percentile(run.framesMs, 1));
-    }
-    std::printf("frames over all runs: min %.2f ms, median %.2f ms, max %.2f ms\n", percentile(all, 0),
-                percentile(all, 0.5), percentile(all, 1));
-    std::printf("average frame per run: min %.2f, median %.2f, max %.2f ms (limit 16)\n", percentile(averages, 0),
-                percentile(averages, 0.5), percentile(averages, 1));
-    const bool pass = percentile(averages, 0.5) < 16;
+    bench::FrameRuns figures;
+    if (!figures.measure(view.view(), view.find(QStringLiteral("albumsGrid")), scroll.runs(),
+                         {.step = scroll.step(), .settleMs = 500, .timeoutMs = 300000}))
+        return 1;
+    figures.printSummary();
+    const bool pass = figures.medianAverage() < 16;
     std::printf("%s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 2;
 }

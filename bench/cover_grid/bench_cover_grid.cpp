@@ -3,6 +3,9 @@
 // its cover through CoverImage from a picture address whose file the benchmark has put in the
 // image cache of a temporary profile first, so every cover is served from the cache.
 //   bench_cover_grid [--runs N] [--cards N] [--step PX] [--snapshot OUT.png]
+#include "kit/frame_runs.h"
+#include "kit/scroll_options.h"
+
 #include "base/app_paths.h"
 #include "base/md5_hex.h"
 #include "support/qml_test_view.h"
@@ -10,7 +13,6 @@
 
 #include <QCommandLineParser>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
@@ -19,9 +21,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
-#include <numeric>
 
 using velorin::test::QmlTestView;
 
@@ -51,74 +51,18 @@ QStringList fillCoverCache(const QString& cacheFolder)
     return addresses;
 }
 
-struct Run {
-    QList<double> framesMs;
-};
-
-Run scrollOnce(QmlTestView& view, double step)
-{
-    QQuickItem* grid = view.find(QStringLiteral("grid"));
-    grid->setProperty("contentY", 0.0);
-    QQuickWindow& window = view.view();
-    // Let the first screenful load.
-    QEventLoop settle;
-    QTimer::singleShot(500, &settle, &QEventLoop::quit);
-    settle.exec();
-
-    Run run;
-    QElapsedTimer clock;
-    QEventLoop loop;
-    bool first = true;
-    const double end = grid->property("contentHeight").toDouble() - grid->height();
-    auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
-        if (!first)
-            run.framesMs << clock.nsecsElapsed() / 1e6;
-        first = false;
-        clock.restart();
-        const double y = grid->property("contentY").toDouble();
-        if (y >= end) {
-            loop.quit();
-            return;
-        }
-        grid->setProperty("contentY", std::min(end, y + step));
-        window.update();
-    });
-    QTimer guard;  // a stalled render loop ends the run instead of hanging
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    guard.start(120000);
-    window.update();
-    loop.exec();
-    QObject::disconnect(connection);
-    return run;
-}
-
-double percentile(QList<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    if (values.isEmpty())
-        return 0;
-    return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(p * (values.size() - 1) + 0.5)));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QSG_RENDER_LOOP", "basic");
-    // The platform waits 5 ms before it delivers an asked-for frame; measure the frames, not that wait.
-    qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+    velorin::bench::useFramePlatform();
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("runs"), QStringLiteral("scrolls"), QStringLiteral("N"), QStringLiteral("3")});
+    const velorin::bench::ScrollOptions scroll(parser, QStringLiteral("40"));
     parser.addOption({QStringLiteral("cards"), QStringLiteral("cards in the grid"), QStringLiteral("N"), QStringLiteral("500")});
-    parser.addOption({QStringLiteral("step"), QStringLiteral("px scrolled a frame"), QStringLiteral("PX"), QStringLiteral("40")});
     parser.addOption({QStringLiteral("snapshot"), QStringLiteral("saves the grid's first screenful"), QStringLiteral("PNG")});
     parser.process(app);
-    const int runs = parser.value(QStringLiteral("runs")).toInt();
     const int cards = parser.value(QStringLiteral("cards")).toInt();
-    const double step = parser.value(QStringLiteral("step")).toDouble();
 
     const velorin::test::TempAppFolder profile;
     const QStringList covers =
@@ -156,31 +100,14 @@ Rectangle {
         view.savePng(parser.value(QStringLiteral("snapshot")));
     }
 
-    QList<double> averages;
-    QList<double> maxima;
-    QList<double> all;
-    for (int i = 0; i < runs; ++i) {
-        const Run run = scrollOnce(view, step);
-        if (run.framesMs.isEmpty()) {
-            std::fprintf(stderr, "run %d: no frames\n", i + 1);
-            return 1;
-        }
-        const double average = std::accumulate(run.framesMs.begin(), run.framesMs.end(), 0.0) / run.framesMs.size();
-        const double worst = *std::max_element(run.framesMs.begin(), run.framesMs.end());
-        averages << average;
-        maxima << worst;
-        all << run.framesMs;
-        std::printf("run %d: %lld frames, average %.2f ms, median %.2f ms, p99 %.2f ms, max %.2f ms\n", i + 1,
-                    qlonglong(run.framesMs.size()), average, percentile(run.framesMs, 0.5),
-                    percentile(run.framesMs, 0.99), worst);
-    }
-    std::printf("frames over all runs: min %.2f ms, median %.2f ms, max %.2f ms\n", percentile(all, 0),
-                percentile(all, 0.5), percentile(all, 1));
-    std::printf("average frame per run: min %.2f, median %.2f, max %.2f ms (limit 16)\n", percentile(averages, 0),
-                percentile(averages, 0.5), percentile(averages, 1));
-    std::printf("worst frame per run: min %.2f, median %.2f, max %.2f ms (limit 50)\n", percentile(maxima, 0),
-                percentile(maxima, 0.5), percentile(maxima, 1));
-    const bool pass = percentile(averages, 0.5) < 16 && percentile(maxima, 0.5) < 50;
+    velorin::bench::FrameRuns figures;
+    // the first screenful loads before each scroll
+    if (!figures.measure(view.view(), view.find(QStringLiteral("grid")), scroll.runs(),
+                         {.step = scroll.step(), .settleMs = 500, .timeoutMs = 120000}))
+        return 1;
+    figures.printSummary();
+    figures.printWorst();
+    const bool pass = figures.medianAverage() < 16 && figures.medianWorst() < 50;
     std::printf("%s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 2;
 }

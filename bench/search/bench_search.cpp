@@ -4,6 +4,8 @@
 //   bench_search [--runs N] [--profile DIR]
 // --profile writes the library into DIR (as the per-user folders' root) and keeps it, for
 // tools/screenshot --profile DIR --route search/<keyword>.
+#include "kit/figures.h"
+
 #include "app/shell/shell_context.h"
 #include "database/schema.h"
 #include "database/song_store.h"
@@ -102,14 +104,6 @@ void fillLibrary()
         artists << ArtistRow::fromServer(artist);
     }
     test::runTask(saveArtists(artists), 600000);
-}
-
-double percentile(QList<double> values, double p)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size() - 1) + 0.5))];
 }
 
 // From Enter in the search box to the first frame that shows a result row; -1 when none came.
@@ -218,10 +212,10 @@ int main(int argc, char** argv)
                                 (long long)result.artists.size());
             }
             std::printf("\"%s\": search alone: min %.1f ms, median %.1f ms, max %.1f ms\n", qPrintable(base),
-                        percentile(data, 0), percentile(data, 0.5), percentile(data, 1));
+                        bench::percentile(data, 0), bench::percentile(data, 0.5), bench::percentile(data, 1));
             std::printf("\"%s\": first rows after Enter: min %.1f ms, median %.1f ms, max %.1f ms (%d runs)\n",
-                        qPrintable(base), percentile(times, 0), percentile(times, 0.5), percentile(times, 1), runs);
-            worstMedian = std::max(worstMedian, percentile(times, 0.5));
+                        qPrintable(base), bench::percentile(times, 0), bench::percentile(times, 0.5), bench::percentile(times, 1), runs);
+            worstMedian = std::max(worstMedian, bench::percentile(times, 0.5));
         }
     }
     std::printf("search_first_rows_median_worst_ms=%.1f (budget %d ms)\n", worstMedian, kBudgetMs);

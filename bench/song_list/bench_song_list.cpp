@@ -3,6 +3,9 @@
 // the end, and how much memory the scroll adds (rows far from the view are dropped). Then the
 // same on the "songs" page in an offscreen window: first rows after the page is made, and the
 // frame times of a scroll to the end.
+#include "kit/figures.h"
+#include "kit/frame_timing.h"
+
 #include "base/event_bus.h"
 #include "database/schema.h"
 #include "database/song_store.h"
@@ -78,14 +81,6 @@ void fillLibrary()
     test::runTask(saveSongs(rows), 600000);
 }
 
-double percentile(QList<double> values, double p)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size() - 1) + 0.5))];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -131,7 +126,7 @@ int main(int argc, char** argv)
         firstRows << double(t.nsecsElapsed()) / 1e6;
     }
     std::printf("first rows: min %.1f ms, median %.1f ms, max %.1f ms (budget %d ms)\n",
-                percentile(firstRows, 0), percentile(firstRows, 0.5), percentile(firstRows, 1), kFirstRowsBudgetMs);
+                bench::percentile(firstRows, 0), bench::percentile(firstRows, 0.5), bench::percentile(firstRows, 1), kFirstRowsBudgetMs);
 
     // Scroll to the end as a view does: read the rows of every new page, then ask for the next.
     SongListController controller(allSongs, PlayMode::all, std::nullopt, fetchSongListPage, bus, nullptr, 0);
@@ -160,14 +155,14 @@ int main(int argc, char** argv)
     }
     const double growthMb = double(peak - before) / 1024.0;
     std::printf("scroll to the end: %d rows in %.1f s; page loads min %.1f ms, median %.1f ms, p95 %.1f ms, max %.1f ms\n",
-                source.count(), scroll.elapsed() / 1000.0, percentile(pageMs, 0), percentile(pageMs, 0.5),
-                percentile(pageMs, 0.95), percentile(pageMs, 1));
+                source.count(), scroll.elapsed() / 1000.0, bench::percentile(pageMs, 0), bench::percentile(pageMs, 0.5),
+                bench::percentile(pageMs, 0.95), bench::percentile(pageMs, 1));
     std::printf("memory: heap in use %.1f MB before, peak growth %.1f MB (budget %.0f MB); resident %.1f -> %.1f MB; "
                 "rows held at the end: %lld\n",
                 double(before) / 1024.0, growthMb, kMemoryBudgetMb, double(residentBefore) / 1024.0,
                 double(residentKb()) / 1024.0, (long long)source.heldSongs().size());
 
-    const bool modelOk = source.count() == kSongs && percentile(firstRows, 0.5) < kFirstRowsBudgetMs
+    const bool modelOk = source.count() == kSongs && bench::percentile(firstRows, 0.5) < kFirstRowsBudgetMs
         && growthMb < kMemoryBudgetMb;
 
     // The page: made, shown, then scrolled to the end in steps of a few screens, one frame each.
@@ -195,53 +190,40 @@ int main(int argc, char** argv)
             pushes << double(t.nsecsElapsed()) / 1e6;
         }
         const double coldMs = pushes.takeFirst();
-        const double pageFirstRowsMs = percentile(pushes, 0.5);
+        const double pageFirstRowsMs = bench::percentile(pushes, 0.5);
         std::printf("page: first rows after the push: first push %.1f ms; later pushes min %.1f ms, median %.1f ms, "
-                    "max %.1f ms (budget %d ms)\n", coldMs, percentile(pushes, 0), pageFirstRowsMs,
-                    percentile(pushes, 1), kFirstRowsBudgetMs);
+                    "max %.1f ms (budget %d ms)\n", coldMs, bench::percentile(pushes, 0), pageFirstRowsMs,
+                    bench::percentile(pushes, 1), kFirstRowsBudgetMs);
         QQuickItem* list = view.find(QStringLiteral("songList"));
         auto* rows = view.find(QStringLiteral("songsRoutePage"))->property("rows").value<SongListSource*>();
         malloc_trim(0);
         const qint64 pageBefore = heapInUseKb();
         qint64 pagePeak = pageBefore;
-        QList<double> frames;
-        int frameCount = 0;
-        QElapsedTimer frameClock;
-        QObject::connect(&view.view(), &QQuickWindow::frameSwapped, &view.view(), [&] {
-            if (frameClock.isValid())
-                frames << double(frameClock.nsecsElapsed()) / 1e6;
-            ++frameCount;
-        });
-        QElapsedTimer whole;
-        whole.start();
-        for (int step = 0; step < 20000 && whole.elapsed() < 600000; ++step) {
-            const double bottom = list->property("originY").toDouble() + list->property("contentHeight").toDouble()
-                - list->height();
-            const double y = list->property("contentY").toDouble();
-            if (y >= bottom - 1 && !rows->hasMore() && !rows->loadingMore())
-                break;
-            const int seen = frameCount;
-            frameClock.start();
-            list->setProperty("contentY", std::min(bottom, y + 4 * list->height()));
-            view.view().update();
-            QTest::qWaitFor([&] { return frameCount > seen; }, 2000);
-            frameClock.invalidate();
+        int step = 0;
+        bench::FrameScroll scroll;
+        scroll.step = 4 * list->height();
+        scroll.timeoutMs = 600000;
+        scroll.hasMore = [&] { return rows->hasMore() || rows->loadingMore(); };
+        scroll.waitForFrame = [](const std::function<bool()>& shown, int timeoutMs) {
+            return QTest::qWaitFor(shown, std::min(timeoutMs, 2000));
+        };
+        scroll.afterFrame = [&] {
             if (rows->loadingMore())
                 QTest::qWaitFor([&] { return !rows->loadingMore(); }, 5000);
-            if (step % 50 == 0)
+            if (step++ % 50 == 0)
                 pagePeak = std::max(pagePeak, heapInUseKb());
-        }
+        };
+        QElapsedTimer whole;
+        whole.start();
+        const QList<double> frames = bench::scrollFrames(view.view(), list, scroll);
         pagePeak = std::max(pagePeak, heapInUseKb());
-        double sum = 0;
-        for (double f : frames)
-            sum += f;
-        const double mean = frames.isEmpty() ? 0 : sum / double(frames.size());
-        const double worst = percentile(frames, 1);
+        const double mean = bench::average(frames);
+        const double worst = bench::percentile(frames, 1);
         const double pageGrowthMb = double(pagePeak - pageBefore) / 1024.0;
         std::printf("page: scroll to row %d in %.1f s, %lld frames: mean %.1f ms, "
                     "median %.1f ms, p95 %.1f ms, max %.1f ms (budget mean 16, max 50); memory growth %.1f MB\n",
                     rows->count(), whole.elapsed() / 1000.0, (long long)frames.size(), mean,
-                    percentile(frames, 0.5), percentile(frames, 0.95), worst, pageGrowthMb);
+                    bench::percentile(frames, 0.5), bench::percentile(frames, 0.95), worst, pageGrowthMb);
         pageOk = rows->count() == kSongs && pageFirstRowsMs < kFirstRowsBudgetMs && mean < 16 && worst < 50
             && pageGrowthMb < kMemoryBudgetMb;
     }

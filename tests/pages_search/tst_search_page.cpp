@@ -13,75 +13,17 @@
 #include "settings/preference_store.h"
 #include "support/current_server_fixture.h"
 #include "support/database_fixture.h"
+#include "support/held_searches.h"
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
 #include "support/stub_music_service.h"
 
-#include <QCoro/QCoroSignal>
 #include <QtTest>
 
 using namespace velorin;
 using namespace velorin::test;
 
 namespace {
-
-// Holds each search until the test answers its keyword; answers one song titled as the keyword,
-// or nothing for the keywords in `empty`.
-class HeldSearches : public QObject {
-    Q_OBJECT
-public:
-    KeywordSearch::SearchCall call()
-    {
-        return [this](std::shared_ptr<MusicService>, QString keyword) -> QCoro::Task<LibrarySearchResult> {
-            asked << keyword;
-            for (;;) {
-                const QString answered = co_await qCoro(this, &HeldSearches::answered);
-                if (answered == keyword)
-                    break;
-            }
-            LibrarySearchResult result;
-            if (!empty.contains(keyword)) {
-                Song song = fixtureSong(keyword);
-                song.title = keyword;
-                result.songs << SongRow::fromServer(song);
-                for (const auto& [id, year] : albums) {
-                    Album album;
-                    album.serverType = QStringLiteral("subsonic");
-                    album.serverId = QStringLiteral("S1");
-                    album.sectionId = QStringLiteral("default");
-                    album.id = id;
-                    album.title = QStringLiteral("Album ") + id;
-                    album.artists = {QStringLiteral("A"), QStringLiteral("B")};
-                    album.year = year;
-                    result.albums << AlbumRow::fromServer(album);
-                }
-                for (const QString& name : artists) {
-                    Artist artist;
-                    artist.serverType = QStringLiteral("subsonic");
-                    artist.serverId = QStringLiteral("S1");
-                    artist.sectionId = QStringLiteral("default");
-                    artist.itemId = QStringLiteral("ar-") + name;
-                    artist.name = name;
-                    result.artists << ArtistRow::fromServer(artist);
-                }
-            }
-            co_return result;
-        };
-    }
-    void answer(const QString& keyword)
-    {
-        emit answered(keyword);
-        processEvents(20);
-    }
-
-    QStringList asked;
-    QStringList empty;
-    QList<std::pair<QString, qint64>> albums;
-    QStringList artists;
-
-signals:
-    void answered(const QString& keyword);
-};
 
 // The shell as the window shows it, with the app-wide layers, its own router and a current
 // server. `held` set: the page's searches go to it; else to the stored library.

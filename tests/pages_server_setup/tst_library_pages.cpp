@@ -1,3 +1,4 @@
+#include "page_shots.h"
 #include "setup_page_fixture.h"
 
 #include "app/theme/app_theme.h"
@@ -44,6 +45,23 @@ void addSong(Database& db, const QString& server, const QString& section)
 qint64 songsOf(Database& db, const QString& server)
 {
     return runTask(db.count(QStringLiteral("SELECT count(*) FROM song WHERE server_id = ?"), {server}));
+}
+
+// Removes S1 with the Remove of its library page, the sign-in page not shown; the
+// hasCurrentServer of each ServerChangedEvent meanwhile, or nothing when the removal failed.
+std::optional<QList<bool>> removeS1(SetupPageFixture& f)
+{
+    f.shell->models().serverSetup().setShowSetup(false);
+    QList<bool> changes;
+    QObject context;
+    auto sub = appEventBus().on<ServerChangedEvent>(&context, [&](const ServerChangedEvent& e) { changes << e.hasCurrentServer; });
+    LibraryManagementController page;
+    page.setSetupObject(&f.shell->models().serverSetup());
+    page.setServerId(QStringLiteral("S1"));
+    if (!runTask(page.removeServer()))
+        return std::nullopt;
+    f.settle();
+    return changes;
 }
 
 } // namespace
@@ -116,19 +134,12 @@ private slots:
         for (const char* server : {"S1", "S2"})
             for (const char* section : {"A", "B"})
                 addSong(*f.db, QString::fromLatin1(server), QString::fromLatin1(section));
-        f.shell->models().serverSetup().setShowSetup(false);
-        QList<bool> changes;
-        QObject context;
-        auto sub = appEventBus().on<ServerChangedEvent>(&context, [&](const ServerChangedEvent& e) { changes << e.hasCurrentServer; });
-        LibraryManagementController page;
-        page.setSetupObject(&f.shell->models().serverSetup());
-        page.setServerId(QStringLiteral("S1"));
-        QVERIFY(runTask(page.removeServer()));
-        f.settle();
+        const std::optional<QList<bool>> changes = removeS1(f);
+        QVERIFY(changes);
         QCOMPARE(songsOf(*f.db, QStringLiteral("S1")), 0);
         QCOMPARE(songsOf(*f.db, QStringLiteral("S2")), 2);
         QCOMPARE(f.config->currentServerId, std::optional<QString>(QStringLiteral("S2")));
-        QCOMPARE(changes, QList<bool>{true});
+        QCOMPARE(*changes, QList<bool>{true});
         QVERIFY(!f.setupShown());
     }
 
@@ -136,18 +147,11 @@ private slots:
     {
         SetupPageFixture f;
         addStored(*f.config, QStringLiteral("S1"), MusicServerType::subsonic);
-        f.shell->models().serverSetup().setShowSetup(false);
-        QList<bool> changes;
-        QObject context;
-        auto sub = appEventBus().on<ServerChangedEvent>(&context, [&](const ServerChangedEvent& e) { changes << e.hasCurrentServer; });
-        LibraryManagementController page;
-        page.setSetupObject(&f.shell->models().serverSetup());
-        page.setServerId(QStringLiteral("S1"));
-        QVERIFY(runTask(page.removeServer()));
-        f.settle();
+        const std::optional<QList<bool>> changes = removeS1(f);
+        QVERIFY(changes);
         QVERIFY(f.config->servers().empty());
         QVERIFY(!f.config->currentServerId);
-        QCOMPARE(changes, QList<bool>{false});
+        QCOMPARE(*changes, QList<bool>{false});
         QVERIFY(librarySyncService().cancelled);
         QVERIFY(f.setupShown());
         QVERIFY(!f.shell->models().serverSetup().cancellable());
@@ -157,22 +161,14 @@ private slots:
     // VELORIN_PAGE_SHOTS names a folder.
     void renderPages_data()
     {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("en light") << "en" << false;
-        QTest::newRow("zh dark") << "zh" << true;
-        QTest::newRow("en dark") << "en" << true;
-        QTest::newRow("zh light") << "zh" << false;
+        PageShots::addRows();
     }
     void renderPages()
     {
-        const QString folder = qEnvironmentVariable("VELORIN_PAGE_SHOTS");
-        if (folder.isEmpty())
+        if (PageShots::folder().isEmpty())
             QSKIP("VELORIN_PAGE_SHOTS not set");
-        QFETCH(QString, locale);
-        QFETCH(bool, dark);
-        SetupPageFixture f(locale.toLatin1().constData());
-        AppTheme::instance().setThemeMode(dark ? AppTheme::Mode::dark : AppTheme::Mode::light);
+        SetupPageFixture f(PageShots::rowLocale().constData());
+        const PageShots shots;
         auto home = addStored(*f.config, QStringLiteral("S1"), MusicServerType::jellyfin, QStringLiteral("Home NAS"));
         home->hosts << HostInfo{QStringLiteral("http://192.168.1.20:8096/"), true}
                     << HostInfo{QStringLiteral("https://music.example.org/"), false};
@@ -180,7 +176,6 @@ private slots:
         home->selectedSectionKey = QStringLiteral("1");
         addStored(*f.config, QStringLiteral("S2"), MusicServerType::subsonic);
         f.shell->models().serverSetup().setShowSetup(false);
-        const QString suffix = QStringLiteral("_%1_%2.png").arg(dark ? "dark" : "light", locale);
         QVERIFY(f.loadShell());
         // the program's window is filled with the theme's background (Main.qml); the test window is not
         f.view.view().setColor(AppTheme::instance().background());
@@ -198,9 +193,8 @@ private slots:
             open();
             f.settle();
             QTest::qWait(400);
-            QVERIFY(f.view.savePng(QDir(folder).filePath(name + suffix)));
+            QVERIFY(f.view.savePng(shots.path(name)));
         }
-        AppTheme::instance().setThemeMode(AppTheme::Mode::light);
     }
 };
 

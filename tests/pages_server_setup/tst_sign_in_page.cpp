@@ -1,8 +1,8 @@
+#include "page_shots.h"
 #include "setup_page_fixture.h"
 #include "sign_in_steps.h"
 
 #include "app/startup/server_session_watcher.h"
-#include "app/theme/app_theme.h"
 #include "base/app_events.h"
 #include "base/network_state.h"
 #include "base/task.h"
@@ -21,7 +21,6 @@
 #include "app/flags/app_flags.h"
 #include "components/toast/toast_center.h"
 #include "settings/global_settings.h"
-#include "app/theme/app_theme.h"
 #include "settings/preference_store.h"
 #include "server/config/server_config_list.h"
 #include "server/sync/connection_check.h"
@@ -228,28 +227,18 @@ private slots:
     // when VELORIN_PAGE_SHOTS names a folder.
     void renderSignInPages_data()
     {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("en light") << "en" << false;
-        QTest::newRow("zh dark") << "zh" << true;
-        QTest::newRow("en dark") << "en" << true;
-        QTest::newRow("zh light") << "zh" << false;
+        PageShots::addRows();
     }
     void renderSignInPages()
     {
-        const QString folder = qEnvironmentVariable("VELORIN_PAGE_SHOTS");
-        if (folder.isEmpty())
+        if (PageShots::folder().isEmpty())
             QSKIP("VELORIN_PAGE_SHOTS not set");
-        QFETCH(QString, locale);
-        QFETCH(bool, dark);
-        SetupPageFixture f(locale.toLatin1().constData(), {1000, 600});
-        AppTheme::instance().setThemeMode(dark ? AppTheme::Mode::dark : AppTheme::Mode::light);
-        auto restore = qScopeGuard([] { AppTheme::instance().setThemeMode(AppTheme::Mode::light); });
-        const QString suffix = QStringLiteral("_%1_%2.png").arg(dark ? "dark" : "light", locale);
+        SetupPageFixture f(PageShots::rowLocale().constData(), {1000, 600});
+        const PageShots shots;
         auto shoot = [&](const char* name) {
             f.settle();
             QTest::qWait(400);
-            return f.view.savePng(QDir(folder).filePath(QString::fromLatin1(name) + suffix));
+            return f.view.savePng(shots.path(QString::fromLatin1(name)));
         };
         QVERIFY(f.loadShell());
         QVERIFY(shoot("sign_in_kinds"));
@@ -286,8 +275,7 @@ private slots:
     void formFieldsAreReadable()
     {
         QFETCH(bool, dark);
-        AppTheme::instance().setThemeMode(dark ? AppTheme::Mode::dark : AppTheme::Mode::light);
-        const auto lightAgain = qScopeGuard([] { AppTheme::instance().setThemeMode(AppTheme::Mode::light); });
+        const ThemeScope theme(dark);
         SetupPageFixture f;
         QVERIFY(f.loadShell());
         QVERIFY(openForm(f, QStringLiteral("Subsonic")));

@@ -1,6 +1,6 @@
+#include "page_shots.h"
 #include "setup_page_fixture.h"
 
-#include "app/theme/app_theme.h"
 #include "pages/library/library_credential_controller.h"
 #include "server/config/server_config_list.h"
 #include "server/music_service_manager.h"
@@ -181,23 +181,14 @@ private slots:
     // Pictures of the tab for a person to look at; only when VELORIN_PAGE_SHOTS names a folder.
     void renderTab_data()
     {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("en light") << "en" << false;
-        QTest::newRow("zh dark") << "zh" << true;
-        QTest::newRow("en dark") << "en" << true;
-        QTest::newRow("zh light") << "zh" << false;
+        PageShots::addRows();
     }
     void renderTab()
     {
-        const QString folder = qEnvironmentVariable("VELORIN_PAGE_SHOTS");
-        if (folder.isEmpty())
+        if (PageShots::folder().isEmpty())
             QSKIP("VELORIN_PAGE_SHOTS not set");
-        QFETCH(QString, locale);
-        QFETCH(bool, dark);
-        SetupPageFixture f(locale.toLatin1().constData(), {1000, 600});
-        AppTheme::instance().setThemeMode(dark ? AppTheme::Mode::dark : AppTheme::Mode::light);
-        auto restore = qScopeGuard([] { AppTheme::instance().setThemeMode(AppTheme::Mode::light); });
+        SetupPageFixture f(PageShots::rowLocale().constData(), {1000, 600});
+        const PageShots shots;
         addStored(*f.config, QStringLiteral("S1"), MusicServerType::navidrome);
         addStored(*f.config, QStringLiteral("S2"), MusicServerType::jellyfin);
         f.shell->models().serverSetup().setShowSetup(false);
@@ -207,14 +198,13 @@ private slots:
         QVERIFY(waitUntil([&] { return focusedName(f) == QLatin1String("tvMenuItem_1"); }));
         press(f, Qt::Key_Up);
         press(f, Qt::Key_Return);
-        const QString suffix = QStringLiteral("_%1_%2.png").arg(dark ? "dark" : "light", locale);
         f.settle();
         QTest::qWait(300);
-        QVERIFY(f.view.savePng(QDir(folder).filePath(QStringLiteral("tv_libraries_menu") + suffix)));
+        QVERIFY(f.view.savePng(shots.path(QStringLiteral("tv_libraries_menu"))));
         press(f, Qt::Key_Right);
         press(f, Qt::Key_Down);
         QTest::qWait(300);
-        QVERIFY(f.view.savePng(QDir(folder).filePath(QStringLiteral("tv_libraries_list") + suffix)));
+        QVERIFY(f.view.savePng(shots.path(QStringLiteral("tv_libraries_list"))));
     }
 
     // With no server the list has no rows: Up from the empty list still reaches "Add".

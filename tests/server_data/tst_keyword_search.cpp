@@ -3,10 +3,10 @@
 #include "server/search/keyword_search.h"
 
 #include "scripted_service.h"
+#include "support/held_searches.h"
 #include "support/pending_answer.h"
 #include "support/run_task.h"
 
-#include <QCoro/QCoroSignal>
 #include <QtTest>
 
 #include <stdexcept>
@@ -16,43 +16,12 @@ using namespace velorin::test;
 
 namespace {
 
-// Holds every search call until the test answers it.
-class HeldSearches : public QObject {
-    Q_OBJECT
-public:
-    KeywordSearch::SearchCall call()
-    {
-        return [this](std::shared_ptr<MusicService>, QString keyword) -> QCoro::Task<LibrarySearchResult> {
-            QPointer<HeldSearches> self(this);
-            asked << keyword;
-            for (;;) {
-                const QString answered = co_await qCoro(this, &HeldSearches::answered);
-                if (answered == keyword)
-                    break;
-            }
-            if (failing.contains(keyword))
-                throw std::runtime_error("search failed");
-            LibrarySearchResult result;
-            if (!empty.contains(keyword)) {
-                Song song = songOf(keyword);
-                song.title = keyword;
-                result.songs << SongRow::fromServer(song);
-            }
-            co_return result;
-        };
-    }
-    void answer(const QString& keyword)
-    {
-        emit answered(keyword);
-        processEvents(5);
-    }
-
-    QStringList asked;
-    QStringList empty;
-    QStringList failing;
-
-signals:
-    void answered(const QString& keyword);
+// The runs of a search page on a current Subsonic server, each search held until answered.
+struct SearchRuns {
+    DataFixture data;
+    std::shared_ptr<MusicService> current = ScriptedService::make(MusicServerType::subsonic, false);
+    HeldSearches held;
+    KeywordSearch search{[this] { return current; }, held.call()};
 };
 
 QString shownTitle(const KeywordSearch& s)
@@ -78,68 +47,60 @@ private slots:
         QFETCH(QStringList, answerOrder);
         QFETCH(QStringList, busyAfterEach);
         QFETCH(QStringList, shownAfterEach);
-        DataFixture fixture;
-        auto server = ScriptedService::make(MusicServerType::subsonic, false);
-        HeldSearches held;
-        KeywordSearch search([server] { return server; }, held.call());
-        QSignalSpy applied(&search, &KeywordSearch::resultApplied);
-        auto first = startAnswer([&]() -> QCoro::Task<bool> { co_await search.runSearch("ab"); co_return true; }());
-        auto second = startAnswer([&]() -> QCoro::Task<bool> { co_await search.runSearch("abc"); co_return true; }());
-        QCOMPARE(held.asked, (QStringList{"ab", "abc"}));
-        QVERIFY(search.isSearching());
+        SearchRuns f;
+        QSignalSpy applied(&f.search, &KeywordSearch::resultApplied);
+        auto first = startAnswer([&]() -> QCoro::Task<bool> { co_await f.search.runSearch("ab"); co_return true; }());
+        auto second = startAnswer([&]() -> QCoro::Task<bool> { co_await f.search.runSearch("abc"); co_return true; }());
+        QCOMPARE(f.held.asked, (QStringList{"ab", "abc"}));
+        QVERIFY(f.search.isSearching());
         for (int i = 0; i < answerOrder.size(); ++i) {
-            held.answer(answerOrder[i]);
-            QCOMPARE(search.isSearching() ? QStringLiteral("busy") : QStringLiteral("idle"), busyAfterEach[i]);
-            QCOMPARE(shownTitle(search), shownAfterEach[i]);
+            f.held.answer(answerOrder[i]);
+            QCOMPARE(f.search.isSearching() ? QStringLiteral("busy") : QStringLiteral("idle"), busyAfterEach[i]);
+            QCOMPARE(shownTitle(f.search), shownAfterEach[i]);
         }
         QVERIFY(first.done() && second.done());
         QCOMPARE(applied.size(), 1);
-        QVERIFY(search.hasSearched());
-        QCOMPARE(search.lastKeyword(), QStringLiteral("abc"));
+        QVERIFY(f.search.hasSearched());
+        QCOMPARE(f.search.lastKeyword(), QStringLiteral("abc"));
     }
 
     // The same keyword typed again while its first run waits is a run of its own: the first
     // reply no longer counts.
     void aKeywordTypedAgainIsANewRun()
     {
-        DataFixture fixture;
-        auto server = ScriptedService::make(MusicServerType::subsonic, false);
-        HeldSearches held;
-        KeywordSearch search([server] { return server; }, held.call());
-        search.runSearch("ab");
-        search.runSearch("abc");
-        search.runSearch("ab");
-        QCOMPARE(held.asked, (QStringList{"ab", "abc", "ab"}));
-        held.answer("ab"); // both runs of "ab" are answered; the last is current
-        QVERIFY(!search.isSearching());
-        QCOMPARE(shownTitle(search), QStringLiteral("ab"));
-        held.answer("abc");
-        QCOMPARE(shownTitle(search), QStringLiteral("ab"));
+        SearchRuns f;
+        f.search.runSearch("ab");
+        f.search.runSearch("abc");
+        f.search.runSearch("ab");
+        QCOMPARE(f.held.asked, (QStringList{"ab", "abc", "ab"}));
+        f.held.answer("ab"); // both runs of "ab" are answered; the last is current
+        QVERIFY(!f.search.isSearching());
+        QCOMPARE(shownTitle(f.search), QStringLiteral("ab"));
+        f.held.answer("abc");
+        QCOMPARE(shownTitle(f.search), QStringLiteral("ab"));
     }
 
     void runsThatStartNothing()
     {
-        DataFixture fixture;
-        auto server = ScriptedService::make(MusicServerType::subsonic, false);
-        HeldSearches held;
-        std::shared_ptr<MusicService> current;
-        KeywordSearch search([&current] { return current; }, held.call());
+        SearchRuns f;
+        const std::shared_ptr<MusicService> server = f.current;
+        f.current = nullptr;
         // No server: nothing happens.
-        runTask(search.runSearch("ab"));
-        QVERIFY(held.asked.isEmpty());
-        QVERIFY(!search.isSearching() && !search.hasSearched());
+        runTask(f.search.runSearch("ab"));
+        QVERIFY(f.held.asked.isEmpty());
+        QVERIFY(!f.search.isSearching() && !f.search.hasSearched());
 
-        current = server;
-        search.runSearch("ab");
-        held.answer("ab");
-        QCOMPARE(shownTitle(search), QStringLiteral("ab"));
+        f.current = server;
+        f.search.runSearch("ab");
+        f.held.answer("ab");
+        QCOMPARE(shownTitle(f.search), QStringLiteral("ab"));
         // An empty keyword shows the history again and keeps the result; the keyword before
         // it is then not searched again.
-        runTask(search.runSearch(""));
-        QVERIFY(!search.isSearching() && !search.hasSearched());
-        QCOMPARE(shownTitle(search), QStringLiteral("ab"));
-        runTask(search.runSearch("ab"));
-        QCOMPARE(held.asked, QStringList{"ab"});
+        runTask(f.search.runSearch(""));
+        QVERIFY(!f.search.isSearching() && !f.search.hasSearched());
+        QCOMPARE(shownTitle(f.search), QStringLiteral("ab"));
+        runTask(f.search.runSearch("ab"));
+        QCOMPARE(f.held.asked, QStringList{"ab"});
     }
 
     void emptyOrFailedRepliesShowNoData_data()
@@ -151,32 +112,29 @@ private slots:
     void emptyOrFailedRepliesShowNoData()
     {
         QFETCH(bool, fails);
-        DataFixture fixture;
-        auto server = ScriptedService::make(MusicServerType::subsonic, false);
-        HeldSearches held;
-        KeywordSearch search([server] { return server; }, held.call());
-        search.runSearch("a");
-        held.answer("a");
-        QCOMPARE(shownTitle(search), QStringLiteral("a"));
-        (fails ? held.failing : held.empty) << "zz";
+        SearchRuns f;
+        f.search.runSearch("a");
+        f.held.answer("a");
+        QCOMPARE(shownTitle(f.search), QStringLiteral("a"));
+        (fails ? f.held.failing : f.held.empty) << "zz";
         bool threw = false;
         auto run = [&]() -> QCoro::Task<bool> {
             try {
-                co_await search.runSearch("zz");
+                co_await f.search.runSearch("zz");
             } catch (const std::runtime_error&) {
                 threw = true;
             }
             co_return true;
         };
         auto answer = startAnswer(run());
-        QVERIFY(search.isSearching());
-        QVERIFY(!search.result());
-        held.answer("zz");
+        QVERIFY(f.search.isSearching());
+        QVERIFY(!f.search.result());
+        f.held.answer("zz");
         QVERIFY(answer.done());
         QCOMPARE(threw, fails);
-        QVERIFY(!search.isSearching());
-        QVERIFY(search.hasSearched());
-        QVERIFY(!search.result()); // "No Data"
+        QVERIFY(!f.search.isSearching());
+        QVERIFY(f.search.hasSearched());
+        QVERIFY(!f.search.result()); // "No Data"
     }
 };
 
