@@ -6,6 +6,7 @@
 #include "server/sync/library_sync.h"
 #include "support/run_task.h"
 
+#include <QFileInfo>
 #include <QtTest>
 
 using namespace velorin;
@@ -72,6 +73,16 @@ int listIndexesIn(const Database& db)
     return found;
 }
 
+// After a first copy the WAL is back in the file and empty, and the automatic checkpoints run
+// again: the copy's own checkpoint runs beside the later steps and must be settled by the end.
+void checkCheckpointsSettled(Database& db)
+{
+    QVERIFY(!db.path().isEmpty());
+    QCOMPARE(QFileInfo(db.path() + QStringLiteral("-wal")).size(), 0);
+    const SqlRows automatic = runTask(db.rawQuery(QStringLiteral("PRAGMA wal_autocheckpoint")));
+    QCOMPARE(automatic.first().value(QStringLiteral("wal_autocheckpoint")).toInt(), 1000);
+}
+
 QStringList idsOf(const QList<Song>& songs)
 {
     QStringList ids;
@@ -116,6 +127,7 @@ private slots:
                                     .first();
         QCOMPARE(distinct.value(QStringLiteral("n")).toLongLong(), qlonglong(client.songs.size()));
         QCOMPARE(listIndexesIn(*fixture.db), songListIndexStatements().size());
+        checkCheckpointsSettled(*fixture.db);
 
         runTask(fixture.db->execute(QStringLiteral("DELETE FROM song")));
         runTask(fixture.db->execute(QStringLiteral("DELETE FROM folder")));
@@ -152,6 +164,7 @@ private slots:
             QStringLiteral("SELECT _id FROM song WHERE folder_id IS NULL OR folder_id NOT IN (SELECT _id FROM folder)")));
         QCOMPARE(orphans.size(), 0);
         QCOMPARE(listIndexesIn(*fixture.db), songListIndexStatements().size());
+        checkCheckpointsSettled(*fixture.db);
 
         // The next run goes on from there to exactly the server's songs.
         client.failingSongPages.clear();

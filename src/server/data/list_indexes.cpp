@@ -1,7 +1,14 @@
 #include "server/data/list_indexes.h"
 
+#include "base/logging.h"
 #include "database/database.h"
 #include "database/schema.h"
+
+#include <QCoroFuture>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <memory>
 
 namespace velorin {
 
@@ -11,6 +18,8 @@ namespace {
 constexpr int kAutoCheckpointPages = 1000;
 // The page cache while a synchronisation writes.
 constexpr int kWriteCacheKiB = 8192;
+// Rows ANALYZE reads of each index.
+constexpr int kAnalysisRows = 2000;
 
 QCoro::Task<> setPageCache(int kib)
 {
@@ -20,6 +29,30 @@ QCoro::Task<> setPageCache(int kib)
     co_await db->run<void>([kib](SqliteConnection& connection) {
         connection.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kib));
     });
+}
+
+// The checkpoint after a first copy, while it runs on a connection of its own; settled at the
+// end of the synchronisation.
+struct BulkCheckpoint {
+    QFuture<void> running;
+    bool pending = false;
+};
+
+BulkCheckpoint& bulkCheckpoint()
+{
+    static BulkCheckpoint checkpoint;
+    return checkpoint;
+}
+
+void settleCheckpoints(SqliteConnection& db)
+{
+    db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    db.query(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(kAutoCheckpointPages));
+}
+
+bool isFileDatabase(const QString& path)
+{
+    return !path.isEmpty() && path != QLatin1String(":memory:") && !path.startsWith(QLatin1String("file:"));
 }
 
 // "CREATE INDEX IF NOT EXISTS <name> ON ..." -> name
@@ -81,15 +114,17 @@ void beginSongBulkCopy(SqliteConnection& db)
     db.query(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
 }
 
+void buildSongBulkCopyIndexes(SqliteConnection& db)
+{
+    SqliteTransaction transaction(db);
+    createSongListIndexes(db);
+    transaction.commit();
+}
+
 void endSongBulkCopy(SqliteConnection& db)
 {
-    {
-        SqliteTransaction transaction(db);
-        createSongListIndexes(db);
-        transaction.commit();
-    }
-    db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    db.query(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(kAutoCheckpointPages));
+    buildSongBulkCopyIndexes(db);
+    settleCheckpoints(db);
 }
 
 QCoro::Task<> beginSongBulkCopy()
@@ -99,7 +134,43 @@ QCoro::Task<> beginSongBulkCopy()
 
 QCoro::Task<> endSongBulkCopy()
 {
-    co_await requireAppDatabase()->run<void>([](SqliteConnection& connection) { endSongBulkCopy(connection); });
+    const auto db = requireAppDatabase();
+    const QString path = db->path();
+    if (!isFileDatabase(path) || bulkCheckpoint().pending) {
+        co_await db->run<void>([](SqliteConnection& connection) { endSongBulkCopy(connection); });
+        co_return;
+    }
+    co_await db->run<void>([](SqliteConnection& connection) { buildSongBulkCopyIndexes(connection); });
+    // The copy's pages move from the WAL into the file on a connection of its own, so the
+    // albums, artists and playlists go on meanwhile. A passive checkpoint never blocks them.
+    auto promise = std::make_shared<QPromise<void>>();
+    BulkCheckpoint& checkpoint = bulkCheckpoint();
+    checkpoint.running = promise->future();
+    checkpoint.pending = true;
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, path] {
+        try {
+            SqliteConnection connection(path);
+            connection.query(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        } catch (const std::exception& error) {
+            // What it left is copied by the closing checkpoint.
+            logWarning(QStringLiteral("Background checkpoint failed: ") + QString::fromUtf8(error.what()));
+        }
+        promise->finish();
+    });
+}
+
+QCoro::Task<> settleSongBulkCopy()
+{
+    BulkCheckpoint& checkpoint = bulkCheckpoint();
+    if (!checkpoint.pending)
+        co_return;
+    const QFuture<void> running = checkpoint.running;
+    if (!running.isFinished())
+        co_await running;
+    checkpoint = {};
+    if (auto db = appDatabase())
+        co_await db->run<void>([](SqliteConnection& connection) { settleCheckpoints(connection); });
 }
 
 QCoro::Task<> useWritePageCache() { return setPageCache(kWriteCacheKiB); }
@@ -108,8 +179,11 @@ QCoro::Task<> useListPageCache() { return setPageCache(kPageCacheKiB); }
 
 void refreshListStatistics(SqliteConnection& db)
 {
+    // A sample of each index is enough for the planner's choices, and reads a small part of it.
+    db.query(QStringLiteral("PRAGMA analysis_limit=%1").arg(kAnalysisRows));
     for (const char* table : {"song", "album", "artist"})
         db.execute(QStringLiteral("ANALYZE ") + QLatin1String(table));
+    db.query(QStringLiteral("PRAGMA analysis_limit=0"));
 }
 
 QCoro::Task<> refreshListStatistics()

@@ -23,10 +23,14 @@ QCoro::Task<> ensureSongListIndexes();
 // indexes and stops the automatic WAL checkpoints of the connection; endSongBulkCopy builds
 // the indexes once, checkpoints once and restores the automatic checkpoints. A copy cut off by
 // a kill leaves the indexes missing, and ensureSongListIndexes builds them at the next start.
+// On a database file the task form's checkpoint runs on a connection of its own while the
+// synchronisation goes on; settleSongBulkCopy waits for it, checkpoints what was written since
+// and restores the automatic checkpoints (nothing when no copy ended).
 void beginSongBulkCopy(SqliteConnection& db);
 void endSongBulkCopy(SqliteConnection& db);
 QCoro::Task<> beginSongBulkCopy();
 QCoro::Task<> endSongBulkCopy();
+QCoro::Task<> settleSongBulkCopy();
 
 // The page cache of appDatabase while a synchronisation writes (small: the writes append and
 // read little back), and the list-sized one of every other time (kPageCacheKiB). Nothing

@@ -197,6 +197,12 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
         } catch (...) {
             error = std::current_exception();
         }
+        try {
+            co_await settleSongBulkCopy();
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
         co_await useListPageCache();
         if (error)
             std::rethrow_exception(error);
