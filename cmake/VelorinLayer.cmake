@@ -1,6 +1,8 @@
-# A layer is one static library built from every source under its folders.
+# A layer is one library built from every source under its folders: static, or shared where
+# VELORIN_SHARED_LAYERS is on (the dev preset), so that the test programs share one copy of each
+# layer instead of each linking every layer with its debug information.
 # New files are picked up without editing CMake (CONFIGURE_DEPENDS).
-# STATIC: always a static library, even before its folders hold a .cpp (a QML module's target).
+# STATIC: always a real library, even before its folders hold a .cpp (a QML module's target).
 function(velorin_layer name)
   cmake_parse_arguments(L "STATIC" "" "DIRS;DEPS" ${ARGN})
   set(sources)
@@ -13,7 +15,7 @@ function(velorin_layer name)
   set(cpp ${sources})
   list(FILTER cpp INCLUDE REGEX "\\.cpp$")
   if(cpp OR L_STATIC)
-    add_library(${name} STATIC ${sources})
+    add_library(${name} ${VELORIN_LAYER_KIND} ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${name} PUBLIC ${L_DEPS})
   else()

@@ -1,9 +1,9 @@
 #include "app/startup/app_main.h"
 #include "pages/home/home_model.h"
 
-#include <QtQml/QQmlExtensionPlugin>
+#include "app/qml/qml_module_import.h"
 
-Q_IMPORT_QML_PLUGIN(VelorinPlugin)
+VELORIN_IMPORT_QML_MODULE()
 
 int main(int argc, char* argv[])
 {

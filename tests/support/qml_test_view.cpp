@@ -1,12 +1,12 @@
 #include "support/qml_test_view.h"
 
 #include "app/qml/qml_engine_setup.h"
+#include "app/qml/qml_module_import.h"
 
 #include <QQmlEngine>
 #include <QTest>
-#include <QtQml/QQmlExtensionPlugin>
 
-Q_IMPORT_QML_PLUGIN(VelorinPlugin)
+VELORIN_IMPORT_QML_MODULE()
 
 namespace velorin::test {
 
