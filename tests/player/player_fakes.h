@@ -46,9 +46,9 @@ public:
 };
 
 // Records what the service asks of it; tests post its events through `emitEvent`.
-class FakeBackend : public PlayerBackend {
+class OutputFakeBackend : public PlayerBackend {
 public:
-    FakeBackend(QueueControl& controller, const PlaybackSettings& settings, QList<OutputDevice> devices = {})
+    OutputFakeBackend(QueueControl& controller, const PlaybackSettings& settings, QList<OutputDevice> devices = {})
         : PlayerBackend(controller, settings), devices(std::move(devices)) {}
 
     QCoro::Task<> play() override

@@ -28,8 +28,8 @@ struct Fixture {
     std::shared_ptr<test::FakeSettings> settings = std::make_shared<test::FakeSettings>();
     PlayerService service{clock, timers.factory()};
     test::FakeQueueControl* queue = nullptr;
-    test::FakeBackend* local = nullptr;
-    test::FakeBackend* dlna = nullptr;
+    test::OutputFakeBackend* local = nullptr;
+    test::OutputFakeBackend* dlna = nullptr;
 
     explicit Fixture(bool ready = true)
     {
@@ -37,8 +37,8 @@ struct Fixture {
         queue = controller.get();
         service.setQueueController(std::move(controller));
         service.setSettings(settings);
-        auto l = std::make_unique<test::FakeBackend>(*queue, *settings, QList<OutputDevice>{kLocal});
-        auto d = std::make_unique<test::FakeBackend>(*queue, *settings, QList<OutputDevice>{kRenderer});
+        auto l = std::make_unique<test::OutputFakeBackend>(*queue, *settings, QList<OutputDevice>{kLocal});
+        auto d = std::make_unique<test::OutputFakeBackend>(*queue, *settings, QList<OutputDevice>{kRenderer});
         local = l.get();
         dlna = d.get();
         service.addPlayer(PlayerType::local, std::move(l));
