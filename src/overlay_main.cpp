@@ -1,15 +1,41 @@
+#include "lyrics/desktop_lyric/overlay_channel.h"
+#include "lyrics/desktop_lyric/overlay_process.h"
+#include "overlay/overlay_lyric_window.h"
+
 #include <QGuiApplication>
+#include <QLocalSocket>
 #include <QLocale>
+
+#include <cstdio>
 
 namespace velorin {
 
 // The desktop-lyric overlay runs as its own small application, with no logging, settings or
-// database. Its only page, the overlay lyric view, is added by the desktop-lyric feature.
+// database. It shows what the main program sends over its channel and quits when that closes.
 int overlayMain(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Velorin Lyric Overlay"));
     QGuiApplication::setQuitOnLastWindowClosed(true);
+
+    const QString channel = qEnvironmentVariable(kOverlayChannelVariable);
+    if (channel.isEmpty()) {
+        std::fputs("velorin-lyric-overlay is started by velorin\n", stderr);
+        return 2;
+    }
+    OverlayLyricWindow window(QLocale::system().language() == QLocale::Chinese);
+    window.setTitle(qEnvironmentVariable(kOverlayTitleVariable));
+
+    QLocalSocket socket;
+    OverlayMessageReader reader;
+    QObject::connect(&socket, &QLocalSocket::readyRead, &window, [&] {
+        for (const QByteArray& message : reader.feed(socket.readAll()))
+            window.receiveMessage(message);
+    });
+    QObject::connect(&socket, &QLocalSocket::disconnected, &app, &QCoreApplication::quit);
+    QObject::connect(&socket, &QLocalSocket::errorOccurred, &app, [&app] { app.exit(1); });
+    socket.connectToServer(channel);
+    window.show();
     return app.exec();
 }
 

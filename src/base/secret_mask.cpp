@@ -12,7 +12,9 @@ const QStringList& secretQueryKeys()
                                   QStringLiteral("_sid"), QStringLiteral("X-Plex-Token"), QStringLiteral("api_key"),
                                   // the Audio Station sign-in form and session
                                   QStringLiteral("passwd"), QStringLiteral("otp_code"), QStringLiteral("device_id"),
-                                  QStringLiteral("sid"), QStringLiteral("did")};
+                                  QStringLiteral("sid"), QStringLiteral("did"),
+                                  // the translation request's signature
+                                  QStringLiteral("sign")};
     return keys;
 }
 

@@ -20,6 +20,8 @@ CustomApiSettings CustomApiSettings::fromJson(const QJsonObject& j)
     s.translationType = enumValue(j, "translationType", TranslationType::none);
     s.translationAppId = optionalText(j, "translationAppId");
     s.translationAppKey = optionalSecret(j, "translationAppKey");
+    s.baiduTranslateUrl = optionalText(j, "baiduTranslateUrl");
+    s.googleTranslateUrl = optionalText(j, "googleTranslateUrl");
     s.targetLanguage = enumValue(j, "targetLanguage", TargetLanguage::zhCn);
     return s;
 }
@@ -27,7 +29,7 @@ CustomApiSettings CustomApiSettings::fromJson(const QJsonObject& j)
 QJsonObject CustomApiSettings::toJson(JsonForm form) const
 {
     using namespace jsonfield;
-    return {
+    QJsonObject json{
         {"authentication", secretValue(authentication, form)},
         {"preferServerApi", preferServerApi},
         {"lyricUrl", orNull(lyricUrl)},
@@ -42,6 +44,12 @@ QJsonObject CustomApiSettings::toJson(JsonForm form) const
         {"translationAppKey", secretValue(translationAppKey, form)},
         {"targetLanguage", enumIndex(targetLanguage)},
     };
+    // Only written when set, so a stored record stays as it was for users who never change them.
+    if (baiduTranslateUrl)
+        json.insert(QStringLiteral("baiduTranslateUrl"), *baiduTranslateUrl);
+    if (googleTranslateUrl)
+        json.insert(QStringLiteral("googleTranslateUrl"), *googleTranslateUrl);
+    return json;
 }
 
 std::optional<CustomApiSettings> CustomApiSettings::fromTransferPayload(const QString& payload)

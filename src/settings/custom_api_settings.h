@@ -24,6 +24,9 @@ struct CustomApiSettings {
     TranslationType translationType = TranslationType::none;
     std::optional<QString> translationAppId;
     std::optional<QString> translationAppKey;
+    // The translation services' addresses; absent: the services' public ones.
+    std::optional<QString> baiduTranslateUrl;
+    std::optional<QString> googleTranslateUrl;
     // The record defaults say enUs; a stored object without the key reads as zhCn.
     TargetLanguage targetLanguage = TargetLanguage::enUs;
 

@@ -6,6 +6,7 @@
 #include "base/logging.h"
 
 #include <QGuiApplication>
+#include <QWindow>
 #include <QPointer>
 
 namespace velorin {
@@ -47,6 +48,17 @@ void installLifecycleHandler()
     installedOn = app;
     QObject::connect(app, &QGuiApplication::applicationStateChanged, app,
                      [](Qt::ApplicationState state) { onLifecycleMessage(lifecycleText(state)); });
+}
+
+void installWindowLifecycle(QWindow& window)
+{
+    QObject::connect(&window, &QWindow::visibilityChanged, &window, [hidden = false](QWindow::Visibility v) mutable {
+        const bool now = v == QWindow::Minimized || v == QWindow::Hidden;
+        if (now == hidden)
+            return;
+        hidden = now;
+        onLifecycleMessage(now ? QStringLiteral("AppLifecycleState.paused") : QStringLiteral("AppLifecycleState.resumed"));
+    });
 }
 
 } // namespace velorin

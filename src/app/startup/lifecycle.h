@@ -3,6 +3,8 @@
 #include <QString>
 #include <Qt>
 
+class QWindow;
+
 namespace velorin {
 
 // The handler of the application's lifecycle messages: logs the text, keeps inBackground,
@@ -15,5 +17,9 @@ QString lifecycleText(Qt::ApplicationState state);
 // Feeds the GUI application's state changes into onLifecycleMessage for the whole run
 // (nothing without a GUI application).
 void installLifecycleHandler();
+
+// A minimised or hidden main window counts as the application in the background
+// ("AppLifecycleState.paused"); shown again it is "AppLifecycleState.resumed".
+void installWindowLifecycle(QWindow& window);
 
 } // namespace velorin

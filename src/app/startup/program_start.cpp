@@ -7,6 +7,7 @@
 #include "app/tray/tray_controller.h"
 #include "app/startup/app_globals.h"
 #include "app/startup/init_globals.h"
+#include "app/startup/lifecycle.h"
 #include "app/startup/server_session_watcher.h"
 #include "app/startup/shell_services.h"
 #include "app/startup/startup_error.h"
@@ -15,7 +16,10 @@
 #include "app/qml/qml_engine_setup.h"
 #include "base/logging.h"
 #include "base/task.h"
+#include "lyrics/desktop_lyric/desktop_lyric_sync.h"
+#include "lyrics/lyric_search.h"
 #include "player/global_playback_settings.h"
+#include "player/lyric_line_updater.h"
 #include "player/mpv/libmpv.h"
 #include "player/player_service.h"
 #include "player/queue/play_queue_controller.h"
@@ -46,7 +50,14 @@ void installProgramPlayers()
 {
     PlayerService& players = PlayerService::instance();
     players.setSettings(std::make_shared<GlobalPlaybackSettings>());
-    installPlayQueueController(players, withCoverHooks({}));
+    PlayQueueController::Hooks hooks;
+    hooks.searchLyrics = [](SongRow row) -> QCoro::Task<QList<LyricsInfo>> {
+        LyricSearchResult found = co_await searchLyrics(std::move(row));
+        co_return std::move(found.second);
+    };
+    installPlayQueueController(players, withCoverHooks(std::move(hooks)));
+    installLyricLineUpdater(players);
+    startupHooks().startDesktopLyricSync = startDesktopLyricSync;
 }
 
 namespace {
@@ -113,6 +124,7 @@ QCoro::Task<> startProgramWindow(QQmlApplicationEngine& engine)
         loadPlayerLibraryAfterFirstFrame(*window);
         applyWindowFrame(*window, appGlobals().windowFrame);
         startShellServices(*qGuiApp, *window);
+        installWindowLifecycle(*window);
         if (!appGlobals().startupErrorText.isEmpty())
             showStartupError(engine, *window, appGlobals().startupErrorText);
         startSessionWatcher(engine, *window);

@@ -16,6 +16,7 @@ Item {
     property bool tvMode: AppFlags.tvMode
     signal volumeDragging(bool active)
 
+    readonly property LyricTranslator translator: LyricTranslator { lines: view.lines }
     readonly property real lyricSize: PlayerColors.lyricTextSize()
     readonly property color currentColor: PlayerColors.currentLyricColor(AppTheme.primary)
     readonly property int alignment: PlayerColors.lyricCentred() ? Text.AlignHCenter : Text.AlignLeft
@@ -297,12 +298,27 @@ Item {
                     onTriggered: view.adjuster.adjusting = true
                 }
                 MenuItem {
+                    objectName: "translateLyricsItem"
+                    text: view.translator.translateText
+                    enabled: !view.translator.translating
+                    onTriggered: view.translator.translate()
+                }
+                MenuItem {
                     objectName: "switchLyricsItem"
                     text: PlayerTexts.switchLyrics
                     enabled: view.player && view.player.switchLyricsAvailable
                     onTriggered: view.player.openSwitchLyrics()
                 }
             }
+        }
+        Text {
+            objectName: "lyricTranslating"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: view.translator.translating
+            textFormat: Text.PlainText
+            text: view.translator.translatingText
+            font.pixelSize: 12
+            color: Qt.rgba(1, 1, 1, 0.8)
         }
         VolumePill {
             anchors.verticalCenter: parent.verticalCenter

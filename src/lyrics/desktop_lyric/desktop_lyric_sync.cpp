@@ -1,0 +1,197 @@
+#include "lyrics/desktop_lyric/desktop_lyric_sync.h"
+
+#include "base/app_events.h"
+#include "lyrics/desktop_lyric/overlay_process.h"
+#include "model/app_localizations.h"
+#include "player/player_service.h"
+#include "player/queue_control.h"
+#include "settings/global_settings.h"
+
+#include <QCoreApplication>
+
+namespace velorin {
+
+namespace {
+
+constexpr std::chrono::milliseconds kIdleClose{3000};
+
+} // namespace
+
+DesktopLyricEnvironment DesktopLyricEnvironment::programDefaults()
+{
+    DesktopLyricEnvironment env;
+    env.playerSettings = [] { return GlobalSettings::instance().player; };
+    env.chinese = [] { return appLocalizations().isChinese(); };
+    env.timers = qtRepeatingTimers();
+    return env;
+}
+
+DesktopLyricSync::DesktopLyricSync(PlayerService& player, OverlayWindow& overlay, EventBus& bus,
+                                   DesktopLyricEnvironment env, QObject* parent)
+    : QObject(parent), m_player(player), m_overlay(overlay), m_env(std::move(env))
+{
+    connect(&player, &PlayerService::lyricLineChanged, this, &DesktopLyricSync::onLyricLine);
+    connect(&player, &PlayerService::playingChanged, this, &DesktopLyricSync::onPlaying);
+    m_lifecycle = bus.on<AppLifecycleEvent>(this, [this](const AppLifecycleEvent& e) { onLifecycle(e.state); });
+}
+
+DesktopLyricSync::~DesktopLyricSync() = default;
+
+bool DesktopLyricSync::enabled() const
+{
+    return m_env.playerSettings && m_env.playerSettings().enableDesktopLyric;
+}
+
+bool DesktopLyricSync::playing() const
+{
+    PlayerBackend* backend = nullptr;
+    try {
+        backend = m_player.activePlayer();
+    } catch (const std::exception&) {
+        backend = nullptr;
+    }
+    return backend && backend->isPlaying();
+}
+
+QString DesktopLyricSync::titleArtist() const
+{
+    const QueueControl* controller = m_player.queueController();
+    const std::optional<QueueItem> item = controller ? controller->currentItem() : std::nullopt;
+    if (!item)
+        return {};
+    if (!item->title.isEmpty() && !item->artist.isEmpty())
+        return item->title + QStringLiteral(" - ") + item->artist;
+    return item->title.isEmpty() ? item->artist : item->title;
+}
+
+bool DesktopLyricSync::turnOnDesktopLyric()
+{
+    if (!m_overlay.checkPermission())
+        return false;
+    if (!m_overlayShown) {
+        const bool chinese = m_env.chinese && m_env.chinese();
+        m_overlay.show(chinese ? QStringLiteral("桌面歌词已开启") : QStringLiteral("Desktop lyrics are turned on"));
+        m_overlayShown = true;
+        DesktopLyricState state;
+        state.isPlaying = playing();
+        state.inSettingPage = m_inSettingPage;
+        state.inBackground = m_inBackground;
+        if (state.isPlaying)
+            state.firstLine = titleArtist();
+        state.useLastLyric = false;
+        state.playerSettings = m_env.playerSettings ? m_env.playerSettings() : PlayerSettings{};
+        sendDesktopLyricState(state);
+    }
+    return true;
+}
+
+void DesktopLyricSync::closeDesktopLyric(bool force)
+{
+    if (m_overlayShown && (!m_inSettingPage || force)) {
+        m_overlay.close();
+        m_overlayShown = false;
+    }
+}
+
+void DesktopLyricSync::sendDesktopLyricState(const DesktopLyricState& state)
+{
+    if (m_overlayShown)
+        m_overlay.send(state.toJsonText());
+}
+
+void DesktopLyricSync::setInSettingPage(bool open)
+{
+    m_inSettingPage = open;
+    if (open) {
+        if (enabled())
+            turnOnDesktopLyric();
+    } else {
+        closeDesktopLyric();
+    }
+}
+
+void DesktopLyricSync::onLyricLine(const std::optional<CurrentLyricLine>& line)
+{
+    if (!enabled())
+        return;
+    const PlayerSettings settings = m_env.playerSettings();
+    DesktopLyricState state;
+    const bool hasLine = line && line->index >= 0;
+    if (hasLine) {
+        if (settings.desktopLyricDisplayType == DesktopLyricDisplayType::doubleLine)
+            state.secondLine = line->next;
+        else if (settings.desktopLyricDisplayType == DesktopLyricDisplayType::singleLineWithTranslation)
+            state.secondLine = line->translation;
+    }
+    state.isPlaying = playing();
+    state.inSettingPage = m_inSettingPage;
+    state.inBackground = m_inBackground;
+    const bool hasText = hasLine && line->text && !line->text->isEmpty();
+    state.firstLine = hasText ? *line->text : titleArtist();
+    state.useLastLyric = false;
+    sendDesktopLyricState(state);
+}
+
+void DesktopLyricSync::onPlaying()
+{
+    if (!enabled())
+        return;
+    const bool now = playing();
+    if (now == m_lastPlayState)
+        return;
+    m_lastPlayState = now;
+    if (!now) {
+        DesktopLyricState state;
+        state.isPlaying = false;
+        state.inSettingPage = m_inSettingPage;
+        state.inBackground = m_inBackground;
+        state.useLastLyric = true;
+        sendDesktopLyricState(state);
+        if (m_env.timers) {
+            m_idle = m_env.timers(kIdleClose, [this] {
+                m_idle.reset();
+                idleCheck();
+            });
+        }
+    } else if (m_inBackground) {
+        turnOnDesktopLyric();
+    }
+}
+
+void DesktopLyricSync::idleCheck()
+{
+    if (playing())
+        return;
+    if (m_inBackground)
+        closeDesktopLyric();
+}
+
+void DesktopLyricSync::onLifecycle(const QString& state)
+{
+    m_inBackground = state == QLatin1String("AppLifecycleState.paused") || state == QLatin1String("AppLifecycleState.inactive");
+    if (!enabled())
+        return;
+    if (state == QLatin1String("AppLifecycleState.resumed")) {
+        if (m_inSettingPage)
+            turnOnDesktopLyric();
+        else
+            closeDesktopLyric();
+    } else if (state == QLatin1String("AppLifecycleState.paused")) {
+        if (playing())
+            turnOnDesktopLyric();
+        else
+            closeDesktopLyric(true);
+    }
+}
+
+void startDesktopLyricSync()
+{
+    static DesktopLyricSync* sync = nullptr;
+    if (sync)
+        return;
+    auto* overlay = new OverlayProcess({}, QCoreApplication::instance());
+    sync = new DesktopLyricSync(PlayerService::instance(), *overlay, appEventBus(),
+                                DesktopLyricEnvironment::programDefaults(), overlay);
+}
+
+} // namespace velorin

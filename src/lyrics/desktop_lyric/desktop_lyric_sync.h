@@ -1,0 +1,69 @@
+#pragma once
+
+#include "base/event_bus.h"
+#include "lyrics/desktop_lyric/desktop_lyric_state.h"
+#include "lyrics/desktop_lyric/overlay_window.h"
+#include "player/current_lyric_line.h"
+#include "player/repeating_timer.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velorin {
+
+class PlayerService;
+
+struct DesktopLyricEnvironment {
+    std::function<PlayerSettings()> playerSettings;
+    std::function<bool()> chinese;        // the Chinese text set is in force
+    RepeatingTimerFactory timers;         // the idle check runs on the first tick of a 3 s timer
+
+    static DesktopLyricEnvironment programDefaults();
+};
+
+// The main program's side of the desktop lyric: opens the overlay when playback goes on in the
+// background, feeds it each lyric line, and closes it 3 s after a pause or when the window returns.
+class DesktopLyricSync : public QObject {
+    Q_OBJECT
+public:
+    DesktopLyricSync(PlayerService& player, OverlayWindow& overlay, EventBus& bus, DesktopLyricEnvironment env,
+                     QObject* parent = nullptr);
+    ~DesktopLyricSync() override;
+
+    bool turnOnDesktopLyric();
+    void closeDesktopLyric(bool force = false);
+    void sendDesktopLyricState(const DesktopLyricState& state);
+
+    // The settings page that previews the desktop lyric opens and closes.
+    void setInSettingPage(bool open);
+
+    bool overlayShown() const { return m_overlayShown; }
+    bool inBackground() const { return m_inBackground; }
+
+private:
+    bool enabled() const;
+    bool playing() const;
+    QString titleArtist() const;
+    void onLyricLine(const std::optional<CurrentLyricLine>& line);
+    void onPlaying();
+    void onLifecycle(const QString& state);
+    void idleCheck();
+
+    PlayerService& m_player;
+    OverlayWindow& m_overlay;
+    DesktopLyricEnvironment m_env;
+    bool m_overlayShown = false;
+    bool m_inSettingPage = false;
+    bool m_inBackground = false;
+    bool m_lastPlayState = false;
+    std::unique_ptr<RepeatingTimer> m_idle;
+    Subscription m_lifecycle;
+};
+
+// The program's sync over the overlay process, made once by start-up.
+void startDesktopLyricSync();
+
+} // namespace velorin

@@ -1,0 +1,206 @@
+#include "desktop_lyric_fixture.h"
+#include "lyrics/desktop_lyric/desktop_lyric_state.h"
+#include "lyrics/desktop_lyric/overlay_channel.h"
+
+#include <QJsonDocument>
+#include <QtTest>
+
+using namespace velorin;
+using namespace velorin::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QStringList kKeys{"isPlaying", "inSettingPage", "inBackground", "firstLine", "secondLine", "useLastLyric",
+                        "playerSettings"};
+
+} // namespace
+
+Q_DECLARE_METATYPE(velorin::DesktopLyricDisplayType)
+
+class TestDesktopLyric : public QObject {
+    Q_OBJECT
+private slots:
+    void stateTextHasAllKeysInOrder()
+    {
+        DesktopLyricState state;
+        state.firstLine = QStringLiteral("a");
+        const QByteArray text = state.toJsonText();
+        QCOMPARE(text.left(text.indexOf(",\"inSettingPage\"")), QByteArray(R"({"isPlaying":false)"));
+        qsizetype at = -1;
+        for (const QString& key : kKeys) {
+            const qsizetype next = text.indexOf('"' + key.toUtf8() + '"');
+            QVERIFY2(next > at, qPrintable(key));
+            at = next;
+        }
+        QVERIFY(text.contains(R"("secondLine":null)"));
+        QVERIFY(text.contains(R"("playerSettings":null)"));
+    }
+
+    // The main program opens the overlay in the background while playing, feeds it each line,
+    // and closes it 3 s after a pause.
+    void overlayFollowsPlayback()
+    {
+        SyncFixture<FakeOverlay> f;
+        f.lifecycle("AppLifecycleState.inactive");
+        QVERIFY(f.sync->inBackground());
+        QVERIFY(!f.overlay.shown);
+        f.setPlaying(true);
+        QVERIFY(f.overlay.shown);
+        QCOMPARE(f.overlay.titles, QStringList{"桌面歌词已开启"});
+        QCOMPARE(f.overlay.sent.size(), 1);
+        const QJsonObject first = f.overlay.sent.first();
+        QCOMPARE(first.keys().size(), 7);
+        QCOMPARE(first.value("firstLine").toString(), QStringLiteral("Moon - Ann"));
+        QCOMPARE(first.value("useLastLyric").toBool(), false);
+        QVERIFY(first.value("playerSettings").isObject());
+
+        f.line(0, "first words", "second words");
+        f.line(1, "second words", "third words");
+        QCOMPARE(f.overlay.sent.size(), 3);
+        QCOMPARE(f.overlay.sent.last().value("firstLine").toString(), QStringLiteral("second words"));
+        QVERIFY(f.overlay.sent.last().value("secondLine").isNull());
+        QVERIFY(f.overlay.sent.last().value("playerSettings").isNull());
+
+        f.setPlaying(false);
+        const QJsonObject paused = f.overlay.sent.last();
+        QCOMPARE(paused.value("isPlaying").toBool(), false);
+        QCOMPARE(paused.value("useLastLyric").toBool(), true);
+        QVERIFY(paused.value("firstLine").isNull());
+        QVERIFY(f.timers.running());
+        QCOMPARE(f.timers.started.back()->interval, 3000ms);
+        QVERIFY(f.overlay.shown);
+        f.timers.fire();
+        QVERIFY(!f.overlay.shown);
+        QCOMPARE(f.overlay.closes, 1);
+    }
+
+    void resumeWithinTheIdleTimeKeepsTheOverlay()
+    {
+        SyncFixture<FakeOverlay> f;
+        f.lifecycle("AppLifecycleState.paused");
+        f.setPlaying(true);
+        f.setPlaying(false);
+        f.setPlaying(true);
+        f.timers.fire();
+        QVERIFY(f.overlay.shown);
+        QCOMPARE(f.overlay.closes, 0);
+    }
+
+    void secondLineByDisplayType_data()
+    {
+        QTest::addColumn<DesktopLyricDisplayType>("type");
+        QTest::addColumn<QJsonValue>("second");
+        QTest::newRow("single line") << DesktopLyricDisplayType::singleLine << QJsonValue();
+        QTest::newRow("double line: the next line") << DesktopLyricDisplayType::doubleLine << QJsonValue("next");
+        QTest::newRow("with translation") << DesktopLyricDisplayType::singleLineWithTranslation << QJsonValue("译");
+    }
+
+    void secondLineByDisplayType()
+    {
+        QFETCH(DesktopLyricDisplayType, type);
+        QFETCH(QJsonValue, second);
+        SyncFixture<FakeOverlay> f;
+        f.settings.desktopLyricDisplayType = type;
+        f.lifecycle("AppLifecycleState.paused");
+        f.setPlaying(true);
+        f.line(0, "now", "next", "译");
+        QCOMPARE(f.overlay.sent.last().value("secondLine"), second);
+        // without a line the title and artist stand in
+        f.service.post(PlayerEvent::ofLyricLine(CurrentLyricLine{}));
+        QCOMPARE(f.overlay.sent.last().value("firstLine").toString(), QStringLiteral("Moon - Ann"));
+    }
+
+    void lifecycleAndSwitch()
+    {
+        SyncFixture<FakeOverlay> f;
+        f.lifecycle("AppLifecycleState.paused");
+        f.setPlaying(true);
+        QVERIFY(f.overlay.shown);
+        // the window in front closes it
+        f.lifecycle("AppLifecycleState.resumed");
+        QVERIFY(!f.overlay.shown);
+        // paused while not playing: a forced close, even with the settings page open
+        f.sync->setInSettingPage(true);
+        QVERIFY(f.overlay.shown);
+        f.setPlaying(false);
+        f.lifecycle("AppLifecycleState.paused");
+        QVERIFY(!f.overlay.shown);
+
+        // turned off: nothing at all
+        SyncFixture<FakeOverlay> off;
+        off.settings.enableDesktopLyric = false;
+        off.lifecycle("AppLifecycleState.paused");
+        off.setPlaying(true);
+        off.line(0, "x", "y");
+        QVERIFY(!off.overlay.shown);
+        QVERIFY(off.overlay.sent.isEmpty());
+
+        // no permission: nothing shown
+        SyncFixture<FakeOverlay> denied;
+        denied.overlay.permitted = false;
+        QVERIFY(!denied.sync->turnOnDesktopLyric());
+        QVERIFY(!denied.overlay.shown);
+    }
+
+    // The overlay's side: how messages become what it shows.
+    void overlayMerge()
+    {
+        OverlayLyricState view;
+        QVERIFY(!view.visible());   // nothing before settings arrive
+        QVERIFY(view.receiveMessage(
+            R"({"isPlaying":true,"firstLine":"a","secondLine":"b","useLastLyric":false,
+                "playerSettings":{"enableDesktopLyric":true,"desktopLyricDisplayType":"2"}})"));
+        QVERIFY(view.visible());
+        QCOMPARE(view.settings()->desktopLyricDisplayType, DesktopLyricDisplayType::singleLineWithTranslation);
+        QCOMPARE(view.firstLine(true), QStringLiteral("a"));
+        // without "useLastLyric" the previous lines stay; the settings stay too
+        QVERIFY(view.receiveMessage(R"({"isPlaying":true})"));
+        QCOMPARE(view.firstLine(true), QStringLiteral("a"));
+        QCOMPARE(view.secondLine().value_or(QString()), QStringLiteral("b"));
+        QVERIFY(view.visible());
+        // anything but an object is ignored
+        QVERIFY(!view.receiveMessage(R"(["isPlaying", false])"));
+        QVERIFY(!view.receiveMessage("not json"));
+        QVERIFY(!view.receiveMessage("42"));
+        QVERIFY(!view.receiveMessage(R"({"isPlaying":true,"firstLine":"z","playerSettings":{"desktopLyricDisplayType":"9"}})"));
+        QCOMPARE(view.firstLine(true), QStringLiteral("a"));
+        // useLastLyric false: missing lines become empty
+        QVERIFY(view.receiveMessage(R"({"isPlaying":true,"useLastLyric":false})"));
+        QCOMPARE(view.firstLine(true), QString());
+        QVERIFY(!view.secondLine());
+        // paused hints and no second line
+        QVERIFY(view.receiveMessage(R"({"isPlaying":false,"inBackground":true,"secondLine":"b"})"));
+        QCOMPARE(view.firstLine(true), QStringLiteral("音乐已暂停，即将隐藏桌面歌词"));
+        QVERIFY(!view.secondLine());
+        QVERIFY(view.receiveMessage(R"({"isPlaying":false})"));
+        QCOMPARE(view.firstLine(false), QStringLiteral("Lyrics will be displayed when the song is playing"));
+        // turned off in the settings: hidden, and it stays hidden without new settings
+        QVERIFY(view.receiveMessage(R"({"isPlaying":true,"playerSettings":{"enableDesktopLyric":false}})"));
+        QVERIFY(!view.visible());
+        QVERIFY(view.receiveMessage(R"({"isPlaying":true,"firstLine":"c"})"));
+        QVERIFY(!view.visible());
+    }
+
+    void overlayColumnTop()
+    {
+        OverlayLyricState view;
+        view.receiveMessage(R"({"playerSettings":{"desktopLyricOffset":100,"desktopLyricTextSize":20}})");
+        QCOMPARE(view.columnTop(60), 16.0);
+        QCOMPARE(view.columnTop(300), 100.0);
+    }
+
+    // Channel framing: one message a line, an over-long message dropped whole.
+    void messageFraming()
+    {
+        OverlayMessageReader reader;
+        QCOMPARE(reader.feed("{\"a\":1}\n{\"b\""), QList<QByteArray>{"{\"a\":1}"});
+        QCOMPARE(reader.feed(":2}\n\n"), QList<QByteArray>{"{\"b\":2}"});
+        const QByteArray huge(kOverlayMessageLimit + 10, 'x');
+        QCOMPARE(reader.feed(huge.left(100)), QList<QByteArray>{});
+        QCOMPARE(reader.feed(huge.mid(100) + "\n{\"c\":3}\n"), QList<QByteArray>{"{\"c\":3}"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDesktopLyric)
+#include "tst_desktop_lyric.moc"

@@ -1,0 +1,123 @@
+#include "app/router/app_router.h"
+#include "app_startup/startup_fixture.h"
+#include "database/local_song_store.h"
+#include "database/schema.h"
+#include "database/song_store.h"
+#include "integration_supysonic/supysonic_server.h"
+#include "journey/program_in_process.h"
+#include "player/mpv/libmpv.h"
+#include "player/player_service.h"
+#include "player/queue/play_queue_controller.h"
+#include "player/to_queue_item.h"
+#include "server/config/music_service_config.h"
+#include "server/config/server_config.h"
+#include "server/config/server_credentials.h"
+#include "settings/secret_box.h"
+#include "support/run_task.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+using namespace velorin;
+using namespace velorin::test;
+
+namespace {
+
+const QString kSidecar = QStringLiteral("[00:00.50]Morning tide is rising\n[00:03.00]Over the grey stones\n"
+                                        "[00:06.00]Into the harbour light\n");
+
+} // namespace
+
+// A lyric the server keeps beside the song reaches the now-playing page of the program's own
+// window: the song has no lyric of its own, so the lyric search asks the server.
+class TestLyricsInWindow : public QObject {
+    Q_OBJECT
+
+    SupysonicServer supysonic;
+    std::unique_ptr<StartupFixture> fixture;
+    std::unique_ptr<ProgramInProcess> program;
+
+    PlayQueueController& controller() { return *qobject_cast<PlayQueueController*>(PlayerService::instance().queueController()); }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(loadLibmpv(&error), qPrintable(error));
+        const QList<SupysonicServer::Track> tracks{
+            {QStringLiteral("A/One/01.mp3"), QStringLiteral("Morning Tide"), QStringLiteral("Ann"), QStringLiteral("One"), 1, 2019, false, 30},
+        };
+        QVERIFY2(supysonic.start(tracks, "ann", "secret pass"), qPrintable(supysonic.error()));
+        // supysonic answers getLyrics with the text file beside the track
+        QFile sidecar(QDir(supysonic.libraryPath()).filePath(QStringLiteral("A/One/01.txt")));
+        QVERIFY(sidecar.open(QIODevice::WriteOnly));
+        sidecar.write(kSidecar.toUtf8());
+        sidecar.close();
+
+        fixture = std::make_unique<StartupFixture>();
+        runTask(SecretBox::instance().open());
+        auto credentials = std::make_shared<ServerCredentials>();
+        credentials->username = QStringLiteral("ann");
+        credentials->password = QStringLiteral("secret pass");
+        auto server = ServerConfig::create(MusicServerType::subsonic, {HostInfo{supysonic.baseUrl(), true}}, {credentials});
+        MusicServiceConfig::Identity identity{"dev-1", "Velorin", "0.1.0", "desk", "Linux", "desk"};
+        MusicServiceConfig config(identity, server->id(), {server});
+        fixture->store(QStringLiteral("music_server"), config.toJson(JsonForm::stored));
+
+        program = std::make_unique<ProgramInProcess>();
+        QVERIFY2(program->start(), "the main window did not show");
+        // signed in, players made and the library copied
+        QVERIFY2(waitUntil([] {
+            if (!PlayerService::instance().ready() || !appDatabase())
+                return false;
+            const SqlRows rows = runTask(appDatabase()->rawQuery(QStringLiteral("SELECT _id FROM song")));
+            return rows.size() == 1;
+        }, 180000), qPrintable(fixture->log.dump()));
+    }
+
+    void cleanupTestCase()
+    {
+        if (PlayerService::instance().ready())
+            runTask(PlayerService::instance().activePlayer()->pause());
+        program.reset();
+        fixture.reset();
+    }
+
+    void serverLyricInTheLyricView()
+    {
+        const SqlRows rows = runTask(appDatabase()->rawQuery(QStringLiteral("SELECT _id FROM song")));
+        const std::optional<SongRow> row = runTask(songById(rows.first().value("_id").toString()));
+        QVERIFY(row);
+        QVERIFY(!row->lyric);
+        runTask(controller().playPlayQueue(PlayQueue({toQueueItem(*row)}, 0, QStringLiteral("lyrics"), PlayMode::all, {})));
+        AppRouter::instance().push(QStringLiteral("/now_playing"));
+
+        QStringList seen;
+        const bool shown = waitUntil([&] {
+            QQuickItem* reader = program->driver.find(QStringLiteral("lyricReader"), true);
+            seen = reader ? WindowDriver::visibleTexts(reader) : QStringList();
+            return seen.contains(QStringLiteral("Over the grey stones"));
+        }, 60000);
+        QVERIFY2(shown, qPrintable(seen.join(" | ") + "\n" + fixture->log.dump()));
+        // the lyric the search found is kept as the song's saved lyric
+        const std::optional<LocalSongRow> local = runTask(localSongById(row->rowKey));
+        QVERIFY(local && local->savedLyrics);
+        QVERIFY(local->savedLyrics->contains(QStringLiteral("Morning tide is rising")));
+        const QDir shots(qEnvironmentVariable("VELORIN_BUILD_DIR") + QStringLiteral("/lyric-overlay-shots"));
+        shots.mkpath(QStringLiteral("."));
+        program->driver.savePng(shots.filePath(QStringLiteral("now-playing-server-lyric.png")));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Velorin"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velorin"));
+    QApplication app(argc, argv);
+    TestLyricsInWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_lyrics_in_window.moc"
