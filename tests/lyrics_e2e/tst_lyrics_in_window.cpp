@@ -1,4 +1,5 @@
 #include "app/router/app_router.h"
+#include "app/startup/init_globals.h"
 #include "app_startup/startup_fixture.h"
 #include "database/local_song_store.h"
 #include "database/schema.h"
@@ -105,6 +106,16 @@ private slots:
         const std::optional<LocalSongRow> local = runTask(localSongById(row->rowKey));
         QVERIFY(local && local->savedLyrics);
         QVERIFY(local->savedLyrics->contains(QStringLiteral("Morning tide is rising")));
+        // the program's own lyric-line step follows the playback position
+        std::optional<CurrentLyricLine> sung;
+        QObject context;
+        QObject::connect(&PlayerService::instance(), &PlayerService::lyricLineChanged, &context,
+                         [&](const std::optional<CurrentLyricLine>& line) { if (line && line->text) sung = line; });
+        runTask(PlayerService::instance().activePlayer()->play());
+        QVERIFY2(waitUntil([&] { return sung.has_value(); }, 30000), qPrintable(fixture->log.dump()));
+        QCOMPARE(sung->songId, row->rowKey);
+        // and start-up joined the desktop lyric to the player
+        QVERIFY(startupHooks().startDesktopLyricSync);
         const QDir shots(qEnvironmentVariable("VELORIN_BUILD_DIR") + QStringLiteral("/lyric-overlay-shots"));
         shots.mkpath(QStringLiteral("."));
         program->driver.savePng(shots.filePath(QStringLiteral("now-playing-server-lyric.png")));
