@@ -291,7 +291,8 @@ Item {
             Menu {
                 id: lyricMenu
                 objectName: "lyricMenu"
-                y: badge.height
+                // above the badge, which sits at the bottom of the view
+                y: -height
                 MenuItem {
                     objectName: "adjustLyricsItem"
                     text: PlayerTexts.adjustLyrics
