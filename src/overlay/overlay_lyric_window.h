@@ -2,7 +2,9 @@
 
 #include "lyrics/desktop_lyric/desktop_lyric_state.h"
 
+#include <QElapsedTimer>
 #include <QRasterWindow>
+#include <QTimer>
 
 namespace velorin {
 
@@ -22,9 +24,15 @@ protected:
 
 private:
     void placeOnScreen();
+    // A line wider than the column scrolls sideways: 40 px a second, then a pause of 1 s
+    // before the next run. The timer runs only while a line is too wide.
+    void updateScrolling();
+    double scrollOffset(int overflow) const;
 
     OverlayLyricState m_state;
     bool m_chinese;
+    QTimer m_scroll;
+    QElapsedTimer m_scrollClock;
 };
 
 } // namespace velorin
