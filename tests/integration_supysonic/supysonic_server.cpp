@@ -1,5 +1,9 @@
 #include "supysonic_server.h"
 
+#include "server/config/music_service_config.h"
+#include "server/config/server_config.h"
+#include "server/config/server_credentials.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -188,6 +192,17 @@ void SupysonicServer::stop()
         }
     }
     m_server.reset();
+}
+
+QJsonObject SupysonicServer::musicServerRecord(const QString& username, const QString& password) const
+{
+    auto credentials = std::make_shared<ServerCredentials>();
+    credentials->username = username;
+    credentials->password = password;
+    auto server = ServerConfig::create(MusicServerType::subsonic, {HostInfo{baseUrl(), true}}, {credentials});
+    MusicServiceConfig::Identity identity{"dev-1", "Velorin", "0.1.0", "desk", "Linux", "desk"};
+    MusicServiceConfig config(identity, server->id(), {server});
+    return config.toJson(JsonForm::stored);
 }
 
 } // namespace velorin::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,8 @@ public:
     void stop();
 
     QString baseUrl() const;  // with the trailing "/"
+    // The stored "music_server" record with this server as the one current server.
+    QJsonObject musicServerRecord(const QString& username, const QString& password) const;
     QString libraryPath() const;
     QString error() const { return m_error; }
 

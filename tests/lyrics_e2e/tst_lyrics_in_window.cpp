@@ -10,9 +10,6 @@
 #include "player/player_service.h"
 #include "player/queue/play_queue_controller.h"
 #include "player/to_queue_item.h"
-#include "server/config/music_service_config.h"
-#include "server/config/server_config.h"
-#include "server/config/server_credentials.h"
 #include "settings/secret_box.h"
 #include "support/run_task.h"
 
@@ -59,13 +56,7 @@ private slots:
 
         fixture = std::make_unique<StartupFixture>();
         runTask(SecretBox::instance().open());
-        auto credentials = std::make_shared<ServerCredentials>();
-        credentials->username = QStringLiteral("ann");
-        credentials->password = QStringLiteral("secret pass");
-        auto server = ServerConfig::create(MusicServerType::subsonic, {HostInfo{supysonic.baseUrl(), true}}, {credentials});
-        MusicServiceConfig::Identity identity{"dev-1", "Velorin", "0.1.0", "desk", "Linux", "desk"};
-        MusicServiceConfig config(identity, server->id(), {server});
-        fixture->store(QStringLiteral("music_server"), config.toJson(JsonForm::stored));
+        fixture->store(QStringLiteral("music_server"), supysonic.musicServerRecord("ann", "secret pass"));
 
         program = std::make_unique<ProgramInProcess>();
         QVERIFY2(program->start(), "the main window did not show");
