@@ -24,10 +24,11 @@ OverlayProcess::OverlayProcess(QString program, QObject* parent)
 
 OverlayProcess::~OverlayProcess()
 {
-    if (m_process) {
-        m_process->disconnect(this);
-        m_process->kill();
-        m_process->waitForFinished(kCloseGraceMs);
+    // the running overlay and any closed one still on its way out
+    for (QProcess* process : findChildren<QProcess*>()) {
+        process->disconnect(this);
+        process->kill();
+        process->waitForFinished(kCloseGraceMs);
     }
 }
 
