@@ -14,6 +14,11 @@ namespace velorin {
 // database. It shows what the main program sends over its channel and quits when that closes.
 int overlayMain(int argc, char* argv[])
 {
+    // A Wayland compositor keeps a client's window neither on top nor where it asks; through
+    // XWayland the overlay is an X11 window that stays above and lets clicks through.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Velorin Lyric Overlay"));
     QGuiApplication::setQuitOnLastWindowClosed(true);
