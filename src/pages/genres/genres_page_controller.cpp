@@ -80,7 +80,10 @@ QColor GenresPageController::randomGenreColor(bool dark, QRandomGenerator& rando
 QColor GenresPageController::shiftedLightness(const QColor& color)
 {
     const QColor hsl = color.toHsl();
-    const double lightness = hsl.lightnessF();
+    // from the channels themselves: QColor keeps HSL in steps that miss 0.5 exactly
+    const int most = std::max({color.red(), color.green(), color.blue()});
+    const int least = std::min({color.red(), color.green(), color.blue()});
+    const double lightness = (most + least) / 510.0;
     const double shifted = std::clamp(lightness > 0.5 ? lightness - 0.2 : lightness + 0.2, 0.0, 1.0);
     return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), float(shifted), 1.0f).toRgb();
 }
