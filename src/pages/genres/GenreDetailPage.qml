@@ -160,14 +160,18 @@ Item {
                         }
                     }
                 }
-                Text {
-                    x: 24
+                Item {
+                    width: parent.width
                     visible: songs.rows && songs.rows.count > 0
-                    height: visible ? implicitHeight + 16 : 0
-                    verticalAlignment: Text.AlignVCenter
-                    font.pixelSize: 16; font.bold: true
-                    color: AppTheme.onSurface
-                    text: page.detail.songsText
+                    height: visible ? songsTitle.implicitHeight + 16 : 0
+                    Text {
+                        id: songsTitle
+                        x: 24
+                        anchors.verticalCenter: parent.verticalCenter
+                        font.pixelSize: 16; font.bold: true
+                        color: AppTheme.onSurface
+                        text: page.detail.songsText
+                    }
                 }
             }
         }
