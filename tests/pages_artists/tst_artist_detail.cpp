@@ -7,6 +7,8 @@
 #include "server/config/server_config.h"
 #include "server/config/server_credentials.h"
 #include "support/answer_gate.h"
+#include "app/theme/app_theme.h"
+#include "pages_server_setup/page_shots.h"
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
 #include "support/stub_music_service.h"
@@ -314,6 +316,41 @@ private slots:
         QVERIFY(!view.find(QStringLiteral("artistTab_2"), false));
         QVERIFY(!view.find(QStringLiteral("artistRating"), true));
         QVERIFY(waitUntil([&] { return view.get(QStringLiteral("artistCounts"))->property("text") == "3 Albums | 12 Songs"; }));
+    }
+
+    // Pictures of the page and its tabs for a person to look at, in both themes and languages;
+    // only when VELORIN_PAGE_SHOTS names a folder.
+    void renderPages_data() { PageShots::addRows(); }
+    void renderPages()
+    {
+        if (PageShots::folder().isEmpty())
+            QSKIP("VELORIN_PAGE_SHOTS not set");
+        setAppLocale(QLocale(QString::fromLatin1(PageShots::rowLocale())));
+        const PageShots shots;
+        Detail d;
+        ArtistRow known;
+        known.itemId = QStringLiteral("ar1");
+        known.biography = QStringLiteral("Ann is a singer and songwriter from the north. Her first record came out in 1999 and "
+                                         "was followed by four more, each quieter than the last. <a href=\"x\">Read more</a>");
+        d.detail = known;
+        ArtistRow artist = d.controller->artistRow();
+        artist.name = QStringLiteral("Ann Lindqvist");
+        artist.rating = 4;
+        d.controller->setArtist(artist);
+        QmlTestView view({1000, 600});
+        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral("ArtistInfoPage { anchors.fill: parent; controller: pageController }"),
+                                                     QStringLiteral("property QtObject pageController")),
+                          {{QStringLiteral("pageController"), QVariant::fromValue(static_cast<QObject*>(d.controller.get()))}}));
+        view.view().setColor(AppTheme::instance().background());
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("artistAlbum_3"), true) != nullptr; }));
+        QTest::qWait(300);
+        QVERIFY(view.savePng(shots.path(QStringLiteral("artist_albums"))));
+        view.click(view.get(QStringLiteral("artistTab_2")));
+        QTest::qWait(300);
+        QVERIFY(view.savePng(shots.path(QStringLiteral("artist_similar"))));
+        view.click(view.get(QStringLiteral("artistMore")));
+        QTest::qWait(300);
+        QVERIFY(view.savePng(shots.path(QStringLiteral("artist_menu"))));
     }
 };
 

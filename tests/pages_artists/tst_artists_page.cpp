@@ -7,6 +7,8 @@
 #include "server/config/server_config.h"
 #include "server/config/server_credentials.h"
 #include "support/answer_gate.h"
+#include "app/theme/app_theme.h"
+#include "pages_server_setup/page_shots.h"
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
 #include "support/stub_music_service.h"
@@ -154,8 +156,8 @@ private slots:
         a.answer = {artist("a1", "Ann", "A"), artist("a2", "Amy", "A", 3), artist("b1", "Bob", "B")};
         runTask(a.controller->loadArtists());
         a.controller->showRows(0, 1);
-        a.controller->showRows(0, 2);
         a.controller->showRows(1, 2);
+        a.controller->showRows(0, 2);
         QCOMPARE(a.scheduled.size(), 3);
         for (const Scheduled& s : a.scheduled)
             QCOMPARE(s.ms, 500);
@@ -175,6 +177,23 @@ private slots:
         runTask(a.controller->loadArtists());
         a.controller->showRows(0, 0);
         QCOMPARE(a.scheduled.size(), 1);
+    }
+
+    void aRowScrolledAwayBeforeItsTimeWaitsForItsNextShowing()
+    {
+        Artists a;
+        a.answer = library({"A"}, 40);
+        runTask(a.controller->loadArtists());
+        a.controller->showRows(0, 9);
+        a.controller->showRows(30, 39);
+        a.runScheduled();
+        QVERIFY(waitUntil([&] { return a.songAsks.size() == 10; }));
+        QCoreApplication::processEvents();
+        QCOMPARE(a.songAsks.size(), 10);
+        QCOMPARE(a.songAsks.first(), QStringLiteral("1:A30"));
+        QVERIFY(!a.controller->detailsLoaded(0));
+        a.controller->showRows(0, 9);
+        QCOMPARE(a.scheduled.size(), 10);
     }
 
     void aDelayedFetchOfAnEarlierLoadTouchesNothing()
@@ -327,6 +346,30 @@ private slots:
         QVERIFY(waitUntil([&] { return a.view.find(QStringLiteral("artistCard_0"), true) != nullptr; }));
         QCOMPARE(a.asked.size(), 1);
         QCOMPARE(ArtistsPageController::gridColumns(1000), 8);
+    }
+
+    // Pictures of the list and the grid for a person to look at, in both themes and languages;
+    // only when VELORIN_PAGE_SHOTS names a folder.
+    void renderPages_data() { PageShots::addRows(); }
+    void renderPages()
+    {
+        if (PageShots::folder().isEmpty())
+            QSKIP("VELORIN_PAGE_SHOTS not set");
+        setAppLocale(QLocale(QString::fromLatin1(PageShots::rowLocale())));
+        const PageShots shots;
+        Artists a;
+        a.answer = {artist("1", "4 Non Blondes", "#", 12), artist("2", "Adele", "A", 48), artist("3", "Aretha Franklin", "A", 230),
+                    artist("4", "Björk", "B", 96), artist("5", "Bob Dylan", "B", 510), artist("6", "陈奕迅", "C", 320),
+                    artist("7", "A name long enough to be cut at the end of its row, for sure", "A", 1)};
+        QVERIFY(a.load());
+        a.view.view().setColor(AppTheme::instance().background());
+        QVERIFY(waitUntil([&] { return a.view.find(QStringLiteral("artistRow_6"), true) != nullptr; }));
+        QTest::qWait(300);
+        QVERIFY(a.view.savePng(shots.path(QStringLiteral("artists_list"))));
+        a.controller->toggleGrid();
+        QVERIFY(waitUntil([&] { return a.view.find(QStringLiteral("artistCard_6"), true) != nullptr; }));
+        QTest::qWait(300);
+        QVERIFY(a.view.savePng(shots.path(QStringLiteral("artists_grid"))));
     }
 };
 

@@ -6,6 +6,8 @@
 #include "pages/genres/genres_page_controller.h"
 #include "server/config/server_config.h"
 #include "server/config/server_credentials.h"
+#include "app/theme/app_theme.h"
+#include "pages_server_setup/page_shots.h"
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
 #include "support/stub_music_service.h"
@@ -227,6 +229,78 @@ private slots:
         QCOMPARE(named.size(), 1);
         QCOMPARE(named.first().first, QStringLiteral("albums"));
         QCOMPARE(named.first().second.toMap().value("itemId").toString(), QStringLiteral("Rock"));
+    }
+
+    // Pictures of both pages for a person to look at, in both themes and languages; only when
+    // VELORIN_PAGE_SHOTS names a folder.
+    void renderPages_data() { PageShots::addRows(); }
+    void renderPages()
+    {
+        if (PageShots::folder().isEmpty())
+            QSKIP("VELORIN_PAGE_SHOTS not set");
+        setAppLocale(QLocale(QString::fromLatin1(PageShots::rowLocale())));
+        const PageShots shots;
+        Genres g;
+        g.answer = {};
+        for (const char* title : {"Rock", "Jazz", "", "Electronic", "流行", "Classical", "Hip-Hop", "Folk",
+                                  "A genre name far too long to fit on its tile", "Blues", "民谣", "Soundtrack"})
+            g.answer << Genre(QStringLiteral("0"), QStringLiteral("s"), QString(), QString::fromUtf8(title), QString::fromUtf8(title));
+        g.controller = std::make_unique<GenresPageController>([&] {
+            GenresPageEnvironment env;
+            env.currentServer = [&] { return g.server; };
+            env.genres = [&](std::shared_ptr<MusicService>) -> QCoro::Task<QList<Genre>> { co_return g.answer; };
+            env.pushNamed = [](const QString&, const QVariant&) {};
+            env.dark = [] { return AppTheme::instance().dark(); };
+            return env;
+        }());
+        QmlTestView view({1000, 600});
+        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral("GenresPage { anchors.fill: parent; controller: pageController }"),
+                                                     QStringLiteral("property QtObject pageController")),
+                          {{QStringLiteral("pageController"), QVariant::fromValue(static_cast<QObject*>(g.controller.get()))}}));
+        view.view().setColor(AppTheme::instance().background());
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("genreTile_11"), true) != nullptr; }));
+        QTest::qWait(300);
+        QVERIFY(view.savePng(shots.path(QStringLiteral("genres"))));
+
+        auto config = serverOf(MusicServerType::navidrome);
+        auto server = std::make_shared<StubMusicService>(MusicServerType::navidrome, *config, nullptr);
+        GenreDetailEnvironment env;
+        env.currentServer = [&] { return server; };
+        env.artists = [](std::shared_ptr<MusicService>, QList<FilterItem>) -> QCoro::Task<QList<ArtistRow>> {
+            QList<ArtistRow> rows;
+            for (const char* name : {"Bob Dylan", "Patti Smith", "The Band", "Neil Young", "崔健", "A name too long for a tile"}) {
+                ArtistRow row;
+                row.itemId = QString::fromUtf8(name);
+                row.name = QString::fromUtf8(name);
+                rows << row;
+            }
+            co_return rows;
+        };
+        env.albums = [](std::shared_ptr<MusicService>, AlbumsOptions) -> QCoro::Task<PagedResult<AlbumRow>> {
+            QList<AlbumRow> rows;
+            int year = 1965;
+            for (const char* title : {"Highway 61", "Horses", "Music from Big Pink", "Harvest", "一无所有", "Blonde on Blonde"}) {
+                Album a;
+                a.id = QString::fromUtf8(title);
+                a.title = QString::fromUtf8(title);
+                a.artists = {QStringLiteral("Various")};
+                a.year = year++;
+                rows << AlbumRow(a);
+            }
+            co_return pageOf(rows, rows.size(), 1, 20);
+        };
+        env.push = [](const QString&) {};
+        env.pushNamed = [](const QString&, const QVariant&) {};
+        GenreDetailController detail(env);
+        QmlTestView detailView({1000, 600});
+        QVERIFY(detailView.load(QmlTestView::withAppLayers(
+                                    QStringLiteral("GenreDetailPage { anchors.fill: parent; controller: pageController; genre: ({itemId: 'Rock', title: 'Rock'}) }"),
+                                    QStringLiteral("property QtObject pageController")),
+                                {{QStringLiteral("pageController"), QVariant::fromValue(static_cast<QObject*>(&detail))}}));
+        detailView.view().setColor(AppTheme::instance().background());
+        QVERIFY(waitUntil([&] { return detailView.find(QStringLiteral("genreAlbum_5"), true) != nullptr; }));
+        QTest::qWait(300);
+        QVERIFY(detailView.savePng(shots.path(QStringLiteral("genre_detail"))));
     }
 };
 

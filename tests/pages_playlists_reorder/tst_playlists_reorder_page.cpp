@@ -2,8 +2,11 @@
 // third playlist to the top stores positions 1, 2, 3 in one batch and the model (which the
 // sidebar and the home page show) follows; nothing is stored before a drag ends.
 #include "app/models/playlists_model.h"
+#include "model/app_localizations.h"
 #include "pages/playlists_reorder/playlists_reorder_controller.h"
 #include "server/data/playlist_relations.h"
+#include "app/theme/app_theme.h"
+#include "pages_server_setup/page_shots.h"
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
 
@@ -59,6 +62,7 @@ class TestPlaylistsReorderPage : public QObject {
 
 private slots:
     void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qml"))); }
+    void cleanup() { setAppLocale(QLocale(QStringLiteral("en"))); }
 
     void theThirdToTheTopStoresOneBatch()
     {
@@ -134,6 +138,28 @@ private slots:
                           {{QStringLiteral("pageController"), QVariant::fromValue(static_cast<QObject*>(r.controller.get()))}}));
         QVERIFY(waitUntil([&] { return view.find(QStringLiteral("loadMoreIndicator"), true) != nullptr; }));
         QVERIFY(!view.find(QStringLiteral("reorderRow_0"), false));
+    }
+
+    // Pictures of the page for a person to look at, in both themes and languages; only when
+    // VELORIN_PAGE_SHOTS names a folder.
+    void renderPages_data() { PageShots::addRows(); }
+    void renderPages()
+    {
+        if (PageShots::folder().isEmpty())
+            QSKIP("VELORIN_PAGE_SHOTS not set");
+        setAppLocale(QLocale(QString::fromLatin1(PageShots::rowLocale())));
+        const PageShots shots;
+        Reorder r({playlist("a", "Morning"), playlist("b", "夜晚的歌"),
+                   playlist("c", "A playlist whose name is long enough to need a second line on this page, and then some more words"),
+                   playlist("d", "Road trip")});
+        QmlTestView view({1000, 600});
+        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral("PlaylistsReorderPage { anchors.fill: parent; controller: pageController }"),
+                                                     QStringLiteral("property QtObject pageController")),
+                          {{QStringLiteral("pageController"), QVariant::fromValue(static_cast<QObject*>(r.controller.get()))}}));
+        view.view().setColor(AppTheme::instance().background());
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("reorderRow_3"), true) != nullptr; }));
+        QTest::qWait(300);
+        QVERIFY(view.savePng(shots.path(QStringLiteral("playlists_reorder"))));
     }
 };
 

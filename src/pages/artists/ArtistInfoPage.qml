@@ -88,12 +88,16 @@ Item {
                         title: detail.cover.title || ""
                         serverId: detail.cover.serverId || ""
                         placeholder: Component {
-                            Text {
-                                anchors.centerIn: parent
-                                font.family: AppIcons.fontFamily
-                                font.pixelSize: 64
-                                color: AppTheme.onSurfaceVariant
-                                text: AppIcons.glyph("person")
+                            Rectangle {
+                                radius: width / 2
+                                color: AppTheme.surfaceVariant
+                                Text {
+                                    anchors.centerIn: parent
+                                    font.family: AppIcons.fontFamily
+                                    font.pixelSize: parent.width / 2
+                                    color: AppTheme.onSurfaceVariant
+                                    text: AppIcons.glyph("person")
+                                }
                             }
                         }
                     }

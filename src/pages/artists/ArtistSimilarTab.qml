@@ -45,6 +45,7 @@ Item {
                     id: picture
                     x: 8
                     anchors.verticalCenter: parent.verticalCenter
+                    width: 40; height: 40
                     size: 40
                     radius: 20
                     lazy: true
@@ -54,12 +55,17 @@ Item {
                     artist: row.cover.artist || ""
                     serverId: row.cover.serverId || ""
                     placeholder: Component {
-                        Text {
-                            anchors.centerIn: parent
-                            font.pixelSize: 18; font.bold: true
-                            color: AppTheme.onSurfaceVariant
-                            textFormat: Text.PlainText
-                            text: row.placeholder
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: 20
+                            color: AppTheme.surfaceVariant
+                            Text {
+                                anchors.centerIn: parent
+                                font.pixelSize: 18; font.bold: true
+                                color: AppTheme.onSurfaceVariant
+                                textFormat: Text.PlainText
+                                text: row.placeholder
+                            }
                         }
                     }
                     onCoverLoaded: (file) => tab.detail.similarCoverLoaded(row.index, file)

@@ -171,6 +171,7 @@ Item {
                         id: picture
                         x: 8
                         anchors.verticalCenter: parent.verticalCenter
+                        width: 40; height: 40
                         size: 40
                         radius: 20
                         fillMode: Image.PreserveAspectCrop
@@ -182,12 +183,17 @@ Item {
                         title: row.cover.title || ""
                         serverId: row.cover.serverId || ""
                         placeholder: Component {
-                            Text {
-                                anchors.centerIn: parent
-                                font.pixelSize: 18; font.bold: true
-                                color: AppTheme.onSurfaceVariant
-                                textFormat: Text.PlainText
-                                text: row.placeholder
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: 20
+                                color: AppTheme.surfaceVariant
+                                Text {
+                                    anchors.centerIn: parent
+                                    font.pixelSize: 18; font.bold: true
+                                    color: AppTheme.onSurfaceVariant
+                                    textFormat: Text.PlainText
+                                    text: row.placeholder
+                                }
                             }
                         }
                         onCoverLoaded: (file) => artistsController.coverLoaded(row.index, file)
@@ -252,12 +258,16 @@ Item {
                     cover: cell.cover
                     title: cell.name
                     placeholder: Component {
-                        Text {
-                            anchors.centerIn: parent
-                            font.pixelSize: 28; font.bold: true
-                            color: AppTheme.onSurfaceVariant
-                            textFormat: Text.PlainText
-                            text: cell.placeholder
+                        Rectangle {
+                            radius: width / 2
+                            color: AppTheme.surfaceVariant
+                            Text {
+                                anchors.centerIn: parent
+                                font.pixelSize: 28; font.bold: true
+                                color: AppTheme.onSurfaceVariant
+                                textFormat: Text.PlainText
+                                text: cell.placeholder
+                            }
                         }
                     }
                     onCoverLoaded: (file) => artistsController.coverLoaded(cell.index, file)

@@ -189,6 +189,8 @@ QCoro::Task<> ArtistsPageController::loadArtists()
     const quint64 serial = ++m_serial;
     m_scheduled.clear();
     m_loaded.clear();
+    m_shownFirst = 0;
+    m_shownLast = -1;
     m_coverFiles.clear();
     m_model->setRows({});
     emit rowsChanged();
@@ -226,6 +228,8 @@ void ArtistsPageController::showRows(int first, int last)
         return;
     first = std::max(0, first);
     last = std::min(last, count() - 1);
+    m_shownFirst = first;
+    m_shownLast = last;
     const quint64 serial = m_serial;
     for (int row = first; row <= last; ++row) {
         if (m_scheduled.contains(row))
@@ -253,6 +257,10 @@ QCoro::Task<> ArtistsPageController::loadRowDetails(int row, quint64 serial)
     const std::shared_ptr<MusicService> server = m_env.currentServer ? m_env.currentServer() : nullptr;
     if (!server || serial != m_serial || row >= count() || !m_env.songs)
         co_return;
+    if (row < m_shownFirst || row > m_shownLast) {
+        m_scheduled.remove(row);   // scrolled away before its time: asked again when it shows
+        co_return;
+    }
     QPointer<ArtistsPageController> self(this);
     ArtistRow artist = rows().at(row);
     if (artist.songCount.value_or(0) == 0) {

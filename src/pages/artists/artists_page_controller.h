@@ -97,7 +97,8 @@ public:
     Q_INVOKABLE void start();
     QCoro::Task<> loadArtists();
     Q_INVOKABLE void setSearchText(const QString& text);
-    // The rows from `first` to `last` are displayed.
+    // The rows from `first` to `last` are displayed. A row fetches its details once, 500 ms after
+    // it first shows, when it is still displayed then; a row scrolled away waits for its next showing.
     Q_INVOKABLE void showRows(int first, int last);
     // The view scrolled or resized: the rows it displays, from its offset below the header.
     Q_INVOKABLE void viewportChanged(double offset, double viewHeight, double rowHeight, double headerHeight,
@@ -132,7 +133,9 @@ private:
     QString m_searchText;
     QTimer m_searchDelay;
     quint64 m_serial = 0;                 // the newest load
-    QSet<int> m_scheduled;                // rows whose details were asked for in this load
+    QSet<int> m_scheduled;                // rows waiting for their details, or having them, in this load
+    int m_shownFirst = 0;                 // the rows displayed last
+    int m_shownLast = -1;
     QSet<int> m_loaded;
     QHash<int, QString> m_coverFiles;
     Subscription m_itemChanged;

@@ -78,7 +78,7 @@ Item {
                                     Rectangle {
                                         anchors.fill: parent
                                         radius: 35
-                                        color: "#E0E0E0"
+                                        color: AppTheme.dark ? "#424242" : "#E0E0E0"
                                         Text {
                                             anchors.centerIn: parent
                                             font.family: AppIcons.fontFamily
