@@ -143,8 +143,10 @@ void writeProfile(const QString& dir)
     auto credentials = std::make_shared<ServerCredentials>();
     credentials->username = QStringLiteral("ann");
     credentials->password = QStringLiteral("bench-pass");
+    ServerConfig::Options options;
+    options.id = QStringLiteral("S1");
     auto server = ServerConfig::create(MusicServerType::subsonic, {HostInfo{QStringLiteral("http://127.0.0.1:9"), true}},
-                                       {credentials}, ServerConfigOptions{QStringLiteral("S1")});
+                                       {credentials}, options);
     MusicServiceConfig::Identity identity{"bench-device", "Velorin", "0.1.0", "bench", "Linux", "bench"};
     MusicServiceConfig config(identity, server->id(), {server});
     PreferenceStore::instance().setText(QStringLiteral("music_server"),
@@ -166,7 +168,8 @@ QList<double> pushes(test::QmlTestView& view, int runs, const std::function<bool
         QElapsedTimer t;
         t.start();
         loader->setProperty("active", true);
-        QTest::qWaitFor(ready, 10000);
+        if (!QTest::qWaitFor(ready, 10000))
+            std::printf("run %d: the page did not come within 10 s\n", run + 1);
         times << double(t.nsecsElapsed()) / 1e6;
     }
     return times;

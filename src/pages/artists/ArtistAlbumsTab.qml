@@ -29,7 +29,7 @@ Item {
         clip: true
         leftMargin: 16
         topMargin: 16
-        readonly property real tile: tab.detail.tileWidth(width)
+        readonly property real tile: Math.floor(tab.detail.tileWidth(width))
         cellWidth: tile + 16
         cellHeight: tile + 44 + 8
         boundsBehavior: Flickable.StopAtBounds

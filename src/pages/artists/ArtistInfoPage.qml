@@ -28,7 +28,7 @@ Item {
         const command = scaffold.findCommand("artistMore")
         if (command) {
             const p = command.mapToItem(page, 0, command.height)
-            moreMenu.x = Math.max(0, Math.min(page.width - moreMenu.width, p.x + command.width / 2 - moreMenu.width / 2))
+            moreMenu.x = Math.max(0, Math.min(page.width - moreMenu.width - 8, p.x + command.width / 2 - moreMenu.width / 2))
             moreMenu.y = p.y
         }
         moreMenu.open()

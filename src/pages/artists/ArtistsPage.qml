@@ -52,7 +52,9 @@ Item {
                 height: page.headerHeight
                 Row {
                     visible: artistsController.showSearch
-                    x: 16; y: 16
+                    // the grid's own left margin already stands before its header
+                    x: artistsController.grid ? 0 : 16
+                    y: 16
                     width: parent.width - 32 - 20
                     height: 38
                     spacing: 8
@@ -231,7 +233,7 @@ Item {
             visible: artistsController.grid
             clip: true
             leftMargin: 16
-            readonly property real tile: artistsController.tileWidth(width)
+            readonly property real tile: Math.floor(artistsController.tileWidth(width))
             cellWidth: tile + 16
             cellHeight: tile + 44 + 8
             cacheBuffer: 400
@@ -285,7 +287,11 @@ Item {
         AlphabetIndexBar {
             id: letterBar
             objectName: "artistLetterBar"
-            anchors { right: parent.right; rightMargin: 2; verticalCenter: parent.verticalCenter }
+            // centred above the player bar, and shrunk to fit there when the window is short
+            readonly property real room: parent.height - 76 - 8
+            anchors { right: parent.right; rightMargin: 2; verticalCenter: parent.verticalCenter; verticalCenterOffset: -38 }
+            transformOrigin: Item.Right
+            scale: implicitHeight > room && room > 0 ? room / implicitHeight : 1
             letters: artistsController.indexLetters
             reportIn: bubble.parent
             onSelect: (index, centre) => {
