@@ -9,6 +9,7 @@
 #include "support/answer_gate.h"
 #include "app/theme/app_theme.h"
 #include "pages_server_setup/page_shots.h"
+#include "support/page_under_test.h"
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
 #include "support/stub_music_service.h"
@@ -54,9 +55,7 @@ struct Detail {
 
     explicit Detail(MusicServerType kind = MusicServerType::subsonic)
     {
-        auto credentials = std::make_shared<ServerCredentials>();
-        credentials->username = QStringLiteral("ann");
-        config = ServerConfig::create(kind, {HostInfo{QStringLiteral("http://127.0.0.1:9/"), true}}, {credentials});
+        config = unreachableServer(kind);
         server = std::make_shared<StubMusicService>(kind, *config, nullptr);
         ArtistDetailEnvironment env;
         env.currentServer = [this] { return server; };
@@ -282,9 +281,7 @@ private slots:
         known.biography = QStringLiteral("<b>Bold</b> words <img src=\"http://127.0.0.1:9/x.png\"> stay text");
         d.detail = known;
         QmlTestView view({1000, 600});
-        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral("ArtistInfoPage { anchors.fill: parent; controller: pageController }"),
-                                                     QStringLiteral("property QtObject pageController")),
-                          {{QStringLiteral("pageController"), QVariant::fromValue(static_cast<QObject*>(d.controller.get()))}}));
+        QVERIFY(loadPageOver(view, QStringLiteral("ArtistInfoPage"), d.controller.get()));
         QVERIFY(waitUntil([&] { return view.get(QStringLiteral("artistCounts"))->property("text") == "3 Albums | 12 Songs"; }));
         QCOMPARE(view.findAll(QStringLiteral("artistTab_0"), true).size() + view.findAll(QStringLiteral("artistTab_1"), true).size()
                      + view.findAll(QStringLiteral("artistTab_2"), true).size(),
@@ -309,9 +306,7 @@ private slots:
     {
         Detail d(MusicServerType::audioStation);
         QmlTestView view({1000, 600});
-        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral("ArtistInfoPage { anchors.fill: parent; controller: pageController }"),
-                                                     QStringLiteral("property QtObject pageController")),
-                          {{QStringLiteral("pageController"), QVariant::fromValue(static_cast<QObject*>(d.controller.get()))}}));
+        QVERIFY(loadPageOver(view, QStringLiteral("ArtistInfoPage"), d.controller.get()));
         QVERIFY(waitUntil([&] { return view.find(QStringLiteral("artistTab_1"), true) != nullptr; }));
         QVERIFY(!view.find(QStringLiteral("artistTab_2"), false));
         QVERIFY(!view.find(QStringLiteral("artistRating"), true));
@@ -338,9 +333,7 @@ private slots:
         artist.rating = 4;
         d.controller->setArtist(artist);
         QmlTestView view({1000, 600});
-        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral("ArtistInfoPage { anchors.fill: parent; controller: pageController }"),
-                                                     QStringLiteral("property QtObject pageController")),
-                          {{QStringLiteral("pageController"), QVariant::fromValue(static_cast<QObject*>(d.controller.get()))}}));
+        QVERIFY(loadPageOver(view, QStringLiteral("ArtistInfoPage"), d.controller.get()));
         view.view().setColor(AppTheme::instance().background());
         QVERIFY(waitUntil([&] { return view.find(QStringLiteral("artistAlbum_3"), true) != nullptr; }));
         QTest::qWait(300);

@@ -9,6 +9,7 @@
 #include "support/answer_gate.h"
 #include "app/theme/app_theme.h"
 #include "pages_server_setup/page_shots.h"
+#include "support/page_under_test.h"
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
 #include "support/stub_music_service.h"
@@ -63,9 +64,7 @@ struct Artists {
 
     explicit Artists(MusicServerType kind = MusicServerType::navidrome, bool directMode = false) : view({1000, 600})
     {
-        auto credentials = std::make_shared<ServerCredentials>();
-        credentials->username = QStringLiteral("ann");
-        config = ServerConfig::create(kind, {HostInfo{QStringLiteral("http://127.0.0.1:9/"), true}}, {credentials});
+        config = unreachableServer(kind);
         config->directMode = directMode;
         server = std::make_shared<StubMusicService>(kind, *config, nullptr);
         ArtistsPageEnvironment env;
@@ -103,9 +102,7 @@ struct Artists {
     }
     bool load()
     {
-        return view.load(QmlTestView::withAppLayers(QStringLiteral("ArtistsPage { anchors.fill: parent; controller: pageController }"),
-                                                    QStringLiteral("property QtObject pageController")),
-                         {{QStringLiteral("pageController"), QVariant::fromValue(static_cast<QObject*>(controller.get()))}});
+        return loadPageOver(view, QStringLiteral("ArtistsPage"), controller.get());
     }
 };
 

@@ -8,6 +8,7 @@
 #include "server/config/server_credentials.h"
 #include "app/theme/app_theme.h"
 #include "pages_server_setup/page_shots.h"
+#include "support/page_under_test.h"
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
 #include "support/stub_music_service.h"
@@ -22,13 +23,6 @@ using namespace velorin::test;
 
 namespace {
 
-std::shared_ptr<ServerConfig> serverOf(MusicServerType kind)
-{
-    auto credentials = std::make_shared<ServerCredentials>();
-    credentials->username = QStringLiteral("ann");
-    return ServerConfig::create(kind, {HostInfo{QStringLiteral("http://127.0.0.1:9/"), true}}, {credentials});
-}
-
 struct Genres {
     std::shared_ptr<ServerConfig> config;
     std::shared_ptr<MusicService> server;
@@ -39,7 +33,7 @@ struct Genres {
 
     explicit Genres(MusicServerType kind = MusicServerType::subsonic)
     {
-        config = serverOf(kind);
+        config = unreachableServer(kind);
         server = std::make_shared<StubMusicService>(kind, *config, nullptr);
         for (int i = 0; i < 14; ++i)
             answer << Genre(QStringLiteral("0"), QStringLiteral("s"), QString(), QStringLiteral("g%1").arg(i),
@@ -163,9 +157,7 @@ private slots:
     {
         Genres g(MusicServerType::plex);
         QmlTestView view({1000, 600});
-        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral("GenresPage { anchors.fill: parent; controller: pageController }"),
-                                                     QStringLiteral("property QtObject pageController")),
-                          {{QStringLiteral("pageController"), QVariant::fromValue(static_cast<QObject*>(g.controller.get()))}}));
+        QVERIFY(loadPageOver(view, QStringLiteral("GenresPage"), g.controller.get()));
         QVERIFY(waitUntil([&] { return view.find(QStringLiteral("genreTile_6"), true) != nullptr; }));
         QQuickItem* grid = view.get(QStringLiteral("genresGrid"));
         QCOMPARE(grid->width(), 1000.0);
@@ -182,7 +174,7 @@ private slots:
     // side by side; a section without answers is hidden.
     void theGenrePageLoadsArtistsAndAlbums()
     {
-        auto config = serverOf(MusicServerType::subsonic);
+        auto config = unreachableServer(MusicServerType::subsonic);
         auto server = std::make_shared<StubMusicService>(MusicServerType::subsonic, *config, nullptr);
         QList<FilterItem> artistFilters;
         AlbumsOptions albumOptions;
@@ -207,10 +199,7 @@ private slots:
         GenreDetailController controller(env);
         controller.setGenre(QVariantMap{{"itemId", "Rock"}, {"title", "Rock"}});
         QmlTestView view({1000, 600});
-        QVERIFY(view.load(QmlTestView::withAppLayers(
-                              QStringLiteral("GenreDetailPage { anchors.fill: parent; controller: pageController; genre: ({itemId: 'Rock', title: 'Rock'}) }"),
-                              QStringLiteral("property QtObject pageController")),
-                          {{QStringLiteral("pageController"), QVariant::fromValue(static_cast<QObject*>(&controller))}}));
+        QVERIFY(loadPageOver(view, QStringLiteral("GenreDetailPage"), &controller, QStringLiteral("genre: ({itemId: 'Rock', title: 'Rock'})")));
         QVERIFY(waitUntil([&] { return view.find(QStringLiteral("genreAlbum_0"), true) != nullptr; }));
         QCOMPARE(artistFilters.size(), 1);
         QCOMPARE(artistFilters.first().type, FilterType::genre);
@@ -254,15 +243,13 @@ private slots:
             return env;
         }());
         QmlTestView view({1000, 600});
-        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral("GenresPage { anchors.fill: parent; controller: pageController }"),
-                                                     QStringLiteral("property QtObject pageController")),
-                          {{QStringLiteral("pageController"), QVariant::fromValue(static_cast<QObject*>(g.controller.get()))}}));
+        QVERIFY(loadPageOver(view, QStringLiteral("GenresPage"), g.controller.get()));
         view.view().setColor(AppTheme::instance().background());
         QVERIFY(waitUntil([&] { return view.find(QStringLiteral("genreTile_11"), true) != nullptr; }));
         QTest::qWait(300);
         QVERIFY(view.savePng(shots.path(QStringLiteral("genres"))));
 
-        auto config = serverOf(MusicServerType::navidrome);
+        auto config = unreachableServer(MusicServerType::navidrome);
         auto server = std::make_shared<StubMusicService>(MusicServerType::navidrome, *config, nullptr);
         GenreDetailEnvironment env;
         env.currentServer = [&] { return server; };
@@ -293,10 +280,7 @@ private slots:
         env.pushNamed = [](const QString&, const QVariant&) {};
         GenreDetailController detail(env);
         QmlTestView detailView({1000, 600});
-        QVERIFY(detailView.load(QmlTestView::withAppLayers(
-                                    QStringLiteral("GenreDetailPage { anchors.fill: parent; controller: pageController; genre: ({itemId: 'Rock', title: 'Rock'}) }"),
-                                    QStringLiteral("property QtObject pageController")),
-                                {{QStringLiteral("pageController"), QVariant::fromValue(static_cast<QObject*>(&detail))}}));
+        QVERIFY(loadPageOver(detailView, QStringLiteral("GenreDetailPage"), &detail, QStringLiteral("genre: ({itemId: 'Rock', title: 'Rock'})")));
         detailView.view().setColor(AppTheme::instance().background());
         QVERIFY(waitUntil([&] { return detailView.find(QStringLiteral("genreAlbum_5"), true) != nullptr; }));
         QTest::qWait(300);

@@ -7,6 +7,7 @@
 #include "server/data/playlist_relations.h"
 #include "app/theme/app_theme.h"
 #include "pages_server_setup/page_shots.h"
+#include "support/page_under_test.h"
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
 
@@ -114,9 +115,7 @@ private slots:
     {
         Reorder r;
         QmlTestView view({1000, 600});
-        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral("PlaylistsReorderPage { anchors.fill: parent; controller: pageController }"),
-                                                     QStringLiteral("property QtObject pageController")),
-                          {{QStringLiteral("pageController"), QVariant::fromValue(static_cast<QObject*>(r.controller.get()))}}));
+        QVERIFY(loadPageOver(view, QStringLiteral("PlaylistsReorderPage"), r.controller.get()));
         QVERIFY(waitUntil([&] { return view.find(QStringLiteral("reorderRow_2"), true) != nullptr; }));
         QCOMPARE(view.get(QStringLiteral("pageTitle"))->property("text").toString(), QStringLiteral("Custom Sorting"));
         const QRectF third = WindowDriver::sceneRect(view.get(QStringLiteral("reorderRow_2")));
@@ -133,9 +132,7 @@ private slots:
     {
         Reorder r({});
         QmlTestView view({1000, 600});
-        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral("PlaylistsReorderPage { anchors.fill: parent; controller: pageController }"),
-                                                     QStringLiteral("property QtObject pageController")),
-                          {{QStringLiteral("pageController"), QVariant::fromValue(static_cast<QObject*>(r.controller.get()))}}));
+        QVERIFY(loadPageOver(view, QStringLiteral("PlaylistsReorderPage"), r.controller.get()));
         QVERIFY(waitUntil([&] { return view.find(QStringLiteral("loadMoreIndicator"), true) != nullptr; }));
         QVERIFY(!view.find(QStringLiteral("reorderRow_0"), false));
     }
@@ -153,9 +150,7 @@ private slots:
                    playlist("c", "A playlist whose name is long enough to need a second line on this page, and then some more words"),
                    playlist("d", "Road trip")});
         QmlTestView view({1000, 600});
-        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral("PlaylistsReorderPage { anchors.fill: parent; controller: pageController }"),
-                                                     QStringLiteral("property QtObject pageController")),
-                          {{QStringLiteral("pageController"), QVariant::fromValue(static_cast<QObject*>(r.controller.get()))}}));
+        QVERIFY(loadPageOver(view, QStringLiteral("PlaylistsReorderPage"), r.controller.get()));
         view.view().setColor(AppTheme::instance().background());
         QVERIFY(waitUntil([&] { return view.find(QStringLiteral("reorderRow_3"), true) != nullptr; }));
         QTest::qWait(300);
