@@ -119,7 +119,9 @@ QCoro::Task<std::optional<LocalPlaylistRow>> localPlaylistRowById(QString playli
 
 QCoro::Task<QHash<QString, qint64>> localPlaylistOrders()
 {
-    auto db = requireAppDatabase();
+    auto db = appDatabase();
+    if (!db)
+        co_return {};
     const SqlRows rows = co_await db->rawQuery(QStringLiteral("SELECT * FROM local_playlist"), {});
     QHash<QString, qint64> orders;
     for (const SqlRow& row : rows) {
