@@ -106,6 +106,8 @@ bool SupysonicServer::start(const QList<Track>& tracks, const QString& username,
                            QStringLiteral("track=") + QString::number(track.track)};
         if (track.year > 0)
             encode << QStringLiteral("-metadata") << QStringLiteral("date=") + QString::number(track.year);
+        if (!track.genre.isEmpty())
+            encode << QStringLiteral("-metadata") << QStringLiteral("genre=") + track.genre;
         if (!run(QStringLiteral("ffmpeg"), encode << target))
             return false;
         const QString cover = QDir(QFileInfo(target).path()).filePath(QStringLiteral("cover.jpg"));

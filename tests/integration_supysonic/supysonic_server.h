@@ -24,6 +24,7 @@ public:
         int year = 0;          // 0: no year tag
         bool cover = false;    // a cover picture beside the file
         int seconds = 1;       // length of the generated tone
+        QString genre;         // empty: no genre tag
     };
 
     SupysonicServer();

@@ -93,8 +93,8 @@ private slots:
         QTest::newRow("album") << "album" << true << true << "album=7";
         QTest::newRow("playlist") << "song_list" << true << true << "song_list=7";
         QTest::newRow("folder") << "folder" << true << true << "folder=7";
-        QTest::newRow("artist") << "artist_song" << false << false << "";
-        QTest::newRow("genre") << "genre" << false << false << "";
+        QTest::newRow("artist") << "artist_song" << false << true << "artist_song=7";
+        QTest::newRow("genre") << "genre" << false << false << "genre=7";
     }
     void storedSortAndPlayModeByKind()
     {

@@ -3,6 +3,7 @@
 #include "app/startup/app_globals.h"
 #include "player/player_service.h"
 #include "server/data/playlist_data.h"
+#include "server/data/playlist_relations.h"
 #include "server/music_service_manager.h"
 #include "settings/global_settings.h"
 
@@ -32,7 +33,11 @@ AppModels::Sources AppModels::programSources()
         std::shared_ptr<MusicService> server = musicServiceManager().currentMusicServer();
         if (!server)
             co_return {};
-        co_return co_await playlistsExt(server);
+        QList<SongListRow> playlists = co_await playlistsExt(server);
+        // the order the user gave them on the reorder page
+        const QHash<QString, qint64> orders = co_await localPlaylistOrders();
+        sortByLocalPlaylistOrder(playlists, orders);
+        co_return playlists;
     };
     sources.makeHome = programHomeMaker();
     sources.buildNumber = appGlobals().buildNumber;

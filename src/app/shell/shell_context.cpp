@@ -57,6 +57,13 @@ void registerShellPages()
     // home and albums
     RoutePages::registerPage(QStringLiteral("HomePage"), qmlModuleUrl(QStringLiteral("pages/home/HomePage.qml")));
     RoutePages::registerPage(QStringLiteral("AlbumsPage"), qmlModuleUrl(QStringLiteral("pages/albums/AlbumsPage.qml")));
+    // artists, genres and the playlists' order
+    RoutePages::registerPage(QStringLiteral("ArtistsPage"), qmlModuleUrl(QStringLiteral("pages/artists/ArtistsPage.qml")));
+    RoutePages::registerPage(QStringLiteral("ArtistInfoPage"), qmlModuleUrl(QStringLiteral("pages/artists/ArtistInfoPage.qml")));
+    RoutePages::registerPage(QStringLiteral("GenresPage"), qmlModuleUrl(QStringLiteral("pages/genres/GenresPage.qml")));
+    RoutePages::registerPage(QStringLiteral("GenreDetailPage"), qmlModuleUrl(QStringLiteral("pages/genres/GenreDetailPage.qml")));
+    RoutePages::registerPage(QStringLiteral("PlaylistsReorderPage"),
+                             qmlModuleUrl(QStringLiteral("pages/playlists_reorder/PlaylistsReorderPage.qml")));
 }
 
 ShellContext::ShellContext(AppRouter& router, std::unique_ptr<AppModels> models, SidebarController::Hooks sidebarHooks,

@@ -123,6 +123,8 @@ PlayMode* playModeFieldOf(PlayModeSettings& settings, const QString& kind)
         return &settings.albumSong;
     if (kind == QLatin1String("folder"))
         return &settings.folderSong;
+    if (kind == QLatin1String("artist_song"))
+        return &settings.artistSong;
     return nullptr;
 }
 
@@ -164,7 +166,7 @@ QString listKeyOf(const QString& kind, const QString& id)
 {
     if (isOneOf(kind, {"all_music", "local_music", "starred_music"}))
         return kind;
-    if (isOneOf(kind, {"suggest", "album", "song_list", "folder"}))
+    if (isOneOf(kind, {"suggest", "album", "song_list", "folder", "artist_song", "genre"}))
         return kind + QLatin1Char('=') + id;
     return {};
 }

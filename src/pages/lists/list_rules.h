@@ -38,7 +38,8 @@ PlayMode playModeForList(const PlayModeSettings& settings, const QString& kind);
 bool storePlayModeOfList(PlayModeSettings& settings, const QString& kind, PlayMode mode);
 
 // The key a page compares with the play queue's id: the bare kind for all, local and starred
-// songs; kind "=" id for suggestions, albums, playlists and folders; "" for every other kind.
+// songs; kind "=" id for suggestions, albums, playlists, folders, artists and genres; "" for
+// every other kind.
 QString listKeyOf(const QString& kind, const QString& id);
 
 // Whether locating is offered: always for the queue's own list, else with a current server

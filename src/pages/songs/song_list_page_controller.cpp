@@ -235,9 +235,8 @@ void SongListPageController::togglePlayMode()
 void SongListPageController::switchPlayMode(PlayMode mode)
 {
     logInfo(QStringLiteral("播放模式切换至：PlayMode.") + enumName(mode));
-    if (listKey().isEmpty())
-        return;   // artist-song and genre lists keep no mode
-    storePlayModeOfList(m_env.playModes(), m_pageInfo.type, mode);
+    if (!storePlayModeOfList(m_env.playModes(), m_pageInfo.type, mode))
+        return;   // genre lists keep no mode
     if (m_env.savePlayModes)
         m_env.savePlayModes();
     if (m_controller)

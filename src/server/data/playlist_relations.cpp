@@ -2,6 +2,8 @@
 
 #include "database/schema.h"
 
+#include <algorithm>
+
 namespace velorin {
 
 namespace {
@@ -113,6 +115,31 @@ QCoro::Task<std::optional<LocalPlaylistRow>> localPlaylistRowById(QString playli
     if (rows.isEmpty())
         co_return std::nullopt;
     co_return LocalPlaylistRow::fromRow(rows.first());
+}
+
+QCoro::Task<QHash<QString, qint64>> localPlaylistOrders()
+{
+    auto db = appDatabase();
+    if (!db)
+        co_return {};
+    const SqlRows rows = co_await db->rawQuery(QStringLiteral("SELECT * FROM local_playlist"), {});
+    QHash<QString, qint64> orders;
+    for (const SqlRow& row : rows) {
+        const LocalPlaylistRow order = LocalPlaylistRow::fromRow(row);
+        orders.insert(order.id, order.orderIndex);
+    }
+    co_return orders;
+}
+
+void sortByLocalPlaylistOrder(QList<SongListRow>& playlists, const QHash<QString, qint64>& orders)
+{
+    std::stable_sort(playlists.begin(), playlists.end(), [&orders](const SongListRow& a, const SongListRow& b) {
+        const qint64 left = orders.value(a.listKey, 0);
+        const qint64 right = orders.value(b.listKey, 0);
+        if (left != right)
+            return left < right;
+        return a.createTime > b.createTime;
+    });
 }
 
 } // namespace velorin

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "database/playlist_rows.h"
+#include "database/song_list_row.h"
+
+#include <QHash>
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -29,5 +32,9 @@ QCoro::Task<qint64> countSongListsWithSong(QString songKey);
 // One batch, insert or replace.
 QCoro::Task<> saveLocalPlaylistOrder(QList<LocalPlaylistRow> rows);
 QCoro::Task<std::optional<LocalPlaylistRow>> localPlaylistRowById(QString playlistKey);
+// Every stored sidebar position, by playlist key; none without a database.
+QCoro::Task<QHash<QString, qint64>> localPlaylistOrders();
+// The sidebar's order: by stored position ascending (0 without one), on a tie the newer first.
+void sortByLocalPlaylistOrder(QList<SongListRow>& playlists, const QHash<QString, qint64>& orders);
 
 } // namespace velorin

@@ -1,0 +1,208 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velorin
+
+// Route "artistInfo": one artist. On the left the cover, name, rating, counts and biography; on
+// the right the tabs Albums, Songs and (but on Audio Station) Similar. The decisions are the
+// controller's.
+Item {
+    id: page
+    objectName: "artistInfoPage"
+    property var artist
+    property var palette
+    property ArtistDetailController controller: ArtistDetailController {}
+    readonly property ArtistDetailController detail: controller
+    readonly property real coverSize: Math.max(width / 5, 200)
+
+    Component.onCompleted: {
+        if (page.artist !== undefined)
+            detail.artist = page.artist
+        if (page.palette !== undefined)
+            detail.palette = page.palette
+        detail.start()
+    }
+
+    function openMoreMenu() {
+        moreMenu.entries = detail.menuEntries
+        const command = scaffold.findCommand("artistMore")
+        if (command) {
+            const p = command.mapToItem(page, 0, command.height)
+            moreMenu.x = Math.max(0, Math.min(page.width - moreMenu.width - 8, p.x + command.width / 2 - moreMenu.width / 2))
+            moreMenu.y = p.y
+        }
+        moreMenu.open()
+    }
+
+    PageScaffold {
+        id: scaffold
+        anchors.fill: parent
+        title: detail.title
+        background: detail.backgroundColor
+        commandBarItems: [{ objectName: "artistMore", icon: "more_vert", label: detail.moreText, action: page.openMoreMenu }]
+
+        function findCommand(name) {
+            const stack = [scaffold]
+            while (stack.length > 0) {
+                const item = stack.pop()
+                if (item.objectName === name)
+                    return item
+                for (let i = 0; i < item.children.length; ++i)
+                    stack.push(item.children[i])
+            }
+            return null
+        }
+
+        RowLayout {
+            anchors.fill: parent
+            spacing: 0
+
+            // the artist: cover, name, rating, counts and biography
+            Flickable {
+                id: aboutPane
+                objectName: "artistAbout"
+                Layout.fillHeight: true
+                Layout.preferredWidth: parent.width * 2 / 5
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.topMargin: 30
+                clip: true
+                contentHeight: about.height + 70
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+                Column {
+                    id: about
+                    width: aboutPane.width
+                    spacing: 12
+                    CoverImage {
+                        objectName: "artistCover"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        readonly property real side: Math.min(page.coverSize, aboutPane.width - 48)
+                        size: side
+                        radius: side / 2
+                        fillMode: Image.PreserveAspectCrop
+                        coverType: "artist"
+                        itemId: detail.cover.itemId || ""
+                        coverArtId: detail.cover.coverArtId || ""
+                        artist: detail.cover.artist || ""
+                        title: detail.cover.title || ""
+                        serverId: detail.cover.serverId || ""
+                        placeholder: Component {
+                            Rectangle {
+                                radius: width / 2
+                                color: AppTheme.surfaceVariant
+                                Text {
+                                    anchors.centerIn: parent
+                                    font.family: AppIcons.fontFamily
+                                    font.pixelSize: parent.width / 2
+                                    color: AppTheme.onSurfaceVariant
+                                    text: AppIcons.glyph("person")
+                                }
+                            }
+                        }
+                    }
+                    TextEdit {
+                        objectName: "artistName"
+                        x: 24
+                        width: parent.width - 48
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.Wrap
+                        horizontalAlignment: TextEdit.AlignHCenter
+                        textFormat: TextEdit.PlainText
+                        font.pixelSize: 20
+                        font.bold: true
+                        color: AppTheme.onSurface
+                        text: detail.name
+                    }
+                    AlbumRatingStars {
+                        objectName: "artistRating"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        visible: detail.showRating
+                        value: detail.ratingStars
+                        halfStars: detail.halfStars
+                        busy: detail.busy
+                        onChosen: v => detail.rate(v)
+                    }
+                    Text {
+                        objectName: "artistCounts"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        font.pixelSize: 14
+                        color: AppTheme.onSurfaceVariant
+                        text: detail.countsText
+                    }
+                    TextEdit {
+                        objectName: "artistBiography"
+                        visible: text.length > 0
+                        x: 16
+                        width: parent.width - 32
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.Wrap
+                        textFormat: TextEdit.PlainText
+                        font.pixelSize: 14
+                        color: Qt.rgba(AppTheme.onSurface.r, AppTheme.onSurface.g, AppTheme.onSurface.b, 0.8)
+                        text: detail.biography
+                    }
+                }
+            }
+
+            // the tabs
+            ColumnLayout {
+                Layout.fillHeight: true
+                Layout.fillWidth: true
+                spacing: 0
+                TabBar {
+                    id: tabs
+                    objectName: "artistTabs"
+                    Layout.fillWidth: true
+                    background: null
+                    Repeater {
+                        model: detail.tabLabels
+                        TabButton {
+                            required property int index
+                            required property string modelData
+                            objectName: "artistTab_" + index
+                            contentItem: Text {
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                                font.pixelSize: 16
+                                font.bold: true
+                                color: tabs.currentIndex === index ? AppTheme.primary : AppTheme.onSurface
+                                text: modelData
+                            }
+                            background: Rectangle {
+                                color: "transparent"
+                                Rectangle {
+                                    anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                                    height: 2
+                                    color: AppTheme.primary
+                                    visible: tabs.currentIndex === index
+                                }
+                            }
+                        }
+                    }
+                }
+                StackLayout {
+                    Layout.fillHeight: true
+                    Layout.fillWidth: true
+                    currentIndex: tabs.currentIndex
+                    ArtistAlbumsTab { detail: page.detail }
+                    ArtistSongsTab { pageInfo: page.detail.songsPageInfo; noDataText: page.detail.noDataText }
+                    ArtistSimilarTab { detail: page.detail }
+                }
+            }
+        }
+    }
+
+    AlbumMenu {
+        id: moreMenu
+        objectName: "artistMoreMenu"
+        width: 220
+        dim: true
+        modal: true
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.12) }
+        onChosen: (entry) => detail.chooseMenuEntry(entry.key)
+    }
+}

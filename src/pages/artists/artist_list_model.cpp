@@ -1,0 +1,75 @@
+#include "pages/artists/artist_list_model.h"
+
+#include "components/texts/app_texts.h"
+
+namespace velorin {
+
+void ArtistListModel::setRows(QList<ArtistRow> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void ArtistListModel::replaceRow(int index, const ArtistRow& row)
+{
+    if (index < 0 || index >= m_rows.size())
+        return;
+    m_rows[index] = row;
+    emit dataChanged(this->index(index), this->index(index));
+}
+
+int ArtistListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant ArtistListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const ArtistRow& row = m_rows.at(index.row());
+    switch (role) {
+    case NameRole: return row.name;
+    case SubtitleRole: return songCountText(row);
+    case CoverRole: return coverRequestOf(row);
+    case PlaceholderRole: return placeholderOf(row.name);
+    case IndexLetterRole: return row.indexType;
+    case ItemIdRole: return row.itemId;
+    }
+    return {};
+}
+
+QHash<int, QByteArray> ArtistListModel::roleNames() const
+{
+    return {{NameRole, "name"}, {SubtitleRole, "subtitle"}, {CoverRole, "cover"},
+            {PlaceholderRole, "placeholder"}, {IndexLetterRole, "indexLetter"}, {ItemIdRole, "itemId"}};
+}
+
+QString ArtistListModel::songCountText(const ArtistRow& row)
+{
+    return QString::number(row.songCount.value_or(0)) + (AppTexts::chinese() ? QStringLiteral(" 首歌曲") : QStringLiteral(" songs"));
+}
+
+QString ArtistListModel::placeholderOf(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("#");
+    // a character outside the BMP is two code units
+    return trimmed.at(0).isHighSurrogate() && trimmed.size() > 1 ? trimmed.left(2) : trimmed.left(1);
+}
+
+QVariantMap ArtistListModel::coverRequestOf(const ArtistRow& row)
+{
+    QVariantMap cover{{QStringLiteral("coverType"), QStringLiteral("artist")},
+                      {QStringLiteral("itemId"), row.itemId},
+                      {QStringLiteral("title"), row.name},
+                      {QStringLiteral("artist"), row.name},
+                      {QStringLiteral("serverId"), row.serverId}};
+    if (row.artistImageUrl && !row.artistImageUrl->isEmpty())
+        cover.insert(QStringLiteral("coverArtId"), *row.artistImageUrl);
+    return cover;
+}
+
+} // namespace velorin

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "database/artist_row.h"
+
+#include <QAbstractListModel>
+
+namespace velorin {
+
+// The artists page's rows: what each row and grid tile shows of its artist.
+class ArtistListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { NameRole = Qt::UserRole + 1, SubtitleRole, CoverRole, PlaceholderRole, IndexLetterRole, ItemIdRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    const QList<ArtistRow>& rows() const { return m_rows; }
+    void setRows(QList<ArtistRow> rows);
+    // Redraws the row in place.
+    void replaceRow(int index, const ArtistRow& row);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // "12 songs"; an absent count reads 0.
+    static QString songCountText(const ArtistRow& row);
+    // The first character of the name, or "#" without a name.
+    static QString placeholderOf(const QString& name);
+    // What a CoverCard or CoverImage takes for the artist's picture.
+    static QVariantMap coverRequestOf(const ArtistRow& row);
+
+private:
+    QList<ArtistRow> m_rows;
+};
+
+} // namespace velorin

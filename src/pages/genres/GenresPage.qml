@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Controls
+import Velorin
+
+// Route "genres": the server's genres as a grid of coloured tiles. `standalone` frames the page
+// with its title; the TV library places it without a frame.
+Item {
+    id: page
+    objectName: "genresPage"
+    property bool standalone: true
+    property GenresPageController controller: GenresPageController {}
+    readonly property GenresPageController genresController: controller
+
+    // after the first frame
+    Component.onCompleted: Qt.callLater(genresController.start)
+
+    PageScaffold {
+        anchors.fill: parent
+        title: page.standalone ? genresController.title : ""
+
+        GridView {
+            id: grid
+            objectName: "genresGrid"
+            anchors.fill: parent
+            clip: true
+            cellWidth: genresController.cellWidth(width)
+            cellHeight: 80
+            boundsBehavior: Flickable.StopAtBounds
+            model: genresController.tiles
+            ScrollBar.vertical: ScrollBar {}
+            delegate: Item {
+                id: cell
+                required property int index
+                required property var modelData
+                width: grid.cellWidth
+                height: grid.cellHeight
+                Rectangle {
+                    objectName: "genreTile_" + cell.index
+                    anchors { fill: parent; margins: 4 }
+                    radius: 6
+                    border.width: tap.activeFocus ? 2 : 0
+                    border.color: "white"
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: 0; color: cell.modelData.colorA }
+                        GradientStop { position: 1; color: cell.modelData.colorB }
+                    }
+                    Text {
+                        objectName: "genreTitle_" + cell.index
+                        anchors { fill: parent; margins: 8 }
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        textFormat: Text.PlainText
+                        font.pixelSize: 15
+                        font.bold: true
+                        color: genresController.focusedIndex === cell.index ? "black" : AppTheme.onSurface
+                        text: cell.modelData.title
+                    }
+                    MouseArea {
+                        id: tap
+                        anchors.fill: parent
+                        activeFocusOnTab: true
+                        cursorShape: Qt.PointingHandCursor
+                        onActiveFocusChanged: if (activeFocus) genresController.focusedIndex = cell.index
+                        onClicked: genresController.openGenre(cell.index)
+                        Keys.onReturnPressed: genresController.openGenre(cell.index)
+                    }
+                }
+            }
+            footer: LoadMoreIndicator {
+                width: grid.width
+                loading: genresController.loading
+                failed: genresController.failed
+            }
+        }
+    }
+}

@@ -1,0 +1,351 @@
+// The artist page over its real controller, with its data sources fakes: the tabs, rating and
+// menu by server kind, the counts it completes, the biography as plain text, the albums by year,
+// and a rating the server refuses.
+#include "model/app_localizations.h"
+#include "pages/artists/artist_detail_controller.h"
+#include "player/queue/library_item_changed_event.h"
+#include "server/config/server_config.h"
+#include "server/config/server_credentials.h"
+#include "support/answer_gate.h"
+#include "app/theme/app_theme.h"
+#include "pages_server_setup/page_shots.h"
+#include "support/page_under_test.h"
+#include "support/qml_test_view.h"
+#include "support/run_task.h"
+#include "support/stub_music_service.h"
+
+#include <QtTest>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace velorin;
+using namespace velorin::test;
+
+namespace {
+
+AlbumRow album(const QString& id, qint64 year)
+{
+    Album a;
+    a.id = id;
+    a.title = QStringLiteral("Album ") + id;
+    a.year = year;
+    return AlbumRow(a);
+}
+
+struct Detail {
+    std::shared_ptr<ServerConfig> config;
+    std::shared_ptr<MusicService> server;
+    qint64 songTotal = 12;
+    qint64 albumTotal = 3;
+    QList<AlbumRow> albums{album("a", 2001), album("b", 1999), album("c", 1970), album("d", 2015)};
+    std::optional<ArtistRow> detail;          // what the server says of the artist; none: no artist info
+    bool similarFails = true;
+    bool refuse = false;
+    AnswerGate gate;
+    QList<std::optional<int>> ratings;
+    QList<std::optional<bool>> stars;
+    QStringList errors;
+    QStringList successes;
+    QStringList pushed;
+    EventBus bus;
+    QList<LibraryItemChangedEvent> changed;
+    Subscription watch;
+    std::unique_ptr<ArtistDetailController> controller;
+
+    explicit Detail(MusicServerType kind = MusicServerType::subsonic)
+    {
+        config = unreachableServer(kind);
+        server = std::make_shared<StubMusicService>(kind, *config, nullptr);
+        ArtistDetailEnvironment env;
+        env.currentServer = [this] { return server; };
+        env.songs = [this](std::shared_ptr<MusicService>, int pageSize, SongsOptions) -> QCoro::Task<PagedResult<SongRow>> {
+            co_return pageOf(QList<SongRow>{}, songTotal, 1, pageSize);
+        };
+        env.albums = [this](std::shared_ptr<MusicService>, AlbumsOptions options) -> QCoro::Task<PagedResult<AlbumRow>> {
+            co_return pageOf(options.pageSize == 1 ? QList<AlbumRow>{} : albums, albumTotal, 1, options.pageSize);
+        };
+        env.artistDetail = [this](std::shared_ptr<MusicService>, QString, std::optional<QString>) -> QCoro::Task<std::optional<ArtistRow>> {
+            co_return detail;
+        };
+        env.similarArtists = [this](std::shared_ptr<MusicService>, QString) -> QCoro::Task<QList<ArtistRow>> {
+            if (similarFails)
+                throw std::runtime_error("error 0");
+            co_return QList<ArtistRow>{};
+        };
+        env.rate = [this](std::shared_ptr<MusicService>, QString, std::optional<int> rating, std::optional<bool> starred) -> QCoro::Task<> {
+            ratings << rating;
+            stars << starred;
+            co_await gate.pass();
+            if (refuse)
+                throw std::runtime_error("refused");
+            co_return;
+        };
+        env.networkUsable = [] { return true; };
+        env.push = [this](const QString& location) { pushed << location; };
+        env.showError = [this](const QString& text) { errors << text; };
+        env.showSuccess = [this](const QString& text) { successes << text; };
+        env.bus = &bus;
+        watch = bus.on<LibraryItemChangedEvent>(nullptr, [this](const LibraryItemChangedEvent& e) { changed << e; });
+        controller = std::make_unique<ArtistDetailController>(env);
+        ArtistRow artist;
+        artist.itemId = QStringLiteral("ar1");
+        artist.name = QStringLiteral("Ann");
+        controller->setArtist(artist);
+    }
+};
+
+} // namespace
+
+class TestArtistDetail : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qml"))); }
+    void cleanup() { setAppLocale(QLocale(QStringLiteral("en"))); }
+
+    void biographyLosesItsLinks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a trailing link") << "Hi <a href=x>link</a> there" << "Hi  there";
+        QTest::newRow("a longer closing tag stays") << "<div>x</div>" << "<div>x</div>";
+        QTest::newRow("a link per line") << "one <a>1</a>\ntwo <b>2</b>" << "one \ntwo ";
+        QTest::newRow("a div ended by a later link") << "<div>x</div> <a>y</a>" << "";
+        QTest::newRow("plain") << "Born in 1970." << "Born in 1970.";
+    }
+    void biographyLosesItsLinks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(ArtistDetailController::stripBiography(text), shown);
+    }
+
+    void tabsRatingAndMenuByKind_data()
+    {
+        QTest::addColumn<MusicServerType>("kind");
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<bool>("rating");
+        QTest::addColumn<int>("menu");
+        QTest::newRow("subsonic") << MusicServerType::subsonic << 3 << true << 1;
+        QTest::newRow("plex") << MusicServerType::plex << 3 << true << 1;
+        QTest::newRow("jellyfin") << MusicServerType::jellyfin << 3 << false << 1;
+        QTest::newRow("emby") << MusicServerType::emby << 3 << false << 1;
+        QTest::newRow("audio station") << MusicServerType::audioStation << 2 << false << 0;
+    }
+    void tabsRatingAndMenuByKind()
+    {
+        QFETCH(MusicServerType, kind);
+        QFETCH(int, tabs);
+        QFETCH(bool, rating);
+        QFETCH(int, menu);
+        Detail d(kind);
+        QCOMPARE(d.controller->tabLabels().size(), tabs);
+        QCOMPARE(d.controller->showRating(), rating);
+        QCOMPARE(d.controller->menuEntries().size(), menu);
+    }
+
+    void countsAreCompletedInBothLanguages_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("counts");
+        QTest::newRow("en") << "en" << "3 Albums | 12 Songs";
+        QTest::newRow("zh") << "zh" << "3 专辑 | 12 歌曲";
+    }
+    void countsAreCompletedInBothLanguages()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, counts);
+        setAppLocale(QLocale(locale));
+        Detail d;
+        QCOMPARE(d.controller->countsText(), locale == "en" ? QStringLiteral("0 Albums | 0 Songs") : QStringLiteral("0 专辑 | 0 歌曲"));
+        runTask(d.controller->loadArtistDetail());
+        QCOMPARE(d.controller->countsText(), counts);
+    }
+
+    void albumsByYearWithUnknownYearsLast()
+    {
+        const QList<AlbumRow> sorted = ArtistAlbumsModel::sortByYear(
+            {album("a", 2001), album("b", 1999), album("c", 1970), album("d", 2015), album("e", 0)});
+        QStringList order;
+        for (const AlbumRow& a : sorted)
+            order << a.id;
+        QCOMPARE(order, (QStringList{"d", "a", "b", "c", "e"}));
+        QCOMPARE(ArtistAlbumsModel::yearText(1970), QStringLiteral("Unknown"));
+        QCOMPARE(ArtistAlbumsModel::yearText(1971), QStringLiteral("1971"));
+    }
+
+    void aBiographyIsFetchedOnlyWhenMissing()
+    {
+        Detail d;
+        ArtistRow known;
+        known.itemId = QStringLiteral("ar1");
+        known.biography = QStringLiteral("Hi <a href=\"http://x\">more</a>");
+        d.detail = known;
+        runTask(d.controller->loadArtistDetail());
+        QCOMPARE(d.controller->biography(), QStringLiteral("Hi "));
+        d.bus.drain();
+        QCOMPARE(d.changed.size(), 1);
+        QVERIFY(d.changed.first().artist);
+    }
+
+    void aServerWithoutArtistInfoShowsThePageWithoutIt()
+    {
+        Detail d;   // no artist info and the similar request fails, as supysonic answers error 0
+        runTask(d.controller->loadArtistDetail());
+        runTask(d.controller->loadSimilarArtists());
+        QCOMPARE(d.controller->biography(), QString());
+        QCOMPARE(d.controller->similar()->rowCount(), 0);
+        QVERIFY(!d.controller->similarLoading());
+        QVERIFY(d.errors.isEmpty());
+        QCOMPARE(d.controller->countsText(), QStringLiteral("3 Albums | 12 Songs"));
+    }
+
+    void plexRatesOutOfTen()
+    {
+        Detail d(MusicServerType::plex);
+        ArtistRow artist = d.controller->artistRow();
+        artist.rating = 7;
+        d.controller->setArtist(artist);
+        QCOMPARE(d.controller->ratingStars(), 3.5);
+        QVERIFY(d.controller->halfStars());
+        runTask(d.controller->rateItem(4));
+        QCOMPARE(d.ratings, (QList<std::optional<int>>{8}));
+        // without a fresh copy from the server the choice stands
+        QCOMPARE(d.controller->artistRow().rating, std::optional<qint64>(8));
+        ArtistRow fresh = d.controller->artistRow();
+        fresh.rating = 6;
+        d.detail = fresh;
+        runTask(d.controller->rateItem(2.5));
+        QCOMPARE(d.ratings.last(), std::optional<int>(5));
+        QCOMPARE(d.controller->ratingStars(), 3.0);
+    }
+
+    void aRefusedRatingComesBackAndSaysSo()
+    {
+        Detail d;
+        ArtistRow artist = d.controller->artistRow();
+        artist.rating = 2;
+        d.controller->setArtist(artist);
+        d.refuse = true;
+        QSignalSpy changed(d.controller.get(), &ArtistDetailController::changed);
+        runTask(d.controller->rateItem(5));
+        QCOMPARE(d.ratings, (QList<std::optional<int>>{5}));
+        QCOMPARE(d.controller->ratingStars(), 2.0);
+        QVERIFY(!d.controller->busy());
+        QCOMPARE(d.errors, QStringList{QStringLiteral("Rating failed")});
+        QVERIFY(changed.count() >= 2);   // the choice at once, then the rating it went back to
+        d.bus.drain();
+        QVERIFY(d.changed.isEmpty());
+    }
+
+    void favouriteChangeWithItsTexts()
+    {
+        Detail d;
+        ArtistRow starred;
+        starred.itemId = QStringLiteral("ar1");
+        starred.starred = QDateTime::currentDateTime();
+        d.detail = starred;
+        d.controller->chooseMenuEntry(QStringLiteral("favorite"));
+        QVERIFY(waitUntil([&] { return !d.successes.isEmpty(); }));
+        QCOMPARE(d.stars, (QList<std::optional<bool>>{true}));
+        QCOMPARE(d.successes, QStringList{QStringLiteral("Added to favorites successfully")});
+        QCOMPARE(d.controller->menuEntries().first().toMap().value("text").toString(), QStringLiteral("Remove from Favorites"));
+        d.bus.drain();
+        QCOMPARE(d.changed.size(), 1);
+        d.refuse = true;
+        d.controller->chooseMenuEntry(QStringLiteral("favorite"));
+        QVERIFY(waitUntil([&] { return !d.errors.isEmpty(); }));
+        QCOMPARE(d.errors, QStringList{QStringLiteral("Operation failed")});
+    }
+
+    void aSecondChangeWhileOneRunsIsIgnored()
+    {
+        Detail d;
+        d.gate.holding = true;
+        auto first = d.controller->rateItem(3);
+        QVERIFY(d.controller->busy());
+        runTask(d.controller->rateItem(4));
+        d.gate.open();
+        runTask(std::move(first));
+        QVERIFY(!d.controller->busy());
+        QCOMPARE(d.ratings.size(), 1);
+    }
+
+    // On the page: the tabs, the counts, the biography as text, and the albums tab by year.
+    void thePageShowsTheArtist()
+    {
+        Detail d;
+        ArtistRow known;
+        known.itemId = QStringLiteral("ar1");
+        known.biography = QStringLiteral("<b>Bold</b> words <img src=\"http://127.0.0.1:9/x.png\"> stay text");
+        d.detail = known;
+        QmlTestView view({1000, 600});
+        QVERIFY(loadPageOver(view, QStringLiteral("ArtistInfoPage"), d.controller.get()));
+        QVERIFY(waitUntil([&] { return view.get(QStringLiteral("artistCounts"))->property("text") == "3 Albums | 12 Songs"; }));
+        QCOMPARE(view.findAll(QStringLiteral("artistTab_0"), true).size() + view.findAll(QStringLiteral("artistTab_1"), true).size()
+                     + view.findAll(QStringLiteral("artistTab_2"), true).size(),
+                 3);
+        QQuickItem* biography = view.get(QStringLiteral("artistBiography"));
+        QVERIFY(waitUntil([&] { return biography->isVisible(); }));
+        QCOMPARE(biography->property("text").toString(), QStringLiteral(" words <img src=\"http://127.0.0.1:9/x.png\"> stay text"));
+        QCOMPARE(biography->property("textFormat").toInt(), int(Qt::PlainText));
+        QVERIFY(view.find(QStringLiteral("artistRating"), true));
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("artistAlbum_3"), true) != nullptr; }));
+        QStringList years;
+        for (int i = 0; i < 4; ++i)
+            years << view.get(QStringLiteral("artistAlbum_%1").arg(i))->property("subtitle").toString();
+        QCOMPARE(years, (QStringList{"2015", "2001", "1999", "Unknown"}));
+        view.click(view.get(QStringLiteral("artistAlbum_0")));
+        QCOMPARE(d.pushed.size(), 1);
+        QVERIFY(d.pushed.first().startsWith(QStringLiteral("/songs?")));
+        QVERIFY(d.pushed.first().contains(QStringLiteral("id=d")));
+    }
+
+    void audioStationShowsTwoTabsAndNoRating()
+    {
+        Detail d(MusicServerType::audioStation);
+        QmlTestView view({1000, 600});
+        QVERIFY(loadPageOver(view, QStringLiteral("ArtistInfoPage"), d.controller.get()));
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("artistTab_1"), true) != nullptr; }));
+        QVERIFY(!view.find(QStringLiteral("artistTab_2"), false));
+        QVERIFY(!view.find(QStringLiteral("artistRating"), true));
+        QVERIFY(waitUntil([&] { return view.get(QStringLiteral("artistCounts"))->property("text") == "3 Albums | 12 Songs"; }));
+    }
+
+    // Pictures of the page and its tabs for a person to look at, in both themes and languages;
+    // only when VELORIN_PAGE_SHOTS names a folder.
+    void renderPages_data() { PageShots::addRows(); }
+    void renderPages()
+    {
+        if (PageShots::folder().isEmpty())
+            QSKIP("VELORIN_PAGE_SHOTS not set");
+        setAppLocale(QLocale(QString::fromLatin1(PageShots::rowLocale())));
+        const PageShots shots;
+        Detail d;
+        ArtistRow known;
+        known.itemId = QStringLiteral("ar1");
+        known.biography = QStringLiteral("Ann is a singer and songwriter from the north. Her first record came out in 1999 and "
+                                         "was followed by four more, each quieter than the last. <a href=\"x\">Read more</a>");
+        d.detail = known;
+        ArtistRow artist = d.controller->artistRow();
+        artist.name = QStringLiteral("Ann Lindqvist");
+        artist.rating = 4;
+        d.controller->setArtist(artist);
+        QmlTestView view({1000, 600});
+        QVERIFY(loadPageOver(view, QStringLiteral("ArtistInfoPage"), d.controller.get()));
+        view.view().setColor(AppTheme::instance().background());
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("artistAlbum_3"), true) != nullptr; }));
+        QTest::qWait(300);
+        QVERIFY(view.savePng(shots.path(QStringLiteral("artist_albums"))));
+        view.click(view.get(QStringLiteral("artistTab_2")));
+        QTest::qWait(300);
+        QVERIFY(view.savePng(shots.path(QStringLiteral("artist_similar"))));
+        view.click(view.get(QStringLiteral("artistMore")));
+        QTest::qWait(300);
+        QVERIFY(view.savePng(shots.path(QStringLiteral("artist_menu"))));
+    }
+};
+
+QTEST_MAIN(TestArtistDetail)
+#include "tst_artist_detail.moc"
