@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QSet>
 #include <QString>
 
 namespace velorin {
@@ -11,6 +12,9 @@ QCoro::Task<int> deleteSongList(QString itemId, QString sectionId, QString serve
 QCoro::Task<int> deleteSongListsOfSection(QString sectionId, QString serverId);
 QCoro::Task<int> deleteSongsOfSection(QString sectionId, QString serverId);
 QCoro::Task<int> deleteSongByItemId(QString itemId, QString sectionId, QString serverId);
+// The songs of the section whose item id is not among `kept`, then the folders of the section
+// that no song left lies in (nor any folder below them), in one transaction.
+QCoro::Task<int> deleteSongsOfSectionExcept(QSet<QString> kept, QString sectionId, QString serverId);
 // Rows of the section whose sync id is NULL or differs from `syncId`.
 QCoro::Task<int> deleteStaleArtists(QString syncId, QString sectionId, QString serverId);
 QCoro::Task<int> deleteStaleAlbums(QString syncId, QString sectionId, QString serverId);

@@ -63,9 +63,11 @@ SongPageWriter::~SongPageWriter()
         logError(QStringLiteral("A song write was still running when its writer went"));
 }
 
-QCoro::Task<> SongPageWriter::add(QList<Song> songs)
+QCoro::Task<> SongPageWriter::add(QList<Song> songs, std::optional<int> positionAfter)
 {
     m_pending.append(std::move(songs));
+    if (positionAfter)
+        m_pendingPosition = positionAfter;
     if (m_pending.size() >= m_rowsPerCommit)
         co_await startWrite();
 }
@@ -85,11 +87,14 @@ QCoro::Task<> SongPageWriter::startWrite()
             m_pending = {};
             std::rethrow_exception(error);
         }
+        if (const std::optional<int> position = std::exchange(m_writingPosition, std::nullopt); position && m_committed)
+            m_committed(*position);
     }
-    if (m_failed || m_pending.isEmpty()) {
+    if (m_failed || (m_pending.isEmpty() && !m_pendingPosition)) {
         m_pending = {};
         co_return;
     }
+    m_writingPosition = std::exchange(m_pendingPosition, std::nullopt);
     m_writing = requireAppDatabase()->run<void>(
         [songs = std::exchange(m_pending, {}), syncId = m_syncId, folders = m_folderOfDirectory](
             SqliteConnection& connection) mutable {
