@@ -85,6 +85,7 @@ struct SyncFigures {
     qint64 stallMs = 0;
     double writtenMb = 0;
     double peakMb = 0;
+    QStringList phases;  // "songs=1.20" …
 };
 
 // Asks bench_sync_server at `url` to change its library (`what`: its /bench/change query);
@@ -322,16 +323,15 @@ int main(int argc, char** argv)
         figures.stallMs = qMax<qint64>(0, longestStallMs);
         figures.writtenMb = (bytesWritten() - writtenBefore) / 1048576.0;
         figures.peakMb = peakRssMb();
+        for (const auto& [type, name] : phases) {
+            const auto span = phaseSpans.value(type);
+            if (span.first > 0 && span.second >= span.first)
+                figures.phases << QStringLiteral("%1=%2").arg(QLatin1String(name)).arg((span.second - span.first) / 1000.0, 0, 'f', 2);
+        }
         return figures;
     };
 
     const SyncFigures first = measure(true);
-    QStringList phaseTexts;
-    for (const auto& [type, name] : phases) {
-        const auto span = phaseSpans.value(type);
-        if (span.first > 0 && span.second >= span.first)
-            phaseTexts << QStringLiteral("%1=%2").arg(QLatin1String(name)).arg((span.second - span.first) / 1000.0, 0, 'f', 2);
-    }
 
     // Nothing changed since: a synchronisation that only asks the status and the counts.
     QElapsedTimer incremental;
@@ -392,10 +392,10 @@ int main(int argc, char** argv)
     std::printf("albums=%lld artists=%lld playlists=%lld folders=%lld longest_ui_stall_ms=%lld\n",
                 stored(QStringLiteral("album")), stored(QStringLiteral("artist")), stored(QStringLiteral("song_list")),
                 stored(QStringLiteral("folder")), first.stallMs);
-    std::printf("phase_seconds %s\n", qPrintable(phaseTexts.join(QLatin1Char(' '))));
+    std::printf("phase_seconds %s\n", qPrintable(first.phases.join(QLatin1Char(' '))));
     const auto line = [](const char* name, const SyncFigures& f) {
-        std::printf("sync=%s seconds=%.2f longest_ui_stall_ms=%lld written_mb=%.1f peak_rss_mb=%.1f\n", name, f.seconds,
-                    f.stallMs, f.writtenMb, f.peakMb);
+        std::printf("sync=%s seconds=%.2f longest_ui_stall_ms=%lld written_mb=%.1f peak_rss_mb=%.1f %s\n", name,
+                    f.seconds, f.stallMs, f.writtenMb, f.peakMb, qPrintable(f.phases.join(QLatin1Char(' '))));
     };
     line("first", first);
     if (grown)

@@ -39,7 +39,7 @@ done
 stats() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) { print "none"; exit } printf "min=%.2f median=%.2f max=%.2f n=%d\n", v[1], v[int((NR + 1) / 2)], v[NR], NR }'; }
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) printf "%.3f", v[int((NR + 1) / 2)] }'; }
 # One figure of one kind of sync from bench_sync's "sync=<kind> ..." lines.
-figure() { sed -n "s/^sync=$1 .* $2=\([0-9.]*\).*/\1/p" "$work/sync.out"; }
+figure() { sed -n "/^sync=$1 /s/.* $2=\([0-9.]*\).*/\1/p" "$work/sync.out"; }
 echo "songs=$songs runs=$runs load=$(cut -d' ' -f1-3 /proc/loadavg)"
 for kind in first incremental forced; do
     echo "${kind}_seconds    $(figure $kind seconds | stats)"

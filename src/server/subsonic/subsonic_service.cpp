@@ -279,18 +279,22 @@ QCoro::Task<PagedResult<Album>> SubsonicService::getAlbums(AlbumQuery query)
     }
     const bool json = m_openSubsonic;
     const HttpResponse response = co_await albumList(std::move(list), json);
-    if (json) {
-        const QJsonArray items = subsonicJsonList(response, QLatin1String("albumList2"), QLatin1String("album"));
-        albums.reserve(items.size());
-        for (const QJsonValue& item : items)
-            appendReadableJsonItem(albums, QStringLiteral("album"), item,
-                                   [&] { return parseSubsonicJsonAlbum(item.toObject(), server().id()); });
-    } else {
-        forEachPayloadElement(response, [&](const XmlNode& element) {
-            appendReadableXmlItem(albums, QStringLiteral("album"), element, [&] { return parseSubsonicAlbum(element, server().id()); });
-        });
-    }
-    co_return pageOf(albums, std::nullopt, query.page, query.pageSize);
+    // Read beside the UI loop, as the song pages are.
+    co_return co_await onWorker([response, json, page = query.page, pageSize = query.pageSize, serverId = server().id()] {
+        QList<Album> albums;
+        if (json) {
+            const QJsonArray items = subsonicJsonList(response, QLatin1String("albumList2"), QLatin1String("album"));
+            albums.reserve(items.size());
+            for (const QJsonValue& item : items)
+                appendReadableJsonItem(albums, QStringLiteral("album"), item,
+                                       [&] { return parseSubsonicJsonAlbum(item.toObject(), serverId); });
+        } else {
+            forEachPayloadElement(response, [&](const XmlNode& element) {
+                appendReadableXmlItem(albums, QStringLiteral("album"), element, [&] { return parseSubsonicAlbum(element, serverId); });
+            });
+        }
+        return pageOf(std::move(albums), std::nullopt, page, pageSize);
+    });
 }
 
 QCoro::Task<HttpResponse> SubsonicService::albumList(QueryItems query, bool json)
@@ -319,12 +323,15 @@ QCoro::Task<PagedResult<Artist>> SubsonicService::getArtists(ArtistQuery query)
     const bool musicTag = server().info && server().info->type == QStringLiteral("musicTag");
     const HttpResponse response
         = co_await get(musicTag ? QStringLiteral("rest/getIndexes") : QStringLiteral("rest/getArtists"));
-    QList<Artist> artists;
-    if (const auto payload = subsonicPayload(response))
-        for (const XmlNode* index : childElementsNamed(*payload, QLatin1String("index")))
-            for (const XmlNode& element : childElements(*index))
-                appendReadableXmlItem(artists, QStringLiteral("artist"), element, [&] { return parseSubsonicArtist(element, server().id()); });
-    co_return pageOf(artists, std::nullopt, query.page, 0);
+    // Every artist in one reply: read beside the UI loop.
+    co_return co_await onWorker([response, page = query.page, serverId = server().id()] {
+        QList<Artist> artists;
+        if (const auto payload = subsonicPayload(response))
+            for (const XmlNode* index : childElementsNamed(*payload, QLatin1String("index")))
+                for (const XmlNode& element : childElements(*index))
+                    appendReadableXmlItem(artists, QStringLiteral("artist"), element, [&] { return parseSubsonicArtist(element, serverId); });
+        return pageOf(std::move(artists), std::nullopt, page, 0);
+    });
 }
 
 QCoro::Task<std::optional<Album>> SubsonicService::getAlbum(QString albumId)
