@@ -1,6 +1,8 @@
 #include "generated_library.h"
 #include "sync_fixture.h"
 
+#include "fakes/hostile/hostile_server.h"
+
 #include "base/app_paths.h"
 #include "base/network_state.h"
 #include "database/schema.h"
@@ -133,11 +135,13 @@ private slots:
         QTest::addColumn<QString>("key");    // the query key that says how far the phase is ...
         QTest::addColumn<QString>("value");  // ... and its value when the kill comes (empty: any)
         QTest::addColumn<BadPage>("bad");
-        QTest::newRow("songs") << "search3" << "songOffset" << "200" << BadPage::unreadableSong;
-        QTest::newRow("albums") << "getAlbumList2" << "offset" << "100" << BadPage::unreadableSong;
-        QTest::newRow("artists") << "getArtists" << "" << "" << BadPage::unreadableSong;
-        QTest::newRow("playlists") << "getPlaylist" << "id" << "pl1" << BadPage::unreadableSong;
-        QTest::newRow("malformed page") << "" << "" << "" << BadPage::malformed;
+        QTest::addColumn<bool>("hostile");  // the first start's song pages come from the hostile server
+        QTest::newRow("songs") << "search3" << "songOffset" << "200" << BadPage::unreadableSong << false;
+        QTest::newRow("albums") << "getAlbumList2" << "offset" << "100" << BadPage::unreadableSong << false;
+        QTest::newRow("artists") << "getArtists" << "" << "" << BadPage::unreadableSong << false;
+        QTest::newRow("playlists") << "getPlaylist" << "id" << "pl1" << BadPage::unreadableSong << false;
+        QTest::newRow("malformed page") << "" << "" << "" << BadPage::malformed << false;
+        QTest::newRow("error as audio") << "" << "" << "" << BadPage::none << true;
     }
     void killedInEachPhaseFinishesAtTheNextStart()
     {
@@ -145,13 +149,16 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, value);
         QFETCH(BadPage, bad);
+        QFETCH(bool, hostile);
         TempAppFolder folder;
         FakeSubsonicServer server(kUser, kPassword, QStringLiteral("Velorin"));
         const auto generated = library();
         serveGeneratedLibrary(server, generated);
         serveSongPages(server, generated, bad);
+        HostileServer relay{QUrl(server.baseUrl())};
+        relay.misbehave("/rest/search3", Hostility::errorAs200);
 
-        std::unique_ptr<QProcess> first = start(folder.root(), server.baseUrl());
+        std::unique_ptr<QProcess> first = start(folder.root(), hostile ? relay.baseUrl() : server.baseUrl());
         bool killed = false;
         const QString path = QStringLiteral("/rest/") + endpoint;
         const auto watch = QObject::connect(&server.http(), &FakeHttpServer::requestReceived, &server.http(),
@@ -168,6 +175,7 @@ private slots:
         if (endpoint.isEmpty()) {
             QCOMPARE(first->exitStatus(), QProcess::NormalExit);
             QCOMPARE(first->exitCode(), 1);  // the bad page failed it
+            QCOMPARE(relay.hostileRequests() > 0, hostile);
         } else {
             QVERIFY2(killed, "the kill point was never reached");
             QCOMPARE(first->exitStatus(), QProcess::CrashExit);
