@@ -46,7 +46,8 @@ for kind in first incremental forced; do
     echo "${kind}_ui_stall_ms $(figure $kind longest_ui_stall_ms | stats)"
     echo "${kind}_written_mb $(figure $kind written_mb | stats)"
 done
-echo "peak_rss_mb      $(sed -n 's/^songs=.*peak_rss_mb=\([0-9.]*\).*/\1/p' "$work/sync.out" | stats)"
+# At the end of each sync (the benchmark's own checks afterwards are left out).
+echo "peak_rss_mb      $(sed -n '/^sync=/s/.* peak_rss_mb=\([0-9.]*\).*/\1/p' "$work/sync.out" | stats)"
 echo "limit_seconds    $(sed -n 's/^run=.* seconds=\([0-9.]*\).*/\1/p' "$work/limit.out" | stats)"
 first=$(figure first seconds | median)
 limit=$(sed -n 's/^run=.* seconds=\([0-9.]*\).*/\1/p' "$work/limit.out" | median)
