@@ -39,19 +39,28 @@ QCoro::Task<int> deleteSongByItemId(QString itemId, QString sectionId, QString s
     return removeRows("song", kItem, {serverId, sectionId, itemId});
 }
 
-QCoro::Task<int> deleteSongsOfSectionExcept(QSet<QString> kept, QString sectionId, QString serverId)
+QCoro::Task<> forgetKeptSongs()
 {
-    auto db = requireAppDatabase();
-    co_return co_await db->run<int>([kept = std::move(kept), sectionId, serverId](SqliteConnection& connection) {
-        SqliteTransaction transaction(connection);
+    co_await requireAppDatabase()->run<void>([](SqliteConnection& connection) {
         connection.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kept_item (item_id TEXT PRIMARY KEY)"));
         connection.execute(QStringLiteral("DELETE FROM kept_item"));
-        SqliteStatement& keep = connection.cached(QStringLiteral("INSERT OR IGNORE INTO kept_item (item_id) VALUES (?)"));
-        for (const QString& id : kept) {
-            keep.clearBindings();
-            keep.bindText(1, id);
-            keep.run();
-        }
+    });
+}
+
+void keepSongs(SqliteConnection& connection, const QList<SongRow>& songs)
+{
+    SqliteStatement& keep = connection.cached(QStringLiteral("INSERT OR IGNORE INTO kept_item (item_id) VALUES (?)"));
+    for (const SongRow& song : songs) {
+        keep.clearBindings();
+        keep.bindText(1, song.id);
+        keep.run();
+    }
+}
+
+QCoro::Task<int> deleteSongsOfSectionNotKept(QString sectionId, QString serverId)
+{
+    co_return co_await requireAppDatabase()->run<int>([sectionId, serverId](SqliteConnection& connection) {
+        SqliteTransaction transaction(connection);
         const int removed = connection.execute(QStringLiteral("DELETE FROM song WHERE ") + kSection
                                                    + QStringLiteral(" AND item_id NOT IN (SELECT item_id FROM kept_item)"),
                                                {serverId, sectionId});

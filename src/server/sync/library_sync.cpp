@@ -168,8 +168,6 @@ struct SongWalk {
     std::optional<int> stuckAt;
     qint64 unreadable = 0;
     qint64 songs = 0;
-    // The item ids read, when the caller asks for them.
-    std::optional<QSet<QString>> seen;
 };
 
 // Reads the song pages from `page` on until the server has no more, handing each pass to the
@@ -200,9 +198,6 @@ QCoro::Task<> walkSongPages(LibrarySyncService& service, std::shared_ptr<MusicSe
                 walk.stuckAt = page + pass.wholePages;
             walk.unreadable += pass.unreadable;
             walk.songs += pass.items.size();
-            if (walk.seen)
-                for (const Song& song : std::as_const(pass.items))
-                    walk.seen->insert(song.id);
             co_await writer.add(std::move(pass.items), walk.stuckAt.value_or(page + 2));
             postTaskEvent(BackgroundTaskType::loadingSong, true,
                           syncProgressText(BackgroundTaskType::loadingSong, qint64(page) * pageSize + pageSize));
@@ -399,10 +394,12 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
         if (force) {
             // Recorded first, so a kill from here on starts the next run from the top.
             position.save(1, 0);
-            if (rewalk)
-                walk.seen.emplace();
-            else
+            if (rewalk) {
+                co_await forgetKeptSongs();
+                writer.setKeepingSongs(true);
+            } else {
                 co_await deleteFoldersOfSection(section, serverId);
+            }
         } else if (localCount > 0) {
             page = position.nextPage();
         }
@@ -437,7 +434,7 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
     // Only a walk that read every song knows which ones are gone.
     if (rewalk && !error && !service.cancelled && walk.unreadable == 0 && unreadableItemCount() == unreadableBefore) {
         try {
-            co_await deleteSongsOfSectionExcept(std::move(*walk.seen), section, serverId);
+            co_await deleteSongsOfSectionNotKept(section, serverId);
         } catch (...) {
             error = std::current_exception();
         }

@@ -1,6 +1,7 @@
 #include "server/sync/song_page_writer.h"
 
 #include "base/logging.h"
+#include "database/row_deletes.h"
 #include "database/schema.h"
 #include "database/song_page_rows.h"
 #include "database/song_store.h"
@@ -96,12 +97,14 @@ QCoro::Task<> SongPageWriter::startWrite()
     }
     m_writingPosition = std::exchange(m_pendingPosition, std::nullopt);
     m_writing = requireAppDatabase()->run<void>(
-        [songs = std::exchange(m_pending, {}), syncId = m_syncId, folders = m_folderOfDirectory](
-            SqliteConnection& connection) mutable {
+        [songs = std::exchange(m_pending, {}), syncId = m_syncId, folders = m_folderOfDirectory,
+         keeping = m_keepingSongs](SqliteConnection& connection) mutable {
             SongPageRows rows = rowsOf(std::move(songs), syncId, *folders);
             songs = {};
             SqliteTransaction transaction(connection);
             writeSongPageRows(connection, rows);
+            if (keeping)
+                keepSongs(connection, rows.songs);
             transaction.commit();
         });
 }

@@ -31,6 +31,8 @@ public:
     // committed.
     QCoro::Task<> add(QList<Song> songs, std::optional<int> positionAfter = std::nullopt);
     void setCommitHook(std::function<void(int positionAfter)> hook) { m_committed = std::move(hook); }
+    // Each song written is also noted with keepSongs (see deleteSongsOfSectionNotKept).
+    void setKeepingSongs(bool keeping) { m_keepingSongs = keeping; }
     // Commits what is gathered and awaits every write. Must be awaited before the writer goes,
     // also after a failure of add.
     QCoro::Task<> finish();
@@ -48,6 +50,7 @@ private:
     std::function<void(int)> m_committed;
     std::optional<int> m_pendingPosition;
     std::optional<int> m_writingPosition;
+    bool m_keepingSongs = false;
     bool m_failed = false;
 };
 
