@@ -1,8 +1,10 @@
 // Synchronises a library into a fresh database: sign-in, then a forced full synchronisation.
 // By default from a generated library (random 32-hex ids, mixed-script titles, dates in no
 // order) served by a fake on loopback in this process; with --url from any running server, so
-// the figure compares with other programs on the same server. While it runs, a 10 ms timer on
-// the UI loop measures how long the loop was kept from running (the database works on its own thread).
+// the figure compares with other programs on the same server. Then, with 1 % of the library
+// changed on the server (songs added at the end, then titles edited), an incremental and a
+// forced synchronisation. For each it prints the seconds, the longest time the UI loop was kept
+// from running (a 10 ms timer on it), the bytes written and the peak memory so far.
 //   bench_sync [--songs N] [--kind subsonic|navidrome|jellyfin|emby|audioStation|plex]
 //   bench_sync --url URL --user U --password P [--kind subsonic|navidrome|jellyfin|emby]
 // The password is taken from the command line or, when --password is "-", from standard input.
@@ -34,6 +36,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrlQuery>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
@@ -59,6 +66,45 @@ double peakRssMb()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;
+}
+
+// Bytes this process handed to write calls (the database file, its WAL and journal), from /proc.
+qint64 bytesWritten()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return 0;
+}
+
+struct SyncFigures {
+    double seconds = 0;
+    qint64 stallMs = 0;
+    double writtenMb = 0;
+    double peakMb = 0;
+    QStringList phases;  // "songs=1.20" …
+};
+
+// Asks bench_sync_server at `url` to change its library (`what`: its /bench/change query);
+// false when the server has no such control (a real server).
+bool benchServerChange(const QString& url, const QString& what)
+{
+    QNetworkAccessManager network;
+    QUrl target(url);
+    target.setPath(QStringLiteral("/bench/change"));
+    target.setQuery(what);
+    QNetworkReply* reply = network.get(QNetworkRequest(target));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const bool changed = reply->isFinished() && reply->error() == QNetworkReply::NoError && reply->readAll().startsWith("songs=");
+    reply->abort();
+    reply->deleteLater();
+    return changed;
 }
 
 qint64 stored(const QString& table)
@@ -237,6 +283,7 @@ int main(int argc, char** argv)
     if (model.loginState() != LoginState::success)
         return fail(QStringLiteral("sign-in failed: ") + maskSecrets(model.message().value_or(QStringLiteral("no message"))));
 
+    // While a sync runs, a 10 ms timer on the UI loop measures how long the loop was kept from running.
     QElapsedTimer sinceTick;
     qint64 longestStallMs = 0;
     QTimer ticker;
@@ -260,26 +307,37 @@ int main(int argc, char** argv)
         else if (!e.running)
             span.second = wall.elapsed() + 1;
     });
-    wall.start();
-    sinceTick.start();
-    ticker.start();
-    runTask(syncLibrary(librarySyncService(), nullptr, true), 600000);
-    const double seconds = wall.elapsed() / 1000.0;
-    ticker.stop();
-    appEventBus().drain();
-    QStringList phaseTexts;
-    for (const auto& [type, name] : phases) {
-        const auto span = phaseSpans.value(type);
-        if (span.first > 0 && span.second >= span.first)
-            phaseTexts << QStringLiteral("%1=%2").arg(QLatin1String(name)).arg((span.second - span.first) / 1000.0, 0, 'f', 2);
-    }
+    // One synchronisation, timed, with the longest stall of the UI loop and the bytes written meanwhile.
+    const auto measure = [&](bool force) {
+        SyncFigures figures;
+        phaseSpans.clear();
+        longestStallMs = 0;
+        const qint64 writtenBefore = bytesWritten();
+        wall.start();
+        sinceTick.start();
+        ticker.start();
+        runTask(syncLibrary(librarySyncService(), nullptr, force), 600000);
+        figures.seconds = wall.elapsed() / 1000.0;
+        ticker.stop();
+        appEventBus().drain();
+        figures.stallMs = qMax<qint64>(0, longestStallMs);
+        figures.writtenMb = (bytesWritten() - writtenBefore) / 1048576.0;
+        figures.peakMb = peakRssMb();
+        for (const auto& [type, name] : phases) {
+            const auto span = phaseSpans.value(type);
+            if (span.first > 0 && span.second >= span.first)
+                figures.phases << QStringLiteral("%1=%2").arg(QLatin1String(name)).arg((span.second - span.first) / 1000.0, 0, 'f', 2);
+        }
+        return figures;
+    };
+
+    const SyncFigures first = measure(true);
 
     // Nothing changed since: a synchronisation that only asks the status and the counts.
     QElapsedTimer incremental;
     incremental.start();
     runTask(syncLibrary(librarySyncService(), nullptr, false), 600000);
     const double incrementalSeconds = incremental.elapsed() / 1000.0;
-    stopServerThread();
 
     const qint64 songRows = stored(QStringLiteral("song"));
     if (external && songRows == 0)
@@ -288,14 +346,64 @@ int main(int argc, char** argv)
         songs = int(songRows);
     else if (songRows != songs)
         return fail(QStringLiteral("stored %1 songs of %2").arg(songRows).arg(songs));
+
+    // 1 % of the library changed on the server: songs added at the end (an incremental sync
+    // finds them), then titles edited (a forced sync rewrites them). A server of this process
+    // is changed directly; bench_sync_server through its /bench/change.
+    const int changed = qMax(1, songs / 100);
+    const auto changeLibrary = [&](const QString& what) {
+        if (!external) {
+            if (!(navidrome || (!mediaBrowser && !audioStation && !plex)))
+                return false;
+            const QUrlQuery query(what);
+            library->songs += query.queryItemValue(QStringLiteral("add")).toInt();
+            library->retitled = qMin(library->songs, library->retitled + query.queryItemValue(QStringLiteral("retitle")).toInt());
+            return true;
+        }
+        return benchServerChange(url, what);
+    };
+    std::optional<SyncFigures> grown;
+    std::optional<SyncFigures> resynced;
+    if (changeLibrary(QStringLiteral("add=%1").arg(changed))) {
+        GlobalSettings::instance().dataFetch.incrementalSync = true;
+        grown = measure(false);
+        GlobalSettings::instance().dataFetch.incrementalSync = false;
+        if (stored(QStringLiteral("song")) != songs + changed)
+            return fail(QStringLiteral("after %1 songs were added, stored %2 of %3")
+                            .arg(changed)
+                            .arg(stored(QStringLiteral("song")))
+                            .arg(songs + changed));
+        if (changeLibrary(QStringLiteral("retitle=%1").arg(changed))) {
+            resynced = measure(true);
+            const qint64 edited = runTask(appDatabase()->rawQuery(
+                                              QStringLiteral("SELECT count(*) AS n FROM song WHERE title LIKE '%(edit)'")))
+                                      .first()
+                                      .value(QStringLiteral("n"))
+                                      .toLongLong();
+            if (edited != changed)
+                return fail(QStringLiteral("after %1 titles were edited, %2 edited titles stored").arg(changed).arg(edited));
+        }
+        if (external)
+            benchServerChange(url, QStringLiteral("reset=1"));
+    }
+    stopServerThread();
     if (!problems().isEmpty())
         return fail(QStringLiteral("the fake server saw: ") + problems().join(QStringLiteral("; ")));
     std::printf("albums=%lld artists=%lld playlists=%lld folders=%lld longest_ui_stall_ms=%lld\n",
                 stored(QStringLiteral("album")), stored(QStringLiteral("artist")), stored(QStringLiteral("song_list")),
-                stored(QStringLiteral("folder")), longestStallMs);
-    std::printf("phase_seconds %s\n", qPrintable(phaseTexts.join(QLatin1Char(' '))));
-    std::printf("songs=%d seconds=%.2f songs_per_s=%.0f peak_rss_mb=%.1f incremental_seconds=%.3f\n", songs, seconds,
-                songs / seconds, peakRssMb(), incrementalSeconds);
+                stored(QStringLiteral("folder")), first.stallMs);
+    std::printf("phase_seconds %s\n", qPrintable(first.phases.join(QLatin1Char(' '))));
+    const auto line = [](const char* name, const SyncFigures& f) {
+        std::printf("sync=%s seconds=%.2f longest_ui_stall_ms=%lld written_mb=%.1f peak_rss_mb=%.1f %s\n", name,
+                    f.seconds, f.stallMs, f.writtenMb, f.peakMb, qPrintable(f.phases.join(QLatin1Char(' '))));
+    };
+    line("first", first);
+    if (grown)
+        line("incremental", *grown);
+    if (resynced)
+        line("forced", *resynced);
+    std::printf("songs=%d seconds=%.2f songs_per_s=%.0f peak_rss_mb=%.1f incremental_seconds=%.3f\n", songs,
+                first.seconds, songs / first.seconds, peakRssMb(), incrementalSeconds);
     std::fflush(stdout);
     // The database's worker must stop while the application object still exists.
     setAppDatabase(nullptr);

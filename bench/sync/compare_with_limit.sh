@@ -1,6 +1,8 @@
 #!/bin/sh
-# Runs bench_sync --url and bench_sync_limit against one bench_sync_server, turn about,
-# and prints min/median/max of each (seconds) and of bench_sync's peak memory (MB).
+# Runs bench_sync --url and bench_sync_limit against one bench_sync_server, turn about, and
+# prints min/median/max of the limit's seconds and, for each of bench_sync's first copy,
+# incremental and forced sync, its seconds, longest UI-loop stall and MB written, then
+# bench_sync's peak memory and the ratio of the first copy's median to the limit's.
 #   bench/sync/compare_with_limit.sh [BUILD_DIR] [RUNS] [SONGS] [open-subsonic]
 # "open-subsonic" (or OPEN_SUBSONIC=1) has the server announce OpenSubsonic, so bench_sync reads
 # its library pages in JSON; the limit program reads the XML pages either way.
@@ -34,7 +36,19 @@ while [ $r -le "$runs" ]; do
     r=$((r + 1))
 done
 
-stats() { sort -n | awk '{ v[NR] = $1 } END { printf "min=%.2f median=%.2f max=%.2f n=%d\n", v[1], v[int((NR + 1) / 2)], v[NR], NR }'; }
-echo "sync_seconds   $(sed -n 's/.* seconds=\([0-9.]*\).*/\1/p' "$work/sync.out" | stats)"
-echo "sync_peak_mb   $(sed -n 's/.*peak_rss_mb=\([0-9.]*\).*/\1/p' "$work/sync.out" | stats)"
-echo "limit_seconds  $(sed -n 's/^run=.* seconds=\([0-9.]*\).*/\1/p' "$work/limit.out" | stats)"
+stats() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) { print "none"; exit } printf "min=%.2f median=%.2f max=%.2f n=%d\n", v[1], v[int((NR + 1) / 2)], v[NR], NR }'; }
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) printf "%.3f", v[int((NR + 1) / 2)] }'; }
+# One figure of one kind of sync from bench_sync's "sync=<kind> ..." lines.
+figure() { sed -n "/^sync=$1 /s/.* $2=\([0-9.]*\).*/\1/p" "$work/sync.out"; }
+echo "songs=$songs runs=$runs load=$(cut -d' ' -f1-3 /proc/loadavg)"
+for kind in first incremental forced; do
+    echo "${kind}_seconds    $(figure $kind seconds | stats)"
+    echo "${kind}_ui_stall_ms $(figure $kind longest_ui_stall_ms | stats)"
+    echo "${kind}_written_mb $(figure $kind written_mb | stats)"
+done
+# At the end of each sync (the benchmark's own checks afterwards are left out).
+echo "peak_rss_mb      $(sed -n '/^sync=/s/.* peak_rss_mb=\([0-9.]*\).*/\1/p' "$work/sync.out" | stats)"
+echo "limit_seconds    $(sed -n 's/^run=.* seconds=\([0-9.]*\).*/\1/p' "$work/limit.out" | stats)"
+first=$(figure first seconds | median)
+limit=$(sed -n 's/^run=.* seconds=\([0-9.]*\).*/\1/p' "$work/limit.out" | median)
+echo "ratio_of_medians $(awk -v a="$first" -v b="$limit" 'BEGIN { if (b > 0) printf "%.2f", a / b }')"

@@ -5,6 +5,7 @@
 // server announces OpenSubsonic and answers "f=json" in JSON (the default stays XML, so figures
 // stay comparable with earlier runs).
 //   bench_sync_server [--songs N] [--kind subsonic|navidrome] [--seconds S] [--open-subsonic]
+// /bench/change changes the library while it serves (see below).
 // The account is user "ann", password "bench-pass" (a fake on loopback, nothing to protect).
 #include "server_sync/generated_library.h"
 
@@ -63,6 +64,22 @@ int main(int argc, char** argv)
         serveGeneratedLibrary(*subsonic, library);
         url = subsonic->baseUrl();
     }
+    // GET /bench/change?add=N&retitle=N&reset=1 changes the library between two syncs of
+    // bench_sync: songs added at the end of the list, titles edited, or the library as it began.
+    // It answers once the change is made.
+    const int initialSongs = songs;
+    FakeHttpServer& http = subsonic ? subsonic->http() : navidrome->http();
+    http.route("GET", QStringLiteral("/bench/change"), [library, initialSongs](const RecordedRequest& request) {
+        if (request.query(QStringLiteral("reset")) == QLatin1String("1")) {
+            library->songs = initialSongs;
+            library->retitled = 0;
+        }
+        library->songs += generated::intQuery(request, QStringLiteral("add"), 0);
+        library->retitled = qMin(library->songs, library->retitled + generated::intQuery(request, QStringLiteral("retitle"), 0));
+        FakeReply reply;
+        reply.body = "songs=" + QByteArray::number(library->songs) + "\n";
+        return reply;
+    });
     std::printf("url=%s\n", qPrintable(url));
     std::fflush(stdout);
 

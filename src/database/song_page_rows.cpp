@@ -2,19 +2,45 @@
 
 #include "database/row_values.h"
 
+#include <QStringList>
+
 namespace velorin {
 
 namespace {
 
+// Every column of a song row, in the order the writer binds them.
+const QStringList& songColumns()
+{
+    static const QStringList columns = QStringLiteral(
+        "_id server_type server_id section_id item_id title album artist album_artist disc_number disc_subtitle track "
+        "year cover_art_id size content_type suffix starred duration bit_rate path play_count create_time album_id "
+        "artist_id album_artist_id type last_play_time lyric rating title_alpha artist_alpha album_alpha sync_id "
+        "album_peak track_peak album_gain track_gain folder_id media_source_id")
+                                           .split(QLatin1Char(' '));
+    return columns;
+}
+
+// A row already stored as it comes is left alone: a re-sync and the playlist entries of songs
+// held write only the rows that changed, and an unchanged row dirties no page of the table or
+// of its indexes. A conflict on the other unique key still replaces the row.
 const QString& insertSongSql()
 {
-    static const QString text = QStringLiteral(
-        "INSERT OR REPLACE INTO song (_id, server_type, server_id, section_id, item_id, title, album, artist, "
-        "album_artist, disc_number, disc_subtitle, track, year, cover_art_id, size, content_type, suffix, starred, "
-        "duration, bit_rate, path, play_count, create_time, album_id, artist_id, album_artist_id, type, "
-        "last_play_time, lyric, rating, title_alpha, artist_alpha, album_alpha, sync_id, album_peak, track_peak, "
-        "album_gain, track_gain, folder_id, media_source_id) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
-        "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    static const QString text = [] {
+        QStringList sets;
+        QStringList differs;
+        for (const QString& column : songColumns()) {
+            if (column == QLatin1String("_id"))
+                continue;
+            sets << column + QStringLiteral(" = excluded.") + column;
+            differs << QStringLiteral("song.") + column + QStringLiteral(" IS NOT excluded.") + column;
+        }
+        QStringList marks;
+        for (qsizetype i = 0; i < songColumns().size(); ++i)
+            marks << QStringLiteral("?");
+        return QStringLiteral("INSERT OR REPLACE INTO song (") + songColumns().join(QStringLiteral(", "))
+            + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QStringLiteral(") ON CONFLICT(_id) DO UPDATE SET ")
+            + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + differs.join(QStringLiteral(" OR "));
+    }();
     return text;
 }
 

@@ -9,7 +9,7 @@
 namespace velorin {
 
 // The rows of many song pages, written in one transaction: the folders first (kept when
-// present), then each song (replacing its row) and its local state when one is attached.
+// present), then each song (its row written only when it changed) and its local state when one is attached.
 // The statements are prepared once per connection and bound straight from the row values,
 // the same columns and values as SongRow::toRow, FolderRow::toRow and LocalSongRow::toRow.
 struct SongPageRows {

@@ -2,7 +2,10 @@
 
 #include "database/folder_row.h"
 #include "database/schema.h"
+#include "database/song_page_rows.h"
 #include "model/pinyin.h"
+
+#include <QSet>
 
 namespace velorin {
 
@@ -32,6 +35,18 @@ QString folderNameKey(const QString& name)
     return shortPinyin(padDigitRuns(name)).toUpper();
 }
 
+// One transaction on the database thread, through the statements the sync writes with.
+QCoro::Task<> writeRows(SongPageRows rows)
+{
+    if (rows.isEmpty())
+        co_return;
+    co_await requireAppDatabase()->run<void>([rows = std::move(rows)](SqliteConnection& connection) {
+        SqliteTransaction transaction(connection);
+        writeSongPageRows(connection, rows);
+        transaction.commit();
+    });
+}
+
 } // namespace
 
 QString joinedSongSelect()
@@ -42,14 +57,9 @@ QString joinedSongSelect()
 
 QCoro::Task<> saveSongs(QList<SongRow> songs)
 {
-    auto db = requireAppDatabase();
-    Batch batch;
-    for (const SongRow& song : songs) {
-        batch.insert("song", song.toRow(), ConflictAlgorithm::replace);
-        if (song.local)
-            batch.insert("local_song", song.local->toRow(), ConflictAlgorithm::replace);
-    }
-    co_await db->commit(std::move(batch), false);
+    SongPageRows rows;
+    rows.songs = std::move(songs);
+    co_await writeRows(std::move(rows));
 }
 
 QList<FolderRow> foldersOfPath(const QString& songPath, const QString& serverId, const QString& serverType,
@@ -96,15 +106,21 @@ QList<FolderRow> foldersOfPath(const QString& songPath, const QString& serverId,
 
 QCoro::Task<> saveFoldersOfSongs(QList<SongRow>& songs)
 {
-    auto db = requireAppDatabase();
+    SongPageRows rows;
+    QSet<QString> seen;
     for (SongRow& song : songs) {
         const QList<FolderRow> folders = foldersOfPath(song.path.value_or(QString()), song.serverId, song.serverType, song.sectionId);
         for (const FolderRow& folder : folders) {
-            co_await db->insert("folder", folder.toRow(), ConflictAlgorithm::ignore);
+            const QString id = folder.id.value_or(QString());
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                rows.folders.append(folder);
+            }
         }
         if (!folders.isEmpty())
             song.folderId = folders.last().id;
     }
+    co_await writeRows(std::move(rows));
 }
 
 QCoro::Task<std::optional<SongRow>> songById(QString songKey)

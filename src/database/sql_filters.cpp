@@ -177,6 +177,18 @@ SqlWhere keywordMatch(const QStringList& columns, const QString& keyword)
     return match;
 }
 
+SqlWhere rowIdMatch(const QList<qint64>& rowIds)
+{
+    QByteArray list = "[";
+    for (qsizetype i = 0; i < rowIds.size(); ++i) {
+        if (i)
+            list += ',';
+        list += QByteArray::number(rowIds[i]);
+    }
+    list += ']';
+    return {QStringLiteral("a.rowid IN (SELECT value FROM json_each(?))"), {QString::fromLatin1(list)}};
+}
+
 void setCurrentServerTypeProvider(std::function<QString()> provider)
 {
     serverTypeProvider() = std::move(provider);

@@ -34,6 +34,8 @@ struct SqlWhere {
 // The columns holding `keyword` anywhere, ASCII case ignored, through contains_text (one call a
 // row). Every character of the keyword is literal: "%" and "_" are no wildcards here.
 SqlWhere keywordMatch(const QStringList& columns, const QString& keyword);
+// The rows of alias "a" among `rowIds`, bound as one JSON array (however many there are).
+SqlWhere rowIdMatch(const QList<qint64>& rowIds);
 
 // The current server's kind comes from the server layer, which installs the provider;
 // without one (or without a current server) it is "subsonic".

@@ -13,6 +13,7 @@ struct PagedResult {
     std::optional<qint64> total;   // absent when the server does not tell
     qint64 page = 1;               // 1-based page asked for
     qint64 pageSize = 0;           // page size asked for
+    qint64 unreadable = 0;         // items of the reply left out as unreadable, where the reader counts them
 
     // Results are equal only to themselves (identity), never by value.
     bool operator==(const PagedResult& other) const { return this == &other; }

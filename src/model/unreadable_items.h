@@ -18,6 +18,9 @@ namespace velorin {
 void noteUnreadableItem(const QString& kind, const QString& id, const QString& why);
 // Items left out since the process started.
 qint64 unreadableItemCount();
+// Items left out by this thread since it started: the difference around a read that does not
+// suspend is that read's own, whatever other threads read meanwhile.
+qint64 unreadableItemCountOfThread();
 
 // The character put where an XML reply held bytes that are not UTF-8 (a noncharacter, so it
 // never comes from a server's own text); an item holding it is unreadable.

@@ -30,6 +30,8 @@ struct GeneratedLibrary {
     // accented Latin and Chinese, and creation dates in no order, so index inserts land at
     // random places as they do against a real server.
     bool scrambled = false;
+    // The first this many songs carry an edited title (a library changed on the server).
+    int retitled = 0;
 
     int albums() const { return (songs + songsPerAlbum - 1) / songsPerAlbum; }
     int artistCount() const { return qMin(artists, albums()); }
@@ -114,9 +116,10 @@ inline QByteArray artistName(const GeneratedLibrary& library, int artist)
 
 inline QByteArray songTitle(const GeneratedLibrary& library, int n)
 {
+    const QByteArray edit = n < library.retitled ? QByteArray(" (edit)") : QByteArray();
     if (library.scrambled)
-        return mixedScriptWords(quint64(n) << 8) + " " + QByteArray::number(n);
-    return "Song " + QByteArray::number(n);
+        return mixedScriptWords(quint64(n) << 8) + " " + QByteArray::number(n) + edit;
+    return "Song " + QByteArray::number(n) + edit;
 }
 
 // In song order, or scrambled over five years.

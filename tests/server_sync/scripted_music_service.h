@@ -3,6 +3,7 @@
 // A client of any kind whose answers a test scripts: a small in-memory library with paging,
 // a chosen failure per call, a delay per page and a record of what was asked.
 
+#include "model/unreadable_items.h"
 #include "server/errors/server_request_error.h"
 #include "server/music_service.h"
 #include "server/music_service_manager.h"
@@ -48,6 +49,7 @@ public:
     bool reportTotals = true;        // pages carry the total, else it is unknown
     int pageDelayMs = 0;             // every song and album page waits this long
     QSet<int> failingSongPages;
+    QHash<int, int> unreadableOnPage;  // page: how many of its songs cannot be read
     QSet<int> failingAlbumPages;
     bool failArtists = false;
     std::function<void(int page)> onSongPage;  // runs when a song page is asked for
@@ -91,7 +93,14 @@ public:
         songQueries.append(query);
         if (onSongPage)
             onSongPage(query.page);
-        return slowPage(songs, query.page, query.pageSize, failingSongPages, QStringLiteral("song page failed"));
+        PagedResult<Song> page
+            = co_await slowPage(songs, query.page, query.pageSize, failingSongPages, QStringLiteral("song page failed"));
+        // Left out as a reader leaves out what it cannot read.
+        for (int n = unreadableOnPage.value(query.page); n > 0 && !page.items.isEmpty(); --n) {
+            noteUnreadableItem(QStringLiteral("song"), page.items.takeLast().id, QStringLiteral("scripted"));
+            ++page.unreadable;
+        }
+        co_return page;
     }
     QCoro::Task<PagedResult<Album>> getAlbums(AlbumQuery query) override
     {

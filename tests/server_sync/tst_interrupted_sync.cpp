@@ -1,6 +1,8 @@
 #include "generated_library.h"
 #include "sync_fixture.h"
 
+#include "fakes/hostile/hostile_server.h"
+
 #include "base/app_paths.h"
 #include "base/network_state.h"
 #include "database/schema.h"
@@ -75,7 +77,34 @@ int runOneStart(const QString& root, const QString& baseUrl)
 
 bool isChild() { return qEnvironmentVariableIsSet("VELORIN_SYNC_START_ROOT"); }
 
+// What the song page at offset kBadOffset holds while it is bad.
+enum class BadPage { none, unreadableSong, malformed };
+constexpr int kBadOffset = 250;
+constexpr int kBadSong = 260;  // in no playlist, so only the song pages bring it
+
+// Answers the song pages of `generated`, with the page at kBadOffset spoilt as `bad` says.
+void serveSongPages(FakeSubsonicServer& server, std::shared_ptr<GeneratedLibrary> generated, BadPage bad)
+{
+    server.allowOffSchema(bad == BadPage::none ? QString() : QStringLiteral("one song page is spoilt on purpose"));
+    server.answer(QStringLiteral("search3"), [generated, bad](const RecordedRequest& request) {
+        const int count = generated::intQuery(request, QStringLiteral("songCount"), 20);
+        const int offset = generated::intQuery(request, QStringLiteral("songOffset"), 0);
+        if (offset == kBadOffset && bad == BadPage::malformed)
+            return QByteArray("<searchResult3><song id=\"s250\" title=\"cut off");
+        QByteArray xml = "<searchResult3>";
+        for (int n = offset; n < qMin(generated->songs, offset + count); ++n) {
+            QByteArray song = generated::songElement(*generated, n);
+            if (n == kBadSong && bad == BadPage::unreadableSong)
+                song.replace("track=\"", "discNumber=\"NaN\" track=\"");
+            xml += song;
+        }
+        return xml + "</searchResult3>";
+    });
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(BadPage)
 
 // A synchronisation killed in any of its phases is finished at the next start, to exactly the
 // server's rows, and only a run whose phases all finished counts as done.
@@ -98,32 +127,43 @@ class TestInterruptedSync : public QObject {
     }
 
 private slots:
+    // A kill in any phase, or a song page that fails, while one song page is bad for the first
+    // two starts: the third start still ends with exactly the server's rows.
     void killedInEachPhaseFinishesAtTheNextStart_data()
     {
-        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QString>("endpoint"); // where the first start is killed (empty: not killed)
         QTest::addColumn<QString>("key");    // the query key that says how far the phase is ...
         QTest::addColumn<QString>("value");  // ... and its value when the kill comes (empty: any)
-        QTest::newRow("songs") << "search3" << "songOffset" << "200";
-        QTest::newRow("albums") << "getAlbumList2" << "offset" << "100";
-        QTest::newRow("artists") << "getArtists" << "" << "";
-        QTest::newRow("playlists") << "getPlaylist" << "id" << "pl1";
+        QTest::addColumn<BadPage>("bad");
+        QTest::addColumn<bool>("hostile");  // the first start's song pages come from the hostile server
+        QTest::newRow("songs") << "search3" << "songOffset" << "200" << BadPage::unreadableSong << false;
+        QTest::newRow("albums") << "getAlbumList2" << "offset" << "100" << BadPage::unreadableSong << false;
+        QTest::newRow("artists") << "getArtists" << "" << "" << BadPage::unreadableSong << false;
+        QTest::newRow("playlists") << "getPlaylist" << "id" << "pl1" << BadPage::unreadableSong << false;
+        QTest::newRow("malformed page") << "" << "" << "" << BadPage::malformed << false;
+        QTest::newRow("error as audio") << "" << "" << "" << BadPage::none << true;
     }
     void killedInEachPhaseFinishesAtTheNextStart()
     {
         QFETCH(QString, endpoint);
         QFETCH(QString, key);
         QFETCH(QString, value);
+        QFETCH(BadPage, bad);
+        QFETCH(bool, hostile);
         TempAppFolder folder;
         FakeSubsonicServer server(kUser, kPassword, QStringLiteral("Velorin"));
         const auto generated = library();
         serveGeneratedLibrary(server, generated);
+        serveSongPages(server, generated, bad);
+        HostileServer relay{QUrl(server.baseUrl())};
+        relay.misbehave("/rest/search3", Hostility::errorAs200);
 
-        std::unique_ptr<QProcess> first = start(folder.root(), server.baseUrl());
+        std::unique_ptr<QProcess> first = start(folder.root(), hostile ? relay.baseUrl() : server.baseUrl());
         bool killed = false;
         const QString path = QStringLiteral("/rest/") + endpoint;
         const auto watch = QObject::connect(&server.http(), &FakeHttpServer::requestReceived, &server.http(),
                                             [&](const RecordedRequest& request) {
-                                                if (killed || !request.path.startsWith(path))
+                                                if (endpoint.isEmpty() || killed || !request.path.startsWith(path))
                                                     return;
                                                 if (!key.isEmpty() && request.query(key) != value)
                                                     return;
@@ -132,13 +172,25 @@ private slots:
                                             });
         QVERIFY2(waitUntil([&] { return first->state() == QProcess::NotRunning; }, 60000), "the first start never ended");
         QObject::disconnect(watch);
-        QVERIFY2(killed, "the kill point was never reached");
-        QCOMPARE(first->exitStatus(), QProcess::CrashExit);
+        if (endpoint.isEmpty()) {
+            QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(first->exitCode(), 1);  // the bad page failed it
+            QCOMPARE(relay.hostileRequests() > 0, hostile);
+        } else {
+            QVERIFY2(killed, "the kill point was never reached");
+            QCOMPARE(first->exitStatus(), QProcess::CrashExit);
+        }
 
+        // The second start meets the bad page again; the third finds it mended.
         std::unique_ptr<QProcess> second = start(folder.root(), server.baseUrl());
         QVERIFY(waitUntil([&] { return second->state() == QProcess::NotRunning; }, 60000));
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(second->exitCode(), bad == BadPage::malformed ? 1 : 0);
+        serveSongPages(server, generated, BadPage::none);
+        std::unique_ptr<QProcess> third = start(folder.root(), server.baseUrl());
+        QVERIFY(waitUntil([&] { return third->state() == QProcess::NotRunning; }, 60000));
+        QCOMPARE(third->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(third->exitCode(), 0);
         QVERIFY2(server.problems().isEmpty(), qPrintable(server.problems().join("\n")));
 
         // Exactly the server's rows.
@@ -170,12 +222,12 @@ private slots:
         db.reset();
         PreferenceStore::instance().close();
 
-        // Now done: a third start has nothing left to fetch.
+        // Now done: a fourth start has nothing left to fetch.
         const int searches = server.requests(QStringLiteral("search3")).size();
         const int albumPages = server.requests(QStringLiteral("getAlbumList2")).size();
-        std::unique_ptr<QProcess> third = start(folder.root(), server.baseUrl());
-        QVERIFY(waitUntil([&] { return third->state() == QProcess::NotRunning; }, 60000));
-        QCOMPARE(third->exitCode(), 0);
+        std::unique_ptr<QProcess> fourth = start(folder.root(), server.baseUrl());
+        QVERIFY(waitUntil([&] { return fourth->state() == QProcess::NotRunning; }, 60000));
+        QCOMPARE(fourth->exitCode(), 0);
         QCOMPARE(server.requests(QStringLiteral("search3")).size(), searches);
         QCOMPARE(server.requests(QStringLiteral("getAlbumList2")).size(), albumPages);
     }

@@ -10,6 +10,8 @@
 #include "server/data/album_data.h"
 #include "server/data/artist_data.h"
 #include "server/sync/library_sync.h"
+#include "server/sync/song_sync_position.h"
+#include "server/sync/sync_phases.h"
 #include "settings/global_settings.h"
 #include "settings/preference_store.h"
 #include "support/log_capture.h"
@@ -147,26 +149,122 @@ private slots:
         QVERIFY(logs.contains(QStringLiteral("同步歌曲数据中(id: "), true));
     }
 
-    void resumesAfterTheStoredPagesOldestFirst()
+    // The song step goes on from the position a sync recorded, never from the count of songs
+    // held (which playlist entries and unreadable songs make something else than the server's
+    // first pages); songs added before the position send it back to the first page.
+    void resumesFromTheRecordedPosition_data()
     {
+        QTest::addColumn<int>("stored");       // songs s0.. held before the sync
+        QTest::addColumn<int>("recorded");     // the recorded position; 0: none
+        QTest::addColumn<int>("insertedAt");   // where songs are added in the middle of the list; -1: none
+        QTest::addColumn<QList<int>>("pages"); // the pages asked for, in order
+        QTest::newRow("recorded") << 1200 << 3 << -1 << QList<int>{3, 4};
+        QTest::newRow("held by other means, none recorded") << 1200 << 0 << -1 << QList<int>{1, 2, 3, 4};
+        QTest::newRow("added before the position") << 2000 << 5 << 700 << QList<int>{5, 6, 1, 2, 3, 4, 5, 6};
+    }
+    void resumesFromTheRecordedPosition()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, recorded);
+        QFETCH(int, insertedAt);
+        QFETCH(QList<int>, pages);
         SyncFixture fixture;
         ScriptedMusicService& client = fixture.client();
         fillLibrary(client, 2000);
-        reportSongCount(client, 5000);
-        storeSongs(client.songs.mid(0, 1200));
+        storeSongs(client.songs.mid(0, stored));
+        if (insertedAt >= 0) {
+            for (int n = 0; n < 500; ++n) {
+                Song song = librarySong(2000 + n);
+                client.songs.insert(insertedAt + n, song);
+            }
+        }
+        reportSongCount(client, client.songs.size());
+        if (recorded > 0)
+            SongSyncPosition::load(QStringLiteral("S1"), client.rowSectionKey()).save(recorded, 0);
         GlobalSettings::instance().dataFetch.incrementalSync = true;
-        EventTrail events;
 
         runTask(syncLibrary(service()));
-        events.drain();
 
-        QVERIFY(client.songQueries.size() >= 2);
-        QCOMPARE(client.songQueries.at(0).page, 3);
-        QCOMPARE(client.songQueries.at(1).page, 4);
+        QList<int> asked;
+        for (const SongQuery& q : client.songQueries)
+            asked << q.page;
+        QCOMPARE(asked, pages);
         QCOMPARE(client.songQueries.at(0).sortOptions, (QList<SortOption>{SortOption{Sort::recentAdd, false}}));
-        QCOMPARE(events.textsOf(BackgroundTaskType::loadingSong),
-                 (QStringList{"Syncing song data (0)", "Syncing song data (2000)"}));
-        QCOMPARE(fixture.count("song"), 2000);
+        QCOMPARE(fixture.count("song"), client.songs.size());
+        // The next run goes on after the last full page.
+        QCOMPARE(SongSyncPosition::load(QStringLiteral("S1"), client.rowSectionKey()).nextPage(),
+                 int(client.songs.size() / 500) + 1);
+    }
+
+    // Songs that could not be read are not counted as held: the step stays open and the next
+    // start asks for their page again, until they come.
+    void unreadableSongsAreAskedForAgain()
+    {
+        SyncFixture fixture;
+        ScriptedMusicService& client = fixture.client();
+        fillLibrary(client, 1400);
+        reportSongCount(client, 1400);
+        // Page 2 comes one song short, as when a reader leaves one out.
+        client.unreadableOnPage = {{2, 1}};
+        LogCapture logs;
+
+        runTask(syncLibrary(service()));
+        QCOMPARE(fixture.count("song"), 1399);
+        const SongSyncPosition after = SongSyncPosition::load(QStringLiteral("S1"), client.rowSectionKey());
+        QCOMPARE(after.nextPage(), 2);
+        QCOMPARE(after.unreadable(), qint64(1));
+        QVERIFY2(logs.contains(QStringLiteral("1 could not be read"), true), qPrintable(logs.dump()));
+        QVERIFY(!SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey()).finished(QStringLiteral("songs")));
+        QVERIFY(SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey()).finished(QStringLiteral("playlists")));
+
+        // The server now answers the song: the next start (incremental sync off) fetches from page 2.
+        client.unreadableOnPage = {};
+        client.songQueries.clear();
+        runTask(syncLibrary(service()));
+        QCOMPARE(client.songQueries.first().page, 2);
+        QCOMPARE(fixture.count("song"), 1400);
+        QVERIFY(SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey()).allFinished());
+    }
+
+    // A forced sync over a held library reads every page but writes only the songs that
+    // changed, and drops those the server no longer lists; playlist entries already held are
+    // not written again.
+    void forcedSyncWritesOnlyWhatChanged()
+    {
+        SyncFixture fixture;
+        ScriptedMusicService& client = fixture.client();
+        fillLibrary(client, 1200);
+        client.playlists = {playlist("p1", 3)};
+        client.playlistSongs.insert("p1", entries({client.songs.at(0), client.songs.at(1), client.songs.at(2)}));
+        runTask(syncLibrary(service(), nullptr, true));
+        QCOMPARE(fixture.count("song"), 1200);
+        runTask(fixture.db->execute(QStringLiteral("CREATE TEMP TABLE song_writes (kind TEXT)")));
+        for (const char* kind : {"INSERT", "UPDATE", "DELETE"})
+            runTask(fixture.db->execute(QStringLiteral("CREATE TEMP TRIGGER song_%1 AFTER %1 ON main.song BEGIN "
+                                                       "INSERT INTO song_writes VALUES ('%1'); END")
+                                            .arg(QLatin1String(kind))));
+
+        client.songs[7].title = QStringLiteral("Edited 7");
+        client.songs[900].title = QStringLiteral("Edited 900");
+        client.songs.removeAt(1100);
+        reportSongCount(client, client.songs.size());
+        runTask(syncLibrary(service(), nullptr, true));
+
+        const auto writes = [&](const QString& kind) {
+            return runTask(fixture.db->rawQuery(QStringLiteral("SELECT count(*) AS n FROM song_writes WHERE kind = ?"), {kind}))
+                .first()
+                .value(QStringLiteral("n"))
+                .toLongLong();
+        };
+        QCOMPARE(writes(QStringLiteral("UPDATE")), qint64(2));
+        QCOMPARE(writes(QStringLiteral("DELETE")), qint64(1));
+        QCOMPARE(writes(QStringLiteral("INSERT")), qint64(0));
+        QCOMPARE(fixture.count("song"), 1199);
+        QCOMPARE(runTask(fixture.db->rawQuery(QStringLiteral("SELECT title FROM song WHERE item_id = ?"), {client.songs[7].id}))
+                     .first()
+                     .value("title")
+                     .toString(),
+                 QStringLiteral("Edited 7"));
     }
 
     void decisions_data()

@@ -67,15 +67,9 @@ QCoro::Task<QList<SongRow>> searchLocalSongs(QString keyword)
     if (match.text.startsWith(QLatin1String("contains_text(")) && FoldedTextIndex::canSearch(keyword)) {
         const QList<qint64> ids = co_await db->rowsContaining(
             QStringLiteral("song"), {QStringLiteral("title"), QStringLiteral("artist"), QStringLiteral("album")}, keyword);
-        QByteArray list = "[";
-        for (qsizetype i = 0; i < ids.size(); ++i) {
-            if (i)
-                list += ',';
-            list += QByteArray::number(ids[i]);
-        }
-        list += ']';
-        condition = QStringLiteral("a.rowid IN (SELECT value FROM json_each(?))");
-        args = {QString::fromLatin1(list)};
+        const SqlWhere rows = rowIdMatch(ids);
+        condition = rows.text;
+        args = rows.args;
     }
     QList<SongRow> result;
     for (const SqlRow& row : co_await db->rawQuery(

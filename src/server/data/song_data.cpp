@@ -3,6 +3,7 @@
 #include "base/network_state.h"
 #include "database/playlist_rows.h"
 #include "database/row_deletes.h"
+#include "database/folded_text_index.h"
 #include "database/schema.h"
 #include "database/song_store.h"
 #include "server/data/album_data.h"
@@ -25,6 +26,46 @@ namespace {
 constexpr int kAudioStationRandomPageSize = 2000;
 // Larger random pages (and "all rows") sort in SQL: one bound value per drawn row.
 constexpr int kMaxDrawnPage = 1000;
+
+// The filters a folded text index in memory answers (a keyword, an artist's id), taken out of
+// `filters` and answered as the rows they match together; none when there are none. In SQL
+// each would call contains_text on every song of the section.
+QCoro::Task<std::optional<QList<qint64>>> rowsOfTextFilters(std::shared_ptr<Database> db, QList<FilterItem>& filters)
+{
+    std::optional<QList<qint64>> rows;
+    for (qsizetype i = 0; i < filters.size();) {
+        const FilterItem& item = filters[i];
+        // The columns of the SQL condition, split so the keyword shares the search's index.
+        QList<QStringList> columnSets;
+        QString needle;
+        if (item.type == FilterType::keyword) {
+            needle = item.value.toString().toLower();
+            columnSets = {{QStringLiteral("title"), QStringLiteral("artist"), QStringLiteral("album")},
+                          {QStringLiteral("album_artist")}};
+        } else if (item.type == FilterType::artist) {
+            needle = QLatin1Char('/') + item.value.toString() + QLatin1Char('/');
+            columnSets = {{QStringLiteral("artist_id")}, {QStringLiteral("album_artist_id")}};
+        }
+        if (columnSets.isEmpty() || !FoldedTextIndex::canSearch(needle)) {
+            ++i;
+            continue;
+        }
+        QList<qint64> matched;
+        for (const QStringList& columns : std::as_const(columnSets))
+            matched += co_await db->rowsContaining(QStringLiteral("song"), columns, needle);
+        std::sort(matched.begin(), matched.end());
+        matched.erase(std::unique(matched.begin(), matched.end()), matched.end());
+        if (rows) {
+            QList<qint64> both;
+            std::set_intersection(rows->begin(), rows->end(), matched.begin(), matched.end(), std::back_inserter(both));
+            rows = std::move(both);
+        } else {
+            rows = std::move(matched);
+        }
+        filters.removeAt(i);
+    }
+    co_return rows;
+}
 
 QList<SongRow> songRows(const SqlRows& rows)
 {
@@ -150,7 +191,15 @@ QCoro::Task<PagedResult<SongRow>> localSongsPage(QList<FilterItem> filters, int 
     QList<SortType> sortTypes, std::optional<QString> serverType)
 {
     auto db = requireAppDatabase();
-    const auto where = songWhereClause(filters, serverType.value_or(currentServerType()));
+    // A keyword scans the section anyway: the same pass counts it.
+    const bool countInPass = std::any_of(filters.begin(), filters.end(),
+        [](const FilterItem& item) { return item.type == FilterType::keyword; });
+    const std::optional<QList<qint64>> textRows = co_await rowsOfTextFilters(db, filters);
+    auto where = songWhereClause(filters, serverType.value_or(currentServerType()));
+    if (textRows) {
+        const SqlWhere rows = rowIdMatch(*textRows);
+        where = where ? SqlWhere{rows.text + QStringLiteral(" AND ") + where->text, rows.args + where->args} : rows;
+    }
     QString condition;
     QVariantList args;
     if (where) {
@@ -210,9 +259,6 @@ QCoro::Task<PagedResult<SongRow>> localSongsPage(QList<FilterItem> filters, int 
             terms << QStringLiteral("a.") + songOrderBy(sort);
         outerOrder = terms.join(QStringLiteral(", "));
     }
-    // A keyword scans the section anyway: the same pass counts it.
-    const bool countInPass = std::any_of(filters.begin(), filters.end(),
-        [](const FilterItem& item) { return item.type == FilterType::keyword; });
     QVariantList rowArgs = args;
     QString inner = QStringLiteral("SELECT a.rowid AS page_row")
         + (countInPass ? QStringLiteral(", count(*) OVER () AS page_total") : QString())

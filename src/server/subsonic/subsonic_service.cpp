@@ -1,6 +1,7 @@
 #include "server/subsonic/subsonic_service.h"
 #include "model/unreadable_items.h"
 
+#include "base/worker_task.h"
 #include "database/row_deletes.h"
 #include "model/date_helpers.h"
 #include "model/subsonic_readers.h"
@@ -195,22 +196,42 @@ QCoro::Task<PagedResult<Song>> SubsonicService::getSongs(SongQuery query)
         options.artistCount = 0;
         options.songOffset = pageSize * (page - 1);
         const QString text = query.searchText.value_or(QString());
-        if (m_openSubsonic && text.isEmpty()) {
-            // The pages of the library sync: read in JSON, parsed once per page.
-            const HttpResponse response = co_await getJson(QStringLiteral("rest/search3"), searchQuery(text, options));
-            QList<Song> songs;
-            const QJsonArray items
-                = subsonicJsonList(response, QLatin1String("searchResult3"), QLatin1String("song"));
-            songs.reserve(items.size());
-            for (const QJsonValue& item : items)
-                appendReadableJsonItem(songs, QStringLiteral("song"), item,
-                                       [&] { return readSubsonicJsonSong(item.toObject(), server().id()); });
-            co_return pageOf(songs, std::nullopt, page, pageSize);
-        }
+        if (text.isEmpty())
+            co_return co_await librarySongPage(options, page, pageSize);
         const SearchResult found = co_await serverSearch(text, options);
         co_return pageOf(found.songs, std::nullopt, page, pageSize);
     }
     co_return co_await topSongsOfArtist(*query.artistId, page);
+}
+
+QCoro::Task<PagedResult<Song>> SubsonicService::librarySongPage(SearchOptions options, int page, int pageSize)
+{
+    // JSON where the server offers it: parsed once per page.
+    const bool json = m_openSubsonic;
+    const QueryItems query = searchQuery(QString(), options);
+    const HttpResponse response
+        = json ? co_await getJson(QStringLiteral("rest/search3"), query) : co_await get(QStringLiteral("rest/search3"), query);
+    // A page of 500 songs takes the reader tens of milliseconds: it runs beside the UI loop.
+    co_return co_await onWorker([response, json, page, pageSize, serverId = server().id()] {
+        QList<Song> songs;
+        const qint64 unreadableBefore = unreadableItemCountOfThread();
+        if (json) {
+            const QJsonArray items = subsonicJsonList(response, QLatin1String("searchResult3"), QLatin1String("song"));
+            songs.reserve(items.size());
+            for (const QJsonValue& item : items)
+                appendReadableJsonItem(songs, QStringLiteral("song"), item,
+                                       [&] { return readSubsonicJsonSong(item.toObject(), serverId); });
+        } else if (response.status == 200) {
+            forEachPayloadElement(response, [&](const XmlNode& element) {
+                if (xmlLocalName(element.name) == QLatin1String("song"))
+                    appendReadableXmlItem(songs, QStringLiteral("song"), element,
+                                          [&] { return readSubsonicSong(element, serverId); });
+            });
+        }
+        PagedResult<Song> result = pageOf(std::move(songs), std::nullopt, page, pageSize);
+        result.unreadable = unreadableItemCountOfThread() - unreadableBefore;
+        return result;
+    });
 }
 
 QCoro::Task<PagedResult<Song>> SubsonicService::topSongsOfArtist(QString artistId, int page)
@@ -258,18 +279,22 @@ QCoro::Task<PagedResult<Album>> SubsonicService::getAlbums(AlbumQuery query)
     }
     const bool json = m_openSubsonic;
     const HttpResponse response = co_await albumList(std::move(list), json);
-    if (json) {
-        const QJsonArray items = subsonicJsonList(response, QLatin1String("albumList2"), QLatin1String("album"));
-        albums.reserve(items.size());
-        for (const QJsonValue& item : items)
-            appendReadableJsonItem(albums, QStringLiteral("album"), item,
-                                   [&] { return parseSubsonicJsonAlbum(item.toObject(), server().id()); });
-    } else {
-        forEachPayloadElement(response, [&](const XmlNode& element) {
-            appendReadableXmlItem(albums, QStringLiteral("album"), element, [&] { return parseSubsonicAlbum(element, server().id()); });
-        });
-    }
-    co_return pageOf(albums, std::nullopt, query.page, query.pageSize);
+    // Read beside the UI loop, as the song pages are.
+    co_return co_await onWorker([response, json, page = query.page, pageSize = query.pageSize, serverId = server().id()] {
+        QList<Album> albums;
+        if (json) {
+            const QJsonArray items = subsonicJsonList(response, QLatin1String("albumList2"), QLatin1String("album"));
+            albums.reserve(items.size());
+            for (const QJsonValue& item : items)
+                appendReadableJsonItem(albums, QStringLiteral("album"), item,
+                                       [&] { return parseSubsonicJsonAlbum(item.toObject(), serverId); });
+        } else {
+            forEachPayloadElement(response, [&](const XmlNode& element) {
+                appendReadableXmlItem(albums, QStringLiteral("album"), element, [&] { return parseSubsonicAlbum(element, serverId); });
+            });
+        }
+        return pageOf(std::move(albums), std::nullopt, page, pageSize);
+    });
 }
 
 QCoro::Task<HttpResponse> SubsonicService::albumList(QueryItems query, bool json)
@@ -298,12 +323,15 @@ QCoro::Task<PagedResult<Artist>> SubsonicService::getArtists(ArtistQuery query)
     const bool musicTag = server().info && server().info->type == QStringLiteral("musicTag");
     const HttpResponse response
         = co_await get(musicTag ? QStringLiteral("rest/getIndexes") : QStringLiteral("rest/getArtists"));
-    QList<Artist> artists;
-    if (const auto payload = subsonicPayload(response))
-        for (const XmlNode* index : childElementsNamed(*payload, QLatin1String("index")))
-            for (const XmlNode& element : childElements(*index))
-                appendReadableXmlItem(artists, QStringLiteral("artist"), element, [&] { return parseSubsonicArtist(element, server().id()); });
-    co_return pageOf(artists, std::nullopt, query.page, 0);
+    // Every artist in one reply: read beside the UI loop.
+    co_return co_await onWorker([response, page = query.page, serverId = server().id()] {
+        QList<Artist> artists;
+        if (const auto payload = subsonicPayload(response))
+            for (const XmlNode* index : childElementsNamed(*payload, QLatin1String("index")))
+                for (const XmlNode& element : childElements(*index))
+                    appendReadableXmlItem(artists, QStringLiteral("artist"), element, [&] { return parseSubsonicArtist(element, serverId); });
+        return pageOf(std::move(artists), std::nullopt, page, 0);
+    });
 }
 
 QCoro::Task<std::optional<Album>> SubsonicService::getAlbum(QString albumId)

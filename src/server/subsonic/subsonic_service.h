@@ -66,6 +66,9 @@ private:
     QList<Song> songsIn(const std::optional<HttpResponse>& response, QLatin1String elementName);
     QCoro::Task<QList<Song>> songsOf(QString path, QueryItems query, QLatin1String elementName);
     QCoro::Task<PagedResult<Song>> topSongsOfArtist(QString artistId, int page);
+    // The library's songs, a page of the empty search, read off the UI thread; counts the
+    // songs left out as unreadable.
+    QCoro::Task<PagedResult<Song>> librarySongPage(SearchOptions options, int page, int pageSize);
 
     bool m_openSubsonic = false;
 };

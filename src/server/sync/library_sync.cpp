@@ -25,6 +25,7 @@
 #include "server/music_service_manager.h"
 #include "server/sync/connection_check.h"
 #include "server/sync/song_page_writer.h"
+#include "server/sync/song_sync_position.h"
 #include "server/sync/sync_events.h"
 #include "server/sync/sync_phases.h"
 #include "server/sync/task_progress.h"
@@ -45,10 +46,17 @@ QString withId(const char* text, const QString& syncId)
     return QString::fromUtf8(text) + syncId + QLatin1Char(')');
 }
 
+// Items left out as unreadable still filled their page: a page short by them is not the last.
 template <class T>
 bool hasMoreAfter(const PagedResult<T>& page)
 {
-    return !page.items.isEmpty() && !isLastPage(page);
+    if (page.unreadable == 0)
+        return !page.items.isEmpty() && !isLastPage(page);
+    if (page.pageSize <= 0)
+        return false;
+    if (!page.total)
+        return true;
+    return page.pageSize * page.page < *page.total && page.items.size() + page.unreadable >= page.pageSize;
 }
 
 // Both requests are already running; both are awaited before either failure is raised.
@@ -73,6 +81,11 @@ QCoro::Task<SyncPass<T>> joinPass(QCoro::Task<PagedResult<T>> first, QCoro::Task
         std::rethrow_exception(error);
     SyncPass<T> pass;
     pass.hasMore = hasMoreAfter(a) && hasMoreAfter(b);
+    const auto whole = [](const PagedResult<T>& page) {
+        return page.pageSize > 0 && page.items.size() >= page.pageSize && page.unreadable == 0;
+    };
+    pass.wholePages = whole(a) ? (whole(b) ? 2 : 1) : 0;
+    pass.unreadable = a.unreadable + b.unreadable;
     pass.items = std::move(a.items);
     pass.items.append(std::move(b.items));
     co_return pass;
@@ -141,6 +154,66 @@ QCoro::Task<> syncListedPlaylist(std::shared_ptr<MusicService> client, Playlist 
     appEventBus().fire(PlaylistChangedEvent{row, OperationType::add});
 }
 
+qint64 serverSongCount(const ServerConfig& server)
+{
+    if (server.info && server.info->scanStatus && server.info->scanStatus->count)
+        return *server.info->scanStatus->count;
+    return 0;
+}
+
+// What one walk over the song pages found.
+struct SongWalk {
+    int firstPage = 1;
+    // The first page of the walk not known to be stored whole (short, or with unreadable songs).
+    std::optional<int> stuckAt;
+    qint64 unreadable = 0;
+    qint64 songs = 0;
+};
+
+// Reads the song pages from `page` on until the server has no more, handing each pass to the
+// writer with the position a later run may start from once it is committed. The next pass is
+// asked for before this one is written; the cancel test comes before each request.
+QCoro::Task<> walkSongPages(LibrarySyncService& service, std::shared_ptr<MusicService> client, int page,
+                            SongPageWriter& writer, SongWalk& walk)
+{
+    const int pageSize = service.pageSize;
+    std::optional<QCoro::Task<SyncPass<Song>>> next;
+    std::exception_ptr error;
+    try {
+        std::optional<QString> previousFirst;
+        if (!isCancelled(service))
+            next = fetchSongPage(service, client, page);
+        while (next) {
+            SyncPass<Song> pass = co_await takeTask(next);
+            // A pass of songs that could none be read is no end of the list.
+            if ((pass.items.isEmpty() && pass.unreadable == 0)
+                || (!pass.items.isEmpty()
+                    && repeatsPreviousPass(pass, previousFirst, [](const Song& s) { return s.id; },
+                                           QStringLiteral("syncSongs"), page)))
+                break;
+            const bool capped = pass.hasMore && page + 2 > kMaxServerPages;
+            if (pass.hasMore && !capped && !isCancelled(service))
+                next = fetchSongPage(service, client, page + 2);
+            if (!walk.stuckAt && pass.wholePages < 2)
+                walk.stuckAt = page + pass.wholePages;
+            walk.unreadable += pass.unreadable;
+            walk.songs += pass.items.size();
+            co_await writer.add(std::move(pass.items), walk.stuckAt.value_or(page + 2));
+            postTaskEvent(BackgroundTaskType::loadingSong, true,
+                          syncProgressText(BackgroundTaskType::loadingSong, qint64(page) * pageSize + pageSize));
+            page += 2;
+            if (capped)
+                logPageCapReached(QStringLiteral("syncSongs"));
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // Nothing may still run on what the caller owns.
+    co_await drainTask(next);
+    if (error)
+        std::rethrow_exception(error);
+}
+
 QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client, bool force)
 {
     co_await refreshServerStatus(client);
@@ -149,9 +222,7 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
         logInfo(QStringLiteral("服务器状态同步完成"));
         co_return;
     }
-    qint64 serverCount = 0;
-    if (server.info && server.info->scanStatus && server.info->scanStatus->count)
-        serverCount = *server.info->scanStatus->count;
+    const qint64 serverCount = serverSongCount(server);
     const QString section = client->rowSectionKey();
     const qint64 localCount = co_await countSongsOfSection(section, server.id());
     logInfo(QStringLiteral("服务器歌曲数量：%1，本地歌曲数量：%2").arg(serverCount).arg(localCount));
@@ -190,7 +261,9 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
                 if (resuming && phases.finished(phase))
                     continue;
                 co_await step();
-                if (!service.cancelled)
+                // Songs left unread keep the song step open: the next start asks for them again.
+                if (!service.cancelled
+                    && (phase != QLatin1String("songs") || SongSyncPosition::load(server.id(), section).unreadable() == 0))
                     phases.markFinished(phase);
             }
             co_await refreshListStatistics();
@@ -304,57 +377,67 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
     postTaskEvent(BackgroundTaskType::loadingSong, true, syncProgressText(BackgroundTaskType::loadingSong, 0));
     const QString section = client->rowSectionKey();
     const QString serverId = client->server().id();
-    const int pageSize = service.pageSize;
-    // An empty section is a first copy: the list indexes are built once at its end.
-    const bool bulkCopy = force || localCount == 0;
+    // An empty section is a first copy: the list indexes are built once at its end. A forced
+    // sync over a held mirror reads every page but writes only the rows that changed, then
+    // drops the songs the server no longer lists.
+    const bool bulkCopy = localCount == 0;
+    const bool rewalk = force && localCount > 0;
     bool bulkCopyBegun = false;
+    SongSyncPosition position = SongSyncPosition::load(serverId, section);
     SongPageWriter writer(service.rowsPerCommit, std::nullopt);
-    std::optional<QCoro::Task<SyncPass<Song>>> next;
+    writer.setCommitHook([&position](int next) { position.save(next, 0); });
+    SongWalk walk;
+    const qint64 unreadableBefore = unreadableItemCount();
     std::exception_ptr error;
     try {
         int page = 1;
         if (force) {
-            co_await deleteSongsOfSection(section, serverId);
-            co_await deleteFoldersOfSection(section, serverId);
-        } else {
-            page = int(localCount / pageSize) + 1;
+            // Recorded first, so a kill from here on starts the next run from the top.
+            position.save(1, 0);
+            if (rewalk) {
+                co_await forgetKeptSongs();
+                writer.setKeepingSongs(true);
+            } else {
+                co_await deleteFoldersOfSection(section, serverId);
+            }
+        } else if (localCount > 0) {
+            page = position.nextPage();
         }
         if (bulkCopy) {
             co_await beginSongBulkCopy();
             bulkCopyBegun = true;
         }
-        std::optional<QString> previousFirst;
-        // The next pass is asked for before this one is converted and written. The cancel
-        // test comes before each request, as in a loop that asks one pass at a time.
-        if (!isCancelled(service))
-            next = fetchSongPage(service, client, page);
-        while (next) {
-            SyncPass<Song> pass = co_await takeTask(next);
-            if (pass.items.isEmpty()
-                || repeatsPreviousPass(pass, previousFirst, [](const Song& s) { return s.id; },
-                                       QStringLiteral("syncSongs"), page))
-                break;
-            const bool capped = pass.hasMore && page + 2 > kMaxServerPages;
-            if (pass.hasMore && !capped && !isCancelled(service))
-                next = fetchSongPage(service, client, page + 2);
-            co_await writer.add(std::move(pass.items));
-            postTaskEvent(BackgroundTaskType::loadingSong, true,
-                          syncProgressText(BackgroundTaskType::loadingSong, qint64(page) * pageSize + pageSize));
-            page += 2;
-            if (capped)
-                logPageCapReached(QStringLiteral("syncSongs"));
+        walk.firstPage = page;
+        co_await walkSongPages(service, client, page, writer, walk);
+        // Songs added in the middle of the server's list move the ones held to later pages:
+        // the pages after the position hold no new song, so the list is read again whole.
+        if (page > 1 && !service.cancelled && walk.unreadable == 0) {
+            const qint64 serverCount = serverSongCount(client->server());
+            co_await writer.finish();
+            if (serverCount > 0 && co_await countSongsOfSection(section, serverId) < serverCount) {
+                logInfo(QStringLiteral("The server's song list changed before the recorded position; reading it again from the first page"));
+                walk = SongWalk{};
+                co_await walkSongPages(service, client, 1, writer, walk);
+            }
         }
     } catch (...) {
         error = std::current_exception();
     }
-    // Nothing may still run on what this frame owns. The whole passes before a fault are kept,
-    // as a kill keeps what was committed: the next run goes on from there.
-    co_await drainTask(next);
+    // The whole passes before a fault are kept, as a kill keeps what was committed: the next
+    // run goes on from the recorded position.
     try {
         co_await writer.finish();
     } catch (...) {
         if (!error)
             error = std::current_exception();
+    }
+    // Only a walk that read every song knows which ones are gone.
+    if (rewalk && !error && !service.cancelled && walk.unreadable == 0 && unreadableItemCount() == unreadableBefore) {
+        try {
+            co_await deleteSongsOfSectionNotKept(section, serverId);
+        } catch (...) {
+            error = std::current_exception();
+        }
     }
     if (bulkCopyBegun) {
         try {
@@ -372,6 +455,17 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
         postTaskEvent(BackgroundTaskType::loadingSong, false);
         co_return;
     }
+    // A reader that does not count what it left out is still seen in the process's count: then
+    // nothing this walk read is known whole.
+    const qint64 unreadable = std::max(walk.unreadable, unreadableItemCount() - unreadableBefore);
+    int next = position.nextPage();
+    if (unreadable > walk.unreadable)
+        next = std::min(next, walk.firstPage);
+    position.save(next, unreadable);
+    if (unreadable > 0)
+        logWarning(QStringLiteral("Songs read: %1; %2 could not be read and are asked for again at the next start")
+                       .arg(walk.songs)
+                       .arg(unreadable));
     logInfo(withId("歌曲数据同步完成(id: ", syncId));
     postTaskEvent(BackgroundTaskType::loadingSong, false);
 }

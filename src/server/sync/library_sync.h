@@ -19,6 +19,10 @@ template <class T>
 struct SyncPass {
     QList<T> items;
     bool hasMore = false;
+    // How many of the two pages, from the first, came full with every item read.
+    int wholePages = 0;
+    // Items of the two pages left out as unreadable, where the reader counts them.
+    qint64 unreadable = 0;
 };
 
 // Copies the server's songs, albums, artists and playlists into the database.

@@ -1,6 +1,7 @@
 #include "server/sync/song_page_writer.h"
 
 #include "base/logging.h"
+#include "database/row_deletes.h"
 #include "database/schema.h"
 #include "database/song_page_rows.h"
 #include "database/song_store.h"
@@ -63,9 +64,11 @@ SongPageWriter::~SongPageWriter()
         logError(QStringLiteral("A song write was still running when its writer went"));
 }
 
-QCoro::Task<> SongPageWriter::add(QList<Song> songs)
+QCoro::Task<> SongPageWriter::add(QList<Song> songs, std::optional<int> positionAfter)
 {
     m_pending.append(std::move(songs));
+    if (positionAfter)
+        m_pendingPosition = positionAfter;
     if (m_pending.size() >= m_rowsPerCommit)
         co_await startWrite();
 }
@@ -85,18 +88,23 @@ QCoro::Task<> SongPageWriter::startWrite()
             m_pending = {};
             std::rethrow_exception(error);
         }
+        if (const std::optional<int> position = std::exchange(m_writingPosition, std::nullopt); position && m_committed)
+            m_committed(*position);
     }
-    if (m_failed || m_pending.isEmpty()) {
+    if (m_failed || (m_pending.isEmpty() && !m_pendingPosition)) {
         m_pending = {};
         co_return;
     }
+    m_writingPosition = std::exchange(m_pendingPosition, std::nullopt);
     m_writing = requireAppDatabase()->run<void>(
-        [songs = std::exchange(m_pending, {}), syncId = m_syncId, folders = m_folderOfDirectory](
-            SqliteConnection& connection) mutable {
+        [songs = std::exchange(m_pending, {}), syncId = m_syncId, folders = m_folderOfDirectory,
+         keeping = m_keepingSongs](SqliteConnection& connection) mutable {
             SongPageRows rows = rowsOf(std::move(songs), syncId, *folders);
             songs = {};
             SqliteTransaction transaction(connection);
             writeSongPageRows(connection, rows);
+            if (keeping)
+                keepSongs(connection, rows.songs);
             transaction.commit();
         });
 }

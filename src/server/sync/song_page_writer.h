@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,7 +27,12 @@ public:
 
     // Queues one page. Once rowsPerCommit songs are gathered they go to the database, after the
     // previous write has finished; that write's failure is raised here.
-    QCoro::Task<> add(QList<Song> songs);
+    // `positionAfter`: handed to the commit hook once these songs and all before them are
+    // committed.
+    QCoro::Task<> add(QList<Song> songs, std::optional<int> positionAfter = std::nullopt);
+    void setCommitHook(std::function<void(int positionAfter)> hook) { m_committed = std::move(hook); }
+    // Each song written is also noted with keepSongs (see deleteSongsOfSectionNotKept).
+    void setKeepingSongs(bool keeping) { m_keepingSongs = keeping; }
     // Commits what is gathered and awaits every write. Must be awaited before the writer goes,
     // also after a failure of add.
     QCoro::Task<> finish();
@@ -41,6 +47,10 @@ private:
     // Used by one write at a time, on the database thread.
     std::shared_ptr<QHash<QString, QString>> m_folderOfDirectory = std::make_shared<QHash<QString, QString>>();
     std::optional<QCoro::Task<>> m_writing;
+    std::function<void(int)> m_committed;
+    std::optional<int> m_pendingPosition;
+    std::optional<int> m_writingPosition;
+    bool m_keepingSongs = false;
     bool m_failed = false;
 };
 
