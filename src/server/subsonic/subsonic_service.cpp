@@ -1,6 +1,8 @@
 #include "server/subsonic/subsonic_service.h"
 #include "model/unreadable_items.h"
 
+#include "base/logging.h"
+#include "base/secret_mask.h"
 #include "database/row_deletes.h"
 #include "model/date_helpers.h"
 #include "model/subsonic_readers.h"
@@ -135,7 +137,15 @@ QCoro::Task<MusicServerInfo> SubsonicService::getServerInfo()
     MusicServerInfo info;
     info.scanStatus = ScanStatus{};
 
-    const HttpResponse scan = co_await get(QStringLiteral("rest/getScanStatus"));
+    // A server whose scanner is not running may refuse the scan status: the count is then
+    // unknown, and the version still comes with the ping.
+    std::optional<HttpResponse> scanAnswer;
+    try {
+        scanAnswer = co_await get(QStringLiteral("rest/getScanStatus"));
+    } catch (const std::exception& e) {
+        logWarning(QStringLiteral("getScanStatus: ") + maskSecrets(QString::fromUtf8(e.what())));
+    }
+    const HttpResponse scan = scanAnswer.value_or(HttpResponse{});
     const auto envelopeType = subsonicEnvelopeType(scan);
     if (const auto payload = subsonicPayload(scan)) {
         const QString countText = payload->attribute(u"count").value_or(QStringLiteral("0"));
@@ -150,8 +160,8 @@ QCoro::Task<MusicServerInfo> SubsonicService::getServerInfo()
     }
 
     const HttpResponse pong = co_await get(QStringLiteral("rest/ping"));
-    if (isSubsonicResponse(pong) && isSubsonicResponse(scan)) {
-        const auto envelope = scan.data.value<SubsonicResponse>();
+    if (isSubsonicResponse(pong)) {
+        const auto envelope = (isSubsonicResponse(scan) ? scan : pong).data.value<SubsonicResponse>();
         info.type = envelope.type;
         info.serverVersion = envelope.serverVersion;
     }
@@ -159,6 +169,20 @@ QCoro::Task<MusicServerInfo> SubsonicService::getServerInfo()
     server().info = info;
     notifyConfigurationChanged();
     co_return info;
+}
+
+QCoro::Task<std::optional<QString>> SubsonicService::libraryChangeMark()
+{
+    // The head of the newest-albums list: one album, whatever the library's size.
+    const HttpResponse response = co_await get(QStringLiteral("rest/getAlbumList2"),
+                                               {{QStringLiteral("type"), QStringLiteral("newest")},
+                                                {QStringLiteral("size"), QStringLiteral("1")}});
+    std::optional<QString> mark;
+    forEachPayloadElement(response, [&](const XmlNode& element) {
+        if (!mark && xmlLocalName(element.name) == QLatin1String("album"))
+            mark = element.attribute(u"id");
+    });
+    co_return mark;
 }
 
 // ---- lists ----
