@@ -113,6 +113,10 @@ private slots:
         SongRow noSuffix = song();
         noSuffix.suffix = std::nullopt;
         QTest::newRow("no suffix") << noSuffix << QVariantMap{} << false << "normal" << "normal" << "900K" << true;
+        SongRow inBits = song();
+        inBits.bitRate = 96000;
+        QTest::newRow("bit rate in bits per second") << inBits << QVariantMap{} << false << "normal" << "normal"
+                                                     << "flac 96K" << true;
     }
 
     void look()
