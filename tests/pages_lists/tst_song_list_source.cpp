@@ -325,16 +325,21 @@ private slots:
         QVERIFY(!controller.isLoading());
         QVERIFY(!source.hasMore());
         QCOMPARE(source.count(), 0);
+        // the footer shows the error, not the end of the list
+        QVERIFY(source.loadFailed());
 
         // the retry of the error indicator starts again from page 1 with the list's own size
         QVERIFY(runTask(source.retryLoading()));
         QCOMPARE(source.count(), 100);
         QVERIFY(source.hasMore());
+        QVERIFY(!source.loadFailed());
         pages.failNext = true;
         QVERIFY(!runTask(source.loadPage(false)));
         QVERIFY(!source.loadingMore());
         QVERIFY(!source.hasMore());
+        QVERIFY(source.loadFailed());
         QVERIFY(runTask(source.retryLoading()));   // rows there: the next page again
+        QVERIFY(!source.loadFailed());
         QCOMPARE(source.count(), 200);
         QCOMPARE(titleAt(source, 150), QStringLiteral("Song 150"));
     }

@@ -187,6 +187,7 @@ QCoro::Task<bool> SongListSource::loadPage(bool first)
     } else {
         setLoadingMore(true);
     }
+    setLoadFailed(false);
     const quint64 generation = m_generation;
     const SongPageRequest request = requestFor(page, pageSize);
     forceServer = false;
@@ -200,6 +201,7 @@ QCoro::Task<bool> SongListSource::loadPage(bool first)
         setLoadingMore(false);
     if (!answer) {
         setHasMore(false);
+        setLoadFailed(true);
         if (first) {
             // The list shows its end text instead of a spinner that never stops.
             m_firstPageDone = true;
@@ -258,6 +260,19 @@ QCoro::Task<> SongListSource::reloadLoadedRows()
     const std::optional<qint64> total = answer->result.total;
     setRows(std::move(answer->result.items));
     setTotal(total && *total != 0 ? *total : m_count);
+}
+
+void SongListSource::retry()
+{
+    spawn(ignoreAnswer(retryLoading()), QStringLiteral("重新加载歌曲列表"));
+}
+
+void SongListSource::setLoadFailed(bool failed)
+{
+    if (failed == m_loadFailed)
+        return;
+    m_loadFailed = failed;
+    emit loadFailedChanged();
 }
 
 QCoro::Task<bool> SongListSource::retryLoading()
