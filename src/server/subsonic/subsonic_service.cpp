@@ -174,15 +174,13 @@ QCoro::Task<MusicServerInfo> SubsonicService::getServerInfo()
 QCoro::Task<std::optional<QString>> SubsonicService::libraryChangeMark()
 {
     // The head of the newest-albums list: one album, whatever the library's size.
-    const HttpResponse response = co_await get(QStringLiteral("rest/getAlbumList2"),
-                                               {{QStringLiteral("type"), QStringLiteral("newest")},
-                                                {QStringLiteral("size"), QStringLiteral("1")}});
-    std::optional<QString> mark;
-    forEachPayloadElement(response, [&](const XmlNode& element) {
-        if (!mark && xmlLocalName(element.name) == QLatin1String("album"))
-            mark = element.attribute(u"id");
-    });
-    co_return mark;
+    AlbumQuery newest;
+    newest.pageSize = 1;
+    newest.sortOptions = {SortOption{Sort::recentAdd, true}};
+    const PagedResult<Album> head = co_await getAlbums(newest);
+    if (head.items.isEmpty())
+        co_return std::nullopt;
+    co_return head.items.first().id;
 }
 
 // ---- lists ----
