@@ -86,7 +86,7 @@ SongTileLook describeSongTile(const SongRow& song, const SongTileContext& contex
 
     if (context.inAlbum) {
         look.indexText = QString::number(song.track.value_or(1));
-        if (song.discNumber && *song.discNumber > 0)
+        if (context.multiDisc && song.discNumber && *song.discNumber > 0)
             look.discBadge = QString::number(*song.discNumber);
     } else {
         look.indexText = context.indexText;

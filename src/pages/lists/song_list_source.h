@@ -178,6 +178,7 @@ private:
     bool m_hasMore = true;
     bool m_loadingMore = false;
     bool m_loadFailed = false;
+    QSet<qint64> m_discs;   // the disc numbers of the rows counted so far
     bool m_loadingFirst = false;
     bool m_firstPageDone = false;
     bool m_reloadingRows = false;
