@@ -1,5 +1,5 @@
 #include "app/startup/app_main.h"
-#include "pages/home/home_model.h"
+#include "pages/program/program_composition.h"
 
 #include "app/qml/qml_module_import.h"
 
@@ -7,6 +7,6 @@ VELORIN_IMPORT_QML_MODULE()
 
 int main(int argc, char* argv[])
 {
-    velorin::installHomeModel();
+    velorin::composeProgram();
     return velorin::runMain(argc, argv);
 }

@@ -13,8 +13,23 @@ ApplicationWindow {
     title: "Velorin"
     flags: Qt.Window | Qt.FramelessWindowHint
     color: AppTheme.background
+    // The theme's colours for the stock controls (menus, switches), which read the palette.
+    palette.window: AppTheme.surface
+    palette.windowText: AppTheme.onSurface
+    palette.base: AppTheme.surface
+    palette.text: AppTheme.onSurface
+    palette.button: AppTheme.surfaceVariant
+    palette.buttonText: AppTheme.onSurface
+    palette.highlight: AppTheme.primary
+    palette.highlightedText: AppTheme.onPrimary
+    palette.light: AppTheme.surfaceVariant
+    palette.midlight: AppTheme.outlineVariant
+    palette.mid: AppTheme.outline
+    palette.dark: AppTheme.primary
+    palette.disabled.windowText: AppTheme.outline
 
     MainWindowShell {
+        id: shell
         anchors.fill: parent
         window: window
     }
@@ -44,7 +59,7 @@ ApplicationWindow {
     }
 
     // The app-wide layers above every page: panels, card dialogs, then toasts and the loading box.
-    PopupLayerHost { z: 10 }
+    PopupLayerHost { z: 10; topInset: shell.titleBarHeight }
     CardDialogHost { z: 11 }
     ToastLayer { z: 12 }
 }

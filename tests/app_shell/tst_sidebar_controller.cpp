@@ -330,13 +330,13 @@ private slots:
         QTest::addColumn<bool>("showAll");
         QTest::addColumn<QStringList>("menu");
         QTest::newRow("subsonic personal") << int(MusicServerType::subsonic) << false << false
-                                           << QStringList{"Create Playlist", "Import Playlist", "", "Show All Playlists",
+                                           << QStringList{"Create Playlist", "Import Playlist (not available yet)", "", "Show All Playlists",
                                                           "Synchronize playlists data", "Custom Sorting"};
         QTest::newRow("navidrome all") << int(MusicServerType::navidrome) << false << true
-                                       << QStringList{"Create Playlist", "Import Playlist", "", "Show Personal Playlists",
+                                       << QStringList{"Create Playlist", "Import Playlist (not available yet)", "", "Show Personal Playlists",
                                                       "Synchronize playlists data", "Custom Sorting"};
         QTest::newRow("jellyfin") << int(MusicServerType::jellyfin) << false << false
-                                  << QStringList{"Create Playlist", "Import Playlist", "", "Synchronize playlists data", "Custom Sorting"};
+                                  << QStringList{"Create Playlist", "Import Playlist (not available yet)", "", "Synchronize playlists data", "Custom Sorting"};
     }
 
     void playlistMenuOffersWhatTheServerAllows()
@@ -350,6 +350,8 @@ private slots:
         s.server->directMode = direct;
         s.player.showAllSongList = showAll;
         QCOMPARE(titles(s.controller.playlistMenu()), menu);
+        // the import is not built yet: its entry says so and cannot be chosen
+        QCOMPARE(s.controller.playlistMenu().at(1).toMap().value(QStringLiteral("enabled")), QVariant(false));
     }
 
     void playlistMenuActions()

@@ -13,7 +13,7 @@
 #include "database/song_store.h"
 #include "integration_supysonic/supysonic_server.h"
 #include "model/app_localizations.h"
-#include "pages/now_playing/full_screen_player_flag.h"
+#include "app/shell/full_screen_player_flag.h"
 #include "pages/now_playing/now_playing_model.h"
 #include "pages/player_bar/player_bar_state.h"
 #include "player/global_playback_settings.h"

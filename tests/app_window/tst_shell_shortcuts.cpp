@@ -31,7 +31,6 @@ struct Shell {
         ShellShortcuts::Hooks hooks;
         hooks.playerSettings = [this]() -> PlayerSettings& { return playerSettings; };
         hooks.savePlayerSettings = [this] { ++saves; };
-        hooks.openFullScreenPlayer = [this] { fullScreen = true; };
         hooks.tvMode = [this] { return tv; };
         shortcuts = std::make_unique<ShellShortcuts>(player, router, bus, hooks);
         volumeEvents = bus.on<VolumeChangedEvent>(&context, [this](const VolumeChangedEvent&) { ++volumeChanges; });
@@ -66,7 +65,6 @@ struct Shell {
     PlayerSettings playerSettings;
     int saves = 0;
     int volumeChanges = 0;
-    bool fullScreen = false;
     bool tv = false;
     std::unique_ptr<ShellShortcuts> shortcuts;
     QObject context;
@@ -146,8 +144,7 @@ private slots:
         QCOMPARE(shell.router.depth(), 2);
         shell.shortcuts->handleKey(Qt::Key_Left, Qt::AltModifier);
         QCOMPARE(shell.router.depth(), 1);
-        QVERIFY(shell.shortcuts->handleKey(Qt::Key_Space, Qt::AltModifier));
-        QVERIFY(shell.fullScreen);
+        // Alt+Space and the view it opens: the program's own shortcuts (the composition test)
     }
 
     void tvModeLeavesTheKeysAlone()

@@ -108,6 +108,8 @@ private slots:
         QTest::newRow("barrier") << QString() << false;
         QTest::newRow("confirm") << QStringLiteral("confirmButton") << true;
         QTest::newRow("cancel") << QStringLiteral("cancelButton") << false;
+        // Esc closes an open panel, as it closes a menu
+        QTest::newRow("escape") << QStringLiteral("Escape") << false;
     }
 
     void confirmDialogAnswers()
@@ -122,6 +124,8 @@ private slots:
         test::processEvents(PopupLayerController::transitionMs + 50);
         if (tap.isEmpty())
             view.clickAt({20, 20});
+        else if (tap == QLatin1String("Escape"))
+            view.pressKey(Qt::Key_Escape);
         else
             view.click(view.get(tap));
         QVERIFY(waitUntil([&] { return answer.done(); }, 1000));

@@ -113,6 +113,10 @@ private slots:
         SongRow noSuffix = song();
         noSuffix.suffix = std::nullopt;
         QTest::newRow("no suffix") << noSuffix << QVariantMap{} << false << "normal" << "normal" << "900K" << true;
+        SongRow inBits = song();
+        inBits.bitRate = 96000;
+        QTest::newRow("bit rate in bits per second") << inBits << QVariantMap{} << false << "normal" << "normal"
+                                                     << "flac 96K" << true;
     }
 
     void look()
@@ -147,8 +151,10 @@ private slots:
         QTest::addColumn<bool>("animated");
         QTest::newRow("list position") << QVariantMap{{"indexText", "12"}} << QVariant() << QVariant()
                                        << "rowNumber" << "12" << "" << false;
-        QTest::newRow("album: track 3 of disc 2") << QVariantMap{{"inAlbum", true}} << QVariant(3) << QVariant(2)
-                                                  << "rowNumber" << "3" << "2" << false;
+        QTest::newRow("album: track 3 of disc 2") << QVariantMap{{"inAlbum", true}, {"multiDisc", true}} << QVariant(3)
+                                                  << QVariant(2) << "rowNumber" << "3" << "2" << false;
+        QTest::newRow("single-disc album: no disc badge") << QVariantMap{{"inAlbum", true}} << QVariant(3) << QVariant(1)
+                                                          << "rowNumber" << "3" << "" << false;
         QTest::newRow("album: no track, disc 0") << QVariantMap{{"inAlbum", true}} << QVariant() << QVariant(0)
                                                  << "rowNumber" << "1" << "" << false;
         QTest::newRow("selecting") << QVariantMap{{"selecting", true}, {"isCurrent", true}, {"isPlaying", true}}
@@ -178,6 +184,7 @@ private slots:
         SongTileContext c;
         c.indexText = context.value("indexText").toString();
         c.inAlbum = context.value("inAlbum").toBool();
+        c.multiDisc = context.value("multiDisc").toBool();
         c.selecting = context.value("selecting").toBool();
         c.isCurrent = context.value("isCurrent").toBool();
         c.isPlaying = context.value("isPlaying").toBool();

@@ -1,5 +1,6 @@
 #include "journey_run.h"
 
+#include "app/covers/cover_accent.h"
 #include "base/logging.h"
 #include "support/run_task.h"
 
@@ -245,7 +246,9 @@ void JourneyRun::signIn()
     QVERIFY(taskLine);
     new TaskLineRecorder(taskLine, m_taskTexts);
 
-    d.pointAndClick(d.get(QStringLiteral("loginButton")));
+    // Enter in the password field signs in, as a user expects of a form.
+    QVERIFY(d.get(QStringLiteral("passwordFieldInput"))->hasActiveFocus());
+    d.pressKey(Qt::Key_Return);
     QVERIFY2(waitUntil([&] { return barText("resultTitle") == QLatin1String("Login Success"); }, 30000),
              qPrintable(QStringLiteral("the sign-in ended with: ") + barText("resultTitle") + QLatin1Char(' ') + barText("resultText")));
     QVERIFY(waitUntil([&] { return visibleInWindow(d.find(QStringLiteral("resultButton"), true)); }));
@@ -344,7 +347,19 @@ void JourneyRun::playByClickingARow()
     // The time line moves: libmpv plays the stream.
     QVERIFY2(waitUntil([&] { return player->property("playing").toBool() && elapsedSeconds(barText("timeLine")) >= 2; }, 30000),
              qPrintable(QStringLiteral("the time line stays at ") + barText("timeLine")));
+    if (m_server.hasCovers) {
+        // The bar takes its tint from the playing cover.
+        const QColor plain = coverAccentTarget(std::nullopt, std::nullopt);
+        QVERIFY2(waitUntil([&] { return player->property("accent").value<QColor>() != plain; }, 20000),
+                 "the player bar kept its plain tint");
+    }
     shot(QStringLiteral("09-playing"));
+
+    // Ctrl+L marks the playing song as a favourite on its server.
+    const bool starred = player->property("starred").toBool();
+    d.pressKey(Qt::Key_L, Qt::ControlModifier);
+    QVERIFY2(waitUntil([&] { return player->property("starred").toBool() != starred; }, 20000),
+             "Ctrl+L left the favourite mark as it was");
 }
 
 void JourneyRun::pauseFromThePlayerBar()
@@ -386,9 +401,10 @@ void JourneyRun::pauseFromThePlayerBar()
 void JourneyRun::openNowPlaying()
 {
     WindowDriver& d = m_program->driver;
-    d.pointAndClick(d.get(QStringLiteral("coverThumbnail")));
+    // Alt+Space opens the now-playing view.
+    d.pressKey(Qt::Key_Space, Qt::AltModifier);
     QVERIFY2(waitUntil([&] { return visibleInWindow(d.find(QStringLiteral("nowPlayingPage"), true)); }, 10000),
-             "the now-playing page did not open");
+             "Alt+Space did not open the now-playing page");
     QVERIFY(waitUntil([&] { return barText("nowPlayingTitle") == m_played; }));
     if (m_server.hasCovers) {
         // The cover fills the page's background, not a square in its middle.

@@ -9,6 +9,7 @@
 #include "base/private_folders.h"
 #include "base/task.h"
 #include "database/schema.h"
+#include "pages/program/program_composition.h"
 #include "settings/preference_store.h"
 #include "support/run_task.h"
 
@@ -21,6 +22,7 @@ namespace velorin::test {
 
 ProgramInProcess::ProgramInProcess()
 {
+    composeProgram();
     nameApplication();
     makeProfilePrivate();
     PreferenceStore::instance().open();

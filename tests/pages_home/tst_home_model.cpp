@@ -32,10 +32,12 @@ AlbumRow album(const QString& id)
     return AlbumRow(a);
 }
 
-SongRow song(const QString& id)
+SongRow song(const QString& id, qint64 playCount = 1, std::optional<QDateTime> lastPlayTime = QDateTime(QDate(2026, 3, 1), QTime(9, 0)))
 {
     Song s;
     s.id = id;
+    s.playCount = playCount;
+    s.lastPlayTime = lastPlayTime;
     return SongRow(s);
 }
 
@@ -73,7 +75,9 @@ struct Home {
         sources.songs = [this](std::shared_ptr<MusicService>, int pageSize, SongsOptions options) -> QCoro::Task<PagedResult<SongRow>> {
             calls << Call{QStringLiteral("songs"), *options.sortTypes, pageSize, {}};
             co_await waitForGate();
-            co_return pageOf<SongRow>({song(enumName(options.sortTypes->value(0)))}, 1, 1, pageSize);
+            // The played song, then one never played and one whose load failed (its time, no play).
+            co_return pageOf<SongRow>({song(enumName(options.sortTypes->value(0))), song(QStringLiteral("never"), 0, std::nullopt),
+                                       song(QStringLiteral("failed"), 0)}, 3, 1, pageSize);
         };
         sources.recommended = [this](std::shared_ptr<MusicService>, SortType, qint64 maxSeconds, int count,
                                      QString seed) -> QCoro::Task<PagedResult<SongRow>> {

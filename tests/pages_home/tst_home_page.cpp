@@ -28,6 +28,7 @@ AlbumRow album(const QString& id, qint64 year = 2001, QStringList albumArtists =
     a.artists = {QStringLiteral("Ann"), QStringLiteral("Bo")};
     a.albumArtists = std::move(albumArtists);
     a.year = year;
+    a.serverId = QStringLiteral("S2");
     return AlbumRow(a);
 }
 
@@ -42,6 +43,9 @@ SongRow song(const QString& id)
     s.duration = 200;
     s.serverType = QStringLiteral("subsonic");
     s.serverId = QStringLiteral("S1");
+    // played, so every home row shows it
+    s.playCount = 1;
+    s.lastPlayTime = QDateTime(QDate(2026, 3, 1), QTime(9, 0));
     return SongRow(s, QStringLiteral("row-") + id);
 }
 
@@ -264,6 +268,10 @@ private slots:
         QCOMPARE(songCard->property("title").toString(), QStringLiteral("Song playTimeDesc2"));
         QCOMPARE(songCard->property("subtitle").toString(), QStringLiteral("Cy"));
         QCOMPARE(songCard->property("cover").toMap().value(QStringLiteral("itemId")).toString(), QStringLiteral("al-playTimeDesc2"));
+        // A cover is asked of the item's own server, never of whichever server is current.
+        QCOMPARE(songCard->property("cover").toMap().value(QStringLiteral("serverId")).toString(), QStringLiteral("S1"));
+        QCOMPARE(view.get(QStringLiteral("homeCard_random_0"))->property("cover").toMap().value(QStringLiteral("serverId")).toString(),
+                 QStringLiteral("S2"));
     }
 
     void moreOpensTheDailyList()

@@ -5,6 +5,7 @@
 #include "app/router/route_changed_event.h"
 #include "base/app_events.h"
 #include "base/event_bus.h"
+#include "components/rows/song_tile_look.h"
 #include "pages/lists/selection_bar_slot.h"
 #include "pages/lists/song_list_controller.h"
 #include "player/queue/library_item_changed_event.h"
@@ -163,6 +164,33 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(source.count(), 400);
         QCOMPARE(titleAt(source, 0), QStringLiteral("Song 0 (new)"));
+    }
+
+    // An album's rows show their disc only when its songs span more than one disc.
+    void discBadgeOnlyOnMultiDiscAlbums_data()
+    {
+        QTest::addColumn<QList<int>>("discs");
+        QTest::addColumn<QStringList>("badges");
+        QTest::newRow("one disc") << QList<int>{1, 1} << QStringList{"", ""};
+        QTest::newRow("two discs") << QList<int>{1, 2} << QStringList{"1", "2"};
+    }
+    void discBadgeOnlyOnMultiDiscAlbums()
+    {
+        QFETCH(QList<int>, discs);
+        QFETCH(QStringList, badges);
+        EventBus bus;
+        QList<SongListItem> rows;
+        for (int i = 0; i < discs.size(); ++i) {
+            SongRow song = FakeSongPages::song(i);
+            song.discNumber = discs.at(i);
+            rows << song;
+        }
+        SongListController controller(listOf("album", "al1"), PlayMode::all, rows, {}, bus);
+        SongListSource& source = *controller.source();
+        QStringList shown;
+        for (int i = 0; i < source.count(); ++i)
+            shown << source.data(source.index(i), SongListSource::LookRole).value<SongTileLook>().discBadge;
+        QCOMPARE(shown, badges);
     }
 
     void changedSongReplacesOnlyTheFirstRowWithItsId()
@@ -325,16 +353,21 @@ private slots:
         QVERIFY(!controller.isLoading());
         QVERIFY(!source.hasMore());
         QCOMPARE(source.count(), 0);
+        // the footer shows the error, not the end of the list
+        QVERIFY(source.loadFailed());
 
         // the retry of the error indicator starts again from page 1 with the list's own size
         QVERIFY(runTask(source.retryLoading()));
         QCOMPARE(source.count(), 100);
         QVERIFY(source.hasMore());
+        QVERIFY(!source.loadFailed());
         pages.failNext = true;
         QVERIFY(!runTask(source.loadPage(false)));
         QVERIFY(!source.loadingMore());
         QVERIFY(!source.hasMore());
+        QVERIFY(source.loadFailed());
         QVERIFY(runTask(source.retryLoading()));   // rows there: the next page again
+        QVERIFY(!source.loadFailed());
         QCOMPARE(source.count(), 200);
         QCOMPARE(titleAt(source, 150), QStringLiteral("Song 150"));
     }

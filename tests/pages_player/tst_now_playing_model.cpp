@@ -1,6 +1,6 @@
 #include "base/app_events.h"
 #include "base/event_bus.h"
-#include "pages/now_playing/full_screen_player_flag.h"
+#include "app/shell/full_screen_player_flag.h"
 #include "pages/now_playing/lyric_lines.h"
 #include "pages/now_playing/now_playing_model.h"
 #include "settings/global_settings.h"

@@ -9,7 +9,7 @@
 #include "database/song_store.h"
 #include "fakes/subsonic/fake_subsonic_server.h"
 #include "model/app_localizations.h"
-#include "pages/now_playing/full_screen_player_flag.h"
+#include "app/shell/full_screen_player_flag.h"
 #include "pages/now_playing/now_playing_model.h"
 #include "pages/now_playing/song_panel_openers.h"
 #include "pages/player_bar/player_bar_state.h"
@@ -54,6 +54,7 @@ struct PlayingFromFake {
         fake.answer(QStringLiteral("getArtist"), "<artist id=\"1\" name=\"A\" albumCount=\"1\"/>");
         fake.answer(QStringLiteral("getArtistInfo2"), "<artistInfo2/>");
         fake.answer(QStringLiteral("getTopSongs"), "<topSongs/>");
+        fake.answer(QStringLiteral("getSimilarSongs"), "<similarSongs/>");
         server = std::make_unique<test::CurrentServerFixture>([this](ServerConfig& config, HttpClient* http) {
             config.hosts = {HostInfo{fake.baseUrl(), true}};
             config.credentialsFor(QStringLiteral("ann"))->password = QStringLiteral("pw");
@@ -66,6 +67,8 @@ struct PlayingFromFake {
         sources.player = &f.service;
         sources.bus = &appEventBus();
         sources.hasServers = [] { return true; };
+        // the program's own: the playing song's server is asked for similar songs
+        sources.loadSuggestions = AppModels::programSources().loadSuggestions;
         shell = std::make_unique<ShellContext>(router, std::make_unique<AppModels>(sources), SidebarController::Hooks{},
                                                ShellShortcuts::Hooks{}, appEventBus());
         ShellContext::setInstance(shell.get());
@@ -165,6 +168,18 @@ private slots:
         // covers are not this test's business
         const QStringList problems = p.fake.problems().filter(QRegularExpression("^(?!GET /rest/getCoverArt)"));
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    }
+
+    // The suggestion tab lists the songs the playing song's server finds like it.
+    void suggestionTabListsTheSimilarSongs()
+    {
+        PlayingFromFake p;
+        p.fake.answer(QStringLiteral("getSimilarSongs"),
+                      "<similarSongs><song id=\"s9\" isDir=\"false\" title=\"Like It\" artist=\"Cy\" album=\"Al\"/></similarSongs>");
+        QVERIFY(p.load());
+        QVERIFY(test::waitUntil([&] { return p.view.find(QStringLiteral("similarSong_0")) != nullptr; }, 10000));
+        QCOMPARE(p.fake.requests(QStringLiteral("getSimilarSongs")).first().query("id"), QStringLiteral("s1"));
+        QVERIFY(!p.view.find(QStringLiteral("similarSong_1")));
     }
 
     void aRefusedStarLeavesTheMark()

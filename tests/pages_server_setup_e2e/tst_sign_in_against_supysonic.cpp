@@ -2,6 +2,8 @@
 #include "pages_server_setup/setup_page_fixture.h"
 #include "pages_server_setup/sign_in_steps.h"
 
+#include "components/icons/app_icons.h"
+#include "pages/library/library_management_controller.h"
 #include "pages/server_setup/sign_in_page_controller.h"
 #include "server/config/server_config.h"
 #include "support/log_capture.h"
@@ -65,6 +67,32 @@ private slots:
         QCOMPARE(f.config->currentServerId, std::optional<QString>(stored->id()));
         QCOMPARE(stored->hosts.first().url, supysonic->baseUrl());
         QVERIFY2(!logs.dump().contains(kPassword), "the password reached the log");
+    }
+
+    // Enter in the password field signs in, as the button does; the success mark is a glyph of
+    // the icon font (an emoji shows as an empty box without an emoji font). The new server's
+    // library page then shows the version its refresh read, though the scan status is refused
+    // while supysonic's scanner is not running.
+    void enterSignsInAndTheLibraryPageIsFilled()
+    {
+        SetupPageFixture f;
+        QVERIFY(f.loadShell());
+        QVERIFY(openForm(f, QStringLiteral("Subsonic")));
+        typeForm(f, QStringLiteral("hostFieldInput"), supysonic->baseUrl(), kUser, kPassword);
+        f.typeInto(QStringLiteral("passwordFieldInput"), QString());
+        f.view.pressKey(Qt::Key_Return);
+        QVERIFY2(waitForState(f, QStringLiteral("success"), 30000), qPrintable(pageController(f)->resultText()));
+        QQuickItem* mark = f.view.get(QStringLiteral("resultMark"));
+        QVERIFY(mark);
+        QCOMPARE(mark->property("text").toString(), AppIcons::checkCircle());
+        QCOMPARE(mark->property("font").value<QFont>().family(), AppIcons::fontFamily());
+        f.click(QStringLiteral("resultButton"));
+        QVERIFY(waitUntil([&] { return !f.setupShown(); }));
+
+        LibraryManagementController page;
+        page.setServerId(f.config->servers().front()->id());
+        QVERIFY2(waitUntil([&] { return !page.serverHeader().endsWith(QStringLiteral("Unknown")); }, 30000),
+                 qPrintable(page.serverHeader()));
     }
 
     // What the real server answers to a bad sign-in reaches the result panel.

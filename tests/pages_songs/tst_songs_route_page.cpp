@@ -113,6 +113,49 @@ private slots:
         QVERIFY(!rowIsCurrent(view, QStringLiteral("songRow_4")));
     }
 
+    // In the default window the header is the full one; its cover is the first row's album
+    // cover, and the in-list search has a clear button that brings every row back.
+    void headerCoverAndSearchClear()
+    {
+        QmlTestView view(QSize(1000, 600));
+        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral(
+            "SongsRoutePage { anchors.fill: parent; pageInfo: ({type: 'all_music', pageTitle: 'All Songs'}) }"))));
+        QTRY_VERIFY(view.find(QStringLiteral("songRow_0"), true));
+        QCOMPARE(view.get(QStringLiteral("listHeader"))->height(), 152.0);
+        auto* rows = view.get(QStringLiteral("songsRoutePage"))->property("rows").value<SongListSource*>();
+        const SongRow first = std::get<SongRow>(*rows->itemAt(0));
+        QQuickItem* cover = view.get(QStringLiteral("listHeaderCover"));
+        QVERIFY(cover->isVisible());
+        QCOMPARE(cover->property("itemId").toString(), first.albumId);
+        QCOMPARE(cover->property("serverId").toString(), first.serverId);
+
+        QQuickItem* clear = view.get(QStringLiteral("searchClearButton"));
+        QVERIFY(!clear->isVisible());
+        view.click(view.get(QStringLiteral("searchField")));
+        view.typeText(QStringLiteral("s299"));
+        QTRY_COMPARE(rows->count(), 1);
+        QTRY_VERIFY(clear->isVisible());
+        view.click(clear);
+        QCOMPARE(view.get(QStringLiteral("searchField"))->property("text").toString(), QString());
+        QTRY_COMPARE(rows->total(), 300);
+    }
+
+    // One notch of a mouse wheel moves the list three rows.
+    void aWheelNotchMovesThreeRows()
+    {
+        QmlTestView view(QSize(1000, 600));
+        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral(
+            "SongsRoutePage { anchors.fill: parent; pageInfo: ({type: 'all_music', pageTitle: 'All Songs'}) }"))));
+        QTRY_VERIFY(view.find(QStringLiteral("songRow_5"), true));
+        QQuickItem* list = view.get(QStringLiteral("songList"));
+        const double before = list->property("contentY").toDouble();
+        const QPointF at = QmlTestView::sceneRect(list).center();
+        QWheelEvent notch(at, view.view().mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&view.view(), &notch);
+        QCOMPARE(list->property("contentY").toDouble() - before, 3 * 64.0);
+    }
+
     // Scrolling to the end of the rows loads the next page until the list is complete.
     void scrollingToTheEndLoadsEveryPage()
     {

@@ -61,6 +61,7 @@ private slots:
     void folderListingOnTheServerForKindsThatListFolders();
     void storedTreeOpensTheCurrentServersTopFolder();
     void aKeywordNarrowsCaseSensitively();
+    void relativePathsListEveryTopFolder();
     void deleteFoldersOfSectionKeepsOtherSections();
 };
 
@@ -232,6 +233,24 @@ void TestPlaylistFolderData::aKeywordNarrowsCaseSensitively()
     const auto page = runTask(foldersExt(server, QList<FilterItem>{{FilterType::keyword, "Love"}}, 1, 0));
 
     QCOMPARE(namesOf(page.items), (QStringList{"folder:Love", "song:4"}));
+}
+
+void TestPlaylistFolderData::relativePathsListEveryTopFolder()
+{
+    DataFixture fixture;
+    // Paths relative to the library, as some servers send them: one top folder per artist.
+    storeWithFolders({songAt("1", "Beta/one.flac", "One"), songAt("2", "Alpha/Live/two.flac", "Two"),
+        songAt("3", "Gamma/three.flac", "Three")});
+    auto server = ScriptedService::make(MusicServerType::subsonic, false);
+
+    const auto page = runTask(foldersExt(server, std::nullopt, 1, 0));
+    QCOMPARE(namesOf(page.items), (QStringList{"folder:Alpha", "folder:Beta", "folder:Gamma"}));
+
+    const auto narrowed = runTask(foldersExt(server, QList<FilterItem>{{FilterType::keyword, "Be"}}, 1, 0));
+    QCOMPARE(namesOf(narrowed.items), (QStringList{"folder:Beta"}));
+
+    const auto alpha = runTask(foldersExt(server, QList<FilterItem>{{FilterType::folder, std::get<FolderRow>(page.items.first()).id.value()}}, 1, 0));
+    QCOMPARE(namesOf(alpha.items), (QStringList{"song:2"}));
 }
 
 void TestPlaylistFolderData::deleteFoldersOfSectionKeepsOtherSections()

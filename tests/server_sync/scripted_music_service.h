@@ -53,6 +53,7 @@ public:
     QSet<int> failingAlbumPages;
     bool failArtists = false;
     std::function<void(int page)> onSongPage;  // runs when a song page is asked for
+    std::optional<QString> changeMark;         // the library change mark; none: the kind has none
 
     // ---- what was asked ----
     int loginCalls = 0;
@@ -73,6 +74,7 @@ public:
         const Outcome outcome = logins.isEmpty() ? Outcome::ok() : logins.at(qMin(loginCalls, int(logins.size())) - 1);
         co_return answer(outcome);
     }
+    QCoro::Task<std::optional<QString>> libraryChangeMark() override { co_return changeMark; }
     QCoro::Task<bool> pingHost(std::optional<QString>) override
     {
         ++pingCalls;

@@ -222,14 +222,20 @@ private slots:
         db.reset();
         PreferenceStore::instance().close();
 
-        // Now done: a fourth start has nothing left to fetch.
+        // Now done: a fourth start has nothing left to fetch (it reads the one-album change mark).
+        const auto albumPagesAsked = [&] {
+            int pages = 0;
+            for (const RecordedRequest& request : server.requests(QStringLiteral("getAlbumList2")))
+                pages += request.query(QStringLiteral("size")) != QLatin1String("1");
+            return pages;
+        };
         const int searches = server.requests(QStringLiteral("search3")).size();
-        const int albumPages = server.requests(QStringLiteral("getAlbumList2")).size();
+        const int albumPages = albumPagesAsked();
         std::unique_ptr<QProcess> fourth = start(folder.root(), server.baseUrl());
         QVERIFY(waitUntil([&] { return fourth->state() == QProcess::NotRunning; }, 60000));
         QCOMPARE(fourth->exitCode(), 0);
         QCOMPARE(server.requests(QStringLiteral("search3")).size(), searches);
-        QCOMPARE(server.requests(QStringLiteral("getAlbumList2")).size(), albumPages);
+        QCOMPARE(albumPagesAsked(), albumPages);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "model/app_localizations.h"
 #include "server/data/album_data.h"
 #include "server/data/artist_data.h"
+#include "server/sync/library_change_mark.h"
 #include "server/sync/library_sync.h"
 #include "server/sync/song_sync_position.h"
 #include "server/sync/sync_phases.h"
@@ -315,6 +316,51 @@ private slots:
         QVERIFY(!service().syncId);
         if (force)
             QCOMPARE(client.songQueries.first().sortOptions, (QList<SortOption>{SortOption{Sort::title, true}}));
+    }
+
+    // Where the counts cannot decide, the server's change mark does: a mark that moved since
+    // the last synchronisation copies the library again; the first mark seen is only noted.
+    void changeMarkDecidesWhenTheCountsCannot_data()
+    {
+        QTest::addColumn<int>("reported");        // the scan status's count; -1: none
+        QTest::addColumn<QString>("stored");      // "" for none
+        QTest::addColumn<QString>("current");     // "" for none
+        QTest::addColumn<int>("songsAfter");
+        QTest::addColumn<QString>("storedAfter");
+        QTest::newRow("no count, mark moved: copied again") << -1 << "a1" << "a2" << 12 << "a2";
+        QTest::newRow("equal counts, mark moved: copied again") << 10 << "a1" << "a2" << 12 << "a2";
+        QTest::newRow("no count, same mark: kept") << -1 << "a1" << "a1" << 10 << "a1";
+        QTest::newRow("first mark: noted, kept") << -1 << "" << "a2" << 10 << "a2";
+        QTest::newRow("no mark on the server: kept") << -1 << "a1" << "" << 10 << "a1";
+        // the count rule still decides where it can (the server holds fewer songs)
+        QTest::newRow("fewer on the server: kept") << 5 << "a1" << "a2" << 10 << "a1";
+    }
+    void changeMarkDecidesWhenTheCountsCannot()
+    {
+        QFETCH(int, reported);
+        QFETCH(QString, stored);
+        QFETCH(QString, current);
+        QFETCH(int, songsAfter);
+        QFETCH(QString, storedAfter);
+        SyncFixture fixture;
+        ScriptedMusicService& client = fixture.client();
+        fillLibrary(client, 12);
+        reportSongCount(client, reported >= 0 ? std::optional<qint64>(reported) : std::nullopt);
+        if (!current.isEmpty())
+            client.changeMark = current;
+        QList<Song> held;
+        for (int n = 0; n < 10; ++n)
+            held << librarySong(n);
+        storeSongs(held);
+        const QString serverId = fixture.server->id();
+        const QString section = client.rowSectionKey();
+        if (!stored.isEmpty())
+            storeLibraryChangeMark(serverId, section, stored);
+        GlobalSettings::instance().dataFetch.incrementalSync = false;
+
+        runTask(syncLibrary(service()));
+        QCOMPARE(fixture.count("song"), songsAfter);
+        QCOMPARE(storedLibraryChangeMark(serverId, section).value_or(QString()), storedAfter);
     }
 
     void directModeOnlyRefreshesTheStatus()

@@ -3,7 +3,9 @@
 #include "app/startup/app_globals.h"
 #include "player/player_service.h"
 #include "server/data/playlist_data.h"
+#include "server/config/music_service_config.h"
 #include "server/data/playlist_relations.h"
+#include "server/music_service.h"
 #include "server/music_service_manager.h"
 #include "settings/global_settings.h"
 
@@ -14,6 +16,27 @@ AppModels::MakeHome& programHomeMaker()
 {
     static AppModels::MakeHome make;
     return make;
+}
+
+// The most similar songs the now-playing panel shows.
+constexpr int kSimilarSongs = 20;
+
+// Songs like the playing one, asked of the server the song belongs to.
+QCoro::Task<SongSuggestions::Lists> loadProgramSuggestions(QueueItem song)
+{
+    std::shared_ptr<MusicService> server;
+    if (const MusicServiceConfig* config = musicServiceManager().configuration())
+        if (const std::shared_ptr<ServerConfig> owner = config->server(song.serverId))
+            server = owner->client;
+    SongSuggestions::Lists lists;
+    if (!server)
+        co_return lists;
+    for (const Song& similar : co_await server->getSimilarSongs(song.itemId, kSimilarSongs)) {
+        if (lists.similarSongs.size() >= kSimilarSongs)
+            break;
+        lists.similarSongs << SongRow::fromServer(similar);
+    }
+    co_return lists;
 }
 } // namespace
 
@@ -39,6 +62,7 @@ AppModels::Sources AppModels::programSources()
         sortByLocalPlaylistOrder(playlists, orders);
         co_return playlists;
     };
+    sources.loadSuggestions = loadProgramSuggestions;
     sources.makeHome = programHomeMaker();
     sources.buildNumber = appGlobals().buildNumber;
     return sources;

@@ -4,7 +4,10 @@
 #include "app/qml/process_singleton.h"
 #include "app/qml/qml_engine_setup.h"
 #include "app/router/server_setup_pages.h"
+#include "app/shell/full_screen_player_flag.h"
 #include "app/shell/shell_look.h"
+#include "app/song_actions/playlist_actions.h"
+#include "app/song_actions/song_star_actions.h"
 #include "app/theme/app_theme.h"
 #include "base/app_events.h"
 #include "base/network_state.h"
@@ -35,8 +38,14 @@ ShellContext* makeProgramShell()
     sidebar.syncPlaylists = [](const QString& syncId) {
         spawn(syncPlaylists(librarySyncService(), syncId), QStringLiteral("同步歌单数据"));
     };
+    sidebar.createPlaylist = [] {
+        spawn([]() -> QCoro::Task<> { co_await createOrRenamePlaylist(); }(), QStringLiteral("创建歌单"));
+    };
+    ShellShortcuts::Hooks shortcuts;
+    shortcuts.toggleFavorite = [] { spawn(toggleCurrentSongStarred(), QStringLiteral("收藏当前歌曲")); };
+    shortcuts.openFullScreenPlayer = [] { FullScreenPlayerFlag::instance().openFullScreenPlayer(); };
     auto* shell = new ShellContext(AppRouter::instance(), std::make_unique<AppModels>(AppModels::programSources()), sidebar,
-                                   {}, appEventBus(), QCoreApplication::instance());
+                                   shortcuts, appEventBus(), QCoreApplication::instance());
     // the stored playlists until the home-data load refreshes them
     spawn(shell->models().playlists().reloadPlaylists(), QStringLiteral("加载歌单"));
     return shell;

@@ -47,6 +47,7 @@ public:
     AppRouter& router() const { return m_router; }
     SidebarController& sidebar() const { return *m_sidebar; }
     AppModels& models() const { return *m_models; }
+    ShellShortcuts& shortcuts() const { return *m_shortcuts; }
 
     // The window the shell fills: its focus decides the shortcuts; from then on the back button may act.
     Q_INVOKABLE void attachWindow(QQuickWindow* window);

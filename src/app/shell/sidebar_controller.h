@@ -43,13 +43,14 @@ public:
         std::function<QDateTime()> now;                                 // default: the clock
         std::function<void()> reconnect;            // forced connection check, then the server status
         std::function<void()> createPlaylist;
-        std::function<void()> importPlaylist;
         std::function<void(const QString& syncId)> syncPlaylists;
         std::function<void()> showUpdateDialog;
     };
 
     SidebarController(AppRouter& router, ServerSetupModel& setup, PlaylistsModel& playlists, NetworkState& network,
                       EventBus& bus, Hooks hooks = {}, QObject* parent = nullptr);
+
+    const Hooks& hooks() const { return m_hooks; }
 
     // Sidebar rows: headers (position -1) and entries, each {position, key, title, header, expander}.
     QVariantList entries() const;

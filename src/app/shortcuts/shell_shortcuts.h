@@ -34,6 +34,8 @@ public:
 
     ShellShortcuts(PlayerService& player, AppRouter& router, EventBus& bus, Hooks hooks = {}, QObject* parent = nullptr);
 
+    const Hooks& hooks() const { return m_hooks; }
+
     // The window whose focus decides whether a text field holds the keys.
     void setWindow(QQuickWindow* window) { m_window = window; }
 

@@ -7,6 +7,7 @@
 #include "app/tray/tray_controller.h"
 #include "app/startup/app_globals.h"
 #include "app/startup/init_globals.h"
+#include "app/startup/init_players.h"
 #include "app/startup/lifecycle.h"
 #include "app/startup/server_session_watcher.h"
 #include "app/startup/shell_services.h"
@@ -15,6 +16,8 @@
 #include "app/startup/window_restore.h"
 #include "app/qml/qml_engine_setup.h"
 #include "base/logging.h"
+#include "base/network_state.h"
+#include "components/dialogs/auto_play_countdown.h"
 #include "base/task.h"
 #include "lyrics/desktop_lyric/desktop_lyric_sync.h"
 #include "lyrics/lyric_search.h"
@@ -76,11 +79,32 @@ void loadPlayerLibraryAfterFirstFrame(QQuickWindow& window)
     });
 }
 
-// The "/" page's watcher: the home page creates it once the pages exist.
-void startSessionWatcher(QQmlEngine& engine, QQuickWindow& window)
+} // namespace
+
+SessionHooks programSessionHooks(QQmlEngine& engine, QQuickWindow& window)
 {
     SessionHooks hooks;
     QPointer<QQuickWindow> target(&window);
+    hooks.reloadPlaylists = []() -> QCoro::Task<> {
+        co_await ShellContext::instance().models().playlists().reloadPlaylists();
+    };
+    hooks.startLibrarySync = [&engine, target] {
+        spawn(syncLibraryShowingDatabaseErrors(librarySyncService(), engine, target), QStringLiteral("同步音乐库"));
+    };
+    hooks.checkServerConnection = [](bool force) {
+        if (NetworkState::instance().checkServerConnection)
+            NetworkState::instance().checkServerConnection(force);
+    };
+    hooks.clearHomeModels = [] {
+        AppModels& models = ShellContext::instance().models();
+        models.clearHome();
+        models.playlists().setPlaylists({});
+    };
+    hooks.navigateHome = [] { AppRouter::instance().go(QStringLiteral("/")); };
+    hooks.autoPlayCountdown = []() -> QCoro::Task<bool> {
+        const std::optional<bool> ended = co_await showAutoPlayCountdown();
+        co_return ended.value_or(false);
+    };
     hooks.afterNextFrame = [target](std::function<void()> callback) {
         if (!target) {
             callback();
@@ -88,18 +112,9 @@ void startSessionWatcher(QQmlEngine& engine, QQuickWindow& window)
         }
         afterFirstFrame(*target, std::move(callback));
     };
-    hooks.clearHomeModels = [] {
-        AppModels& models = ShellContext::instance().models();
-        models.clearHome();
-        models.playlists().setPlaylists({});
-    };
-    hooks.startLibrarySync = [&engine, target] {
-        spawn(syncLibraryShowingDatabaseErrors(librarySyncService(), engine, target), QStringLiteral("同步音乐库"));
-    };
-    new ServerSessionWatcher(std::move(hooks), &window);
+    hooks.initPlayers = []() -> QCoro::Task<> { co_await initPlayers(); };
+    return hooks;
 }
-
-} // namespace
 
 QCoro::Task<> startProgramWindow(QQmlApplicationEngine& engine)
 {
@@ -127,7 +142,8 @@ QCoro::Task<> startProgramWindow(QQmlApplicationEngine& engine)
         installWindowLifecycle(*window);
         if (!appGlobals().startupErrorText.isEmpty())
             showStartupError(engine, *window, appGlobals().startupErrorText);
-        startSessionWatcher(engine, *window);
+        // The "/" page's watcher, owned by the window.
+        new ServerSessionWatcher(programSessionHooks(engine, *window), window);
     }
     if (screenshot) {
         if (!screenshot->route.isEmpty())

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "app/startup/server_session_watcher.h"
+
 #include <QCoro/QCoroTask>
 
 class QQmlApplicationEngine;
+class QQmlEngine;
+class QQuickWindow;
 
 namespace velorin {
 
@@ -13,6 +17,10 @@ void nameApplication();
 // The player service as the program runs it: the playback settings and the queue controller
 // with its cover hooks. Before the window starts.
 void installProgramPlayers();
+
+// The server session watcher's hooks as the program fills them for its window: playlists, the
+// library sync, the connection check, the home reset, the auto-play countdown and the players.
+SessionHooks programSessionHooks(QQmlEngine& engine, QQuickWindow& window);
 
 // The window's start: the global start-up, then Main.qml with its shell services, the player
 // library load after the first frame, the start-up error and the server session watcher (which

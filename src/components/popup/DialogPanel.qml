@@ -20,10 +20,13 @@ FocusScope {
     readonly property real windowWidth: Window.width > 0 ? Window.width : 1000
     readonly property real windowHeight: Window.height > 0 ? Window.height : 600
     readonly property bool landscape: windowWidth > windowHeight
+    // What the popup layer leaves free at the top (the title bar); 0 outside the layer.
+    readonly property real topInset: parent && parent.objectName === "popupSlot" && parent.parent
+                                     && parent.parent.topInset !== undefined ? parent.parent.topInset : 0
     readonly property real radius: floating || !landscape ? 16 : 0
 
     width: landscape ? (isFinite(panelWidth) ? panelWidth : windowWidth * 0.4) : windowWidth
-    height: isFinite(panelHeight) ? panelHeight : landscape ? windowHeight : windowHeight / 2
+    height: isFinite(panelHeight) ? panelHeight : landscape ? windowHeight - topInset : windowHeight / 2
 
     Rectangle {
         id: background

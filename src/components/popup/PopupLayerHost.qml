@@ -13,6 +13,8 @@ Item {
     property bool alwaysCentred: false
     property real slideDistance: 50
     property var easingCurve: [0, 0, 0.58, 1, 1, 1]
+    // The strip at the top the layer leaves free (the window's title bar and its buttons).
+    property real topInset: 0
 
     readonly property bool portrait: width < height
     readonly property bool centredLayout: alwaysCentred || (controller.centred && !portrait)
@@ -34,6 +36,7 @@ Item {
         id: barrier
         objectName: "popupBarrier"
         anchors.fill: parent
+        anchors.topMargin: host.topInset
         color: host.controller.open ? host.barrierColor : "transparent"
         Behavior on color { ColorAnimation { duration: 200 } }
         MouseArea {
@@ -54,7 +57,9 @@ Item {
            : host.width - width + slide + host.dragX
         y: host.centredLayout ? (host.height - height) / 2 + slide
            : host.portrait ? host.height - height + slide + host.dragY
-           : 0
+           : host.topInset
+        // Esc closes the open panel, as it closes menus.
+        Keys.onEscapePressed: host.controller.hide()
 
         // Takes the clicks that miss the panel's own controls (they must not reach the barrier),
         // and drags the panel down (portrait) or to the right (landscape).

@@ -46,8 +46,12 @@ QString songFormatTag(const SongRow& song, bool inLocalList)
         extension = song.suffix;
     if (extension)
         parts << *extension;
-    if (!inLocalList)
-        parts << QString::number(song.bitRate) + QLatin1Char('K');
+    if (!inLocalList) {
+        // Some servers report bits per second (96000) where others send kilobits (96); no
+        // audio stream reaches 10000 kbps, so a larger figure is bits.
+        const qint64 kilobits = song.bitRate >= 10000 ? (song.bitRate + 500) / 1000 : song.bitRate;
+        parts << QString::number(kilobits) + QLatin1Char('K');
+    }
     if (song.local && song.local->cacheFileSize)
         parts << formatFileSize(*song.local->cacheFileSize);
     return parts.join(QLatin1Char(' '));
@@ -82,7 +86,7 @@ SongTileLook describeSongTile(const SongRow& song, const SongTileContext& contex
 
     if (context.inAlbum) {
         look.indexText = QString::number(song.track.value_or(1));
-        if (song.discNumber && *song.discNumber > 0)
+        if (context.multiDisc && song.discNumber && *song.discNumber > 0)
             look.discBadge = QString::number(*song.discNumber);
     } else {
         look.indexText = context.indexText;

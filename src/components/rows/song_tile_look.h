@@ -18,6 +18,7 @@ struct SongTileContext {
     bool selecting = false;   // multi-select mode
     bool showStarred = true;  // off on the favourites list
     bool inAlbum = false;
+    bool multiDisc = false;   // the album's songs span more than one disc: the rows show their disc
     bool inLocalList = false; // the "local_music" list: no bit rate in the format tag
     bool offlineMode = false;
     bool tvMode = false;

@@ -81,6 +81,7 @@ SongTileContext SongTiles::contextFromMap(const QVariantMap& map)
     context.selecting = map.value(QStringLiteral("selecting")).toBool();
     context.showStarred = map.value(QStringLiteral("showStarred"), true).toBool();
     context.inAlbum = map.value(QStringLiteral("inAlbum")).toBool();
+    context.multiDisc = map.value(QStringLiteral("multiDisc")).toBool();
     context.inLocalList = map.value(QStringLiteral("inLocalList")).toBool();
     context.offlineMode = map.value(QStringLiteral("offlineMode"), offlineMode()).toBool();
     context.tvMode = AppFlags::instance().tvMode();

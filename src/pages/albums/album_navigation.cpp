@@ -36,7 +36,19 @@ QVariantMap albumCoverRequest(const AlbumRow& album)
             {QStringLiteral("coverArtId"), album.coverArtId},
             {QStringLiteral("title"), album.title},
             {QStringLiteral("album"), album.title},
-            {QStringLiteral("artist"), albumArtistLine(album)}};
+            {QStringLiteral("artist"), albumArtistLine(album)},
+            {QStringLiteral("serverId"), album.serverId}};
+}
+
+QVariantMap songAlbumCoverRequest(const SongRow& song)
+{
+    return {{QStringLiteral("coverType"), QStringLiteral("album")},
+            {QStringLiteral("itemId"), song.albumId},
+            {QStringLiteral("coverArtId"), song.coverArtId.value_or(QString())},
+            {QStringLiteral("title"), song.album},
+            {QStringLiteral("album"), song.album},
+            {QStringLiteral("artist"), song.albumArtistText().value_or(song.artists.join(u'/'))},
+            {QStringLiteral("serverId"), song.serverId}};
 }
 
 } // namespace velorin

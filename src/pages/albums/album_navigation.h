@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/album_row.h"
+#include "database/song_row.h"
 #include "player/page_info.h"
 
 #include <QString>
@@ -19,7 +20,9 @@ QString albumSongsLocation(const AlbumRow& album, AlbumYearText year = AlbumYear
 
 // The album artists joined with "/", else the album's artists.
 QString albumArtistLine(const AlbumRow& album);
-// The cover request a CoverCard takes: the album's cover resolved against the current server.
+// The cover request a CoverCard takes: the album's cover, asked of the album's own server.
 QVariantMap albumCoverRequest(const AlbumRow& album);
+// The same for a song's album; the artist text is the album artists first.
+QVariantMap songAlbumCoverRequest(const SongRow& song);
 
 } // namespace velorin

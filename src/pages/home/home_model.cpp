@@ -33,6 +33,14 @@ PageInfo playedPageInfo(const QString& type)
     return info;
 }
 
+// The played sections hold songs that were played: the sorts put never-played songs (and
+// those that only failed to load, which count no play) after them, not out of the list.
+QList<SongRow> playedOnly(QList<SongRow> rows)
+{
+    rows.removeIf([](const SongRow& song) { return song.playCount < 1 || !song.lastPlayTime; });
+    return rows;
+}
+
 } // namespace
 
 // One section load: counted from its start until its answer arrived. A load whose model was
@@ -240,7 +248,7 @@ QCoro::Task<> HomeModel::loadMostPlayed()
         auto rows = co_await songSection({SortType::playCountDesc}, QStringLiteral("最常播放歌曲"));
         if (!self || !rows)
             co_return;
-        m_oftenPlayedSongs = std::move(*rows);
+        m_oftenPlayedSongs = playedOnly(std::move(*rows));
     }
     emit changed();
 }
@@ -257,7 +265,7 @@ QCoro::Task<> HomeModel::loadRecentlyPlayed()
         auto rows = co_await songSection({SortType::playTimeDesc}, QStringLiteral("最近播放歌曲"));
         if (!self || !rows)
             co_return;
-        m_recentlyPlayedSongs = std::move(*rows);
+        m_recentlyPlayedSongs = playedOnly(std::move(*rows));
     }
     emit changed();
 }

@@ -7,9 +7,8 @@
 #include "pages/albums/album_navigation.h"
 #include "pages/lists/play_list.h"
 #include "pages/lists/song_list_controller.h"
+#include "pages/lists/whole_list.h"
 #include "settings/global_settings.h"
-
-#include <QRandomGenerator>
 
 #include <algorithm>
 
@@ -36,23 +35,12 @@ QVariantList albumCards(const QList<AlbumRow>& albums)
     return out;
 }
 
-// A song's card shows its album's cover; the cover's artist text is the album artists first.
-QVariantMap songCover(const SongRow& song)
-{
-    return {{QStringLiteral("coverType"), QStringLiteral("album")},
-            {QStringLiteral("itemId"), song.albumId},
-            {QStringLiteral("coverArtId"), song.coverArtId.value_or(QString())},
-            {QStringLiteral("title"), song.album},
-            {QStringLiteral("album"), song.album},
-            {QStringLiteral("artist"), song.albumArtistText().value_or(song.artists.join(u'/'))}};
-}
-
 QVariantList songCards(const QList<SongRow>& songs)
 {
     QVariantList out;
     out.reserve(songs.size());
     for (const SongRow& song : songs)
-        out << card(song.title, song.artists.join(u'/'), songCover(song));
+        out << card(song.title, song.artists.join(u'/'), songAlbumCoverRequest(song));
     return out;
 }
 
@@ -62,7 +50,7 @@ QVariantList dailyCells(const QList<SongRow>& songs)
     const int shown = std::min<int>(int(songs.size()), HomePageController::kDailyRows * HomePageController::kDailyMaxColumns);
     for (int i = 0; i < shown; ++i) {
         const SongRow& song = songs.at(i);
-        out << card(song.title, song.artists.join(u'/') + QStringLiteral(" - ") + song.album, songCover(song));
+        out << card(song.title, song.artists.join(u'/') + QStringLiteral(" - ") + song.album, songAlbumCoverRequest(song));
     }
     return out;
 }
@@ -211,27 +199,12 @@ void HomePageController::playSongs(const QList<SongRow>& songs, const PageInfo& 
 {
     if (index < 0 || index >= songs.size() || !m_env.play)
         return;
-    QList<SongListItem> rows;
-    rows.reserve(songs.size());
-    for (const SongRow& song : songs)
-        rows << SongListItem(song);
     const PlayMode mode = info.type == QLatin1String("suggest") ? GlobalSettings::instance().playMode.suggestSong
                                                                 : PlayMode::all;
-    // The section's songs are the whole list: its one page answers every read of the queue.
-    SongPageFetcher wholeList = [rows](SongPageRequest request) -> QCoro::Task<std::optional<SongPage>> {
-        SongPage page;
-        page.result.items = rows;
-        if (request.random)
-            std::shuffle(page.result.items.begin(), page.result.items.end(), *QRandomGenerator::global());
-        page.result.total = rows.size();
-        page.result.page = 1;
-        page.result.pageSize = int(rows.size());
-        co_return page;
-    };
     // Kept until the next tap: the queue is built after this returns.
     if (m_playList)
         m_playList->deleteLater();
-    m_playList = new SongListController(info, mode, rows, std::move(wholeList), appEventBus(), this);
+    m_playList = wholeListController(songs, info, mode, this);
     m_env.play(*m_playList, index);
 }
 

@@ -205,9 +205,12 @@ QCoro::Task<> LibraryManagementController::refreshServerInfo(bool force)
 {
     QPointer<LibraryManagementController> self(this);
     const std::shared_ptr<ServerConfig> server = m_server;
-    if (!server || server->serverType == MusicServerType::subsonic)
+    if (!server)
         co_return;
-    const std::shared_ptr<MusicService> client = server->client;
+    // A server that is not the current one may have no client yet: the page makes it one.
+    std::shared_ptr<MusicService> client = server->client;
+    if (!client && musicServiceManager().httpClient())
+        client = serviceFor(*server, musicServiceManager().httpClient());
     if (!client)
         co_return;
     const bool known = server->info && server->info->scanStatus && m_albums;
@@ -230,6 +233,17 @@ QCoro::Task<> LibraryManagementController::refreshServerInfo(bool force)
             co_return;
         }
     }
+    // The song count and the version come with the server's status (Subsonic lists no totals).
+    try {
+        // kept on the page's server too: the client may hold a copy of its configuration
+        MusicServerInfo info = co_await client->getServerInfo();
+        if (self)
+            server->info = std::move(info);
+    } catch (...) {
+        logError(QStringLiteral("获取服务器信息失败：") + maskSecrets(describeError(std::current_exception())));
+    }
+    if (!self)
+        co_return;
     auto songs = client->getSongs(SongQuery{1, 1});
     auto albums = client->getAlbums(AlbumQuery{1, 1});
     ArtistQuery artistQuery;
@@ -381,16 +395,26 @@ QCoro::Task<bool> LibraryManagementController::removeServer()
     if (!config)
         co_return false;
     const QString id = m_id;
+    const QPointer<ServerSetupModel> setupModel(setup());
     if (isCurrent()) {
         resetPlayback(false);
         co_await clearLastPlaylist();
+        if (!self)
+            co_return false;
     }
-    try {
-        co_await removeServerWithData(*config, id, appDatabase());
-    } catch (...) {
-        logError(QStringLiteral("删除资料库失败：") + describeError(std::current_exception()));
-        showErrorToast(appLocalizations().deleteFailed());
-        co_return false;
+    // The page of the library goes at once; the removal of its rows shows its progress.
+    m_server.reset();
+    emit changed();
+    pageRouter().pop();
+    {
+        LoadingGuard removing(appLocalizations().pick(QStringLiteral("Deleting"), QStringLiteral("删除中")));
+        try {
+            co_await removeServerWithData(*config, id, appDatabase());
+        } catch (...) {
+            logError(QStringLiteral("删除资料库失败：") + describeError(std::current_exception()));
+            showErrorToast(appLocalizations().deleteFailed());
+            co_return false;
+        }
     }
     const bool remains = bool(config->currentServerId);
     if (remains) {
@@ -398,13 +422,8 @@ QCoro::Task<bool> LibraryManagementController::removeServer()
     } else {
         librarySyncService().cancelled = true;
         appEventBus().fire(ServerChangedEvent{false});
-        if (self && setup())
-            setup()->setShowSetup(true);
-    }
-    if (self) {
-        m_server.reset();
-        emit changed();
-        pageRouter().pop();
+        if (setupModel)
+            setupModel->setShowSetup(true);
     }
     co_return true;
 }

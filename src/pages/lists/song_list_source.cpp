@@ -140,6 +140,7 @@ QVariant SongListSource::data(const QModelIndex& index, int role) const
         context.indexText = formatCompactCount(qint64(row) + 1);
         context.isCurrent = current;
         context.isPlaying = current && m_playing;
+        context.multiDisc = m_discs.size() > 1;
         return QVariant::fromValue(describeSongTile(song, context, m_selectedRows.contains(row)));
     }
     default: return {};
@@ -187,6 +188,7 @@ QCoro::Task<bool> SongListSource::loadPage(bool first)
     } else {
         setLoadingMore(true);
     }
+    setLoadFailed(false);
     const quint64 generation = m_generation;
     const SongPageRequest request = requestFor(page, pageSize);
     forceServer = false;
@@ -200,6 +202,7 @@ QCoro::Task<bool> SongListSource::loadPage(bool first)
         setLoadingMore(false);
     if (!answer) {
         setHasMore(false);
+        setLoadFailed(true);
         if (first) {
             // The list shows its end text instead of a spinner that never stops.
             m_firstPageDone = true;
@@ -260,6 +263,19 @@ QCoro::Task<> SongListSource::reloadLoadedRows()
     setTotal(total && *total != 0 ? *total : m_count);
 }
 
+void SongListSource::retry()
+{
+    spawn(ignoreAnswer(retryLoading()), QStringLiteral("重新加载歌曲列表"));
+}
+
+void SongListSource::setLoadFailed(bool failed)
+{
+    if (failed == m_loadFailed)
+        return;
+    m_loadFailed = failed;
+    emit loadFailedChanged();
+}
+
 QCoro::Task<bool> SongListSource::retryLoading()
 {
     if (m_count > 0)
@@ -301,6 +317,7 @@ void SongListSource::setRows(QList<SongListItem> rows)
     m_count = 0;
     m_folderCount = 0;
     m_foldersArePrefix = true;
+    m_discs.clear();
     storeBlockRows(0, rows);
     countRows(rows);
     endResetModel();
@@ -313,10 +330,14 @@ void SongListSource::appendRows(QList<SongListItem> rows)
 {
     if (rows.isEmpty())
         return;
+    const bool multiDiscBefore = m_discs.size() > 1;
     beginInsertRows({}, m_count, m_count + int(rows.size()) - 1);
     storeBlockRows(m_count, rows);
     countRows(rows);
     endInsertRows();
+    // a second disc puts the badge on the rows already shown
+    if (!multiDiscBefore && m_discs.size() > 1)
+        emit dataChanged(index(0), index(m_count - 1), {LookRole});
     evictFarBlocks();
     emit countChanged();
 }
@@ -324,6 +345,8 @@ void SongListSource::appendRows(QList<SongListItem> rows)
 void SongListSource::countRows(const QList<SongListItem>& rows)
 {
     for (const SongListItem& item : rows) {
+        if (const SongRow* song = std::get_if<SongRow>(&item); song && song->discNumber && *song->discNumber > 0)
+            m_discs.insert(*song->discNumber);
         if (std::holds_alternative<FolderRow>(item)) {
             if (m_count > m_folderCount)
                 m_foldersArePrefix = false;

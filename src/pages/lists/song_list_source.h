@@ -30,6 +30,8 @@ class SongListSource : public QAbstractListModel {
     Q_PROPERTY(qint64 total READ total NOTIFY totalChanged)
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY hasMoreChanged)
     Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY loadingMoreChanged)
+    // The last page load failed: the footer shows the error and retries when tapped.
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadFailedChanged)
     Q_PROPERTY(int songCount READ songCount NOTIFY countChanged)
     Q_PROPERTY(QString currentSongKey READ currentSongKey WRITE setCurrentSongKey NOTIFY currentSongKeyChanged)
     Q_PROPERTY(bool playing READ playing WRITE setPlaying NOTIFY playingChanged)
@@ -65,6 +67,7 @@ public:
     qint64 total() const { return m_total; }
     bool hasMore() const { return m_hasMore; }
     bool loadingMore() const { return m_loadingMore; }
+    bool loadFailed() const { return m_loadFailed; }
     bool loadingFirstPage() const { return m_loadingFirst; }
     int count() const { return m_count; }
     // Rows that are songs (sub-folders are not counted).
@@ -88,6 +91,8 @@ public:
     QCoro::Task<> reloadLoadedRows();
     // The error indicator's retry: the next page again when rows are there, else a fresh start.
     QCoro::Task<bool> retryLoading();
+    // retryLoading for the footer's tap.
+    Q_INVOKABLE void retry();
     // One request for `size` rows from page 1 (random first when asked), not put into the rows.
     QCoro::Task<std::optional<SongPage>> fetchAll(int size, bool random);
 
@@ -131,6 +136,7 @@ signals:
     void totalChanged();
     void hasMoreChanged();
     void loadingMoreChanged();
+    void loadFailedChanged();
     void currentSongKeyChanged();
     void playingChanged();
     // After the answer of a first page has replaced the rows.
@@ -152,6 +158,7 @@ private:
     void setTotal(qint64 total);
     void setHasMore(bool more);
     void setLoadingMore(bool loading);
+    void setLoadFailed(bool failed);
     void noteSubTitle(const std::optional<QString>& subtitle);
     // The answer is one page of the block size, so dropped rows can be read again by page.
     void noteAnswerShape(const SongPage& answer, int askedSize);
@@ -170,6 +177,8 @@ private:
     qint64 m_total = 0;
     bool m_hasMore = true;
     bool m_loadingMore = false;
+    bool m_loadFailed = false;
+    QSet<qint64> m_discs;   // the disc numbers of the rows counted so far
     bool m_loadingFirst = false;
     bool m_firstPageDone = false;
     bool m_reloadingRows = false;

@@ -29,7 +29,7 @@ Item {
             player: column.player
         }
 
-        Text {
+        MarqueeText {
             objectName: "currentLyricLine"
             width: parent.width
             visible: column.fits(290)
@@ -38,11 +38,6 @@ Item {
             opacity: shown ? 1 : 0
             Behavior on height { NumberAnimation { duration: 300 } }
             Behavior on opacity { NumberAnimation { duration: 300 } }
-            clip: true
-            verticalAlignment: Text.AlignVCenter
-            horizontalAlignment: Text.AlignHCenter
-            elide: Text.ElideRight
-            textFormat: Text.PlainText
             font.pixelSize: 16
             color: "white"
             text: column.player.currentLyricText

@@ -11,8 +11,8 @@ Item {
     objectName: "nowPlayingPage"
     property NowPlayingModel model: NowPlayingModel {}
     property PlayerBarState player: PlayerBarState {}
-    // The similar-songs list of the suggestion tab; its song rows come with the song lists.
-    property Component suggestionPanel: null
+    // The similar-songs list of the suggestion tab.
+    property Component suggestionPanel: Component { SimilarSongsPanel {} }
 
     readonly property var layout: Shell.layout
     readonly property bool landscape: layout.landscape

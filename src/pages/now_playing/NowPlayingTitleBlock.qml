@@ -17,13 +17,13 @@ Row {
         width: block.width - heart.width - details.width - 2 * block.spacing
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
-        Text {
+        MarqueeText {
             objectName: "nowPlayingTitle"
             width: parent.width
             height: 30
-            verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
-            textFormat: Text.PlainText
+            centreWhenFits: false
+            // a pause of 3 s after each round
+            startDelay: 3000
             font.pixelSize: 20
             font.weight: Font.Bold
             color: "white"

@@ -1,7 +1,7 @@
 #include "pages/now_playing/now_playing_model.h"
 
 #include "base/app_events.h"
-#include "pages/now_playing/full_screen_player_flag.h"
+#include "app/shell/full_screen_player_flag.h"
 #include "pages/player_bar/active_player.h"
 #include "player/player_service.h"
 #include "settings/global_settings.h"

@@ -9,8 +9,9 @@ Item {
     id: bar
     objectName: "playerBar"
     property bool mainWindow: true
-    // The host's accent colour, animated from the playing song's cover palette.
-    property color accent: "#013C6B"
+    // The tint from the playing song's cover palette, eased over 500 ms when the song changes.
+    property color accent: player.accent
+    Behavior on accent { ColorAnimation { duration: 500 } }
     // A control put in place of the content (multi-select mode of a song list).
     property Component secondControlBar: null
     property PlayerBarState player: PlayerBarState {}
@@ -144,14 +145,13 @@ Item {
                     anchors.right: detailControls.visible ? detailControls.left : parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
-                    Text {
+                    MarqueeText {
                         objectName: "barTitle"
                         width: parent.width
+                        centreWhenFits: false
                         text: bar.player.hasItem ? bar.player.title : PlayerTexts.productName
-                        textFormat: Text.PlainText
                         font.bold: true
                         font.pixelSize: 14
-                        elide: Text.ElideRight
                         color: bar.darkBrightness ? "white" : "black"
                         MouseArea {
                             anchors.fill: parent

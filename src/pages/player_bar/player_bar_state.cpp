@@ -1,6 +1,7 @@
 #include "pages/player_bar/player_bar_state.h"
 
 #include "app/artist_navigation/artist_openers.h"
+#include "app/covers/cover_accent.h"
 #include "app/song_actions/song_star_actions.h"
 #include "base/app_events.h"
 #include "base/clock.h"
@@ -133,6 +134,16 @@ QString PlayerBarState::coverSource() const
     if (m_item && m_item->coverFile && !m_item->coverFile->isEmpty())
         return QUrl::fromLocalFile(*m_item->coverFile).toString();
     return {};
+}
+
+QColor PlayerBarState::accent() const
+{
+    if (m_item && m_item->palette.canConvert<QColor>()) {
+        const QColor colour = m_item->palette.value<QColor>();
+        if (colour.isValid())
+            return colour;
+    }
+    return coverAccentTarget(std::nullopt, std::nullopt);
 }
 
 QString PlayerBarState::mainLyric() const

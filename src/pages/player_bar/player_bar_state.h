@@ -3,6 +3,7 @@
 #include "base/event_bus.h"
 #include "player/player_event.h"
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -30,6 +31,8 @@ class PlayerBarState : public QObject {
     Q_PROPERTY(bool starred READ starred NOTIFY itemChanged)
     Q_PROPERTY(bool hasCachedFile READ hasCachedFile NOTIFY itemChanged)
     Q_PROPERTY(QString coverSource READ coverSource NOTIFY itemChanged)
+    // The bar's tint from the playing cover's palette; the default tint without one.
+    Q_PROPERTY(QColor accent READ accent NOTIFY itemChanged)
     Q_PROPERTY(QString albumId READ albumId NOTIFY itemChanged)
     Q_PROPERTY(QString coverArtId READ coverArtId NOTIFY itemChanged)
     Q_PROPERTY(QString serverId READ serverId NOTIFY itemChanged)
@@ -72,6 +75,7 @@ public:
     bool starred() const;
     bool hasCachedFile() const;
     QString coverSource() const;
+    QColor accent() const;
     QString albumId() const { return m_item ? m_item->albumId : QString(); }
     QString coverArtId() const { return m_item ? m_item->coverArtId : QString(); }
     QString serverId() const { return m_item ? m_item->serverId : QString(); }

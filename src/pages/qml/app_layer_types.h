@@ -10,6 +10,7 @@
 #include "app/covers/cover_source.h"
 #include "app/covers/playing_cover_controller.h"
 #include "app/flags/app_flags.h"
+#include "app/shell/full_screen_player_flag.h"
 #include "app/shell/shell_context.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/color_scheme.h"
@@ -180,6 +181,18 @@ struct MobileStreamPermissionForeign {
     QML_FOREIGN(velorin::MobileStreamPermission)
     QML_NAMED_ELEMENT(MobileStreamPermission)
     QML_SINGLETON
+};
+
+struct FullScreenPlayerFlagForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::FullScreenPlayerFlag)
+    QML_NAMED_ELEMENT(FullScreenPlayerFlag)
+    QML_SINGLETON
+public:
+    static velorin::FullScreenPlayerFlag* create(QQmlEngine* qml, QJSEngine* js)
+    {
+        return velorin::FullScreenPlayerFlag::create(qml, js);
+    }
 };
 
 struct ShellContextForeign {

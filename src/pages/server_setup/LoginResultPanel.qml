@@ -53,13 +53,14 @@ Rectangle {
             }
         }
         Text {
+            objectName: "resultMark"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             visible: text.length > 0
-            text: panel.controller.resultEmoji
+            text: panel.controller.resultMark
+            font.family: AppIcons.fontFamily
             font.pixelSize: 72
-            // without a colour emoji font the glyph is drawn in this colour
-            color: AppTheme.onSurface
+            color: panel.state_ === "success" ? "#43a047" : "#e53935"
         }
         DialogButton {
             objectName: "resultButton"

@@ -90,6 +90,7 @@ FocusScope {
                 label: form.texts.password
                 secret: true
                 error: form.controller.passwordError
+                onAccepted: loginButton.clicked()
             }
             Row {
                 spacing: 8

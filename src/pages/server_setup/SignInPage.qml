@@ -16,7 +16,6 @@ FocusScope {
         id: controller
         setup: Shell.serverSetup
     }
-    Component.onCompleted: Qt.callLater(controller.resetPlaybackForServerChange)
     // Focus moves with the page; a binding on `focus` would take it back from the dialogs on
     // every change of the controller.
     readonly property int shownPage: controller.page

@@ -1,5 +1,7 @@
 #include "pages/server_setup/sign_in_page_controller.h"
 
+#include "components/icons/app_icons.h"
+
 #include "app/models/server_setup_model.h"
 #include "app/router/app_router.h"
 #include "pages/navigation/page_router.h"
@@ -163,11 +165,11 @@ QString SignInPageController::resultText() const
     }
 }
 
-QString SignInPageController::resultEmoji() const
+QString SignInPageController::resultMark() const
 {
     switch (m_model->loginState()) {
-    case LoginState::success: return QStringLiteral("🎉");
-    case LoginState::fail: return QStringLiteral("😩");
+    case LoginState::success: return AppIcons::checkCircle();
+    case LoginState::fail: return AppIcons::errorOutline();
     default: return {};
     }
 }
@@ -245,6 +247,8 @@ void SignInPageController::confirmResult()
         m_model->setLoginState(LoginState::idle);
         return;
     }
+    // The new server is current from here on: the old one's queue goes.
+    resetPlaybackForServerChange();
     QPointer<ServerSetupModel> setup(this->setup());
     auto finish = [setup] {
         appEventBus().fire(ServerChangedEvent{true});

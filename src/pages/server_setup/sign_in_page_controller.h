@@ -47,7 +47,7 @@ class SignInPageController : public QObject {
     Q_PROPERTY(QString loginState READ loginState NOTIFY changed)
     Q_PROPERTY(QString resultTitle READ resultTitle NOTIFY changed)
     Q_PROPERTY(QString resultText READ resultText NOTIFY changed)
-    Q_PROPERTY(QString resultEmoji READ resultEmoji NOTIFY changed)
+    Q_PROPERTY(QString resultMark READ resultMark NOTIFY changed)
     Q_PROPERTY(QString resultButton READ resultButton NOTIFY changed)
 
     Q_PROPERTY(QStringList candidateUrls READ candidateUrls NOTIFY changed)
@@ -91,7 +91,8 @@ public:
     QString loginState() const;
     QString resultTitle() const;
     QString resultText() const;
-    QString resultEmoji() const;
+    // The icon-font glyph under the result: a check for success, an error mark for a failure.
+    QString resultMark() const;
     QString resultButton() const;
 
     QStringList candidateUrls() const { return m_model->candidateUrls; }
@@ -128,8 +129,8 @@ public:
     Q_INVOKABLE void openQrCodeServices();
     // A key-down inside the form: 0 pass on, 1 back to the kinds, 2 focus up, 3 focus down.
     Q_INVOKABLE int formKey(int key, bool textFieldFocused);
-    // When the page appears: the queue of the old server is dropped and playback paused.
-    Q_INVOKABLE void resetPlaybackForServerChange();
+    // When a signed-in server becomes current: the old server's queue is dropped and playback paused.
+    void resetPlaybackForServerChange();
 
     // The ms between the two ServerChangedEvents when a server existed before.
     static constexpr int kServerSwitchPauseMs = 200;

@@ -12,10 +12,8 @@ Item {
     property var pageInfo: ({})
     property string pageKey
 
-    // A short window keeps more rows in view: the header folds to a smaller cover.
-    readonly property bool compactHeader: height > 0 && height < 640
-    readonly property real headerHeight: compactHeader ? 80 : 152
-    readonly property real coverSize: compactHeader ? 64 : 120
+    readonly property real headerHeight: 152
+    readonly property real coverSize: 120
     readonly property real playBarHeight: 64
 
     SongListPageController {
@@ -59,10 +57,29 @@ Item {
                         color: AppTheme.surfaceVariant
                         Text {
                             anchors.centerIn: parent
+                            visible: !headerCover.hasCover
                             font.family: AppIcons.fontFamily
                             font.pixelSize: page.coverSize * 0.46
                             color: AppTheme.onSurfaceVariant
                             text: AppIcons.glyph("album")
+                        }
+                        CoverImage {
+                            id: headerCover
+                            objectName: "listHeaderCover"
+                            readonly property var request: pageController.headerCover
+                            visible: request.itemId !== undefined
+                            anchors.fill: parent
+                            size: page.coverSize
+                            radius: 8
+                            color: "transparent"
+                            fillMode: Image.PreserveAspectCrop
+                            coverType: "album"
+                            itemId: request.itemId || ""
+                            coverArtId: request.coverArtId || ""
+                            title: request.title || ""
+                            album: request.album || ""
+                            artist: request.artist || ""
+                            serverId: request.serverId || ""
                         }
                     }
                     Column {
@@ -84,7 +101,7 @@ Item {
                             text: pageController.pageSubTitle
                             textFormat: Text.PlainText
                             font.pixelSize: 14
-                            wrapMode: Text.Wrap; elide: Text.ElideRight; maximumLineCount: page.compactHeader ? 1 : 2
+                            wrapMode: Text.Wrap; elide: Text.ElideRight; maximumLineCount: 2
                             visible: text.length > 0
                             color: AppTheme.onSurfaceVariant
                         }
@@ -121,7 +138,22 @@ Item {
                             border.width: searchField.activeFocus ? 1 : 0
                             border.color: AppTheme.primary
                         }
+                        rightPadding: clearSearch.visible ? clearSearch.width + 4 : 6
                         onTextEdited: pageController.setSearchText(text)
+                        SongListIconButton {
+                            id: clearSearch
+                            objectName: "searchClearButton"
+                            visible: searchField.text.length > 0
+                            anchors { right: parent.right; rightMargin: 2; verticalCenter: parent.verticalCenter }
+                            width: 34; height: 34
+                            icon: "close"
+                            iconColor: AppTheme.onSurfaceVariant
+                            onClicked: {
+                                searchField.clear()
+                                pageController.setSearchText("")
+                                searchField.forceActiveFocus()
+                            }
+                        }
                     }
                     SongListIconButton {
                         id: filterButton
@@ -180,9 +212,27 @@ Item {
             }
 
             footer: LoadMoreIndicator {
-                visible: page.rows && (page.rows.count === 0 || page.rows.loadingMore)
+                visible: page.rows && (page.rows.count === 0 || page.rows.loadingMore || page.rows.loadFailed)
                 height: visible ? implicitHeight : 0
+                failed: page.rows ? page.rows.loadFailed : false
                 loading: (page.listController && page.listController.isLoading) || (page.rows && page.rows.loadingMore)
+                TapHandler {
+                    enabled: parent.failed
+                    onTapped: page.rows.retry()
+                }
+            }
+        }
+        // A wheel notch moves three rows, as desktop lists do; a touchpad scrolls by its pixels.
+        MouseArea {
+            objectName: "songListWheel"
+            anchors.fill: list
+            acceptedButtons: Qt.NoButton
+            onWheel: (wheel) => {
+                const step = wheel.pixelDelta.y !== 0 ? wheel.pixelDelta.y : wheel.angleDelta.y / 120 * 3 * 64
+                const top = list.originY
+                const bottom = Math.max(top, list.originY + list.contentHeight - list.height)
+                list.contentY = Math.max(top, Math.min(bottom, list.contentY - step))
+                wheel.accepted = true
             }
         }
 

@@ -8,6 +8,7 @@
 #include "base/task.h"
 #include "components/rows/song_tiles.h"
 #include "model/app_localizations.h"
+#include "pages/albums/album_navigation.h"
 #include "player/player_service.h"
 #include "player/queue/library_item_changed_event.h"
 #include "server/data/album_data.h"
@@ -123,6 +124,21 @@ void SongListPageController::build()
     emit countChanged();
     emit filterChanged();
     emit albumChanged();
+}
+
+QVariantMap SongListPageController::headerCover() const
+{
+    const SongListSource* rows = source();
+    for (int row = 0; rows && row < rows->count(); ++row) {
+        const SongListItem* item = rows->itemAt(row);
+        if (!item)
+            break;
+        const SongRow* song = std::get_if<SongRow>(item);
+        if (!song)
+            continue;   // sub-folders come first in a folder list
+        return songAlbumCoverRequest(*song);
+    }
+    return {};
 }
 
 QString SongListPageController::pageSubTitle() const

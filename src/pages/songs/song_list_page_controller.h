@@ -55,6 +55,8 @@ class SongListPageController : public QObject {
     Q_PROPERTY(QString playLabel READ playLabel NOTIFY playModeChanged)
     Q_PROPERTY(QString playModeIcon READ playModeIconName NOTIFY playModeChanged)
     Q_PROPERTY(QString countText READ countText NOTIFY countChanged)
+    // The header's cover: the album cover of the first song row (a CoverImage request); empty without one.
+    Q_PROPERTY(QVariantMap headerCover READ headerCover NOTIFY countChanged)
     Q_PROPERTY(bool canLocate READ canLocateList NOTIFY queueChanged)
     Q_PROPERTY(bool canSearch READ canSearch NOTIFY pageInfoChanged)
     Q_PROPERTY(bool canFilter READ canFilter NOTIFY pageInfoChanged)
@@ -97,6 +99,7 @@ public:
     QString playModeIconName() const;
     // " (Total N)": for folder lists the songs loaded, else the list's total.
     QString countText() const;
+    QVariantMap headerCover() const;
     QString listKey() const { return listKeyOf(m_pageInfo.type, m_pageInfo.id); }
     bool canLocateList() const;
     bool canSearch() const;

@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Velorin
 
 // Everything the main window shows around and under the pages: the background picture of the
@@ -13,6 +14,7 @@ FocusScope {
     Keys.onPressed: (event) => { event.accepted = Shell.shortcuts.handleKey(event.key, event.modifiers) }
     onWidthChanged: Shell.layout.update(width, height)
     onHeightChanged: Shell.layout.update(width, height)
+    readonly property real titleBarHeight: titleBar.height
     readonly property var hostWindow: Window.window
     onHostWindowChanged: Shell.attachWindow(hostWindow)
     Component.onCompleted: {
@@ -30,6 +32,16 @@ FocusScope {
         fillMode: Image.PreserveAspectCrop
         smooth: false
         asynchronous: true
+    }
+    // The background blur setting (a Gaussian sigma, 0 to 100); shader effects need a GPU scene graph.
+    FastBlur {
+        id: blurredPicture
+        objectName: "backgroundBlur"
+        anchors.fill: backgroundPicture
+        source: backgroundPicture
+        radius: Math.min(64, Shell.backgroundBlur * 2.5)
+        visible: backgroundPicture.visible && Shell.backgroundBlur > 0
+                 && GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
     }
     Rectangle {
         objectName: "baseColor"

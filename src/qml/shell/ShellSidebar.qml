@@ -144,7 +144,7 @@ Item {
                 required property var modelData
                 text: modelData.title
                 height: modelData.key === "" ? 9 : implicitHeight
-                enabled: modelData.key !== ""
+                enabled: modelData.key !== "" && modelData.enabled !== false
                 onTriggered: pane.sidebar.choosePlaylistMenu(modelData.key)
             }
         }

@@ -73,12 +73,24 @@ QCoro::Task<std::optional<FolderRow>> listing(ServerScope scope, QList<FilterIte
 
     std::optional<FolderRow> folder;
     if (!folderId) {
-        for (FolderRow& top : co_await foldersByParent({})) {
-            if (top.serverId == scope.serverId && top.sectionId == scope.sectionId) {
-                folder = std::move(top);
-                break;
-            }
+        QList<FolderRow> tops;
+        for (FolderRow& top : co_await foldersByParent({}))
+            if (top.serverId == scope.serverId && top.sectionId == scope.sectionId)
+                tops.append(std::move(top));
+        // Relative song paths give many top folders: the top level lists them all.
+        if (tops.size() > 1) {
+            FolderRow root;
+            root.serverId = scope.serverId;
+            root.serverType = scope.serverType;
+            root.sectionId = scope.sectionId;
+            if (keyword)
+                tops.removeIf([&](const FolderRow& top) { return !top.folderName.contains(*keyword); });
+            root.subFolders = tops;
+            root.songs = QList<SongRow>();
+            co_return root;
         }
+        if (!tops.isEmpty())
+            folder = tops.first();
     } else {
         folder = co_await folderRowById(*folderId);
     }

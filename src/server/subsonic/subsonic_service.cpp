@@ -1,6 +1,8 @@
 #include "server/subsonic/subsonic_service.h"
 #include "model/unreadable_items.h"
 
+#include "base/logging.h"
+#include "base/secret_mask.h"
 #include "base/worker_task.h"
 #include "database/row_deletes.h"
 #include "model/date_helpers.h"
@@ -136,7 +138,15 @@ QCoro::Task<MusicServerInfo> SubsonicService::getServerInfo()
     MusicServerInfo info;
     info.scanStatus = ScanStatus{};
 
-    const HttpResponse scan = co_await get(QStringLiteral("rest/getScanStatus"));
+    // A server whose scanner is not running may refuse the scan status: the count is then
+    // unknown, and the version still comes with the ping.
+    std::optional<HttpResponse> scanAnswer;
+    try {
+        scanAnswer = co_await get(QStringLiteral("rest/getScanStatus"));
+    } catch (const std::exception& e) {
+        logWarning(QStringLiteral("getScanStatus: ") + maskSecrets(QString::fromUtf8(e.what())));
+    }
+    const HttpResponse scan = scanAnswer.value_or(HttpResponse{});
     const auto envelopeType = subsonicEnvelopeType(scan);
     if (const auto payload = subsonicPayload(scan)) {
         const QString countText = payload->attribute(u"count").value_or(QStringLiteral("0"));
@@ -151,8 +161,8 @@ QCoro::Task<MusicServerInfo> SubsonicService::getServerInfo()
     }
 
     const HttpResponse pong = co_await get(QStringLiteral("rest/ping"));
-    if (isSubsonicResponse(pong) && isSubsonicResponse(scan)) {
-        const auto envelope = scan.data.value<SubsonicResponse>();
+    if (isSubsonicResponse(pong)) {
+        const auto envelope = (isSubsonicResponse(scan) ? scan : pong).data.value<SubsonicResponse>();
         info.type = envelope.type;
         info.serverVersion = envelope.serverVersion;
     }
@@ -160,6 +170,18 @@ QCoro::Task<MusicServerInfo> SubsonicService::getServerInfo()
     server().info = info;
     notifyConfigurationChanged();
     co_return info;
+}
+
+QCoro::Task<std::optional<QString>> SubsonicService::libraryChangeMark()
+{
+    // The head of the newest-albums list: one album, whatever the library's size.
+    AlbumQuery newest;
+    newest.pageSize = 1;
+    newest.sortOptions = {SortOption{Sort::recentAdd, true}};
+    const PagedResult<Album> head = co_await getAlbums(newest);
+    if (head.items.isEmpty())
+        co_return std::nullopt;
+    co_return head.items.first().id;
 }
 
 // ---- lists ----

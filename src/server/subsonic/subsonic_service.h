@@ -27,6 +27,7 @@ public:
     // pingHost without a base URL.
     QCoro::Task<bool> login() override;
     QCoro::Task<MusicServerInfo> getServerInfo() override;
+    QCoro::Task<std::optional<QString>> libraryChangeMark() override;
 
     QCoro::Task<PagedResult<Song>> getSongs(SongQuery query) override;
     QCoro::Task<PagedResult<Album>> getAlbums(AlbumQuery query) override;

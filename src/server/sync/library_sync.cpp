@@ -27,6 +27,7 @@
 #include "server/sync/song_page_writer.h"
 #include "server/sync/song_sync_position.h"
 #include "server/sync/sync_events.h"
+#include "server/sync/library_change_mark.h"
 #include "server/sync/sync_phases.h"
 #include "server/sync/task_progress.h"
 #include "settings/global_settings.h"
@@ -214,6 +215,17 @@ QCoro::Task<> walkSongPages(LibrarySyncService& service, std::shared_ptr<MusicSe
         std::rethrow_exception(error);
 }
 
+// The server's library change mark; none when it has none or the request failed.
+QCoro::Task<std::optional<QString>> currentChangeMark(MusicService& client)
+{
+    try {
+        co_return co_await client.libraryChangeMark();
+    } catch (...) {
+        logWarning(QStringLiteral("Library change mark: ") + maskSecrets(describeError(std::current_exception())));
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client, bool force)
 {
     co_await refreshServerStatus(client);
@@ -231,6 +243,18 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
     const bool countUnknown = serverCount <= 0 && localCount == 0;
     SyncPhases phases = SyncPhases::load(server.id(), section);
     const bool resuming = phases.unfinished() && !force;
+    // Where the counts cannot decide (no count, or equal ones), the server's change mark does:
+    // when it moved since the last synchronisation, the library is copied again.
+    const std::optional<QString> changeMark = co_await currentChangeMark(*client);
+    const std::optional<QString> storedMark = storedLibraryChangeMark(server.id(), section);
+    // The first mark seen is taken as the mirror's state: later starts compare with it.
+    if (changeMark && !storedMark)
+        storeLibraryChangeMark(server.id(), section, *changeMark);
+    if (!force && !resuming && !countUnknown && (serverCount <= 0 || serverCount == localCount)
+        && libraryChangeMarkMoved(storedMark, changeMark)) {
+        logInfo(QStringLiteral("The library changed on the server: synchronising it again"));
+        force = true;
+    }
     if (!force && !resuming && !countUnknown && localCount >= serverCount) {
         logInfo(QStringLiteral("服务端歌曲数量少于本地歌曲数量，无需同步"));
     } else if (GlobalSettings::instance().dataFetch.incrementalSync || force || localCount == 0 || resuming) {
@@ -279,6 +303,8 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
         co_await useListPageCache();
         if (error)
             std::rethrow_exception(error);
+        if (changeMark && !service.cancelled)
+            storeLibraryChangeMark(server.id(), section, *changeMark);
     } else {
         logWarning(QStringLiteral("增量同步未开启，无需同步数据"));
     }

@@ -1,4 +1,4 @@
-#include "pages/now_playing/full_screen_player_flag.h"
+#include "app/shell/full_screen_player_flag.h"
 
 #include <QQmlEngine>
 

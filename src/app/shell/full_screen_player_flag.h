@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
 class QQmlEngine;
@@ -11,8 +10,6 @@ namespace velorin {
 // The app-wide flag that shows the full-screen player; false at start.
 class FullScreenPlayerFlag : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
     Q_PROPERTY(bool open READ isOpen WRITE setOpen NOTIFY openChanged)
 public:
     static FullScreenPlayerFlag& instance();

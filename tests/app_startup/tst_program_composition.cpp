@@ -1,0 +1,175 @@
+// The hooks the program itself fills. A hook a test injects proves nothing about the running
+// window: every hook of the program's own composition must be set.
+
+#include "app/shell/full_screen_player_flag.h"
+#include "app/shell/shell_context.h"
+#include "app/startup/program_start.h"
+#include "app/startup/server_session_watcher.h"
+#include "pages/albums/albums_page_controller.h"
+#include "pages/home/home_page_controller.h"
+#include "pages/lists/play_list.h"
+#include "pages/program/program_composition.h"
+#include "pages/songs/song_list_page_controller.h"
+
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QtTest>
+
+using namespace velorin;
+
+namespace {
+
+using AnyHook = std::function<void()>;
+
+// A new hook makes these fail to compile until it is listed below.
+static_assert(sizeof(SessionHooks) == 11 * sizeof(AnyHook));
+static_assert(sizeof(ShellShortcuts::Hooks) == 5 * sizeof(AnyHook));
+static_assert(sizeof(SidebarController::Hooks) == 7 * sizeof(AnyHook));
+static_assert(sizeof(PlayListHooks) == 9 * sizeof(AnyHook));
+static_assert(sizeof(HomePageEnvironment) == 5 * sizeof(AnyHook));
+// 13 hooks and the first-load delay
+static_assert(sizeof(SongListPageEnvironment) == 13 * sizeof(AnyHook) + alignof(AnyHook));
+
+// Hooks whose feature is not built yet; each one set later makes its row pass unexpectedly,
+// which fails until it leaves this list.
+const QStringList kAwaitingTheirFeature{
+    QStringLiteral("session.startAutoDownload"),    // downloads
+    QStringLiteral("session.refreshDownloadQueue"), // downloads
+    QStringLiteral("session.refreshLatestVersion"), // the update check
+    QStringLiteral("sidebar.showUpdateDialog"),     // the update dialog
+    QStringLiteral("models.fetchQuote"),            // the quote service
+};
+
+} // namespace
+
+class TestProgramComposition : public QObject {
+    Q_OBJECT
+
+private:
+    QList<QPair<QString, bool>> m_hooks;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+
+    void add(const char* name, bool filled) { m_hooks.append({QString::fromLatin1(name), filled}); }
+
+private slots:
+    void initTestCase()
+    {
+        composeProgram();
+        m_engine = std::make_unique<QQmlEngine>();
+        m_window = std::make_unique<QQuickWindow>();
+
+        const SessionHooks session = programSessionHooks(*m_engine, *m_window);
+        add("session.reloadPlaylists", bool(session.reloadPlaylists));
+        add("session.startAutoDownload", bool(session.startAutoDownload));
+        add("session.startLibrarySync", bool(session.startLibrarySync));
+        add("session.refreshDownloadQueue", bool(session.refreshDownloadQueue));
+        add("session.refreshLatestVersion", bool(session.refreshLatestVersion));
+        add("session.checkServerConnection", bool(session.checkServerConnection));
+        add("session.clearHomeModels", bool(session.clearHomeModels));
+        add("session.navigateHome", bool(session.navigateHome));
+        add("session.autoPlayCountdown", bool(session.autoPlayCountdown));
+        add("session.afterNextFrame", bool(session.afterNextFrame));
+        add("session.initPlayers", bool(session.initPlayers));
+
+        ShellContext& shell = ShellContext::instance();
+        const ShellShortcuts::Hooks& keys = shell.shortcuts().hooks();
+        add("shortcuts.playerSettings", bool(keys.playerSettings));
+        add("shortcuts.savePlayerSettings", bool(keys.savePlayerSettings));
+        add("shortcuts.toggleFavorite", bool(keys.toggleFavorite));
+        add("shortcuts.openFullScreenPlayer", bool(keys.openFullScreenPlayer));
+        add("shortcuts.tvMode", bool(keys.tvMode));
+
+        // currentServer, playerSettings and now fall back to the program's own when empty.
+        const SidebarController::Hooks& sidebar = shell.sidebar().hooks();
+        add("sidebar.reconnect", bool(sidebar.reconnect));
+        add("sidebar.createPlaylist", bool(sidebar.createPlaylist));
+        add("sidebar.syncPlaylists", bool(sidebar.syncPlaylists));
+        add("sidebar.showUpdateDialog", bool(sidebar.showUpdateDialog));
+        add("models.home", shell.models().home() != nullptr);
+
+        const AppModels::Sources models = AppModels::programSources();
+        add("models.player", models.player != nullptr);
+        add("models.bus", models.bus != nullptr);
+        add("models.hasServers", bool(models.hasServers));
+        add("models.quoteCategories", bool(models.quoteCategories));
+        add("models.fetchQuote", bool(models.fetchQuote));
+        add("models.loadSuggestions", bool(models.loadSuggestions));
+        add("models.reloadPlaylists", bool(models.reloadPlaylists));
+        add("models.makeHome", bool(models.makeHome));
+
+        const SongListPageEnvironment songs = SongListPageEnvironment::programDefaults();
+        add("songs.playModes", bool(songs.playModes));
+        add("songs.savePlayModes", bool(songs.savePlayModes));
+        add("songs.server", bool(songs.server));
+        add("songs.queueId", bool(songs.queueId));
+        add("songs.currentSongKey", bool(songs.currentSongKey));
+        add("songs.play", bool(songs.play));
+        add("songs.fetcher", bool(songs.fetcher));
+        add("songs.sortTypes", bool(songs.sortTypes));
+        add("songs.saveSortTypes", bool(songs.saveSortTypes));
+        add("songs.currentYear", bool(songs.currentYear));
+        add("songs.tileContext", bool(songs.tileContext));
+        add("songs.albumDetail", bool(songs.albumDetail));
+        add("songs.rateAlbum", bool(songs.rateAlbum));
+
+        const PlayListHooks play = PlayListHooks::programDefaults();
+        add("play.excludeLongAudio", bool(play.excludeLongAudio));
+        add("play.longAudioMinutes", bool(play.longAudioMinutes));
+        add("play.trimAudioCache", bool(play.trimAudioCache));
+        // needsMobilePrompt: empty is the program's rule, which reads the list's kind
+        add("play.askMobilePlayback", bool(play.askMobilePlayback));
+        add("play.loadingOverlay", bool(play.loadingOverlay));
+        add("play.storeLocalSongs", bool(play.storeLocalSongs));
+        add("play.startQueue", bool(play.startQueue));
+        add("play.shuffle", bool(play.shuffle));
+
+        const HomePageEnvironment home = HomePageEnvironment::programDefaults();
+        add("home.model", bool(home.model));
+        add("home.albumMode", bool(home.albumMode));
+        add("home.push", bool(home.push));
+        add("home.pushNamed", bool(home.pushNamed));
+        add("home.play", bool(home.play));
+
+        const AlbumsPageEnvironment albums = AlbumsPageEnvironment::programDefaults();
+        add("albums.loader.currentServer", bool(albums.loader.currentServer));
+        add("albums.loader.albums", bool(albums.loader.albums));
+        add("albums.loader.serverAlbums", bool(albums.loader.serverAlbums));
+        add("albums.loader.albumSort", bool(albums.loader.albumSort));
+        add("albums.loader.saveAlbumSort", bool(albums.loader.saveAlbumSort));
+        add("albums.loader.bus", albums.loader.bus != nullptr);
+        add("albums.menuContext", bool(albums.menuContext));
+        add("albums.push", bool(albums.push));
+        add("albums.currentYear", bool(albums.currentYear));
+        add("albums.popupLayer", bool(albums.popupLayer));
+    }
+
+    // Alt+Space as the program's shell handles it opens the now-playing view.
+    void altSpaceOpensTheNowPlayingView()
+    {
+        FullScreenPlayerFlag::instance().setOpen(false);
+        QVERIFY(ShellContext::instance().shortcuts().handleKey(Qt::Key_Space, Qt::AltModifier));
+        QVERIFY(FullScreenPlayerFlag::instance().isOpen());
+        FullScreenPlayerFlag::instance().setOpen(false);
+    }
+
+    void everyHookIsFilled_data()
+    {
+        QTest::addColumn<QString>("hook");
+        QTest::addColumn<bool>("filled");
+        for (const auto& [name, filled] : m_hooks)
+            QTest::newRow(qPrintable(name)) << name << filled;
+    }
+
+    void everyHookIsFilled()
+    {
+        QFETCH(QString, hook);
+        QFETCH(bool, filled);
+        if (kAwaitingTheirFeature.contains(hook))
+            QEXPECT_FAIL("", "its feature is not built yet", Continue);
+        QVERIFY2(filled, qPrintable(hook + QStringLiteral(" is empty in the program")));
+    }
+};
+
+QTEST_MAIN(TestProgramComposition)
+#include "tst_program_composition.moc"
