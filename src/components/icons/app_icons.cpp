@@ -38,6 +38,8 @@ constexpr IconEntry iconTable[] = {
     {"computer", 0xe30a},
     {"file_download", 0xe2c4},
     {"queue_music", 0xe03d},
+    {"cast", 0xe307},
+    {"speaker", 0xe32d},
     {"more_vert", 0xe5d4},
     // song lists
     {"play_circle_filled", 0xe038},

@@ -15,6 +15,7 @@ Item {
     // A control put in place of the content (multi-select mode of a song list).
     property Component secondControlBar: null
     property PlayerBarState player: PlayerBarState {}
+    property OutputDeviceMenuState outputs: OutputDeviceMenuState {}
     property bool hover: false
     // What lies behind the bar in the window (the background picture); blurred under its tint.
     property Item backdrop: null
@@ -273,7 +274,7 @@ Item {
         Column {
             id: statusBox
             objectName: "statusBox"
-            anchors.right: modeButton.left
+            anchors.right: outputButton.visible ? outputButton.left : modeButton.left
             anchors.rightMargin: 4
             anchors.verticalCenter: parent.verticalCenter
             width: Math.max(100, timeText.implicitWidth)
@@ -300,6 +301,24 @@ Item {
             }
         }
 
+        // Shown once a renderer is known on the LAN: the list of outputs.
+        PlayerIconButton {
+            id: outputButton
+            objectName: "outputDeviceButton"
+            visible: bar.outputs.hasRenderers
+            anchors.right: modeButton.left
+            anchors.verticalCenter: parent.verticalCenter
+            size: 20
+            color: bar.iconColor
+            glyph: AppIcons.glyph("cast")
+            onClicked: outputMenu.open()
+            OutputDeviceMenu {
+                id: outputMenu
+                menuState: bar.outputs
+                x: parent.width - width
+                y: -height - 8
+            }
+        }
         PlayerIconButton {
             id: modeButton
             objectName: "playModeButton"

@@ -1,0 +1,40 @@
+#include "app/media_session/create_media_session.h"
+
+#include "app/media_session/media_session_bridge.h"
+#include "app/media_session/mpris_service.h"
+#include "player/player_service.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+namespace velorin {
+
+namespace {
+
+void raiseMainWindow()
+{
+    const auto windows = QGuiApplication::topLevelWindows();
+    for (QWindow* window : windows) {
+        if (window->objectName() == QLatin1String("mainWindow")) {
+            window->show();
+            window->raise();
+            window->requestActivate();
+            return;
+        }
+    }
+}
+
+} // namespace
+
+QCoro::Task<MediaSessionBridge*> createMediaSession(PlayerService& player, QDBusConnection bus)
+{
+    auto* bridge = new MediaSessionBridge(player, {}, &player);
+    auto* service = new MprisService(*bridge, std::move(bus), raiseMainWindow, bridge);
+    service->registerOnBus();
+    bridge->refreshPlaybackState();
+    if (const auto item = player.queueController() ? player.queueController()->currentItem() : std::nullopt)
+        bridge->publishItem(*item);
+    co_return bridge;
+}
+
+} // namespace velorin

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QDBusConnection>
+
+namespace velorin {
+
+class MediaSessionBridge;
+class PlayerService;
+
+// Builds the one bridge (owned by the player service) and publishes it to the desktop's media
+// controls on the session bus. A missing bus or a name held by another instance leaves the
+// bridge working without the desktop; both are logged.
+QCoro::Task<MediaSessionBridge*> createMediaSession(PlayerService& player,
+                                                    QDBusConnection bus = QDBusConnection::sessionBus());
+
+} // namespace velorin

@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Controls
+import Velorin
+
+// The outputs the player knows: this computer, then the renderers found on the LAN.
+Popup {
+    id: menu
+    objectName: "outputDeviceMenu"
+    property OutputDeviceMenuState menuState
+    padding: 8
+    width: 260
+    background: Rectangle {
+        radius: 8
+        color: AppTheme.surface
+        border.color: Qt.rgba(0.5, 0.5, 0.5, 0.25)
+    }
+    contentItem: Column {
+        spacing: 2
+        Text {
+            objectName: "outputDeviceTitle"
+            width: parent.width
+            leftPadding: 8
+            bottomPadding: 4
+            text: menu.menuState ? menu.menuState.title : ""
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            font.bold: true
+            color: AppTheme.onSurface
+        }
+        Repeater {
+            model: menu.menuState ? menu.menuState.devices : []
+            delegate: Item {
+                objectName: "outputDevice_" + index
+                width: menu.availableWidth
+                height: 40
+                Text {
+                    id: kindIcon
+                    anchors.left: parent.left
+                    anchors.leftMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: AppIcons.glyph(modelData.kind === "dlna" ? "cast" : "computer")
+                    font.family: AppIcons.fontFamily
+                    font.pixelSize: 20
+                    color: AppTheme.onSurface
+                }
+                Column {
+                    anchors.left: kindIcon.right
+                    anchors.leftMargin: 10
+                    anchors.right: check.left
+                    anchors.rightMargin: 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text {
+                        width: parent.width
+                        text: modelData.name
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 13
+                        color: AppTheme.onSurface
+                    }
+                    Text {
+                        width: parent.width
+                        visible: modelData.stateText !== ""
+                        text: modelData.stateText
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 11
+                        color: Qt.rgba(0.5, 0.5, 0.5, 1)
+                    }
+                }
+                Text {
+                    id: check
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: modelData.current
+                    text: AppIcons.glyph("check")
+                    font.family: AppIcons.fontFamily
+                    font.pixelSize: 18
+                    color: AppTheme.primary
+                }
+            }
+        }
+    }
+}
