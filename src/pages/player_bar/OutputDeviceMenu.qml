@@ -6,7 +6,9 @@ import Velorin
 Popup {
     id: menu
     objectName: "outputDeviceMenu"
-    property OutputDeviceMenuState menuState
+    // Entries of OutputDeviceMenuState.devices, and its title.
+    property var devices: []
+    property string title
     padding: 8
     width: 260
     background: Rectangle {
@@ -21,14 +23,14 @@ Popup {
             width: parent.width
             leftPadding: 8
             bottomPadding: 4
-            text: menu.menuState ? menu.menuState.title : ""
+            text: menu.title
             textFormat: Text.PlainText
             font.pixelSize: 13
             font.bold: true
             color: AppTheme.onSurface
         }
         Repeater {
-            model: menu.menuState ? menu.menuState.devices : []
+            model: menu.devices
             delegate: Item {
                 objectName: "outputDevice_" + index
                 width: menu.availableWidth

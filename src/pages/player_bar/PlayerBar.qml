@@ -314,7 +314,8 @@ Item {
             onClicked: outputMenu.open()
             OutputDeviceMenu {
                 id: outputMenu
-                menuState: bar.outputs
+                devices: bar.outputs.devices
+                title: bar.outputs.title
                 x: parent.width - width
                 y: -height - 8
             }

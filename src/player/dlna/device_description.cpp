@@ -51,7 +51,7 @@ std::optional<DlnaRenderer> parseDeviceDescription(const QByteArray& xml, const 
                 return std::nullopt;
             const QStringView name = reader.name();
             if (name == u"device") {
-                devices.append({});
+                devices.append(Device{});
                 open.append(int(devices.size()) - 1);
             } else if (name == u"service" && !open.isEmpty()) {
                 service = Service{};

@@ -30,8 +30,8 @@ namespace {
 MpvEngine::Options silentEngineOptions(MpvEngine::Options options)
 {
     options.title = QStringLiteral("Velorin(DLNA)");
-    options.extra.append({"loop-file", "yes"});
-    options.extra.append({"loop-playlist", "no"});
+    options.extra.append(qMakePair(QByteArray("loop-file"), QByteArray("yes")));
+    options.extra.append(qMakePair(QByteArray("loop-playlist"), QByteArray("no")));
     return options;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "player/dlna/dlna_client.h"
+#include "player/dlna/soap_action.h"
 #include "player/dlna/ssdp_discovery.h"
 
 #include <memory>
