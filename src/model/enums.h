@@ -63,7 +63,7 @@ VELORIN_ENUM(DataSourceType, server, custom, none)
 
 VELORIN_ENUM(LeaveFocusScopeOption, keepFocus, leaveFocus)
 
-VELORIN_ENUM(ConnectingState, disconnected, connected)
+VELORIN_ENUM(ConnectingState, disconnected)
 
 VELORIN_ENUM(PlayerEventType, audioInfo, duration, lyricLine, playableDevices, playing, position, queue, trackCompleted)
 

@@ -103,8 +103,7 @@ private slots:
         QCOMPARE(list[0].id, QStringLiteral("local"));
         QCOMPARE(list[1].type, PlayerType::dlna);
         QCOMPARE(list[1].name, QStringLiteral("Living room"));
-        f.client.connectRenderer(QStringLiteral("uuid:r2"));
-        QCOMPARE(f.service.mergedPlayableDevices()[2].state, ConnectingState::connected);
+        QCOMPARE(f.service.mergedPlayableDevices()[2].id, QStringLiteral("uuid:r2"));
         // The renderer is listed, never made the active back-end.
         QCOMPARE(f.service.currentPlayerType(), PlayerType::local);
         f.client.setFound({});

@@ -11,13 +11,13 @@ namespace velorin {
 using std::chrono::milliseconds;
 using namespace std::chrono_literals;
 
-QList<OutputDevice> matchOutputDevices(const QList<DlnaRenderer>& renderers, const std::optional<DlnaRenderer>& connected)
+QList<OutputDevice> matchOutputDevices(const QList<DlnaRenderer>& renderers)
 {
     QList<OutputDevice> out;
     for (const DlnaRenderer& r : renderers) {
         OutputDevice d;
         d.type = PlayerType::dlna;
-        d.state = connected && connected->udn == r.udn ? ConnectingState::connected : ConnectingState::disconnected;
+        d.state = ConnectingState::disconnected;   // playback never moves to a renderer
         d.id = r.udn;
         d.name = r.name;
         out << d;
@@ -57,7 +57,7 @@ DlnaPlayer::DlnaPlayer(QueueControl& controller, const PlaybackSettings& setting
     connect(&controller, &QueueControl::currentItemChanged, this, &DlnaPlayer::onItemChanged);
     connect(&client, &DlnaClient::renderersChanged, this, [this](const QList<DlnaRenderer>& renderers) {
         m_renderers = renderers;
-        post(PlayerEvent::ofPlayableDevices(matchOutputDevices(renderers, m_client.connectedRenderer())));
+        post(PlayerEvent::ofPlayableDevices(matchOutputDevices(renderers)));
     });
     connect(&client, &DlnaClient::connectionChanged, this, [this](bool) {
         post(PlayerEvent::ofPlayableDevices(playableDevices()));
@@ -82,7 +82,7 @@ DlnaPlayer::~DlnaPlayer() = default;
 
 QList<OutputDevice> DlnaPlayer::playableDevices() const
 {
-    return matchOutputDevices(m_renderers, m_client.connectedRenderer());
+    return matchOutputDevices(m_renderers);
 }
 
 QCoro::Task<> DlnaPlayer::updateProgressPolling()

@@ -72,7 +72,7 @@ private:
     std::unique_ptr<RepeatingTimer> m_countTimer;
 };
 
-// The renderers as output devices; the connected one is marked connected.
-QList<OutputDevice> matchOutputDevices(const QList<DlnaRenderer>& renderers, const std::optional<DlnaRenderer>& connected);
+// The renderers as output devices, keyed by their UDN.
+QList<OutputDevice> matchOutputDevices(const QList<DlnaRenderer>& renderers);
 
 } // namespace velorin
