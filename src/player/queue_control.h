@@ -21,7 +21,6 @@ public:
     virtual const PlayQueue* queue() const = 0;
     // Moves to the next song for the play mode; answers whether there was one.
     virtual QCoro::Task<bool> skipToNext() = 0;
-    virtual QCoro::Task<> skipToPrevious() { co_return; }
 
     std::optional<QueueItem> currentItem() const
     {

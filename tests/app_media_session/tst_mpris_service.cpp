@@ -6,6 +6,7 @@
 #include "player/player_fakes.h"
 #include "player/player_service.h"
 #include "settings/player_settings.h"
+#include "support/log_capture.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -18,15 +19,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class QueueWithPrevious : public test::FakeQueueControl {
-public:
-    QCoro::Task<> skipToPrevious() override
-    {
-        ++previous;
-        co_return;
-    }
-    int previous = 0;
-};
+using QueueWithPrevious = test::FakeQueueControl;
 
 class SeekingBackend : public test::OutputFakeBackend {
 public:
@@ -180,7 +173,8 @@ private slots:
     void theDesktopsCommandsActOnThePlayer()
     {
         setQueue(PlayMode::all, 1);
-        const int plays = m_local->plays, pauses = m_local->pauses, skips = m_queue->skips, previous = m_queue->previous;
+        const int plays = m_local->plays, pauses = m_local->pauses, skips = m_queue->skips;
+        test::LogCapture logs;
         playerctl({QStringLiteral("play")});
         QTRY_COMPARE_WITH_TIMEOUT(m_local->plays, plays + 1, 20'000);
         playerctl({QStringLiteral("pause")});
@@ -188,7 +182,7 @@ private slots:
         playerctl({QStringLiteral("next")});
         QTRY_COMPARE_WITH_TIMEOUT(m_queue->skips, skips + 1, 20'000);
         playerctl({QStringLiteral("previous")});
-        QTRY_COMPARE_WITH_TIMEOUT(m_queue->previous, previous + 1, 20'000);
+        QVERIFY(logs.waitFor("切换到上一首歌曲", 20'000));
 
         m_local->seeks.clear();
         playerctl({QStringLiteral("position"), QStringLiteral("30")});

@@ -112,8 +112,8 @@ QCoro::Task<> MediaSessionBridge::skipToNext()
 QCoro::Task<> MediaSessionBridge::skipToPrevious()
 {
     logInfo("切换到上一首歌曲");
-    if (m_player.ready() && m_player.queueController())
-        co_await m_player.queueController()->skipToPrevious();
+    if (auto* controller = qobject_cast<PlayQueueController*>(m_player.ready() ? m_player.queueController() : nullptr))
+        co_await controller->skipToPrevious();
 }
 
 QCoro::Task<> MediaSessionBridge::seek(milliseconds position)

@@ -54,7 +54,7 @@ public:
     // Loads, decorates and announces the current song; an override item replaces it as it is.
     QCoro::Task<> playCurrent(std::optional<QueueItem> overrideItem = std::nullopt);
     QCoro::Task<bool> skipToNext() override;
-    QCoro::Task<> skipToPrevious() override;
+    QCoro::Task<> skipToPrevious();
     QCoro::Task<> skipToPreviousAndResume();
     QCoro::Task<> playAt(int index);
     QCoro::Task<> playSongById(QString id);
