@@ -135,7 +135,8 @@ private slots:
         const QByteArray envelope = soapEnvelope(kAvTransport, QStringLiteral("SetAVTransportURI"),
                                                  {{QStringLiteral("CurrentURI"), QStringLiteral("http://h/a?x=1&y=<2>")}});
         QVERIFY(envelope.contains("<CurrentURI>http://h/a?x=1&amp;y=&lt;2&gt;</CurrentURI>"));
-        QCOMPARE(soapReplyValue("<s:Envelope><s:Body><u:R><RelTime>0:01:02</RelTime></u:R></s:Body></s:Envelope>",
+        QCOMPARE(soapReplyValue("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+                                "<u:R xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\"><RelTime>0:01:02</RelTime></u:R></s:Body></s:Envelope>",
                                 QStringLiteral("RelTime")),
                  std::optional<QString>("0:01:02"));
         QCOMPARE(parseUpnpTime(QStringLiteral("1:02:03.500")), std::optional<qint64>(3'723'500));
@@ -234,7 +235,7 @@ private slots:
                 return QByteArray("no connection");
             socket.write("GET " + path.toLatin1() + " HTTP/1.1\r\nHost: x\r\n\r\n");
             QByteArray got;
-            QTest::qWaitFor([&] {
+            (void)QTest::qWaitFor([&] {
                 got += socket.readAll();
                 return socket.state() == QAbstractSocket::UnconnectedState;
             }, 20'000);

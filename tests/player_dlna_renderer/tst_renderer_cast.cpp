@@ -115,7 +115,8 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_renderer.setProcessChannelMode(QProcess::MergedChannels);
         m_renderer.start(QStringLiteral("ip"),
-                         {"netns", "exec", rendererNs(), "gmediarender", "-f", "Velorin Test Renderer", "-u", kUuid,
+                         {"netns", "exec", rendererNs(), "gmediarender", "-f", "Velorin Test Renderer", "-u", kUuid.mid(5),   // gmediarender adds "uuid:"
+                         
                           "-I", rendererIf(), "-p", "49494", "--gstout-audiopipe", "fakesink sync=true",
                           "--logfile", m_dir.filePath(QStringLiteral("renderer.log"))});
         QVERIFY(m_renderer.waitForStarted(10'000));

@@ -249,7 +249,7 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("middle") << 1 << false << false << 3 << QStringList{"b", "c", "d"};
         QTest::newRow("end, no loop") << 3 << false << false << 3 << QStringList{"d"};
-        QTest::newRow("end, loop") << 3 << true << false << 3 << QStringList{"d", "b", "c"};
+        QTest::newRow("end, loop") << 3 << true << false << 3 << QStringList{"d", "a", "b"};
         QTest::newRow("offline skips uncached") << 0 << false << true << 3 << QStringList{"a", "c"};
     }
 
