@@ -87,7 +87,7 @@ struct Namespaces {
 QByteArray makeSong(const QString& folder)
 {
     const QString path = folder + QStringLiteral("/song.mp3");
-    if (run({"sox", "-n", "-r", "44100", "-c", "2", path, "synth", "40", "sine", "440"}) != 0)
+    if (run({"sox", "-n", "-r", "44100", "-c", "2", path, "synth", "180", "sine", "440"}) != 0)
         return {};
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
