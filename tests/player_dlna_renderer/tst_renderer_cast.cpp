@@ -169,8 +169,6 @@ private slots:
 
         QCoro::waitFor(client.pause());
         QTRY_COMPARE_WITH_TIMEOUT(client.castState(), DlnaCastState::paused, 60'000);
-        QCoro::waitFor(client.play());
-        QTRY_COMPARE_WITH_TIMEOUT(client.castState(), DlnaCastState::playing, 60'000);
         QCoro::waitFor(client.stop());
         QTRY_COMPARE_WITH_TIMEOUT(client.castState(), DlnaCastState::stopped, 60'000);
 

@@ -153,7 +153,7 @@ void CastGateway::serve(QTcpSocket* socket)
     connect(reply, &QNetworkReply::metaDataChanged, socket, sendHead);
     connect(reply, &QNetworkReply::readyRead, socket, [reply, client, sendHead] {
         sendHead();
-        if (client)
+        if (client && reply->isOpen())
             client->write(reply->readAll());
     });
     connect(reply, &QNetworkReply::finished, this, [reply, client, sendHead] {
@@ -165,7 +165,8 @@ void CastGateway::serve(QTcpSocket* socket)
             return;
         }
         sendHead();
-        client->write(reply->readAll());
+        if (reply->isOpen())
+            client->write(reply->readAll());
         client->disconnectFromHost();
     });
 }
