@@ -302,12 +302,16 @@ QCoro::Task<> DownloadManager::runOne(DownloadTask task)
         if (self)
             postProgress(task, false);
     };
+    QPointer<HttpCancelToken> token = m_cancelToken;
     const bool ok = co_await fetchDownload(std::move(fetch));
     if (!self)
         co_return;
     if (!ok) {
         task.status = DownloadStatus::failed;
         task.downloadUrl = storedUrlOf(QUrl(task.downloadUrl));
+        // Stopped by a pause, a delete or a clear: the row keeps what that action wrote.
+        if (!token || token->isCancelled())
+            co_return;
         postProgress(task, true);
         co_await updateDownloadTask(task);
         co_return;

@@ -73,7 +73,7 @@ QString uniqueDownloadPath(const QString& folder, const QString& title, const QS
         const QString path = pathInFolder(folder, base + number + u'.' + cleanSuffix);
         if (path.isEmpty())
             return {};
-        if (!QFileInfo::exists(path) && !QFileInfo::exists(partialDownloadPath(path)))
+        if (!QFileInfo::exists(path))
             return path;
     }
     return {};
