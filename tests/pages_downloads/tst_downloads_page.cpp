@@ -7,9 +7,13 @@
 #include "model/app_localizations.h"
 #include "model/background_task_event.h"
 #include "pages/downloads/download_manage_controller.h"
+#include "pages/downloads/download_settings_controller.h"
+#include "settings/global_settings.h"
+#include "database/song_store.h"
 #include "pages/downloads/download_task_texts.h"
 #include "pages_server_setup/page_shots.h"
 #include "player/downloads/download_manager.h"
+#include "player/downloads/download_names.h"
 #include "support/database_fixture.h"
 #include "support/page_under_test.h"
 #include "support/qml_test_view.h"
@@ -188,6 +192,54 @@ private slots:
         appEventBus().fire(snapshot);
         QVERIFY(waitUntil([&] { return p.text("downloadStatus_1") == QLatin1String("Downloading 25.00%"); }));
         QCOMPARE(p.text("downloadStatus_0"), QStringLiteral("Pending"));
+    }
+
+    // The settings panel: a quality chip and a folder stored at once; "Start Download" closes the
+    // panel, queues the songs and says how many.
+    void theSettingsPanel()
+    {
+        GlobalSettings::instance().reset();
+        Page p({});
+        QList<SongRow> songs{SongRow::fromServer(fixtureSong(QStringLiteral("1"))), SongRow::fromServer(fixtureSong(QStringLiteral("2")))};
+        runTask(saveSongs(songs));
+        QStringList calls;
+        QString picked;
+        DownloadSettingsEnvironment env;
+        env.manager = [&] { return &p.manager; };
+        env.pickFolder = [&](const QString& title, const QString&) { calls << title; return picked; };
+        env.saveSettings = [&] { calls << QStringLiteral("saved"); };
+        env.close = [&] { calls << QStringLiteral("closed"); };
+        env.showLoading = [&](const QString&) { calls << QStringLiteral("loading"); };
+        env.hideLoading = [&] { calls << QStringLiteral("loaded"); };
+        env.showSuccess = [&](const QString& text) { calls << text; };
+        env.showError = [&](const QString& text) { calls << text; };
+        DownloadSettingsController panel(songs, env);
+        QmlTestView view({1000, 600});
+        QVERIFY(loadPageOver(view, QStringLiteral("DownloadSettingsPanel"), &panel));
+        QCOMPARE(view.get(QStringLiteral("downloadFolderText"))->property("text").toString(), defaultDownloadFolder());
+        QCOMPARE(view.get(QStringLiteral("downloadQuality_0"))->property("text").toString(), QStringLiteral("Lossless (No transcoding)"));
+        view.click(view.get(QStringLiteral("downloadQuality_1")));
+        QCOMPARE(GlobalSettings::instance().transform.lastDownloadAudioQuality, AudioQuality::high);
+        QCOMPARE(calls, QStringList{"saved"});
+        calls.clear();
+        view.click(view.get(QStringLiteral("downloadChangeFolder")));
+        QCOMPARE(calls, (QStringList{"Select download location", "No download location selected"}));
+        calls.clear();
+        picked = QDir(p.db.folder.root()).filePath(QStringLiteral("mine"));
+        view.click(view.get(QStringLiteral("downloadChangeFolder")));
+        QCOMPARE(GlobalSettings::instance().transform.lastDownloadPath, picked);
+        QTRY_COMPARE(view.get(QStringLiteral("downloadFolderText"))->property("text").toString(), picked);
+        calls.clear();
+        view.click(view.get(QStringLiteral("downloadStart")));
+        QVERIFY(waitUntil([&] { return calls.size() == 4; }));
+        QCOMPARE(calls, (QStringList{"closed", "loading", "loaded", "Added 2 songs to download queue"}));
+        QCOMPARE(runTask(allDownloadTasks()).size(), 2);
+        QCOMPARE(runTask(allDownloadTasks()).first().quality, AudioQuality::high);
+        setAppLocale(QLocale(QStringLiteral("zh")));
+        calls.clear();
+        QCOMPARE(runTask(panel.addSongsToDownloadQueue()), 2);
+        QCOMPARE(calls.last(), QStringLiteral("共添加 2 首歌曲到下载队列"));
+        GlobalSettings::instance().reset();
     }
 
     void renderPages_data() { PageShots::addRows(); }

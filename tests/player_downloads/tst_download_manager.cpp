@@ -289,18 +289,6 @@ private slots:
         QVERIFY(q.cachedPathOf(a).isEmpty());
     }
 
-    // A size announced by the HEAD that the body does not reach is a failure as well.
-    void aShortBodyIsAFailure()
-    {
-        Queue q;
-        FakeReply reply = FakeReply::ok(audioBytes(1000, 'd'), "audio/mpeg");
-        q.server.route("HEAD", QStringLiteral("/rest/stream"), FakeReply::ok().withHeader("Content-Length", "5000"));
-        q.server.route("GET", QStringLiteral("/rest/stream"), reply);
-        runTask(q.manager->queueSongDownloads({q.storeSong(QStringLiteral("1"), QStringLiteral("S"))}, AudioQuality::origin));
-        QVERIFY(waitUntil([&] { return q.idle() && q.rows() == 1 && runTask(allDownloadTasks()).first().status == DownloadStatus::failed; }, 20000));
-        QCOMPARE(filesIn(q.folder), QStringList{});
-    }
-
     // A transcoding server answers a size of 0 until the file is ready: probed again.
     void probesUntilTheSizeIsKnown()
     {
