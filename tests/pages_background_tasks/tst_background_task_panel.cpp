@@ -16,7 +16,7 @@ using namespace velorin::test;
 
 namespace {
 
-BackgroundTaskEvent event(BackgroundTaskType type, QString text = {}, bool panel = true)
+BackgroundTaskEvent taskEvent(BackgroundTaskType type, QString text = {}, bool panel = true)
 {
     BackgroundTaskEvent e;
     e.type = type;
@@ -28,7 +28,7 @@ BackgroundTaskEvent event(BackgroundTaskType type, QString text = {}, bool panel
 
 BackgroundTaskEvent downloads(bool active, int count)
 {
-    BackgroundTaskEvent e = event(BackgroundTaskType::downloadAudio);
+    BackgroundTaskEvent e = taskEvent(BackgroundTaskType::downloadAudio);
     e.active = active;
     e.count = count;
     e.route = QStringLiteral("/downloads");
@@ -75,14 +75,14 @@ private slots:
         QCOMPARE(subtitles(onlyDownloads), QStringList{"Not started downloading"});
         QCOMPARE(subtitles({downloads(true, 3)}), QStringList{"Downloading 3 songs"});
         // a sync with its whole and its step: the step only, with its count
-        const QList<BackgroundTaskEvent> sync{event(T::loadingAlbum, "Syncing album data (40)"), event(T::loadingData)};
+        const QList<BackgroundTaskEvent> sync{taskEvent(T::loadingAlbum, "Syncing album data (40)"), taskEvent(T::loadingData)};
         QCOMPARE(subtitles(sync), QStringList{"Syncing album data (40)"});
         QCOMPARE(BackgroundTaskRows::indicatorText(sync), QStringLiteral("Syncing album data (40)"));
-        QCOMPARE(subtitles({event(T::loadingData)}), QStringList{"Loading data..."});
-        QCOMPARE(subtitles({event(T::loadingSong)}), QStringList{"Getting song..."});
+        QCOMPARE(subtitles({taskEvent(T::loadingData)}), QStringList{"Loading data..."});
+        QCOMPARE(subtitles({taskEvent(T::loadingSong)}), QStringList{"Getting song..."});
         // the line never names the download queue
-        QCOMPARE(BackgroundTaskRows::indicatorText({downloads(true, 2), event(T::loadingArtist)}), QStringLiteral("Getting artist..."));
-        QVERIFY(!BackgroundTaskRows::opensPanel({event(T::connectServer, {}, false)}));
+        QCOMPARE(BackgroundTaskRows::indicatorText({downloads(true, 2), taskEvent(T::loadingArtist)}), QStringLiteral("Getting artist..."));
+        QVERIFY(!BackgroundTaskRows::opensPanel({taskEvent(T::connectServer, {}, false)}));
         setAppLocale(QLocale(QStringLiteral("zh")));
         QCOMPARE(subtitles({downloads(true, 5)}), QStringList{"正在下载 5 首歌曲"});
         QCOMPARE(subtitles({downloads(false, 5)}), QStringList{"等待下载"});
@@ -99,11 +99,11 @@ private slots:
         board.showPanel = [&] { ++shown; };
         board.hidePanel = [&] { ++hidden; };
         board.goTo = [&](const QString& route) { went << route; };
-        RunningBackgroundTasks::instance().apply(event(BackgroundTaskType::connectServer, {}, false));
+        RunningBackgroundTasks::instance().apply(taskEvent(BackgroundTaskType::connectServer, {}, false));
         QVERIFY(!board.tapIndicator());
         QCOMPARE(shown, 0);
         RunningBackgroundTasks::instance().apply(downloads(true, 2));
-        RunningBackgroundTasks::instance().apply(event(BackgroundTaskType::loadingSong, "Syncing song data (7)"));
+        RunningBackgroundTasks::instance().apply(taskEvent(BackgroundTaskType::loadingSong, "Syncing song data (7)"));
         QVERIFY(board.tapIndicator());
         QCOMPARE(shown, 1);
 
@@ -133,8 +133,8 @@ private slots:
         setAppLocale(QLocale(QString::fromLatin1(PageShots::rowLocale())));
         const PageShots shots;
         RunningBackgroundTasks::instance().apply(downloads(false, 12));
-        RunningBackgroundTasks::instance().apply(event(BackgroundTaskType::loadingData));
-        RunningBackgroundTasks::instance().apply(event(BackgroundTaskType::loadingAlbum,
+        RunningBackgroundTasks::instance().apply(taskEvent(BackgroundTaskType::loadingData));
+        RunningBackgroundTasks::instance().apply(taskEvent(BackgroundTaskType::loadingAlbum,
             appLocalizations().pick(QStringLiteral("Syncing album data (120)"), QStringLiteral("正在同步专辑数据 (120)"))));
         QmlTestView view({1000, 600});
         QVERIFY(view.load(QStringLiteral("Rectangle { anchors.fill: parent; color: AppTheme.background; "
