@@ -294,9 +294,11 @@ private slots:
     {
         Queue q;
         const QByteArray body = audioBytes(5000, 'e');
-        q.server.enqueue("HEAD", QStringLiteral("/rest/stream"), FakeReply::ok().withHeader("Content-Length", "0"));
-        q.server.enqueue("HEAD", QStringLiteral("/rest/stream"), FakeReply::ok().withHeader("Content-Length", "0"));
-        q.server.route("*", QStringLiteral("/rest/stream"), FakeReply::ok(body, "audio/mpeg"));
+        q.server.route("GET", QStringLiteral("/rest/stream"), FakeReply::ok(body, "audio/mpeg"));
+        int probes = 0;
+        q.server.route("HEAD", QStringLiteral("/rest/stream"), [&](const RecordedRequest&) {
+            return ++probes < 3 ? FakeReply::ok().withHeader("Content-Length", "0") : FakeReply::ok(body, "audio/mpeg");
+        });
         QList<DownloadTask> seen;
         connect(q.manager.get(), &DownloadManager::taskProgress, q.manager.get(), [&](const DownloadTask& t) { seen << t; });
         runTask(q.manager->queueSongDownloads({q.storeSong(QStringLiteral("1"), QStringLiteral("S"))}, AudioQuality::standard));

@@ -122,6 +122,8 @@ QCoro::Task<> streamBody(DownloadFetch& fetch, QUrl url, QFile& file)
         bool writeFailed = false;
         qint64 written = 0;
         auto drain = [&] {
+            if (!reply->isOpen())
+                return;
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             if (status != 200) {
                 reply->readAll();
