@@ -27,7 +27,7 @@ Item {
                 x: 0
                 y: 0
                 width: page.portrait ? parent.width : parent.width / 2
-                height: page.portrait ? chart.height + legend.height + 24 : parent.height - page.bottomSpace
+                height: page.portrait ? width * 0.6 + legend.height + 36 : parent.height - page.bottomSpace
 
                 Canvas {
                     id: chart
