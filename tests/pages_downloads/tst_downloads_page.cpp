@@ -270,6 +270,14 @@ private slots:
         empty.view.view().setColor(AppTheme::instance().background());
         QTest::qWait(300);
         QVERIFY(empty.view.savePng(shots.path(QStringLiteral("downloads_empty"))));
+        DownloadSettingsController panel({}, DownloadSettingsEnvironment::programDefaults());
+        QmlTestView panelView({1000, 600});
+        QVERIFY(panelView.load(QStringLiteral("Rectangle { anchors.fill: parent; color: AppTheme.background; "
+                                              "DownloadSettingsPanel { anchors.centerIn: parent; controller: pageController } "
+                                              "property QtObject pageController }"),
+                               {{QStringLiteral("pageController"), QVariant::fromValue<QObject*>(&panel)}}));
+        QTest::qWait(300);
+        QVERIFY(panelView.savePng(shots.path(QStringLiteral("download_settings"))));
     }
 };
 
