@@ -11,7 +11,7 @@ DialogPanel {
     readonly property DownloadSettingsController settings: controller
     readonly property color cardColour: AppTheme.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.12)
     floating: true
-    panelHeight: Math.min(windowHeight - 40, 460)
+    panelHeight: Math.min(windowHeight - 40, 380)
     headerHeight: 56
 
     header: Component {
@@ -31,6 +31,12 @@ DialogPanel {
                 objectName: "downloadStart"
                 Layout.rightMargin: 12
                 text: panel.settings.startText
+                contentItem: Text {
+                    font.pixelSize: 14
+                    color: AppTheme.onPrimary
+                    text: panel.settings.startText
+                }
+                background: Rectangle { radius: 8; color: AppTheme.primary }
                 onClicked: panel.settings.startDownload()
             }
         }
@@ -65,6 +71,11 @@ DialogPanel {
                             objectName: "downloadChangeFolder"
                             flat: true
                             text: panel.settings.changeText
+                            contentItem: Text {
+                                font.pixelSize: 14
+                                color: AppTheme.primary
+                                text: panel.settings.changeText
+                            }
                             onClicked: panel.settings.changeFolder()
                         }
                     }
