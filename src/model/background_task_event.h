@@ -14,6 +14,7 @@ struct BackgroundTaskEvent {
     int count = 0;         // waiting items (downloads)
     QString text;          // progress text, e.g. "正在同步歌手数据 (0)"
     QString route;         // page opened when the task is tapped ("/downloads" for downloads)
+    bool showInPanel = false; // the sync steps and downloads: tapping the indicator opens the panel
 };
 
 } // namespace velorin

@@ -4,6 +4,7 @@
 #include "base/app_paths.h"
 #include "base/logging.h"
 #include "cache/audio_cache.h"
+#include "cache/storage_usage_monitor.h"
 #include "database/local_song_store.h"
 #include "settings/global_settings.h"
 
@@ -66,6 +67,8 @@ QCoro::Task<> tidyStoredFiles()
 {
     co_await enforceAudioCacheLimit(GlobalSettings::instance().transform.downloadLimit);
     co_await repairLocalSongPaths();
+    // the first measurement; it repeats every 300 s from here
+    co_await StorageUsageMonitor::instance().computeStorageUsage();
 }
 
 } // namespace velorin

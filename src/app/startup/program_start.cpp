@@ -1,5 +1,6 @@
 #include "app/startup/program_start.h"
 
+#include "app/covers/download_cover_prefetch.h"
 #include "app/covers/queue_cover_hooks.h"
 #include "app/router/app_router.h"
 #include "app/screenshot.h"
@@ -21,6 +22,7 @@
 #include "base/task.h"
 #include "lyrics/desktop_lyric/desktop_lyric_sync.h"
 #include "lyrics/lyric_search.h"
+#include "player/downloads/download_manager.h"
 #include "player/global_playback_settings.h"
 #include "player/lyric_line_updater.h"
 #include "player/mpv/libmpv.h"
@@ -60,6 +62,7 @@ void installProgramPlayers()
     };
     installPlayQueueController(players, withCoverHooks(std::move(hooks)));
     installLyricLineUpdater(players);
+    DownloadManager::instance().environment().prefetchCover = prefetchDownloadCover;
     startupHooks().startDesktopLyricSync = startDesktopLyricSync;
 }
 
@@ -91,6 +94,8 @@ SessionHooks programSessionHooks(QQmlEngine& engine, QQuickWindow& window)
     hooks.startLibrarySync = [&engine, target] {
         spawn(syncLibraryShowingDatabaseErrors(librarySyncService(), engine, target), QStringLiteral("同步音乐库"));
     };
+    hooks.startAutoDownload = [] { spawn(DownloadManager::instance().autoDownloadSongs(), QStringLiteral("自动下载")); };
+    hooks.refreshDownloadQueue = []() -> QCoro::Task<> { co_await DownloadManager::instance().refreshDownloadQueue(); };
     hooks.checkServerConnection = [](bool force) {
         if (NetworkState::instance().checkServerConnection)
             NetworkState::instance().checkServerConnection(force);

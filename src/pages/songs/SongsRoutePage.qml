@@ -396,6 +396,11 @@ Item {
                 text: modelData.label
                 enabled: modelData.enabled
                 onTriggered: {
+                    if (modelData.key === "downloadAll") {
+                        pickerDelay.show = function() { pageController.downloadAll() }
+                        pickerDelay.restart()
+                        return
+                    }
                     if (modelData.key !== "sort")
                         return
                     pickerDelay.show = function() {

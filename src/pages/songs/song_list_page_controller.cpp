@@ -14,6 +14,9 @@
 #include "server/data/album_data.h"
 #include "server/music_service_manager.h"
 #include "settings/global_settings.h"
+#include "pages/downloads/download_settings_controller.h"
+#include "components/toast/toast_center.h"
+#include "base/task.h"
 
 #include <QDate>
 #include <QPointer>
@@ -390,9 +393,46 @@ void SongListPageController::applyFilter(std::optional<FilterItem> filter)
 QVariantList SongListPageController::listMenu() const
 {
     // The list's other commands (refresh, downloads, playlist file and playlist edits) join here.
-    return {QVariantMap{{QStringLiteral("key"), QStringLiteral("sort")},
+    return {QVariantMap{{QStringLiteral("key"), QStringLiteral("downloadAll")},
+                        {QStringLiteral("label"), appLocalizations().pick(QStringLiteral("Download All"), QStringLiteral("下载全部"))},
+                        {QStringLiteral("enabled"), true}},
+            QVariantMap{{QStringLiteral("key"), QStringLiteral("sort")},
                         {QStringLiteral("label"), appLocalizations().pick(QStringLiteral("Sort Method"), QStringLiteral("排序方式"))},
                         {QStringLiteral("enabled"), canSortList(m_env.server(), m_pageInfo.type)}}};
+}
+
+void SongListPageController::downloadAll()
+{
+    spawn(downloadAllSongs(), QStringLiteral("下载全部"));
+}
+
+QCoro::Task<> SongListPageController::downloadAllSongs()
+{
+    QPointer<SongListPageController> self(this);
+    if (!source())
+        co_return;
+    ToastCenter::instance().showLoading();
+    std::optional<SongPage> all;
+    try {
+        all = co_await source()->fetchAll(0, false);
+    } catch (...) {
+        ToastCenter::instance().hideLoading();
+        throw;
+    }
+    ToastCenter::instance().hideLoading();
+    QList<SongRow> songs;
+    if (all) {
+        for (const SongListItem& item : all->result.items) {
+            if (const SongRow* song = std::get_if<SongRow>(&item))
+                songs.append(*song);
+        }
+    }
+    if (songs.isEmpty()) {
+        ToastCenter::instance().showSuccess(appLocalizations().pick(QStringLiteral("Added 0 songs to the download queue"),
+                                                                    QStringLiteral("共添加 0 首歌曲到下载队列")));
+        co_return;
+    }
+    showDownloadSettingsPanel(std::move(songs));
 }
 
 QVariantMap SongListPageController::sortPicker() const

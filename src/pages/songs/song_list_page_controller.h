@@ -144,6 +144,9 @@ public:
     Q_INVOKABLE QVariantMap sortPicker() const;
     // Stores the chosen order for the list kind and reloads; the order in force changes nothing.
     Q_INVOKABLE void chooseSort(int index);
+    // "Download All": every song of the list into the download settings panel.
+    Q_INVOKABLE void downloadAll();
+    QCoro::Task<> downloadAllSongs();
 
     // ---- album rating ----
     const std::optional<AlbumRow>& album() const { return m_album; }

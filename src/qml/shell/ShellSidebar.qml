@@ -150,17 +150,41 @@ Item {
         }
     }
 
-    Text {
+    // The running background task (the download queue aside): its text over a moving bar.
+    Item {
         id: footer
-        objectName: "backgroundTaskText"
+        objectName: "backgroundTaskIndicator"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 12
-        height: text.length > 0 ? implicitHeight : 0
-        text: Shell.backgroundTasks.firstText
-        elide: Text.ElideRight
-        font.pixelSize: 12
-        color: AppTheme.onSurfaceVariant
+        visible: BackgroundTaskBoard.indicatorShown
+        height: visible ? taskText.implicitHeight + 4 + 4.5 : 0
+        Text {
+            id: taskText
+            objectName: "backgroundTaskText"
+            width: parent.width
+            text: BackgroundTaskBoard.indicatorText
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: AppTheme.onSurface
+            opacity: 0.6
+        }
+        ProgressBar {
+            objectName: "backgroundTaskProgress"
+            anchors { left: parent.left; right: parent.right; top: taskText.bottom; topMargin: 4 }
+            height: 4.5
+            indeterminate: footer.visible
+            background: Rectangle { implicitHeight: 4.5; radius: 2; color: AppTheme.surfaceVariant }
+        }
+        MouseArea {
+            objectName: "backgroundTaskTapArea"
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: BackgroundTaskBoard.tapIndicator()
+        }
     }
 }

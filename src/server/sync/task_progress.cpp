@@ -12,6 +12,8 @@ void postTaskEvent(BackgroundTaskType type, bool running, std::optional<QString>
     event.running = running;
     event.active = true;
     event.count = 0;
+    // the sync steps are what the background-task panel lists
+    event.showInPanel = enumIndex(type) >= enumIndex(BackgroundTaskType::loadingData);
     event.text = text.value_or(QString());
     appEventBus().fire(event);
 }

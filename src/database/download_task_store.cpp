@@ -1,0 +1,122 @@
+#include "database/download_task_store.h"
+
+#include "database/batch.h"
+#include "database/database.h"
+#include "database/row_values.h"
+#include "database/schema.h"
+
+namespace velorin {
+
+namespace {
+
+const QString kTable = QStringLiteral("download_task");
+const QString kOrder = QStringLiteral("download_status, create_time");
+
+template <class E>
+E enumOr(qint64 index, E fallback)
+{
+    return isValidEnumIndex<E>(index) ? static_cast<E>(index) : fallback;
+}
+
+QList<DownloadTask> tasksOf(const SqlRows& rows)
+{
+    QList<DownloadTask> tasks;
+    tasks.reserve(rows.size());
+    for (const SqlRow& row : rows)
+        tasks.append(DownloadTask::fromRow(row));
+    return tasks;
+}
+
+} // namespace
+
+QVariantMap DownloadTask::toRow() const
+{
+    return {{QStringLiteral("_id"), id},
+            {QStringLiteral("title"), title},
+            {QStringLiteral("quality"), qlonglong(static_cast<int>(quality))},
+            {QStringLiteral("download_url"), downloadUrl},
+            {QStringLiteral("suffix"), suffix},
+            {QStringLiteral("create_time"), qlonglong(createTime.toMSecsSinceEpoch())},
+            {QStringLiteral("downloaded_bytes"), qlonglong(downloadedBytes)},
+            {QStringLiteral("total_bytes"), qlonglong(totalBytes)},
+            {QStringLiteral("download_status"), qlonglong(static_cast<int>(status))}};
+}
+
+DownloadTask DownloadTask::fromRow(const QVariantMap& row)
+{
+    using column::intOrZero;
+    using column::textOrEmpty;
+    DownloadTask task;
+    task.id = textOrEmpty(row, QStringLiteral("_id"));
+    task.title = textOrEmpty(row, QStringLiteral("title"));
+    task.quality = enumOr(intOrZero(row, QStringLiteral("quality")), AudioQuality::unknown);
+    task.downloadUrl = textOrEmpty(row, QStringLiteral("download_url"));
+    task.suffix = textOrEmpty(row, QStringLiteral("suffix"));
+    task.createTime = QDateTime::fromMSecsSinceEpoch(intOrZero(row, QStringLiteral("create_time")));
+    task.downloadedBytes = intOrZero(row, QStringLiteral("downloaded_bytes"));
+    task.totalBytes = intOrZero(row, QStringLiteral("total_bytes"));
+    task.status = enumOr(intOrZero(row, QStringLiteral("download_status")), DownloadStatus::failed);
+    return task;
+}
+
+QCoro::Task<QList<DownloadTask>> allDownloadTasks()
+{
+    auto db = requireAppDatabase();
+    QueryOptions options;
+    options.orderBy = kOrder;
+    co_return tasksOf(co_await db->query(kTable, options));
+}
+
+QCoro::Task<std::optional<DownloadTask>> nextDownloadTask()
+{
+    auto db = requireAppDatabase();
+    QueryOptions options;
+    options.where = QStringLiteral("download_status IN (?,?)");
+    options.whereArgs = {qlonglong(static_cast<int>(DownloadStatus::pending)),
+                         qlonglong(static_cast<int>(DownloadStatus::downloading))};
+    options.orderBy = kOrder;
+    options.limit = 1;
+    const SqlRows rows = co_await db->query(kTable, options);
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    co_return DownloadTask::fromRow(rows.first());
+}
+
+QCoro::Task<qint64> countDownloadTasks()
+{
+    auto db = requireAppDatabase();
+    co_return co_await db->count(QStringLiteral("SELECT COUNT(*) FROM download_task"));
+}
+
+QCoro::Task<> updateDownloadTask(DownloadTask task)
+{
+    auto db = requireAppDatabase();
+    co_await db->update(kTable, task.toRow(), QStringLiteral("_id = ?"), {task.id});
+}
+
+QCoro::Task<int> removeDownloadTask(QString taskId)
+{
+    auto db = requireAppDatabase();
+    co_return co_await db->remove(kTable, QStringLiteral("_id = ?"), {taskId});
+}
+
+QCoro::Task<int> insertDownloadTasks(QList<DownloadTask> tasks)
+{
+    auto db = requireAppDatabase();
+    if (tasks.isEmpty())
+        co_return 0;
+    Batch batch;
+    for (const DownloadTask& task : tasks)
+        batch.insert(kTable, task.toRow(), ConflictAlgorithm::ignore);
+    co_await db->commit(std::move(batch), false);
+    co_return int(tasks.size());
+}
+
+QCoro::Task<int> deleteDownloadTasksOfSection(QString serverId, QString sectionId)
+{
+    auto db = requireAppDatabase();
+    co_return co_await db->remove(kTable,
+        QStringLiteral("_id in (select _id from song where server_id = ? and section_id = ?)"), {serverId, sectionId});
+}
+
+} // namespace velorin

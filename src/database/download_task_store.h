@@ -1,0 +1,43 @@
+#pragma once
+
+#include "model/enums.h"
+#include "settings/server_enums.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace velorin {
+
+// One row of download_task; also the progress event the runner posts on the app bus.
+struct DownloadTask {
+    QString id;                // the song's row id, so a song is queued at most once
+    QString title;             // the file title (before the number and the suffix)
+    AudioQuality quality = AudioQuality::origin;
+    QString downloadUrl;       // stored without credentials; the runner rebuilds it
+    QString suffix;
+    QDateTime createTime;
+    qint64 downloadedBytes = 0;
+    qint64 totalBytes = 0;     // 0 while the size is not known
+    DownloadStatus status = DownloadStatus::pending;
+
+    QVariantMap toRow() const;
+    static DownloadTask fromRow(const QVariantMap& row);
+};
+
+// Every row, by status then creation time.
+QCoro::Task<QList<DownloadTask>> allDownloadTasks();
+// The first pending (or downloading) row by status then creation time.
+QCoro::Task<std::optional<DownloadTask>> nextDownloadTask();
+QCoro::Task<qint64> countDownloadTasks();
+QCoro::Task<> updateDownloadTask(DownloadTask task);
+QCoro::Task<int> removeDownloadTask(QString taskId);
+// One batch; a song already queued keeps its row. Answers the count handed in.
+QCoro::Task<int> insertDownloadTasks(QList<DownloadTask> tasks);
+// The tasks whose song belongs to the server's section.
+QCoro::Task<int> deleteDownloadTasksOfSection(QString serverId, QString sectionId);
+
+} // namespace velorin

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "database/download_task_store.h"
+
+#include <QAbstractListModel>
+
+#include <optional>
+
+namespace velorin {
+
+// The rows of the download page; a progress snapshot redraws only the row of its task.
+class DownloadTaskList : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { positionRole = Qt::UserRole + 1, titleRole, statusRole, taskIdRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const QList<DownloadTask>& tasks() const { return m_tasks; }
+    const std::optional<DownloadTask>& progressTask() const { return m_progress; }
+    void setTasks(QList<DownloadTask> tasks);
+    void setProgress(std::optional<DownloadTask> progress);
+    // Every status line again (the text set changed).
+    void refreshTexts();
+
+private:
+    int rowOf(const QString& id) const;
+
+    QList<DownloadTask> m_tasks;
+    QHash<QString, int> m_rows;
+    std::optional<DownloadTask> m_progress;
+};
+
+} // namespace velorin

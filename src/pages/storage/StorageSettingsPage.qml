@@ -1,0 +1,210 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velorin
+
+// Route "settings/storage": the ring chart of the three shares and a card for each; the two
+// caches clean at once, without a question.
+Item {
+    id: page
+    objectName: "storagePage"
+    property StoragePageController controller: StoragePageController {}
+    readonly property StoragePageController storage: controller
+    readonly property bool portrait: width < height
+    readonly property real bottomSpace: 76
+
+    PageScaffold {
+        anchors.fill: parent
+        title: storage.title
+
+        Item {
+            anchors.fill: parent
+
+            // the chart and its legend
+            Item {
+                id: chartArea
+                objectName: "storageChartArea"
+                x: 0
+                y: 0
+                width: page.portrait ? parent.width : parent.width / 2
+                height: page.portrait ? width * 0.6 + legend.height + 36 : parent.height - page.bottomSpace
+
+                Canvas {
+                    id: chart
+                    objectName: "storageChart"
+                    readonly property real diameter: page.portrait ? chartArea.width * 0.6
+                                                                   : Math.max(60, chartArea.height - legend.height - 30)
+                    width: diameter
+                    height: diameter
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: 12
+                    readonly property var sections: storage.sections
+                    readonly property int touched: storage.touchedSection
+                    onSectionsChanged: requestPaint()
+                    onTouchedChanged: requestPaint()
+                    onWidthChanged: requestPaint()
+                    function sectionAt(x, y) {
+                        const dx = x - width / 2
+                        const dy = y - height / 2
+                        const r = Math.sqrt(dx * dx + dy * dy)
+                        if (r < 40 || r > width / 2)
+                            return -1
+                        let angle = Math.atan2(dy, dx) + Math.PI / 2
+                        if (angle < 0)
+                            angle += Math.PI * 2
+                        let total = 0
+                        for (const s of sections) total += Math.max(0, s.value)
+                        if (total <= 0)
+                            return -1
+                        let start = 0
+                        for (let i = 0; i < sections.length; ++i) {
+                            const sweep = Math.max(0, sections[i].value) / total * Math.PI * 2
+                            if (angle >= start && angle < start + sweep)
+                                return i
+                            start += sweep
+                        }
+                        return -1
+                    }
+                    onPaint: {
+                        const ctx = getContext("2d")
+                        ctx.reset()
+                        let total = 0
+                        for (const s of sections) total += Math.max(0, s.value)
+                        if (total <= 0)
+                            return
+                        const cx = width / 2
+                        const cy = height / 2
+                        const outer = width / 2 - 12
+                        let start = -Math.PI / 2
+                        for (let i = 0; i < sections.length; ++i) {
+                            const sweep = Math.max(0, sections[i].value) / total * Math.PI * 2
+                            const r = outer + (i === touched ? 10 : 0)
+                            ctx.beginPath()
+                            ctx.arc(cx, cy, r, start, start + sweep, false)
+                            ctx.arc(cx, cy, 40, start + sweep, start, true)
+                            ctx.closePath()
+                            ctx.fillStyle = sections[i].colour
+                            ctx.fill()
+                            if (sections[i].label !== "") {
+                                const mid = start + sweep / 2
+                                const lr = (40 + r) / 2
+                                ctx.font = "bold " + (i === touched ? 25 : 16) + "px sans-serif"
+                                ctx.textAlign = "center"
+                                ctx.textBaseline = "middle"
+                                ctx.shadowColor = "black"
+                                ctx.shadowBlur = 2
+                                ctx.fillStyle = "white"
+                                ctx.fillText(sections[i].label, cx + Math.cos(mid) * lr, cy + Math.sin(mid) * lr)
+                                ctx.shadowBlur = 0
+                            }
+                            start += sweep
+                        }
+                    }
+                    MouseArea {
+                        objectName: "storageChartTouch"
+                        anchors.fill: parent
+                        onClicked: (mouse) => storage.touchedSection = chart.sectionAt(mouse.x, mouse.y)
+                    }
+                }
+
+                Row {
+                    id: legend
+                    objectName: "storageLegend"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.top: chart.bottom
+                    anchors.topMargin: 12
+                    spacing: 16
+                    Repeater {
+                        model: storage.sections
+                        delegate: Row {
+                            required property var modelData
+                            spacing: 6
+                            Rectangle { width: 12; height: 12; color: modelData.colour; anchors.verticalCenter: parent.verticalCenter }
+                            Text { text: modelData.legend; font.pixelSize: 13; color: AppTheme.onSurface }
+                        }
+                    }
+                }
+            }
+
+            ScrollView {
+                id: cardsArea
+                objectName: "storageCards"
+                x: page.portrait ? 0 : parent.width / 2
+                y: page.portrait ? chartArea.height : 0
+                width: page.portrait ? parent.width : parent.width / 2
+                height: parent.height - y
+                contentWidth: availableWidth
+                clip: true
+
+                Column {
+                    width: cardsArea.availableWidth
+                    spacing: 12
+                    topPadding: 8
+                    bottomPadding: page.bottomSpace
+                    Repeater {
+                        model: storage.cards
+                        delegate: Rectangle {
+                            id: card
+                            required property int index
+                            required property var modelData
+                            objectName: "storageCard_" + modelData.key
+                            x: 16
+                            width: parent.width - 32
+                            height: cardColumn.implicitHeight + 32
+                            radius: 20
+                            color: Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.1)
+                            Column {
+                                id: cardColumn
+                                anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
+                                spacing: 8
+                                RowLayout {
+                                    width: parent.width
+                                    Column {
+                                        Layout.fillWidth: true
+                                        Text {
+                                            width: parent.width
+                                            wrapMode: Text.Wrap
+                                            font.pixelSize: 16
+                                            color: AppTheme.onSurface
+                                            text: card.modelData.title
+                                        }
+                                        Text {
+                                            objectName: "storageSize_" + card.modelData.key
+                                            font.pixelSize: 22
+                                            font.bold: true
+                                            color: AppTheme.onSurface
+                                            text: card.modelData.size
+                                        }
+                                    }
+                                    Button {
+                                        objectName: "storageClean_" + card.modelData.key
+                                        visible: card.modelData.cleanable
+                                        flat: true
+                                        contentItem: Text {
+                                            font.pixelSize: 15
+                                            color: AppTheme.primary
+                                            text: storage.cleanText
+                                        }
+                                        background: Rectangle {
+                                            radius: 8
+                                            color: AppTheme.primary
+                                            opacity: parent.down ? 0.16 : parent.hovered ? 0.08 : 0
+                                        }
+                                        onClicked: storage.clean(card.modelData.key)
+                                    }
+                                }
+                                Text {
+                                    width: parent.width
+                                    wrapMode: Text.Wrap
+                                    font.pixelSize: 13
+                                    color: AppTheme.onSurfaceVariant
+                                    text: card.modelData.note
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

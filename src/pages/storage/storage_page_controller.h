@@ -1,0 +1,68 @@
+#pragma once
+
+#include "cache/storage_usage.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace velorin {
+
+// What the storage page reaches around it; the defaults are the program's own.
+struct StoragePageEnvironment {
+    std::function<StorageUsage()> currentUsage;
+    std::function<QCoro::Task<>()> computeUsage;
+    // Folders under vl_caches of the temporary folder, and the file to spare.
+    std::function<QCoro::Task<>(QStringList names, QString sparedPath)> cleanFolders;
+    // The audio-cache path of the song in play, empty when none is cached.
+    std::function<QString()> playingCachedFile;
+    std::function<void(const QString&)> showLoading;
+    std::function<void()> hideLoading;
+
+    static StoragePageEnvironment programDefaults();
+};
+
+// Route "settings/storage": the disk space of the audio cache, the image cache and the rest,
+// as a ring chart and three cards; the two caches can be cleaned.
+class StoragePageController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString title READ title CONSTANT)
+    // { value, colour, legend, label } per ring section, in chart order.
+    Q_PROPERTY(QVariantList sections READ sections NOTIFY usageChanged)
+    // { key, title, size, note, cleanable } per card.
+    Q_PROPERTY(QVariantList cards READ cards NOTIFY usageChanged)
+    Q_PROPERTY(QString cleanText READ cleanText CONSTANT)
+    Q_PROPERTY(int touchedSection READ touchedSection WRITE setTouchedSection NOTIFY touchedSectionChanged)
+public:
+    explicit StoragePageController(QObject* parent = nullptr);
+    explicit StoragePageController(StoragePageEnvironment environment, QObject* parent = nullptr);
+
+    static QString title();
+    static QString cleanText();
+    QVariantList sections() const;
+    QVariantList cards() const;
+    int touchedSection() const { return m_touched; }
+    void setTouchedSection(int index);
+    const StorageUsage& usage() const { return m_usage; }
+
+    Q_INVOKABLE void clean(const QString& key);
+    QCoro::Task<> cleanAudioCache();
+    QCoro::Task<> cleanMetadataCache();
+
+signals:
+    void usageChanged();
+    void touchedSectionChanged();
+
+private:
+    QCoro::Task<> cleanAndMeasure(QStringList names, QString spared);
+
+    StoragePageEnvironment m_env;
+    StorageUsage m_usage;
+    int m_touched = -1;
+};
+
+} // namespace velorin

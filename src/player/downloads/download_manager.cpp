@@ -1,0 +1,444 @@
+#include "player/downloads/download_manager.h"
+
+#include "base/app_events.h"
+#include "base/event_bus.h"
+#include "base/logging.h"
+#include "base/network_state.h"
+#include "base/task.h"
+#include "database/cached_file_path.h"
+#include "database/local_song_store.h"
+#include "database/song_store.h"
+#include "lyrics/lyric_search.h"
+#include "model/background_task_event.h"
+#include "player/downloads/download_fetch.h"
+#include "player/downloads/download_names.h"
+#include "player/player_service.h"
+#include "player/queue/play_queue_controller.h"
+#include "server/data/song_data.h"
+#include "server/http/http_cancel_token.h"
+#include "server/music_service.h"
+#include "server/music_service_manager.h"
+#include "settings/global_settings.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace velorin {
+
+namespace {
+
+// The auth headers of the server's usual request; none without credentials.
+HeaderList authHeadersOf(MusicService& server)
+{
+    try {
+        return server.buildRequest(QString()).headers;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// The stored form of a stream URL: without the query, where the kinds put their credentials.
+QString storedUrlOf(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment).toString();
+}
+
+QCoro::Task<QList<SongRow>> programAutoDownloadSongs(QString rule, std::shared_ptr<MusicService> server)
+{
+    const SortTypeSettings& sorts = GlobalSettings::instance().sortType;
+    if (rule == u"starred_music") {
+        SongsOptions options;
+        options.filters = QList<FilterItem>{FilterItem{FilterType::favorite, true}};
+        options.sortTypes = sortList({sorts.starredSongSortType});
+        co_return (co_await songs(server, 0, options)).items;
+    }
+    if (rule == u"frequently_song") {
+        SongsOptions options;
+        options.sortTypes = sortList({SortType::playCountDesc});
+        co_return (co_await songs(server, 10, options)).items;
+    }
+    const qsizetype equals = rule.lastIndexOf(u'=');
+    if (equals < 0 || !server)
+        co_return {};
+    co_return (co_await songsInPlaylist(server, rule.mid(equals + 1), QString(), 0, sorts.songListSongSortType)).items;
+}
+
+QCoro::Task<QString> programFindLyric(SongRow song)
+{
+    const LyricSearchResult found = co_await searchLyrics(std::move(song));
+    if (found.second.isEmpty())
+        co_return QString();
+    co_return found.second.first().lyric;
+}
+
+void programSongDownloaded(QString songKey, QString path)
+{
+    auto* controller = dynamic_cast<PlayQueueController*>(PlayerService::instance().queueController());
+    if (!controller)
+        return;
+    std::optional<QueueItem> current = controller->currentItem();
+    if (!current || current->id != songKey)
+        return;
+    current->cachedFilePath = path;
+    spawn(controller->playCurrent(std::move(*current)), QStringLiteral("播放已下载的歌曲"));
+}
+
+} // namespace
+
+bool isSongDownloaded(const SongRow& song)
+{
+    if (!song.local || !song.local->cachedFilePath || song.local->cachedFilePath->isEmpty())
+        return false;
+    return QFileInfo::exists(resolveCachedFilePath(*song.local->cachedFilePath));
+}
+
+DownloadManager::DownloadManager(DownloadEnvironment environment, QObject* parent)
+    : QObject(parent), m_env(std::move(environment)), m_cancelToken(new HttpCancelToken(this))
+{
+    if (!m_env.currentServer)
+        m_env.currentServer = [] { return musicServiceManager().currentMusicServer(); };
+    if (!m_env.networkUsable)
+        m_env.networkUsable = [] { return isNetworkUsable(); };
+    if (!m_env.onMobileNetwork)
+        m_env.onMobileNetwork = [] { return NetworkState::instance().lastConnectivity() == ConnectivityType::mobile; };
+    if (!m_env.findLyric)
+        m_env.findLyric = programFindLyric;
+    if (!m_env.songDownloaded)
+        m_env.songDownloaded = programSongDownloaded;
+    if (!m_env.autoDownloadSongs)
+        m_env.autoDownloadSongs = programAutoDownloadSongs;
+}
+
+DownloadManager::~DownloadManager() = default;
+
+DownloadManager& DownloadManager::instance()
+{
+    static DownloadManager* manager = new DownloadManager();
+    return *manager;
+}
+
+void DownloadManager::setTaskCount(qint64 count)
+{
+    if (m_taskCount == int(count))
+        return;
+    m_taskCount = int(count);
+    emit taskCountChanged();
+}
+
+void DownloadManager::setRunning(bool running)
+{
+    if (m_running == running)
+        return;
+    m_running = running;
+    emit runningChanged();
+}
+
+void DownloadManager::announce()
+{
+    BackgroundTaskEvent event;
+    event.type = BackgroundTaskType::downloadAudio;
+    event.running = m_taskCount > 0;
+    event.active = m_running;
+    event.count = m_taskCount;
+    event.route = QStringLiteral("/downloads");
+    event.showInPanel = true;
+    appEventBus().fire(event);
+}
+
+void DownloadManager::postProgress(const DownloadTask& task, bool force)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!force && now - m_lastProgressMs < m_env.progressIntervalMs)
+        return;
+    m_lastProgressMs = now;
+    appEventBus().fire(task);
+    emit taskProgress(task);
+}
+
+QCoro::Task<int> DownloadManager::queueSongDownloads(QList<SongRow> songs, AudioQuality quality)
+{
+    QPointer<DownloadManager> self(this);
+    QStringList missing;
+    for (const SongRow& song : songs) {
+        if (!song.local)
+            missing.append(song.rowKey);
+    }
+    if (!missing.isEmpty()) {
+        const QList<LocalSongRow> rows = co_await localSongsByIds(missing);
+        for (SongRow& song : songs) {
+            if (song.local)
+                continue;
+            song.local = LocalSongRow{};
+            song.local->id = song.rowKey;
+            for (const LocalSongRow& row : rows) {
+                if (row.id == song.rowKey) {
+                    song.local = row;
+                    break;
+                }
+            }
+        }
+    }
+    const AudioFormat format = GlobalSettings::instance().transform.transcodeFormats;
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<DownloadTask> tasks;
+    tasks.reserve(songs.size());
+    for (const SongRow& song : songs) {
+        if (!isSongDownloaded(song))
+            tasks.append(downloadTaskFromSong(song, quality, format, now));
+    }
+    const int handed = co_await insertDownloadTasks(std::move(tasks));
+    if (self)
+        spawn([](QPointer<DownloadManager> m) -> QCoro::Task<> {
+            if (m)
+                co_await m->refreshDownloadQueue();
+        }(self), QStringLiteral("刷新下载队列"));
+    co_return handed;
+}
+
+QCoro::Task<qint64> DownloadManager::refreshDownloadQueue()
+{
+    QPointer<DownloadManager> self(this);
+    const qint64 count = co_await countDownloadTasks();
+    if (!self)
+        co_return count;
+    setTaskCount(count);
+    announce();
+    if (count > 0 && !m_running && m_env.networkUsable())
+        spawn(runNextDownload(), QStringLiteral("下载歌曲"));
+    co_return count;
+}
+
+void DownloadManager::resetDownloadQueue()
+{
+    if (m_cancelToken) {
+        m_cancelToken->cancel();
+        m_cancelToken->deleteLater();
+    }
+    m_cancelToken = new HttpCancelToken(this);
+    setRunning(false);
+}
+
+QCoro::Task<> DownloadManager::runNextDownload()
+{
+    QPointer<DownloadManager> self(this);
+    // One task after the other; a reset lets a new runner start, and this one then stops.
+    while (self) {
+        std::optional<DownloadTask> task;
+        try {
+            task = co_await nextDownloadTask();
+        } catch (const std::exception& e) {
+            logError(QStringLiteral("读取下载任务失败: ") + QString::fromUtf8(e.what()));
+        }
+        if (!self)
+            co_return;
+        if (!task) {
+            logTrace(QStringLiteral("没有等待中的下载任务"));
+            setRunning(false);
+            announce();
+            co_return;
+        }
+        if (!m_env.currentServer()) {
+            logWarning(QStringLiteral("音乐服务未初始化，无法下载"));
+            setRunning(false);
+            co_return;
+        }
+        const bool wasRunning = m_running;
+        setRunning(true);
+        if (!wasRunning)
+            announce();
+        QPointer<HttpCancelToken> token = m_cancelToken;
+        try {
+            co_await runOne(std::move(*task));
+        } catch (const std::exception& e) {
+            logError(QStringLiteral("下载任务出错: ") + QString::fromUtf8(e.what()));
+        }
+        if (!self)
+            co_return;
+        // A reset while this task ran: a new runner owns the queue now.
+        if (token != m_cancelToken)
+            co_return;
+    }
+}
+
+QCoro::Task<> DownloadManager::runOne(DownloadTask task)
+{
+    QPointer<DownloadManager> self(this);
+    std::shared_ptr<MusicService> server = m_env.currentServer();
+    const QString folder = currentDownloadFolder();
+    QDir().mkpath(folder);
+    const QString path = uniqueDownloadPath(folder, task.title, task.suffix);
+    if (path.isEmpty()) {
+        logError(QStringLiteral("下载路径无效: ") + task.title);
+        task.status = DownloadStatus::failed;
+        co_await updateDownloadTask(task);
+        co_return;
+    }
+    logTrace(QStringLiteral("开始下载任务: ") + path);
+    task.status = DownloadStatus::downloading;
+    postProgress(task, true);
+
+    const std::optional<SongRow> song = co_await songById(task.id);
+    if (!self)
+        co_return;
+    if (!song) {
+        logError(QStringLiteral("下载任务对应的歌曲不存在: ") + task.id);
+        co_await removeDownloadTask(task.id);
+        co_return;
+    }
+    const QUrl url(server->streamUrl(song->id, GlobalSettings::instance().transform.transcodeFormats,
+                                     song->mediaSourceId, task.quality));
+    task.downloadUrl = storedUrlOf(url);
+    DownloadFetch fetch;
+    fetch.task = &task;
+    fetch.url = url;
+    fetch.headers = authHeadersOf(*server);
+    fetch.finalPath = path;
+    fetch.cancelToken = m_cancelToken;
+    fetch.probeFirst = server->kind() != MusicServerType::jellyfin;
+    fetch.probeIntervalMs = m_env.probeIntervalMs;
+    fetch.onProgress = [this, self, &task] {
+        if (self)
+            postProgress(task, false);
+    };
+    QPointer<HttpCancelToken> token = m_cancelToken;
+    const bool ok = co_await fetchDownload(std::move(fetch));
+    if (!self)
+        co_return;
+    if (!ok) {
+        task.status = DownloadStatus::failed;
+        task.downloadUrl = storedUrlOf(QUrl(task.downloadUrl));
+        // Stopped by a pause, a delete or a clear: the row keeps what that action wrote.
+        if (!token || token->isCancelled())
+            co_return;
+        postProgress(task, true);
+        co_await updateDownloadTask(task);
+        co_return;
+    }
+    co_await finishSong(task, path, server);
+}
+
+QCoro::Task<> DownloadManager::finishSong(const DownloadTask& task, const QString& path,
+                                          std::shared_ptr<MusicService> server)
+{
+    QPointer<DownloadManager> self(this);
+    std::optional<SongRow> song = co_await songById(task.id);
+    if (!self)
+        co_return;
+    if (song) {
+        if (!song->local) {
+            song->local = LocalSongRow{};
+            song->local->id = song->rowKey;
+        }
+        song->local->cachedFilePath = path;
+        const bool hasLyric = (song->lyric && !song->lyric->isEmpty())
+            || (song->local->savedLyrics && !song->local->savedLyrics->isEmpty());
+        if (!hasLyric && m_env.findLyric) {
+            try {
+                const QString lyric = co_await m_env.findLyric(*song);
+                if (!self)
+                    co_return;
+                if (!lyric.isEmpty())
+                    song->local->savedLyrics = lyric;
+            } catch (const std::exception& e) {
+                logError(QStringLiteral("搜索歌词失败: ") + QString::fromUtf8(e.what()));
+            }
+        }
+        if (m_env.prefetchCover)
+            m_env.prefetchCover(*song, server);
+        co_await song->save();
+        if (!self)
+            co_return;
+        appEventBus().fire(SongListChangedEvent{});
+        m_env.songDownloaded(song->rowKey, path);
+    }
+    DownloadTask done = task;
+    done.status = DownloadStatus::completed;
+    postProgress(done, true);
+    co_await removeDownloadTask(task.id);
+    const qint64 count = co_await countDownloadTasks();
+    if (!self)
+        co_return;
+    setTaskCount(count);
+    announce();
+}
+
+QCoro::Task<> DownloadManager::autoDownloadSongs()
+{
+    QPointer<DownloadManager> self(this);
+    std::shared_ptr<MusicService> server = m_env.currentServer();
+    if (!server)
+        co_return;
+    if (m_env.onMobileNetwork()) {
+        logWarning(QStringLiteral("当前为移动网络，跳过自动下载"));
+        co_return;
+    }
+    const TransformSettings& transform = GlobalSettings::instance().transform;
+    const QStringList rules = transform.autoDownloadSongTypes.value_or(QStringList{});
+    const AudioQuality quality = transform.autoDownloadAudioQuality;
+    for (const QString& rule : rules) {
+        QList<SongRow> found;
+        try {
+            found = co_await m_env.autoDownloadSongs(rule, server);
+        } catch (const std::exception& e) {
+            logError(QStringLiteral("自动下载失败: ") + QString::fromUtf8(e.what()));
+        }
+        if (!self)
+            co_return;
+        if (!found.isEmpty())
+            spawn([](QPointer<DownloadManager> m, QList<SongRow> s, AudioQuality q) -> QCoro::Task<> {
+                if (m)
+                    co_await m->queueSongDownloads(std::move(s), q);
+            }(self, std::move(found), quality), QStringLiteral("自动下载"));
+    }
+}
+
+QCoro::Task<> DownloadManager::toggleDownloadTask(DownloadTask task, bool isShownRunning)
+{
+    if (isActiveDownload(task.status)) {
+        co_await pauseDownloadTasks(task.id);
+        if (isShownRunning)
+            resetDownloadQueue();
+    } else {
+        co_await resumeDownloadTasks(task.id);
+    }
+    co_await refreshDownloadQueue();
+}
+
+QCoro::Task<> DownloadManager::deleteDownloadTask(DownloadTask task, bool isShownRunning)
+{
+    co_await removeDownloadTask(task.id);
+    if (isShownRunning)
+        resetDownloadQueue();
+    co_await refreshDownloadQueue();
+}
+
+QCoro::Task<bool> DownloadManager::clearDownloadTasks(bool pageHasTasks)
+{
+    std::shared_ptr<MusicService> server = m_env.currentServer();
+    if (!pageHasTasks || !server)
+        co_return false;
+    co_await deleteDownloadTasksOfSection(server->server().id(), server->rowSectionKey());
+    resetDownloadQueue();
+    co_await refreshDownloadQueue();
+    co_return true;
+}
+
+QCoro::Task<bool> DownloadManager::toggleAllDownloadTasks(QList<DownloadTask> pageTasks)
+{
+    if (pageTasks.isEmpty())
+        co_return false;
+    const bool anyActive = std::any_of(pageTasks.cbegin(), pageTasks.cend(),
+                                       [](const DownloadTask& t) { return isActiveDownload(t.status); });
+    if (anyActive) {
+        co_await pauseDownloadTasks();
+        resetDownloadQueue();
+    } else {
+        co_await resumeDownloadTasks();
+    }
+    co_await refreshDownloadQueue();
+    co_return true;
+}
+
+} // namespace velorin

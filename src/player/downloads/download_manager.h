@@ -1,0 +1,99 @@
+#pragma once
+
+#include "database/download_task_store.h"
+#include "database/song_row.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+namespace velorin {
+
+class HttpCancelToken;
+class MusicService;
+
+// What the download runner reads and calls around it; empty hooks take the program's own.
+struct DownloadEnvironment {
+    std::function<std::shared_ptr<MusicService>()> currentServer;
+    std::function<bool()> networkUsable;
+    // The last known connection is a mobile one (automatic downloads wait for another).
+    std::function<bool()> onMobileNetwork;
+    // The first found lyric text of a song without one; empty: none.
+    std::function<QCoro::Task<QString>(SongRow)> findLyric;
+    // Puts the song's cover into the image cache; never fails the download. Set by the app layer.
+    std::function<void(SongRow, std::shared_ptr<MusicService>)> prefetchCover;
+    // The song of this row key finished downloading to `path`: the player takes the file when
+    // the song is the one in play.
+    std::function<void(QString songKey, QString path)> songDownloaded;
+    // The songs of one automatic-download rule ("starred_music", "frequently_song" or a source key).
+    std::function<QCoro::Task<QList<SongRow>>(QString rule, std::shared_ptr<MusicService>)> autoDownloadSongs;
+    int probeIntervalMs = 1000;
+    // Least time between two progress events of one task.
+    int progressIntervalMs = 100;
+};
+
+// The download queue: rows of download_task taken one at a time by one runner, each song's
+// audio written into the download folder and recorded on its local_song row.
+class DownloadManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int taskCount READ taskCount NOTIFY taskCountChanged)
+    Q_PROPERTY(bool running READ running NOTIFY runningChanged)
+public:
+    explicit DownloadManager(DownloadEnvironment environment = {}, QObject* parent = nullptr);
+    ~DownloadManager() override;
+
+    // The program's queue.
+    static DownloadManager& instance();
+    DownloadEnvironment& environment() { return m_env; }
+
+    int taskCount() const { return m_taskCount; }
+    bool running() const { return m_running; }
+
+    // Songs not downloaded yet become pending rows (a song already queued keeps its row).
+    // Answers how many songs were handed to the table.
+    QCoro::Task<int> queueSongDownloads(QList<SongRow> songs, AudioQuality quality);
+    // Counts the rows, announces the queue and starts the runner when rows wait.
+    QCoro::Task<qint64> refreshDownloadQueue();
+    // Queues the songs of the automatic-download rules of the settings.
+    QCoro::Task<> autoDownloadSongs();
+    // Cancels the running transfer and lets the next refresh start the runner again.
+    void resetDownloadQueue();
+
+    // The download page's actions; each ends with a refresh. `shownRunningId` is the task the
+    // page shows as downloading: pausing or deleting it stops its transfer.
+    QCoro::Task<> toggleDownloadTask(DownloadTask task, bool isShownRunning);
+    QCoro::Task<> deleteDownloadTask(DownloadTask task, bool isShownRunning);
+    // Answers false when there was nothing to do (no task, or no server for clearing).
+    QCoro::Task<bool> clearDownloadTasks(bool pageHasTasks);
+    QCoro::Task<bool> toggleAllDownloadTasks(QList<DownloadTask> pageTasks);
+
+    // Resolves when the runner has nothing more to do (tests and shutdown).
+    QCoro::Task<> runNextDownload();
+
+signals:
+    void taskCountChanged();
+    void runningChanged();
+    void taskProgress(const velorin::DownloadTask& task);
+
+private:
+    void setTaskCount(qint64 count);
+    void setRunning(bool running);
+    void announce();
+    void postProgress(const DownloadTask& task, bool force);
+    QCoro::Task<> runOne(DownloadTask task);
+    QCoro::Task<> finishSong(const DownloadTask& task, const QString& path, std::shared_ptr<MusicService> server);
+
+    DownloadEnvironment m_env;
+    bool m_running = false;
+    int m_taskCount = 0;
+    QPointer<HttpCancelToken> m_cancelToken;
+    qint64 m_lastProgressMs = 0;
+};
+
+// true when the song's local row points at a file that exists.
+bool isSongDownloaded(const SongRow& song);
+
+} // namespace velorin

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "database/download_task_store.h"
+#include "database/song_row.h"
+
+#include <QString>
+
+namespace velorin {
+
+// "songs" in the application-support folder: where downloads go until the user picks a folder.
+QString defaultDownloadFolder();
+// The chosen download folder, or the default one.
+QString currentDownloadFolder();
+
+// The file title of a song: its artists joined with "/", " - ", its title; a song with a path
+// takes the path's file name up to its first ".".
+QString downloadTitleOf(const SongRow& song);
+
+// The queue row of a song at a quality: the song's own suffix for lossless, else the transcode format.
+DownloadTask downloadTaskFromSong(const SongRow& song, AudioQuality quality, AudioFormat transcodeFormat,
+                                  const QDateTime& now);
+
+// The first free "<folder>/<title>.<suffix>", then "<title> (2).<suffix>" and so on. The title
+// is cleaned into one file-name component (a server cannot climb out of the folder or hide the
+// file) and the suffix into [A-Za-z0-9]{1,10}; empty when no path inside the folder results.
+QString uniqueDownloadPath(const QString& folder, const QString& title, const QString& suffix);
+
+// Where a download is written until it is complete; never a name a finished file could have.
+QString partialDownloadPath(const QString& finalPath);
+
+} // namespace velorin

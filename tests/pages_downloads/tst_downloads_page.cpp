@@ -1,0 +1,285 @@
+// The download page over its real controller, the real queue and a real database: rows in
+// queue order with their status lines, a tap pauses or resumes, the button removes, the
+// commands act on all; progress snapshots redraw the row of their task.
+#include "app/theme/app_theme.h"
+#include "base/event_bus.h"
+#include "database/download_task_store.h"
+#include "model/app_localizations.h"
+#include "model/background_task_event.h"
+#include "pages/downloads/download_manage_controller.h"
+#include "pages/downloads/download_settings_controller.h"
+#include "settings/global_settings.h"
+#include "database/song_store.h"
+#include "pages/downloads/download_task_texts.h"
+#include "pages_server_setup/page_shots.h"
+#include "player/downloads/download_manager.h"
+#include "player/downloads/download_names.h"
+#include "support/database_fixture.h"
+#include "support/page_under_test.h"
+#include "support/qml_test_view.h"
+#include "support/run_task.h"
+
+#include <QtTest>
+
+using namespace velorin;
+using namespace velorin::test;
+
+namespace {
+
+DownloadTask task(const QString& id, const QString& title, DownloadStatus status, qint64 created)
+{
+    DownloadTask t;
+    t.id = id;
+    t.title = title;
+    t.suffix = QStringLiteral("mp3");
+    t.status = status;
+    t.createTime = QDateTime::fromMSecsSinceEpoch(created);
+    return t;
+}
+
+struct Page {
+    DatabaseFixture db;
+    DownloadManager manager;
+    QStringList toasts;
+    std::unique_ptr<DownloadManageController> controller;
+    QmlTestView view{{1000, 600}};
+
+    explicit Page(QList<DownloadTask> tasks)
+    {
+        // no network: the runner never starts, the rows stay as the page leaves them
+        manager.environment().networkUsable = [] { return false; };
+        manager.environment().currentServer = [] { return std::shared_ptr<MusicService>(); };
+        runTask(insertDownloadTasks(std::move(tasks)));
+        DownloadManageEnvironment env = DownloadManageEnvironment::programDefaults();
+        env.manager = [this] { return &manager; };
+        env.showPlainToast = [this](const QString& text) { toasts << text; };
+        controller = std::make_unique<DownloadManageController>(env);
+    }
+    bool open()
+    {
+        return loadPageOver(view, QStringLiteral("DownloadsPage"), controller.get())
+            && waitUntil([&] { return controller->loaded(); });
+    }
+    QString text(const QString& name) { return view.get(name)->property("text").toString(); }
+    QList<DownloadStatus> stored()
+    {
+        QList<DownloadStatus> out;
+        for (const DownloadTask& t : runTask(allDownloadTasks()))
+            out << t.status;
+        return out;
+    }
+};
+
+QList<DownloadTask> threeTasks()
+{
+    return {task("k1", "Artist - First", DownloadStatus::pending, 10),
+            task("k2", "Artist - Second", DownloadStatus::pending, 20),
+            task("k3", "Third", DownloadStatus::failed, 5)};
+}
+
+} // namespace
+
+class TestDownloadsPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qml"))); }
+    void cleanup() { setAppLocale(QLocale(QStringLiteral("en"))); }
+
+    void statusLines_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("rowStatus");
+        QTest::addColumn<bool>("snapshot");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<qint64>("received");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<QString>("line");
+        const int pending = int(DownloadStatus::pending);
+        const int downloading = int(DownloadStatus::downloading);
+        QTest::newRow("no snapshot") << "en" << pending << false << 0 << 0LL << 0LL << "Pending";
+        QTest::newRow("transcoding") << "en" << pending << true << downloading << 0LL << 0LL << "Server is transcoding...";
+        QTest::newRow("quarter") << "en" << pending << true << downloading << 512LL << 2048LL << "Downloading 25.00%";
+        QTest::newRow("unknown size") << "en" << pending << true << downloading << 10LL << -1LL << "Downloading";
+        QTest::newRow("failed") << "en" << pending << true << int(DownloadStatus::failed) << 10LL << 20LL << "Failed";
+        QTest::newRow("zh paused") << "zh" << int(DownloadStatus::paused) << false << 0 << 0LL << 0LL << "已暂停";
+        QTest::newRow("zh transcoding") << "zh" << pending << true << downloading << 0LL << 0LL << "服务端转码中……";
+        QTest::newRow("zh quarter") << "zh" << pending << true << downloading << 1LL << 3LL << "正在下载 33.33%";
+    }
+    void statusLines()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, rowStatus);
+        QFETCH(bool, snapshot);
+        QFETCH(int, status);
+        QFETCH(qint64, received);
+        QFETCH(qint64, total);
+        QFETCH(QString, line);
+        setAppLocale(QLocale(locale));
+        const DownloadTask row = task("k", "T", DownloadStatus(rowStatus), 1);
+        std::optional<DownloadTask> progress;
+        if (snapshot) {
+            progress = row;
+            progress->status = DownloadStatus(status);
+            progress->downloadedBytes = received;
+            progress->totalBytes = total;
+        }
+        QCOMPARE(downloadStatusLine(row, progress), line);
+        // a snapshot of another task leaves the row's own label
+        if (progress) {
+            progress->id = QStringLiteral("other");
+            QCOMPARE(downloadStatusLine(row, progress), downloadStatusLabel(row.status));
+        }
+    }
+
+    // The rows in status then creation order; a tap pauses a pending task and resumes it again.
+    void tappingPausesAndResumes()
+    {
+        Page p(threeTasks());
+        QVERIFY(p.open());
+        QCOMPARE(p.text("pageTitle"), QStringLiteral("Download Manage"));
+        QVERIFY(waitUntil([&] { return p.view.find(QStringLiteral("downloadTitle_2"), true); }));
+        QCOMPARE(p.text("downloadTitle_0"), QStringLiteral("Artist - First"));
+        QCOMPARE(p.text("downloadTitle_2"), QStringLiteral("Third"));
+        QCOMPARE(p.text("downloadStatus_2"), QStringLiteral("Failed"));
+        QCOMPARE(p.controller->toggleAllText(), QStringLiteral("Pause All"));
+        p.view.click(p.view.get(QStringLiteral("downloadRow_0")));
+        QVERIFY(waitUntil([&] { return p.text("downloadStatus_1") == QLatin1String("Paused"); }));
+        // the paused row moves below the pending one
+        QCOMPARE(p.text("downloadTitle_0"), QStringLiteral("Artist - Second"));
+        QCOMPARE(p.text("downloadTitle_1"), QStringLiteral("Artist - First"));
+        p.view.click(p.view.get(QStringLiteral("downloadRow_1")));
+        QVERIFY(waitUntil([&] { return p.text("downloadStatus_0") == QLatin1String("Pending")
+                                       && p.text("downloadTitle_0") == QLatin1String("Artist - First"); }));
+    }
+
+    void theCommandsActOnAll()
+    {
+        Page p(threeTasks());
+        QVERIFY(p.open());
+        p.view.click(p.view.get(QStringLiteral("downloadsToggleAll")));
+        QVERIFY(waitUntil([&] { return p.stored() == QList<DownloadStatus>{DownloadStatus::paused, DownloadStatus::paused, DownloadStatus::failed}; }));
+        QVERIFY(waitUntil([&] { return p.controller->toggleAllText() == QLatin1String("Start All"); }));
+        p.view.click(p.view.get(QStringLiteral("downloadsToggleAll")));
+        QVERIFY(waitUntil([&] { return p.stored() == QList<DownloadStatus>(3, DownloadStatus::pending); }));
+        // without a current server nothing is cleared
+        p.view.click(p.view.get(QStringLiteral("downloadsCancelAll")));
+        QVERIFY(waitUntil([&] { return p.toasts == QStringList{"No download task"}; }));
+        QCOMPARE(p.stored().size(), 3);
+    }
+
+    void deletingARowAndTheEmptyList()
+    {
+        Page p({task("k1", "Only", DownloadStatus::pending, 1)});
+        QVERIFY(p.open());
+        QVERIFY(waitUntil([&] { return p.view.find(QStringLiteral("downloadDelete_0"), true); }));
+        p.view.click(p.view.get(QStringLiteral("downloadDelete_0")));
+        QVERIFY(waitUntil([&] { return p.view.find(QStringLiteral("downloadsEmpty"), true); }));
+        QCOMPARE(p.text("downloadsEmptyText"), QStringLiteral("No download task"));
+        QVERIFY(p.stored().isEmpty());
+        p.view.click(p.view.get(QStringLiteral("downloadsToggleAll")));
+        QVERIFY(waitUntil([&] { return p.toasts == QStringList{"No download task"}; }));
+    }
+
+    void progressRedrawsItsRow()
+    {
+        Page p(threeTasks());
+        QVERIFY(p.open());
+        QVERIFY(waitUntil([&] { return p.view.find(QStringLiteral("downloadStatus_1"), true); }));
+        DownloadTask snapshot = task("k2", "Artist - Second", DownloadStatus::downloading, 20);
+        snapshot.downloadedBytes = 512;
+        snapshot.totalBytes = 2048;
+        appEventBus().fire(snapshot);
+        QVERIFY(waitUntil([&] { return p.text("downloadStatus_1") == QLatin1String("Downloading 25.00%"); }));
+        QCOMPARE(p.text("downloadStatus_0"), QStringLiteral("Pending"));
+    }
+
+    // The settings panel: a quality chip and a folder stored at once; "Start Download" closes the
+    // panel, queues the songs and says how many.
+    void theSettingsPanel()
+    {
+        GlobalSettings::instance().reset();
+        Page p({});
+        QList<SongRow> songs{SongRow::fromServer(fixtureSong(QStringLiteral("1"))), SongRow::fromServer(fixtureSong(QStringLiteral("2")))};
+        runTask(saveSongs(songs));
+        QStringList calls;
+        QString picked;
+        DownloadSettingsEnvironment env;
+        env.manager = [&] { return &p.manager; };
+        env.pickFolder = [&](const QString& title, const QString&) { calls << title; return picked; };
+        env.saveSettings = [&] { calls << QStringLiteral("saved"); };
+        env.close = [&] { calls << QStringLiteral("closed"); };
+        env.showLoading = [&](const QString&) { calls << QStringLiteral("loading"); };
+        env.hideLoading = [&] { calls << QStringLiteral("loaded"); };
+        env.showSuccess = [&](const QString& text) { calls << text; };
+        env.showError = [&](const QString& text) { calls << text; };
+        DownloadSettingsController panel(songs, env);
+        QmlTestView view({1000, 600});
+        QVERIFY(loadPageOver(view, QStringLiteral("DownloadSettingsPanel"), &panel));
+        QCOMPARE(view.get(QStringLiteral("downloadFolderText"))->property("text").toString(), defaultDownloadFolder());
+        QCOMPARE(view.get(QStringLiteral("downloadQuality_0"))->property("text").toString(), QStringLiteral("Lossless (No transcoding)"));
+        view.click(view.get(QStringLiteral("downloadQuality_1")));
+        QCOMPARE(GlobalSettings::instance().transform.lastDownloadAudioQuality, AudioQuality::high);
+        QCOMPARE(calls, QStringList{"saved"});
+        calls.clear();
+        view.click(view.get(QStringLiteral("downloadChangeFolder")));
+        QCOMPARE(calls, (QStringList{"Select download location", "No download location selected"}));
+        calls.clear();
+        picked = QDir(p.db.folder.root()).filePath(QStringLiteral("mine"));
+        view.click(view.get(QStringLiteral("downloadChangeFolder")));
+        QCOMPARE(GlobalSettings::instance().transform.lastDownloadPath, picked);
+        QTRY_COMPARE(view.get(QStringLiteral("downloadFolderText"))->property("text").toString(), picked);
+        calls.clear();
+        view.click(view.get(QStringLiteral("downloadStart")));
+        QVERIFY(waitUntil([&] { return calls.size() == 4; }));
+        QCOMPARE(calls, (QStringList{"closed", "loading", "loaded", "Added 2 songs to download queue"}));
+        QCOMPARE(runTask(allDownloadTasks()).size(), 2);
+        QCOMPARE(runTask(allDownloadTasks()).first().quality, AudioQuality::high);
+        setAppLocale(QLocale(QStringLiteral("zh")));
+        calls.clear();
+        QCOMPARE(runTask(panel.addSongsToDownloadQueue()), 2);
+        QCOMPARE(calls.last(), QStringLiteral("共添加 2 首歌曲到下载队列"));
+        GlobalSettings::instance().reset();
+    }
+
+    void renderPages_data() { PageShots::addRows(); }
+    void renderPages()
+    {
+        if (PageShots::folder().isEmpty())
+            QSKIP("VELORIN_PAGE_SHOTS not set");
+        setAppLocale(QLocale(QString::fromLatin1(PageShots::rowLocale())));
+        const PageShots shots;
+        QList<DownloadTask> tasks = threeTasks();
+        tasks << task("k4", "周杰伦 - 晴天", DownloadStatus::paused, 30)
+              << task("k5", QStringLiteral("A title long enough that it has to be cut at the end of its one line, ") + QString(60, u'x'),
+                      DownloadStatus::pending, 40);
+        {
+            Page p(tasks);
+            QVERIFY(p.open());
+            p.view.view().setColor(AppTheme::instance().background());
+            DownloadTask snapshot = task("k1", "Artist - First", DownloadStatus::downloading, 10);
+            snapshot.downloadedBytes = 1;
+            snapshot.totalBytes = 4;
+            appEventBus().fire(snapshot);
+            QVERIFY(waitUntil([&] { return p.view.find(QStringLiteral("downloadTitle_4"), true); }));
+            QTest::qWait(300);
+            QVERIFY(p.view.savePng(shots.path(QStringLiteral("downloads"))));
+        }
+        Page empty({});
+        QVERIFY(empty.open());
+        empty.view.view().setColor(AppTheme::instance().background());
+        QTest::qWait(300);
+        QVERIFY(empty.view.savePng(shots.path(QStringLiteral("downloads_empty"))));
+        DownloadSettingsController panel({}, DownloadSettingsEnvironment::programDefaults());
+        QmlTestView panelView({1000, 600});
+        QVERIFY(panelView.load(QStringLiteral("Rectangle { anchors.fill: parent; color: AppTheme.background; "
+                                              "DownloadSettingsPanel { anchors.centerIn: parent; controller: pageController } "
+                                              "property QtObject pageController }"),
+                               {{QStringLiteral("pageController"), QVariant::fromValue<QObject*>(&panel)}}));
+        QTest::qWait(300);
+        QVERIFY(panelView.savePng(shots.path(QStringLiteral("download_settings"))));
+    }
+};
+
+QTEST_MAIN(TestDownloadsPage)
+#include "tst_downloads_page.moc"

@@ -1,0 +1,177 @@
+// The storage page: shares rounded up that add to 100, the three cards with their sizes, the
+// two cleanings (the playing song's file and files a proxy writer holds stay), and the chart.
+#include "app/theme/app_theme.h"
+#include "cache/cache_writer.h"
+#include "cache/storage_usage.h"
+#include "model/app_localizations.h"
+#include "pages/storage/storage_page_controller.h"
+#include "pages_server_setup/page_shots.h"
+#include "support/page_under_test.h"
+#include "support/qml_test_view.h"
+#include "support/run_task.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace velorin;
+using namespace velorin::test;
+
+namespace {
+
+void writeFile(const QString& path, int bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(bytes, 'x'));
+}
+
+struct Storage {
+    StorageUsage usage{3ll * 1024 * 1024 * 1024 / 2, 120 * 1024 * 1024, 40 * 1024 * 1024};
+    QList<QPair<QStringList, QString>> cleanings;
+    int measured = 0;
+    QStringList loading;
+    std::unique_ptr<StoragePageController> controller;
+
+    Storage()
+    {
+        StoragePageEnvironment env;
+        env.currentUsage = [this] { return usage; };
+        env.computeUsage = [this]() -> QCoro::Task<> {
+            ++measured;
+            usage.songs = 0;
+            co_return;
+        };
+        env.cleanFolders = [this](QStringList names, QString spared) -> QCoro::Task<> {
+            cleanings.append({names, spared});
+            co_return;
+        };
+        env.playingCachedFile = [] { return QStringLiteral("/tmp/vl/songs/playing.mp3"); };
+        env.showLoading = [this](const QString& text) { loading << text; };
+        env.hideLoading = [this] { loading << QStringLiteral("-"); };
+        controller = std::make_unique<StoragePageController>(env);
+    }
+};
+
+} // namespace
+
+class TestStoragePage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qml"))); }
+    void cleanup() { setAppLocale(QLocale(QStringLiteral("en"))); }
+
+    void shares_data()
+    {
+        QTest::addColumn<qint64>("songs");
+        QTest::addColumn<qint64>("metadata");
+        QTest::addColumn<qint64>("other");
+        QTest::addColumn<int>("songsShare");
+        QTest::addColumn<int>("metadataShare");
+        QTest::addColumn<int>("otherShare");
+        QTest::newRow("nothing") << 0LL << 0LL << 0LL << 0 << 0 << 100;
+        QTest::newRow("thirds") << 1LL << 1LL << 1LL << 34 << 34 << 32;
+        QTest::newRow("tiny parts round up") << 1LL << 1LL << 998LL << 1 << 1 << 98;
+        QTest::newRow("only songs") << 5LL << 0LL << 0LL << 100 << 0 << 0;
+    }
+    void shares()
+    {
+        QFETCH(qint64, songs);
+        QFETCH(qint64, metadata);
+        QFETCH(qint64, other);
+        QFETCH(int, songsShare);
+        QFETCH(int, metadataShare);
+        QFETCH(int, otherShare);
+        const StorageShares s = storageSharesOf(StorageUsage{songs, metadata, other});
+        QCOMPARE(s.songs, songsShare);
+        QCOMPARE(s.metadata, metadataShare);
+        QCOMPARE(s.other, otherShare);
+        QCOMPARE(s.songs + s.metadata + s.other, 100);
+    }
+
+    // The real measurement and cleaning on a temporary tree.
+    void measuresAndCleansFolders()
+    {
+        QTemporaryDir root;
+        const QString temp = QDir(root.path()).filePath(QStringLiteral("temp"));
+        const QString support = QDir(root.path()).filePath(QStringLiteral("support"));
+        writeFile(temp + QStringLiteral("/vl_caches/songs/a.mp3"), 1000);
+        writeFile(temp + QStringLiteral("/vl_caches/songs/sub/b.mp3"), 500);
+        writeFile(temp + QStringLiteral("/vl_caches/songs/playing.mp3"), 300);
+        writeFile(temp + QStringLiteral("/vl_caches/songs/held.mp3"), 200);
+        writeFile(temp + QStringLiteral("/vl_caches/assets/c.jpg"), 70);
+        writeFile(temp + QStringLiteral("/elsewhere.bin"), 9999);
+        writeFile(support + QStringLiteral("/velorin.db"), 40);
+        writeFile(support + QStringLiteral("/songs/Downloaded.mp3"), 5000);
+        const StorageUsage usage = runTask(measureStorageUsage(temp, support, support + QStringLiteral("/songs")));
+        QCOMPARE(usage.songs, 2000);
+        QCOMPARE(usage.metadata, 70);
+        QCOMPARE(usage.other, 40);
+
+        auto writer = CacheWriter::tryOpen(temp + QStringLiteral("/vl_caches/songs/held.mp3.w"));
+        const QString held = temp + QStringLiteral("/vl_caches/songs/held.mp3.w");
+        QVERIFY(writer);
+        QCOMPARE(runTask(cleanCacheFolders(temp, {QStringLiteral("songs")}, temp + QStringLiteral("/vl_caches/songs/playing.mp3"))), 3);
+        QVERIFY(QFile::exists(temp + QStringLiteral("/vl_caches/songs/playing.mp3")));
+        QVERIFY(QFile::exists(held));
+        QVERIFY(!QFile::exists(temp + QStringLiteral("/vl_caches/songs/a.mp3")));
+        QVERIFY(QFile::exists(temp + QStringLiteral("/vl_caches/assets/c.jpg")));
+        // a missing folder ends the cleaning there
+        QCOMPARE(runTask(cleanCacheFolders(temp, {QStringLiteral("gone"), QStringLiteral("assets")})), 0);
+        QVERIFY(QFile::exists(temp + QStringLiteral("/vl_caches/assets/c.jpg")));
+        QCOMPARE(runTask(cleanCacheFolders(temp, {QStringLiteral("assets")})), 1);
+        writer.reset();
+    }
+
+    void thePage()
+    {
+        Storage s;
+        QmlTestView view({1000, 600});
+        QVERIFY(loadPageOver(view, QStringLiteral("StorageSettingsPage"), s.controller.get()));
+        QCOMPARE(view.get(QStringLiteral("pageTitle"))->property("text").toString(), QStringLiteral("Storage Management"));
+        QCOMPARE(view.get(QStringLiteral("storageSize_audio"))->property("text").toString(), QStringLiteral("1.50 GB"));
+        QVERIFY(!view.get(QStringLiteral("storageClean_other"))->isVisible());
+        view.click(view.get(QStringLiteral("storageClean_audio")));
+        QVERIFY(waitUntil([&] { return s.measured == 1; }));
+        QCOMPARE(s.cleanings.size(), 1);
+        QCOMPARE(s.cleanings.first().first, QStringList{"songs"});
+        QCOMPARE(s.cleanings.first().second, QStringLiteral("/tmp/vl/songs/playing.mp3"));
+        QCOMPARE(s.loading, (QStringList{"Cleaning", "-"}));
+        QVERIFY(waitUntil([&] { return view.get(QStringLiteral("storageSize_audio"))->property("text") == "0 B"; }));
+        view.click(view.get(QStringLiteral("storageClean_metadata")));
+        QVERIFY(waitUntil([&] { return s.cleanings.size() == 2; }));
+        QCOMPARE(s.cleanings.last().first, QStringList{"assets"});
+        QVERIFY(s.cleanings.last().second.isEmpty());
+        // a touch on the ring marks its section; outside the ring, none
+        QQuickItem* chart = view.get(QStringLiteral("storageChart"));
+        const QRectF box = QmlTestView::sceneRect(chart);
+        // the orange audio share holds most of the ring: a point on its right side
+        view.clickAt(QPointF(box.left() + box.width() * 0.9, box.center().y()));
+        QVERIFY(waitUntil([&] { return s.controller->touchedSection() >= 0; }));
+        view.clickAt(box.center());
+        QVERIFY(waitUntil([&] { return s.controller->touchedSection() == -1; }));
+    }
+
+    void renderPages_data() { PageShots::addRows(); }
+    void renderPages()
+    {
+        if (PageShots::folder().isEmpty())
+            QSKIP("VELORIN_PAGE_SHOTS not set");
+        setAppLocale(QLocale(QString::fromLatin1(PageShots::rowLocale())));
+        const PageShots shots;
+        for (const QSize size : {QSize(1000, 600), QSize(600, 900)}) {
+            Storage s;
+            QmlTestView view(size);
+            QVERIFY(loadPageOver(view, QStringLiteral("StorageSettingsPage"), s.controller.get()));
+            view.view().setColor(AppTheme::instance().background());
+            QTest::qWait(300);
+            QVERIFY(view.savePng(shots.path(size.width() > size.height() ? QStringLiteral("storage") : QStringLiteral("storage_portrait"))));
+        }
+    }
+};
+
+QTEST_MAIN(TestStoragePage)
+#include "tst_storage_page.moc"

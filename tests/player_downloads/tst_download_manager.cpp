@@ -1,0 +1,435 @@
+// The download queue against a local fake server: files byte-identical to what the server sent,
+// written under a temporary name and renamed only when complete; cut transfers, pauses and
+// probes of a transcoding server; unique and cleaned file names; one row per song.
+#include "base/app_events.h"
+#include "base/event_bus.h"
+#include "database/download_task_store.h"
+#include "database/local_song_store.h"
+#include "database/song_store.h"
+#include "model/background_task_event.h"
+#include "player/downloads/download_fetch.h"
+#include "player/downloads/download_manager.h"
+#include "player/downloads/download_names.h"
+#include "settings/global_settings.h"
+#include "support/current_server_fixture.h"
+#include "support/database_fixture.h"
+#include "support/fake_http_server.h"
+#include "support/log_capture.h"
+#include "support/run_task.h"
+#include "support/stub_music_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+using namespace velorin;
+using namespace velorin::test;
+
+namespace {
+
+// A Subsonic-like client whose stream URL points at the fake and carries credentials in the query.
+class StreamingService : public StubMusicService {
+public:
+    StreamingService(MusicServerType kind, ServerConfig& config, HttpClient* http, QString base)
+        : StubMusicService(kind, config, http), m_base(std::move(base))
+    {
+    }
+    QString streamUrl(const QString& songId, AudioFormat, const std::optional<QString>&, AudioQuality) override
+    {
+        return m_base + QStringLiteral("/rest/stream?id=") + songId + QStringLiteral("&u=ann&t=secret-token&s=salt");
+    }
+
+private:
+    QString m_base;
+};
+
+QByteArray audioBytes(int size, char seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(seed + i * 31 % 251);
+    return bytes;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+struct Queue {
+    FakeHttpServer server;
+    DatabaseFixture db;
+    MusicServerType kind = MusicServerType::subsonic;
+    CurrentServerFixture current{[this](ServerConfig& config, HttpClient* http) {
+        return std::make_shared<StreamingService>(kind, config, http, server.baseUrl());
+    }};
+    QString folder;
+    std::unique_ptr<DownloadManager> manager;
+    QList<BackgroundTaskEvent> announced;
+    Subscription tap;
+    QStringList playedAgain;
+
+    explicit Queue(MusicServerType serverKind = MusicServerType::subsonic) : kind(serverKind)
+    {
+        GlobalSettings::instance().reset();
+        folder = QDir(db.folder.root()).filePath(QStringLiteral("music"));
+        GlobalSettings::instance().transform.lastDownloadPath = folder;
+        DownloadEnvironment env;
+        env.findLyric = [](SongRow) -> QCoro::Task<QString> { co_return QStringLiteral("[00:01.00]la"); };
+        env.songDownloaded = [this](QString key, QString) { playedAgain << key; };
+        env.probeIntervalMs = 5;
+        env.progressIntervalMs = 0;
+        manager = std::make_unique<DownloadManager>(env);
+        tap = appEventBus().on<BackgroundTaskEvent>(manager.get(), [this](const BackgroundTaskEvent& e) {
+            if (e.type == BackgroundTaskType::downloadAudio)
+                announced << e;
+        });
+    }
+    ~Queue() { GlobalSettings::instance().reset(); }
+
+    SongRow storeSong(const QString& itemId, const QString& title, const QStringList& artists = {"Artist"})
+    {
+        Song song = fixtureSong(itemId);
+        song.title = title;
+        song.artists = artists;
+        song.suffix = QStringLiteral("mp3");
+        SongRow row = SongRow::fromServer(song);
+        runTask(saveSongs({row}));
+        return row;
+    }
+    void serve(const QString& itemId, const FakeReply& reply)
+    {
+        server.route("*", QStringLiteral("/rest/stream"), [itemId, reply, this](const RecordedRequest& r) {
+            return r.query(QStringLiteral("id")) == itemId ? reply : fallback(r);
+        });
+    }
+    std::function<FakeReply(const RecordedRequest&)> fallback = [](const RecordedRequest&) {
+        return FakeReply::withStatus(404);
+    };
+    void serveAll(QMap<QString, FakeReply> replies)
+    {
+        server.route("*", QStringLiteral("/rest/stream"), [replies](const RecordedRequest& r) {
+            return replies.value(r.query(QStringLiteral("id")), FakeReply::withStatus(404));
+        });
+    }
+    qint64 rows() { return db.count(QStringLiteral("SELECT COUNT(*) FROM download_task")); }
+    bool idle() { return !manager->running(); }
+    QString cachedPathOf(const SongRow& song)
+    {
+        const auto local = runTask(localSongById(song.rowKey));
+        return local && local->cachedFilePath ? *local->cachedFilePath : QString();
+    }
+};
+
+} // namespace
+
+class TestDownloadManager : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "Artist - Title" << "mp3" << "Artist - Title.mp3";
+        QTest::newRow("climbing") << "../../x" << "mp3" << "_.._x.mp3";
+        QTest::newRow("slash") << "A/B" << "flac" << "A_B.flac";
+        QTest::newRow("dot only") << ".." << "mp3" << "_.mp3";
+        QTest::newRow("hidden") << ".secret" << "mp3" << "secret.mp3";
+        QTest::newRow("control") << QStringLiteral("a\x01" "b") << "mp3" << "a_b.mp3";
+        QTest::newRow("bad suffix") << "T" << "m/p3" << "T.mp3";
+    }
+    void fileNames()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, suffix);
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString path = uniqueDownloadPath(dir.path(), title, suffix);
+        QCOMPARE(QFileInfo(path).fileName(), name);
+        QCOMPARE(QFileInfo(path).absolutePath(), QDir(dir.path()).absolutePath());
+    }
+
+    void longTitlesStayWithinOneName()
+    {
+        QTemporaryDir dir;
+        const QString path = uniqueDownloadPath(dir.path(), QString(400, QChar(0x6B4C)), QStringLiteral("mp3"));
+        QVERIFY(QFileInfo(path).fileName().toUtf8().size() <= 255);
+        QVERIFY(QFileInfo(path).fileName().endsWith(QStringLiteral(".mp3")));
+    }
+
+    void aTakenNameGetsANumber()
+    {
+        QTemporaryDir dir;
+        const QString first = uniqueDownloadPath(dir.path(), QStringLiteral("Song"), QStringLiteral("mp3"));
+        QFile(first).open(QIODevice::WriteOnly);
+        const QString second = uniqueDownloadPath(dir.path(), QStringLiteral("Song"), QStringLiteral("mp3"));
+        QCOMPARE(QFileInfo(second).fileName(), QStringLiteral("Song (2).mp3"));
+        QFile(second).open(QIODevice::WriteOnly);
+        QFile::remove(first);
+        // the name without a number whenever it is free
+        QCOMPARE(QFileInfo(uniqueDownloadPath(dir.path(), QStringLiteral("Song"), QStringLiteral("mp3"))).fileName(),
+                 QStringLiteral("Song.mp3"));
+    }
+
+    void titleAndSuffixOfASong_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("artists");
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("artists") << "" << QStringList{"A", "B"} << 0 << "A/B - T" << "flac";
+        QTest::newRow("no artist") << "" << QStringList{} << 0 << "T" << "flac";
+        QTest::newRow("path") << "music/x/01 Track.one.flac" << QStringList{"A"} << 0 << "01 Track" << "flac";
+        QTest::newRow("backslash") << "c:\\m\\Name.flac" << QStringList{"A"} << 0 << "Name" << "flac";
+        QTest::newRow("leading slash") << "/Name.flac" << QStringList{"A"} << 0 << "A - T" << "flac";
+        QTest::newRow("transcoded") << "" << QStringList{"A"} << 2 << "A - T" << "mp3";
+    }
+    void titleAndSuffixOfASong()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, artists);
+        QFETCH(int, quality);
+        QFETCH(QString, title);
+        QFETCH(QString, suffix);
+        SongRow song = SongRow::fromServer(fixtureSong(QStringLiteral("1")));
+        song.title = QStringLiteral("T");
+        song.artists = artists;
+        song.suffix = QStringLiteral("flac");
+        if (!path.isEmpty())
+            song.path = path;
+        const DownloadTask task = downloadTaskFromSong(song, AudioQuality(quality), AudioFormat::mp3, QDateTime());
+        QCOMPARE(task.title, title);
+        QCOMPARE(task.suffix, suffix);
+        QCOMPARE(task.status, DownloadStatus::pending);
+        QCOMPARE(task.id, song.rowKey);
+    }
+
+    // An album of two songs: byte-identical files named after the songs, each recorded on its
+    // local row with a saved lyric; the rows leave the table and the queue announces its end.
+    void downloadsAnAlbum()
+    {
+        Queue q;
+        const QByteArray one = audioBytes(300000, 'a');
+        const QByteArray two = audioBytes(120000, 'b');
+        q.serveAll({{"1", FakeReply::ok(one, "audio/mpeg")}, {"2", FakeReply::ok(two, "audio/mpeg").slowBody(16384, 1)}});
+        const SongRow a = q.storeSong(QStringLiteral("1"), QStringLiteral("Title"));
+        const SongRow b = q.storeSong(QStringLiteral("2"), QStringLiteral("Title"));
+        QCOMPARE(runTask(q.manager->queueSongDownloads({a, b}, AudioQuality::origin)), 2);
+        QVERIFY(waitUntil([&] { return q.rows() == 0 && q.idle(); }, 20000));
+        QCOMPARE(filesIn(q.folder), (QStringList{"Artist - Title (2).mp3", "Artist - Title.mp3"}));
+        QCOMPARE(fileBytes(q.cachedPathOf(a)), one);
+        QCOMPARE(fileBytes(q.cachedPathOf(b)), two);
+        QCOMPARE(QFileInfo(q.cachedPathOf(a)).fileName(), QStringLiteral("Artist - Title.mp3"));
+        QCOMPARE(runTask(localSongById(a.rowKey))->savedLyrics, QStringLiteral("[00:01.00]la"));
+        QCOMPARE(q.playedAgain, (QStringList{a.rowKey, b.rowKey}));
+        // a HEAD probe, then the GET, for each song
+        QCOMPARE(q.server.requests().at(0).method, QByteArray("HEAD"));
+        QVERIFY(!q.announced.isEmpty());
+        QVERIFY(std::any_of(q.announced.cbegin(), q.announced.cend(),
+                            [](const BackgroundTaskEvent& e) { return e.running && e.active && e.count == 2; }));
+        QCOMPARE(q.announced.last().running, false);
+        QCOMPARE(q.announced.last().route, QStringLiteral("/downloads"));
+    }
+
+    void queueingTwiceKeepsOneRowEach()
+    {
+        Queue q;
+        q.server.route("*", QStringLiteral("/rest/stream"), FakeReply::hang());
+        const SongRow a = q.storeSong(QStringLiteral("1"), QStringLiteral("One"));
+        const SongRow b = q.storeSong(QStringLiteral("2"), QStringLiteral("Two"));
+        QCOMPARE(runTask(q.manager->queueSongDownloads({a, b}, AudioQuality::origin)), 2);
+        QCOMPARE(runTask(q.manager->queueSongDownloads({a, b}, AudioQuality::high)), 2);
+        QCOMPARE(q.rows(), 2);
+        QVERIFY(waitUntil([&] { return q.manager->taskCount() == 2; }));
+        q.manager->resetDownloadQueue();
+    }
+
+    void aDownloadedSongIsNotQueuedAgain()
+    {
+        Queue q;
+        q.server.route("*", QStringLiteral("/rest/stream"), FakeReply::hang());
+        SongRow a = q.storeSong(QStringLiteral("1"), QStringLiteral("One"));
+        QDir().mkpath(q.folder);
+        const QString file = QDir(q.folder).filePath(QStringLiteral("One.mp3"));
+        QFile(file).open(QIODevice::WriteOnly);
+        a.local = LocalSongRow{a.rowKey, file};
+        runTask(saveLocalSong(*a.local));
+        a.local.reset();   // read from the table
+        QCOMPARE(runTask(q.manager->queueSongDownloads({a}, AudioQuality::origin)), 0);
+        QCOMPARE(q.rows(), 0);
+    }
+
+    // The connection drops half-way: the task fails, no file is left, and the next task runs.
+    void aCutTransferLeavesNoFile()
+    {
+        Queue q;
+        const QByteArray full = audioBytes(200000, 'c');
+        q.serveAll({{"1", FakeReply::ok(full, "audio/mpeg").closeMidBody(90000)}, {"2", FakeReply::ok(full, "audio/mpeg")}});
+        const SongRow a = q.storeSong(QStringLiteral("1"), QStringLiteral("Cut"));
+        const SongRow b = q.storeSong(QStringLiteral("2"), QStringLiteral("Whole"));
+        runTask(q.manager->queueSongDownloads({a, b}, AudioQuality::origin));
+        QVERIFY(waitUntil([&] { return q.rows() == 1 && q.idle(); }, 20000));
+        QCOMPARE(filesIn(q.folder), QStringList{"Artist - Whole.mp3"});
+        const QList<DownloadTask> left = runTask(allDownloadTasks());
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first().id, a.rowKey);
+        QCOMPARE(left.first().status, DownloadStatus::failed);
+        // the stored URL has no credentials
+        QVERIFY(!left.first().downloadUrl.contains(QStringLiteral("secret")));
+        QVERIFY(left.first().downloadUrl.endsWith(QStringLiteral("/rest/stream")));
+        QVERIFY(q.cachedPathOf(a).isEmpty());
+    }
+
+    // A transcoding server answers a size of 0 until the file is ready: probed again.
+    void probesUntilTheSizeIsKnown()
+    {
+        Queue q;
+        const QByteArray body = audioBytes(5000, 'e');
+        q.server.route("GET", QStringLiteral("/rest/stream"), FakeReply::ok(body, "audio/mpeg"));
+        int probes = 0;
+        q.server.route("HEAD", QStringLiteral("/rest/stream"), [&](const RecordedRequest&) {
+            return ++probes < 3 ? FakeReply::ok().withHeader("Content-Length", "0") : FakeReply::ok(body, "audio/mpeg");
+        });
+        QList<DownloadTask> seen;
+        connect(q.manager.get(), &DownloadManager::taskProgress, q.manager.get(), [&](const DownloadTask& t) { seen << t; });
+        runTask(q.manager->queueSongDownloads({q.storeSong(QStringLiteral("1"), QStringLiteral("S"))}, AudioQuality::standard));
+        QVERIFY(waitUntil([&] { return q.rows() == 0 && q.idle(); }, 20000));
+        int heads = 0;
+        for (const RecordedRequest& r : q.server.requests())
+            heads += r.method == "HEAD";
+        QCOMPARE(heads, 3);
+        QVERIFY(std::any_of(seen.cbegin(), seen.cend(), [](const DownloadTask& t) {
+            return t.status == DownloadStatus::downloading && t.totalBytes == 0;
+        }));
+        QCOMPARE(filesIn(q.folder), QStringList{"Artist - S.mp3"});
+    }
+
+    void jellyfinIsNotProbed()
+    {
+        Queue q(MusicServerType::jellyfin);
+        q.server.route("*", QStringLiteral("/rest/stream"), FakeReply::ok(audioBytes(100, 'f'), "audio/mpeg"));
+        runTask(q.manager->queueSongDownloads({q.storeSong(QStringLiteral("1"), QStringLiteral("S"))}, AudioQuality::origin));
+        QVERIFY(waitUntil([&] { return q.rows() == 0 && q.idle(); }, 20000));
+        for (const RecordedRequest& r : q.server.requests())
+            QCOMPARE(r.method, QByteArray("GET"));
+    }
+
+    // Pausing the task that downloads: the row stays paused, its partial file goes, and the
+    // queue is free to start again.
+    void pausingTheRunningTask()
+    {
+        Queue q;
+        q.server.route("HEAD", QStringLiteral("/rest/stream"), FakeReply::ok().withHeader("Content-Length", "400000"));
+        q.server.route("GET", QStringLiteral("/rest/stream"), FakeReply::ok(audioBytes(400000, 'g'), "audio/mpeg").slowBody(1000, 20));
+        const SongRow a = q.storeSong(QStringLiteral("1"), QStringLiteral("Slow"));
+        runTask(q.manager->queueSongDownloads({a}, AudioQuality::origin));
+        QVERIFY(waitUntil([&] { return filesIn(q.folder).size() == 1; }, 20000));
+        QCOMPARE(filesIn(q.folder).first(), QStringLiteral("Artist - Slow.mp3.vl-part"));
+        DownloadTask running = runTask(allDownloadTasks()).first();
+        running.status = DownloadStatus::downloading;
+        runTask(q.manager->toggleDownloadTask(running, true));
+        QVERIFY(waitUntil([&] { return filesIn(q.folder).isEmpty() && q.idle(); }, 20000));
+        QTest::qWait(50);
+        QCOMPARE(runTask(allDownloadTasks()).first().status, DownloadStatus::paused);
+        QVERIFY(!q.manager->running());
+        // resumed, it downloads again from the start
+        q.server.route("GET", QStringLiteral("/rest/stream"), FakeReply::ok(audioBytes(400000, 'g'), "audio/mpeg"));
+        runTask(q.manager->toggleDownloadTask(runTask(allDownloadTasks()).first(), false));
+        QVERIFY(waitUntil([&] { return q.rows() == 0 && q.idle(); }, 20000));
+        QCOMPARE(fileBytes(q.cachedPathOf(a)), audioBytes(400000, 'g'));
+    }
+
+    // What a killed program leaves: a pending row and a partial file. The next start finishes it
+    // under the free name.
+    void aKilledDownloadResumes()
+    {
+        Queue q;
+        const SongRow a = q.storeSong(QStringLiteral("1"), QStringLiteral("Again"));
+        q.server.route("*", QStringLiteral("/rest/stream"), FakeReply::ok(audioBytes(3000, 'h'), "audio/mpeg"));
+        DownloadTask task = downloadTaskFromSong(a, AudioQuality::origin, AudioFormat::mp3, QDateTime::currentDateTime());
+        runTask(insertDownloadTasks({task}));
+        QDir().mkpath(q.folder);
+        QFile stale(QDir(q.folder).filePath(QStringLiteral("Artist - Again.mp3.vl-part")));
+        stale.open(QIODevice::WriteOnly);
+        stale.write("half");
+        stale.close();
+        QCOMPARE(runTask(q.manager->refreshDownloadQueue()), 1);
+        QVERIFY(waitUntil([&] { return q.rows() == 0 && q.idle(); }, 20000));
+        QCOMPARE(filesIn(q.folder), QStringList{"Artist - Again.mp3"});
+        QCOMPARE(fileBytes(q.cachedPathOf(a)), audioBytes(3000, 'h'));
+    }
+
+    void aMissingSongRowIsRemoved()
+    {
+        Queue q;
+        LogCapture log;
+        DownloadTask task;
+        task.id = QStringLiteral("subsonic_S1_default_gone");
+        task.title = QStringLiteral("Gone");
+        task.suffix = QStringLiteral("mp3");
+        task.createTime = QDateTime::currentDateTime();
+        runTask(insertDownloadTasks({task}));
+        runTask(q.manager->refreshDownloadQueue());
+        QVERIFY(waitUntil([&] { return q.rows() == 0 && q.idle(); }));
+        QVERIFY(log.contains(QStringLiteral("下载任务对应的歌曲不存在: subsonic_S1_default_gone")));
+    }
+
+    void noNetworkStartsNothing()
+    {
+        Queue q;
+        q.manager->environment().networkUsable = [] { return false; };
+        runTask(q.manager->queueSongDownloads({q.storeSong(QStringLiteral("1"), QStringLiteral("S"))}, AudioQuality::origin));
+        QVERIFY(waitUntil([&] { return q.manager->taskCount() == 1; }));
+        QCOMPARE(q.server.requestCount(), 0);
+        QVERIFY(!q.manager->running());
+    }
+
+    void automaticDownloadsSkipAMobileNetwork()
+    {
+        Queue q;
+        LogCapture log;
+        q.server.route("*", QStringLiteral("/rest/stream"), FakeReply::hang());
+        GlobalSettings::instance().transform.autoDownloadSongTypes = QStringList{"starred_music"};
+        QStringList asked;
+        q.manager->environment().autoDownloadSongs = [&](QString rule, std::shared_ptr<MusicService>) -> QCoro::Task<QList<SongRow>> {
+            asked << rule;
+            co_return QList<SongRow>{q.storeSong(QStringLiteral("1"), QStringLiteral("S"))};
+        };
+        q.manager->environment().onMobileNetwork = [] { return true; };
+        runTask(q.manager->autoDownloadSongs());
+        QVERIFY(log.contains(QStringLiteral("当前为移动网络，跳过自动下载")));
+        QVERIFY(asked.isEmpty());
+        q.manager->environment().onMobileNetwork = [] { return false; };
+        runTask(q.manager->autoDownloadSongs());
+        QCOMPARE(asked, QStringList{"starred_music"});
+        QVERIFY(waitUntil([&] { return q.rows() == 1; }));
+        q.manager->resetDownloadQueue();
+    }
+
+    void clearingDeletesTheSectionsTasks()
+    {
+        Queue q;
+        q.server.route("*", QStringLiteral("/rest/stream"), FakeReply::hang());
+        runTask(q.manager->queueSongDownloads({q.storeSong(QStringLiteral("1"), QStringLiteral("S")),
+                                               q.storeSong(QStringLiteral("2"), QStringLiteral("T"))},
+                                              AudioQuality::origin));
+        QVERIFY(q.server.waitForRequests(1));
+        QVERIFY(!runTask(q.manager->clearDownloadTasks(false)));
+        QCOMPARE(q.rows(), 2);
+        QVERIFY(runTask(q.manager->clearDownloadTasks(true)));
+        QCOMPARE(q.rows(), 0);
+        QVERIFY(waitUntil([&] { return q.idle() && q.manager->taskCount() == 0; }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDownloadManager)
+#include "tst_download_manager.moc"
