@@ -156,7 +156,13 @@ Item {
                         MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: {
+                            acceptedButtons: Qt.LeftButton | Qt.RightButton
+                            onClicked: (mouse) => {
+                                if (mouse.button === Qt.RightButton) {
+                                    if (bar.player.hasItem && bar.player.songMenuAvailable)
+                                        bar.player.openSongMenu()
+                                    return
+                                }
                                 if (!FullScreenPlayerFlag.open) {
                                     FullScreenPlayerFlag.openFullScreenPlayer()
                                     return
