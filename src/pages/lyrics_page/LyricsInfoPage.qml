@@ -49,8 +49,6 @@ PageScaffold {
             selectionColor: AppTheme.primary
             selectedTextColor: AppTheme.onPrimary
             text: page.controller.text
-            // line height 1.5: TextEdit has none of its own, so the lines are spaced by a wrapper
-            Component.onCompleted: if (typeof lineHeight !== "undefined") lineHeight = 1.5
         }
     }
 

@@ -5,13 +5,17 @@ import Velorin
 Row {
     id: buttons
     property var window
+    // White glyphs over a dark layer (the full-screen player).
+    property bool darkVariant: false
     spacing: 2
     ShellIconButton {
+        glyphColor: buttons.darkVariant ? "white" : AppTheme.onSurface
         objectName: "minimizeButton"
         glyph: AppIcons.glyph("minimize")
         onClicked: if (buttons.window) buttons.window.showMinimized()
     }
     ShellIconButton {
+        glyphColor: buttons.darkVariant ? "white" : AppTheme.onSurface
         objectName: "maximizeButton"
         glyph: AppIcons.glyph("crop_square")
         onClicked: {
@@ -24,6 +28,7 @@ Row {
         }
     }
     ShellIconButton {
+        glyphColor: buttons.darkVariant ? "white" : AppTheme.onSurface
         objectName: "closeButton"
         glyph: AppIcons.glyph("close")
         onClicked: if (buttons.window) buttons.window.close()
