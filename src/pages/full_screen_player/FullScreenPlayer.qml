@@ -28,136 +28,145 @@ Item {
     enabled: open
     onOpenChanged: if (!open) panelIndex = 0
 
-    // Keeps the clicks of the layer from reaching the pages under it.
-    MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; onWheel: (wheel) => wheel.accepted = true }
-
-    Rectangle { anchors.fill: parent; color: "black" }
-    CoverSlot {
-        objectName: "fullScreenBackground"
+    // Built only while shown: a closed layer holds no second player bar or lyric view.
+    Loader {
+        id: content
+        objectName: "fullScreenContent"
         anchors.fill: parent
-        layer.enabled: fsp.shaders
-        layer.effect: FastBlur { radius: 64 }
-        opacity: fsp.shaders ? 1 : 0.5
-        placeholder: false
-        radius: 0
-        fillMode: Image.PreserveAspectCrop
-        player: fsp.player
-    }
-    Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, fsp.darkStyle ? 0.6 : 0.3) }
+        active: fsp.visible
+        sourceComponent: Item {
+            // Keeps the clicks of the layer from reaching the pages under it.
+            MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; onWheel: (wheel) => wheel.accepted = true }
 
-    Item {
-        id: topBar
-        objectName: "fullScreenTopBar"
-        anchors { left: parent.left; right: parent.right; top: parent.top }
-        height: 48
-        MouseArea {
-            anchors.fill: parent
-            onPressed: if (fsp.window) fsp.window.startSystemMove()
-            onDoubleClicked: {
-                if (!fsp.window)
-                    return
-                if (fsp.window.visibility === Window.Maximized)
-                    fsp.window.showNormal()
-                else
-                    fsp.window.showMaximized()
+            Rectangle { anchors.fill: parent; color: "black" }
+            CoverSlot {
+                objectName: "fullScreenBackground"
+                anchors.fill: parent
+                layer.enabled: fsp.shaders
+                layer.effect: FastBlur { radius: 64 }
+                opacity: fsp.shaders ? 1 : 0.5
+                placeholder: false
+                radius: 0
+                fillMode: Image.PreserveAspectCrop
+                player: fsp.player
             }
-        }
-        PlayerIconButton {
-            objectName: "fullScreenClose"
-            anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
-            color: "white"
-            glyph: AppIcons.glyph("keyboard_arrow_down")
-            onClicked: FullScreenPlayerFlag.closeFullScreenPlayer()
-        }
-        WindowButtons {
-            anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
-            window: fsp.window
-            darkVariant: true
-        }
-    }
-
-    Item {
-        id: centre
-        anchors { left: parent.left; right: parent.right; top: topBar.bottom; bottom: bar.top }
-        Row {
-            anchors.centerIn: parent
-            width: Math.min(1400, centre.width)
-            height: Math.min(800, centre.height)
+            Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, fsp.darkStyle ? 0.6 : 0.3) }
 
             Item {
-                id: coverColumn
-                width: parent.width / 2
-                height: parent.height
-                Item {
-                    id: panels
-                    anchors { left: parent.left; right: parent.right; top: parent.top; bottom: buttons.top }
-                    DiscCover {
-                        objectName: "fullScreenDisc"
-                        anchors.fill: parent
-                        visible: fsp.panelIndex === 0
-                        player: fsp.player
-                        square: fsp.model.squareCover
-                        turning: fsp.model.discTurning && fsp.open
-                        atRest: fsp.model.discAtRest
-                    }
-                    Loader {
-                        objectName: "fullScreenSimilar"
-                        anchors { fill: parent; leftMargin: 32; rightMargin: 32; topMargin: 16; bottomMargin: 16 }
-                        active: fsp.panelIndex === 1
-                        sourceComponent: SimilarSongsPanel {}
+                id: topBar
+                objectName: "fullScreenTopBar"
+                anchors { left: parent.left; right: parent.right; top: parent.top }
+                height: 48
+                MouseArea {
+                    anchors.fill: parent
+                    onPressed: if (fsp.window) fsp.window.startSystemMove()
+                    onDoubleClicked: {
+                        if (!fsp.window)
+                            return
+                        if (fsp.window.visibility === Window.Maximized)
+                            fsp.window.showNormal()
+                        else
+                            fsp.window.showMaximized()
                     }
                 }
+                PlayerIconButton {
+                    objectName: "fullScreenClose"
+                    anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
+                    color: "white"
+                    glyph: AppIcons.glyph("keyboard_arrow_down")
+                    onClicked: FullScreenPlayerFlag.closeFullScreenPlayer()
+                }
+                WindowButtons {
+                    anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                    window: fsp.window
+                    darkVariant: true
+                }
+            }
+
+            Item {
+                id: centre
+                anchors { left: parent.left; right: parent.right; top: topBar.bottom; bottom: bar.top }
                 Row {
-                    id: buttons
-                    anchors { bottom: parent.bottom; bottomMargin: 8; horizontalCenter: parent.horizontalCenter }
-                    spacing: Math.max(16, coverColumn.width / 8)
-                    PlayerIconButton {
-                        objectName: "fullScreenAddToPlaylist"
-                        color: Qt.rgba(1, 1, 1, 0.6)
-                        enabled: fsp.player.hasItem
-                        glyph: AppIcons.glyph("playlist_add")
-                        onClicked: PopupLayer.show("AddToPlaylistPanel", { songs: [fsp.player.itemId] })
-                    }
-                    Rectangle {
-                        width: similarButton.width
-                        height: similarButton.height
-                        radius: 20
-                        color: fsp.panelIndex === 1 ? Qt.rgba(1, 1, 1, 0.24) : "transparent"
-                        PlayerIconButton {
-                            id: similarButton
-                            objectName: "fullScreenSimilarToggle"
-                            color: Qt.rgba(1, 1, 1, 0.6)
-                            glyph: AppIcons.glyph("queue_music")
-                            onClicked: fsp.panelIndex = fsp.panelIndex === 0 ? 1 : 0
+                    anchors.centerIn: parent
+                    width: Math.min(1400, centre.width)
+                    height: Math.min(800, centre.height)
+
+                    Item {
+                        id: coverColumn
+                        width: parent.width / 2
+                        height: parent.height
+                        Item {
+                            id: panels
+                            anchors { left: parent.left; right: parent.right; top: parent.top; bottom: buttons.top }
+                            DiscCover {
+                                objectName: "fullScreenDisc"
+                                anchors.fill: parent
+                                visible: fsp.panelIndex === 0
+                                player: fsp.player
+                                square: fsp.model.squareCover
+                                turning: fsp.model.discTurning && fsp.open
+                                atRest: fsp.model.discAtRest
+                            }
+                            Loader {
+                                objectName: "fullScreenSimilar"
+                                anchors { fill: parent; leftMargin: 32; rightMargin: 32; topMargin: 16; bottomMargin: 16 }
+                                active: fsp.panelIndex === 1
+                                sourceComponent: SimilarSongsPanel {}
+                            }
+                        }
+                        Row {
+                            id: buttons
+                            anchors { bottom: parent.bottom; bottomMargin: 8; horizontalCenter: parent.horizontalCenter }
+                            spacing: Math.max(16, coverColumn.width / 8)
+                            PlayerIconButton {
+                                objectName: "fullScreenAddToPlaylist"
+                                color: Qt.rgba(1, 1, 1, 0.6)
+                                enabled: fsp.player.hasItem
+                                glyph: AppIcons.glyph("playlist_add")
+                                onClicked: PopupLayer.show("AddToPlaylistPanel", { songs: [fsp.player.itemId] })
+                            }
+                            Rectangle {
+                                width: similarButton.width
+                                height: similarButton.height
+                                radius: 20
+                                color: fsp.panelIndex === 1 ? Qt.rgba(1, 1, 1, 0.24) : "transparent"
+                                PlayerIconButton {
+                                    id: similarButton
+                                    objectName: "fullScreenSimilarToggle"
+                                    color: Qt.rgba(1, 1, 1, 0.6)
+                                    glyph: AppIcons.glyph("queue_music")
+                                    onClicked: fsp.panelIndex = fsp.panelIndex === 0 ? 1 : 0
+                                }
+                            }
+                            PlayerIconButton {
+                                objectName: "fullScreenDetails"
+                                color: Qt.rgba(1, 1, 1, 0.6)
+                                enabled: fsp.player.hasItem && fsp.player.songMenuAvailable
+                                glyph: AppIcons.glyph("more_horiz")
+                                onClicked: fsp.player.openSongMenu()
+                            }
                         }
                     }
-                    PlayerIconButton {
-                        objectName: "fullScreenDetails"
-                        color: Qt.rgba(1, 1, 1, 0.6)
-                        enabled: fsp.player.hasItem && fsp.player.songMenuAvailable
-                        glyph: AppIcons.glyph("more_horiz")
-                        onClicked: fsp.player.openSongMenu()
+                    LyricView {
+                        objectName: "fullScreenLyrics"
+                        width: parent.width / 2
+                        height: parent.height
+                        lines: fsp.model.lyricLines
+                        adjuster: fsp.model.offsetAdjuster
+                        player: fsp.player
                     }
                 }
             }
-            LyricView {
-                objectName: "fullScreenLyrics"
-                width: parent.width / 2
-                height: parent.height
-                lines: fsp.model.lyricLines
-                adjuster: fsp.model.offsetAdjuster
+
+            PlayerBar {
+                id: bar
+                objectName: "fullScreenPlayerBar"
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                height: 64
+                mainWindow: false
+                forceDark: true
                 player: fsp.player
             }
         }
-    }
-
-    PlayerBar {
-        id: bar
-        objectName: "fullScreenPlayerBar"
-        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-        height: 64
-        mainWindow: false
-        forceDark: true
-        player: fsp.player
     }
 }

@@ -10,13 +10,13 @@ Row {
     spacing: 2
     ShellIconButton {
         glyphColor: buttons.darkVariant ? "white" : AppTheme.onSurface
-        objectName: "minimizeButton"
+        objectName: buttons.darkVariant ? "fullScreenMinimizeButton" : "minimizeButton"
         glyph: AppIcons.glyph("minimize")
         onClicked: if (buttons.window) buttons.window.showMinimized()
     }
     ShellIconButton {
         glyphColor: buttons.darkVariant ? "white" : AppTheme.onSurface
-        objectName: "maximizeButton"
+        objectName: buttons.darkVariant ? "fullScreenMaximizeButton" : "maximizeButton"
         glyph: AppIcons.glyph("crop_square")
         onClicked: {
             if (!buttons.window)
@@ -29,7 +29,7 @@ Row {
     }
     ShellIconButton {
         glyphColor: buttons.darkVariant ? "white" : AppTheme.onSurface
-        objectName: "closeButton"
+        objectName: buttons.darkVariant ? "fullScreenCloseButton" : "closeButton"
         glyph: AppIcons.glyph("close")
         onClicked: if (buttons.window) buttons.window.close()
     }
