@@ -42,6 +42,10 @@ SongMenuEnvironment SongMenuEnvironment::programDefaults()
 {
     SongMenuEnvironment env;
     env.server = [] { return musicServiceManager().currentMusicServer(); };
+    env.serverKind = []() -> std::optional<MusicServerType> {
+        const std::shared_ptr<MusicService> server = musicServiceManager().currentMusicServer();
+        return server ? std::optional(server->kind()) : std::nullopt;
+    };
     env.networkUsable = [] { return NetworkState::instance().isNetworkUsable(); };
     env.queue = [] { return qobject_cast<PlayQueueController*>(PlayerService::instance().queueController()); };
     env.loadSong = [](QString itemId) -> QCoro::Task<std::optional<SongRow>> {
@@ -139,10 +143,7 @@ void SongMenuController::onLibraryItemChanged(const LibraryItemChangedEvent& eve
 
 std::optional<MusicServerType> SongMenuController::serverKind() const
 {
-    const std::shared_ptr<MusicService> server = m_env.server ? m_env.server() : nullptr;
-    if (!server)
-        return std::nullopt;
-    return server->kind();
+    return m_env.serverKind ? m_env.serverKind() : std::nullopt;
 }
 
 QString SongMenuController::title() const { return m_song ? m_song->title : QString(); }

@@ -22,6 +22,8 @@ class PlayQueueController;
 // What the song menu reads of the program and the calls it makes.
 struct SongMenuEnvironment {
     std::function<std::shared_ptr<MusicService>()> server;
+    // The current server's kind; none without a current server.
+    std::function<std::optional<MusicServerType>()> serverKind;
     std::function<bool()> networkUsable;
     std::function<PlayQueueController*()> queue;
     std::function<QCoro::Task<std::optional<SongRow>>(QString itemId)> loadSong;
