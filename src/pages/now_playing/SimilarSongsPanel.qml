@@ -88,18 +88,20 @@ Item {
 
     component Placeholder: Item {
         property bool empty: false
+        property bool loading: false
+        property string emptyText
         width: parent ? parent.width : 0
         height: empty ? 48 : 0
         visible: empty
         BusyIndicator {
             anchors.centerIn: parent
-            running: parent.visible && panel.controller.loading
+            running: parent.visible && parent.loading
             visible: running
         }
         Text {
             anchors.centerIn: parent
-            visible: !panel.controller.loading
-            text: panel.controller.emptyText
+            visible: !parent.loading
+            text: parent.emptyText
             color: Qt.rgba(1, 1, 1, 0.6)
             font.pixelSize: 14
         }
@@ -141,6 +143,8 @@ Item {
             Placeholder {
                 objectName: "similarSongsEmpty"
                 empty: panel.controller.showSimilar && similar.count === 0
+                loading: panel.controller.loading
+                emptyText: panel.controller.emptyText
             }
 
             SectionTitle {
@@ -162,6 +166,8 @@ Item {
             Placeholder {
                 objectName: "hotSongsEmpty"
                 empty: hot.count === 0
+                loading: panel.controller.loading
+                emptyText: panel.controller.emptyText
             }
         }
     }

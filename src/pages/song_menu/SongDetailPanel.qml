@@ -130,8 +130,9 @@ DialogPanel {
         property string label
         property bool active: true
         signal chosen()
-        width: grid.cellSize
-        height: grid.cellSize
+        // the grid's cell: as many columns as keep a cell at most 100 wide
+        width: parent ? parent.cellSize : 100
+        height: width
         opacity: active ? 1 : 0.38
         Rectangle {
             id: circle
@@ -155,7 +156,7 @@ DialogPanel {
             font.pixelSize: 12
             elide: Text.ElideRight
             maximumLineCount: 1
-            color: panel.textColor
+            color: AppTheme.onSurface
             text: tile.label
         }
         MouseArea {

@@ -25,6 +25,7 @@
 #include "server/music_service_manager.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
 
 namespace velorin {

@@ -18,6 +18,7 @@ namespace velorin {
 
 class MusicService;
 class PlayQueueController;
+struct LibraryItemChangedEvent;
 
 // What the song menu reads of the program and the calls it makes.
 struct SongMenuEnvironment {
@@ -107,7 +108,7 @@ signals:
 
 private:
     std::optional<MusicServerType> serverKind() const;
-    void onLibraryItemChanged(const struct LibraryItemChangedEvent& event);
+    void onLibraryItemChanged(const LibraryItemChangedEvent& event);
 
     SongMenuEnvironment m_env;
     std::optional<SongRow> m_song;

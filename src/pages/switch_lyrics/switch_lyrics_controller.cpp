@@ -13,6 +13,7 @@
 #include "settings/global_settings.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace velorin {
 
