@@ -15,6 +15,9 @@
 #include "server/subsonic/subsonic_service.h"
 #include "support/current_server_fixture.h"
 #include "support/fake_http_server.h"
+#include "pages_server_setup/page_shots.h"
+#include "app/theme/app_theme.h"
+#include "pages/song_menu/song_menu_controller.h"
 #include "support/qml_test_view.h"
 #include "support/queue_fixture.h"
 
@@ -290,6 +293,42 @@ private slots:
         QVERIFY(!layer->isEnabled());
         QVERIFY(test::waitUntil([&] { return !layer->isVisible(); }, 5000));
         QVERIFY(!view.find(QStringLiteral("fullScreenLyrics"), true));
+    }
+
+    // Pictures of the menu, the sheets, the dialog, the lyrics page and the full-screen player.
+    void pictures_data() { test::PageShots::addRows(); }
+    void pictures()
+    {
+        if (test::PageShots::folder().isEmpty())
+            QSKIP("VELORIN_PAGE_SHOTS not set");
+        setAppLocale(QLocale(QString::fromLatin1(test::PageShots::rowLocale())));
+        const test::PageShots shots;
+        LyricFixture l;
+        LocalSongRow local;
+        local.id = l.song.rowKey;
+        local.savedLyrics = QStringLiteral("[00:01.00]The first line of the song\n[00:03.00]第二行歌词\n[00:05.00]A third line, a little longer than the others");
+        test::runTask(saveLocalSong(local));
+        const QList<std::pair<QString, QString>> scenes{
+            {QStringLiteral("song_menu"), QStringLiteral("Component.onCompleted: PopupLayer.show('SongDetailPanel', { songId: 's1' })")},
+            {QStringLiteral("add_to_playlist"), QStringLiteral("Component.onCompleted: PopupLayer.show('AddToPlaylistPanel', { songs: ['s1'] })")},
+            {QStringLiteral("switch_lyrics"), QStringLiteral("Component.onCompleted: PopupLayer.show('SwitchLyricsDialog', { item: theItem }, true)")},
+            {QStringLiteral("lyrics_page"), QStringLiteral("LyricsInfoPage { anchors.fill: parent; songId: 's1' }")},
+            {QStringLiteral("full_screen_player"), QStringLiteral("FullScreenPlayer { anchors.fill: parent }")},
+        };
+        switchLyricsEnvironment() = l.env();
+        for (const auto& [name, qml] : scenes) {
+            FullScreenPlayerFlag::instance().setOpen(name == QLatin1String("full_screen_player"));
+            QmlTestView view({1000, 640});
+            QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral("Rectangle { anchors.fill: parent; color: AppTheme.background }\n") + qml,
+                                                         QStringLiteral("property var theItem")),
+                              {{"theItem", QVariant::fromValue(l.item)}}));
+            QTest::qWait(1200);
+            QVERIFY(view.savePng(shots.path(name)));
+            PopupLayer::instance().hide();
+            QVERIFY(test::waitUntil([] { return !PopupLayer::instance().isVisible(); }));
+        }
+        FullScreenPlayerFlag::instance().setOpen(false);
+        switchLyricsEnvironment() = SwitchLyricsEnvironment::programDefaults();
     }
 };
 
