@@ -2,6 +2,7 @@
 // database, with a Subsonic fake on 127.0.0.1 where a server is asked.
 
 #include "base/network_state.h"
+#include "components/rows/song_tile_look.h"
 #include "components/popup/popup_layer_controller.h"
 #include "database/song_list_row.h"
 #include "database/song_store.h"

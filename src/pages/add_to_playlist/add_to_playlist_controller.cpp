@@ -57,7 +57,7 @@ AddToPlaylistEnvironment AddToPlaylistEnvironment::programDefaults()
         co_return co_await isSongInSongList(row.listKey, songKey);
     };
     env.syncPlaylist = [](std::shared_ptr<MusicService> server, QString id) -> QCoro::Task<> {
-        co_await syncPlaylist(librarySyncService(), id, server);
+        co_await velorin::syncPlaylist(librarySyncService(), id, server);
     };
     env.starSongs = [](QStringList ids) { return setSongsStarred(true, ids, false); };
     env.closePopup = []() -> QCoro::Task<> { co_await hidePopupLayer(PopupLayer::instance()); };
