@@ -301,9 +301,9 @@ private slots:
     {
         if (test::PageShots::folder().isEmpty())
             QSKIP("VELORIN_PAGE_SHOTS not set");
-        setAppLocale(QLocale(QString::fromLatin1(test::PageShots::rowLocale())));
         const test::PageShots shots;
         LyricFixture l;
+        setAppLocale(QLocale(QString::fromLatin1(test::PageShots::rowLocale())));
         LocalSongRow local;
         local.id = l.song.rowKey;
         local.savedLyrics = QStringLiteral("[00:01.00]The first line of the song\n[00:03.00]第二行歌词\n[00:05.00]A third line, a little longer than the others");
@@ -329,6 +329,7 @@ private slots:
         }
         FullScreenPlayerFlag::instance().setOpen(false);
         switchLyricsEnvironment() = SwitchLyricsEnvironment::programDefaults();
+        setAppLocale(QLocale(QLocale::English));
     }
 };
 

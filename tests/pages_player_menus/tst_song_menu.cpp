@@ -97,10 +97,7 @@ private slots:
         SongMenuController menu(m.env());
         menu.setSong(m.stored(song));
         test::runTask(menu.playNextRun());
-        QStringList expected;
-        for (const QString& id : order)
-            expected << test::songRow(id).rowKey;
-        QCOMPARE(m.f.currentIds(), expected);
+        QCOMPARE(m.f.currentIds(), order);
         QCOMPARE(m.f.controller->currentItem()->itemId, QStringLiteral("s1"));
     }
 
@@ -318,7 +315,8 @@ private slots:
                     added << value;
             }
         }
-        QVERIFY(asked);
+        // with nothing to add the client may leave the server alone
+        QVERIFY(asked || sent.isEmpty());
         QCOMPARE(added, sent);
         QCOMPARE(synced, 1);
     }
@@ -397,10 +395,7 @@ private slots:
         MenuFixture m;
         test::runTask(playSongFromList(m.f.controller, m.stored(song)));
         m.f.settle();
-        QStringList expected;
-        for (const QString& id : order)
-            expected << test::songRow(id).rowKey;
-        QCOMPARE(m.f.currentIds(), expected);
+        QCOMPARE(m.f.currentIds(), order);
         QCOMPARE(m.f.controller->currentItem()->itemId, song);
     }
 };

@@ -90,6 +90,7 @@ DialogPanel {
                     id: searchButton
                     objectName: "switchLyricsSearch"
                     width: 80
+                    height: 38
                     text: dialog.texts.search
                     onClicked: dialog.controller.search()
                 }
@@ -109,6 +110,7 @@ DialogPanel {
                     id: cancelButton
                     objectName: "switchLyricsCancel"
                     width: 80
+                    height: 38
                     text: dialog.texts.cancel
                     onClicked: PopupLayer.hide()
                 }
