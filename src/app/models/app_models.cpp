@@ -34,9 +34,12 @@ constexpr int kHotSongs = 30;
 // leaves the list empty, which hides its rows, instead of failing the whole load.
 QCoro::Task<SongSuggestions::Lists> loadProgramSuggestions(QueueItem song)
 {
+    // The client reads its configuration throughout: both are held until the load ends, even
+    // when the server is removed meanwhile.
+    std::shared_ptr<ServerConfig> owner;
     std::shared_ptr<MusicService> server;
     if (const MusicServiceConfig* config = musicServiceManager().configuration())
-        if (const std::shared_ptr<ServerConfig> owner = config->server(song.serverId))
+        if ((owner = config->server(song.serverId)))
             server = owner->client;
     SongSuggestions::Lists lists;
     if (!server)
