@@ -91,6 +91,7 @@ DialogPanel {
                     objectName: "switchLyricsSearch"
                     width: 80
                     height: 38
+                    textColor: AppTheme.onPrimary
                     text: dialog.texts.search
                     onClicked: dialog.controller.search()
                 }
@@ -111,6 +112,7 @@ DialogPanel {
                     objectName: "switchLyricsCancel"
                     width: 80
                     height: 38
+                    textColor: AppTheme.onPrimary
                     text: dialog.texts.cancel
                     onClicked: PopupLayer.hide()
                 }
@@ -273,7 +275,7 @@ DialogPanel {
                 visible: pages.visible
                 anchors.centerIn: parent
                 width: parent.width * 0.75 - 32
-                height: parent.height - 16
+                height: parent.height - 32
                 radius: 20
                 color: "transparent"
                 border.width: 2
