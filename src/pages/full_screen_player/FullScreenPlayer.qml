@@ -10,8 +10,6 @@ Item {
     id: fsp
     objectName: "fullScreenPlayer"
     property var window
-    property NowPlayingModel model: NowPlayingModel {}
-    property PlayerBarState player: PlayerBarState {}
     // 0: the cover disc, 1: the similar songs; back to the disc whenever the layer closes.
     property int panelIndex: 0
     readonly property bool open: FullScreenPlayerFlag.open
@@ -35,6 +33,10 @@ Item {
         anchors.fill: parent
         active: fsp.visible
         sourceComponent: Item {
+            id: body
+            // Made with the layer's content: a closed layer follows nothing.
+            property NowPlayingModel model: NowPlayingModel {}
+            property PlayerBarState player: PlayerBarState {}
             // Keeps the clicks of the layer from reaching the pages under it.
             MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; onWheel: (wheel) => wheel.accepted = true }
 
@@ -48,7 +50,7 @@ Item {
                 placeholder: false
                 radius: 0
                 fillMode: Image.PreserveAspectCrop
-                player: fsp.player
+                player: body.player
             }
             Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, fsp.darkStyle ? 0.6 : 0.3) }
 
@@ -102,10 +104,10 @@ Item {
                                 objectName: "fullScreenDisc"
                                 anchors.fill: parent
                                 visible: fsp.panelIndex === 0
-                                player: fsp.player
-                                square: fsp.model.squareCover
-                                turning: fsp.model.discTurning && fsp.open
-                                atRest: fsp.model.discAtRest
+                                player: body.player
+                                square: body.model.squareCover
+                                turning: body.model.discTurning && fsp.open
+                                atRest: body.model.discAtRest
                             }
                             Loader {
                                 objectName: "fullScreenSimilar"
@@ -121,9 +123,9 @@ Item {
                             PlayerIconButton {
                                 objectName: "fullScreenAddToPlaylist"
                                 color: Qt.rgba(1, 1, 1, 0.6)
-                                enabled: fsp.player.hasItem
+                                enabled: body.player.hasItem
                                 glyph: AppIcons.glyph("playlist_add")
-                                onClicked: PopupLayer.show("AddToPlaylistPanel", { songs: [fsp.player.itemId] })
+                                onClicked: PopupLayer.show("AddToPlaylistPanel", { songs: [body.player.itemId] })
                             }
                             Rectangle {
                                 width: similarButton.width
@@ -141,9 +143,9 @@ Item {
                             PlayerIconButton {
                                 objectName: "fullScreenDetails"
                                 color: Qt.rgba(1, 1, 1, 0.6)
-                                enabled: fsp.player.hasItem && fsp.player.songMenuAvailable
+                                enabled: body.player.hasItem && body.player.songMenuAvailable
                                 glyph: AppIcons.glyph("more_horiz")
-                                onClicked: fsp.player.openSongMenu()
+                                onClicked: body.player.openSongMenu()
                             }
                         }
                     }
@@ -151,9 +153,9 @@ Item {
                         objectName: "fullScreenLyrics"
                         width: parent.width / 2
                         height: parent.height
-                        lines: fsp.model.lyricLines
-                        adjuster: fsp.model.offsetAdjuster
-                        player: fsp.player
+                        lines: body.model.lyricLines
+                        adjuster: body.model.offsetAdjuster
+                        player: body.player
                     }
                 }
             }
@@ -165,7 +167,7 @@ Item {
                 height: 64
                 mainWindow: false
                 forceDark: true
-                player: fsp.player
+                player: body.player
             }
         }
     }
