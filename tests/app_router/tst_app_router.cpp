@@ -123,7 +123,7 @@ private slots:
             {{n("title"), n("T")}, {n("text"), QString()}});
         row("url viewer", false, "/url_viewer", none, n("urlViewer"), "UrlViewerPage", {{n("url"), QString()}});
         row("log viewer", false, "/log_viewer", none, n("logViewer"), "LogViewerPage", nothing);
-        row("lyrics info", false, "/lyrics_info?id=9", none, kUnnamed, "LyricsInfoPage", {{n("id"), n("9")}});
+        row("lyrics info", false, "/lyrics_info?id=9", none, kUnnamed, "LyricsInfoPage", {{n("songId"), n("9")}});
         row("http info", false, "/http_info", none, kUnnamed, "HttpInfoPage", nothing);
         row("duplicate detail", false, "/duplicate_detail?songIds=a,b,c", none, kUnnamed, "DuplicateDetailPage",
             {{n("songIds"), QStringList{n("a"), n("b"), n("c")}}});

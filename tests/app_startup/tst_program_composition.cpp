@@ -9,6 +9,7 @@
 #include "pages/albums/albums_page_controller.h"
 #include "pages/home/home_page_controller.h"
 #include "pages/lists/play_list.h"
+#include "pages/now_playing/song_panel_openers.h"
 #include "pages/program/program_composition.h"
 #include "pages/songs/song_list_page_controller.h"
 
@@ -146,6 +147,10 @@ private slots:
         add("albums.push", bool(albums.push));
         add("albums.currentYear", bool(albums.currentYear));
         add("albums.popupLayer", bool(albums.popupLayer));
+
+        // the panels the player views open: the song menu and the switch-lyrics dialog
+        add("panels.songMenu", !songPanelTypes().songMenu.isEmpty());
+        add("panels.switchLyrics", !songPanelTypes().switchLyrics.isEmpty());
     }
 
     // Alt+Space as the program's shell handles it opens the now-playing view.

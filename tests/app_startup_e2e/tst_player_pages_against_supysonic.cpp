@@ -3,6 +3,7 @@
 #include "app/shell/shell_context.h"
 #include "app/theme/app_theme.h"
 #include "components/icons/app_icons.h"
+#include "components/texts/app_texts.h"
 #include "components/popup/popup_layer_controller.h"
 #include "app/startup/init_globals.h"
 #include "app/startup/init_players.h"
@@ -23,6 +24,8 @@
 #include "player/queue/play_queue_controller.h"
 #include "player/to_queue_item.h"
 #include "server/config/music_service_config.h"
+#include "server/music_service.h"
+#include "server/music_service_manager.h"
 #include "server/config/server_config.h"
 #include "server/config/server_credentials.h"
 #include "server/sync/library_sync.h"
@@ -241,6 +244,44 @@ private slots:
         QVERIFY(test::waitUntil([&] { return view.get("stepPlayPause")->property("text") == AppIcons::glyph("play_arrow"); }));
         state.togglePlayPause();
         QVERIFY(test::waitUntil([&] { return player().isPlaying(); }, 10000));
+    }
+
+    // The song menu's "Add" sheet makes a new playlist holding the song, on the server itself.
+    void songMenuAddsToANewPlaylist()
+    {
+        QmlTestView view({1000, 640});
+        const QString itemId = items[1].itemId;
+        QVERIFY(view.load(QmlTestView::withAppLayers(
+                              QStringLiteral("Component.onCompleted: PopupLayer.show('SongDetailPanel', { songId: '%1' })").arg(itemId))));
+        QQuickItem* add = nullptr;
+        QVERIFY(test::waitUntil([&] { return (add = view.find("songMenuAdd", true)) && view.find("songMenuTitle", true)->property("text") == items[1].title; }, 10000));
+        view.click(add);
+        QQuickItem* create = nullptr;
+        QVERIFY(test::waitUntil([&] { return (create = view.find("createPlaylistButton", true)) != nullptr; }, 10000));
+        view.click(create);
+        QQuickItem* field = nullptr;
+        QVERIFY(test::waitUntil([&] { return (field = view.find("textInputField", true)) != nullptr; }, 10000));
+        field->forceActiveFocus();
+        view.typeText(QStringLiteral("Menu List"));
+        QQuickItem* confirm = nullptr;
+        QVERIFY(test::waitUntil([&] {
+            for (QQuickItem* button : view.findAll("cardDialogButton"))
+                if (button->property("text").toString() == AppTexts::confirm())
+                    confirm = button;
+            return confirm != nullptr;
+        }));
+        view.click(confirm);
+        const std::shared_ptr<MusicService> server = musicServiceManager().currentMusicServer();
+        QStringList held;
+        QVERIFY2(test::waitUntil([&] {
+            const PagedResult<Playlist> lists = test::runTask(server->getPlaylists(50));
+            for (const Playlist& list : lists.items)
+                if (list.name == QLatin1String("Menu List"))
+                    for (const Song& song : test::runTask(server->getPlaylistSongs(list.itemId, 1, 50, {})).items)
+                        held << song.id;
+            return !held.isEmpty();
+        }, 20000), qPrintable(fixture->log.dump().right(2000)));
+        QCOMPARE(held, QStringList{itemId});
     }
 
     // Pictures for a person to look at, when VELORIN_SHOTS names a folder.

@@ -401,14 +401,15 @@ void JourneyRun::pauseFromThePlayerBar()
 void JourneyRun::openNowPlaying()
 {
     WindowDriver& d = m_program->driver;
-    // Alt+Space opens the now-playing view.
+    // Alt+Space slides the full-screen player in.
     d.pressKey(Qt::Key_Space, Qt::AltModifier);
-    QVERIFY2(waitUntil([&] { return visibleInWindow(d.find(QStringLiteral("nowPlayingPage"), true)); }, 10000),
-             "Alt+Space did not open the now-playing page");
-    QVERIFY(waitUntil([&] { return barText("nowPlayingTitle") == m_played; }));
+    QQuickItem* layer = d.get(QStringLiteral("fullScreenPlayer"));
+    QVERIFY(layer);
+    QVERIFY2(waitUntil([&] { return layer->isVisible() && layer->property("progress").toReal() == 1.0; }, 10000),
+             "Alt+Space did not open the full-screen player");
     if (m_server.hasCovers) {
-        // The cover fills the page's background, not a square in its middle.
-        QQuickItem* background = d.get(QStringLiteral("nowPlayingBackground"));
+        // The cover fills the layer's background, not a square in its middle.
+        QQuickItem* background = d.get(QStringLiteral("fullScreenBackground"));
         QVERIFY(background);
         QQuickItem* picture = nullptr;
         QList<QQuickItem*> below = background->childItems();
@@ -419,7 +420,7 @@ void JourneyRun::openNowPlaying()
             below << item->childItems();
         }
         QVERIFY(picture);
-        QVERIFY2(waitUntil([&] { return picture->property("status").toInt() == 1; }, 10000), "no cover behind the page");
+        QVERIFY2(waitUntil([&] { return picture->property("status").toInt() == 1; }, 10000), "no cover behind the player");
         QVERIFY2(picture->property("paintedWidth").toReal() >= background->width() - 1
                      && picture->property("paintedHeight").toReal() >= background->height() - 1,
                  qPrintable(QStringLiteral("the cover covers %1x%2 of %3x%4")
@@ -429,9 +430,8 @@ void JourneyRun::openNowPlaying()
                                 .arg(background->height())));
     }
     shot(QStringLiteral("12-now-playing"));
-    d.pointAndClick(d.get(QStringLiteral("closeNowPlaying")));
-    QVERIFY2(waitUntil([&] { return !d.find(QStringLiteral("nowPlayingPage"), true); }, 10000),
-             "the now-playing page did not close");
+    d.pointAndClick(d.get(QStringLiteral("fullScreenClose")));
+    QVERIFY2(waitUntil([&] { return !layer->isVisible(); }, 10000), "the full-screen player did not close");
 }
 
 void JourneyRun::quitFromTheWindow()

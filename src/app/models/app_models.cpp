@@ -1,6 +1,11 @@
 #include "app/models/app_models.h"
 
 #include "app/startup/app_globals.h"
+#include "base/logging.h"
+#include "base/network_state.h"
+#include "database/song_store.h"
+#include "database/sql_filters.h"
+#include "server/data/song_data.h"
 #include "player/player_service.h"
 #include "server/data/playlist_data.h"
 #include "server/config/music_service_config.h"
@@ -21,20 +26,49 @@ AppModels::MakeHome& programHomeMaker()
 // The most similar songs the now-playing panel shows.
 constexpr int kSimilarSongs = 20;
 
-// Songs like the playing one, asked of the server the song belongs to.
+// The best-rated songs of the playing song's artists the panel lists.
+constexpr int kHotSongs = 30;
+
+// Songs like the playing one, asked of the server the song belongs to, and its artists' best
+// rated songs from the library. A server that has no similar songs (Supysonic answers error 0)
+// leaves the list empty, which hides its rows, instead of failing the whole load.
 QCoro::Task<SongSuggestions::Lists> loadProgramSuggestions(QueueItem song)
 {
+    // The client reads its configuration throughout: both are held until the load ends, even
+    // when the server is removed meanwhile.
+    std::shared_ptr<ServerConfig> owner;
     std::shared_ptr<MusicService> server;
     if (const MusicServiceConfig* config = musicServiceManager().configuration())
-        if (const std::shared_ptr<ServerConfig> owner = config->server(song.serverId))
+        if ((owner = config->server(song.serverId)))
             server = owner->client;
     SongSuggestions::Lists lists;
     if (!server)
         co_return lists;
-    for (const Song& similar : co_await server->getSimilarSongs(song.itemId, kSimilarSongs)) {
-        if (lists.similarSongs.size() >= kSimilarSongs)
-            break;
-        lists.similarSongs << SongRow::fromServer(similar);
+    if (NetworkState::instance().isNetworkUsable()) {
+        try {
+            for (const Song& similar : co_await server->getSimilarSongs(song.itemId, kSimilarSongs)) {
+                if (lists.similarSongs.size() >= kSimilarSongs)
+                    break;
+                lists.similarSongs << SongRow::fromServer(similar);
+            }
+            // Played from the queue, they are read back from the library.
+            co_await saveFoldersOfSongs(lists.similarSongs);
+            co_await saveSongs(lists.similarSongs);
+        } catch (const std::exception& e) {
+            logInfo(QStringLiteral("相似歌曲获取失败：") + QString::fromUtf8(e.what()));
+            lists.similarSongs.clear();
+        }
+    }
+    if (!song.artistIds.isEmpty()) {
+        try {
+            SongsOptions options;
+            options.filters = QList<FilterItem>{{FilterType::artist, song.artistIds}};
+            options.sortTypes = std::make_shared<QList<SortType>>(QList<SortType>{SortType::ratingDesc});
+            lists.artistSongs = (co_await songs(server, kHotSongs, options)).items;
+        } catch (const std::exception& e) {
+            logInfo(QStringLiteral("热门歌曲获取失败：") + QString::fromUtf8(e.what()));
+            lists.artistSongs.clear();
+        }
     }
     co_return lists;
 }

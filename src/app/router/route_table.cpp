@@ -160,8 +160,10 @@ QList<RouteDefinition> buildTable()
     });
     add(named("logViewer"), "log_viewer", page("LogViewerPage"));
     add(unnamed, "lyrics_info", [](const RouteMatch& m) {
+        // "id" cannot be a QML property name.
         RoutePageSpec spec{QStringLiteral("LyricsInfoPage"), {}};
-        copyIfPresent(m.query, QStringLiteral("id"), spec.properties);
+        if (m.query.contains(QStringLiteral("id")))
+            spec.properties.insert(QStringLiteral("songId"), m.query.value(QStringLiteral("id")));
         return spec;
     });
     add(named("artistInfo"), "artist_info", [](const RouteMatch& m) {

@@ -9,8 +9,9 @@ FocusScope {
     required property songTileLook look
     // The list is a playlist; handed to the song menu.
     property bool inPlaylist: false
-    // The song menu shown by the more-actions button; it finishes with the chosen action.
-    property Component songMenu: null
+    // The song menu shown by the more-actions button, a right click and the menu key; it
+    // finishes with the chosen action. The program's song menu unless a page gives its own.
+    property var songMenu: "SongDetailPanel"
     // A tap that counts (play, or toggle the selection in multi-select mode).
     signal tapped()
     // The song menu's chosen action for this song.
@@ -31,7 +32,7 @@ FocusScope {
     }
 
     function openMenu() {
-        if (!songMenu)
+        if (!songMenu || look.itemId === "")
             return
         const result = PopupLayer.show(songMenu, { songId: look.itemId, inPlaylist: tile.inPlaylist })
         result.completed.connect(function() {
@@ -45,6 +46,7 @@ FocusScope {
     width: ListView.view ? ListView.view.width : implicitWidth
     height: 64
     activeFocusOnTab: true
+    Keys.onMenuPressed: tile.openMenu()
     onActiveFocusChanged: if (activeFocus && ListView.view) ListView.view.positionViewAtIndex(listIndex, ListView.Contain)
     // The row's position in its ListView, for scrolling it into view when it gets the focus.
     property int listIndex: -1
@@ -62,8 +64,14 @@ FocusScope {
         objectName: "songTileTapArea"
         anchors.fill: parent
         hoverEnabled: true
-        onClicked: if (SongTiles.tapResponds(false, look.leading === "checkBox", look.available)) tile.tapped()
-        onDoubleClicked: if (SongTiles.tapResponds(true, look.leading === "checkBox", look.available)) tile.tapped()
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: (mouse) => {
+            if (mouse.button === Qt.RightButton)
+                tile.openMenu()
+            else if (SongTiles.tapResponds(false, look.leading === "checkBox", look.available))
+                tile.tapped()
+        }
+        onDoubleClicked: (mouse) => { if (mouse.button === Qt.LeftButton && SongTiles.tapResponds(true, look.leading === "checkBox", look.available)) tile.tapped() }
     }
 
     Row {

@@ -2,9 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Velorin
 
-// The "Add" sheet: its content is the playlist chooser for `songs` (favourites first, then the
-// server's playlists), given by the page. "Create Playlist" hides the popup layer without a
-// result and then asks for the create-playlist flow with the same songs.
+// The "Add" sheet: the playlist chooser for `songs` (server item ids; favourites first, then the
+// server's plain playlists). "Create Playlist" hides the popup layer without a result and then
+// runs the create-playlist flow with the same songs.
 DialogPanel {
     id: panel
     objectName: "addToPlaylistPanel"
@@ -13,11 +13,16 @@ DialogPanel {
 
     showHandle: true
     floating: false
+    panelWidth: 380
+    // Off when the opener runs its own create-playlist flow on createPlaylistRequested.
+    property bool createsPlaylist: true
 
     function createPlaylist() {
         const chosen = panel.songs
         PopupLayer.hide()
         panel.createPlaylistRequested(chosen)
+        if (panel.createsPlaylist)
+            list.controller.createPlaylist(chosen)
     }
 
     header: Component {
@@ -43,5 +48,11 @@ DialogPanel {
                 onClicked: panel.createPlaylist()
             }
         }
+    }
+
+    AddToPlaylistList {
+        id: list
+        anchors.fill: parent
+        songIds: panel.songs
     }
 }

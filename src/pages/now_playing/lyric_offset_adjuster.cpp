@@ -22,14 +22,14 @@ QCoro::Task<> storeInDatabase(QString songKey, int offsetMs)
     co_await updateLyricOffset(songKey, offsetMs);
 }
 
+} // namespace
+
 void copyToClipboard(const QString& text)
 {
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setText(text);
     showSuccessToast(appLocalizations().pick(QStringLiteral("Copy Success"), QStringLiteral("复制成功")));
 }
-
-} // namespace
 
 LyricOffsetAdjuster::LyricOffsetAdjuster(PlayerService& player, StoreOffset store, CopyText copy, QObject* parent)
     : QObject(parent)

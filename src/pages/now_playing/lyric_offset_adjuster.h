@@ -66,4 +66,7 @@ private:
     bool m_adjusting = false;
 };
 
+// Puts the text on the clipboard and says "Copy Success".
+void copyToClipboard(const QString& text);
+
 } // namespace velorin

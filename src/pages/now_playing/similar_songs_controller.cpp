@@ -5,13 +5,20 @@
 #include "base/task.h"
 #include "components/rows/song_tile_look.h"
 #include "components/texts/app_texts.h"
-#include "pages/lists/play_list.h"
-#include "pages/lists/whole_list.h"
+#include "model/app_localizations.h"
+#include "pages/albums/album_navigation.h"
+#include "pages/now_playing/suggestion_actions.h"
+#include "player/player_service.h"
+#include "player/queue/play_queue_controller.h"
+#include "server/music_service.h"
+#include "server/music_service_manager.h"
 
 namespace velorin {
 
 SimilarSongsController::SimilarSongsController(QObject* parent) : QObject(parent)
 {
+    // The add-next buttons follow what the queue holds.
+    connect(&PlayerService::instance(), &PlayerService::currentItemChanged, this, &SimilarSongsController::changed);
     // The app-wide model once the page's own has had its chance to be set.
     QMetaObject::invokeMethod(this, [this] {
         if (!m_suggestions)
@@ -37,35 +44,89 @@ void SimilarSongsController::attach(SongSuggestions* suggestions)
     emit changed();
 }
 
-QVariantList SimilarSongsController::rows() const
+QVariantList SimilarSongsController::rowsOf(const QList<SongRow>& songs, int limit) const
 {
     QVariantList out;
-    if (!m_suggestions)
-        return out;
-    for (const SongRow& song : m_suggestions->similarSongs())
+    const auto* queue = qobject_cast<PlayQueueController*>(PlayerService::instance().queueController());
+    for (const SongRow& song : songs.mid(0, limit))
         out << QVariantMap{{QStringLiteral("title"), song.title},
-                           {QStringLiteral("subtitle"), songArtistAlbumText(song)}};
+                           {QStringLiteral("subtitle"), songArtistAlbumText(song)},
+                           {QStringLiteral("cover"), songAlbumCoverRequest(song)},
+                           {QStringLiteral("queued"), isQueued(queue, song)}};
     return out;
+}
+
+QVariantList SimilarSongsController::rows() const
+{
+    return m_suggestions ? rowsOf(m_suggestions->similarSongs(), 3) : QVariantList{};
+}
+
+QVariantList SimilarSongsController::hotRows() const
+{
+    return m_suggestions ? rowsOf(m_suggestions->artistSongs(), 10) : QVariantList{};
+}
+
+bool SimilarSongsController::showSimilar() const
+{
+    const auto server = musicServiceManager().currentMusicServer();
+    return !server || server->kind() != MusicServerType::audioStation;
 }
 
 bool SimilarSongsController::loading() const { return m_suggestions && m_suggestions->loading(); }
 
-QString SimilarSongsController::emptyText() { return AppTexts::emptyListText(); }
+QString SimilarSongsController::emptyText() { return appLocalizations().pick(QStringLiteral("No Data"), QStringLiteral("暂无数据")); }
+QString SimilarSongsController::similarTitle() { return appLocalizations().pick(QStringLiteral("Similar Songs"), QStringLiteral("相似歌曲")); }
+QString SimilarSongsController::hotTitle() { return appLocalizations().pick(QStringLiteral("Hot Songs"), QStringLiteral("热门歌曲")); }
+
+std::optional<SongRow> SimilarSongsController::similarAt(int index) const
+{
+    if (!m_suggestions || index < 0 || index >= std::min<qsizetype>(3, m_suggestions->similarSongs().size()))
+        return std::nullopt;
+    return m_suggestions->similarSongs().at(index);
+}
+
+std::optional<SongRow> SimilarSongsController::hotAt(int index) const
+{
+    if (!m_suggestions || index < 0 || index >= std::min<qsizetype>(10, m_suggestions->artistSongs().size()))
+        return std::nullopt;
+    return m_suggestions->artistSongs().at(index);
+}
+
+namespace {
+
+PlayQueueController* programQueue()
+{
+    return qobject_cast<PlayQueueController*>(PlayerService::instance().queueController());
+}
+
+} // namespace
 
 void SimilarSongsController::play(int index)
 {
-    if (!m_suggestions)
-        return;
-    const QList<SongRow> songs = m_suggestions->similarSongs();
-    if (index < 0 || index >= songs.size())
-        return;
-    PageInfo info;
-    info.type = QStringLiteral("similar");
-    // Kept until the next tap: the queue is built after this returns.
-    if (m_playList)
-        m_playList->deleteLater();
-    m_playList = wholeListController(songs, info, PlayMode::all, this);
-    spawn(playListFrom(*m_playList, index), QStringLiteral("播放相似歌曲"));
+    if (const auto song = similarAt(index))
+        spawn(playSongFromList(programQueue(), *song), QStringLiteral("播放相似歌曲"));
+}
+
+void SimilarSongsController::queueNext(int index)
+{
+    if (const auto song = similarAt(index)) {
+        queueSongAfterCurrent(programQueue(), *song);
+        emit changed();
+    }
+}
+
+void SimilarSongsController::playHot(int index)
+{
+    if (const auto song = hotAt(index))
+        spawn(playSongFromList(programQueue(), *song), QStringLiteral("播放热门歌曲"));
+}
+
+void SimilarSongsController::queueHot(int index)
+{
+    if (const auto song = hotAt(index)) {
+        queueSongAfterCurrent(programQueue(), *song);
+        emit changed();
+    }
 }
 
 } // namespace velorin

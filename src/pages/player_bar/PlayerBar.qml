@@ -20,8 +20,10 @@ Item {
     // What lies behind the bar in the window (the background picture); blurred under its tint.
     property Item backdrop: null
 
-    readonly property bool darkBrightness: AppTheme.dark
-    readonly property bool darkStyle: AppTheme.dark || Shell.defaultTheme
+    // Over the full-screen player the bar is drawn as in the dark theme.
+    property bool forceDark: false
+    readonly property bool darkBrightness: forceDark || AppTheme.dark
+    readonly property bool darkStyle: forceDark || AppTheme.dark || Shell.defaultTheme
     readonly property color iconColor: darkBrightness ? Qt.rgba(1, 1, 1, 0.6) : Qt.rgba(0, 0, 0, 0.65)
     readonly property bool showSecond: secondControlBar !== null && mainWindow
     // Shader effects need a GPU scene graph; the software one shows the tint alone.
@@ -157,7 +159,13 @@ Item {
                         MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: {
+                            acceptedButtons: Qt.LeftButton | Qt.RightButton
+                            onClicked: (mouse) => {
+                                if (mouse.button === Qt.RightButton) {
+                                    if (bar.player.hasItem && bar.player.songMenuAvailable)
+                                        bar.player.openSongMenu()
+                                    return
+                                }
                                 if (!FullScreenPlayerFlag.open) {
                                     FullScreenPlayerFlag.openFullScreenPlayer()
                                     return

@@ -5,6 +5,7 @@
 #include "pages/home/home_model.h"
 #include "player/dlna/program_dlna_player.h"
 #include "player/tracking/playback_tracker.h"
+#include "pages/now_playing/song_panel_openers.h"
 
 namespace velorin {
 
@@ -15,6 +16,7 @@ void composeProgram()
     players.makeDlnaPlayer = makeProgramDlnaPlayer;
     players.createPlaybackTracker = createPlaybackTracker;
     players.setUpMediaSession = [](PlayerService& player) -> QCoro::Task<> { co_await createMediaSession(player); };
+    songPanelTypes() = {QStringLiteral("SongDetailPanel"), QStringLiteral("SwitchLyricsDialog")};
 }
 
 } // namespace velorin

@@ -90,18 +90,6 @@ FocusScope {
         }
     }
 
-    // Until the full-screen layer is part of the window, opening it shows the now-playing page.
-    Connections {
-        target: FullScreenPlayerFlag
-        function onOpenChanged() {
-            const onPage = Shell.router.currentLocation.startsWith("/now_playing")
-            if (FullScreenPlayerFlag.open && !onPage)
-                Shell.router.pushNamed("nowPlaying")
-            else if (!FullScreenPlayerFlag.open && onPage)
-                Shell.router.pop()
-        }
-    }
-
     // Opaque, so the page under it does not show through; the title bar stays usable, since the
     // window has no system frame to close or move it by.
     Rectangle {
@@ -119,5 +107,11 @@ FocusScope {
             active: Shell.serverSetup.showSetup
             source: Shell.serverChooserSource
         }
+    }
+
+    // Over the title bar and the pages, under the popups; it slides in while the flag is set.
+    FullScreenPlayer {
+        anchors.fill: parent
+        window: shell.window
     }
 }

@@ -7,6 +7,7 @@ AbstractButton {
     id: button
     property string glyph
     property string tip
+    property color glyphColor: AppTheme.onSurface
     implicitWidth: 34
     implicitHeight: 34
     hoverEnabled: true
@@ -23,7 +24,7 @@ AbstractButton {
         font.pixelSize: 18
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        color: AppTheme.onSurface
+        color: button.glyphColor
         opacity: button.enabled ? 1.0 : 0.35
     }
 }

@@ -5,14 +5,18 @@ import Velorin
 Row {
     id: buttons
     property var window
+    // White glyphs over a dark layer (the full-screen player).
+    property bool darkVariant: false
     spacing: 2
     ShellIconButton {
-        objectName: "minimizeButton"
+        glyphColor: buttons.darkVariant ? "white" : AppTheme.onSurface
+        objectName: buttons.darkVariant ? "fullScreenMinimizeButton" : "minimizeButton"
         glyph: AppIcons.glyph("minimize")
         onClicked: if (buttons.window) buttons.window.showMinimized()
     }
     ShellIconButton {
-        objectName: "maximizeButton"
+        glyphColor: buttons.darkVariant ? "white" : AppTheme.onSurface
+        objectName: buttons.darkVariant ? "fullScreenMaximizeButton" : "maximizeButton"
         glyph: AppIcons.glyph("crop_square")
         onClicked: {
             if (!buttons.window)
@@ -24,7 +28,8 @@ Row {
         }
     }
     ShellIconButton {
-        objectName: "closeButton"
+        glyphColor: buttons.darkVariant ? "white" : AppTheme.onSurface
+        objectName: buttons.darkVariant ? "fullScreenCloseButton" : "closeButton"
         glyph: AppIcons.glyph("close")
         onClicked: if (buttons.window) buttons.window.close()
     }

@@ -1,0 +1,404 @@
+// The song menu, the add-to-playlist list and the suggestion actions over a real queue and
+// database, with a Subsonic fake on 127.0.0.1 where a server is asked.
+
+#include "base/network_state.h"
+#include "components/rows/song_tile_look.h"
+#include "components/popup/popup_layer_controller.h"
+#include "database/song_list_row.h"
+#include "database/song_store.h"
+#include "fakes/subsonic/fake_subsonic_server.h"
+#include "model/app_localizations.h"
+#include "pages/add_to_playlist/add_to_playlist_controller.h"
+#include "pages/now_playing/suggestion_actions.h"
+#include "pages/song_menu/song_menu_controller.h"
+#include "server/subsonic/subsonic_service.h"
+
+#include "support/current_server_fixture.h"
+#include "support/qml_test_view.h"
+#include "support/queue_fixture.h"
+
+#include <QtTest>
+
+using namespace velorin;
+using velorin::test::QmlTestView;
+
+namespace {
+
+// Three queued songs of server "S1", s1 playing, a fourth song only in the library, and the
+// Subsonic fake as the current server.
+struct MenuFixture {
+    MenuFixture()
+    {
+        setAppLocale(QLocale(QLocale::English));
+        rows = {test::songRow("s1"), test::songRow("s2"), test::songRow("s3"), test::songRow("s4")};
+        test::storeSongs(rows);
+        test::runTask(f.controller->playPlayQueue(test::pageQueue(test::itemsOf(rows.mid(0, 3)), 0)));
+        f.settle();
+        server = std::make_unique<test::CurrentServerFixture>([this](ServerConfig& config, HttpClient* http) {
+            config.hosts = {HostInfo{fake.baseUrl(), true}};
+            config.credentialsFor(QStringLiteral("ann"))->password = QStringLiteral("pw");
+            return std::make_shared<SubsonicService>(config, http);
+        });
+    }
+    ~MenuFixture()
+    {
+        PopupLayer::instance().hide();
+        NetworkState::instance().setOfflineMode(false);
+        appEventBus().drain();
+    }
+
+    SongMenuEnvironment env()
+    {
+        SongMenuEnvironment e = SongMenuEnvironment::programDefaults();
+        e.queue = [this] { return f.controller; };
+        return e;
+    }
+    SongRow stored(const QString& itemId)
+    {
+        return *test::runTask(songById(test::songRow(itemId).rowKey));
+    }
+
+    test::QueueFixture f;
+    QList<SongRow> rows;
+    test::FakeSubsonicServer fake{QStringLiteral("ann"), QStringLiteral("pw"), QStringLiteral("Velorin")};
+    std::unique_ptr<test::CurrentServerFixture> server;
+};
+
+} // namespace
+
+class TestSongMenu : public QObject {
+    Q_OBJECT
+
+private slots:
+    void playNextIsDisabledForThePlayingSong()
+    {
+        MenuFixture m;
+        SongMenuController playing(m.env());
+        playing.setSong(m.stored("s1"));
+        QVERIFY(!playing.playNextEnabled());
+        SongMenuController other(m.env());
+        other.setSong(m.stored("s3"));
+        QVERIFY(other.playNextEnabled());
+    }
+
+    // A queued song moves right after the current one; a song from the library is inserted there.
+    void playNextPutsTheSongAfterTheCurrentOne_data()
+    {
+        QTest::addColumn<QString>("song");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("queued") << "s3" << QStringList{"s1", "s3", "s2"};
+        QTest::newRow("not queued") << "s4" << QStringList{"s1", "s4", "s2", "s3"};
+    }
+    void playNextPutsTheSongAfterTheCurrentOne()
+    {
+        QFETCH(QString, song);
+        QFETCH(QStringList, order);
+        MenuFixture m;
+        SongMenuController menu(m.env());
+        menu.setSong(m.stored(song));
+        test::runTask(menu.playNextRun());
+        QCOMPARE(m.f.currentIds(), order);
+        QCOMPARE(m.f.controller->currentItem()->itemId, QStringLiteral("s1"));
+    }
+
+    // Plex rates on 10 points shown as 5 stars with halves; Subsonic on 5 whole stars.
+    void ratingFollowsTheServersScale_data()
+    {
+        QTest::addColumn<MusicServerType>("kind");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<double>("shown");
+        QTest::addColumn<double>("chosen");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("plex") << MusicServerType::plex << 7 << 3.5 << 4.0 << 8;
+        QTest::newRow("plex half") << MusicServerType::plex << 2 << 1.0 << 2.5 << 5;
+        QTest::newRow("subsonic") << MusicServerType::subsonic << 3 << 3.0 << 4.0 << 4;
+    }
+    void ratingFollowsTheServersScale()
+    {
+        QFETCH(MusicServerType, kind);
+        QFETCH(int, stored);
+        QFETCH(double, shown);
+        QFETCH(double, chosen);
+        QFETCH(int, sent);
+        MenuFixture m;
+        SongMenuEnvironment env = m.env();
+        env.serverKind = [kind] { return std::optional(kind); };
+        QList<int> asked;
+        env.rate = [&asked](QString, int rating) -> QCoro::Task<std::optional<SongRow>> {
+            asked << rating;
+            SongRow row = test::songRow("s2");
+            row.rating = rating;
+            co_return row;
+        };
+        SongMenuController menu(env);
+        SongRow song = m.stored("s2");
+        song.rating = stored;
+        menu.setSong(song);
+        QCOMPARE(menu.halfStars(), kind == MusicServerType::plex);
+        QCOMPARE(menu.stars(), shown);
+        test::runTask(menu.rateRun(chosen));
+        QCOMPARE(asked, QList<int>{sent});
+        QCOMPARE(menu.song()->rating, qint64(sent));
+        QVERIFY(!menu.ratingInProgress());
+    }
+
+    void aRefusedRatingPutsTheOldOneBack()
+    {
+        MenuFixture m;
+        SongMenuEnvironment env = m.env();
+        env.serverKind = [] { return std::optional(MusicServerType::plex); };
+        env.rate = [](QString, int) -> QCoro::Task<std::optional<SongRow>> { co_return std::nullopt; };
+        SongMenuController menu(env);
+        SongRow song = m.stored("s2");
+        song.rating = 7;
+        menu.setSong(song);
+        test::runTask(menu.rateRun(4));
+        QCOMPARE(menu.song()->rating, qint64(7));
+        QCOMPARE(menu.stars(), 3.5);
+        QVERIFY(!menu.ratingInProgress());
+    }
+
+    void rowsOfTheMenu_data()
+    {
+        QTest::addColumn<std::optional<MusicServerType>>("kind");
+        QTest::addColumn<qint64>("playCount");
+        QTest::addColumn<bool>("rating");
+        QTest::addColumn<bool>("played");
+        QTest::newRow("subsonic") << std::optional(MusicServerType::subsonic) << qint64(0) << true << true;
+        QTest::newRow("played before") << std::optional(MusicServerType::subsonic) << qint64(2) << true << false;
+        QTest::newRow("audio station") << std::optional(MusicServerType::audioStation) << qint64(0) << true << false;
+        QTest::newRow("jellyfin") << std::optional(MusicServerType::jellyfin) << qint64(0) << false << true;
+        QTest::newRow("no server") << std::optional<MusicServerType>() << qint64(0) << false << false;
+    }
+    void rowsOfTheMenu()
+    {
+        QFETCH(std::optional<MusicServerType>, kind);
+        QFETCH(qint64, playCount);
+        QFETCH(bool, rating);
+        QFETCH(bool, played);
+        MenuFixture m;
+        SongMenuEnvironment env = m.env();
+        env.serverKind = [kind] { return kind; };
+        SongMenuController menu(env);
+        SongRow song = m.stored("s2");
+        song.playCount = playCount;
+        menu.setSong(song);
+        QCOMPARE(menu.showRating(), rating);
+        QCOMPARE(menu.playedVisible(), played);
+    }
+
+    void timerLabelIsTheTimeLeft_data()
+    {
+        QTest::addColumn<int>("secondsLeft");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("90 minutes") << 90 * 60 << "01:30";
+        QTest::newRow("5 minutes") << 5 * 60 + 20 << "00:05";
+        QTest::newRow("past") << -30 << "00:00";
+    }
+    void timerLabelIsTheTimeLeft()
+    {
+        QFETCH(int, secondsLeft);
+        QFETCH(QString, label);
+        const QDateTime now = QDateTime::currentDateTime();
+        QCOMPARE(sleepTimerLabel(now.addSecs(secondsLeft), now), label);
+    }
+
+    // "Played" raises the count only once the server has the play, and refuses offline.
+    void playedWaitsForTheScrobble_data()
+    {
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<bool>("serverFails");
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<int>("scrobbles");
+        QTest::newRow("accepted") << false << false << qint64(1) << 1;
+        QTest::newRow("refused") << false << true << qint64(0) << 1;
+        QTest::newRow("offline") << true << false << qint64(0) << 0;
+    }
+    void playedWaitsForTheScrobble()
+    {
+        QFETCH(bool, offline);
+        QFETCH(bool, serverFails);
+        QFETCH(qint64, count);
+        QFETCH(int, scrobbles);
+        MenuFixture m;
+        if (serverFails)
+            m.fake.fail(QStringLiteral("scrobble"), 0, QStringLiteral("not here"));
+        else
+            m.fake.answer(QStringLiteral("scrobble"), QByteArray());
+        NetworkState::instance().setOfflineMode(offline);
+        SongMenuController menu(m.env());
+        menu.setSong(m.stored("s2"));
+        test::runTask(menu.markPlayedRun());
+        int asked = 0;
+        for (const auto& request : m.fake.requests())
+            if (request.path.contains(QStringLiteral("scrobble")))
+                ++asked;
+        QCOMPARE(asked, scrobbles);
+        QCOMPARE(m.stored("s2").playCount, count);
+    }
+
+    // A right click and the menu key on a song row open the song menu for that song.
+    void aSongRowOpensTheMenu()
+    {
+        MenuFixture m;
+        songMenuEnvironment() = m.env();
+        QmlTestView view({1000, 600});
+        SongTileLook look;
+        look.title = QStringLiteral("Second");
+        look.itemId = QStringLiteral("s2");
+        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral("SongTile { objectName: 'row'; width: 600; look: theLook }"),
+                                                     QStringLiteral("property var theLook")),
+                          {{"theLook", QVariant::fromValue(look)}}));
+        QQuickItem* row = view.get(QStringLiteral("row"));
+        QTest::mouseClick(view.window(), Qt::RightButton, {}, row->mapToScene({100, 30}).toPoint());
+        QVERIFY(test::waitUntil([] { return PopupLayer::instance().content() == QVariant("SongDetailPanel"); }, 5000));
+        QQuickItem* title = nullptr;
+        QVERIFY(test::waitUntil([&] {
+            title = view.find(QStringLiteral("songMenuTitle"), true);
+            return title && title->property("text").toString() == m.stored("s2").title;
+        }, 5000));
+        PopupLayer::instance().hide();
+        QVERIFY(test::waitUntil([] { return !PopupLayer::instance().isVisible(); }, 5000));
+        row->forceActiveFocus();
+        QTest::keyClick(view.window(), Qt::Key_Menu);
+        QVERIFY(test::waitUntil([] { return PopupLayer::instance().content() == QVariant("SongDetailPanel"); }, 5000));
+        songMenuEnvironment() = SongMenuEnvironment::programDefaults();
+    }
+
+    void onlyPlainPlaylistsAreTargets()
+    {
+        SongListRow plain;
+        plain.itemId = QStringLiteral("p1");
+        SongListRow smart = plain;
+        smart.rules = QStringLiteral("{\"all\":[]}");
+        QVERIFY(isPlainPlaylistRow(plain));
+        QVERIFY(!isPlainPlaylistRow(smart));
+    }
+
+    // The server gets the songs the playlist lacks, by item id; a refusal says "Add failed".
+    void addingSendsTheMissingItemIds_data()
+    {
+        QTest::addColumn<QStringList>("held");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("none held") << QStringList{} << QStringList{"s2", "s3"};
+        QTest::newRow("one held") << QStringList{"s2"} << QStringList{"s3"};
+        QTest::newRow("all held") << QStringList{"s2", "s3"} << QStringList{};
+    }
+    void addingSendsTheMissingItemIds()
+    {
+        QFETCH(QStringList, held);
+        QFETCH(QStringList, sent);
+        MenuFixture m;
+        m.fake.answer(QStringLiteral("updatePlaylist"), QByteArray());
+        AddToPlaylistEnvironment env = AddToPlaylistEnvironment::programDefaults();
+        env.holds = [held](std::shared_ptr<MusicService>, SongListRow, QString id) -> QCoro::Task<bool> {
+            co_return held.contains(id);
+        };
+        int synced = 0;
+        env.syncPlaylist = [&synced](std::shared_ptr<MusicService>, QString) -> QCoro::Task<> { ++synced; co_return; };
+        env.closePopup = []() -> QCoro::Task<> { co_return; };
+        AddToPlaylistController list(env);
+        SongListRow playlist;
+        playlist.itemId = QStringLiteral("p1");
+        playlist.name = QStringLiteral("Mine");
+        test::runTask(list.addToPlaylistRun({QStringLiteral("s2"), QStringLiteral("s3")}, playlist));
+        QStringList added;
+        bool asked = false;
+        for (const auto& request : m.fake.requests()) {
+            if (!request.path.contains(QStringLiteral("updatePlaylist")))
+                continue;
+            asked = true;
+            for (const auto& [key, value] : request.queryItems) {
+                if (key == QLatin1String("playlistId"))
+                    QCOMPARE(value, QStringLiteral("p1"));
+                if (key == QLatin1String("songIdToAdd"))
+                    added << value;
+            }
+        }
+        // with nothing to add the client may leave the server alone
+        QVERIFY(asked || sent.isEmpty());
+        QCOMPARE(added, sent);
+        QCOMPARE(synced, 1);
+    }
+
+    void offlineAddingIsRefused()
+    {
+        MenuFixture m;
+        NetworkState::instance().setOfflineMode(true);
+        AddToPlaylistEnvironment env = AddToPlaylistEnvironment::programDefaults();
+        bool closed = false;
+        env.closePopup = [&closed]() -> QCoro::Task<> { closed = true; co_return; };
+        AddToPlaylistController list(env);
+        SongListRow playlist;
+        playlist.itemId = QStringLiteral("p1");
+        test::runTask(list.addToPlaylistRun({QStringLiteral("s2")}, playlist));
+        test::runTask(list.addToFavouritesRun({QStringLiteral("s2")}));
+        QVERIFY(!closed);
+        for (const auto& request : m.fake.requests())
+            QVERIFY(!request.path.contains(QStringLiteral("updatePlaylist")) && !request.path.contains(QStringLiteral("star")));
+    }
+
+    // Favourites first, then the plain playlists; counts the library lacks come from the server.
+    void targetsAreLoaded()
+    {
+        MenuFixture m;
+        AddToPlaylistEnvironment env;
+        env.server = [&m] { return m.server->client(); };
+        env.playlists = [](std::shared_ptr<MusicService>) -> QCoro::Task<QList<SongListRow>> {
+            SongListRow a;
+            a.itemId = QStringLiteral("a");
+            a.name = QStringLiteral("Counted");
+            a.songCount = 4;
+            SongListRow smart = a;
+            smart.itemId = QStringLiteral("smart");
+            smart.rules = QStringLiteral("{}");
+            SongListRow b = a;
+            b.itemId = QStringLiteral("b");
+            b.name = QStringLiteral("Uncounted");
+            b.songCount = 0;
+            co_return QList<SongListRow>{a, smart, b};
+        };
+        env.favouritesCount = [](std::shared_ptr<MusicService>) -> QCoro::Task<int> { co_return 12; };
+        env.playlistCount = [](std::shared_ptr<MusicService>, SongListRow) -> QCoro::Task<int> { co_return 9; };
+        AddToPlaylistController list(env);
+        test::runTask(list.loadRun());
+        const QVariantList rows = list.rows();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0].toMap()["countText"].toString(), QStringLiteral("12 songs"));
+        QCOMPARE(rows[1].toMap()["name"].toString(), QStringLiteral("Counted"));
+        QCOMPARE(rows[1].toMap()["countText"].toString(), QStringLiteral("4 songs"));
+        QCOMPARE(rows[2].toMap()["countText"].toString(), QStringLiteral("9 songs"));
+    }
+
+    void noServerOffersOnlyTheFavourites()
+    {
+        AddToPlaylistEnvironment env = AddToPlaylistEnvironment::programDefaults();
+        env.server = [] { return std::shared_ptr<MusicService>(); };
+        AddToPlaylistController list(env);
+        test::runTask(list.loadRun());
+        QCOMPARE(list.rows().size(), 1);
+        QCOMPARE(list.rows()[0].toMap()["countText"].toString(), QStringLiteral("0 songs"));
+    }
+
+    // A suggestion not in the queue goes right after the current song; a queued one plays in place.
+    void aSuggestionPlaysWithoutASecondCopy_data()
+    {
+        QTest::addColumn<QString>("song");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("queued") << "s3" << QStringList{"s1", "s2", "s3"};
+        QTest::newRow("new") << "s4" << QStringList{"s1", "s4", "s2", "s3"};
+    }
+    void aSuggestionPlaysWithoutASecondCopy()
+    {
+        QFETCH(QString, song);
+        QFETCH(QStringList, order);
+        MenuFixture m;
+        test::runTask(playSongFromList(m.f.controller, m.stored(song)));
+        m.f.settle();
+        QCOMPARE(m.f.currentIds(), order);
+        QCOMPARE(m.f.controller->currentItem()->itemId, song);
+    }
+};
+
+QTEST_MAIN(TestSongMenu)
+#include "tst_song_menu.moc"
