@@ -4,6 +4,7 @@
 #include "app/qml/process_singleton.h"
 #include "app/qml/qml_engine_setup.h"
 #include "app/router/server_setup_pages.h"
+#include "app/router/settings_pages.h"
 #include "app/shell/full_screen_player_flag.h"
 #include "app/shell/shell_look.h"
 #include "app/song_actions/playlist_actions.h"
@@ -59,6 +60,7 @@ void registerShellPages()
     // song lists
     RoutePages::registerPage(QStringLiteral("SongsRoutePage"), qmlModuleUrl(QStringLiteral("pages/songs/SongsRoutePage.qml")));
     registerServerSetupPages();
+    registerSettingsPages();
     // search
     RoutePages::registerPage(QStringLiteral("SearchResultPage"), qmlModuleUrl(QStringLiteral("pages/search/SearchResultPage.qml")));
     // player views

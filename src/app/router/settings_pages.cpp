@@ -1,0 +1,22 @@
+#include "app/router/settings_pages.h"
+
+#include "app/qml/qml_engine_setup.h"
+#include "app/router/app_router.h"
+
+namespace velorin {
+
+void registerSettingsPages()
+{
+    auto page = [](const char* name, const char* file) {
+        RoutePages::registerPage(QString::fromLatin1(name), qmlModuleUrl(QString::fromLatin1(file)));
+    };
+    page("SettingsHomePage", "pages/settings/SettingsHomePage.qml");
+    page("AudioQualitySettingsPage", "pages/settings_playback/AudioQualitySettingsPage.qml");
+    page("AutoDownloadSettingsPage", "pages/settings_playback/AutoDownloadSettingsPage.qml");
+    page("LongAudioSettingsPage", "pages/settings_playback/LongAudioSettingsPage.qml");
+    page("ReplayGainSettingsPage", "pages/settings_playback/ReplayGainSettingsPage.qml");
+    page("GestureSettingsPage", "pages/settings_playback/GestureSettingsPage.qml");
+    page("PersonalizationSettingsPage", "pages/settings_playback/PersonalizationSettingsPage.qml");
+}
+
+} // namespace velorin

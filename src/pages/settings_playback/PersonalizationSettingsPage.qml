@@ -1,0 +1,48 @@
+import QtQuick
+import Velorin
+
+// Home-page suggestions and a few player behaviours.
+SettingsFrame {
+    id: page
+    objectName: "personalizationPage"
+    property PersonalizationController controller: PersonalizationController {}
+    readonly property var t: controller.texts
+    title: t.title
+
+    SettingsSection {
+        title: page.t.home
+        MenuTile {
+            objectName: "homeSuggestionTile"
+            enabled: page.controller.suggestionEditable
+            title: page.t.suggestion
+            value: page.controller.suggestionText
+            options: page.controller.suggestionOptions
+            onChosen: type => page.controller.chooseSuggestion(type)
+        }
+    }
+    SettingsSection {
+        visible: !page.controller.tvMode
+        title: page.t.controlBar
+        SwitchTile {
+            objectName: "alwaysShowTitleTile"
+            title: page.t.alwaysShowTitle
+            checked: page.controller.alwaysShowTitle
+            onToggled: on => page.controller.setAlwaysShowTitle(on)
+        }
+    }
+    SettingsSection {
+        title: page.t.play
+        SwitchTile {
+            objectName: "autoOpenPlayingPageTile"
+            title: page.t.autoOpen
+            checked: page.controller.autoOpenPlayingPage
+            onToggled: on => page.controller.setAutoOpenPlayingPage(on)
+        }
+        SwitchTile {
+            objectName: "doubleClickToPlayTile"
+            title: page.t.doubleClick
+            checked: page.controller.doubleClickToPlay
+            onToggled: on => page.controller.setDoubleClickToPlay(on)
+        }
+    }
+}
