@@ -35,9 +35,6 @@ static_assert(sizeof(SongListPageEnvironment) == 13 * sizeof(AnyHook) + alignof(
 const QStringList kAwaitingTheirFeature{
     QStringLiteral("session.startAutoDownload"),    // downloads
     QStringLiteral("session.refreshDownloadQueue"), // downloads
-    QStringLiteral("session.refreshLatestVersion"), // the update check
-    QStringLiteral("sidebar.showUpdateDialog"),     // the update dialog
-    QStringLiteral("models.fetchQuote"),            // the quote service
 };
 
 } // namespace

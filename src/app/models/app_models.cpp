@@ -1,6 +1,8 @@
 #include "app/models/app_models.h"
 
+#include "app/quote/quote_service.h"
 #include "app/startup/app_globals.h"
+#include "server/http/general_http_client.h"
 #include "player/player_service.h"
 #include "server/data/playlist_data.h"
 #include "server/config/music_service_config.h"
@@ -52,6 +54,7 @@ AppModels::Sources AppModels::programSources()
     sources.bus = &appEventBus();
     sources.hasServers = hasConfiguredServers;
     sources.quoteCategories = [] { return GlobalSettings::instance().customContent.hitokotoForList; };
+    sources.fetchQuote = [](QStringList categories) { return fetchQuote(generalHttpClient(), std::move(categories)); };
     sources.reloadPlaylists = []() -> QCoro::Task<QList<SongListRow>> {
         std::shared_ptr<MusicService> server = musicServiceManager().currentMusicServer();
         if (!server)

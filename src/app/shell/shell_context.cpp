@@ -11,6 +11,7 @@
 #include "app/song_actions/song_star_actions.h"
 #include "app/theme/app_theme.h"
 #include "base/app_events.h"
+#include "components/popup/popup_layer_controller.h"
 #include "base/network_state.h"
 #include "base/task.h"
 #include "player/player_service.h"
@@ -41,6 +42,11 @@ ShellContext* makeProgramShell()
     };
     sidebar.createPlaylist = [] {
         spawn([]() -> QCoro::Task<> { co_await createOrRenamePlaylist(); }(), QStringLiteral("创建歌单"));
+    };
+    sidebar.showUpdateDialog = [] {
+        // the dialog is made for a known latest version only
+        if (g_shell && g_shell->models().update().hasLatestVersion())
+            PopupLayer::instance().show(QStringLiteral("UpdateDialog"), {}, true);
     };
     ShellShortcuts::Hooks shortcuts;
     shortcuts.toggleFavorite = [] { spawn(toggleCurrentSongStarred(), QStringLiteral("收藏当前歌曲")); };
