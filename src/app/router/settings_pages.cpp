@@ -17,6 +17,13 @@ void registerSettingsPages()
     page("ReplayGainSettingsPage", "pages/settings_playback/ReplayGainSettingsPage.qml");
     page("GestureSettingsPage", "pages/settings_playback/GestureSettingsPage.qml");
     page("PersonalizationSettingsPage", "pages/settings_playback/PersonalizationSettingsPage.qml");
+    page("AboutPage", "pages/settings_about/AboutPage.qml");
+    page("HelpPage", "pages/settings_about/HelpPage.qml");
+    page("FeedbackPage", "pages/settings_about/FeedbackPage.qml");
+    page("ShortcutsHelpPage", "pages/settings_about/ShortcutsHelpPage.qml");
+    page("DeveloperPage", "pages/settings_about/DeveloperPage.qml");
+    page("LogViewerPage", "pages/settings_about/LogViewerPage.qml");
+    page("HttpInfoPage", "pages/settings_about/HttpInfoPage.qml");
 }
 
 } // namespace velorin
