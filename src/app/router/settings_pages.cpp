@@ -17,6 +17,8 @@ void registerSettingsPages()
     page("ReplayGainSettingsPage", "pages/settings_playback/ReplayGainSettingsPage.qml");
     page("GestureSettingsPage", "pages/settings_playback/GestureSettingsPage.qml");
     page("PersonalizationSettingsPage", "pages/settings_playback/PersonalizationSettingsPage.qml");
+    page("CustomApiSettingsPage", "pages/settings_content/CustomApiSettingsPage.qml");
+    page("CustomContentSettingsPage", "pages/settings_content/CustomContentSettingsPage.qml");
     page("AboutPage", "pages/settings_about/AboutPage.qml");
     page("HelpPage", "pages/settings_about/HelpPage.qml");
     page("FeedbackPage", "pages/settings_about/FeedbackPage.qml");

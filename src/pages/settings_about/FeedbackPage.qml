@@ -10,7 +10,7 @@ SettingsFrame {
     readonly property var t: controller.texts
     title: t.title
     commandBarItems: controller.offersLatestLog
-        ? [{ icon: "description", label: t.latestLog, objectName: "latestLogAction", action: () => controller.openLatestLog() }]
+        ? [{ icon: "info", label: t.latestLog, objectName: "latestLogAction", action: () => controller.openLatestLog() }]
         : []
 
     SettingsSection {

@@ -61,9 +61,9 @@ QVariantList AutoDownloadController::options() const
     };
     add(QStringLiteral("starred_music"), settingsText("Favorite Songs", "我喜欢的音乐"), "favorite");
     if (currentServerType() != QLatin1String("audioStation"))
-        add(QStringLiteral("frequently_song"), settingsText("Frequently Played", "最常播放"), "chart");
+        add(QStringLiteral("frequently_song"), settingsText("Frequently Played", "最常播放"), "equalizer");
     for (const SongListRow& playlist : m_playlists)
-        add(QStringLiteral("song_list=") + playlist.itemId, playlist.name, "playlist");
+        add(QStringLiteral("song_list=") + playlist.itemId, playlist.name, "queue_music");
     return rows;
 }
 
