@@ -19,6 +19,10 @@ void registerSettingsPages()
     page("PersonalizationSettingsPage", "pages/settings_playback/PersonalizationSettingsPage.qml");
     page("CustomApiSettingsPage", "pages/settings_content/CustomApiSettingsPage.qml");
     page("CustomContentSettingsPage", "pages/settings_content/CustomContentSettingsPage.qml");
+    page("ThemeSettingsPage", "pages/settings_look/ThemeSettingsPage.qml");
+    page("LyricStyleSettingsPage", "pages/settings_look/LyricStyleSettingsPage.qml");
+    page("CustomBackgroundPage", "pages/settings_look/CustomBackgroundPage.qml");
+    page("LyricsSettingsPage", "pages/settings_look/LyricsSettingsPage.qml");
     page("AboutPage", "pages/settings_about/AboutPage.qml");
     page("HelpPage", "pages/settings_about/HelpPage.qml");
     page("FeedbackPage", "pages/settings_about/FeedbackPage.qml");
