@@ -105,7 +105,7 @@ SettingsFrame {
             objectName: "heightRow"
             label: page.t.height
             from: 0
-            to: page.controller.offsetMaximum(page.Window.height > 0 ? page.Window.height : 600)
+            to: page.controller.offsetMaximum(Window.height > 0 ? Window.height : 600)
             value: page.controller.offset
             onMoved: v => page.controller.moveOffset(v)
         }

@@ -29,6 +29,13 @@ SettingsFrame {
             checked: page.controller.alwaysShowTitle
             onToggled: on => page.controller.setAlwaysShowTitle(on)
         }
+        SettingsTile {
+            objectName: "gesturesTile"
+            width: parent.width
+            title: page.t.gestures
+            navigates: true
+            onClicked: Shell.router.push("/settings/gesture")
+        }
     }
     SettingsSection {
         title: page.t.play

@@ -24,6 +24,7 @@ QVariantMap PersonalizationController::texts()
         {"suggestion", "Recently and Frequently Played", "最近播放与最常播放"},
         {"controlBar", "Control Bar", "控制栏"},
         {"alwaysShowTitle", "Always Show Title", "始终显示标题"},
+        {"gestures", "Enhanced Gestures", "增强手势"},
         {"play", "Play", "播放"},
         {"autoOpen", "Auto Open Playing Page", "自动打开播放页"},
         {"doubleClick", "Double Click to Play", "双击播放歌曲"},
