@@ -3,6 +3,7 @@
 #include "app/shell/shell_look.h"
 #include "app/startup/app_globals.h"
 #include "base/app_events.h"
+#include "base/event_bus.h"
 #include "components/toast/toasts.h"
 #include "pages/settings/settings_texts.h"
 #include "settings/global_settings.h"

@@ -2,6 +2,7 @@
 
 #include "app/theme/app_theme.h"
 #include "base/app_events.h"
+#include "base/event_bus.h"
 #include "components/toast/toasts.h"
 #include "pages/settings/settings_texts.h"
 #include "pages/settings_look/theme_settings_controller.h"

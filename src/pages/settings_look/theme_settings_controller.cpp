@@ -5,6 +5,7 @@
 #include "app/theme/app_theme.h"
 #include "app/theme/theme_mode.h"
 #include "base/app_events.h"
+#include "base/event_bus.h"
 #include "model/app_localizations.h"
 #include "pages/settings/settings_texts.h"
 #include "settings/global_settings.h"

@@ -1,6 +1,7 @@
 #include "gesture_settings_controller.h"
 
 #include "base/app_events.h"
+#include "base/event_bus.h"
 #include "pages/settings/settings_texts.h"
 #include "settings/global_settings.h"
 

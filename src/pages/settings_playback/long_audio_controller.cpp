@@ -1,6 +1,7 @@
 #include "long_audio_controller.h"
 
 #include "base/app_events.h"
+#include "base/event_bus.h"
 #include "components/toast/toasts.h"
 #include "pages/settings/settings_texts.h"
 #include "settings/global_settings.h"

@@ -2,6 +2,7 @@
 
 #include "app/flags/app_flags.h"
 #include "base/app_events.h"
+#include "base/event_bus.h"
 #include "pages/settings/settings_texts.h"
 #include "settings/global_settings.h"
 
