@@ -25,10 +25,6 @@ QString maskUrl(const QString& url);
 QByteArray maskHeaderValue(const QByteArray& name, const QByteArray& value);
 QList<QPair<QByteArray, QByteArray>> maskHeaders(const QList<QPair<QByteArray, QByteArray>>& headers);
 
-// For the request viewer: a secret header's value cut to its first 4 characters and "…", so the
-// user can tell which credential went out without the page showing it.
-QList<QPair<QByteArray, QByteArray>> maskHeadersForViewer(const QList<QPair<QByteArray, QByteArray>>& headers);
-
 // Any free text (an error message, a player's report): every URL in it and every
 // "key=value" pair of a secret query key is masked, and so is "Header: value" of a secret header.
 QString maskSecrets(const QString& text);

@@ -1,6 +1,7 @@
 #include "http_info_controller.h"
 
 #include "base/secret_mask.h"
+#include "base/viewer_header_mask.h"
 #include "pages/settings/settings_texts.h"
 #include "server/http/last_lyric_api_request.h"
 

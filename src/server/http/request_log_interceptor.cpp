@@ -2,6 +2,7 @@
 
 #include "base/logging.h"
 #include "base/secret_mask.h"
+#include "base/viewer_header_mask.h"
 #include "server/http/last_lyric_api_request.h"
 
 namespace velorin {
