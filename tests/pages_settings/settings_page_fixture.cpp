@@ -11,6 +11,7 @@
 #include "support/run_task.h"
 
 #include <QDir>
+#include <utility>
 #include <QtTest>
 
 namespace velorin::test {
@@ -19,6 +20,8 @@ SettingsPageFixture::SettingsPageFixture(const char* locale, QSize size)
     : storeFile(QDir(folder.support()).filePath(QStringLiteral("preferences.json"))), view(size)
 {
     setAppLocale(QLocale(QString::fromLatin1(locale)));
+    followToasts();
+    newestToast().clear();
     PreferenceStore::instance().open(storeFile);
     SecretBox::instance().openWithKeyFile(QDir(folder.support()).filePath(QStringLiteral("secret.key")));
     GlobalSettings::instance().reset();
@@ -69,12 +72,36 @@ void SettingsPageFixture::choose(const QString& menuTile, int index)
     click(entry);
 }
 
+namespace {
+
+QString& newestToast()
+{
+    static QString text;
+    return text;
+}
+
+// Follows both kinds of toast from the first fixture on, so the newest one is known whichever it was.
+void followToasts()
+{
+    static bool following = false;
+    if (std::exchange(following, true))
+        return;
+    ToastCenter& center = ToastCenter::instance();
+    NotificationList* list = center.notifications();
+    QObject::connect(list, &QAbstractItemModel::rowsInserted, list, [list](const QModelIndex&, int, int last) {
+        newestToast() = list->data(list->index(last), NotificationList::MessageRole).toString();
+    });
+    QObject::connect(&center, &ToastCenter::plainToastChanged, &center, [&center] {
+        if (center.plainToastShown())
+            newestToast() = center.plainToastMessage();
+    });
+}
+
+} // namespace
+
 QString newestNotification()
 {
-    NotificationList* list = ToastCenter::instance().notifications();
-    if (list->rowCount() > 0)
-        return list->data(list->index(list->rowCount() - 1), NotificationList::MessageRole).toString();
-    return ToastCenter::instance().plainToastMessage();
+    return newestToast();
 }
 
 } // namespace velorin::test

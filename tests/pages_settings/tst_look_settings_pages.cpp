@@ -80,7 +80,7 @@ private slots:
     {
         SettingsPageFixture page;
         const QString stored = QDir(page.folder.root()).filePath(QStringLiteral("mine.jpg"));
-        QImage(4, 4, QImage::Format_RGB32).save(stored, "JPG");
+        QImage(4, 4, QImage::Format_RGB32).save(stored, "PNG");
         GlobalSettings::instance().theme.customBackground = stored;
         GlobalSettings::instance().theme.customBackgroundBlur = 30;
 
@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(GlobalSettings::instance().player.enableLockLyric, true);
         QCOMPARE(GlobalSettings::instance().player.desktopLyricTextColor, qint64(0xFF3897F1));
 
-        LyricsSettingsController lyric(nullptr);
+        LyricsSettingsController lyric(static_cast<DesktopLyricSync*>(nullptr));
         lyric.moveOpacity(0.8);
         lyric.moveOpacity(0.3);
         QVERIFY(lyric.savePending());
@@ -132,7 +132,7 @@ private slots:
         page.restart();
         QCOMPARE(GlobalSettings::instance().player.desktopLyricOpacity, 0.3);
 
-        LyricsSettingsController resetting(nullptr);
+        LyricsSettingsController resetting(static_cast<DesktopLyricSync*>(nullptr));
         GlobalSettings::instance().player.desktopLyricOffset = 900;
         QCOMPARE(resetting.offsetMaximum(600), 900.0);
         resetting.resetDesktopLyric();

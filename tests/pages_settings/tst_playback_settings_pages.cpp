@@ -61,6 +61,7 @@ private slots:
         QQuickItem* field = page.view.get(QStringLiteral("durationField"));
         QCOMPARE(field->property("text").toString(), QStringLiteral("7"));
         page.view.click(field);
+        page.view.pressKey(Qt::Key_A, Qt::ControlModifier);
         page.view.pressKey(Qt::Key_Backspace);
         QCOMPARE(GlobalSettings::instance().player.longAudioMinDuration, 7);
         page.view.typeText(QStringLiteral("1"));

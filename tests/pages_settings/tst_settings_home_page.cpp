@@ -101,7 +101,7 @@ private slots:
     {
         QFETCH(QString, tile);
         QFETCH(QString, location);
-        SettingsPageFixture page({}, {1000, 1400});
+        SettingsPageFixture page("en", {1000, 1400});
         QVERIFY(page.open(QStringLiteral("SettingsHomePage")));
         // no server: the kind counts as Subsonic, which has no replay gain
         QVERIFY(!page.view.find(QStringLiteral("replayGainTile"), true));
