@@ -16,6 +16,33 @@
 
 namespace velorin::test {
 
+namespace {
+
+QString& newestToast()
+{
+    static QString text;
+    return text;
+}
+
+// Follows both kinds of toast from the first fixture on, so the newest one is known whichever it was.
+void followToasts()
+{
+    static bool following = false;
+    if (std::exchange(following, true))
+        return;
+    ToastCenter& center = ToastCenter::instance();
+    NotificationList* list = center.notifications();
+    QObject::connect(list, &QAbstractItemModel::rowsInserted, list, [list](const QModelIndex&, int, int last) {
+        newestToast() = list->data(list->index(last), NotificationList::MessageRole).toString();
+    });
+    QObject::connect(&center, &ToastCenter::plainToastChanged, &center, [&center] {
+        if (center.plainToastShown())
+            newestToast() = center.plainToastMessage();
+    });
+}
+
+} // namespace
+
 SettingsPageFixture::SettingsPageFixture(const char* locale, QSize size)
     : storeFile(QDir(folder.support()).filePath(QStringLiteral("preferences.json"))), view(size)
 {
@@ -71,33 +98,6 @@ void SettingsPageFixture::choose(const QString& menuTile, int index)
     QVERIFY2(waitUntil([&] { return view.find(entry, true) != nullptr; }), qPrintable(entry));
     click(entry);
 }
-
-namespace {
-
-QString& newestToast()
-{
-    static QString text;
-    return text;
-}
-
-// Follows both kinds of toast from the first fixture on, so the newest one is known whichever it was.
-void followToasts()
-{
-    static bool following = false;
-    if (std::exchange(following, true))
-        return;
-    ToastCenter& center = ToastCenter::instance();
-    NotificationList* list = center.notifications();
-    QObject::connect(list, &QAbstractItemModel::rowsInserted, list, [list](const QModelIndex&, int, int last) {
-        newestToast() = list->data(list->index(last), NotificationList::MessageRole).toString();
-    });
-    QObject::connect(&center, &ToastCenter::plainToastChanged, &center, [&center] {
-        if (center.plainToastShown())
-            newestToast() = center.plainToastMessage();
-    });
-}
-
-} // namespace
 
 QString newestNotification()
 {

@@ -2,6 +2,7 @@
 // lists, long audio's duration field, the replay-gain slider and the switches, each stored under
 // its key and back after a restart.
 #include "base/app_events.h"
+#include "base/event_bus.h"
 #include "settings/global_settings.h"
 #include "settings_page_fixture.h"
 #include "support/run_task.h"

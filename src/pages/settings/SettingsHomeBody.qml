@@ -51,13 +51,13 @@ Item {
                     objectName: "offlineModeTile"
                     title: body.t.offlineMode
                     checked: body.controller.offlineMode
-                    onToggled: on => body.controller.setOfflineMode(on)
+                    onSwitched: on => body.controller.setOfflineMode(on)
                 }
                 SwitchTile {
                     objectName: "cacheWhenPlayingTile"
                     title: body.t.cacheWhenPlaying
                     checked: body.controller.cacheWhenPlaying
-                    onToggled: on => body.controller.setCacheWhenPlaying(on)
+                    onSwitched: on => body.controller.setCacheWhenPlaying(on)
                 }
                 MenuTile {
                     objectName: "maxCacheSizeTile"
@@ -89,13 +89,13 @@ Item {
                     objectName: "loopPlaybackTile"
                     title: body.t.loopPlayback
                     checked: body.controller.loopPlayback
-                    onToggled: on => body.controller.setLoopPlayback(on)
+                    onSwitched: on => body.controller.setLoopPlayback(on)
                 }
                 SwitchTile {
                     objectName: "playWhenLaunchedTile"
                     title: body.t.playWhenLaunched
                     checked: body.controller.playWhenLaunched
-                    onToggled: on => body.controller.setPlayWhenLaunched(on)
+                    onSwitched: on => body.controller.setPlayWhenLaunched(on)
                 }
                 SettingsTile {
                     objectName: "sleepTimerTile"

@@ -5,10 +5,10 @@ import Velorin
 // A settings row with a switch at its end; the whole row toggles it.
 SettingsTile {
     id: tile
-    property bool checked
-    signal toggled(bool on)
+    // `checked` is the button's own; the switch only mirrors it
+    signal switched(bool on)
     width: parent ? parent.width : 400
-    onClicked: tile.toggled(!tile.checked)
+    onClicked: tile.switched(!tile.checked)
     Switch {
         objectName: tile.objectName + "Switch"
         parent: tile
@@ -18,6 +18,6 @@ SettingsTile {
         checked: tile.checked
         enabled: tile.enabled
         focusPolicy: Qt.NoFocus
-        onToggled: tile.toggled(checked)
+        onToggled: tile.switched(checked)
     }
 }

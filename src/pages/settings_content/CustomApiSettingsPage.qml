@@ -25,7 +25,7 @@ SettingsFrame {
             objectName: "preferServerApiTile"
             title: page.t.preferServerApi
             checked: page.controller.preferServerApi
-            onToggled: on => page.controller.setPreferServerApi(on)
+            onSwitched: on => page.controller.setPreferServerApi(on)
         }
         TileNote { text: page.t.preferServerApiNote }
         InputTile {
@@ -73,13 +73,13 @@ SettingsFrame {
             objectName: "albumCoverTile"
             title: page.t.albumCover
             checked: page.controller.requestAlbumCover
-            onToggled: on => page.controller.setRequestAlbumCover(on)
+            onSwitched: on => page.controller.setRequestAlbumCover(on)
         }
         SwitchTile {
             objectName: "artistAvatarTile"
             title: page.t.artistAvatar
             checked: page.controller.requestArtistImage
-            onToggled: on => page.controller.setRequestArtistImage(on)
+            onSwitched: on => page.controller.setRequestArtistImage(on)
         }
     }
     SettingsSection {

@@ -68,7 +68,7 @@ SettingsFrame {
             objectName: "hitokotoTile"
             title: page.t.hitokoto
             checked: page.controller.quoteOn
-            onToggled: on => page.controller.setQuoteOn(on)
+            onSwitched: on => page.controller.setQuoteOn(on)
         }
         TileNote {
             visible: !page.controller.quoteOn
@@ -115,7 +115,7 @@ SettingsFrame {
                     objectName: "category_" + modelData.key
                     title: modelData.label
                     checked: modelData.on
-                    onToggled: on => page.controller.setCategory(modelData.key, on)
+                    onSwitched: on => page.controller.setCategory(modelData.key, on)
                 }
             }
         }

@@ -92,7 +92,7 @@ PageScaffold {
                     objectName: "ignoreEmptyLineTile"
                     title: page.t.ignoreEmptyLine
                     checked: page.controller.ignoreEmptyLine
-                    onToggled: on => page.controller.setIgnoreEmptyLine(on)
+                    onSwitched: on => page.controller.setIgnoreEmptyLine(on)
                 }
                 MenuTile {
                     objectName: "lyricColorTile"

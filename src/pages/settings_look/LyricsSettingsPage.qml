@@ -61,19 +61,19 @@ SettingsFrame {
             objectName: "lyricsNotifyTile"
             title: page.t.notify
             checked: page.controller.lyricsNotify
-            onToggled: on => page.controller.setLyricsNotify(on)
+            onSwitched: on => page.controller.setLyricsNotify(on)
         }
         SwitchTile {
             objectName: "ignoreShortLyricsTile"
             title: page.t.ignoreShort
             checked: page.controller.ignoreShortLyrics
-            onToggled: on => page.controller.setIgnoreShortLyrics(on)
+            onSwitched: on => page.controller.setIgnoreShortLyrics(on)
         }
         SwitchTile {
             objectName: "desktopLyricTile"
             title: page.t.desktopLyric
             checked: page.controller.desktopLyric
-            onToggled: on => page.controller.setDesktopLyric(on)
+            onSwitched: on => page.controller.setDesktopLyric(on)
         }
     }
     SettingsSection {

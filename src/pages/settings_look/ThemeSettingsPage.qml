@@ -40,7 +40,7 @@ SettingsFrame {
             visible: !page.controller.defaultTheme
             title: page.t.transparentWindow
             checked: page.controller.transparentWindow
-            onToggled: on => page.controller.setTransparentWindow(on)
+            onSwitched: on => page.controller.setTransparentWindow(on)
         }
     }
     SettingsSection {
@@ -66,7 +66,7 @@ SettingsFrame {
             objectName: "powerSaveTile"
             title: page.t.powerSave
             checked: page.controller.powerSaveMode
-            onToggled: on => page.controller.setPowerSaveMode(on)
+            onSwitched: on => page.controller.setPowerSaveMode(on)
         }
         TileNote { text: page.t.powerSaveNote }
     }

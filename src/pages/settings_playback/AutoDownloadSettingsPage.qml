@@ -22,7 +22,7 @@ SettingsFrame {
                     glyph: AppIcons.glyph(modelData.icon)
                     title: modelData.label
                     checked: modelData.on
-                    onToggled: on => page.controller.setOption(modelData.key, on)
+                    onSwitched: on => page.controller.setOption(modelData.key, on)
                 }
                 TileNote {
                     objectName: visible ? "autoDownloadNote" : ""

@@ -14,19 +14,19 @@ SettingsFrame {
             objectName: "doubleTapCoverTile"
             title: page.controller.texts.cover
             checked: page.controller.cover
-            onToggled: on => page.controller.setCover(on)
+            onSwitched: on => page.controller.setCover(on)
         }
         SwitchTile {
             objectName: "doubleTapLyricTile"
             title: page.controller.texts.lyric
             checked: page.controller.lyric
-            onToggled: on => page.controller.setLyric(on)
+            onSwitched: on => page.controller.setLyric(on)
         }
         SwitchTile {
             objectName: "doubleTapListTile"
             title: page.controller.texts.playingList
             checked: page.controller.playingList
-            onToggled: on => page.controller.setPlayingList(on)
+            onSwitched: on => page.controller.setPlayingList(on)
         }
     }
 }

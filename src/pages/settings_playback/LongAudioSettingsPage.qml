@@ -60,13 +60,13 @@ SettingsFrame {
             objectName: "excludeLongAudioTile"
             title: page.t.exclude
             checked: page.controller.excludeLongAudio
-            onToggled: on => page.controller.setExcludeLongAudio(on)
+            onSwitched: on => page.controller.setExcludeLongAudio(on)
         }
         SwitchTile {
             objectName: "saveProgressTile"
             title: page.t.saveProgress
             checked: page.controller.saveProgress
-            onToggled: on => page.controller.setSaveProgress(on)
+            onSwitched: on => page.controller.setSaveProgress(on)
         }
         MenuTile {
             objectName: "rewindTile"

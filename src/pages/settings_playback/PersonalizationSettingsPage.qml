@@ -27,7 +27,7 @@ SettingsFrame {
             objectName: "alwaysShowTitleTile"
             title: page.t.alwaysShowTitle
             checked: page.controller.alwaysShowTitle
-            onToggled: on => page.controller.setAlwaysShowTitle(on)
+            onSwitched: on => page.controller.setAlwaysShowTitle(on)
         }
         SettingsTile {
             objectName: "gesturesTile"
@@ -43,13 +43,13 @@ SettingsFrame {
             objectName: "autoOpenPlayingPageTile"
             title: page.t.autoOpen
             checked: page.controller.autoOpenPlayingPage
-            onToggled: on => page.controller.setAutoOpenPlayingPage(on)
+            onSwitched: on => page.controller.setAutoOpenPlayingPage(on)
         }
         SwitchTile {
             objectName: "doubleClickToPlayTile"
             title: page.t.doubleClick
             checked: page.controller.doubleClickToPlay
-            onToggled: on => page.controller.setDoubleClickToPlay(on)
+            onSwitched: on => page.controller.setDoubleClickToPlay(on)
         }
     }
 }

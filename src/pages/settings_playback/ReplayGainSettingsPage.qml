@@ -15,7 +15,7 @@ SettingsFrame {
             objectName: "enableReplayGainTile"
             title: page.t.enable
             checked: page.controller.enabled
-            onToggled: on => page.controller.setEnabled(on)
+            onSwitched: on => page.controller.setEnabled(on)
         }
         TileNote { text: page.t.enableNote }
     }
@@ -27,13 +27,13 @@ SettingsFrame {
             objectName: "preferAlbumTile"
             title: page.t.preferAlbum
             checked: page.controller.preferAlbumGain
-            onToggled: on => page.controller.setPreferAlbumGain(on)
+            onSwitched: on => page.controller.setPreferAlbumGain(on)
         }
         SwitchTile {
             objectName: "preferTrackTile"
             title: page.t.preferTrack
             checked: !page.controller.preferAlbumGain
-            onToggled: on => page.controller.setPreferAlbumGain(!on)
+            onSwitched: on => page.controller.setPreferAlbumGain(!on)
         }
         TileNote { text: page.t.preferTrackNote }
     }
