@@ -119,7 +119,7 @@ private slots:
         for (const QString& toast : expected) {
             page.click(QStringLiteral("currentVersionTile"));
             if (!toast.isEmpty())
-                QCOMPARE(newestNotification(), toast);
+                QTRY_COMPARE(newestNotification(), toast);
         }
         QVERIFY(waitUntil([&] { return page.view.find(QStringLiteral("developerTile"), true); }));
         page.restart();
@@ -160,7 +160,7 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             QVERIFY(!page.view.find(QStringLiteral("latestLogAction"), true));
             page.click(QStringLiteral("sendMailButton"));
-            QCOMPARE(newestNotification(), QStringLiteral("Please select feedback type"));
+            QTRY_COMPARE(newestNotification(), QStringLiteral("Please select feedback type"));
         }
         QVERIFY(waitUntil([&] { return page.view.find(QStringLiteral("latestLogAction"), true); }));
         setUrlOpener([](const QUrl&) { return true; });

@@ -55,7 +55,7 @@ private slots:
         FakeHttpServer quotes;
         quotes.route("GET", QStringLiteral("/"), FakeReply::json(R"({"hitokoto":"山高水长"})"));
         makerAddresses().quoteService = quotes.url(QStringLiteral("/")).toString();
-        SettingsPageFixture page;
+        SettingsPageFixture page("en", {1000, 1700});
         QVERIFY(page.open(QStringLiteral("CustomContentSettingsPage")));
         typeInto(page, QStringLiteral("lyricTipTile"), QStringLiteral("Next: "));
         page.click(QStringLiteral("variable_nArtist"));
@@ -70,7 +70,7 @@ private slots:
         page.click(QStringLiteral("category_b"));
         page.click(QStringLiteral("selectorBack"));
         page.click(QStringLiteral("saveAction"));
-        QCOMPARE(newestNotification(), QStringLiteral("Save Success"));
+        QTRY_COMPARE(newestNotification(), QStringLiteral("Save Success"));
 
         QuoteModel& quote = ShellContext::instance().models().quote();
         QVERIFY(waitUntil([&] { return quote.quoteText() == QStringLiteral("山高水长"); }));
@@ -86,7 +86,7 @@ private slots:
     // The quote switch on without a category stores no categories, so it is off next time.
     void anEmptyChoiceStoresNoQuoteService()
     {
-        SettingsPageFixture page;
+        SettingsPageFixture page("en", {1000, 1700});
         QVERIFY(page.open(QStringLiteral("CustomContentSettingsPage")));
         page.click(QStringLiteral("hitokotoTile"));
         page.click(QStringLiteral("saveAction"));
@@ -96,7 +96,7 @@ private slots:
 
     void theAuthorizationAndKeyAreStoredThroughTheSecretLayer()
     {
-        SettingsPageFixture page;
+        SettingsPageFixture page("en", {1000, 1700});
         QVERIFY(page.open(QStringLiteral("CustomApiSettingsPage")));
         QVERIFY(!page.view.find(QStringLiteral("appKeyTile"), true));
         typeInto(page, QStringLiteral("authenticationTile"), QStringLiteral("Bearer s3cret"));
@@ -119,7 +119,7 @@ private slots:
     // An address is checked when the field is left: a bad one is refused and the stored one stays.
     void aBadAddressIsRefusedAndTheStoredOneStays()
     {
-        SettingsPageFixture page;
+        SettingsPageFixture page("en", {1000, 1700});
         GlobalSettings::instance().customApi.lyricUrl = QStringLiteral("https://lyrics.example/api/lyrics");
         QVERIFY(page.open(QStringLiteral("CustomApiSettingsPage")));
         QQuickItem* field = page.view.get(QStringLiteral("lyricUrlTileField"));
@@ -127,7 +127,7 @@ private slots:
         field->setProperty("text", QString());
         page.view.typeText(QStringLiteral("not an address"));
         page.view.pressKey(Qt::Key_Return);
-        QCOMPARE(newestNotification(), QStringLiteral("Please enter an http or https address"));
+        QTRY_COMPARE(newestNotification(), QStringLiteral("Please enter an http or https address"));
         QCOMPARE(GlobalSettings::instance().customApi.lyricUrl, std::optional<QString>(QStringLiteral("https://lyrics.example/api/lyrics")));
         QTRY_COMPARE(field->property("text").toString(), QStringLiteral("https://lyrics.example/api/lyrics"));
 
@@ -140,7 +140,7 @@ private slots:
 
     void thePathReplacementShowsItsParsedPair()
     {
-        SettingsPageFixture page;
+        SettingsPageFixture page("en", {1000, 1700});
         QVERIFY(page.open(QStringLiteral("CustomApiSettingsPage")));
         QCOMPARE(page.textOf(QStringLiteral("pathReplacementNote")),
                  QStringLiteral("After configuration, you can jump to the corresponding webpage from the song details page."));

@@ -66,7 +66,7 @@ private slots:
         page.choose(QStringLiteral("lyricSizeTile"), 4);
         page.choose(QStringLiteral("lyricColorTile"), 1);
         page.click(QStringLiteral("ignoreEmptyLineTile"));
-        QCOMPARE(newestNotification(), QStringLiteral("Operation successful"));
+        QTRY_COMPARE(newestNotification(), QStringLiteral("Operation successful"));
         page.restart();
         const ThemeSettings& s = GlobalSettings::instance().theme;
         QCOMPARE(s.playingLyricCenter, false);
@@ -98,7 +98,7 @@ private slots:
         QString answer;
         CustomBackgroundController importing([&] { return answer; }, bg);
         importing.importImage();
-        QCOMPARE(newestNotification(), QStringLiteral("Import Failed"));
+        QTRY_COMPARE(newestNotification(), QStringLiteral("Import Failed"));
         QCOMPARE(importing.chosenPath(), std::optional<QString>(stored));
         answer = png;
         importing.importImage();

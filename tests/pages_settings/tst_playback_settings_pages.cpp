@@ -66,7 +66,7 @@ private slots:
         page.view.pressKey(Qt::Key_Backspace);
         QCOMPARE(GlobalSettings::instance().player.longAudioMinDuration, 7);
         page.view.typeText(QStringLiteral("1"));
-        QCOMPARE(newestNotification(), QStringLiteral("Duration cannot be less than 3 minutes"));
+        QTRY_COMPARE(newestNotification(), QStringLiteral("Duration cannot be less than 3 minutes"));
         QCOMPARE(GlobalSettings::instance().player.longAudioMinDuration, 7);
         page.view.typeText(QStringLiteral("0"));
         QCOMPARE(GlobalSettings::instance().player.longAudioMinDuration, 10);

@@ -130,7 +130,7 @@ private slots:
                  QStringLiteral("The timer is currently running, do you want to cancel it?"));
         running.click(QStringLiteral("confirmButton"));
         QVERIFY(waitUntil([] { return !PlayerService::instance().sleepTimer().running(); }));
-        QCOMPARE(newestNotification(), QStringLiteral("Timer canceled"));
+        QTRY_COMPARE(newestNotification(), QStringLiteral("Timer canceled"));
         QTRY_COMPARE(running.textOf(QStringLiteral("sleepTimerTileValue")), QString());
     }
 };

@@ -90,7 +90,7 @@ QString SettingsHomeController::sleepTimerText() const
     return velorin::sleepTimerText(PlayerService::instance().sleepTimer().endTime(), QDateTime::currentDateTime());
 }
 
-bool SettingsHomeController::sleepTimerRunning() const { return PlayerService::instance().sleepTimer().running(); }
+bool SettingsHomeController::sleepTimerRunning() const { return PlayerService::instance().sleepTimer().endTime().has_value(); }
 bool SettingsHomeController::showReplayGain() const { return serverKindHasReplayGain(currentServerType()); }
 bool SettingsHomeController::tvMode() const { return AppFlags::instance().tvMode(); }
 
