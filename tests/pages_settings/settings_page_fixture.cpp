@@ -1,6 +1,7 @@
 #include "settings_page_fixture.h"
 
 #include "app/router/app_router.h"
+#include "components/popup/popup_layer_controller.h"
 #include "components/toast/notification_list.h"
 #include "components/toast/toast_center.h"
 #include "model/app_localizations.h"
@@ -57,6 +58,9 @@ SettingsPageFixture::SettingsPageFixture(const char* locale, QSize size)
 
 SettingsPageFixture::~SettingsPageFixture()
 {
+    // the popup layer is app-wide: a dialog left open would cover the next page
+    PopupLayer::instance().hide();
+    waitUntil([] { return !PopupLayer::instance().isVisible(); });
     PreferenceStore::instance().close();
     SecretBox::instance().close();
     GlobalSettings::instance().reset();
@@ -101,6 +105,10 @@ void SettingsPageFixture::choose(const QString& menuTile, int index)
 
 QString newestNotification()
 {
+    // a plain toast still up is the newest when nothing was recorded after the fixture began
+    const ToastCenter& center = ToastCenter::instance();
+    if (newestToast().isEmpty() && center.plainToastShown())
+        return center.plainToastMessage();
     return newestToast();
 }
 

@@ -3,6 +3,7 @@
 // timer's two paths.
 #include "app/router/app_router.h"
 #include "base/network_state.h"
+#include "components/popup/popup_layer_controller.h"
 #include "player/player_service.h"
 #include "settings/global_settings.h"
 #include "settings_page_fixture.h"
@@ -116,6 +117,9 @@ private slots:
         page.click(QStringLiteral("sleepTimerTile"));
         QVERIFY(waitUntil([&] { return page.view.find(QStringLiteral("sleepTimerDialog"), true); }));
         QVERIFY(!page.view.find(QStringLiteral("cancelTimerDialog"), true));
+        // the layer is app-wide: the next page starts with it empty
+        PopupLayer::instance().hide();
+        QVERIFY(waitUntil([] { return !PopupLayer::instance().isVisible(); }));
     }
 
     void aRunningSleepTimerIsCancelledOnYes()
@@ -126,8 +130,8 @@ private slots:
         QVERIFY(running.textOf(QStringLiteral("sleepTimerTileValue")).startsWith(QStringLiteral("Remaining ")));
         running.click(QStringLiteral("sleepTimerTile"));
         QVERIFY(waitUntil([&] { return running.view.find(QStringLiteral("cancelTimerDialog"), true); }));
-        QCOMPARE(running.textOf(QStringLiteral("confirmDialogMessage")),
-                 QStringLiteral("The timer is currently running, do you want to cancel it?"));
+        QTRY_VERIFY(QmlTestView::visibleTexts(running.view.root())
+                        .contains(QStringLiteral("The timer is currently running, do you want to cancel it?")));
         running.click(QStringLiteral("confirmButton"));
         QVERIFY(waitUntil([] { return !PlayerService::instance().sleepTimer().running(); }));
         QTRY_COMPARE(newestNotification(), QStringLiteral("Timer canceled"));

@@ -4,7 +4,7 @@ import Velorin
 
 // The settings list of the home page: Transmission, Play and More. TV mode embeds it as a pane.
 Item {
-    id: body
+    id: homeBody
     objectName: "settingsHomeBody"
     property real topSpace: 20
     property SettingsHomeController controller: SettingsHomeController {}
@@ -17,13 +17,13 @@ Item {
         id: cancelTimerDialog
         ConfirmDialog {
             objectName: "cancelTimerDialog"
-            message: body.t.cancelTimerQuestion
-            confirmText: body.t.yes
-            cancelText: body.t.no
+            message: homeBody.t.cancelTimerQuestion
+            confirmText: homeBody.t.yes
+            cancelText: homeBody.t.no
             confirmColor: "red"
             closesLayer: false
             onConfirm: {
-                body.controller.cancelSleepTimer()
+                homeBody.controller.cancelSleepTimer()
                 PopupLayer.hide()
             }
             onCancel: PopupLayer.hide()
@@ -34,77 +34,77 @@ Item {
         id: flick
         objectName: "settingsList"
         anchors.fill: parent
-        contentHeight: column.height + body.topSpace + 76
+        contentHeight: column.height + homeBody.topSpace + 76
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
         Column {
             id: column
             x: Math.max(24, (flick.width - 760) / 2)
-            y: body.topSpace
+            y: homeBody.topSpace
             width: Math.min(flick.width - 48, 760)
             spacing: 18
 
             SettingsSection {
-                title: body.t.transmission
+                title: homeBody.t.transmission
                 SwitchTile {
                     objectName: "offlineModeTile"
-                    title: body.t.offlineMode
-                    checked: body.controller.offlineMode
-                    onSwitched: on => body.controller.setOfflineMode(on)
+                    title: homeBody.t.offlineMode
+                    checked: homeBody.controller.offlineMode
+                    onSwitched: on => homeBody.controller.setOfflineMode(on)
                 }
                 SwitchTile {
                     objectName: "cacheWhenPlayingTile"
-                    title: body.t.cacheWhenPlaying
-                    checked: body.controller.cacheWhenPlaying
-                    onSwitched: on => body.controller.setCacheWhenPlaying(on)
+                    title: homeBody.t.cacheWhenPlaying
+                    checked: homeBody.controller.cacheWhenPlaying
+                    onSwitched: on => homeBody.controller.setCacheWhenPlaying(on)
                 }
                 MenuTile {
                     objectName: "maxCacheSizeTile"
-                    visible: body.controller.cacheWhenPlaying
-                    title: body.t.maxCacheSize
-                    value: body.controller.cacheSizeText
-                    options: body.controller.cacheSizeOptions
-                    onChosen: size => body.controller.chooseCacheSize(size)
+                    visible: homeBody.controller.cacheWhenPlaying
+                    title: homeBody.t.maxCacheSize
+                    value: homeBody.controller.cacheSizeText
+                    options: homeBody.controller.cacheSizeOptions
+                    onChosen: size => homeBody.controller.chooseCacheSize(size)
                 }
                 SettingsTile {
                     objectName: "onlineQualityTile"
                     width: parent.width
-                    title: body.t.onlineQuality
+                    title: homeBody.t.onlineQuality
                     navigates: true
-                    onClicked: body.controller.open("/settings/audio_quality")
+                    onClicked: homeBody.controller.open("/settings/audio_quality")
                 }
                 SettingsTile {
                     objectName: "autoDownloadTile"
                     width: parent.width
-                    title: body.t.autoDownload
+                    title: homeBody.t.autoDownload
                     navigates: true
-                    onClicked: body.controller.open("/settings/transform/auto_download")
+                    onClicked: homeBody.controller.open("/settings/transform/auto_download")
                 }
             }
 
             SettingsSection {
-                title: body.t.play
+                title: homeBody.t.play
                 SwitchTile {
                     objectName: "loopPlaybackTile"
-                    title: body.t.loopPlayback
-                    checked: body.controller.loopPlayback
-                    onSwitched: on => body.controller.setLoopPlayback(on)
+                    title: homeBody.t.loopPlayback
+                    checked: homeBody.controller.loopPlayback
+                    onSwitched: on => homeBody.controller.setLoopPlayback(on)
                 }
                 SwitchTile {
                     objectName: "playWhenLaunchedTile"
-                    title: body.t.playWhenLaunched
-                    checked: body.controller.playWhenLaunched
-                    onSwitched: on => body.controller.setPlayWhenLaunched(on)
+                    title: homeBody.t.playWhenLaunched
+                    checked: homeBody.controller.playWhenLaunched
+                    onSwitched: on => homeBody.controller.setPlayWhenLaunched(on)
                 }
                 SettingsTile {
                     objectName: "sleepTimerTile"
                     width: parent.width
-                    title: body.t.sleepTimer
-                    value: body.controller.sleepTimerText
+                    title: homeBody.t.sleepTimer
+                    value: homeBody.controller.sleepTimerText
                     navigates: true
                     onClicked: {
-                        if (body.controller.sleepTimerRunning)
+                        if (homeBody.controller.sleepTimerRunning)
                             PopupLayer.show(cancelTimerDialog, {}, true)
                         else
                             PopupLayer.show("SleepTimerDialog")
@@ -113,22 +113,22 @@ Item {
                 SettingsTile {
                     objectName: "replayGainTile"
                     width: parent.width
-                    visible: body.controller.showReplayGain
-                    title: body.t.replayGain
+                    visible: homeBody.controller.showReplayGain
+                    title: homeBody.t.replayGain
                     navigates: true
-                    onClicked: body.controller.open("/settings/replay_gain")
+                    onClicked: homeBody.controller.open("/settings/replay_gain")
                 }
                 SettingsTile {
                     objectName: "longAudioTile"
                     width: parent.width
-                    title: body.t.longAudio
+                    title: homeBody.t.longAudio
                     navigates: true
-                    onClicked: body.controller.open("/settings/long_audio")
+                    onClicked: homeBody.controller.open("/settings/long_audio")
                 }
             }
 
             SettingsSection {
-                title: body.t.more
+                title: homeBody.t.more
                 Repeater {
                     model: [
                         { name: "personalization", path: "/settings/personalization", tv: true },
@@ -144,10 +144,10 @@ Item {
                         required property var modelData
                         objectName: modelData.name + "Tile"
                         width: parent ? parent.width : 0
-                        visible: modelData.tv || !body.controller.tvMode
-                        title: body.t[modelData.name]
+                        visible: modelData.tv || !homeBody.controller.tvMode
+                        title: homeBody.t[modelData.name]
                         navigates: true
-                        onClicked: body.controller.open(modelData.path)
+                        onClicked: homeBody.controller.open(modelData.path)
                     }
                 }
             }
