@@ -34,11 +34,7 @@ static_assert(sizeof(SongListPageEnvironment) == 13 * sizeof(AnyHook) + alignof(
 
 // Hooks whose feature is not built yet; each one set later makes its row pass unexpectedly,
 // which fails until it leaves this list.
-const QStringList kAwaitingTheirFeature{
-    QStringLiteral("session.refreshLatestVersion"), // the update check
-    QStringLiteral("sidebar.showUpdateDialog"),     // the update dialog
-    QStringLiteral("models.fetchQuote"),            // the quote service
-};
+const QStringList kAwaitingTheirFeature{};
 
 } // namespace
 

@@ -93,7 +93,8 @@ private slots:
         QCOMPARE(last->method, QStringLiteral("GET"));
         QVERIFY2(!last->url.contains("k123"), qPrintable(last->url));
         QVERIFY(last->url.startsWith(lyricUrl));
-        QCOMPARE(headerValue(last->requestHeaders, "Authorization"), QByteArray(kMaskedValue));
+        // the viewer shows the first 4 characters only
+        QCOMPARE(QString::fromUtf8(headerValue(last->requestHeaders, "Authorization")), QStringLiteral("Bear\u2026"));
         QCOMPARE(headerValue(last->requestHeaders, "Accept"), QByteArray("application/json"));
         QCOMPARE(last->statusCode.value_or(0), status);
         QCOMPARE(last->responseBody.has_value(), status != 0);

@@ -1,11 +1,13 @@
 #include "app/models/app_models.h"
 
+#include "app/quote/quote_service.h"
 #include "app/startup/app_globals.h"
 #include "base/logging.h"
 #include "base/network_state.h"
 #include "database/song_store.h"
 #include "database/sql_filters.h"
 #include "server/data/song_data.h"
+#include "server/http/general_http_client.h"
 #include "player/player_service.h"
 #include "server/data/playlist_data.h"
 #include "server/config/music_service_config.h"
@@ -86,6 +88,7 @@ AppModels::Sources AppModels::programSources()
     sources.bus = &appEventBus();
     sources.hasServers = hasConfiguredServers;
     sources.quoteCategories = [] { return GlobalSettings::instance().customContent.hitokotoForList; };
+    sources.fetchQuote = [](QStringList categories) { return fetchQuote(generalHttpClient(), std::move(categories)); };
     sources.reloadPlaylists = []() -> QCoro::Task<QList<SongListRow>> {
         std::shared_ptr<MusicService> server = musicServiceManager().currentMusicServer();
         if (!server)

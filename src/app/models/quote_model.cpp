@@ -6,10 +6,21 @@
 
 namespace velorin {
 
-QuoteModel::QuoteModel(std::optional<QStringList> categories, FetchQuote fetch, QObject* parent) : QObject(parent)
+QuoteModel::QuoteModel(std::optional<QStringList> categories, FetchQuote fetch, QObject* parent)
+    : QObject(parent), m_fetch(std::move(fetch))
 {
-    if (categories && fetch)
-        spawn(load(*categories, std::move(fetch)), QStringLiteral("获取一言"));
+    if (categories && m_fetch)
+        spawn(load(*categories, m_fetch), QStringLiteral("获取一言"));
+}
+
+QCoro::Task<> QuoteModel::reload(std::optional<QStringList> categories)
+{
+    if (!categories || !m_fetch) {
+        m_quote.reset();
+        emit changed();
+        co_return;
+    }
+    co_await load(*categories, m_fetch);
 }
 
 QCoro::Task<> QuoteModel::load(QStringList categories, FetchQuote fetch)

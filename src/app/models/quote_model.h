@@ -20,6 +20,8 @@ public:
     QuoteModel(std::optional<QStringList> categories, FetchQuote fetch, QObject* parent = nullptr);
 
     const std::optional<QString>& quote() const { return m_quote; }
+    // Fetches again for `categories`, or drops the quote when there are none; notifies when done.
+    QCoro::Task<> reload(std::optional<QStringList> categories);
     QString quoteText() const { return m_quote.value_or(QString()); }
 
 signals:
@@ -28,6 +30,7 @@ signals:
 private:
     QCoro::Task<> load(QStringList categories, FetchQuote fetch);
 
+    FetchQuote m_fetch;
     std::optional<QString> m_quote;
 };
 

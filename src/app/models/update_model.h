@@ -3,6 +3,7 @@
 #include "app/update_info.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <optional>
 
@@ -12,6 +13,13 @@ namespace velorin {
 class UpdateModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool hasNewVersion READ hasNewVersion NOTIFY changed)
+    Q_PROPERTY(bool hasLatestVersion READ hasLatestVersion NOTIFY changed)
+    // The update dialog's texts for the latest version, in the text set in force.
+    Q_PROPERTY(QString dialogTitle READ dialogTitle NOTIFY changed)
+    Q_PROPERTY(QString dialogHeading READ dialogHeading NOTIFY changed)
+    Q_PROPERTY(QStringList dialogNotes READ dialogNotes NOTIFY changed)
+    Q_PROPERTY(QString dialogConfirm READ dialogConfirm NOTIFY changed)
+    Q_PROPERTY(QString downloadPage READ downloadPage CONSTANT)
 public:
     // `buildNumber`: this program's build, as text.
     explicit UpdateModel(QString buildNumber, QObject* parent = nullptr);
@@ -21,6 +29,14 @@ public:
     void setLatestVersion(std::optional<UpdateInfo> info);
     // A latest version exists and this build, read as an integer, is at least 1 and lower than its build.
     bool hasNewVersion() const;
+    bool hasLatestVersion() const { return m_latestVersion.has_value(); }
+    QString dialogTitle() const;
+    QString dialogHeading() const;
+    QStringList dialogNotes() const;
+    QString dialogConfirm() const;
+    // The dialog's confirm: the maker's latest-version page in the browser.
+    Q_INVOKABLE void openDownloadPage() const;
+    static QString downloadPage();
 
 signals:
     void changed();

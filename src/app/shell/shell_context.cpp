@@ -4,12 +4,14 @@
 #include "app/qml/process_singleton.h"
 #include "app/qml/qml_engine_setup.h"
 #include "app/router/server_setup_pages.h"
+#include "app/router/settings_pages.h"
 #include "app/shell/full_screen_player_flag.h"
 #include "app/shell/shell_look.h"
 #include "app/song_actions/playlist_actions.h"
 #include "app/song_actions/song_star_actions.h"
 #include "app/theme/app_theme.h"
 #include "base/app_events.h"
+#include "components/popup/popup_layer_controller.h"
 #include "base/network_state.h"
 #include "base/task.h"
 #include "player/player_service.h"
@@ -41,6 +43,11 @@ ShellContext* makeProgramShell()
     sidebar.createPlaylist = [] {
         spawn([]() -> QCoro::Task<> { co_await createOrRenamePlaylist(); }(), QStringLiteral("创建歌单"));
     };
+    sidebar.showUpdateDialog = [] {
+        // the dialog is made for a known latest version only
+        if (g_shell && g_shell->models().update().hasLatestVersion())
+            PopupLayer::instance().show(QStringLiteral("UpdateDialog"), {}, true);
+    };
     ShellShortcuts::Hooks shortcuts;
     shortcuts.toggleFavorite = [] { spawn(toggleCurrentSongStarred(), QStringLiteral("收藏当前歌曲")); };
     shortcuts.openFullScreenPlayer = [] { FullScreenPlayerFlag::instance().openFullScreenPlayer(); };
@@ -59,6 +66,7 @@ void registerShellPages()
     // song lists
     RoutePages::registerPage(QStringLiteral("SongsRoutePage"), qmlModuleUrl(QStringLiteral("pages/songs/SongsRoutePage.qml")));
     registerServerSetupPages();
+    registerSettingsPages();
     // search
     RoutePages::registerPage(QStringLiteral("SearchResultPage"), qmlModuleUrl(QStringLiteral("pages/search/SearchResultPage.qml")));
     // player views

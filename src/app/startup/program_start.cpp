@@ -1,4 +1,6 @@
 #include "app/startup/program_start.h"
+#include "app/update/update_check.h"
+#include "server/http/general_http_client.h"
 
 #include "app/covers/download_cover_prefetch.h"
 #include "app/covers/queue_cover_hooks.h"
@@ -118,6 +120,9 @@ SessionHooks programSessionHooks(QQmlEngine& engine, QQuickWindow& window)
         afterFirstFrame(*target, std::move(callback));
     };
     hooks.initPlayers = []() -> QCoro::Task<> { co_await initPlayers(); };
+    hooks.refreshLatestVersion = [] {
+        spawn(refreshLatestVersion(ShellContext::instance().models().update(), generalHttpClient()), QStringLiteral("检查更新"));
+    };
     return hooks;
 }
 

@@ -1,5 +1,7 @@
 #include "lyrics/desktop_lyric/desktop_lyric_sync.h"
 
+#include <QPointer>
+
 #include "base/app_events.h"
 #include "lyrics/desktop_lyric/overlay_process.h"
 #include "model/app_localizations.h"
@@ -184,6 +186,15 @@ void DesktopLyricSync::onLifecycle(const QString& state)
     }
 }
 
+namespace {
+QPointer<DesktopLyricSync> g_programSync;
+} // namespace
+
+DesktopLyricSync* programDesktopLyricSync()
+{
+    return g_programSync.data();
+}
+
 void startDesktopLyricSync()
 {
     static DesktopLyricSync* sync = nullptr;
@@ -192,6 +203,7 @@ void startDesktopLyricSync()
     auto* overlay = new OverlayProcess({}, QCoreApplication::instance());
     sync = new DesktopLyricSync(PlayerService::instance(), *overlay, appEventBus(),
                                 DesktopLyricEnvironment::programDefaults(), overlay);
+    g_programSync = sync;
 }
 
 } // namespace velorin

@@ -65,5 +65,7 @@ private:
 
 // The program's sync over the overlay process, made once by start-up.
 void startDesktopLyricSync();
+// That sync, or none before start-up made it.
+DesktopLyricSync* programDesktopLyricSync();
 
 } // namespace velorin

@@ -2,6 +2,7 @@
 
 #include "base/logging.h"
 #include "base/secret_mask.h"
+#include "base/viewer_header_mask.h"
 #include "server/http/last_lyric_api_request.h"
 
 namespace velorin {
@@ -47,10 +48,10 @@ void RequestLogInterceptor::record(const HttpRequestOptions& request, const std:
     LastLyricApiRequest last;
     last.url = maskUrl(request.fullUrl());
     last.method = QString::fromLatin1(request.method);
-    last.requestHeaders = maskHeaders(request.headers);
+    last.requestHeaders = maskHeadersForViewer(request.headers);
     if (response) {
         last.statusCode = response->status;
-        last.responseHeaders = maskHeaders(response->headers);
+        last.responseHeaders = maskHeadersForViewer(response->headers);
         last.responseBody = QString::fromUtf8(response->body);
     }
     setLastLyricApiRequest(std::move(last));

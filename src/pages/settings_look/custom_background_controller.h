@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+namespace velorin {
+
+// The custom background page: a picture for the window's background and its blur, previewed
+// and stored on Save. It opens with the stored picture and blur, so Save without an import
+// keeps them.
+class CustomBackgroundController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    Q_PROPERTY(QUrl previewSource READ previewSource NOTIFY changed)
+    Q_PROPERTY(double blur READ blur WRITE setBlur NOTIFY changed)
+    Q_PROPERTY(QString blurText READ blurText NOTIFY changed)
+public:
+    // The picked file's path, or empty when the dialog was cancelled.
+    using PickImage = std::function<QString()>;
+
+    explicit CustomBackgroundController(QObject* parent = nullptr);
+    CustomBackgroundController(PickImage pick, QString folder, QObject* parent = nullptr);
+
+    static QVariantMap texts();
+    QUrl previewSource() const;
+    double blur() const { return m_blur; }
+    void setBlur(double blur);
+    QString blurText() const;
+    const std::optional<QString>& chosenPath() const { return m_path; }
+
+    // Opens the file dialog and copies the picture into the background folder.
+    Q_INVOKABLE void importImage();
+    Q_INVOKABLE void save();
+    Q_INVOKABLE void reset();
+
+signals:
+    void changed();
+
+private:
+    PickImage m_pick;
+    QString m_folder;
+    std::optional<QString> m_path;
+    double m_blur = 0.0;
+};
+
+// Copies `source` into `folder` as "<milliseconds>.jpg"; the new path, or none on failure.
+std::optional<QString> copyBackgroundImage(const QString& source, const QString& folder, qint64 nowMs);
+
+} // namespace velorin

@@ -1,0 +1,235 @@
+// The about, feedback, developer and diagnostic pages: the update check against a local file
+// host, developer mode by seven taps, the feedback mail, the log viewer's tail of the newest
+// file and the request viewer's masked copy of a real request.
+#include "app/links/open_link.h"
+#include "app/maker/maker_addresses.h"
+#include "app/models/update_model.h"
+#include "app/shell/shell_context.h"
+#include "app/update/update_check.h"
+#include "pages/settings_about/feedback_controller.h"
+#include "pages/settings_about/log_viewer_controller.h"
+#include "server/http/general_http_client.h"
+#include "server/http/last_lyric_api_request.h"
+#include "settings/global_settings.h"
+#include "settings_page_fixture.h"
+#include "support/fake_http_server.h"
+#include "support/run_task.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <QtTest>
+
+using namespace velorin;
+using namespace velorin::test;
+
+namespace {
+
+QByteArray latestFile(int build, bool withUpdateAt = true)
+{
+    QByteArray json = "{\"version\":\"1.3.0\",\"build\":" + QByteArray::number(build)
+                      + ",\"list\":[\"修复\"],\"enList\":[\"Fixes\"]";
+    if (withUpdateAt)
+        json += ",\"updateAt\":\"2026-12-01\"";
+    return json + "}";
+}
+
+void writeLines(const QString& path, int count)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (int i = 1; i <= count; ++i)
+        file.write("line " + QByteArray::number(i) + "\n");
+}
+
+} // namespace
+
+class TestAboutPages : public QObject {
+    Q_OBJECT
+
+    MakerAddresses m_saved = makerAddresses();
+
+private slots:
+    void cleanup()
+    {
+        makerAddresses() = m_saved;
+        setUrlOpener({});
+        ShellContext::instance().models().update().setLatestVersion(std::nullopt);
+    }
+
+    void theUpdateCheckReadsTheLatestVersionFile_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("newer build") << latestFile(121) << true << true;
+        QTest::newRow("same build") << latestFile(120) << true << false;
+        QTest::newRow("no updateAt") << latestFile(121, false) << false << false;
+        QTest::newRow("not an object") << QByteArray("[1]") << false << false;
+    }
+
+    void theUpdateCheckReadsTheLatestVersionFile()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, known);
+        QFETCH(bool, newer);
+        FakeHttpServer host;
+        host.route("GET", QStringLiteral("/velorin/latest_version.json"), FakeReply::json(file));
+        makerAddresses().updateFile = host.url(QStringLiteral("/velorin/latest_version.json")).toString();
+        UpdateModel model(QStringLiteral("120"));
+        runTask(refreshLatestVersion(model, generalHttpClient()));
+        QCOMPARE(host.requestCount(), 1);
+        QCOMPARE(model.hasLatestVersion(), known);
+        QCOMPARE(model.hasNewVersion(), newer);
+    }
+
+    // Only https (or this machine, for tests) is asked: nothing is fetched from a plain outside address.
+    void aPlainHttpOutsideAddressIsNotAsked()
+    {
+        makerAddresses().updateFile = QStringLiteral("http://files.velorin.example/velorin/latest_version.json");
+        QVERIFY(!runTask(fetchLatestVersion(generalHttpClient())).has_value());
+        QVERIFY(!isTrustedDownloadUrl(QUrl(QStringLiteral("ftp://127.0.0.1/x"))));
+        QVERIFY(isTrustedDownloadUrl(QUrl(QStringLiteral("https://files.velorin.example/x"))));
+    }
+
+    void theAboutPageShowsTheUpdateAndItsDialog()
+    {
+        SettingsPageFixture page;
+        UpdateModel& update = ShellContext::instance().models().update();
+        update.setLatestVersion(UpdateInfo{QStringLiteral("1.3.0"), 121, {QStringLiteral("修复")}, {QStringLiteral("Fixes")}});
+        QVERIFY(page.open(QStringLiteral("AboutPage")));
+        page.click(QStringLiteral("checkUpdatesTile"));
+        QVERIFY(waitUntil([&] { return page.view.find(QStringLiteral("updateDialog"), true); }));
+        QCOMPARE(page.textOf(QStringLiteral("confirmDialogTitle")), QStringLiteral("Latest version is 1.3.0(121)"));
+        QVERIFY(QmlTestView::visibleTexts(page.view.root()).contains(QStringLiteral("- Fixes")));
+        QList<QUrl> opened;
+        setUrlOpener([&](const QUrl& url) { opened << url; return true; });
+        page.click(QStringLiteral("confirmButton"));
+        QCOMPARE(opened.value(0).path(), QStringLiteral("/docs/versions/latest"));
+    }
+
+    void theSeventhTapTurnsDeveloperModeOn()
+    {
+        SettingsPageFixture page;
+        QVERIFY(page.open(QStringLiteral("AboutPage")));
+        QVERIFY(!page.view.find(QStringLiteral("developerTile"), true));
+        const QStringList expected{"", "", "", "Tap 3 more times to enter developer mode", "Tap 2 more times to enter developer mode",
+                                   "Tap 1 more times to enter developer mode", "Already in developer mode"};
+        for (const QString& toast : expected) {
+            page.click(QStringLiteral("currentVersionTile"));
+            if (!toast.isEmpty())
+                QTRY_COMPARE(newestNotification(), toast);
+        }
+        QVERIFY(waitUntil([&] { return page.view.find(QStringLiteral("developerTile"), true); }));
+        page.restart();
+        // on, but logging stays at the info level
+        QCOMPARE(GlobalSettings::instance().other.debugMode, std::optional<bool>(false));
+    }
+
+    void theFeedbackMailNamesVersionBuildAndType_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("subject");
+        QTest::newRow("en") << "en" << QStringLiteral("【Velorinv1.2.3+45】【Problem Feedback】");
+        QTest::newRow("zh") << "zh" << QStringLiteral("【Velorinv1.2.3+45】【问题反馈】");
+    }
+
+    void theFeedbackMailNamesVersionBuildAndType()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, subject);
+        SettingsPageFixture page(qPrintable(locale));
+        QList<QUrl> opened;
+        setUrlOpener([&](const QUrl& url) { opened << url; return true; });
+        FeedbackController feedback(QStringLiteral("1.2.3"), QStringLiteral("45"));
+        feedback.sendFeedbackMail();
+        QVERIFY(opened.isEmpty());
+        feedback.selectType(0);
+        feedback.sendFeedbackMail();
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened[0].scheme(), QStringLiteral("mailto"));
+        QCOMPARE(QUrlQuery(opened[0]).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), subject);
+    }
+
+    // Three sends without a type offer the latest log; choosing a type later keeps it.
+    void threeSendsWithoutATypeOfferTheLatestLog()
+    {
+        SettingsPageFixture page;
+        QVERIFY(page.open(QStringLiteral("FeedbackPage")));
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(!page.view.find(QStringLiteral("latestLogAction"), true));
+            page.click(QStringLiteral("sendMailButton"));
+            QTRY_COMPARE(newestNotification(), QStringLiteral("Please select feedback type"));
+        }
+        QVERIFY(waitUntil([&] { return page.view.find(QStringLiteral("latestLogAction"), true); }));
+        setUrlOpener([](const QUrl&) { return true; });
+        page.click(QStringLiteral("feedbackType_1"));
+        QVERIFY(page.view.find(QStringLiteral("latestLogAction"), true));
+    }
+
+    void openLinkTurnsOnlyTheFirstEscapesBack_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("plain") << "https://a.example/x" << "https://a.example/x";
+        QTest::newRow("two colons") << "https%3A//a.example/b%3Ac" << "https://a.example/b%3Ac";
+        QTest::newRow("hash") << "https://a.example/p%23top%23x" << "https://a.example/p#top%23x";
+    }
+
+    void openLinkTurnsOnlyTheFirstEscapesBack()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, opened);
+        QCOMPARE(linkAddress(address), opened);
+    }
+
+    void theLogViewerShowsTheLastThousandLinesOfTheNewestFile()
+    {
+        QTemporaryDir logs;
+        writeLines(QDir(logs.path()).filePath(QStringLiteral("velorin-2026-12-15.log")), 10);
+        writeLines(QDir(logs.path()).filePath(QStringLiteral("velorin-2026-12-16.log")), 2500);
+        const std::optional<QString> text = readLatestLog(logs.path(), 1000);
+        QVERIFY(text);
+        const QStringList lines = text->split(u'\n');
+        QCOMPARE(lines.size(), 1000);
+        QCOMPARE(lines.first(), QStringLiteral("line 1501"));
+        QCOMPARE(lines.last(), QStringLiteral("line 2500"));
+        QVERIFY(!readLatestLog(QDir(logs.path()).filePath(QStringLiteral("none")), 1000));
+
+        SettingsPageFixture page;
+        QVERIFY(page.view.load(QmlTestView::withAppLayers(
+            QStringLiteral("LogViewerPage { anchors.fill: parent; controller: LogViewerController { folder: \"%1\" } }").arg(logs.path()))));
+        QVERIFY(waitUntil([&] { return page.textOf(QStringLiteral("logText")).endsWith(QStringLiteral("line 2500")); }));
+        QVERIFY(page.textOf(QStringLiteral("logText")).startsWith(QStringLiteral("line 1501\n")));
+    }
+
+    // A real request of the session through the program's client, its secrets cut on the page.
+    void theRequestViewerShowsARealRequestMasked()
+    {
+        FakeHttpServer lyrics;
+        lyrics.route("GET", QStringLiteral("/api/lyrics"),
+                     FakeReply::json(R"({"lyric":"[00:01.00]la"})").withHeader("Set-Cookie", "session=abcdef123456"));
+        const QString lyricUrl = lyrics.url(QStringLiteral("/api/lyrics")).toString();
+        initGeneralHttpClient([lyricUrl] { return lyricUrl; });
+        setLastLyricApiRequest(std::nullopt);
+        HttpRequestOptions options;
+        options.headers = {{"Authorization", "Bearer secret-token-9"}};
+        runTask(generalHttpClient().get(QUrl(lyricUrl + QStringLiteral("?title=x")), options));
+
+        SettingsPageFixture page;
+        QVERIFY(page.open(QStringLiteral("HttpInfoPage")));
+        QVERIFY(page.textOf(QStringLiteral("httpInfo_url")).startsWith(lyricUrl));
+        QCOMPARE(page.textOf(QStringLiteral("httpInfo_method")), QStringLiteral("GET"));
+        QVERIFY(page.textOf(QStringLiteral("httpInfo_requestHeaders")).contains(QStringLiteral("Authorization: Bear\u2026")));
+        QVERIFY(page.textOf(QStringLiteral("httpInfo_responseHeaders")).contains(QStringLiteral("Set-Cookie: sess\u2026")));
+        QCOMPARE(page.textOf(QStringLiteral("httpInfo_status")), QStringLiteral("200"));
+        const QString everything = QmlTestView::visibleTexts(page.view.root()).join(u'\n');
+        QVERIFY(!everything.contains(QStringLiteral("secret-token")));
+        QVERIFY(!everything.contains(QStringLiteral("abcdef123456")));
+        initGeneralHttpClient({});
+    }
+};
+
+QTEST_MAIN(TestAboutPages)
+#include "tst_about_pages.moc"

@@ -1,0 +1,143 @@
+// The settings home page as a user walks it: the five settings edited in place are stored and
+// come back after a restart, the cache-size menu, the entries of the other pages, and the sleep
+// timer's two paths.
+#include "app/router/app_router.h"
+#include "base/network_state.h"
+#include "components/popup/popup_layer_controller.h"
+#include "player/player_service.h"
+#include "settings/global_settings.h"
+#include "settings_page_fixture.h"
+#include "support/run_task.h"
+
+#include <QtTest>
+
+using namespace velorin;
+using namespace velorin::test;
+
+class TestSettingsHomePage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        PlayerService::instance().sleepTimer().cancel();
+        NetworkState::instance().checkServerConnection = nullptr;
+    }
+
+    void theSwitchesAreStoredAndSurviveARestart()
+    {
+        SettingsPageFixture page;
+        QList<bool> forcedChecks;
+        NetworkState::instance().checkServerConnection = [&](bool force) { forcedChecks << force; };
+        QVERIFY(page.open(QStringLiteral("SettingsHomePage")));
+        QVERIFY(page.view.find(QStringLiteral("maxCacheSizeTile"), true));
+
+        page.click(QStringLiteral("offlineModeTile"));
+        page.click(QStringLiteral("cacheWhenPlayingTile"));
+        page.click(QStringLiteral("loopPlaybackTile"));
+        page.click(QStringLiteral("playWhenLaunchedTile"));
+
+        // turning "Cache When Playing" off hides the size at once and keeps the limit
+        QVERIFY(waitUntil([&] { return !page.view.find(QStringLiteral("maxCacheSizeTile"), true); }));
+        QCOMPARE(forcedChecks, QList<bool>{true});
+
+        page.restart();
+        const GlobalSettings& s = GlobalSettings::instance();
+        QCOMPARE(s.transform.forceOfflineMode, true);
+        QCOMPARE(s.transform.saveWhenStreaming, false);
+        QCOMPARE(s.transform.downloadLimit, 2);
+        QCOMPARE(s.playMode.loopMode, true);
+        QCOMPARE(s.player.autoPlayOnStart, true);
+    }
+
+    void theCacheSizeMenuOffersTwoToOneHundredTwentyEightGigabytes()
+    {
+        SettingsPageFixture page;
+        GlobalSettings::instance().transform.downloadLimit = 5;
+        QVERIFY(page.open(QStringLiteral("SettingsHomePage")));
+        // a size that is none of the choices still reads as it is
+        QCOMPARE(page.textOf(QStringLiteral("maxCacheSizeTileValue")), QStringLiteral("5 GB"));
+
+        page.click(QStringLiteral("maxCacheSizeTile"));
+        QStringList labels;
+        for (int i = 0; i < 7; ++i) {
+            QQuickItem* entry = page.view.find(QStringLiteral("maxCacheSizeTileOption_%1").arg(i), true);
+            QVERIFY(entry);
+            labels << entry->property("text").toString();
+            QVERIFY2(entry->isEnabled(), "no entry is marked for a size outside the menu");
+        }
+        QCOMPARE(labels, (QStringList{"2 GB", "4 GB", "8 GB", "16 GB", "32 GB", "64 GB", "128 GB"}));
+        QVERIFY(!page.view.find(QStringLiteral("maxCacheSizeTileOption_7")));
+
+        page.click(QStringLiteral("maxCacheSizeTileOption_5"));
+        QTRY_COMPARE(page.textOf(QStringLiteral("maxCacheSizeTileValue")), QStringLiteral("64 GB"));
+        page.restart();
+        QCOMPARE(GlobalSettings::instance().transform.downloadLimit, 64);
+
+        // the stored size is checked and cannot be chosen again
+        QVERIFY(page.open(QStringLiteral("SettingsHomePage")));
+        page.click(QStringLiteral("maxCacheSizeTile"));
+        QVERIFY(waitUntil([&] { return page.view.find(QStringLiteral("maxCacheSizeTileOption_5"), true); }));
+        QVERIFY(!page.view.find(QStringLiteral("maxCacheSizeTileOption_5"))->isEnabled());
+    }
+
+    void eachEntryOpensItsPage_data()
+    {
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<QString>("location");
+        QTest::newRow("quality") << "onlineQualityTile" << "/settings/audio_quality";
+        QTest::newRow("auto download") << "autoDownloadTile" << "/settings/transform/auto_download";
+        QTest::newRow("long audio") << "longAudioTile" << "/settings/long_audio";
+        QTest::newRow("personalization") << "personalizationTile" << "/settings/personalization";
+        QTest::newRow("theme") << "themeTile" << "/settings/theme";
+        QTest::newRow("lyrics") << "lyricsTile" << "/settings/lyrics";
+        QTest::newRow("custom content") << "customContentTile" << "/settings/custom_content";
+        QTest::newRow("custom api") << "customApiTile" << "/settings/custom_api";
+        QTest::newRow("storage") << "storageTile" << "/settings/storage";
+        QTest::newRow("help") << "helpTile" << "/settings/helps";
+        QTest::newRow("about") << "aboutTile" << "/settings/about";
+    }
+
+    void eachEntryOpensItsPage()
+    {
+        QFETCH(QString, tile);
+        QFETCH(QString, location);
+        SettingsPageFixture page("en", {1000, 1400});
+        QVERIFY(page.open(QStringLiteral("SettingsHomePage")));
+        // no server: the kind counts as Subsonic, which has no replay gain
+        QVERIFY(!page.view.find(QStringLiteral("replayGainTile"), true));
+        page.click(tile);
+        QTRY_COMPARE(AppRouter::instance().currentLocation(), location);
+    }
+
+    void theSleepTimerTileStartsOrAsksToCancel()
+    {
+        SettingsPageFixture page;
+        QVERIFY(page.open(QStringLiteral("SettingsHomePage")));
+        page.click(QStringLiteral("sleepTimerTile"));
+        QVERIFY(waitUntil([&] { return page.view.find(QStringLiteral("sleepTimerDialog"), true); }));
+        QVERIFY(!page.view.find(QStringLiteral("cancelTimerDialog"), true));
+        // the layer is app-wide: the next page starts with it empty
+        PopupLayer::instance().hide();
+        QVERIFY(waitUntil([] { return !PopupLayer::instance().isVisible(); }));
+    }
+
+    void aRunningSleepTimerIsCancelledOnYes()
+    {
+        SettingsPageFixture running;
+        PlayerService::instance().sleepTimer().start(std::chrono::minutes(30));
+        QVERIFY(running.open(QStringLiteral("SettingsHomePage")));
+        QVERIFY(running.textOf(QStringLiteral("sleepTimerTileValue")).startsWith(QStringLiteral("Remaining ")));
+        running.click(QStringLiteral("sleepTimerTile"));
+        QVERIFY(waitUntil([&] { return running.view.find(QStringLiteral("cancelTimerDialog"), true); }));
+        QTRY_VERIFY(QmlTestView::visibleTexts(running.view.root())
+                        .contains(QStringLiteral("The timer is currently running, do you want to cancel it?")));
+        running.click(QStringLiteral("confirmButton"));
+        QVERIFY(waitUntil([] { return !PlayerService::instance().sleepTimer().running(); }));
+        QTRY_COMPARE(newestNotification(), QStringLiteral("Timer canceled"));
+        QTRY_COMPARE(running.textOf(QStringLiteral("sleepTimerTileValue")), QString());
+    }
+};
+
+QTEST_MAIN(TestSettingsHomePage)
+#include "tst_settings_home_page.moc"

@@ -1,0 +1,9 @@
+import QtQuick
+import Velorin
+
+// The settings page filling the window.
+Item {
+    anchors.fill: parent
+    Rectangle { anchors.fill: parent; color: AppTheme.background }
+    HttpInfoPage { anchors.fill: parent }
+}
