@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -21,6 +22,40 @@
 
 using namespace velorin;
 using namespace std::chrono_literals;
+
+namespace {
+
+// Counts ticks `intervalMs` apart, each timer armed when the last one fired.
+class TickChain {
+public:
+    explicit TickChain(int intervalMs) : m_intervalMs(intervalMs) {}
+    void start()
+    {
+        m_running = true;
+        arm();
+    }
+    bool running() const { return m_running; }
+    int count() const { return m_count; }
+
+private:
+    void arm()
+    {
+        // Bounded: a test ends long before; the scope stops it with the test.
+        if (m_count >= 100000)
+            return;
+        QTimer::singleShot(m_intervalMs, Qt::PreciseTimer, &m_scope, [this] {
+            ++m_count;
+            arm();
+        });
+    }
+
+    int m_intervalMs;
+    bool m_running = false;
+    int m_count = 0;
+    QObject m_scope;
+};
+
+} // namespace
 
 class TestLocalPlayer : public QObject {
     Q_OBJECT
@@ -124,6 +159,17 @@ private slots:
         test::FakeProxy proxy;
         test::RecordingPlayer player(queue, settings, proxy, test::silentPlayerOptions());
         QSignalSpy loaded(&player.engine(), &MpvEngine::fileLoaded);
+        // The bound on the rise is a chain of 80 ticks of 12 ms (960 ms when the machine is quiet), each
+        // armed when the last ran, like the fade's own steps: a loaded machine that runs every step late
+        // runs the ticks as late, and the rise still has to end before the 80th.
+        TickChain ticks(12);
+        int ticksAtTop = -1;
+        player.onVolume = [&](double volume) {
+            if (qRound(volume * 100) == 1 && !ticks.running())
+                ticks.start();
+            if (qRound(volume * 100) == 80 && ticks.running())
+                ticksAtTop = ticks.count();
+        };
 
         test::runTask(player.play());
         QVERIFY(player.isPlaying());
@@ -146,8 +192,10 @@ private slots:
         for (int i = firstRise; i < v.size(); ++i)
             QCOMPARE(qRound(v[i].value * 100), i - firstRise + 1);
         const qint64 riseMs = v.last().atMs - v[firstRise].atMs;
-        // 80 steps of 350 / 80 ms each: about 320 ms, with room for a loaded machine.
-        QVERIFY2(riseMs >= 250 && riseMs <= 1000, qPrintable(QStringLiteral("fade-in took %1 ms").arg(riseMs)));
+        // 80 steps of 350 / 80 ms each: about 320 ms.
+        QVERIFY2(riseMs >= 250, qPrintable(QStringLiteral("fade-in took %1 ms").arg(riseMs)));
+        QVERIFY2(ticksAtTop >= 0 && ticksAtTop < 80,
+                 qPrintable(QStringLiteral("fade-in took %1 ms, %2 ticks").arg(riseMs).arg(ticksAtTop)));
     }
 
     // A volume chosen while the new song fades in stays; the fade does not carry on to the old one.
