@@ -28,11 +28,15 @@ using namespace velorin::test;
 
 namespace {
 
-// A menu item that can take a click: shown, laid out and inside the window.
+// A menu item that can take a click: shown, laid out and inside the window, in a menu that has
+// finished opening (while it opens, a loaded machine may not have placed it yet, and a click
+// there lands on another item).
 bool clickable(const QmlTestView& view, const QString& name)
 {
     const QQuickItem* item = view.find(name, true);
     if (!item || item->width() <= 0 || item->height() <= 0)
+        return false;
+    if (const QObject* menu = item->property("menu").value<QObject*>(); menu && !menu->property("opened").toBool())
         return false;
     const QRectF rect = QmlTestView::sceneRect(item);
     return QRectF(QPointF(0, 0), QSizeF(view.root()->width(), view.root()->height())).contains(rect);
