@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -170,6 +171,7 @@ private slots:
             if (qRound(volume * 100) == 80 && ticks.running())
                 ticksAtTop = ticks.count();
         };
+        const auto stopWatching = qScopeGuard([&] { player.onVolume = nullptr; });
 
         test::runTask(player.play());
         QVERIFY(player.isPlaying());
