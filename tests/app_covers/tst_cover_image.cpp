@@ -9,6 +9,7 @@
 #include "cover_fixtures.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -99,15 +100,24 @@ private slots:
         QVERIFY(waitUntil([&] { return !view.find(QStringLiteral("coverLoadingBox")); }));
     }
 
+    // The wait follows a clock the test moves: a loaded machine that runs the view late
+    // cannot make the wait look over.
     void lazyCoversWaitBeforeAsking()
     {
+        ManualSteadyClock clock;
+        CoverSource::useClock(&clock);
+        const auto restore = qScopeGuard([] { CoverSource::useClock(nullptr); });
         FakeHttpServer server;
         server.route("GET", "/a.png", FakeReply::ok(pngBytes(), "image/png"));
         QmlTestView view;
         QVERIFY(view.load(coverQml(QStringLiteral("lazy: true; source: \"%1\"").arg(server.url("/a.png").toString()))));
-        QTest::qWait(250);
+        // Longer than the wait in real time: the control's timer wakes, and finds the wait not over.
+        QTest::qWait(600);
+        clock.advance(std::chrono::milliseconds(399));
+        QTest::qWait(600);
         QCOMPARE(server.requestCount(), 0);
-        QVERIFY(server.waitForRequests(1, 3000));
+        clock.advance(std::chrono::milliseconds(1));
+        QVERIFY(server.waitForRequests(1, 5000));
         QVERIFY(waitUntil([&] { return showsPicture(view); }));
     }
 

@@ -15,6 +15,8 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <functional>
+
 using namespace velorin;
 
 class TestWindowFrame : public QObject {
@@ -43,18 +45,34 @@ private slots:
         WindowFrameSaver saver(window);
         QSignalSpy saved(&saver, &WindowFrameSaver::saved);
 
-        // a 3 s drag of the window edge, one resize every 100 ms, ending at 1200 x 800
+        // A 3 s drag of the window edge, one resize every 100 ms, ending at 1200 x 800. Each resize
+        // is a timer armed by the one before: it falls due before the saver's wait, however late a
+        // loaded machine runs both. The save has to come before a timer due 1 s after the last resize.
+        QObject scope;
         QElapsedTimer sinceLast;
-        for (int step = 1; step <= 30; ++step) {
+        int step = 0;
+        qsizetype savedDuringDrag = 0;
+        qsizetype savedByBound = -1;
+        qint64 delay = -1;
+        connect(&saver, &WindowFrameSaver::saved, &scope, [&] { delay = sinceLast.elapsed(); });
+        std::function<void()> resizeOnce = [&] {
+            savedDuringDrag = std::max(savedDuringDrag, saved.size());
+            ++step;
             sinceLast.start();
             window.resize(1000 + step * 200 / 30, 600 + step * 200 / 30);
-            QTest::qWait(100);
-            QCOMPARE(saved.size(), 0);
-        }
+            if (step < 30)
+                QTimer::singleShot(100, Qt::PreciseTimer, &scope, resizeOnce);
+            else
+                QTimer::singleShot(1000, Qt::PreciseTimer, &scope, [&] { savedByBound = saved.size(); });
+        };
+        resizeOnce();
+        QVERIFY(test::waitUntil([&] { return step == 30; }, 30000));
+        QCOMPARE(savedDuringDrag, 0);
         QCOMPARE(window.size(), QSize(1200, 800));
-        QVERIFY(saved.wait(2000));
-        const qint64 delay = sinceLast.elapsed();
-        QVERIFY2(delay >= 500 && delay < 1000, qPrintable(QString::number(delay)));
+        QVERIFY(saved.size() == 1 || saved.wait(5000));
+        QVERIFY2(delay >= 500, qPrintable(QString::number(delay)));
+        QVERIFY(test::waitUntil([&] { return savedByBound >= 0; }, 5000));
+        QCOMPARE(savedByBound, 1);
         QTest::qWait(700);
         QCOMPARE(saved.size(), 1);
 

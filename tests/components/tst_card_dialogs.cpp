@@ -8,6 +8,9 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 using namespace velorin;
 using velorin::test::QmlTestView;
@@ -44,18 +47,44 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         auto answer = startAnswer(showAutoPlayCountdown());
+        // The bound is three ticks of 1166 ms (3.5 s on a quiet machine), started once the countdown
+        // is found and each armed when the last ran: a loaded machine that runs the countdown's ticks
+        // late runs these as late, and the countdown still has to end first.
+        QObject scope;
+        int boundTicks = 0;
+        int boundTicksAtEnd = -1;
+        qint64 endedAt = -1;
+        std::function<void()> boundTick = [&] {
+            QTimer::singleShot(1166, Qt::PreciseTimer, &scope, [&] {
+                if (++boundTicks < 3)
+                    boundTick();
+            });
+        };
+        bool watching = false;
         QStringList seen;
-        while (!answer.done() && clock.elapsed() < 5000) {
+        while (!answer.done() && clock.elapsed() < 10000) {
             const QString text = countdownText(view);
             if (!text.isEmpty() && (seen.isEmpty() || seen.last() != text))
                 seen.append(text);
+            if (!watching) {
+                if (QQuickItem* dialog = view.find(QStringLiteral("autoPlayCountdownDialog"))) {
+                    if (auto* countdown = dialog->findChild<AutoPlayCountdown*>()) {
+                        watching = true;
+                        connect(countdown, &AutoPlayCountdown::finished, &scope, [&] {
+                            endedAt = clock.elapsed();
+                            boundTicksAtEnd = boundTicks;
+                        });
+                        boundTick();
+                    }
+                }
+            }
             QTest::qWait(10);
         }
         QVERIFY(answer.done());
-        const qint64 closedAt = clock.elapsed();
         QCOMPARE(seen, (QStringList{"3", "2", "1"}));
         QCOMPARE(answer.value(), std::optional<bool>(true));
-        QVERIFY2(closedAt >= 3000 && closedAt < 3500, qPrintable(QString::number(closedAt)));
+        QVERIFY2(endedAt >= 3000, qPrintable(QString::number(endedAt)));
+        QVERIFY2(boundTicksAtEnd >= 0 && boundTicksAtEnd < 3, qPrintable(QString::number(boundTicksAtEnd)));
         QCOMPARE(view.get(QStringLiteral("cardDialogTitle"))->property("text").toString(), QStringLiteral("Auto Play"));
     }
 

@@ -8,6 +8,7 @@
 #include "support/run_task.h"
 
 #include <QElapsedTimer>
+#include <QMetaProperty>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -17,6 +18,29 @@
 using namespace velorin;
 using velorin::test::QmlTestView;
 using velorin::test::waitUntil;
+
+// When and where a numeric property of an item was each time it changed.
+class MoveLog : public QObject {
+    Q_OBJECT
+public:
+    MoveLog(QObject* target, const char* property) : m_target(target), m_property(property)
+    {
+        m_clock.start();
+        const QMetaProperty meta = target->metaObject()->property(target->metaObject()->indexOfProperty(property));
+        connect(target, meta.notifySignal(), this, metaObject()->method(metaObject()->indexOfSlot("moved()")));
+    }
+    qint64 spanMs() const { return m_samples.size() < 2 ? 0 : m_samples.last().first - m_samples.first().first; }
+    qreal distance() const { return m_samples.size() < 2 ? 0 : m_samples.last().second - m_samples.first().second; }
+
+public slots:
+    void moved() { m_samples.append({m_clock.elapsed(), m_target->property(m_property).toReal()}); }
+
+private:
+    QObject* m_target;
+    const char* m_property;
+    QElapsedTimer m_clock;
+    QList<QPair<qint64, qreal>> m_samples;
+};
 
 class TestSharedControls : public QObject {
     Q_OBJECT
@@ -101,13 +125,12 @@ private slots:
         QVERIFY(waitUntil([&] { return marquee->property("scrollPosition").toReal() > 0; }, 3000));
         QCOMPARE(scroll->property("to").toReal(), contentWidth + 10.0);
         QCOMPARE(scroll->property("duration").toInt(), int(std::floor((contentWidth + 10) / 68.8 * 1000)));
-        // The position follows the animation's clock: sample it over half a second.
-        const qreal before = marquee->property("scrollPosition").toReal();
-        QElapsedTimer clock;
-        clock.start();
-        QTest::qWait(500);
-        const qreal after = marquee->property("scrollPosition").toReal();
-        const double speed = (after - before) / (clock.elapsed() / 1000.0);
+        // The position follows the animation's clock: sample it over half a second, each sample
+        // taken as the animation moves it (a loaded machine draws few frames; a reading between two
+        // would count the time since the last one as time standing still).
+        MoveLog moves(marquee, "scrollPosition");
+        QVERIFY(waitUntil([&] { return moves.spanMs() >= 500; }, 10000));
+        const double speed = moves.distance() / (moves.spanMs() / 1000.0);
         QVERIFY2(speed > 40 && speed < 100, qPrintable(QString::number(speed)));
     }
 

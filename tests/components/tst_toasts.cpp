@@ -7,6 +7,10 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 #include <stdexcept>
 
@@ -24,6 +28,14 @@ const QString pageWithButton = QStringLiteral(
 int clicks(QmlTestView& view)
 {
     return view.get(QStringLiteral("pageButton"))->property("clicks").toInt();
+}
+
+// Runs `step` on a precise timer `ms` from now. The timers of one thread fire in the order they
+// fall due, however late a loaded machine runs them: what a toast's timer does before a timer
+// started with it and due later has fired is done on time, not merely within a window of wall time.
+void at(QObject* scope, int ms, std::function<void()> step)
+{
+    QTimer::singleShot(ms, Qt::PreciseTimer, scope, std::move(step));
 }
 
 } // namespace
@@ -56,11 +68,20 @@ private slots:
         QObject scope;  // ends the connection with this test
         connect(list, &NotificationList::closing, &scope, [&](int id) { closedAt[id] = clock.elapsed(); });
 
+        // Each toast has to be closing before a timer started with it and due 2.9 s later fires.
+        qint64 secondAt = -1;
+        int closedByFirstBound = -1;
+        int closedBySecondBound = -1;
         clock.start();
         showSuccessToast(QStringLiteral("first"));
-        QTest::qWait(1000);
-        const qint64 secondAt = clock.elapsed();
-        showSuccessToast(QStringLiteral("second"));
+        at(&scope, 2900, [&] { closedByFirstBound = int(closedAt.size()); });
+        // Due before the first toast closes, however late it runs.
+        at(&scope, 1000, [&] {
+            secondAt = clock.elapsed();
+            showSuccessToast(QStringLiteral("second"));
+            at(&scope, 2900, [&] { closedBySecondBound = int(closedAt.size()); });
+        });
+        QVERIFY(waitUntil([&] { return secondAt >= 0; }, 5000));
         QVERIFY(waitUntil([&] { return view.findAll(QStringLiteral("notifyToast")).size() == 2; }));
 
         // Both at the top centre, 100 px down; the newer one is drawn over the older.
@@ -75,13 +96,15 @@ private slots:
         QVERIFY(second->z() > first->z());
         QCOMPARE(second->property("kind").toString(), QStringLiteral("success"));
 
-        QVERIFY(waitUntil([&] { return closedAt.size() == 2; }, 5000));
+        QVERIFY(waitUntil([&] { return closedAt.size() == 2; }, 10000));
+        QVERIFY(waitUntil([&] { return closedBySecondBound >= 0; }, 10000));
         const QList<int> ids = closedAt.keys();
         const qint64 firstClosed = std::min(closedAt[ids[0]], closedAt[ids[1]]);
         const qint64 secondClosed = std::max(closedAt[ids[0]], closedAt[ids[1]]);
-        QVERIFY2(firstClosed >= 2500 && firstClosed < 2900, qPrintable(QString::number(firstClosed)));
-        QVERIFY2(secondClosed - secondAt >= 2500 && secondClosed - secondAt < 2900,
-                 qPrintable(QString::number(secondClosed - secondAt)));
+        QVERIFY2(firstClosed >= 2500, qPrintable(QString::number(firstClosed)));
+        QCOMPARE(closedByFirstBound, 1);
+        QVERIFY2(secondClosed - secondAt >= 2500, qPrintable(QString::number(secondClosed - secondAt)));
+        QCOMPARE(closedBySecondBound, 2);
         QVERIFY(waitUntil([&] { return view.findAll(QStringLiteral("notifyToast")).isEmpty(); }));
     }
 
@@ -98,25 +121,43 @@ private slots:
                 hiddenAt = clock.elapsed();
         });
 
+        // Each replacement is due before the toast it replaces would hide; what is shown is read
+        // 300 ms after the third, and it has to be hidden before a timer due 2.4 s after it fires.
+        qint64 thirdAt = -1;
+        qint64 hiddenBy300 = -2;
+        qint64 hiddenByBound = -2;
+        qsizetype shownCount = -1;
+        QString shownText;
+        QRectF rect;
         clock.start();
         showPlainToast(QStringLiteral("one"));
-        QTest::qWait(1000);
-        showPlainToast(QStringLiteral("two"));
-        QTest::qWait(1000);
-        const qint64 thirdAt = clock.elapsed();
-        showPlainToast(QStringLiteral("three"));
-        QTest::qWait(300);
+        at(&scope, 1000, [&] {
+            showPlainToast(QStringLiteral("two"));
+            at(&scope, 1000, [&] {
+                thirdAt = clock.elapsed();
+                showPlainToast(QStringLiteral("three"));
+                at(&scope, 2400, [&] { hiddenByBound = hiddenAt; });
+                at(&scope, 300, [&] {
+                    hiddenBy300 = hiddenAt;
+                    const auto shown = view.findAll(QStringLiteral("plainToast"), true);
+                    shownCount = shown.size();
+                    shownText = view.get(QStringLiteral("plainToastText"))->property("text").toString();
+                    if (!shown.isEmpty())
+                        rect = QmlTestView::sceneRect(shown.first());
+                });
+            });
+        });
+        QVERIFY(waitUntil([&] { return shownCount >= 0; }, 10000));
 
-        QCOMPARE(hiddenAt, -1);
-        const auto shown = view.findAll(QStringLiteral("plainToast"), true);
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(view.get(QStringLiteral("plainToastText"))->property("text").toString(), QStringLiteral("three"));
-        const QRectF rect = QmlTestView::sceneRect(shown.first());
+        QCOMPARE(hiddenBy300, -1);
+        QCOMPARE(shownCount, 1);
+        QCOMPARE(shownText, QStringLiteral("three"));
         QCOMPARE(rect.bottom(), 500.0);
         QVERIFY(qAbs(rect.center().x() - 500) <= 1);
 
-        QVERIFY(waitUntil([&] { return hiddenAt >= 0; }, 3000));
-        QVERIFY2(hiddenAt - thirdAt >= 2000 && hiddenAt - thirdAt < 2400, qPrintable(QString::number(hiddenAt - thirdAt)));
+        QVERIFY(waitUntil([&] { return hiddenAt >= 0 && hiddenByBound != -2; }, 10000));
+        QVERIFY2(hiddenAt - thirdAt >= 2000, qPrintable(QString::number(hiddenAt - thirdAt)));
+        QVERIFY2(hiddenByBound >= 0, "still shown 2.4 s after the last message");
         QVERIFY(waitUntil([&] { return !view.find(QStringLiteral("plainToast"), true); }));
     }
 
@@ -165,11 +206,15 @@ private slots:
         QCOMPARE(view.get(QStringLiteral("loadingText"))->property("text").toString(), QStringLiteral("4/10"));
         QCOMPARE(view.get(QStringLiteral("loadingOverlay"))->opacity(), 1.0);
 
-        hideLoading();
+        // Every level the overlay passes through on its way out, however few frames a loaded machine draws.
         QQuickItem* overlay = view.get(QStringLiteral("loadingOverlay"));
-        QTest::qWait(50);
-        QVERIFY2(overlay->opacity() > 0 && overlay->opacity() < 1, "fades out");
+        QList<qreal> levels;
+        QObject scope;
+        connect(overlay, &QQuickItem::opacityChanged, &scope, [&] { levels << overlay->opacity(); });
+        hideLoading();
         QVERIFY(waitUntil([&] { return !overlay->isVisible(); }));
+        QVERIFY2(std::any_of(levels.begin(), levels.end(), [](qreal level) { return level > 0 && level < 1; }),
+                 "fades out");
         view.click(button);
         QCOMPARE(clicks(view), 2);
     }

@@ -20,7 +20,10 @@
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
 
+#include <QMetaProperty>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace velorin;
 using namespace velorin::test;
@@ -28,11 +31,15 @@ using namespace velorin::test;
 
 namespace {
 
-// A menu item that can take a click: shown, laid out and inside the window.
+// A menu item that can take a click: shown, laid out and inside the window, in a menu that has
+// finished opening (while it opens, a loaded machine may not have placed it yet, and a click
+// there lands on another item).
 bool clickable(const QmlTestView& view, const QString& name)
 {
     const QQuickItem* item = view.find(name, true);
     if (!item || item->width() <= 0 || item->height() <= 0)
+        return false;
+    if (const QObject* menu = item->property("menu").value<QObject*>(); menu && !menu->property("opened").toBool())
         return false;
     const QRectF rect = QmlTestView::sceneRect(item);
     return QRectF(QPointF(0, 0), QSizeF(view.root()->width(), view.root()->height())).contains(rect);
@@ -45,6 +52,43 @@ bool rowIsCurrent(const QmlTestView& view, const QString& name)
     const QQuickItem* row = view.find(name, true);
     return row && row->property("look").value<SongTileLook>().current;
 }
+
+// Each value `property` took, with `flag` as it stood then, as the item changed.
+class ChangeLog : public QObject {
+    Q_OBJECT
+public:
+    ChangeLog(QObject* target, const char* property, const char* flag)
+        : m_target(target), m_property(property), m_flag(flag)
+    {
+        const QMetaMethod record = metaObject()->method(metaObject()->indexOfSlot("record()"));
+        for (const char* name : {property, flag}) {
+            const QMetaProperty meta = target->metaObject()->property(target->metaObject()->indexOfProperty(name));
+            connect(target, meta.notifySignal(), this, record);
+        }
+    }
+    bool sawWhile(double value, bool flag) const
+    {
+        return std::any_of(m_seen.begin(), m_seen.end(), [&](const auto& seen) {
+            return seen.first == value && seen.second == flag;
+        });
+    }
+    QString dump() const
+    {
+        QStringList out;
+        for (const auto& [value, flag] : m_seen)
+            out << QStringLiteral("%1/%2").arg(value).arg(flag);
+        return out.join(u' ');
+    }
+
+public slots:
+    void record() { m_seen.append({m_target->property(m_property).toDouble(), m_target->property(m_flag).toBool()}); }
+
+private:
+    QObject* m_target;
+    const char* m_property;
+    const char* m_flag;
+    QList<QPair<double, bool>> m_seen;
+};
 
 } // namespace
 
@@ -273,9 +317,13 @@ private slots:
         QCOMPARE(view.get(QStringLiteral("ratingStar_2"))->property("text").toString(),
                  AppIcons::glyph(QStringLiteral("star_border")));
 
+        // The refusal from the closed port may come back while the click is still being delivered:
+        // what the stars showed is read off every change, not sampled afterwards.
+        ChangeLog shown(stars, "value", "busy");
         view.click(view.get(QStringLiteral("ratingStar_3")));
-        QTRY_COMPARE(stars->property("value").toDouble(), 4.0);   // shown at once
         QTRY_VERIFY_WITH_TIMEOUT(!stars->property("busy").toBool(), 15000);
+        // shown at once: four stars while the rating was being sent
+        QVERIFY2(shown.sawWhile(4.0, true), qPrintable(shown.dump()));
         QCOMPARE(stars->property("value").toDouble(), 2.0);
     }
 

@@ -39,6 +39,8 @@ void RecordingPlayer::setVolume(double volume)
         clock.start();
     volumes << Volume{clock.elapsed(), volume};
     LocalPlayer::setVolume(volume);
+    if (onVolume)
+        onVolume(volume);
 }
 
 void serveFile(FakeHttpServer& server, const QByteArray& body, const QByteArray& contentType)

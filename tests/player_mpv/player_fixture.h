@@ -62,6 +62,8 @@ public:
     };
     QList<Volume> volumes;
     QElapsedTimer clock;
+    // Called after each recorded volume.
+    std::function<void(double)> onVolume;
 
     void setVolume(double volume) override;
 };

@@ -12,7 +12,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -21,6 +23,40 @@
 
 using namespace velorin;
 using namespace std::chrono_literals;
+
+namespace {
+
+// Counts ticks `intervalMs` apart, each timer armed when the last one fired.
+class TickChain {
+public:
+    explicit TickChain(int intervalMs) : m_intervalMs(intervalMs) {}
+    void start()
+    {
+        m_running = true;
+        arm();
+    }
+    bool running() const { return m_running; }
+    int count() const { return m_count; }
+
+private:
+    void arm()
+    {
+        // Bounded: a test ends long before; the scope stops it with the test.
+        if (m_count >= 100000)
+            return;
+        QTimer::singleShot(m_intervalMs, Qt::PreciseTimer, &m_scope, [this] {
+            ++m_count;
+            arm();
+        });
+    }
+
+    int m_intervalMs;
+    bool m_running = false;
+    int m_count = 0;
+    QObject m_scope;
+};
+
+} // namespace
 
 class TestLocalPlayer : public QObject {
     Q_OBJECT
@@ -93,7 +129,7 @@ private slots:
 
         // The next song is opened in place of the first and plays.
         // (the MP3 encoder pads a little)
-        QVERIFY(test::waitUntil([&] { return player.isPlaying() && player.duration() > 7900ms; }, 5000));
+        QVERIFY(test::waitUntil([&] { return player.isPlaying() && player.duration() > 7900ms; }, 15000));
         QVERIFY(player.engine().firstItem());
         QCOMPARE(player.engine().firstItem()->url, QUrl::fromLocalFile(m_medium).toString());
         QCOMPARE(player.engine().playlistCount(), 1);
@@ -124,10 +160,22 @@ private slots:
         test::FakeProxy proxy;
         test::RecordingPlayer player(queue, settings, proxy, test::silentPlayerOptions());
         QSignalSpy loaded(&player.engine(), &MpvEngine::fileLoaded);
+        // The bound on the rise is a chain of 80 ticks of 12 ms (960 ms when the machine is quiet), each
+        // armed when the last ran, like the fade's own steps: a loaded machine that runs every step late
+        // runs the ticks as late, and the rise still has to end before the 80th.
+        TickChain ticks(12);
+        int ticksAtTop = -1;
+        player.onVolume = [&](double volume) {
+            if (qRound(volume * 100) == 1 && !ticks.running())
+                ticks.start();
+            if (qRound(volume * 100) == 80 && ticks.running())
+                ticksAtTop = ticks.count();
+        };
+        const auto stopWatching = qScopeGuard([&] { player.onVolume = nullptr; });
 
         test::runTask(player.play());
         QVERIFY(player.isPlaying());
-        QCOMPARE(loaded.count() + (loaded.wait(2000) ? 1 : 0) >= 1, true);
+        QCOMPARE(loaded.count() + (loaded.wait(15000) ? 1 : 0) >= 1, true);
 
         const auto& v = player.volumes;
         QVERIFY(!v.isEmpty());
@@ -146,8 +194,10 @@ private slots:
         for (int i = firstRise; i < v.size(); ++i)
             QCOMPARE(qRound(v[i].value * 100), i - firstRise + 1);
         const qint64 riseMs = v.last().atMs - v[firstRise].atMs;
-        // 80 steps of 350 / 80 ms each: about 320 ms, with room for a loaded machine.
-        QVERIFY2(riseMs >= 250 && riseMs <= 1000, qPrintable(QStringLiteral("fade-in took %1 ms").arg(riseMs)));
+        // 80 steps of 350 / 80 ms each: about 320 ms.
+        QVERIFY2(riseMs >= 250, qPrintable(QStringLiteral("fade-in took %1 ms").arg(riseMs)));
+        QVERIFY2(ticksAtTop >= 0 && ticksAtTop < 80,
+                 qPrintable(QStringLiteral("fade-in took %1 ms, %2 ticks").arg(riseMs).arg(ticksAtTop)));
     }
 
     // A volume chosen while the new song fades in stays; the fade does not carry on to the old one.
@@ -162,7 +212,7 @@ private slots:
 
         QCoro::Task<> playing = player.play();
         const auto& v = player.volumes;
-        QVERIFY(test::waitUntil([&] { return !v.isEmpty() && v.last().value > 0.0; }, 5000));
+        QVERIFY(test::waitUntil([&] { return !v.isEmpty() && v.last().value > 0.0; }, 15000));
         QVERIFY2(v.last().value < 0.5, "the fade was over before the change");
         settings.playerVolume = 0.3;
         appEventBus().fire(VolumeChangedEvent{});
@@ -186,7 +236,7 @@ private slots:
         test::RecordingPlayer player(queue, settings, proxy, test::silentPlayerOptions());
         QSignalSpy loaded(&player.engine(), &MpvEngine::fileLoaded);
         test::runTask(player.play());
-        QVERIFY(loaded.count() == 1 || loaded.wait(2000));
+        QVERIFY(loaded.count() == 1 || loaded.wait(15000));
 
         // Playing song: nothing happens.
         player.volumes.clear();
@@ -238,14 +288,14 @@ private slots:
 
         // 50 levels of 7 ms each. While the clock stands still, ticks alone do not lower it.
         QCoro::Task<> pausing = player.pause();
-        QVERIFY(test::waitUntil([&] { return !player.volumes.isEmpty(); }, 3000));
+        QVERIFY(test::waitUntil([&] { return !player.volumes.isEmpty(); }, 15000));
         test::processEvents(500);
         QCOMPARE(values(), QList<double>{0.5});
         QVERIFY(player.isPlaying());
 
         // Half the fade's time passes between two ticks: the next one lands half way down.
         f.clock.advance(175ms);
-        QVERIFY(test::waitUntil([&] { return player.volumes.size() > 1; }, 3000));
+        QVERIFY(test::waitUntil([&] { return player.volumes.size() > 1; }, 15000));
         QCOMPARE(values(), (QList<double>{0.5, 0.25}));
 
         // Past its end: the next tick finishes the fade and the song pauses in silence.
@@ -271,10 +321,10 @@ private slots:
         test::RecordingPlayer& player = f.player;
 
         QCoro::Task<> pausing = player.pause();
-        QVERIFY(test::waitUntil([&] { return !player.volumes.isEmpty(); }, 3000));
+        QVERIFY(test::waitUntil([&] { return !player.volumes.isEmpty(); }, 15000));
         f.queue.mutableQueue().currentIndex = 1;
         test::runTask(player.play());
-        test::runTask(std::move(pausing), 2000);
+        test::runTask(std::move(pausing), 15000);
         test::processEvents(200);
         QVERIFY(player.isPlaying());
         QCOMPARE(player.engine().firstItem()->url, QUrl::fromLocalFile(m_long).toString());
@@ -291,7 +341,7 @@ private slots:
         test::FakeProxy proxy;
         LocalPlayer player(queue, settings, proxy, test::silentPlayerOptions());
         QCOMPARE(player.pendingSeek(), std::optional(95000ms));
-        QVERIFY(test::waitUntil([&] { return !player.pendingSeek() && qAbs(player.position().count() - 95000) < 100; }, 5000));
+        QVERIFY(test::waitUntil([&] { return !player.pendingSeek() && qAbs(player.position().count() - 95000) < 100; }, 15000));
         QVERIFY(!player.isPlaying());
         QVERIFY(log.contains(QStringLiteral("开始恢复播放列表")));
         QVERIFY(log.contains(QStringLiteral("恢复播放进度至: 0:01:35.000000")));
@@ -314,7 +364,7 @@ private slots:
             test::processEvents(50);
         }
         QCOMPARE(loaded.count(), 0);
-        QVERIFY(loaded.wait(2000));
+        QVERIFY(loaded.wait(15000));
         test::processEvents(300);
         QCOMPARE(loaded.count(), 1);
         QCOMPARE(player.engine().firstItem()->url, QUrl::fromLocalFile(m_short).toString());
@@ -324,7 +374,7 @@ private slots:
         test::runTask(player.play());
         QVERIFY(player.isPlaying());
         queue.post(PlayerEvent::ofQueue(QList<QueueItem>{}));
-        QVERIFY(test::waitUntil([&] { return !player.isPlaying(); }, 2000));
+        QVERIFY(test::waitUntil([&] { return !player.isPlaying(); }, 15000));
     }
 
     // A server that answers the stream with 200 and an XML error: libmpv gives up on the file;
@@ -353,7 +403,7 @@ private slots:
                              [](const QString& m) { return m.startsWith(QStringLiteral("播放异常：")) && m.contains("Song a"); }),
                  qPrintable(log.dump()));
         // The next song plays.
-        QVERIFY(test::waitUntil([&] { return player.isPlaying() && player.position() > 0ms; }, 5000));
+        QVERIFY(test::waitUntil([&] { return player.isPlaying() && player.position() > 0ms; }, 15000));
         QCOMPARE(player.engine().firstItem()->url, QUrl::fromLocalFile(m_short).toString());
     }
 
@@ -403,9 +453,9 @@ private slots:
         LocalPlayer player(queue, settings, proxy, test::silentPlayerOptions());
 
         test::runTask(player.play());
-        QVERIFY(log.waitFor(QStringLiteral("代理服务异常，重启代理服务"), 3000));
+        QVERIFY(log.waitFor(QStringLiteral("代理服务异常，重启代理服务"), 15000));
         QCOMPARE(proxy.restarts, 2);
-        QVERIFY(test::waitUntil([&] { return player.isPlaying() && player.position() > 0ms; }, 5000));
+        QVERIFY(test::waitUntil([&] { return player.isPlaying() && player.position() > 0ms; }, 15000));
         QVERIFY(server.requestCount(QStringLiteral("/song/a")) >= 1);
         QCOMPARE(server.requests(QStringLiteral("/song/a")).first().header("Authorization"), QByteArray("Token a,b"));
         QCOMPARE(player.engine().playlistCount(), 1);
@@ -438,17 +488,17 @@ private slots:
         const int requestsBefore = server.requestCount();
         // libmpv's report of the refused reconnect, while play is still fresh.
         emit player.engine().errorText(QStringLiteral("[ffmpeg] tcp: Connection to tcp://127.0.0.1:1 failed: Connection refused"));
-        QVERIFY(log.waitFor(QStringLiteral("代理服务异常，重启代理服务"), 1000));
-        QVERIFY(log.waitFor(QStringLiteral("[player]恢复播放进度至: 0:00:40"), 3000));
-        QVERIFY(test::waitUntil([&] { return server.requestCount() > requestsBefore; }, 3000));
-        QVERIFY(test::waitUntil([&] { return player.isPlaying() && player.position() >= 40000ms && player.position() < 45000ms; }, 5000));
+        QVERIFY(log.waitFor(QStringLiteral("代理服务异常，重启代理服务"), 15000));
+        QVERIFY(log.waitFor(QStringLiteral("[player]恢复播放进度至: 0:00:40"), 15000));
+        QVERIFY(test::waitUntil([&] { return server.requestCount() > requestsBefore; }, 15000));
+        QVERIFY(test::waitUntil([&] { return player.isPlaying() && player.position() >= 40000ms && player.position() < 45000ms; }, 15000));
         QCOMPARE(proxy.restarts, 2);
 
         // More than a second after play the same report only logs.
         test::processEvents(1200);
         log.clear();
         emit player.engine().errorText(QStringLiteral("[ffmpeg] tcp: Connection to tcp://127.0.0.1:1 failed: Connection refused"));
-        QVERIFY(log.waitFor(QStringLiteral("播放异常："), 1000));
+        QVERIFY(log.waitFor(QStringLiteral("播放异常："), 15000));
         test::processEvents(200);
         QVERIFY(!log.contains(QStringLiteral("代理服务异常，重启代理服务")));
         QCOMPARE(proxy.restarts, 2);
@@ -507,7 +557,7 @@ private:
         {
             QSignalSpy loaded(&player.engine(), &MpvEngine::fileLoaded);
             test::runTask(player.play());
-            const bool ok = player.isPlaying() && (loaded.count() == 1 || loaded.wait(2000));
+            const bool ok = player.isPlaying() && (loaded.count() == 1 || loaded.wait(15000));
             player.volumes.clear();
             return ok;
         }

@@ -83,6 +83,13 @@ struct HostileSync {
         musicServiceManager().httpClient()->setOptions(options);
     }
 
+    void limitBody(qint64 maxBodyBytes)
+    {
+        HttpClientOptions options = saved;
+        options.maxBodyBytes = maxBodyBytes;
+        musicServiceManager().httpClient()->setOptions(options);
+    }
+
     // Runs one synchronisation; answers the error it ended with (none when it succeeded).
     std::optional<HttpError> sync(int boundMs = 30000, bool force = false)
     {
@@ -205,16 +212,22 @@ private slots:
     void hugeRepliesEndTheSyncWithTheSizeError_data()
     {
         QTest::addColumn<Hostility>("how");
-        QTest::newRow("declared 1 GiB") << Hostility::oversized;
-        QTest::newRow("endless chunked") << Hostility::endless;
+        QTest::addColumn<qint64>("limit");  // the client's limit on a reply
+        QTest::newRow("declared 1 GiB") << Hostility::oversized << kDefaultMaxApiReplyBytes;
+        // Read to its limit piece by piece, by two pages at once: a smaller limit ends it in seconds
+        // on a loaded machine under the sanitizers, and the server still offers a gigabyte.
+        QTest::newRow("endless chunked") << Hostility::endless << (qint64(4) << 20);
     }
     void hugeRepliesEndTheSyncWithTheSizeError()
     {
         QFETCH(Hostility, how);
+        QFETCH(qint64, limit);
         HostileSync sync;
         sync.hostile.misbehave("/rest/search3", how);
         sync.hostile.setBodyBytes(qint64(1) << 30);
         QCOMPARE(sync.saved.maxBodyBytes, kDefaultMaxApiReplyBytes);
+        if (limit != sync.saved.maxBodyBytes)
+            sync.limitBody(limit);
         const qint64 baseline = residentBytes();
         qint64 peak = baseline;
         QTimer sampler;
@@ -225,7 +238,7 @@ private slots:
         peak = qMax(peak, residentBytes());
         QVERIFY(error);
         QCOMPARE(error->kind(), HttpErrorKind::tooLarge);
-        QVERIFY2(error->message().contains(QString::number(kDefaultMaxApiReplyBytes)), qPrintable(error->message()));
+        QVERIFY2(error->message().contains(QString::number(limit)), qPrintable(error->message()));
         QVERIFY(!librarySyncService().syncId);
         const qint64 grew = peak - baseline;
         qInfo("resident memory grew by %lld MiB during the sync", grew >> 20);

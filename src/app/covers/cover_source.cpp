@@ -18,7 +18,11 @@ namespace velorin {
 
 namespace {
 
-constexpr int kLazyStartMs = 400;
+constexpr std::chrono::milliseconds kLazyStart{400};
+
+const SteadyClock* coverClock = nullptr;
+
+const SteadyClock& coversClock() { return coverClock ? *coverClock : SteadyClock::system(); }
 
 // Files already found this run, by request: a list scrolled back shows its covers without asking again.
 QHash<QString, QString>& resolvedFiles()
@@ -56,7 +60,7 @@ QString nameOf(CoverType type)
 CoverSource::CoverSource(QObject* parent) : QObject(parent)
 {
     m_start.setSingleShot(true);
-    connect(&m_start, &QTimer::timeout, this, [this] { load(m_pendingForce); });
+    connect(&m_start, &QTimer::timeout, this, &CoverSource::startDue);
     // A cover that failed while the server was unreachable shows once the connection step ends.
     m_connected = appEventBus().on<BackgroundTaskEvent>(this, [this](const BackgroundTaskEvent& event) {
         if (event.type == BackgroundTaskType::connectServer && !event.running && !m_file && m_requested)
@@ -120,9 +124,24 @@ void CoverSource::schedule()
 {
     if (!m_complete)
         return;
-    const int delay = (!m_requested && m_lazy) ? kLazyStartMs : 0;
+    m_startAt.reset();
+    if (!m_requested && m_lazy)
+        m_startAt = coversClock().now() + kLazyStart;
     // Property changes arrive one by one; the load starts after the last of a burst.
-    m_start.start(delay);
+    m_start.start(m_startAt ? kLazyStart : std::chrono::milliseconds(0));
+}
+
+void CoverSource::startDue()
+{
+    // The timer only wakes the control: the wait is over when the clock says so.
+    if (m_startAt) {
+        const auto left = *m_startAt - coversClock().now();
+        if (left > std::chrono::milliseconds(0)) {
+            m_start.start(left);
+            return;
+        }
+    }
+    load(m_pendingForce);
 }
 
 QString CoverSource::identity() const
@@ -157,6 +176,8 @@ QString CoverSource::imageSource() const
 
 void CoverSource::forgetResolved() { resolvedFiles().clear(); }
 
+void CoverSource::useClock(const SteadyClock* clock) { coverClock = clock; }
+
 void CoverSource::reload(bool force)
 {
     m_pendingForce = force;
@@ -166,6 +187,7 @@ void CoverSource::reload(bool force)
 void CoverSource::load(bool force)
 {
     m_start.stop();
+    m_startAt.reset();
     m_pendingForce = false;
     if (m_loading)
         return;

@@ -2,6 +2,7 @@
 
 #include "app/covers/cover_request.h"
 #include "base/event_bus.h"
+#include "base/steady_clock.h"
 
 #include <QCoro/QCoroTask>
 
@@ -73,6 +74,8 @@ public:
 
     // Forgets the files remembered for requests (tests; a server's removal).
     static void forgetResolved();
+    // The clock a lazy control's wait follows (tests move it by hand); null: the system's.
+    static void useClock(const SteadyClock* clock);
 
     void classBegin() override {}
     void componentComplete() override;
@@ -87,6 +90,7 @@ signals:
 private:
     void changed();
     void schedule();
+    void startDue();
     void load(bool force);
     QCoro::Task<> run(bool force);
     QString identity() const;
@@ -102,6 +106,8 @@ private:
     std::optional<QString> m_file;
     QString m_loadedIdentity;
     QTimer m_start;
+    // A lazy control asks no earlier than this, by the covers' clock.
+    std::optional<std::chrono::milliseconds> m_startAt;
     Subscription m_connected;
 };
 
