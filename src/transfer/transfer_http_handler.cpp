@@ -150,7 +150,7 @@ TransferResponse TransferHttpHandler::answerPoll(const TransferRequest& request,
     const std::optional<TransferHello> sender = TransferHello::fromMap(request.query);
     const auto key = QByteArray::fromBase64Encoding(request.query.value(QStringLiteral("publicKey")).toString().toLatin1(),
                                                     QByteArray::AbortOnBase64DecodingErrors);
-    if (!sender || !key || key->size() != 32)
+    if (!sender || !key || key.decoded.size() != 32)
         return status(code, before);
     if (entry->senderPublicKey.isEmpty()) {
         entry->senderPublicKey = *key;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transfer/pairing_codes.h"
+#include "transfer/transfer_hello.h"
 
 #include <QByteArray>
 #include <QHostAddress>

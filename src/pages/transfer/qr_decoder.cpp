@@ -19,7 +19,7 @@ QStringList decodeQrCodes(const QImage& picture)
     for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
         if (!result.isValid())
             continue;
-        const QString text = QString::fromStdWString(result.text());
+        const QString text = QString::fromStdString(result.text());
         if (!text.isEmpty())
             texts << text;
     }
