@@ -171,8 +171,9 @@ TransferResponse TransferHttpHandler::answerPost(const TransferRequest& request,
     PairingCode* entry = m_codes.find(code);
     if (!entry || entry->peer != request.peer)
         return {403, {}, {}};
+    // Not accepted (or spent): not read, and no 2xx that a sender could take for a delivery.
     if (entry->state != DataTransferState::idle)
-        return {200, {}, {}};
+        return {403, {}, {}};
     // Single use: whatever the post holds, the code is spent.
     entry->state = DataTransferState::reject;
     const std::shared_ptr<TransferKeyPair> keys = entry->keys;

@@ -113,7 +113,7 @@ private slots:
     {
         QStringList opened;
         QrReceiveController controller(loopbackReceive(&opened));
-        QmlTestView view({1000, 600});
+        QmlTestView view({1200, 800});
         QVERIFY(loadPageOver(view, QStringLiteral("QrReceivePage"), &controller));
         QVERIFY(waitUntil([&] { return !controller.address().isEmpty(); }));
         QVERIFY(controller.address().startsWith(QStringLiteral("http://127.0.0.1:")));
@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(view.get(QStringLiteral("deviceNameCaption"))->property("text").toString(), QStringLiteral("Device Name"));
         QCOMPARE(view.get(QStringLiteral("deviceName"))->property("font").value<QFont>().pixelSize(), 70);
 
-        QQuickItem* code = view.get(QStringLiteral("receiveQrCode"));
+        QQuickItem* code = view.get(QStringLiteral("qrCard"));
         QVERIFY(waitUntil([&] { return decodeQrCodes(view.grab().copy(WindowDriver::sceneRect(code).toRect())).size() == 1; }));
         QCOMPARE(decodeQrCodes(view.grab().copy(WindowDriver::sceneRect(code).toRect())), QStringList{controller.address()});
         QVERIFY(!view.find(QStringLiteral("consentLayer"), true));
@@ -166,7 +166,7 @@ private slots:
     // for a running receiver, and a code that names none says so and stays.
     void scanPageReadsAPicture()
     {
-        TransferPeers peers;
+        TransferPeers peers(std::chrono::seconds(100), QStringLiteral("0"));
         QTemporaryDir dir;
         const QString good = dir.filePath(QStringLiteral("good.png"));
         const QString bad = dir.filePath(QStringLiteral("bad.png"));
@@ -214,7 +214,7 @@ private slots:
     // whatever the order of switching; the whole send reaches the receiver and closes the page.
     void dataTransferPageSends()
     {
-        TransferPeers peers;
+        TransferPeers peers(std::chrono::seconds(100), QStringLiteral("0"));
         Pages pages;
         DataTransferController controller(pages.env());
         controller.setIsSender(true);

@@ -15,7 +15,7 @@ TransferHello helloNamed(const QString& name, const QString& build)
     return hello;
 }
 
-TransferPeers::TransferPeers(std::chrono::milliseconds consent)
+TransferPeers::TransferPeers(std::chrono::milliseconds consent, const QString& receiverBuild)
 {
     TransferReceiverOptions options;
     options.lanAddress = [] { return std::optional(QHostAddress(QHostAddress::LocalHost)); };
@@ -23,7 +23,7 @@ TransferPeers::TransferPeers(std::chrono::milliseconds consent)
     options.clock = &clock;
     options.icon = QByteArray("icon");
     receiver = std::make_unique<TransferReceiver>([this](const QString& text) { decrypted << text; }, options,
-                                                  helloNamed(QStringLiteral("QuietRiver")));
+                                                  helloNamed(QStringLiteral("QuietRiver"), receiverBuild));
     sender = std::make_unique<TransferSender>(helloNamed(QStringLiteral("BraveTiger")));
     sender->setPollIntervalMs(20);
     waitUntil([this] { return !receiver->address().isEmpty(); });

@@ -20,7 +20,8 @@ struct TransferPeers {
     std::unique_ptr<TransferReceiver> receiver;
     std::unique_ptr<TransferSender> sender;
 
-    explicit TransferPeers(std::chrono::milliseconds consent = std::chrono::seconds(100));
+    explicit TransferPeers(std::chrono::milliseconds consent = std::chrono::seconds(100),
+                           const QString& receiverBuild = QStringLiteral("100"));
     QString url() const { return receiver->address(); }
 };
 

@@ -43,21 +43,18 @@ QString statusOf(const TransferResponse& r)
     return QJsonDocument::fromJson(r.body).object().value(QStringLiteral("status")).toString();
 }
 
-// A raw request to the endpoint, from a chosen source address.
+// A raw request to the endpoint, from a chosen source address; the endpoint runs on this
+// thread, so the exchange waits on the event loop rather than blocking.
 QByteArray rawExchange(quint16 port, const QByteArray& bytes, const QHostAddress& from = QHostAddress(QHostAddress::LocalHost))
 {
     QTcpSocket socket;
     if (!socket.bind(from))
         return {};
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(5000))
-        return {};
-    socket.write(bytes);
     QByteArray answer;
-    for (int i = 0; i < 100 && socket.state() == QAbstractSocket::ConnectedState; ++i) {
-        socket.waitForReadyRead(100);
-        answer += socket.readAll();
-    }
+    QObject::connect(&socket, &QTcpSocket::connected, [&] { socket.write(bytes); });
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 8000);
     return answer + socket.readAll();
 }
 

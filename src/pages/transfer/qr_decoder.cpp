@@ -5,10 +5,10 @@
 
 namespace velorin {
 
-QStringList decodeQrCodes(const QImage& picture)
+namespace {
+
+QStringList decodeOnce(const QImage& picture)
 {
-    if (picture.isNull())
-        return {};
     const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
     const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
                                 int(gray.bytesPerLine()));
@@ -23,6 +23,20 @@ QStringList decodeQrCodes(const QImage& picture)
         if (!text.isEmpty())
             texts << text;
     }
+    return texts;
+}
+
+} // namespace
+
+QStringList decodeQrCodes(const QImage& picture)
+{
+    if (picture.isNull())
+        return {};
+    QStringList texts = decodeOnce(picture);
+    // Rounded or finely drawn modules read better a little blurred.
+    for (int side = 400; texts.isEmpty() && side >= 200; side /= 2)
+        if (std::max(picture.width(), picture.height()) > side)
+            texts = decodeOnce(picture.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     return texts;
 }
 
