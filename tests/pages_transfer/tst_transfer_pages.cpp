@@ -317,6 +317,7 @@ private slots:
             QrScanController controller(env);
             QmlTestView view({1000, 600});
             QVERIFY(loadPageOver(view, QStringLiteral("QrScanPage"), &controller));
+            view.view().setColor(AppTheme::instance().background());
             QTest::qWait(300);
             QVERIFY(view.savePng(shots.path(QStringLiteral("qr_scan_empty"))));
             QVERIFY(controller.loadPicture(file));
