@@ -1,6 +1,5 @@
 // Feeds arbitrary bytes to the device-transfer endpoint as a request from the LAN: the head
 // parser, the routing and every answer path, with codes issued to the sending address.
-// fuzz-covers: src/transfer/transfer_hello.cpp src/transfer/transfer_cipher.cpp
 #include "cache/proxy_http.h"
 #include "transfer/transfer_http_handler.h"
 
