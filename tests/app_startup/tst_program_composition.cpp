@@ -12,6 +12,9 @@
 #include "pages/now_playing/song_panel_openers.h"
 #include "pages/program/program_composition.h"
 #include "pages/songs/song_list_page_controller.h"
+#include "pages/transfer/data_transfer_controller.h"
+#include "pages/transfer/qr_receive_controller.h"
+#include "pages/transfer/qr_scan_controller.h"
 
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -29,6 +32,11 @@ static_assert(sizeof(ShellShortcuts::Hooks) == 5 * sizeof(AnyHook));
 static_assert(sizeof(SidebarController::Hooks) == 7 * sizeof(AnyHook));
 static_assert(sizeof(PlayListHooks) == 9 * sizeof(AnyHook));
 static_assert(sizeof(HomePageEnvironment) == 5 * sizeof(AnyHook));
+static_assert(sizeof(DataTransferEnvironment) == 8 * sizeof(AnyHook));
+static_assert(sizeof(QrReceiveEnvironment) == 2 * sizeof(AnyHook));
+static_assert(sizeof(QrScanEnvironment) == 3 * sizeof(AnyHook));
+static_assert(sizeof(TransferReceiverOptions) == sizeof(AnyHook) + sizeof(std::chrono::milliseconds)
+              + sizeof(const void*) + sizeof(QByteArray));
 // 13 hooks and the first-load delay
 static_assert(sizeof(SongListPageEnvironment) == 13 * sizeof(AnyHook) + alignof(AnyHook));
 
@@ -147,6 +155,26 @@ private slots:
         // the panels the player views open: the song menu and the switch-lyrics dialog
         add("panels.songMenu", !songPanelTypes().songMenu.isEmpty());
         add("panels.switchLyrics", !songPanelTypes().switchLyrics.isEmpty());
+
+        const DataTransferEnvironment transfer = DataTransferEnvironment::programDefaults();
+        add("transfer.servers", bool(transfer.servers));
+        add("transfer.customApi", bool(transfer.customApi));
+        add("transfer.restoreServers", bool(transfer.restoreServers));
+        add("transfer.restoreCustomApi", bool(transfer.restoreCustomApi));
+        add("transfer.hasCurrentServer", bool(transfer.hasCurrentServer));
+        add("transfer.announceServers", bool(transfer.announceServers));
+        add("transfer.hideServerSetup", bool(transfer.hideServerSetup));
+        add("transfer.closePage", bool(transfer.closePage));
+        const QrReceiveEnvironment receive = QrReceiveEnvironment::programDefaults();
+        add("qrReceive.receiverOptions", bool(receive.receiverOptions));
+        add("qrReceive.openReceived", bool(receive.openReceived));
+        const TransferReceiverOptions receiver = receive.receiverOptions();
+        add("qrReceive.lanAddress", bool(receiver.lanAddress));
+        add("qrReceive.icon", !receiver.icon.isEmpty());
+        const QrScanEnvironment scan = QrScanEnvironment::programDefaults();
+        add("qrScan.frameSource", bool(scan.frameSource));
+        add("qrScan.pickPicture", bool(scan.pickPicture));
+        add("qrScan.openSender", bool(scan.openSender));
     }
 
     // Alt+Space as the program's shell handles it opens the now-playing view.

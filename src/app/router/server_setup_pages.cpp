@@ -18,6 +18,9 @@ void registerServerSetupPages()
     page("ServerHostsPage", "pages/hosts/ServerHostsPage.qml");
     page("ServerHostEditPage", "pages/hosts/ServerHostEditPage.qml");
     page("UrlViewerPage", "pages/url_viewer/UrlViewerPage.qml");
+    page("DataTransferPage", "pages/transfer/DataTransferPage.qml");
+    page("QrReceivePage", "pages/transfer/QrReceivePage.qml");
+    page("QrScanPage", "pages/transfer/QrScanPage.qml");
 }
 
 } // namespace velorin

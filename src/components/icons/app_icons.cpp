@@ -105,6 +105,14 @@ constexpr IconEntry iconTable[] = {
     {"reorder", 0xe8fe},
     {"block", 0xe14b},
     {"arrow_right", 0xe5df},
+    // device transfer
+    {"code", 0xe86f},
+    {"flash_on", 0xe3e7},
+    {"flash_off", 0xe3e6},
+    {"flash_auto", 0xe3e5},
+    {"camera_front", 0xe3b1},
+    {"camera_rear", 0xe3b2},
+    {"image", 0xe3f4},
 };
 
 } // namespace

@@ -4,15 +4,22 @@
 #include "model/app_localizations.h"
 #include "server/search/keyword_search.h"
 #include "settings/global_settings.h"
+#include "base/task.h"
+#include "transfer/transfer_entry.h"
+#include "transfer/transfer_sender.h"
+
+#include <QPointer>
 
 namespace velorin {
 
 SearchBoxController::SearchBoxController(QObject* parent)
-    : QObject(parent)
+    : QObject(parent), m_sender(std::make_unique<TransferSender>())
 {
     connect(&GlobalSettings::instance().library, &LibrarySettingsHolder::changed, this,
             &SearchBoxController::historyChanged);
 }
+
+SearchBoxController::~SearchBoxController() = default;
 
 QStringList SearchBoxController::history() const
 {
@@ -31,7 +38,16 @@ void SearchBoxController::submit(const QString& text)
         ShellContext::instance().router().pushNamed(QStringLiteral("search"));
         return;
     }
-    openSearch(text);
+    if (!containsIPv4Address(text)) {
+        openSearch(text);
+        return;
+    }
+    QPointer<SearchBoxController> self(this);
+    spawn([](QPointer<SearchBoxController> self, QString text) -> QCoro::Task<> {
+        const bool handled = co_await submitSearchOrTransfer(*self->m_sender, text, programSenderPage());
+        if (self && !handled)
+            self->openSearch(text);
+    }(self, text), QStringLiteral("搜索"));
 }
 
 void SearchBoxController::choose(const QString& entry)

@@ -4,7 +4,11 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+
 namespace velorin {
+
+class TransferSender;
 
 // The keyword field of the main window: Enter submits the text, a suggestion (an earlier
 // keyword) opens its search at once. Typing alone changes nothing.
@@ -15,14 +19,15 @@ class SearchBoxController : public QObject {
     Q_PROPERTY(QString placeholderText READ placeholderText CONSTANT)
 public:
     explicit SearchBoxController(QObject* parent = nullptr);
+    ~SearchBoxController() override;
 
     QStringList history() const;
     static QString placeholderText();
 
     // Enter: the text as typed (untrimmed) becomes the front of the history and the keyword of a
     // new search page. An empty text opens the search page without a keyword (its history) and
-    // records nothing. Text naming another instance on the LAN is to open the data transfer
-    // instead, once the transfer sender exists; until then every text is a keyword.
+    // records nothing. Text holding an IPv4 address is probed first: another instance there
+    // opens the data transfer page instead.
     Q_INVOKABLE void submit(const QString& text);
     // A chosen suggestion: moved to the front of the history, and searched.
     Q_INVOKABLE void choose(const QString& entry);
@@ -35,6 +40,8 @@ signals:
 
 private:
     void openSearch(const QString& keyword);
+
+    std::unique_ptr<TransferSender> m_sender;
 };
 
 } // namespace velorin

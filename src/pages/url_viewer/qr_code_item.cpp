@@ -44,7 +44,7 @@ void QrCode::paint(QPainter* painter)
         for (int x = 0; x < m_matrix.size; ++x)
             if (m_matrix.at(x, y))
                 painter->drawRoundedRect(QRectF(origin + x * module, origin + y * module, module * 1.02, module * 1.02),
-                                         module * 0.3, module * 0.3);
+                                         m_rounded ? module * 0.3 : 0, m_rounded ? module * 0.3 : 0);
 }
 
 } // namespace velorin

@@ -15,6 +15,8 @@ class QrCode : public QQuickPaintedItem {
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY textChanged)
     Q_PROPERTY(int modules READ modules NOTIFY textChanged)
+    // Rounded modules look softer; square ones read more reliably on screens and cameras.
+    Q_PROPERTY(bool rounded MEMBER m_rounded NOTIFY textChanged)
 public:
     explicit QrCode(QQuickItem* parent = nullptr);
 
@@ -32,6 +34,7 @@ signals:
 private:
     QString m_text;
     QColor m_color = Qt::black;
+    bool m_rounded = true;
     QrMatrix m_matrix;
 };
 

@@ -144,21 +144,10 @@ QCoro::Task<> signIn(SignInModel& modelRef, SignInArgs args)
         model->setLoginState(LoginState::fail);
 }
 
-void onLoginSuccess(SignInModel& model)
+void adjustSettingsForNewServer(MusicServiceManager& manager, MusicServerType addedKind)
 {
-    logDebug(QStringLiteral("登录成功，正在初始化音乐库"));
-    MusicServiceManager& manager = model.manager();
-    MusicServiceConfig* configuration = manager.configuration();
-    if (!configuration || !model.server) {
-        logError(QStringLiteral("登录成功，但没有可用的服务器配置"));
-        model.setLoginState(LoginState::fail);
-        return;
-    }
-    const std::shared_ptr<ServerConfig> server = model.server;
-    addServer(*configuration, server, true);
-
     GlobalSettings& settings = GlobalSettings::instance();
-    switch (server->serverType) {
+    switch (addedKind) {
     case MusicServerType::subsonic:
     case MusicServerType::navidrome:
     case MusicServerType::jellyfin:
@@ -190,6 +179,22 @@ void onLoginSuccess(SignInModel& model)
 
     NetworkState::instance().lastConnectionTime.reset();
     librarySyncService().syncId.reset();
+}
+
+void onLoginSuccess(SignInModel& model)
+{
+    logDebug(QStringLiteral("登录成功，正在初始化音乐库"));
+    MusicServiceManager& manager = model.manager();
+    MusicServiceConfig* configuration = manager.configuration();
+    if (!configuration || !model.server) {
+        logError(QStringLiteral("登录成功，但没有可用的服务器配置"));
+        model.setLoginState(LoginState::fail);
+        return;
+    }
+    const std::shared_ptr<ServerConfig> server = model.server;
+    addServer(*configuration, server, true);
+
+    adjustSettingsForNewServer(manager, server->serverType);
     logDebug(QStringLiteral("初始化完成"));
     model.setLoginState(LoginState::success);
 }

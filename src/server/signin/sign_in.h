@@ -30,6 +30,11 @@ QCoro::Task<> signIn(SignInModel& model, SignInArgs args = {});
 // Registers the signed-in server as current and sets the settings that depend on its kind.
 void onLoginSuccess(SignInModel& model);
 
+// After a server was added and made current: the transform settings by the added server's kind,
+// the home suggestions of a direct-mode server, the incremental sync by the current kind; then the
+// next connection check and library sync start afresh.
+void adjustSettingsForNewServer(MusicServiceManager& manager, MusicServerType addedKind);
+
 // The address picker's confirm: signs in with the picked candidate and the kept user name and password.
 QCoro::Task<> loginWithHost(SignInModel& model, int pickedIndex);
 

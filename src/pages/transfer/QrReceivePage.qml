@@ -1,0 +1,178 @@
+import QtQuick
+import QtQuick.Controls
+import Velorin
+
+// This instance as a receiver: its address as a QR code, its device name, and the consent
+// layer over the code while a sender waits for an answer.
+PageScaffold {
+    id: page
+    objectName: "qrReceivePage"
+    property QrReceiveController controller: QrReceiveController {}
+    title: page.controller.title
+
+    Component.onCompleted: page.controller.start()
+    Component.onDestruction: page.controller.dispose()
+
+    Item {
+        id: area
+        anchors.fill: parent
+        readonly property bool wide: width > height
+        readonly property real paneWidth: wide ? width / 2 : width
+        readonly property real paneHeight: wide ? height : height / 2
+        readonly property bool large: wide ? height > 540 : width > 600
+
+        Item {
+            id: qrPane
+            objectName: "qrPane"
+            x: 0
+            y: 0
+            width: area.paneWidth
+            height: area.paneHeight
+            readonly property real side: Math.max(200, Math.min(width, height - 70) * 0.7)
+
+            Rectangle {
+                id: card
+                objectName: "qrCard"
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: Math.max(8, (qrPane.height - height - 60) / 2)
+                width: qrPane.side
+                height: qrPane.side
+                radius: 16
+                color: "white"
+                border.color: Qt.rgba(0, 0, 0, 0.08)
+                QrCode {
+                    objectName: "receiveQrCode"
+                    rounded: false
+                    anchors.fill: parent
+                    anchors.margins: 16
+                    text: page.controller.address
+                }
+                Rectangle {
+                    objectName: "consentLayer"
+                    anchors.fill: parent
+                    radius: card.radius
+                    color: Qt.rgba(0, 0, 0, 0.8)
+                    opacity: page.controller.consentShown ? 1 : 0
+                    visible: opacity > 0
+                    Behavior on opacity { NumberAnimation { duration: 200 } }
+                    Column {
+                        anchors.centerIn: parent
+                        width: parent.width - 24
+                        spacing: 12
+                        Text {
+                            objectName: "consentText"
+                            width: parent.width
+                            text: page.controller.consentText
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            horizontalAlignment: Text.AlignHCenter
+                            color: "white"
+                            font.pixelSize: 20
+                        }
+                        Text {
+                            objectName: "consentCheck"
+                            width: parent.width
+                            text: page.controller.verificationText
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            horizontalAlignment: Text.AlignHCenter
+                            color: "white"
+                            font.pixelSize: 15
+                        }
+                        Row {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            spacing: 12
+                            Button {
+                                objectName: "acceptButton"
+                                text: page.controller.acceptText
+                                onClicked: page.controller.accept()
+                            }
+                            Button {
+                                objectName: "rejectButton"
+                                text: page.controller.rejectText
+                                onClicked: page.controller.reject()
+                            }
+                        }
+                    }
+                }
+            }
+            AbstractButton {
+                objectName: "addressChip"
+                visible: page.controller.address.length > 0
+                anchors.top: card.bottom
+                anchors.topMargin: 16
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(chipRow.implicitWidth + 32, qrPane.width - 32)
+                height: 36
+                onClicked: page.controller.copyAddress()
+                background: Rectangle {
+                    radius: 18
+                    color: AppTheme.surfaceVariant
+                }
+                contentItem: Row {
+                    id: chipRow
+                    leftPadding: 16
+                    spacing: 8
+                    Text {
+                        objectName: "addressText"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, qrPane.width - 100)
+                        elide: Text.ElideMiddle
+                        text: page.controller.address
+                        textFormat: Text.PlainText
+                        color: AppTheme.onSurface
+                        font.pixelSize: 14
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: AppIcons.glyph("content_copy")
+                        font.family: AppIcons.fontFamily
+                        font.pixelSize: 18
+                        color: AppTheme.onSurfaceVariant
+                    }
+                }
+            }
+        }
+
+        Item {
+            id: infoPane
+            objectName: "infoPane"
+            x: area.wide ? area.paneWidth : 0
+            y: area.wide ? 0 : area.paneHeight
+            width: area.paneWidth
+            height: area.paneHeight
+            Column {
+                x: 24
+                width: parent.width - 48
+                y: area.wide ? Math.max(0, (parent.height - height) / 2) : 0
+                spacing: 8
+                Text {
+                    objectName: "deviceName"
+                    width: parent.width
+                    text: page.controller.friendlyName
+                    textFormat: Text.PlainText
+                    font.bold: true
+                    font.pixelSize: area.large ? 70 : 40
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 20
+                    color: AppTheme.onSurface
+                }
+                Text {
+                    objectName: "deviceNameCaption"
+                    width: parent.width
+                    text: page.controller.deviceNameText
+                    font.pixelSize: 20
+                    color: AppTheme.onSurfaceVariant
+                }
+                Text {
+                    objectName: "receiveHint"
+                    width: parent.width
+                    text: page.controller.hintText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 16
+                    color: AppTheme.onSurfaceVariant
+                }
+            }
+        }
+    }
+}

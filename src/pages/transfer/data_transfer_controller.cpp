@@ -1,0 +1,254 @@
+#include "pages/transfer/data_transfer_controller.h"
+
+#include "app/models/app_models.h"
+#include "app/models/server_setup_model.h"
+#include "app/shell/shell_context.h"
+#include "base/app_events.h"
+#include "base/event_bus.h"
+#include "base/exception_text.h"
+#include "base/logging.h"
+#include "base/task.h"
+#include "components/toast/toasts.h"
+#include "model/app_localizations.h"
+#include "pages/library/library_list_controller.h"
+#include "pages/navigation/page_router.h"
+#include "pages/server_setup/sign_in_form_rules.h"
+#include "server/config/music_server_settings.h"
+#include "server/config/server_config_list.h"
+#include "server/music_service_manager.h"
+#include "settings/global_settings.h"
+#include "app/router/app_router.h"
+#include "transfer/transfer_sender.h"
+
+#include <QCoro/QCoroTimer>
+#include <QPointer>
+#include <QTimer>
+
+namespace velorin {
+namespace {
+
+QString pick(const char* en, const char* zh) { return appLocalizations().pick(QString::fromUtf8(en), QString::fromUtf8(zh)); }
+
+} // namespace
+
+DataTransferEnvironment DataTransferEnvironment::programDefaults()
+{
+    DataTransferEnvironment env;
+    env.servers = [] {
+        const auto config = musicServerConfig();
+        return config ? serverConfigList(*config) : QList<std::shared_ptr<ServerConfig>>{};
+    };
+    env.customApi = [] { return GlobalSettings::instance().customApi; };
+    env.restoreServers = [](const QList<std::shared_ptr<ServerConfig>>& servers) {
+        restoreReceivedServers(musicServiceManager(), servers);
+    };
+    env.restoreCustomApi = [](const CustomApiSettings& settings) { velorin::restoreCustomApi(settings); };
+    env.hasCurrentServer = [] { return musicServiceManager().currentMusicServer() != nullptr; };
+    env.announceServers = []() -> QCoro::Task<> {
+        appEventBus().fire(ServerChangedEvent{false});
+        QTimer delay;
+        delay.setSingleShot(true);
+        delay.start(200);
+        co_await delay;
+        appEventBus().fire(ServerChangedEvent{true});
+    };
+    env.hideServerSetup = [] { ShellContext::instance().models().serverSetup().setShowSetup(false); };
+    env.closePage = [] { pageRouter().pop(); };
+    return env;
+}
+
+DataTransferController::DataTransferController(QObject* parent)
+    : DataTransferController(DataTransferEnvironment::programDefaults(), parent)
+{
+}
+
+DataTransferController::DataTransferController(DataTransferEnvironment env, QObject* parent)
+    : QObject(parent), m_env(std::move(env)), m_sender(std::make_unique<TransferSender>())
+{
+    connect(m_sender.get(), &TransferSender::changed, this, &DataTransferController::changed);
+}
+
+DataTransferController::~DataTransferController() = default;
+
+void DataTransferController::setIsSender(bool on)
+{
+    m_isSender = on;
+    emit changed();
+}
+
+void DataTransferController::setTargetUrl(const QString& url)
+{
+    m_targetUrl = url;
+    emit changed();
+}
+
+void DataTransferController::setTargetName(const QString& name)
+{
+    m_targetName = name;
+    emit changed();
+}
+
+void DataTransferController::setData(const QString& text)
+{
+    m_data = text.isEmpty() ? QStringLiteral("{}") : text;
+    m_received = ReceivedTransfer::read(m_data);
+    m_selected.clear();
+    m_includeCustomApi = false;
+    emit changed();
+}
+
+QString DataTransferController::title() const
+{
+    return m_isSender ? pick("Send Data", "发送数据") : pick("Receive Data", "接收数据");
+}
+
+bool DataTransferController::showCustomApi() const { return m_isSender || m_received.customApi.has_value(); }
+
+void DataTransferController::setIncludeCustomApi(bool on)
+{
+    m_includeCustomApi = on && showCustomApi();
+    emit changed();
+}
+
+QList<std::shared_ptr<ServerConfig>> DataTransferController::transferServers() const
+{
+    if (!m_isSender)
+        return m_received.servers;
+    return m_env.servers ? m_env.servers() : QList<std::shared_ptr<ServerConfig>>{};
+}
+
+QVariantList DataTransferController::serverRows() const
+{
+    QVariantList rows;
+    for (const auto& server : transferServers())
+        rows.append(QVariantMap{{QStringLiteral("id"), server->id()},
+                                {QStringLiteral("title"), serverListTitle(*server)},
+                                {QStringLiteral("letter"), serverKindDisplayName(server->serverType).left(1)},
+                                {QStringLiteral("color"), serverKindColor(server->serverType)},
+                                {QStringLiteral("on"), m_selected.contains(server->id())}});
+    return rows;
+}
+
+QString DataTransferController::actionText() const
+{
+    if (!m_isSender)
+        return pick("Save", "保存");
+    if (m_sender->countdown() < 1)
+        return pick("Send to ", "发送给 ") + m_targetName;
+    return appLocalizations().isChinese() ? QStringLiteral("等待 %1 接收...").arg(m_targetName)
+                                          : QStringLiteral("Waiting for %1 to receive...").arg(m_targetName);
+}
+
+bool DataTransferController::actionEnabled() const { return !m_busy && m_sender->countdown() < 1 && !m_selected.isEmpty(); }
+
+QString DataTransferController::verificationText() const
+{
+    const QString digits = m_sender->verificationCode();
+    if (!m_isSender || m_sender->countdown() < 1 || digits.isEmpty())
+        return {};
+    return pick("Check that the other device shows: ", "请确认对方设备显示：") + digits.left(3) + QLatin1Char(' ') + digits.mid(3);
+}
+
+QString DataTransferController::customApiText() { return pick("Custom API", "自定义 API"); }
+QString DataTransferController::libraryListText() { return pick("Library List", "资料库列表"); }
+
+void DataTransferController::setServerSelected(const QString& id, bool on)
+{
+    if (on)
+        m_selected.insert(id);
+    else
+        m_selected.remove(id);
+    emit changed();
+}
+
+QByteArray DataTransferController::buildTransferPayload() const
+{
+    const std::optional<CustomApiSettings> api =
+        m_includeCustomApi && m_env.customApi ? std::optional(m_env.customApi()) : std::nullopt;
+    return velorin::buildTransferPayload(api, transferServers(), m_selected);
+}
+
+void DataTransferController::act()
+{
+    if (!actionEnabled())
+        return;
+    if (m_isSender)
+        spawn(sendTransferData(), QStringLiteral("发送数据"));
+    else
+        spawn(applyReceivedData(), QStringLiteral("接收数据"));
+}
+
+QCoro::Task<> DataTransferController::sendTransferData()
+{
+    QPointer<DataTransferController> self(this);
+    const QString url = m_targetUrl;
+    const QString failed = pick("Sent Failed", "发送失败");
+    std::optional<TransferPairing> pairing;
+    {
+        LoadingGuard loading;
+        pairing = co_await m_sender->requestPairingCode(url);
+    }
+    if (!self)
+        co_return;
+    if (!pairing) {
+        showErrorToast(failed);
+        co_return;
+    }
+    logInfo(QStringLiteral("等待对方接受配对码 ") + pairing->code);
+    const DataTransferState answer = co_await m_sender->pollPairingCode(url, *pairing, 120);
+    if (!self)
+        co_return;
+    if (answer != DataTransferState::idle) {
+        showErrorToast(failed);
+        co_return;
+    }
+    logInfo(QStringLiteral("对方已接受配对码 ") + pairing->code);
+    m_busy = true;
+    emit changed();
+    bool sent = false;
+    {
+        LoadingGuard loading;
+        sent = co_await m_sender->postTransferData(url, *pairing, buildTransferPayload());
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    emit changed();
+    // Only an answered post counts: the receiver said 2xx once it had read the payload.
+    if (!sent) {
+        showErrorToast(failed);
+        co_return;
+    }
+    showSuccessToast(pick("Sent Success", "发送成功"));
+    if (m_env.closePage)
+        m_env.closePage();
+}
+
+QCoro::Task<> DataTransferController::applyReceivedData()
+{
+    QPointer<DataTransferController> self(this);
+    QList<std::shared_ptr<ServerConfig>> chosen;
+    for (const auto& server : m_received.servers)
+        if (m_selected.contains(server->id()))
+            chosen.append(server);
+    {
+        LoadingGuard loading;
+        if (m_includeCustomApi && m_received.customApi && m_env.restoreCustomApi)
+            m_env.restoreCustomApi(*m_received.customApi);
+        if (m_env.restoreServers)
+            m_env.restoreServers(chosen);
+    }
+    if (!m_env.hasCurrentServer || !m_env.hasCurrentServer()) {
+        if (m_env.closePage)
+            m_env.closePage();
+        co_return;
+    }
+    if (!chosen.isEmpty() && m_env.announceServers)
+        co_await m_env.announceServers();
+    if (!self)
+        co_return;
+    if (m_env.hideServerSetup)
+        m_env.hideServerSetup();
+}
+
+} // namespace velorin

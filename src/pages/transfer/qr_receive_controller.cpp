@@ -1,0 +1,117 @@
+#include "pages/transfer/qr_receive_controller.h"
+
+#include "app/router/app_router.h"
+#include "components/toast/toasts.h"
+#include "model/app_localizations.h"
+#include "pages/navigation/page_router.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace velorin {
+namespace {
+
+QString pick(const char* en, const char* zh) { return appLocalizations().pick(QString::fromUtf8(en), QString::fromUtf8(zh)); }
+
+} // namespace
+
+QrReceiveEnvironment QrReceiveEnvironment::programDefaults()
+{
+    QrReceiveEnvironment env;
+    env.receiverOptions = [] { return TransferReceiverOptions::programDefaults(); };
+    env.openReceived = [](const QString& text) {
+        AppRouter& router = pageRouter();
+        router.pop();
+        router.pushNamed(QStringLiteral("dataTransfer"), {}, {}, text);
+    };
+    return env;
+}
+
+QrReceiveController::QrReceiveController(QObject* parent) : QrReceiveController(QrReceiveEnvironment::programDefaults(), parent) {}
+
+QrReceiveController::QrReceiveController(QrReceiveEnvironment env, QObject* parent) : QObject(parent), m_env(std::move(env)) {}
+
+QrReceiveController::~QrReceiveController() = default;
+
+void QrReceiveController::start()
+{
+    if (m_receiver)
+        return;
+    m_receiver = std::make_unique<TransferReceiver>([this](const QString& text) { openReceivedTransfer(text); },
+                                                    m_env.receiverOptions ? m_env.receiverOptions() : TransferReceiverOptions{});
+    connect(m_receiver.get(), &TransferReceiver::changed, this, &QrReceiveController::changed);
+    emit changed();
+}
+
+void QrReceiveController::dispose()
+{
+    if (m_receiver)
+        m_receiver->dispose();
+}
+
+QString QrReceiveController::address() const { return m_receiver ? m_receiver->address() : QString(); }
+
+QString QrReceiveController::friendlyName() const { return m_receiver ? m_receiver->hello().friendlyName : QString(); }
+
+bool QrReceiveController::consentShown() const { return m_receiver && m_receiver->pendingPeerCode().has_value(); }
+
+QString QrReceiveController::consentText() const
+{
+    if (!consentShown())
+        return {};
+    const QString name = m_receiver->pendingPeerName().value_or(QString());
+    const QString shown = name.isEmpty() ? pick("Unknown", "未知") : name;
+    return shown + pick(" wants to share data with you", " 想要与您共享数据");
+}
+
+QString QrReceiveController::verificationText() const
+{
+    if (!consentShown())
+        return {};
+    const QString digits = m_receiver->pendingVerificationCode();
+    return pick("Accept only if the other device shows: ", "仅当对方设备显示以下数字时接收：") + digits.left(3) + QLatin1Char(' ')
+        + digits.mid(3);
+}
+
+QString QrReceiveController::title() { return pick("Add by QR Code", "扫描二维码添加"); }
+QString QrReceiveController::deviceNameText() { return pick("Device Name", "设备名称"); }
+QString QrReceiveController::hintText()
+{
+    return pick("Please open 'Velorin' on another device, scan the QR code or enter the URL to add.",
+                "请在其他设备上打开「Velorin」，扫描二维码或输入网址以添加。");
+}
+QString QrReceiveController::acceptText() { return pick("Accept", "接收"); }
+QString QrReceiveController::rejectText() { return pick("Reject", "拒绝"); }
+
+void QrReceiveController::accept()
+{
+    if (m_receiver)
+        m_receiver->acceptTransfer();
+}
+
+void QrReceiveController::reject()
+{
+    if (m_receiver)
+        m_receiver->rejectTransfer();
+}
+
+void QrReceiveController::copyAddress()
+{
+    const QString text = address();
+    if (text.isEmpty())
+        return;
+    if (auto* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+    showSuccessToast(pick("Copy Success", "复制成功"));
+}
+
+void QrReceiveController::openReceivedTransfer(const QString& text)
+{
+    if (!m_receiver || !text.startsWith(QLatin1Char('{')) || !text.endsWith(QLatin1Char('}')))
+        return;
+    m_receiver->dispose();
+    if (m_env.openReceived)
+        m_env.openReceived(text);
+}
+
+} // namespace velorin

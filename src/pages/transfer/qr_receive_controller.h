@@ -1,0 +1,71 @@
+#pragma once
+
+#include "transfer/transfer_receiver.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+namespace velorin {
+
+struct QrReceiveEnvironment {
+    std::function<TransferReceiverOptions()> receiverOptions;
+    // Replaces the receive page by the data transfer page as receiver, with the payload text.
+    std::function<void(const QString& text)> openReceived;
+
+    static QrReceiveEnvironment programDefaults();
+};
+
+// The receive page: this instance's address as a QR code, its device name and the consent
+// prompt of a sender that polls.
+class QrReceiveController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString address READ address NOTIFY changed)
+    Q_PROPERTY(QString friendlyName READ friendlyName NOTIFY changed)
+    Q_PROPERTY(bool consentShown READ consentShown NOTIFY changed)
+    Q_PROPERTY(QString consentText READ consentText NOTIFY changed)
+    Q_PROPERTY(QString verificationText READ verificationText NOTIFY changed)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString deviceNameText READ deviceNameText CONSTANT)
+    Q_PROPERTY(QString hintText READ hintText CONSTANT)
+    Q_PROPERTY(QString acceptText READ acceptText CONSTANT)
+    Q_PROPERTY(QString rejectText READ rejectText CONSTANT)
+public:
+    explicit QrReceiveController(QObject* parent = nullptr);
+    explicit QrReceiveController(QrReceiveEnvironment env, QObject* parent = nullptr);
+    ~QrReceiveController() override;
+
+    QString address() const;
+    QString friendlyName() const;
+    bool consentShown() const;
+    QString consentText() const;
+    QString verificationText() const;
+    static QString title();
+    static QString deviceNameText();
+    static QString hintText();
+    static QString acceptText();
+    static QString rejectText();
+    TransferReceiver* receiver() const { return m_receiver.get(); }
+
+    // The page opened: the receiver starts. Closed: it stops.
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void dispose();
+    Q_INVOKABLE void accept();
+    Q_INVOKABLE void reject();
+    Q_INVOKABLE void copyAddress();
+
+    // The receiver's payload: a JSON object's text opens the data transfer page.
+    void openReceivedTransfer(const QString& text);
+
+signals:
+    void changed();
+
+private:
+    QrReceiveEnvironment m_env;
+    std::unique_ptr<TransferReceiver> m_receiver;
+};
+
+} // namespace velorin

@@ -1,0 +1,269 @@
+#include "transfer/transfer_http_handler.h"
+
+#include "base/logging.h"
+#include "cache/proxy_http.h"
+#include "model/enum_meta.h"
+#include "transfer/transfer_hello.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace velorin {
+namespace {
+
+constexpr int kMaxConnections = 32;
+constexpr int kConnectionTimeoutMs = 15000;
+
+TransferResponse json(const QJsonObject& object)
+{
+    return {200, "application/json", QJsonDocument(object).toJson(QJsonDocument::Compact)};
+}
+
+TransferResponse status(const QString& code, DataTransferState state)
+{
+    return json({{QStringLiteral("code"), code}, {QStringLiteral("status"), enumName(state)}});
+}
+
+QByteArray reason(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    default: return "Error";
+    }
+}
+
+QByteArray responseBytes(const TransferResponse& r)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reason(r.status) + "\r\n";
+    if (!r.contentType.isEmpty())
+        out += "Content-Type: " + r.contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\nConnection: close\r\n\r\n";
+    return out + r.body;
+}
+
+// Where the address came in as an IPv4-mapped IPv6 address, the plain IPv4 address.
+QHostAddress plain(const QHostAddress& address)
+{
+    bool ok = false;
+    const quint32 v4 = address.toIPv4Address(&ok);
+    return ok ? QHostAddress(v4) : address;
+}
+
+} // namespace
+
+TransferHttpHandler::TransferHttpHandler(const SteadyClock& clock, QObject* parent) : QObject(parent), m_codes(clock) {}
+
+TransferHttpHandler::~TransferHttpHandler() { stopTransferServer(); }
+
+bool TransferHttpHandler::startTransferServer(const QHostAddress& address)
+{
+    stopTransferServer();
+    auto* server = new QTcpServer(this);
+    server->setMaxPendingConnections(kMaxConnections);
+    if (!server->listen(address, 0)) {
+        logError(QStringLiteral("PackageReceiver 启动失败：") + server->errorString());
+        delete server;
+        return false;
+    }
+    connect(server, &QTcpServer::newConnection, this, &TransferHttpHandler::onConnection);
+    m_server = server;
+    logInfo(QStringLiteral("PackageReceiver Serving at http://%1:%2").arg(address.toString()).arg(server->serverPort()));
+    return true;
+}
+
+void TransferHttpHandler::stopTransferServer()
+{
+    if (!m_server)
+        return;
+    m_server->close();
+    // Open connections stay children of the handler and finish their answer.
+    delete m_server.data();
+}
+
+std::optional<int> TransferHttpHandler::port() const
+{
+    return m_server && m_server->isListening() ? std::optional<int>(m_server->serverPort()) : std::nullopt;
+}
+
+bool TransferHttpHandler::isServing() const { return m_server && m_server->isListening(); }
+
+void TransferHttpHandler::acceptPairing(const QString& code)
+{
+    const PairingCode* entry = m_codes.find(code);
+    if (entry && entry->state == DataTransferState::waiting)
+        m_codes.setState(code, DataTransferState::idle);
+}
+
+void TransferHttpHandler::rejectPairing(const QString& code) { m_codes.setState(code, DataTransferState::reject); }
+
+std::optional<DataTransferState> TransferHttpHandler::stateOf(const QString& code) const
+{
+    const PairingCode* entry = m_codes.find(code);
+    return entry ? std::optional(entry->state) : std::nullopt;
+}
+
+TransferResponse TransferHttpHandler::handleTransferRequest(const TransferRequest& request)
+{
+    const QString& path = request.path;
+    if (path == QLatin1String("favicon.ico"))
+        return {200, "image/x-icon", icon};
+    if (path.isEmpty())
+        return {200, "application/json", infoProvider ? infoProvider() : QByteArray("{}")};
+    if (path == QLatin1String("codes"))
+        return answerCodes(request);
+    if (path.startsWith(QLatin1String("codes/")))
+        return answerPoll(request, path.mid(6));
+    if (path.startsWith(QLatin1String("accept/")) && request.method == "POST")
+        return answerPost(request, path.mid(7));
+    return {200, "text/plain; charset=utf-8",
+            QByteArray("Request for ") + QJsonDocument(QJsonArray{request.target}).toJson(QJsonDocument::Compact).mid(1).chopped(1)};
+}
+
+TransferResponse TransferHttpHandler::answerCodes(const TransferRequest& request)
+{
+    const QString code = m_codes.issue(request.peer);
+    const PairingCode* entry = m_codes.find(code);
+    return json({{QStringLiteral("code"), code},
+                 {QStringLiteral("status"), enumName(DataTransferState::waiting)},
+                 {QStringLiteral("publicKey"), QString::fromLatin1(entry->keys->publicKey().toBase64())}});
+}
+
+TransferResponse TransferHttpHandler::answerPoll(const TransferRequest& request, const QString& code)
+{
+    PairingCode* entry = m_codes.find(code);
+    // Only a live code asked for by this very address can raise the consent prompt.
+    if (!entry || entry->peer != request.peer)
+        return status(code, DataTransferState::reject);
+    const DataTransferState before = entry->state;
+    if (before != DataTransferState::waiting || !m_codes.noneAccepted())
+        return status(code, before);
+    const std::optional<TransferHello> sender = TransferHello::fromMap(request.query);
+    const auto key = QByteArray::fromBase64Encoding(request.query.value(QStringLiteral("publicKey")).toString().toLatin1(),
+                                                    QByteArray::AbortOnBase64DecodingErrors);
+    if (!sender || !key || key.decoded.size() != 32)
+        return status(code, before);
+    if (entry->senderPublicKey.isEmpty()) {
+        entry->senderPublicKey = *key;
+        entry->verificationCode = transferVerificationCode(entry->keys->publicKey(), *key, code);
+    } else if (entry->senderPublicKey != *key) {
+        // Someone else polling with their own key: the code is burnt.
+        entry->state = DataTransferState::reject;
+        return status(code, before);
+    }
+    const QString verification = entry->verificationCode;
+    if (pairingRequestHandler)
+        pairingRequestHandler(code, *sender, verification);
+    return status(code, before);
+}
+
+TransferResponse TransferHttpHandler::answerPost(const TransferRequest& request, const QString& code)
+{
+    PairingCode* entry = m_codes.find(code);
+    if (!entry || entry->peer != request.peer)
+        return {403, {}, {}};
+    // Not accepted (or spent): not read, and no 2xx that a sender could take for a delivery.
+    if (entry->state != DataTransferState::idle)
+        return {403, {}, {}};
+    // Single use: whatever the post holds, the code is spent.
+    entry->state = DataTransferState::reject;
+    const std::shared_ptr<TransferKeyPair> keys = entry->keys;
+    const QByteArray senderKey = entry->senderPublicKey;
+    QString text;
+    try {
+        const std::optional<SealedPayload> sealed = readTransferEnvelope(request.body);
+        if (!sealed)
+            throw TransferCryptoError("no payload envelope");
+        const QByteArray key = keys->sessionKey(senderKey, code);
+        text = QString::fromUtf8(openTransferPayload(key, *sealed, code));
+    } catch (const std::exception& e) {
+        if (dataFailed)
+            dataFailed(code, QString::fromUtf8(e.what()));
+        return {400, {}, {}};
+    }
+    const bool read = dataHandler && dataHandler(code, text);
+    if (PairingCode* still = m_codes.find(code); still && read)
+        still->state = DataTransferState::success;
+    return {read ? 200 : 400, {}, {}};
+}
+
+void TransferHttpHandler::onConnection()
+{
+    while (m_server && m_server->hasPendingConnections()) {
+        QTcpSocket* socket = m_server->nextPendingConnection();
+        socket->setParent(this);
+        if (findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly).size() > kMaxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        serve(socket);
+    }
+}
+
+void TransferHttpHandler::serve(QTcpSocket* socket)
+{
+    auto* timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    timer->start(kConnectionTimeoutMs);
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QAbstractSocket::errorOccurred, socket, [socket] { socket->deleteLater(); });
+    auto buffer = std::make_shared<QByteArray>();
+    auto answered = std::make_shared<bool>(false);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, answered] {
+        if (*answered) {
+            socket->readAll();
+            return;
+        }
+        *buffer += socket->readAll();
+        auto finish = [socket, answered](const TransferResponse& r) {
+            *answered = true;
+            socket->write(responseBytes(r));
+            socket->disconnectFromHost();
+        };
+        HttpRequestHead head;
+        qsizetype consumed = 0;
+        const HeadParse parsed = parseRequestHead(*buffer, head, consumed);
+        if (parsed == HeadParse::invalid)
+            return finish({400, {}, {}});
+        if (parsed == HeadParse::incomplete) {
+            if (buffer->size() > kMaxRequestHead)
+                finish({400, {}, {}});
+            return;
+        }
+        if (head.chunkedBody)
+            return finish({411, {}, {}});
+        if (head.contentLength > kMaxBodyBytes)
+            return finish({413, {}, {}});
+        if (buffer->size() - consumed < head.contentLength) {
+            if (buffer->size() - consumed > kMaxBodyBytes)
+                finish({413, {}, {}});
+            return;
+        }
+        TransferRequest request;
+        request.method = head.method;
+        request.target = QString::fromUtf8(head.target.startsWith('/') ? head.target.mid(1) : head.target);
+        const QUrl url(QString::fromUtf8(head.target));
+        request.path = url.path(QUrl::FullyDecoded);
+        if (request.path.startsWith(QLatin1Char('/')))
+            request.path.remove(0, 1);
+        for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+            request.query.insert(key, value);
+        request.body = buffer->mid(consumed, head.contentLength);
+        request.peer = plain(socket->peerAddress());
+        logDebug(QStringLiteral("[transfer] %1 /%2").arg(QString::fromLatin1(request.method), request.path));
+        finish(handleTransferRequest(request));
+    });
+}
+
+} // namespace velorin

@@ -1,0 +1,353 @@
+// The three transfer pages over their real controllers, with a real receiver and sender on
+// 127.0.0.1: the receive page's QR code reads back as its address, a sender's poll raises the
+// consent layer, the scan page reads a picture given in place of the camera, and the data
+// transfer page sends what is switched on and saves only what is switched on.
+#include "app/theme/app_theme.h"
+#include "components/toast/notification_list.h"
+#include "components/toast/toast_center.h"
+#include "model/app_localizations.h"
+#include "pages/transfer/data_transfer_controller.h"
+#include "pages/transfer/qr_decoder.h"
+#include "pages/transfer/qr_receive_controller.h"
+#include "pages/transfer/qr_scan_controller.h"
+#include "pages/url_viewer/qr_matrix.h"
+#include "pages_server_setup/page_shots.h"
+#include "support/page_under_test.h"
+#include "support/qml_test_view.h"
+#include "support/run_task.h"
+#include "transfer/transfer_peers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace velorin;
+using namespace velorin::test;
+
+namespace {
+
+QrReceiveEnvironment loopbackReceive(QStringList* opened)
+{
+    QrReceiveEnvironment env;
+    env.receiverOptions = [] {
+        TransferReceiverOptions options;
+        options.lanAddress = [] { return std::optional(QHostAddress(QHostAddress::LocalHost)); };
+        return options;
+    };
+    env.openReceived = [opened](const QString& text) { *opened << text; };
+    return env;
+}
+
+// A picture of a QR code as a camera would see it: the code on white, with a margin.
+QImage pictureOf(const QString& text)
+{
+    const QrMatrix matrix = encodeQr(text);
+    const int scale = 8;
+    QImage image((matrix.size + 8) * scale, (matrix.size + 8) * scale, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    for (int y = 0; y < matrix.size; ++y)
+        for (int x = 0; x < matrix.size; ++x)
+            if (matrix.at(x, y))
+                painter.fillRect((x + 4) * scale, (y + 4) * scale, scale, scale, Qt::black);
+    return image;
+}
+
+std::shared_ptr<ServerConfig> server(MusicServerType kind, const QString& id, const QString& nickname)
+{
+    auto credentials = std::make_shared<ServerCredentials>();
+    credentials->username = QStringLiteral("ann");
+    credentials->password = QStringLiteral("s3cret");
+    ServerConfigOptions options;
+    options.id = id;
+    options.nickname = nickname;
+    return ServerConfig::create(kind, {HostInfo{QStringLiteral("http://127.0.0.1:9/"), true}}, {credentials}, options);
+}
+
+struct Pages {
+    QList<std::shared_ptr<ServerConfig>> configured{server(MusicServerType::subsonic, "1", "Home"),
+                                                    server(MusicServerType::jellyfin, "2", "Office")};
+    QList<QStringList> restored;
+    QList<CustomApiSettings> restoredApis;
+    int closed = 0;
+    int announced = 0;
+
+    DataTransferEnvironment env()
+    {
+        DataTransferEnvironment e;
+        e.servers = [this] { return configured; };
+        e.customApi = [] { return CustomApiSettings{}; };
+        e.restoreServers = [this](const QList<std::shared_ptr<ServerConfig>>& servers) {
+            QStringList ids;
+            for (const auto& s : servers)
+                ids << s->id();
+            restored << ids;
+        };
+        e.restoreCustomApi = [this](const CustomApiSettings& s) { restoredApis << s; };
+        e.hasCurrentServer = [] { return true; };
+        e.announceServers = [this]() -> QCoro::Task<> {
+            ++announced;
+            co_return;
+        };
+        e.hideServerSetup = [] {};
+        e.closePage = [this] { ++closed; };
+        return e;
+    }
+};
+
+} // namespace
+
+class TestTransferPages : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qml"))); }
+    void cleanup() { setAppLocale(QLocale(QStringLiteral("en"))); }
+
+    // The receive page: its QR code decodes to its address; a poll raises the consent layer
+    // with the sender's name and the digits the sender shows; Accept answers the sender.
+    void receivePageAcceptsASender()
+    {
+        QStringList opened;
+        QrReceiveController controller(loopbackReceive(&opened));
+        QmlTestView view({1200, 800});
+        QVERIFY(loadPageOver(view, QStringLiteral("QrReceivePage"), &controller));
+        QVERIFY(waitUntil([&] { return !controller.address().isEmpty(); }));
+        QVERIFY(controller.address().startsWith(QStringLiteral("http://127.0.0.1:")));
+        QCOMPARE(view.get(QStringLiteral("addressText"))->property("text").toString(), controller.address());
+        QCOMPARE(view.get(QStringLiteral("deviceNameCaption"))->property("text").toString(), QStringLiteral("Device Name"));
+        QCOMPARE(view.get(QStringLiteral("deviceName"))->property("font").value<QFont>().pixelSize(), 70);
+
+        QQuickItem* code = view.get(QStringLiteral("qrCard"));
+        QVERIFY(waitUntil([&] { return decodeQrCodes(view.grab().copy(WindowDriver::sceneRect(code).toRect())).size() == 1; }));
+        QCOMPARE(decodeQrCodes(view.grab().copy(WindowDriver::sceneRect(code).toRect())), QStringList{controller.address()});
+        QVERIFY(!view.find(QStringLiteral("consentLayer"), true));
+
+        TransferSender sender(helloNamed(QStringLiteral("BraveTiger"), QStringLiteral("999999")));
+        sender.setPollIntervalMs(50);
+        const auto pairing = runTask(sender.requestPairingCode(controller.address()));
+        QVERIFY(pairing);
+        Running<DataTransferState> poll(sender.pollPairingCode(controller.address(), *pairing, 120));
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("consentLayer"), true) != nullptr; }));
+        QCOMPARE(view.get(QStringLiteral("consentText"))->property("text").toString(),
+                 QStringLiteral("BraveTiger wants to share data with you"));
+        QVERIFY(view.get(QStringLiteral("consentCheck"))->property("text").toString().endsWith(
+            sender.verificationCode().left(3) + " " + sender.verificationCode().mid(3)));
+        view.click(view.get(QStringLiteral("acceptButton")));
+        QVERIFY(waitUntil([&] { return poll.result.has_value(); }));
+        QCOMPARE(*poll.result, DataTransferState::idle);
+        QVERIFY(waitUntil([&] { return !view.find(QStringLiteral("consentLayer"), true); }));
+
+        QVERIFY(runTask(sender.postTransferData(controller.address(), *pairing, R"({"servers":[]})")));
+        QVERIFY(waitUntil([&] { return !opened.isEmpty(); }));
+        QCOMPARE(opened, QStringList{R"({"servers":[]})"});
+    }
+
+    void receivePageStandsPanesByTheWindow()
+    {
+        QStringList opened;
+        QrReceiveController controller(loopbackReceive(&opened));
+        QmlTestView view({500, 700});
+        QVERIFY(loadPageOver(view, QStringLiteral("QrReceivePage"), &controller));
+        QVERIFY(waitUntil([&] { return !controller.address().isEmpty(); }));
+        const QRectF qr = WindowDriver::sceneRect(view.get(QStringLiteral("qrPane")));
+        const QRectF info = WindowDriver::sceneRect(view.get(QStringLiteral("infoPane")));
+        QVERIFY(info.top() >= qr.bottom() - 1);
+        QCOMPARE(view.get(QStringLiteral("deviceName"))->property("font").value<QFont>().pixelSize(), 40);
+        // a text that is no JSON object leaves the page where it is
+        controller.openReceivedTransfer(QStringLiteral("not json"));
+        QVERIFY(opened.isEmpty());
+    }
+
+    // The scan page without a camera: a picture file stands in; its code opens the send page
+    // for a running receiver, and a code that names none says so and stays.
+    void scanPageReadsAPicture()
+    {
+        TransferPeers peers(std::chrono::seconds(100), QStringLiteral("0"));
+        QTemporaryDir dir;
+        const QString good = dir.filePath(QStringLiteral("good.png"));
+        const QString bad = dir.filePath(QStringLiteral("bad.png"));
+        QVERIFY(pictureOf(peers.url()).save(good));
+        QVERIFY(pictureOf(QStringLiteral("http://127.0.0.1:9")).save(bad));
+        QList<QVariantMap> openedPages;
+        QString nextPick = good;
+        QrScanEnvironment env;
+        env.frameSource = [] { return std::make_unique<ImageFileFrameSource>(); };
+        env.pickPicture = [&] { return nextPick; };
+        env.openSender = [&](const QVariantMap& query) { openedPages << query; };
+        QrScanController controller(env);
+        QmlTestView view({1000, 600});
+        QVERIFY(loadPageOver(view, QStringLiteral("QrScanPage"), &controller));
+        QCOMPARE(view.get(QStringLiteral("scanResultText"))->property("text").toString(), QStringLiteral("Scanning QR Code..."));
+        QVERIFY(!view.get(QStringLiteral("openButton"))->isEnabled());
+        QVERIFY(!view.find(QStringLiteral("cameraSwitchButton"), true));
+        QVERIFY(!view.find(QStringLiteral("torchButton"), true));
+        QCOMPARE(view.get(QStringLiteral("scannerErrorMessage"))->property("text").toString(),
+                 QStringLiteral("Scanning is unsupported on this device"));
+
+        view.click(view.get(QStringLiteral("pickPictureButton")));
+        QVERIFY(waitUntil([&] { return controller.canOpen(); }));
+        QCOMPARE(view.get(QStringLiteral("scanResultText"))->property("text").toString(), "Scan Result: " + peers.url());
+        QVERIFY(!view.find(QStringLiteral("scannerErrorView"), true));
+        view.click(view.get(QStringLiteral("openButton")));
+        QVERIFY(waitUntil([&] { return !openedPages.isEmpty(); }));
+        QCOMPARE(openedPages.first(), (QVariantMap{{"targetUrl", peers.url()}, {"targetName", "QuietRiver"}, {"isSender", "true"}}));
+
+        nextPick = bad;
+        view.click(view.get(QStringLiteral("pickPictureButton")));
+        QVERIFY(waitUntil([&] { return controller.resultText().endsWith(QStringLiteral(":9")); }));
+        view.click(view.get(QStringLiteral("openButton")));
+        QVERIFY(waitUntil([] {
+            const auto* list = ToastCenter::instance().notifications();
+            for (int i = 0; i < list->rowCount(); ++i)
+                if (list->data(list->index(i), NotificationList::MessageRole).toString().contains("Unable to perform this operation"))
+                    return true;
+            return QTest::currentTestFailed();
+        }, 8000));
+        QCOMPARE(openedPages.size(), 1);
+    }
+
+    // Sender: Custom API alone does not enable sending; two servers go in configured order
+    // whatever the order of switching; the whole send reaches the receiver and closes the page.
+    void dataTransferPageSends()
+    {
+        TransferPeers peers(std::chrono::seconds(100), QStringLiteral("0"));
+        Pages pages;
+        DataTransferController controller(pages.env());
+        controller.setIsSender(true);
+        controller.setTargetUrl(peers.url());
+        controller.setTargetName(QStringLiteral("QuietRiver"));
+        controller.sender().setPollIntervalMs(50);
+        QmlTestView view({1000, 600});
+        QVERIFY(loadPageOver(view, QStringLiteral("DataTransferPage"), &controller));
+        QCOMPARE(view.get(QStringLiteral("pageTitle"))->property("text").toString(), QStringLiteral("Send Data"));
+        QQuickItem* action = view.get(QStringLiteral("transferAction"));
+        QCOMPARE(action->property("title").toString(), QStringLiteral("Send to QuietRiver"));
+        view.click(view.get(QStringLiteral("customApiTile")));
+        QVERIFY(controller.includeCustomApi());
+        QVERIFY(!action->isEnabled());
+        view.click(view.get(QStringLiteral("transferServer_1")));
+        view.click(view.get(QStringLiteral("transferServer_0")));
+        QVERIFY(action->isEnabled());
+        const QJsonObject payload = QJsonDocument::fromJson(controller.buildTransferPayload()).object();
+        QVERIFY(payload.contains("customApi"));
+        const QJsonArray servers = payload.value("servers").toArray();
+        QCOMPARE(servers.size(), 2);
+        QCOMPARE(servers.at(0).toObject().value("id").toString(), QStringLiteral("1"));
+        QCOMPARE(servers.at(1).toObject().value("id").toString(), QStringLiteral("2"));
+
+        view.click(action);
+        QVERIFY(waitUntil([&] { return peers.receiver->pendingPeerCode().has_value(); }));
+        QCOMPARE(action->property("title").toString(), QStringLiteral("Waiting for QuietRiver to receive..."));
+        QVERIFY(!action->isEnabled());
+        const QString digits = peers.receiver->pendingVerificationCode();
+        QVERIFY(view.get(QStringLiteral("transferVerification"))->property("text").toString().endsWith(digits.mid(3)));
+        peers.receiver->acceptTransfer();
+        QVERIFY(waitUntil([&] { return pages.closed == 1; }));
+        QCOMPARE(peers.decrypted.size(), 1);
+        const ReceivedTransfer received = ReceivedTransfer::read(peers.decrypted.first());
+        QCOMPARE(received.servers.size(), 2);
+        QVERIFY(received.customApi.has_value());
+    }
+
+    // Receiver: the switches start off, Save needs a server switched on, and only the
+    // switched-on items are restored.
+    void dataTransferPageSavesWhatIsSwitchedOn()
+    {
+        Pages pages;
+        const QByteArray text = velorin::buildTransferPayload(CustomApiSettings{}, pages.configured, {"1", "2"});
+        DataTransferController controller(pages.env());
+        controller.setData(QString::fromUtf8(text));
+        QmlTestView view({1000, 600});
+        QVERIFY(loadPageOver(view, QStringLiteral("DataTransferPage"), &controller));
+        QCOMPARE(view.get(QStringLiteral("pageTitle"))->property("text").toString(), QStringLiteral("Receive Data"));
+        QQuickItem* action = view.get(QStringLiteral("transferAction"));
+        QCOMPARE(action->property("title").toString(), QStringLiteral("Save"));
+        QVERIFY(!action->isEnabled());
+        QVERIFY(view.find(QStringLiteral("customApiTile"), true));
+        view.click(view.get(QStringLiteral("transferServer_1")));
+        QVERIFY(action->isEnabled());
+        view.click(action);
+        QVERIFY(waitUntil([&] { return pages.announced == 1; }));
+        QCOMPARE(pages.restored, (QList<QStringList>{{"2"}}));
+        QVERIFY(pages.restoredApis.isEmpty());
+
+        // an empty extra lists nothing
+        controller.setData(QString());
+        QVERIFY(controller.serverRows().isEmpty());
+        QVERIFY(!view.find(QStringLiteral("customApiTile"), true));
+    }
+
+    // Pictures of the pages in both themes and languages; only when VELORIN_PAGE_SHOTS names a folder.
+    void renderPages_data() { PageShots::addRows(); }
+    void renderPages()
+    {
+        if (PageShots::folder().isEmpty())
+            QSKIP("VELORIN_PAGE_SHOTS not set");
+        setAppLocale(QLocale(QString::fromLatin1(PageShots::rowLocale())));
+        const PageShots shots;
+        {
+            QStringList opened;
+            QrReceiveController controller(loopbackReceive(&opened));
+            QmlTestView view({1000, 600});
+            QVERIFY(loadPageOver(view, QStringLiteral("QrReceivePage"), &controller));
+            view.view().setColor(AppTheme::instance().background());
+            QVERIFY(waitUntil([&] { return !controller.address().isEmpty(); }));
+            QTest::qWait(300);
+            QVERIFY(view.savePng(shots.path(QStringLiteral("qr_receive"))));
+            TransferSender sender(helloNamed(QStringLiteral("BraveTiger"), QStringLiteral("999999")));
+            sender.setPollIntervalMs(100);
+            const auto pairing = runTask(sender.requestPairingCode(controller.address()));
+            Running<DataTransferState> poll(sender.pollPairingCode(controller.address(), *pairing, 3));
+            QVERIFY(waitUntil([&] { return controller.consentShown(); }));
+            QTest::qWait(400);
+            QVERIFY(view.savePng(shots.path(QStringLiteral("qr_receive_consent"))));
+            QVERIFY(waitUntil([&] { return poll.result.has_value(); }, 10000));
+        }
+        {
+            QTemporaryDir dir;
+            const QString file = dir.filePath(QStringLiteral("code.png"));
+            QVERIFY(pictureOf(QStringLiteral("http://192.168.1.20:40123")).save(file));
+            QrScanEnvironment env;
+            env.frameSource = [] { return std::make_unique<ImageFileFrameSource>(); };
+            env.openSender = [](const QVariantMap&) {};
+            QrScanController controller(env);
+            QmlTestView view({1000, 600});
+            QVERIFY(loadPageOver(view, QStringLiteral("QrScanPage"), &controller));
+            view.view().setColor(AppTheme::instance().background());
+            QTest::qWait(300);
+            QVERIFY(view.savePng(shots.path(QStringLiteral("qr_scan_empty"))));
+            QVERIFY(controller.loadPicture(file));
+            QTest::qWait(400);
+            QVERIFY(view.savePng(shots.path(QStringLiteral("qr_scan_result"))));
+        }
+        {
+            Pages pages;
+            DataTransferController controller(pages.env());
+            controller.setIsSender(true);
+            controller.setTargetName(QStringLiteral("QuietRiver"));
+            controller.setServerSelected(QStringLiteral("2"), true);
+            QmlTestView view({1000, 600});
+            QVERIFY(loadPageOver(view, QStringLiteral("DataTransferPage"), &controller));
+            view.view().setColor(AppTheme::instance().background());
+            QTest::qWait(300);
+            QVERIFY(view.savePng(shots.path(QStringLiteral("data_transfer_send"))));
+        }
+        {
+            Pages pages;
+            DataTransferController controller(pages.env());
+            controller.setData(QString::fromUtf8(velorin::buildTransferPayload(CustomApiSettings{}, pages.configured, {"1", "2"})));
+            QmlTestView view({1000, 600});
+            QVERIFY(loadPageOver(view, QStringLiteral("DataTransferPage"), &controller));
+            view.view().setColor(AppTheme::instance().background());
+            QTest::qWait(300);
+            QVERIFY(view.savePng(shots.path(QStringLiteral("data_transfer_receive"))));
+        }
+    }
+};
+
+QTEST_MAIN(TestTransferPages)
+#include "tst_transfer_pages.moc"
