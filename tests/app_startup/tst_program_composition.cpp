@@ -3,6 +3,7 @@
 
 #include "app/shell/full_screen_player_flag.h"
 #include "app/shell/shell_context.h"
+#include "app/startup/init_players.h"
 #include "app/startup/program_start.h"
 #include "app/startup/server_session_watcher.h"
 #include "pages/albums/albums_page_controller.h"
@@ -97,6 +98,10 @@ private slots:
         add("models.loadSuggestions", bool(models.loadSuggestions));
         add("models.reloadPlaylists", bool(models.reloadPlaylists));
         add("models.makeHome", bool(models.makeHome));
+
+        const LocalPlayer::Options player = programLocalPlayerOptions({});
+        add("player.showErrorToast", bool(player.showErrorToast));
+        add("player.serverReachable", bool(player.serverReachable));
 
         const SongListPageEnvironment songs = SongListPageEnvironment::programDefaults();
         add("songs.playModes", bool(songs.playModes));

@@ -10,6 +10,7 @@
 #include "app/song_actions/song_star_actions.h"
 #include "app/theme/app_theme.h"
 #include "base/app_events.h"
+#include "components/toast/toasts.h"
 #include "base/network_state.h"
 #include "base/task.h"
 #include "player/player_service.h"
@@ -30,10 +31,10 @@ ShellContext* makeProgramShell()
     registerShellPages();
     SidebarController::Hooks sidebar;
     sidebar.reconnect = [] {
-        spawn([]() -> QCoro::Task<> {
-            co_await checkServerConnection(NetworkState::instance(), true);
-            co_await refreshServerStatus();
-        }(), QStringLiteral("重新连接"));
+        spawn(reconnectServer(NetworkState::instance(), [](bool reachable, const QString& text) {
+                  reachable ? showSuccessToast(text) : showErrorToast(text);
+              }),
+              QStringLiteral("重新连接"));
     };
     sidebar.syncPlaylists = [](const QString& syncId) {
         spawn(syncPlaylists(librarySyncService(), syncId), QStringLiteral("同步歌单数据"));

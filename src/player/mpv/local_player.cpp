@@ -5,6 +5,7 @@
 #include "base/secret_mask.h"
 #include "base/task.h"
 #include "player/queue/duration_log_text.h"
+#include "server/sync/connection_check.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTimer>
@@ -65,6 +66,7 @@ LocalPlayer::LocalPlayer(QueueControl& controller, const PlaybackSettings& setti
     , m_engine(std::make_unique<MpvEngine>(options.engine))
     , m_session(options.session)
     , m_showErrorToast(std::move(options.showErrorToast))
+    , m_serverReachable(std::move(options.serverReachable))
     , m_fadeClock(options.fadeClock ? *options.fadeClock : SteadyClock::system())
 {
     if (!m_session) {
@@ -495,12 +497,26 @@ QCoro::Task<> LocalPlayer::onPlaybackFailed(QString reason)
     const std::optional<QueueItem> current = controller().currentItem();
     const QString title = current ? current->title : QString();
     logError(QStringLiteral("播放异常：") + maskSecrets(reason) + (title.isEmpty() ? QString() : QStringLiteral(" (") + title + QLatin1Char(')')));
+    const bool wasPlaying = m_engine->isPlaying() || m_playRequested;
+    // With its server gone every later song would fail the same way: stop here, with one
+    // message, rather than walk the queue failing each.
+    bool reachable = true;
+    if (current && m_serverReachable)
+        reachable = co_await m_serverReachable(*current);
+    if (!self)
+        co_return;
+    if (!reachable) {
+        logError(QStringLiteral("服务器无法连接，停止播放"));
+        stopUnreachable();
+        if (m_showErrorToast)
+            m_showErrorToast(serverUnreachableText());
+        co_return;
+    }
     if (m_showErrorToast)
         m_showErrorToast(title.isEmpty() ? reason : title + QStringLiteral(": ") + reason);
     // A song that was playing goes on with the queue, as at the end of a song, instead of staying
     // at 0:00. One only prepared (a restored queue whose server cannot be reached) keeps its place
     // and position: nobody asked it to play, and moving on would lose where the user was.
-    const bool wasPlaying = m_engine->isPlaying() || m_playRequested;
     if (!wasPlaying)
         co_return;
     const bool moved = co_await controller().skipToNext();
@@ -508,6 +524,23 @@ QCoro::Task<> LocalPlayer::onPlaybackFailed(QString reason)
         co_return;
     m_autoPlay = true;
     co_await play();
+}
+
+void LocalPlayer::stopUnreachable()
+{
+    const bool wasPlaying = m_engine->isPlaying() || m_playRequested;
+    m_autoPlay = false;
+    m_playRequested = false;
+    ++m_playSerial;
+    cancelFade();
+    if (!wasPlaying)
+        return;  // a restored song only prepared keeps where it stood
+    // The song stays current; a later Play opens it again from the start.
+    m_startedItemId.reset();
+    m_engine->pause();
+    m_engine->stop();
+    post(PlayerEvent::ofPlaying(false));
+    post(PlayerEvent::ofPosition({std::chrono::milliseconds(0), std::chrono::milliseconds(0), fromSeconds(m_duration)}));
 }
 
 QCoro::Task<> LocalPlayer::onErrorText(QString text)
