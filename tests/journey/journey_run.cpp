@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QSet>
 #include <QQmlProperty>
 #include <QRegularExpression>
 #include <QtTest>
@@ -460,6 +461,17 @@ void JourneyRun::serverGoneStopsPlayback()
     WindowDriver& d = m_program->driver;
     QObject* player = d.get(QStringLiteral("playerBar"))->property("player").value<QObject*>();
     QVERIFY(player);
+    // Playing again, from the bar.
+    QTest::mouseMove(d.window(), WindowDriver::sceneRect(d.get(QStringLiteral("titleArea"))).center().toPoint());
+    QQuickItem* next = nullptr;
+    QVERIFY2(waitUntil([&] {
+                 next = d.find(QStringLiteral("nextButton"), true);
+                 return visibleInWindow(next) && visibleInWindow(d.find(QStringLiteral("playPauseButton"), true));
+             }, 10000),
+             "no transport buttons on the player bar");
+    d.pointAndClick(d.get(QStringLiteral("playPauseButton")));
+    QVERIFY2(waitUntil([&] { return player->property("playing").toBool(); }, 20000), "Play did not play");
+
     // The test process stops the server when asked.
     QFile request(QDir(m_folder).filePath(kStopServerFile));
     QVERIFY(request.open(QIODevice::WriteOnly));
@@ -468,18 +480,16 @@ void JourneyRun::serverGoneStopsPlayback()
              "the server was not stopped");
 
     // Every notification shown from here on, once each.
+    QSet<int> earlier;
+    for (QQuickItem* toast : d.findAll(QStringLiteral("notifyToast"), true))
+        earlier.insert(toast->property("entryId").toInt());
     QMap<int, QString> toasts;
     auto collect = [&] {
         for (QQuickItem* toast : d.findAll(QStringLiteral("notifyToast"), true))
-            toasts.insert(toast->property("entryId").toInt(), toast->property("message").toString());
+            if (const int id = toast->property("entryId").toInt(); !earlier.contains(id))
+                toasts.insert(id, toast->property("message").toString());
     };
-    QTest::mouseMove(d.window(), WindowDriver::sceneRect(d.get(QStringLiteral("titleArea"))).center().toPoint());
-    QQuickItem* next = nullptr;
-    QVERIFY2(waitUntil([&] {
-                 next = d.find(QStringLiteral("nextButton"), true);
-                 return visibleInWindow(next);
-             }, 10000),
-             "no next button on the player bar");
+    QVERIFY(visibleInWindow(next));
     const QString before = barText("barTitle");
     d.pointAndClick(next);
     const QString unreachable = serverUnreachableText();

@@ -39,7 +39,8 @@ Item {
             // the rows it shows.
             cacheBuffer: 128
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
+            // As long as the list's total: rows not read yet are read when the bar reaches them.
+            ScrollBar.vertical: ScrollBar { objectName: "songListScrollBar" }
             onContentYChanged: pageController.setScrollOffset(contentY - originY)
 
             header: Column {
