@@ -228,6 +228,9 @@ void JourneyRun::serverChooserShows()
     QVERIFY2(waitUntil([&] { return !m_program->firstFrameNames().isEmpty(); }, 20000), "no frame was drawn");
     QVERIFY2(m_program->firstFrameNames().contains(QStringLiteral("kindEntry_") + m_server.kindEntry),
              qPrintable(QStringList(m_program->firstFrameNames().values()).join(QStringLiteral(", "))));
+    // Unseen while that frame is drawn, then opaque: no empty white window before it.
+    QCOMPARE(m_program->firstFrameOpacity(), 0.0);
+    QVERIFY(waitUntil([&] { return m_program->window()->opacity() == 1.0; }, 10000));
     QVERIFY2(waitUntil([&] { return visibleInWindow(d.find(QStringLiteral("kindEntry_") + m_server.kindEntry, true)); }, 20000),
              "the server chooser did not show its kinds");
     QVERIFY(d.find(QStringLiteral("serverChooserLayer"), true));

@@ -68,6 +68,7 @@ bool ProgramInProcess::start(int timeoutMs)
         QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, [this, window] {
             if (std::exchange(m_firstFrameSeen, true))
                 return;
+            m_firstFrameOpacity = window->opacity();
             collectVisibleNames(window->contentItem(), m_firstFrameNames);
         }, Qt::DirectConnection);
     });

@@ -28,6 +28,8 @@ public:
     QQuickWindow* window() const { return m_window; }
     // The object names of the items visible in the window's first frame.
     const QSet<QString>& firstFrameNames() const { return m_firstFrameNames; }
+    // The window's opacity while its first frame was drawn.
+    double firstFrameOpacity() const { return m_firstFrameOpacity; }
     WindowDriver driver;
 
     // Runs the event loop as the program's main loop, does `action` in it (as a user acts while
@@ -40,6 +42,7 @@ private:
     QQuickWindow* m_window = nullptr;
     QSet<QString> m_firstFrameNames;
     bool m_firstFrameSeen = false;
+    double m_firstFrameOpacity = -1;
 };
 
 } // namespace velorin::test
