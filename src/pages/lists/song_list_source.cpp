@@ -8,9 +8,8 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <climits>
-
 #include <algorithm>
+#include <climits>
 #include <exception>
 
 namespace velorin {
@@ -275,8 +274,9 @@ QCoro::Task<> SongListSource::reloadLoadedRows()
     }
     setRows(std::move(answer->result.items));
     setTotal(total && *total != 0 ? *total : m_count);
-    if (extended) {
-        page = 2;
+    if (m_extentIsTotal && pageSize > 0) {
+        // the list may have grown past what was read
+        page = m_count / pageSize + 1;
         setHasMore(m_total > m_count);
         extendToTotal();
     }

@@ -507,7 +507,7 @@ QCoro::Task<> LocalPlayer::onPlaybackFailed(QString reason)
         co_return;
     if (!reachable) {
         logError(QStringLiteral("服务器无法连接，停止播放"));
-        stopUnreachable();
+        stopUnreachable(wasPlaying || m_engine->isPlaying(), current->duration);
         if (m_showErrorToast)
             m_showErrorToast(serverUnreachableText());
         co_return;
@@ -526,9 +526,8 @@ QCoro::Task<> LocalPlayer::onPlaybackFailed(QString reason)
     co_await play();
 }
 
-void LocalPlayer::stopUnreachable()
+void LocalPlayer::stopUnreachable(bool wasPlaying, std::chrono::milliseconds duration)
 {
-    const bool wasPlaying = m_engine->isPlaying() || m_playRequested;
     m_autoPlay = false;
     m_playRequested = false;
     ++m_playSerial;
@@ -540,7 +539,7 @@ void LocalPlayer::stopUnreachable()
     m_engine->pause();
     m_engine->stop();
     post(PlayerEvent::ofPlaying(false));
-    post(PlayerEvent::ofPosition({std::chrono::milliseconds(0), std::chrono::milliseconds(0), fromSeconds(m_duration)}));
+    post(PlayerEvent::ofPosition({std::chrono::milliseconds(0), std::chrono::milliseconds(0), duration}));
 }
 
 QCoro::Task<> LocalPlayer::onErrorText(QString text)

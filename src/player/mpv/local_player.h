@@ -90,7 +90,8 @@ private:
     QCoro::Task<> onCompleted(bool completed);
     QCoro::Task<> onErrorText(QString text);
     QCoro::Task<> onPlaybackFailed(QString reason);
-    void stopUnreachable();
+    // Stops on the current song after its server was found gone.
+    void stopUnreachable(bool wasPlaying, std::chrono::milliseconds duration);
     QCoro::Task<> onQueueChanged(QList<QueueItem> items);
     void onBuffering(bool buffering);
     void cancelFade();
