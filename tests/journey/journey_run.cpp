@@ -467,9 +467,17 @@ void JourneyRun::serverGoneStopsPlayback()
     // Playing again, from the bar.
     QTest::mouseMove(d.window(), WindowDriver::sceneRect(d.get(QStringLiteral("titleArea"))).center().toPoint());
     QQuickItem* next = nullptr;
+    QRectF at;
+    // shown, and settled where they slide in
     QVERIFY2(waitUntil([&] {
                  next = d.find(QStringLiteral("nextButton"), true);
-                 return visibleInWindow(next) && visibleInWindow(d.find(QStringLiteral("playPauseButton"), true));
+                 if (!visibleInWindow(next) || !visibleInWindow(d.find(QStringLiteral("playPauseButton"), true)))
+                     return false;
+                 const QRectF now = WindowDriver::sceneRect(next);
+                 const bool settled = now == at;
+                 at = now;
+                 processEvents(100);
+                 return settled;
              }, 10000),
              "no transport buttons on the player bar");
     d.pointAndClick(d.get(QStringLiteral("playPauseButton")));

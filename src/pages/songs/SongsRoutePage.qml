@@ -39,7 +39,6 @@ Item {
             // the rows it shows.
             cacheBuffer: 128
             boundsBehavior: Flickable.StopAtBounds
-            // As long as the list's total: rows not read yet are read when the bar reaches them.
             ScrollBar.vertical: ScrollBar { objectName: "songListScrollBar" }
             onContentYChanged: pageController.setScrollOffset(contentY - originY)
 
