@@ -16,6 +16,7 @@
 #include "support/temp_app_folder.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 
@@ -69,6 +70,7 @@ void fillServer(Database& db, const QString& server, int songCount)
         a.artists = {QStringLiteral("Artist %1").arg(i % 2000)};
         a.artistIds = {QStringLiteral("ar%1").arg(i % 2000)};
         a.songCount = 12;
+        a.createdTime = QDateTime::fromSecsSinceEpoch(1700000000 + i);
         computeAlbumSortKeys(a);
         albums << AlbumRow::fromServer(a);
     }

@@ -467,11 +467,13 @@ void JourneyRun::serverGoneStopsPlayback()
     // Playing again, from the bar.
     QTest::mouseMove(d.window(), WindowDriver::sceneRect(d.get(QStringLiteral("titleArea"))).center().toPoint());
     QQuickItem* next = nullptr;
+    QQuickItem* play = nullptr;
     QRectF at;
     // shown, and settled where they slide in
     QVERIFY2(waitUntil([&] {
                  next = d.find(QStringLiteral("nextButton"), true);
-                 if (!visibleInWindow(next) || !visibleInWindow(d.find(QStringLiteral("playPauseButton"), true)))
+                 play = d.find(QStringLiteral("playPauseButton"), true);
+                 if (!visibleInWindow(next) || !visibleInWindow(play))
                      return false;
                  const QRectF now = WindowDriver::sceneRect(next);
                  const bool settled = now == at;
@@ -480,7 +482,7 @@ void JourneyRun::serverGoneStopsPlayback()
                  return settled;
              }, 10000),
              "no transport buttons on the player bar");
-    d.pointAndClick(d.get(QStringLiteral("playPauseButton")));
+    d.pointAndClick(play);
     QVERIFY2(waitUntil([&] { return player->property("playing").toBool(); }, 20000), "Play did not play");
 
     // The test process stops the server when asked.
@@ -519,13 +521,13 @@ void JourneyRun::serverGoneStopsPlayback()
     QCOMPARE(toasts.size(), 1);
     QVERIFY2(barText("barTitle") != before, "Next did not move to the next song");
     QCOMPARE(elapsedSeconds(barText("timeLine")), 0);
-    QCOMPARE(d.get(QStringLiteral("playPauseButton"))->property("glyph").toString(), AppIcons::glyph(QStringLiteral("play_arrow")));
+    QCOMPARE(play->property("glyph").toString(), AppIcons::glyph(QStringLiteral("play_arrow")));
     m_played = barText("barTitle");
     m_pausedAtMs = 0;
     shot(QStringLiteral("13-server-gone"));
 
     // Reconnect says how it went.
-    d.pointAndClick(d.get(QStringLiteral("reconnectButton")));
+    d.pointAndClick(d.find(QStringLiteral("reconnectButton"), true));
     QVERIFY2(waitUntil([&] {
                  collect();
                  return toasts.size() == 2 && toasts.last() == unreachable;
