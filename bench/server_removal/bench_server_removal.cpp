@@ -91,7 +91,7 @@ void fillServer(Database& db, const QString& server, int songCount)
     test::runTask(db.execute(QStringLiteral(
         "INSERT INTO song_list_relation (song_list_id, song_list_name, song_id, song_title, list_index, remove_id) "
         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) "
-        "SELECT ?1 || 'p' || (i / 50), 'List', ?1 || 's' || i, 'Song', i % 50, '0' FROM n"), {key}));
+        "SELECT ?1 || 'p' || (i / 50), 'List', ?1 || 's' || i, 'Song', i % 50, CAST(i % 50 AS TEXT) FROM n"), {key}));
 }
 
 qint64 songsOfServer(Database& db, const QString& server)
