@@ -187,6 +187,8 @@ QCoro::Task<> LocalPlayer::play()
 QCoro::Task<> LocalPlayer::playSteps()
 {
     QPointer<LocalPlayer> self(this);
+    // A stop (or a newer start) meanwhile ends this start before it plays.
+    const quint64 serial = m_playSerial;
     const std::optional<QueueItem> item = controller().currentItem();
     if (!item) {
         m_startedItemId.reset();
@@ -210,6 +212,8 @@ QCoro::Task<> LocalPlayer::playSteps()
         co_return;
     co_await fadeOut(false);
     if (!self)
+        co_return;
+    if (serial != m_playSerial)
         co_return;
     if (!m_engine->isPlaying() && requestAudioFocus(true)) {
         logInfo("[player]开始播放");
