@@ -5,6 +5,7 @@
 #include "base/secret_mask.h"
 #include "base/task.h"
 #include "player/queue/duration_log_text.h"
+#include "player/queue/play_queue_controller.h"
 #include "server/sync/connection_check.h"
 
 #include <QCoro/QCoroTimer>
@@ -538,8 +539,11 @@ void LocalPlayer::stopUnreachable(bool wasPlaying, std::chrono::milliseconds dur
     cancelFade();
     if (!wasPlaying)
         return;  // a restored song only prepared keeps where it stood
-    // The song stays current; a later Play opens it again from the start.
+    // The song stays current; a later Play (or the next start) opens it again from the start,
+    // not where the song before it had got to.
     m_startedItemId.reset();
+    if (auto* queue = dynamic_cast<PlayQueueController*>(&controller()); queue && queue->mutableQueue())
+        queue->mutableQueue()->position = 0;
     m_engine->pause();
     m_engine->stop();
     post(PlayerEvent::ofPlaying(false));
