@@ -10,6 +10,9 @@ ApplicationWindow {
     minimumWidth: 1000
     minimumHeight: 600
     visible: true
+    // Unseen until its first frame is drawn (start-up makes it opaque then): a compositor would
+    // otherwise show the window's empty, white surface first.
+    opacity: 0
     title: "Velorin"
     flags: Qt.Window | Qt.FramelessWindowHint
     color: AppTheme.background

@@ -107,6 +107,10 @@ private slots:
         add("players.setUpMediaSession", bool(players.setUpMediaSession));
         add("players.makeDlnaPlayer", bool(players.makeDlnaPlayer));
 
+        const LocalPlayer::Options player = programLocalPlayerOptions({});
+        add("player.showErrorToast", bool(player.showErrorToast));
+        add("player.serverReachable", bool(player.serverReachable));
+
         const SongListPageEnvironment songs = SongListPageEnvironment::programDefaults();
         add("songs.playModes", bool(songs.playModes));
         add("songs.savePlayModes", bool(songs.savePlayModes));

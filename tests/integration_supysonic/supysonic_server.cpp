@@ -91,6 +91,27 @@ bool SupysonicServer::start(const QList<Track>& tracks, const QString& username,
                      .toUtf8());
     config.close();
 
+    if (!writeTracks(tracks))
+        return false;
+
+    if (!run(QStringLiteral("supysonic-cli"), {QStringLiteral("user"), QStringLiteral("add"), username,
+                                               QStringLiteral("-p"), password})
+        || !run(QStringLiteral("supysonic-cli"), {QStringLiteral("user"), QStringLiteral("setroles"), QStringLiteral("-A"), username})
+        || !run(QStringLiteral("supysonic-cli"), {QStringLiteral("folder"), QStringLiteral("add"), QStringLiteral("lib"), libraryPath()})
+        || !run(QStringLiteral("supysonic-cli"), {QStringLiteral("folder"), QStringLiteral("scan"), QStringLiteral("lib")}, 120000))
+        return false;
+
+    m_port = freeLoopbackPort();
+    if (m_port == 0) {
+        m_error = QStringLiteral("no free port");
+        return false;
+    }
+    return serve(username, password);
+}
+
+bool SupysonicServer::writeTracks(const QList<Track>& tracks)
+{
+    const QDir root(m_folder->path());
     for (const Track& track : tracks) {
         const QString target = QDir(libraryPath()).filePath(track.file);
         QDir().mkpath(QFileInfo(target).path());
@@ -119,18 +140,11 @@ bool SupysonicServer::start(const QList<Track>& tracks, const QString& username,
             return false;
     }
 
-    if (!run(QStringLiteral("supysonic-cli"), {QStringLiteral("user"), QStringLiteral("add"), username,
-                                               QStringLiteral("-p"), password})
-        || !run(QStringLiteral("supysonic-cli"), {QStringLiteral("user"), QStringLiteral("setroles"), QStringLiteral("-A"), username})
-        || !run(QStringLiteral("supysonic-cli"), {QStringLiteral("folder"), QStringLiteral("add"), QStringLiteral("lib"), libraryPath()})
-        || !run(QStringLiteral("supysonic-cli"), {QStringLiteral("folder"), QStringLiteral("scan"), QStringLiteral("lib")}, 120000))
-        return false;
+    return true;
+}
 
-    m_port = freeLoopbackPort();
-    if (m_port == 0) {
-        m_error = QStringLiteral("no free port");
-        return false;
-    }
+bool SupysonicServer::serve(const QString& username, const QString& password)
+{
     m_server = std::make_unique<QProcess>();
     m_server->setWorkingDirectory(m_folder->path());
     m_server->setProcessEnvironment(m_environment);
@@ -143,6 +157,15 @@ bool SupysonicServer::start(const QList<Track>& tracks, const QString& username,
         return false;
     }
     return waitUntilServing(username, password, 30000);
+}
+
+bool SupysonicServer::restart(const QList<Track>& added, const QString& username, const QString& password)
+{
+    stop();
+    if (!writeTracks(added)
+        || !run(QStringLiteral("supysonic-cli"), {QStringLiteral("folder"), QStringLiteral("scan"), QStringLiteral("lib")}, 120000))
+        return false;
+    return serve(username, password);
 }
 
 bool SupysonicServer::waitUntilServing(const QString& username, const QString& password, int timeoutMs)

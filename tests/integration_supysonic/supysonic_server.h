@@ -34,6 +34,8 @@ public:
     // false with `error()` filled when any step fails.
     bool start(const QList<Track>& tracks, const QString& username, const QString& password);
     void stop();
+    // Serves again at the same address after adding these tracks to the library and rescanning.
+    bool restart(const QList<Track>& added, const QString& username, const QString& password);
 
     QString baseUrl() const;  // with the trailing "/"
     // The stored "music_server" record with this server as the one current server.
@@ -42,6 +44,8 @@ public:
     QString error() const { return m_error; }
 
 private:
+    bool writeTracks(const QList<Track>& tracks);
+    bool serve(const QString& username, const QString& password);
     bool run(const QString& program, const QStringList& arguments, int timeoutMs = 60000);
     bool waitUntilServing(const QString& username, const QString& password, int timeoutMs);
 

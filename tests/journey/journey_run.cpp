@@ -2,6 +2,8 @@
 
 #include "app/covers/cover_accent.h"
 #include "base/logging.h"
+#include "components/icons/app_icons.h"
+#include "server/sync/connection_check.h"
 #include "support/run_task.h"
 
 #include <QDir>
@@ -9,6 +11,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
+#include <QSet>
 #include <QQmlProperty>
 #include <QRegularExpression>
 #include <QtTest>
@@ -181,6 +185,8 @@ void JourneyRun::firstRun()
     JOURNEY_STEP(playByClickingARow());
     JOURNEY_STEP(pauseFromThePlayerBar());
     JOURNEY_STEP(openNowPlaying());
+    if (m_server.stoppable)
+        JOURNEY_STEP(serverGoneStopsPlayback());
     JOURNEY_STEP(quitFromTheWindow());
     QVERIFY(writeJson(QDir(m_folder).filePath(QStringLiteral("played.json")),
                       {{"title", m_played}, {"positionMs", m_pausedAtMs}}));
@@ -196,8 +202,20 @@ void JourneyRun::nextRun()
     // A profile with a server opens on the library, never on the chooser.
     QVERIFY(!m_program->driver.find(QStringLiteral("serverChooserLayer"), true));
     shot(QStringLiteral("01-start"));
-    // From the offline mirror: no sync to wait for.
-    JOURNEY_STEP(openSongs(5000));
+    // From the offline mirror: no sync to wait for, unless the server gained music meanwhile,
+    // which the start-up check finds by itself.
+    JOURNEY_STEP(openSongs(m_server.gainedAlbum.isEmpty() ? 5000 : 120000));
+    if (!m_server.gainedAlbum.isEmpty()) {
+        WindowDriver& d = m_program->driver;
+        d.pointAndClick(d.get(QStringLiteral("sidebarEntry_2")));
+        QVERIFY2(waitUntil([&] {
+                     QQuickItem* grid = d.find(QStringLiteral("albumsGrid"), true);
+                     QQuickItem* card = visibleText(m_server.gainedAlbum);
+                     return grid && card && isInside(card, grid);
+                 }, 10000),
+                 qPrintable(QStringLiteral("no album card titled ") + m_server.gainedAlbum));
+        shot(QStringLiteral("01-gained-album"));
+    }
     JOURNEY_STEP(restoredQueueShows());
     QVERIFY(!m_program->driver.find(QStringLiteral("serverChooserLayer"), true));
     JOURNEY_STEP(quitFromTheWindow());
@@ -206,6 +224,13 @@ void JourneyRun::nextRun()
 void JourneyRun::serverChooserShows()
 {
     WindowDriver& d = m_program->driver;
+    // The first frame is already the whole chooser, not a page that fills in later.
+    QVERIFY2(waitUntil([&] { return !m_program->firstFrameNames().isEmpty(); }, 20000), "no frame was drawn");
+    QVERIFY2(m_program->firstFrameNames().contains(QStringLiteral("kindEntry_") + m_server.kindEntry),
+             qPrintable(QStringList(m_program->firstFrameNames().values()).join(QStringLiteral(", "))));
+    // Unseen while that frame is drawn, then opaque: no empty white window before it.
+    QCOMPARE(m_program->firstFrameOpacity(), 0.0);
+    QVERIFY(waitUntil([&] { return m_program->window()->opacity() == 1.0; }, 10000));
     QVERIFY2(waitUntil([&] { return visibleInWindow(d.find(QStringLiteral("kindEntry_") + m_server.kindEntry, true)); }, 20000),
              "the server chooser did not show its kinds");
     QVERIFY(d.find(QStringLiteral("serverChooserLayer"), true));
@@ -432,6 +457,97 @@ void JourneyRun::openNowPlaying()
     shot(QStringLiteral("12-now-playing"));
     d.pointAndClick(d.get(QStringLiteral("fullScreenClose")));
     QVERIFY2(waitUntil([&] { return !layer->isVisible(); }, 10000), "the full-screen player did not close");
+}
+
+void JourneyRun::serverGoneStopsPlayback()
+{
+    WindowDriver& d = m_program->driver;
+    QObject* player = d.get(QStringLiteral("playerBar"))->property("player").value<QObject*>();
+    QVERIFY(player);
+    // Playing again, from the bar.
+    QTest::mouseMove(d.window(), WindowDriver::sceneRect(d.get(QStringLiteral("titleArea"))).center().toPoint());
+    QQuickItem* next = nullptr;
+    QQuickItem* play = nullptr;
+    QRectF at;
+    // shown, and settled where they slide in
+    QVERIFY2(waitUntil([&] {
+                 next = d.find(QStringLiteral("nextButton"), true);
+                 play = d.find(QStringLiteral("playPauseButton"), true);
+                 if (!visibleInWindow(next) || !visibleInWindow(play))
+                     return false;
+                 const QRectF now = WindowDriver::sceneRect(next);
+                 const bool settled = now == at;
+                 at = now;
+                 processEvents(100);
+                 return settled;
+             }, 10000),
+             "no transport buttons on the player bar");
+    d.pointAndClick(play);
+    QVERIFY2(waitUntil([&] { return player->property("playing").toBool(); }, 20000), "Play did not play");
+
+    // The test process stops the server when asked.
+    QFile request(QDir(m_folder).filePath(kStopServerFile));
+    QVERIFY(request.open(QIODevice::WriteOnly));
+    request.close();
+    QVERIFY2(waitUntil([&] { return QFile::exists(QDir(m_folder).filePath(kServerStoppedFile)); }, 60000),
+             "the server was not stopped");
+
+    // Every notification shown from here on, once each.
+    QSet<int> earlier;
+    for (QQuickItem* toast : d.findAll(QStringLiteral("notifyToast"), true))
+        earlier.insert(toast->property("entryId").toInt());
+    QMap<int, QString> toasts;
+    auto collect = [&] {
+        for (QQuickItem* toast : d.findAll(QStringLiteral("notifyToast"), true))
+            if (const int id = toast->property("entryId").toInt(); !earlier.contains(id))
+                toasts.insert(id, toast->property("message").toString());
+    };
+    // the transport buttons again, over the title area
+    QTest::mouseMove(d.window(), WindowDriver::sceneRect(d.get(QStringLiteral("titleArea"))).center().toPoint());
+    at = QRectF();
+    QVERIFY2(waitUntil([&] {
+                 next = d.find(QStringLiteral("nextButton"), true);
+                 if (!visibleInWindow(next))
+                     return false;
+                 const QRectF now = WindowDriver::sceneRect(next);
+                 const bool settled = now == at;
+                 at = now;
+                 processEvents(100);
+                 return settled;
+             }, 10000),
+             "no next button on the player bar");
+    const QString before = barText("barTitle");
+    d.pointAndClick(next);
+    const QString unreachable = serverUnreachableText();
+    QVERIFY2(waitUntil([&] {
+                 collect();
+                 return toasts.values().contains(unreachable);
+             }, 60000),
+             qPrintable(QStringLiteral("shown: ") + QStringList(toasts.values()).join(QStringLiteral(" | "))));
+    // The player stopped on the song it could not load instead of walking the queue.
+    QVERIFY(waitUntil([&] { collect(); return !player->property("playing").toBool(); }, 10000));
+    for (int i = 0; i < 10; ++i) {
+        collect();
+        processEvents(200);
+    }
+    QVERIFY(!player->property("playing").toBool());
+    QCOMPARE(toasts.size(), 1);
+    QVERIFY2(barText("barTitle") != before, "Next did not move to the next song");
+    QCOMPARE(elapsedSeconds(barText("timeLine")), 0);
+    QQuickItem* shownPlay = d.find(QStringLiteral("playPauseButton"), true);
+    if (shownPlay)
+        QCOMPARE(shownPlay->property("glyph").toString(), AppIcons::glyph(QStringLiteral("play_arrow")));
+    m_played = barText("barTitle");
+    m_pausedAtMs = 0;
+    shot(QStringLiteral("13-server-gone"));
+
+    // Reconnect says how it went.
+    d.pointAndClick(d.find(QStringLiteral("reconnectButton"), true));
+    QVERIFY2(waitUntil([&] {
+                 collect();
+                 return toasts.size() == 2 && toasts.last() == unreachable;
+             }, 30000),
+             qPrintable(QStringLiteral("shown: ") + QStringList(toasts.values()).join(QStringLiteral(" | "))));
 }
 
 void JourneyRun::quitFromTheWindow()

@@ -43,6 +43,7 @@ private:
     void playByClickingARow();
     void pauseFromThePlayerBar();
     void openNowPlaying();
+    void serverGoneStopsPlayback();
     void quitFromTheWindow();
     void restoredQueueShows();
 

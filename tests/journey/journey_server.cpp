@@ -8,7 +8,8 @@ QJsonObject JourneyServer::toJson() const
 {
     return {{"kindEntry", kindEntry}, {"url", url}, {"username", username}, {"password", password},
             {"titles", QJsonArray::fromStringList(titles)}, {"albumTitle", albumTitle},
-            {"albumSongs", QJsonArray::fromStringList(albumSongs)}, {"accentedTitle", accentedTitle}, {"hasCovers", hasCovers}};
+            {"albumSongs", QJsonArray::fromStringList(albumSongs)}, {"accentedTitle", accentedTitle}, {"hasCovers", hasCovers},
+            {"stoppable", stoppable}, {"gainedAlbum", gainedAlbum}};
 }
 
 JourneyServer JourneyServer::fromJson(const QJsonObject& json)
@@ -29,6 +30,8 @@ JourneyServer JourneyServer::fromJson(const QJsonObject& json)
     server.albumSongs = list("albumSongs");
     server.accentedTitle = json["accentedTitle"].toString();
     server.hasCovers = json["hasCovers"].toBool();
+    server.stoppable = json["stoppable"].toBool();
+    server.gainedAlbum = json["gainedAlbum"].toString();
     return server;
 }
 

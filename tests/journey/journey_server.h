@@ -8,6 +8,9 @@ namespace velorin::test {
 
 // What the journey knows of the server a user signs in to, handed from the test to the program
 // run it starts.
+inline const QString kStopServerFile = QStringLiteral("stop-server");
+inline const QString kServerStoppedFile = QStringLiteral("server-stopped");
+
 struct JourneyServer {
     QString kindEntry;   // the kind list's entry: "Subsonic", "Jellyfin"
     QString url;
@@ -18,6 +21,9 @@ struct JourneyServer {
     QStringList albumSongs;
     QString accentedTitle;  // a song title with an accented letter; empty when the library has none
     bool hasCovers = false;  // the songs have cover pictures
+    // The test stops the server when the run asks (kStopServerFile) and says so (kServerStoppedFile).
+    bool stoppable = false;
+    QString gainedAlbum;     // an album the server gained since the last run; empty for none
 
     QJsonObject toJson() const;
     static JourneyServer fromJson(const QJsonObject& json);

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <utility>
+
 namespace velorin::test {
 
 ProgramInProcess::ProgramInProcess()
@@ -41,8 +43,35 @@ ProgramInProcess::~ProgramInProcess()
     setAppDatabase(nullptr);
 }
 
+namespace {
+
+void collectVisibleNames(QQuickItem* item, QSet<QString>& names)
+{
+    if (!item || !item->isVisible())
+        return;
+    if (!item->objectName().isEmpty())
+        names.insert(item->objectName());
+    for (QQuickItem* child : item->childItems())
+        collectVisibleNames(child, names);
+}
+
+} // namespace
+
 bool ProgramInProcess::start(int timeoutMs)
 {
+    // Made inside the engine's load, before any frame: the first synchronisation sees what the
+    // first frame shows (the GUI thread waits meanwhile, so the items can be read).
+    QObject::connect(m_engine.get(), &QQmlApplicationEngine::objectCreated, m_engine.get(), [this](QObject* object) {
+        auto* window = qobject_cast<QQuickWindow*>(object);
+        if (!window)
+            return;
+        QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, [this, window] {
+            if (std::exchange(m_firstFrameSeen, true))
+                return;
+            m_firstFrameOpacity = window->opacity();
+            collectVisibleNames(window->contentItem(), m_firstFrameNames);
+        }, Qt::DirectConnection);
+    });
     spawn(startProgramWindow(*m_engine), QStringLiteral("启动"));
     if (!waitUntil([this] { return !m_engine->rootObjects().isEmpty(); }, timeoutMs))
         return false;

@@ -4,6 +4,7 @@
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -25,6 +26,10 @@ public:
     // Starts it and waits until the main window is on screen; false when it does not come.
     bool start(int timeoutMs = 60000);
     QQuickWindow* window() const { return m_window; }
+    // The object names of the items visible in the window's first frame.
+    const QSet<QString>& firstFrameNames() const { return m_firstFrameNames; }
+    // The window's opacity while its first frame was drawn.
+    double firstFrameOpacity() const { return m_firstFrameOpacity; }
     WindowDriver driver;
 
     // Runs the event loop as the program's main loop, does `action` in it (as a user acts while
@@ -35,6 +40,9 @@ public:
 private:
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow* m_window = nullptr;
+    QSet<QString> m_firstFrameNames;
+    bool m_firstFrameSeen = false;
+    double m_firstFrameOpacity = -1;
 };
 
 } // namespace velorin::test

@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 using namespace velorin;
 using velorin::test::JourneyServer;
 
@@ -61,7 +63,10 @@ class TestFirstRunJourney : public QObject {
     Q_OBJECT
 
     // Both starts of one journey on one fresh profile; false (with the failure recorded) when a start fails.
-    void runJourney(const JourneyServer& server, const QString& name)
+    // `stopServer`: stops the server when the run asks; `betweenRuns`: changes the server and
+    // what the next run expects of it.
+    void runJourney(JourneyServer server, const QString& name, const std::function<bool()>& stopServer = {},
+                    const std::function<bool(JourneyServer&)>& betweenRuns = {})
     {
         // VELORIN_JOURNEY_PROFILE=DIR keeps the profiles in DIR/<journey>, e.g. for tools/screenshot --profile.
         const QString kept = qEnvironmentVariable("VELORIN_JOURNEY_PROFILE");
@@ -74,18 +79,38 @@ class TestFirstRunJourney : public QObject {
         qputenv("LANG", "en_US.UTF-8");
         const QString folder = shotsFolder(name);
         QFile serverFile(QDir(folder).filePath(QStringLiteral("server.json")));
-        QVERIFY(serverFile.open(QIODevice::WriteOnly));
-        serverFile.write(QJsonDocument(server.toJson()).toJson());
-        serverFile.close();
+        server.stoppable = bool(stopServer);
+        auto writeServer = [&] {
+            if (!serverFile.open(QIODevice::WriteOnly))
+                return false;
+            serverFile.write(QJsonDocument(server.toJson()).toJson());
+            serverFile.close();
+            return true;
+        };
+        QVERIFY(writeServer());
+        const QString stopRequest = QDir(folder).filePath(test::kStopServerFile);
+        bool stopped = false;
 
         for (const char* run : {"firstRun", "nextRun"}) {
+            if (QByteArray(run) == "nextRun" && betweenRuns) {
+                QVERIFY2(betweenRuns(server), "the server did not start again");
+                QVERIFY(writeServer());
+            }
             QProcess program;
             program.setProcessChannelMode(QProcess::ForwardedChannels);
             program.start(QCoreApplication::applicationFilePath(),
                           {test::kJourneyRunArgument, folder, QString::fromLatin1(run)});
             QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
             // The server may live in this process: its event loop keeps turning meanwhile.
-            const bool ended = test::waitUntil([&] { return program.state() == QProcess::NotRunning; }, 400000);
+            const bool ended = test::waitUntil([&] {
+                if (!stopped && stopServer && QFile::exists(stopRequest)) {
+                    stopped = true;
+                    QFile done(QDir(folder).filePath(test::kServerStoppedFile));
+                    if (stopServer() && done.open(QIODevice::WriteOnly))
+                        done.write("stopped");
+                }
+                return program.state() == QProcess::NotRunning;
+            }, 400000);
             if (!ended) {
                 program.kill();
                 program.waitForFinished(5000);
@@ -101,9 +126,9 @@ private slots:
     void againstSupysonic()
     {
         const QList<test::SupysonicServer::Track> tracks{
-            {QStringLiteral("A/One/01.mp3"), QStringLiteral("Morning Tide"), QStringLiteral("Ann"), QStringLiteral("One"), 1, 2019, false, 40},
-            {QStringLiteral("A/One/02.mp3"), QStringLiteral("Café Noir"), QStringLiteral("Ann"), QStringLiteral("One"), 2, 2019, false, 40},
-            {QStringLiteral("B/Two/01.mp3"), QStringLiteral("Third Light"), QStringLiteral("Bo"), QStringLiteral("Two"), 1, 0, false, 40},
+            {QStringLiteral("A/One/01.mp3"), QStringLiteral("Morning Tide"), QStringLiteral("Ann"), QStringLiteral("One"), 1, 2019, true, 40},
+            {QStringLiteral("A/One/02.mp3"), QStringLiteral("Café Noir"), QStringLiteral("Ann"), QStringLiteral("One"), 2, 2019, true, 40},
+            {QStringLiteral("B/Two/01.mp3"), QStringLiteral("Third Light"), QStringLiteral("Bo"), QStringLiteral("Two"), 1, 0, true, 40},
         };
         test::SupysonicServer supysonic;
         QVERIFY2(supysonic.start(tracks, QStringLiteral("ann"), QStringLiteral("secret pass")), qPrintable(supysonic.error()));
@@ -118,7 +143,15 @@ private slots:
         server.albumTitle = QStringLiteral("One");
         server.albumSongs = {QStringLiteral("Morning Tide"), QStringLiteral("Café Noir")};
         server.accentedTitle = QStringLiteral("Café Noir");
-        runJourney(server, QStringLiteral("supysonic"));
+        server.hasCovers = true;
+        const test::SupysonicServer::Track gained{QStringLiteral("C/Three/01.mp3"), QStringLiteral("New Arrival"),
+                                                  QStringLiteral("Cy"), QStringLiteral("Three"), 1, 2024, true, 40};
+        runJourney(server, QStringLiteral("supysonic"), [&] { supysonic.stop(); return true; },
+                   [&](JourneyServer& next) {
+                       next.titles << gained.title;
+                       next.gainedAlbum = gained.album;
+                       return supysonic.restart({gained}, next.username, next.password);
+                   });
     }
 
     void againstJellyfin()

@@ -406,6 +406,65 @@ private slots:
         QCOMPARE(std::get<SongRow>(middle.last()).title, QStringLiteral("Song 10009"));
     }
 
+    // A list that knows its total has that many rows from its first page on, so its scroll bar
+    // spans all of it: rows past the first page are read by their page when the view reaches
+    // them, and a changed library reads again only what is seen.
+    void extentIsTheTotal()
+    {
+        EventBus bus;
+        FakeSongPages pages(20000);
+        SongListController controller(listOf("all_music"), PlayMode::all, std::nullopt, pages.fetcher(), bus,
+                                      nullptr, 0);
+        SongListSource& source = *controller.source();
+        source.setExtentIsTotal(true);
+        QTRY_COMPARE(source.count(), 20000);
+        QVERIFY(source.extendedToTotal());
+        QCOMPARE(source.total(), 20000);
+        QVERIFY(!source.canFetchMore({}));
+        QCOMPARE(pages.requests.size(), 1);
+        QCOMPARE(titleAt(source, 99), QStringLiteral("Song 99"));
+
+        QCOMPARE(source.data(source.index(15050), SongListSource::KindRole).toString(), QStringLiteral("pending"));
+        QTRY_COMPARE(titleAt(source, 15050), QStringLiteral("Song 15050"));
+        QCOMPARE(pages.requests.last().page, 151);
+        QCOMPARE(pages.requests.last().pageSize, 100);
+        QCOMPARE(source.songPosition(15050), std::optional<int>(15050));
+        const QList<SongListItem> tail = runTask(source.rowsInRange(19990, 20));
+        QCOMPARE(tail.size(), 10);
+        QCOMPARE(std::get<SongRow>(tail.last()).title, QStringLiteral("Song 19999"));
+
+        // the library changed, same length: one page read, the rest again when seen
+        const int asked = int(pages.requests.size());
+        runTask(source.reloadLoadedRows());
+        QCOMPARE(int(pages.requests.size()), asked + 1);
+        QCOMPARE(pages.requests.last().pageSize, 100);
+        QCOMPARE(source.count(), 20000);
+        QCOMPARE(source.data(source.index(15050), SongListSource::KindRole).toString(), QStringLiteral("pending"));
+        QTRY_COMPARE(titleAt(source, 15050), QStringLiteral("Song 15050"));
+
+        // a shorter library: the new length
+        pages.songCount = 15000;
+        runTask(source.reloadLoadedRows());
+        QCOMPARE(source.count(), 15000);
+        QCOMPARE(source.total(), 15000);
+        QVERIFY(source.extendedToTotal());
+    }
+
+    // Folder lists keep appending: their folder rows cannot be read again by page.
+    void folderListsAppendTheirPages()
+    {
+        EventBus bus;
+        FakeSongPages pages(3000);
+        pages.folderCount = 3;
+        SongListController controller(listOf("folder", "f"), PlayMode::all, std::nullopt, pages.fetcher(), bus,
+                                      nullptr, 0);
+        SongListSource& source = *controller.source();
+        source.setExtentIsTotal(true);
+        QTRY_COMPARE(source.count(), 1000);
+        QVERIFY(!source.extendedToTotal());
+        QVERIFY(source.canFetchMore({}));
+    }
+
     void songIndexSkipsFolderRows()
     {
         EventBus bus;

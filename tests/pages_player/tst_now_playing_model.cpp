@@ -6,8 +6,11 @@
 #include "settings/global_settings.h"
 
 #include "support/queue_fixture.h"
+#include "support/run_task.h"
 
 #include <QDBusConnection>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -199,6 +202,46 @@ private slots:
         QCOMPARE(lines.lineTime(1), 3000.0);
         lines.setPosition(position);
         QCOMPARE(lines.currentIndex(), current);
+    }
+
+    // The background follows the playing song's cover: the first at once in slot A, the next
+    // one's in slot B after the wait and the debounce, so the view fades from one to the other.
+    void backgroundCrossFadesToTheNextCover()
+    {
+        QTemporaryDir folder;
+        QMap<QString, QString> covers;
+        for (const auto& [album, colour] : {std::pair{"al0", Qt::red}, std::pair{"al1", Qt::blue}}) {
+            QImage picture(32, 32, QImage::Format_RGB32);
+            picture.fill(colour);
+            const QString file = folder.filePath(QString::fromLatin1(album) + QStringLiteral(".png"));
+            QVERIFY(picture.save(file));
+            covers.insert(QString::fromLatin1(album), file);
+        }
+        PlayQueueController::Hooks hooks;
+        hooks.resolveCover = [covers](CoverLookup lookup) -> QCoro::Task<std::optional<CoverResult>> {
+            co_return CoverResult{covers.contains(lookup.albumId) ? std::optional(covers.value(lookup.albumId)) : std::nullopt, {}};
+        };
+        test::QueueFixture f(hooks);
+        QList<SongRow> rows{test::songRow("0"), test::songRow("1")};
+        rows[0].albumId = QStringLiteral("al0");
+        rows[1].albumId = QStringLiteral("al1");
+        test::storeSongs(rows);
+        test::runTask(f.controller->playPlayQueue(test::pageQueue(test::itemsOf(rows), 0)));
+        f.settle();
+        ScreenAwakeInhibitor inhibitor{QDBusConnection(QStringLiteral("no bus"))};
+        NowPlayingModel model(f.service, appEventBus(), FullScreenPlayerFlag::instance(), inhibitor);
+        PlayingCoverController& cover = *model.coverController();
+
+        QVERIFY(test::waitUntil([&] { return !cover.imageA().isEmpty(); }, 10000));
+        QVERIFY(cover.showingA());
+        QCOMPARE(cover.slotA()->second, blurredCover(covers.value("al0"))->second);
+        QVERIFY(cover.imageB().isEmpty());
+
+        QVERIFY(test::runTask(f.controller->skipToNext()));
+        f.settle();
+        QVERIFY(test::waitUntil([&] { return !cover.showingA(); }, 15000));
+        QCOMPARE(cover.slotB()->second, blurredCover(covers.value("al1"))->second);
+        QCOMPARE(cover.slotA()->second, blurredCover(covers.value("al0"))->second);
     }
 
     void lyricLinesRebuildOnlyForNewTexts()

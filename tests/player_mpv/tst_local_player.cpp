@@ -3,6 +3,7 @@
 
 #include "fakes/hostile/hostile_server.h"
 #include "player/mpv/libmpv.h"
+#include "server/sync/connection_check.h"
 #include "support/fake_http_server.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
@@ -405,6 +406,44 @@ private slots:
         // The next song plays.
         QVERIFY(test::waitUntil([&] { return player.isPlaying() && player.position() > 0ms; }, 15000));
         QCOMPARE(player.engine().firstItem()->url, QUrl::fromLocalFile(m_short).toString());
+    }
+
+    // The same failure with the song's server gone: the player stops on that song with one
+    // message, instead of failing through the rest of the queue.
+    void unreachableServerStopsOnTheFailedSong()
+    {
+        test::HostileServer server;
+        server.misbehave("/song/a", test::Hostility::errorAs200);
+        test::FakeQueue queue;
+        queue.setQueue(test::queueOf({test::songItem(QStringLiteral("a")), test::songItem(QStringLiteral("b"), m_short)}));
+        test::FixedSettings settings;
+        test::FakeProxy proxy;
+        proxy.ports = {server.port()};
+        QStringList toasts;
+        QStringList asked;
+        LocalPlayer::Options options = test::silentPlayerOptions();
+        options.showErrorToast = [&toasts](const QString& text) { toasts << text; };
+        options.serverReachable = [&asked](const QueueItem& item) -> QCoro::Task<bool> {
+            asked << item.id;
+            co_return false;
+        };
+        LocalPlayer player(queue, settings, proxy, options);
+        QList<bool> playing;
+        connect(&player, &PlayerBackend::playerEvent, &player, [&playing](const PlayerEvent& event) {
+            if (event.playing)
+                playing << *event.playing;
+        });
+
+        test::runTask(player.play());
+        QVERIFY(test::waitUntil([&] { return !toasts.isEmpty(); }, 8000));
+        test::processEvents(500);
+        QCOMPARE(asked, QStringList{QStringLiteral("a")});
+        QCOMPARE(toasts, QStringList{serverUnreachableText()});
+        QCOMPARE(queue.skips, 0);
+        QCOMPARE(queue.queue()->currentIndex, std::optional(0));
+        QVERIFY(!player.isPlaying());
+        QVERIFY(!playing.isEmpty());
+        QCOMPARE(playing.last(), false);
     }
 
     // A restored queue whose song cannot be opened (the server is away at start) keeps its song

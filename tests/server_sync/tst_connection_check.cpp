@@ -158,6 +158,46 @@ private slots:
         QVERIFY(logs.contains(QStringLiteral("ping server result: false")));
         QVERIFY(events.runningOf(BackgroundTaskType::getServerStatus).isEmpty());
     }
+
+    // Reconnect says how it went, in one toast; a song's server is asked by its own ping.
+    void reconnectAndReachabilityReportThePing_data()
+    {
+        QTest::addColumn<int>("ping");  // 0 answers, 1 refused, 2 a server error
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("answers") << 0 << true;
+        QTest::newRow("refused") << 1 << false;
+        QTest::newRow("server error") << 2 << false;
+    }
+    void reconnectAndReachabilityReportThePing()
+    {
+        QFETCH(int, ping);
+        QFETCH(bool, reachable);
+        SyncFixture fixture;
+        fixture.client().ping = ping == 0 ? Outcome::ok()
+                              : ping == 1 ? Outcome::refused()
+                                          : Outcome::server(MSExceptionType::serverError);
+        NetworkState state(appEventBus());
+        QList<QPair<bool, QString>> toasts;
+        runTask(reconnectServer(state, [&toasts](bool ok, const QString& text) { toasts.append({ok, text}); }));
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.first().first, reachable);
+        QCOMPARE(toasts.first().second, reachable ? QStringLiteral("Connected to the server") : serverUnreachableText());
+
+        QCOMPARE(runTask(isServerReachable(fixture.server->id())), reachable);
+        // a song of a server the configuration no longer holds fails on its own account
+        QVERIFY(runTask(isServerReachable(QStringLiteral("gone"))));
+    }
+
+    void reconnectWhileACheckRunsSaysNothing()
+    {
+        SyncFixture fixture;
+        NetworkState state(appEventBus());
+        state.connecting = true;
+        int toasts = 0;
+        runTask(reconnectServer(state, [&toasts](bool, const QString&) { ++toasts; }));
+        QCOMPARE(toasts, 0);
+        QCOMPARE(fixture.client().pingCalls, 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestConnectionCheck)

@@ -14,6 +14,7 @@
 #include "components/popup/popup_layer_controller.h"
 #include "base/network_state.h"
 #include "base/task.h"
+#include "components/toast/toasts.h"
 #include "player/player_service.h"
 #include "server/sync/connection_check.h"
 #include "server/sync/library_sync.h"
@@ -32,10 +33,10 @@ ShellContext* makeProgramShell()
     registerShellPages();
     SidebarController::Hooks sidebar;
     sidebar.reconnect = [] {
-        spawn([]() -> QCoro::Task<> {
-            co_await checkServerConnection(NetworkState::instance(), true);
-            co_await refreshServerStatus();
-        }(), QStringLiteral("重新连接"));
+        spawn(reconnectServer(NetworkState::instance(), [](bool reachable, const QString& text) {
+                  reachable ? showSuccessToast(text) : showErrorToast(text);
+              }),
+              QStringLiteral("重新连接"));
     };
     sidebar.syncPlaylists = [](const QString& syncId) {
         spawn(syncPlaylists(librarySyncService(), syncId), QStringLiteral("同步歌单数据"));

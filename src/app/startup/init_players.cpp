@@ -7,6 +7,7 @@
 #include "player/player_service.h"
 #include "player/queue/long_audio_progress_watcher.h"
 #include "player/queue/play_queue_controller.h"
+#include "server/sync/connection_check.h"
 #include "settings/global_settings.h"
 
 #include <QPointer>
@@ -27,6 +28,16 @@ private:
 };
 
 } // namespace
+
+LocalPlayer::Options programLocalPlayerOptions(LocalPlayer::Options options)
+{
+    options.allowMixing = GlobalSettings::instance().personalization.allowPlayWithOtherApps;
+    if (!options.showErrorToast)
+        options.showErrorToast = [](const QString& message) { showErrorToast(message); };
+    if (!options.serverReachable)
+        options.serverReachable = [](const QueueItem& item) { return isServerReachable(item.serverId); };
+    return options;
+}
 
 InitPlayersOptions& initPlayersOptions()
 {
@@ -58,9 +69,7 @@ QCoro::Task<> initPlayers(PlayerService& service, InitPlayersOptions options)
 
     std::unique_ptr<AudioProxyControl> proxy =
         options.makeProxy ? options.makeProxy() : std::make_unique<CachingProxyControl>();
-    options.local.allowMixing = GlobalSettings::instance().personalization.allowPlayWithOtherApps;
-    if (!options.local.showErrorToast)
-        options.local.showErrorToast = [](const QString& message) { showErrorToast(message); };
+    options.local = programLocalPlayerOptions(std::move(options.local));
     auto* keeper = new ProxyKeeper(std::move(proxy), nullptr);
     auto local = std::make_unique<LocalPlayer>(*controller, *service.settings(), keeper->proxy(), options.local);
     keeper->setParent(local.get());

@@ -25,6 +25,9 @@ struct InitPlayersOptions {
 
 InitPlayersOptions& initPlayersOptions();
 
+// The local player's options with the program's own hooks where the given ones are empty.
+LocalPlayer::Options programLocalPlayerOptions(LocalPlayer::Options options);
+
 // Restores the last queue, creates the back-ends, marks the service ready and starts the
 // objects that follow playback. Does nothing once the service is ready.
 QCoro::Task<> initPlayers(PlayerService& service, InitPlayersOptions options);

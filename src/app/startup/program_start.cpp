@@ -146,6 +146,10 @@ QCoro::Task<> startProgramWindow(QQmlApplicationEngine& engine)
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     if (window) {
         reportFirstFrameIfAsked(*window);
+        afterFirstFrame(*window, [target = QPointer<QQuickWindow>(window)] {
+            if (target)
+                target->setOpacity(1);
+        });
         loadPlayerLibraryAfterFirstFrame(*window);
         applyWindowFrame(*window, appGlobals().windowFrame);
         startShellServices(*qGuiApp, *window);

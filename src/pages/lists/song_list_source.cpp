@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 #include <exception>
 
 namespace velorin {
@@ -223,6 +224,7 @@ QCoro::Task<bool> SongListSource::loadPage(bool first)
     setHasMore(more);
     setTotal(total && *total != 0 ? *total : m_count);
     page = request.page + 1;
+    extendToTotal();
     if (firstPage) {
         m_firstPageDone = true;
         if (m_onStatus)
@@ -248,7 +250,9 @@ QCoro::Task<> SongListSource::reloadLoadedRows()
     setLoadingMore(false);
     m_reloadingRows = true;
     const quint64 generation = m_generation;
-    const SongPageRequest request = requestFor(1, pageSize > 0 ? page * pageSize : 0);
+    // A list as long as its total is read again by page as it is seen, not in one request.
+    const bool extended = m_extended;
+    const SongPageRequest request = requestFor(1, extended ? m_blockSize : pageSize > 0 ? page * pageSize : 0);
     QPointer<SongListSource> self(this);
     std::optional<SongPage> answer = co_await fetchSafely(m_fetcher, request);
     if (!self || generation != m_generation)
@@ -259,8 +263,23 @@ QCoro::Task<> SongListSource::reloadLoadedRows()
     noteAnswerShape(*answer, request.pageSize);
     noteSubTitle(answer->pageSubTitle);
     const std::optional<qint64> total = answer->result.total;
+    if (extended && total && *total == m_count && m_canDrop) {
+        // Same length: the first page in place, every other row read again when seen.
+        m_blocks.clear();
+        m_recentBlocks.clear();
+        storeBlockRows(0, answer->result.items);
+        if (m_count > 0)
+            emit dataChanged(index(0), index(m_count - 1));
+        co_return;
+    }
     setRows(std::move(answer->result.items));
     setTotal(total && *total != 0 ? *total : m_count);
+    if (m_extentIsTotal && pageSize > 0) {
+        // the list may have grown past what was read
+        page = m_count / pageSize + 1;
+        setHasMore(m_total > m_count);
+        extendToTotal();
+    }
 }
 
 void SongListSource::retry()
@@ -317,6 +336,7 @@ void SongListSource::setRows(QList<SongListItem> rows)
     m_count = 0;
     m_folderCount = 0;
     m_foldersArePrefix = true;
+    m_extended = false;
     m_discs.clear();
     storeBlockRows(0, rows);
     countRows(rows);
@@ -438,7 +458,34 @@ QCoro::Task<> SongListSource::loadBlock(int block, quint64 generation)
     m_blocks[block] = answer->result.items.mid(0, n);
     touch(block);
     evictFarBlocks();
+    const bool multiDiscBefore = m_discs.size() > 1;
+    noteDiscs(m_blocks.value(block));
+    if (!multiDiscBefore && m_discs.size() > 1)
+        emit dataChanged(index(0), index(m_count - 1), {LookRole});
     emit dataChanged(index(first), index(first + n - 1));
+}
+
+void SongListSource::extendToTotal()
+{
+    // Only where every row can be read again by its page: block-shaped answers, no folder rows,
+    // whole pages loaded so far.
+    if (!m_extentIsTotal || m_extended || !m_canDrop || !m_hasMore || m_folderCount > 0 || pageSize <= 0
+        || pageSize != m_blockSize || m_count % m_blockSize != 0 || m_total <= m_count || m_total > INT_MAX)
+        return;
+    beginInsertRows({}, m_count, int(m_total) - 1);
+    m_count = int(m_total);
+    m_extended = true;
+    endInsertRows();
+    page = (m_count + pageSize - 1) / pageSize + 1;
+    setHasMore(false);
+    emit countChanged();
+}
+
+void SongListSource::noteDiscs(const QList<SongListItem>& rows)
+{
+    for (const SongListItem& item : rows)
+        if (const SongRow* song = std::get_if<SongRow>(&item); song && song->discNumber && *song->discNumber > 0)
+            m_discs.insert(*song->discNumber);
 }
 
 QCoro::Task<QList<SongListItem>> SongListSource::rowsInRange(int first, int n)

@@ -126,6 +126,14 @@ public:
     // Multi-select mode and its selected rows, as the rows show them.
     void setSelection(bool selecting, const QList<int>& rows);
 
+    // On: once a page answer gives the list's total, the list has that many rows at once; the
+    // rows not read yet show as pending and are read by page when the view reaches them, so a
+    // scroll bar spans the whole list and can be dragged anywhere. Off: pages append as the view
+    // reaches the end. Only for lists whose rows can be read again by page and hold no folders.
+    void setExtentIsTotal(bool on) { m_extentIsTotal = on; }
+    // The rows past the loaded pages are in the list and read as they are reached.
+    bool extendedToTotal() const { return m_extended; }
+
     // Rows held at most before far ones are dropped (never fewer than three pages).
     void setHeldRowLimit(int rows) { m_heldRowLimit = rows; }
     // Loads of dropped rows that have been asked for and not answered yet.
@@ -156,6 +164,8 @@ private:
     void requestBlock(int block) const;
     QCoro::Task<> loadBlock(int block, quint64 generation);
     void setTotal(qint64 total);
+    void extendToTotal();
+    void noteDiscs(const QList<SongListItem>& rows);
     void setHasMore(bool more);
     void setLoadingMore(bool loading);
     void setLoadFailed(bool failed);
@@ -174,6 +184,8 @@ private:
     bool m_foldersArePrefix = true;
     bool m_canDrop = true;
     int m_heldRowLimit = 3000;
+    bool m_extentIsTotal = false;
+    bool m_extended = false;
     qint64 m_total = 0;
     bool m_hasMore = true;
     bool m_loadingMore = false;

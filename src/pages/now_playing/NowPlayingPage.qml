@@ -23,11 +23,25 @@ Item {
     Binding { target: page.model; property: "twoTabMode"; value: page.layout.isLargeScreen }
 
     Rectangle { anchors.fill: parent; color: "black" }
-    CoverSlot {
+    // The playing cover, blurred, fading from the last song's over 500 ms; until the player has
+    // the cover's file, the cover as the lists resolve it.
+    CrossFadeImage {
+        id: coverBackground
         objectName: "nowPlayingBackground"
+        readonly property var covers: page.model.coverController
         anchors.fill: parent
+        visible: covers.image !== ""
+        sourceA: covers.imageA
+        sourceB: covers.imageB
+        showA: covers.showingA
+        fadeMs: 500
+    }
+    CoverSlot {
+        objectName: "nowPlayingCoverBackground"
+        anchors.fill: parent
+        visible: !coverBackground.visible
         // blurred where the scene graph can; dimmed further where it cannot
-        layer.enabled: page.shaders
+        layer.enabled: page.shaders && visible
         layer.effect: FastBlur { radius: 64 }
         opacity: page.shaders ? 1 : 0.5
         placeholder: false

@@ -1,7 +1,8 @@
 #include "pages/now_playing/now_playing_model.h"
 
-#include "base/app_events.h"
 #include "app/shell/full_screen_player_flag.h"
+#include "base/app_events.h"
+#include "base/task.h"
 #include "pages/player_bar/active_player.h"
 #include "player/player_service.h"
 #include "settings/global_settings.h"
@@ -29,6 +30,7 @@ NowPlayingModel::NowPlayingModel(PlayerService& player, EventBus& bus, FullScree
         updateDiscRotation();
         m_adjuster->resetFrom(item ? item->lyricOffset : 0);
         showLyricOf(item);
+        spawn(m_cover.loadFor(item ? item->coverFile : std::nullopt), QStringLiteral("加载背景封面"));
     });
     // Every position reaches the lines here; the view only hears of a new current line.
     connect(&player, &PlayerService::progressChanged, this, [this](const PlaybackProgress& p) {
@@ -36,10 +38,9 @@ NowPlayingModel::NowPlayingModel(PlayerService& player, EventBus& bus, FullScree
         placeLyric();
     });
     connect(m_adjuster.get(), &LyricOffsetAdjuster::offsetChanged, this, &NowPlayingModel::placeLyric);
-    if (QueueControl* c = player.queueController())
-        showLyricOf(c->currentItem());
-    else
-        showLyricOf(std::nullopt);
+    const std::optional<QueueItem> current = player.queueController() ? player.queueController()->currentItem() : std::nullopt;
+    showLyricOf(current);
+    spawn(m_cover.loadFor(current ? current->coverFile : std::nullopt), QStringLiteral("加载背景封面"));
     if (PlayerBackend* p = activePlayerOrNone(player))
         m_positionMs = p->position().count();
     placeLyric();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/covers/playing_cover_controller.h"
 #include "app/platform/screen_awake_inhibitor.h"
 #include "base/event_bus.h"
 #include "pages/now_playing/lyric_lines.h"
@@ -38,6 +39,8 @@ class NowPlayingModel : public QObject {
     // The playing song's lyric lines, kept at the playback position plus the offset.
     Q_PROPERTY(QObject* lyricLines READ lyricLinesObject CONSTANT)
     Q_PROPERTY(bool keepingScreenAwake READ keepingScreenAwake NOTIFY keepAwakeChanged)
+    // The blurred cover of the playing song behind the page, in the two slots it cross-fades between.
+    Q_PROPERTY(velorin::PlayingCoverController* coverController READ coverController CONSTANT)
 public:
     explicit NowPlayingModel(QObject* parent = nullptr);
     NowPlayingModel(PlayerService& player, EventBus& bus, FullScreenPlayerFlag& fullScreen,
@@ -62,6 +65,7 @@ public:
     LyricOffsetAdjuster& offsetAdjuster() { return *m_adjuster; }
     LyricLines& lyricLines() { return m_lines; }
     bool keepingScreenAwake() const { return m_keepAwake.isOn(); }
+    PlayingCoverController* coverController() { return &m_cover; }
 
     // The lyric view's volume drag: swiping between tabs is off while it lasts.
     Q_INVOKABLE void blockTabSwipe(bool dragging);
@@ -89,6 +93,7 @@ private:
     std::unique_ptr<LyricOffsetAdjuster> m_adjuster;
     KeepScreenAwake m_keepAwake;
     LyricLines m_lines;
+    PlayingCoverController m_cover;
     qint64 m_positionMs = 0;
     int m_threeTab = 1;
     int m_twoTab = 1;

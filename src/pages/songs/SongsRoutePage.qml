@@ -39,7 +39,7 @@ Item {
             // the rows it shows.
             cacheBuffer: 128
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ScrollBar { objectName: "songListScrollBar" }
             onContentYChanged: pageController.setScrollOffset(contentY - originY)
 
             header: Column {

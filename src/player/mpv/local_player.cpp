@@ -5,6 +5,8 @@
 #include "base/secret_mask.h"
 #include "base/task.h"
 #include "player/queue/duration_log_text.h"
+#include "player/queue/play_queue_controller.h"
+#include "server/sync/connection_check.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTimer>
@@ -65,6 +67,7 @@ LocalPlayer::LocalPlayer(QueueControl& controller, const PlaybackSettings& setti
     , m_engine(std::make_unique<MpvEngine>(options.engine))
     , m_session(options.session)
     , m_showErrorToast(std::move(options.showErrorToast))
+    , m_serverReachable(std::move(options.serverReachable))
     , m_fadeClock(options.fadeClock ? *options.fadeClock : SteadyClock::system())
 {
     if (!m_session) {
@@ -185,6 +188,8 @@ QCoro::Task<> LocalPlayer::play()
 QCoro::Task<> LocalPlayer::playSteps()
 {
     QPointer<LocalPlayer> self(this);
+    // A stop (or a newer start) meanwhile ends this start before it plays.
+    const quint64 serial = m_playSerial;
     const std::optional<QueueItem> item = controller().currentItem();
     if (!item) {
         m_startedItemId.reset();
@@ -208,6 +213,8 @@ QCoro::Task<> LocalPlayer::playSteps()
         co_return;
     co_await fadeOut(false);
     if (!self)
+        co_return;
+    if (serial != m_playSerial)
         co_return;
     if (!m_engine->isPlaying() && requestAudioFocus(true)) {
         logInfo("[player]开始播放");
@@ -495,12 +502,26 @@ QCoro::Task<> LocalPlayer::onPlaybackFailed(QString reason)
     const std::optional<QueueItem> current = controller().currentItem();
     const QString title = current ? current->title : QString();
     logError(QStringLiteral("播放异常：") + maskSecrets(reason) + (title.isEmpty() ? QString() : QStringLiteral(" (") + title + QLatin1Char(')')));
+    const bool wasPlaying = m_engine->isPlaying() || m_playRequested;
+    // With its server gone every later song would fail the same way: stop here, with one
+    // message, rather than walk the queue failing each.
+    bool reachable = true;
+    if (current && m_serverReachable)
+        reachable = co_await m_serverReachable(*current);
+    if (!self)
+        co_return;
+    if (!reachable) {
+        logError(QStringLiteral("服务器无法连接，停止播放"));
+        stopUnreachable(wasPlaying || m_engine->isPlaying(), current->duration);
+        if (m_showErrorToast)
+            m_showErrorToast(serverUnreachableText());
+        co_return;
+    }
     if (m_showErrorToast)
         m_showErrorToast(title.isEmpty() ? reason : title + QStringLiteral(": ") + reason);
     // A song that was playing goes on with the queue, as at the end of a song, instead of staying
     // at 0:00. One only prepared (a restored queue whose server cannot be reached) keeps its place
     // and position: nobody asked it to play, and moving on would lose where the user was.
-    const bool wasPlaying = m_engine->isPlaying() || m_playRequested;
     if (!wasPlaying)
         co_return;
     const bool moved = co_await controller().skipToNext();
@@ -508,6 +529,25 @@ QCoro::Task<> LocalPlayer::onPlaybackFailed(QString reason)
         co_return;
     m_autoPlay = true;
     co_await play();
+}
+
+void LocalPlayer::stopUnreachable(bool wasPlaying, std::chrono::milliseconds duration)
+{
+    m_autoPlay = false;
+    m_playRequested = false;
+    ++m_playSerial;
+    cancelFade();
+    if (!wasPlaying)
+        return;  // a restored song only prepared keeps where it stood
+    // The song stays current; a later Play (or the next start) opens it again from the start,
+    // not where the song before it had got to.
+    m_startedItemId.reset();
+    if (auto* queue = dynamic_cast<PlayQueueController*>(&controller()); queue && queue->mutableQueue())
+        queue->mutableQueue()->position = 0;
+    m_engine->pause();
+    m_engine->stop();
+    post(PlayerEvent::ofPlaying(false));
+    post(PlayerEvent::ofPosition({std::chrono::milliseconds(0), std::chrono::milliseconds(0), duration}));
 }
 
 QCoro::Task<> LocalPlayer::onErrorText(QString text)

@@ -31,6 +31,10 @@ public:
         AudioSession* session = nullptr; // none: the desktop session (focus always granted)
         // The error toast a song that cannot be played shows; none: it is only logged.
         std::function<void(const QString&)> showErrorToast;
+        // Whether the server of a song that failed to load still answers. When it does not, the
+        // player stops on that song with one message instead of failing through the queue.
+        // None: every failure counts as the song's own.
+        std::function<QCoro::Task<bool>(const QueueItem&)> serverReachable;
         // The time a fade-out follows; none: the system's steady clock.
         const SteadyClock* fadeClock = nullptr;
     };
@@ -86,6 +90,8 @@ private:
     QCoro::Task<> onCompleted(bool completed);
     QCoro::Task<> onErrorText(QString text);
     QCoro::Task<> onPlaybackFailed(QString reason);
+    // Stops on the current song after its server was found gone.
+    void stopUnreachable(bool wasPlaying, std::chrono::milliseconds duration);
     QCoro::Task<> onQueueChanged(QList<QueueItem> items);
     void onBuffering(bool buffering);
     void cancelFade();
@@ -99,6 +105,7 @@ private:
     std::unique_ptr<AudioSession> m_ownSession;
     AudioSession* m_session;
     std::function<void(const QString&)> m_showErrorToast;
+    std::function<QCoro::Task<bool>(const QueueItem&)> m_serverReachable;
     const SteadyClock& m_fadeClock;
     std::optional<std::chrono::milliseconds> m_pendingSeek;
     bool m_sawBuffering = false;

@@ -3,7 +3,9 @@
 #include "base/logging.h"
 #include "base/secret_mask.h"
 #include "base/task.h"
+#include "model/app_localizations.h"
 #include "server/data/data_support.h"
+#include "server/config/music_service_config.h"
 #include "server/music_service_manager.h"
 #include "server/sync/task_progress.h"
 
@@ -15,31 +17,31 @@ namespace {
 
 constexpr qint64 kCheckIntervalSeconds = 720;
 
-} // namespace
-
-QCoro::Task<> checkServerConnection(NetworkState& stateRef, bool force, const Clock& clock)
+// The check; its outcome, or none when it did not run.
+QCoro::Task<std::optional<bool>> runConnectionCheck(NetworkState& stateRef, bool force, const Clock& clock)
 {
     QPointer<NetworkState> state(&stateRef);
     if (state->connecting) {
         logDebug(QStringLiteral("正在连接服务器，跳过检测"));
-        co_return;
+        co_return std::nullopt;
     }
     const QDateTime now = clock.now();
     if (!force && state->lastConnectionTime && state->lastConnectionTime->secsTo(now) < kCheckIntervalSeconds) {
         logDebug(QStringLiteral("距离上次连接时间不足 720 秒，跳过检测"));
-        co_return;
+        co_return std::nullopt;
     }
     const std::shared_ptr<MusicService> client = musicServiceManager().currentMusicServer();
     if (!client) {
         logWarning(QStringLiteral("未检测到已配置的媒体服务器"));
-        co_return;
+        co_return std::nullopt;
     }
 
     postTaskEvent(BackgroundTaskType::connectServer, true);
     state->connecting = true;
     state->lastConnectionTime = now;
+    bool reachable = false;
     try {
-        const bool reachable = co_await client->pingHost();
+        reachable = co_await client->pingHost();
         logDebug(QStringLiteral("ping server result: ") + (reachable ? QStringLiteral("true") : QStringLiteral("false")));
         if (reachable) {
             if (state)
@@ -52,6 +54,44 @@ QCoro::Task<> checkServerConnection(NetworkState& stateRef, bool force, const Cl
     if (state)
         state->connecting = false;
     postTaskEvent(BackgroundTaskType::connectServer, false);
+    co_return reachable;
+}
+
+} // namespace
+
+QCoro::Task<> checkServerConnection(NetworkState& state, bool force, const Clock& clock)
+{
+    co_await runConnectionCheck(state, force, clock);
+}
+
+QCoro::Task<> reconnectServer(NetworkState& state, std::function<void(bool reachable, const QString& text)> showToast)
+{
+    const std::optional<bool> reachable = co_await runConnectionCheck(state, true, Clock::system());
+    if (!reachable)
+        co_return;
+    if (showToast)
+        showToast(*reachable, *reachable ? appLocalizations().pick(QStringLiteral("Connected to the server"), QStringLiteral("已连接到服务器"))
+                             : serverUnreachableText());
+}
+
+QCoro::Task<bool> isServerReachable(QString serverId)
+{
+    MusicServiceConfig* configuration = musicServiceManager().configuration();
+    const std::shared_ptr<ServerConfig> server = configuration ? configuration->server(serverId) : nullptr;
+    if (!server)
+        co_return true;
+    const std::shared_ptr<MusicService> client = serviceFor(*server, musicServiceManager().httpClient());
+    try {
+        co_return co_await client->pingHost();
+    } catch (...) {
+        logDebug(QStringLiteral("ping server error: ") + maskSecrets(describeError(std::current_exception())));
+    }
+    co_return false;
+}
+
+QString serverUnreachableText()
+{
+    return appLocalizations().pick(QStringLiteral("Cannot reach the server"), QStringLiteral("无法连接到服务器"));
 }
 
 QCoro::Task<> refreshServerStatus(std::shared_ptr<MusicService> client)
