@@ -308,6 +308,56 @@ private slots:
             QVERIFY2(arrived.hasHeader(name) != otherOrigin, name.constData());
     }
 
+    // What a redirect to another origin may not carry: a body kept by 307/308 (the request is
+    // refused), secret query values (dropped), while the other query values go on.
+    void redirectsToAnotherOriginCarryNoSecretQueryOrBody_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("GET 302") << 302 << QByteArray("GET") << true;
+        QTest::newRow("GET 307") << 307 << QByteArray("GET") << true;
+        QTest::newRow("POST 303") << 303 << QByteArray("POST") << true;
+        QTest::newRow("POST 307") << 307 << QByteArray("POST") << false;
+        QTest::newRow("POST 308") << 308 << QByteArray("POST") << false;
+    }
+    void redirectsToAnotherOriginCarryNoSecretQueryOrBody()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, method);
+        QFETCH(bool, followed);
+        FakeHttpServer first;
+        FakeHttpServer second;
+        const QByteArray query = "u=ann&t=secret1&s=salt&p=enc%3Asecret2&api_key=secret3&X-Plex-Token=secret4&f=json";
+        first.route("*", "/start", FakeReply::redirect(second.baseUrl() + "/end?" + QString::fromLatin1(query), status));
+        second.route("*", "/end", FakeReply::ok("arrived"));
+        HttpClient client;
+        HttpRequestOptions options;
+        options.method = method;
+        options.url = first.url("/start");
+        if (method == "POST") {
+            options.body = R"({"username":"ann","password":"secret5"})";
+            options.headers = {{"Content-Type", "application/json"}};
+        }
+        QString failure;
+        try {
+            const HttpResponse response = runTask(client.send(options));
+            QCOMPARE(response.body, QByteArray("arrived"));
+        } catch (const HttpError& e) {
+            failure = e.message();
+        }
+        QCOMPARE(failure.isEmpty(), followed);
+        if (!followed) {
+            QVERIFY2(failure.contains(QStringLiteral("another address")), qPrintable(failure));
+            QVERIFY2(!failure.contains(QStringLiteral("secret")), qPrintable(failure));
+            QCOMPARE(second.requestCount(), 0);
+            return;
+        }
+        const RecordedRequest arrived = second.requests("/end").value(0);
+        QVERIFY2(!arrived.target.contains("secret") && !arrived.body.contains("secret"), arrived.target.constData());
+        QCOMPARE(arrived.queryKeys(), (QStringList{"u", "f"}));
+    }
+
     void headAnswersEndWithoutTheAnnouncedBody()
     {
         // a HEAD answer announces the length of a body it does not send

@@ -108,6 +108,10 @@ QCoro::Task<> LocalPlayer::startUp()
     connect(m_engine.get(), &MpvEngine::bufferedChanged, this, [this](double seconds) { m_buffered = seconds; });
     connect(m_engine.get(), &MpvEngine::durationChanged, this, [this](double seconds) {
         m_duration = seconds;
+        if (seconds > 0) {
+            m_openFailed = false;
+            m_reopeningFailed = false;
+        }
         post(PlayerEvent::ofDuration(fromSeconds(seconds)));
     });
     connect(m_engine.get(), &MpvEngine::playingChanged, this, [this](bool playing) { post(PlayerEvent::ofPlaying(playing)); });
@@ -190,9 +194,20 @@ QCoro::Task<> LocalPlayer::playSteps()
         m_startedItemId.reset();
         co_return;
     }
-    // A stopped engine has nothing to resume, so the same song opens again.
+    // A stopped engine, or one whose song could not be read, has nothing to resume, so the
+    // same song opens again.
     const bool sameSong = m_startedItemId == item->id && m_engine->firstItem().has_value();
-    if (sameSong) {
+    if (m_openFailed) {
+        logInfo("[player]重新打开未能读取的歌曲");
+        m_openFailed = false;
+        m_reopeningFailed = true;
+        m_reopenPending = true;
+        m_startedItemId = item->id;
+        m_autoPlay = true;
+        co_await syncToQueue();
+        if (!self)
+            co_return;
+    } else if (sameSong) {
         if (m_engine->isPlaying())
             co_return;
     } else {
@@ -446,6 +461,10 @@ QCoro::Task<> LocalPlayer::syncToQueue()
             restore = position();
         }
     }
+    if (open) {
+        m_openFailed = false;
+        m_reopeningFailed = false;
+    }
     if (open || m_reopenPending) {
         logDebug(QStringLiteral("[player]同步播放列表:") + (m_autoPlay ? QStringLiteral("true") : QStringLiteral("false")));
         if (m_engine->isPlaying())
@@ -500,9 +519,19 @@ QCoro::Task<> LocalPlayer::onPlaybackFailed(QString reason)
     // A song that was playing goes on with the queue, as at the end of a song, instead of staying
     // at 0:00. One only prepared (a restored queue whose server cannot be reached) keeps its place
     // and position: nobody asked it to play, and moving on would lose where the user was.
-    const bool wasPlaying = m_engine->isPlaying() || m_playRequested;
-    if (!wasPlaying)
+    if (m_reopeningFailed) {
+        // Asked to play, opened again, failed again: stopped, in its place, with the message above.
+        m_reopeningFailed = false;
+        m_autoPlay = false;
+        m_startedItemId.reset();
+        co_await stop();
         co_return;
+    }
+    const bool wasPlaying = m_engine->isPlaying() || m_playRequested;
+    if (!wasPlaying) {
+        m_openFailed = true;
+        co_return;
+    }
     const bool moved = co_await controller().skipToNext();
     if (!self || !moved)
         co_return;

@@ -1,6 +1,7 @@
 #include "server/http/http_client.h"
 
 #include "base/secret_mask.h"
+#include "base/worker_task.h"
 #include "server/http/http_cancel_token.h"
 #include "server/http/url_origin.h"
 
@@ -23,6 +24,9 @@ struct DeleteLater {
             object->deleteLater();
     }
 };
+
+// Bodies from this size on are decoded off the loop.
+constexpr qsizetype kDecodeOnWorkerBytes = 256 * 1024;
 
 enum class Abort { none, connectTimeout, timeout, idle, tooLarge, cancelled };
 
@@ -232,6 +236,22 @@ HeaderList mergedHeaders(const HeaderList& defaults, const HeaderList& own)
     return merged;
 }
 
+// `url` without its user info and without any secret query value.
+QUrl withoutCredentials(QUrl url)
+{
+    url.setUserInfo({});
+    if (url.hasQuery()) {
+        QByteArrayList kept;
+        for (const QByteArray& pair : url.query(QUrl::FullyEncoded).toLatin1().split('&')) {
+            const QByteArray key = pair.left(pair.indexOf('='));
+            if (!isSecretQueryKey(QString::fromUtf8(QByteArray::fromPercentEncoding(key))))
+                kept << pair;
+        }
+        url.setQuery(kept.isEmpty() ? QString() : QString::fromLatin1(kept.join('&')));
+    }
+    return url;
+}
+
 QString where(const QUrl& url)
 {
     return maskUrl(url);
@@ -276,7 +296,14 @@ QCoro::Task<Outcome> transfer(QPointer<QNetworkAccessManager> network, HttpClien
             // a part of an oversized body is neither kept nor decoded
             if (got.abort != Abort::tooLarge) {
                 r.body = got.body;
-                r.data = decodeResponseBody(got.body, options.responseType);
+                // A large body is decoded on a worker: its tree takes seconds to build, and the
+                // loop meanwhile draws the window.
+                if (got.body.size() >= kDecodeOnWorkerBytes && options.responseType != ResponseType::bytes)
+                    r.data = co_await onWorker([body = got.body, type = options.responseType] {
+                        return decodeResponseBody(body, type);
+                    });
+                else
+                    r.data = decodeResponseBody(got.body, options.responseType);
             }
             r.request = options;
             r.finalUrl = wire.url;
@@ -326,8 +353,19 @@ QCoro::Task<Outcome> transfer(QPointer<QNetworkAccessManager> network, HttpClien
             if (wire.url.scheme() == QLatin1String("https") && scheme == QLatin1String("http"))
                 co_return fail(HttpErrorKind::badResponse,
                                QStringLiteral("Refused redirect from https to http: %1").arg(where(target)), response);
-            if (!sameOrigin(wire.url, target))
+            QUrl next = target;
+            if (!sameOrigin(wire.url, target)) {
+                // Another origin gets nothing meant for this one: a body kept by 307/308 (a
+                // sign-in's password) is not sent at all, and secret headers and query values go.
+                if ((status == 307 || status == 308) && sendsBody(wire.method, wire.body))
+                    co_return fail(HttpErrorKind::badResponse,
+                                   QStringLiteral("The server sent the request on to another address (%1); it was not "
+                                                  "followed, so that what it carries stays with this server")
+                                       .arg(where(target)),
+                                   response);
                 wire.headers = neutralHeaders(wire.headers);
+                next = withoutCredentials(target);
+            }
             if (status == 303 || ((status == 301 || status == 302) && wire.method != "GET" && wire.method != "HEAD")) {
                 if (wire.method != "HEAD")
                     wire.method = "GET";
@@ -335,8 +373,8 @@ QCoro::Task<Outcome> transfer(QPointer<QNetworkAccessManager> network, HttpClien
                 removeHeader(wire.headers, "Content-Type");
                 removeHeader(wire.headers, "Content-Length");
             }
-            wire.url = target;
-            redirects << target;
+            wire.url = next;
+            redirects << next;
             continue;
         }
 
