@@ -8,7 +8,10 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 

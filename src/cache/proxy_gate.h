@@ -6,6 +6,8 @@
 #include <functional>
 #include <unordered_map>
 
+class QTimer;
+
 namespace velorin {
 
 // The proxy's door. Every local process can open connections to the proxy's port, so a
@@ -54,7 +56,7 @@ private:
     Options m_options;
     std::unordered_map<int, Waiting*> m_waiting;
     quint64 m_admitted = 0;
-    class QTimer* m_sweep = nullptr;
+    QTimer* m_sweep = nullptr;
 };
 
 } // namespace velorin

@@ -8,6 +8,7 @@
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTimer>
 #include <QtTest>
@@ -356,6 +357,40 @@ private slots:
         const RecordedRequest arrived = second.requests("/end").value(0);
         QVERIFY2(!arrived.target.contains("secret") && !arrived.body.contains("secret"), arrived.target.constData());
         QCOMPARE(arrived.queryKeys(), (QStringList{"u", "f"}));
+    }
+
+    // A large body's tree is built off the loop: between its last byte and the answer the loop
+    // keeps turning (and the window drawing), instead of stopping for the whole decode.
+    void largeBodiesAreDecodedOffTheLoop()
+    {
+        QByteArray body = "[";
+        int items = 0;
+        for (; body.size() < (16 << 20); ++items)
+            body += (items ? "," : "") + QByteArray(R"({"id":"so)") + QByteArray::number(items) +
+                    R"(","title":"Song","album":"Album","artist":"Artist","duration":180})";
+        body += "]";
+        FakeHttpServer server;
+        server.route("GET", "/big", FakeReply::json(body));
+        HttpClient client;
+        bool received = false;
+        int turns = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (received)
+                ++turns;
+        });
+        ticker.start();
+        HttpRequestOptions options;
+        options.url = server.url("/big");
+        options.timeoutMs = 0;
+        options.onReceiveProgress = [&received](qint64 got, qint64 total) {
+            if (total > 0 && got == total)
+                received = true;
+        };
+        const HttpResponse response = runTask(client.send(options), 240000);
+        QCOMPARE(response.json().toArray().size(), items);
+        QVERIFY2(turns >= 20, qPrintable(QString::number(turns)));
     }
 
     void headAnswersEndWithoutTheAnnouncedBody()

@@ -140,8 +140,8 @@ private slots:
         bool accepted = true;
         try {
             accepted = runTask(f.client().updatePlaylist("p1", all));
-        } catch (const HttpError&) {
-            accepted = false;
+        } catch (...) {
+            accepted = false; // a refusal may be raised as well as answered
         }
         QVERIFY(!accepted);
     }

@@ -738,9 +738,9 @@ QCoro::Task<bool> MediaBrowserService::applyPlaylistUpdate(QString playlistId, P
         if (!editAccepted(co_await httpClient()->send(options)))
             co_return false;
     }
-    if (update.name && !co_await renamePlaylist(playlistId, *update.name))
-        co_return false;
-    co_return true;
+    if (!update.name)
+        co_return true;
+    co_return co_await renamePlaylist(playlistId, *update.name);
 }
 
 QCoro::Task<bool> MediaBrowserService::renamePlaylist(QString playlistId, QString name)
