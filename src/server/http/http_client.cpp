@@ -13,6 +13,8 @@
 #include <QSslConfiguration>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace velorin {
 
 namespace {
@@ -65,11 +67,29 @@ struct ExchangeState {
     {
         if (!reply || abort != Abort::none)
             return;
-        if (maxBodyBytes > 0 && body.size() + reply->bytesAvailable() > maxBodyBytes) {
+        const qint64 incoming = reply->bytesAvailable();
+        if (maxBodyBytes > 0 && body.size() + incoming > maxBodyBytes) {
             abortWith(Abort::tooLarge);
             return;
         }
-        body += reply->readAll();
+        // The buffer grows by half, never past the limit: doubling would reserve up to twice the
+        // limit for a body that is then refused.
+        const qint64 needed = body.size() + incoming;
+        if (needed > body.capacity()) {
+            qint64 next = std::max<qint64>(needed, body.capacity() + body.capacity() / 2);
+            if (maxBodyBytes > 0)
+                next = std::min<qint64>(next, maxBodyBytes);
+            body.reserve(qsizetype(next));
+        }
+        while (reply->bytesAvailable() > 0) {
+            const qsizetype at = body.size();
+            const qint64 chunk = reply->bytesAvailable();
+            body.resize(at + qsizetype(chunk));
+            const qint64 got = reply->read(body.data() + at, chunk);
+            body.resize(at + qsizetype(std::max<qint64>(got, 0)));
+            if (got <= 0)
+                break;
+        }
     }
     // A declared length above the limit fails before any of the body is read.
     void checkDeclaredLength()
@@ -82,8 +102,8 @@ struct ExchangeState {
             return;
         if (maxBodyBytes > 0 && declared > maxBodyBytes)
             abortWith(Abort::tooLarge);
-        else if (body.isEmpty() && declared <= (qint64(64) << 20))
-            body.reserve(qsizetype(declared));
+        else if (body.isEmpty() && declared <= (maxBodyBytes > 0 ? maxBodyBytes : qint64(64) << 20))
+            body.reserve(qsizetype(declared)); // one allocation of the declared size
     }
     void abortWith(Abort why)
     {
