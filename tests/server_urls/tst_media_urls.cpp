@@ -233,6 +233,10 @@ private slots:
                                                                << QStringList{subsonic.arg("ar-3-cover")};
         QTest::newRow("subsonic album whose cover id is its id") << K::subsonic << T::album << "7" << "7"
                                                                  << QStringList{subsonic.arg("al-7")};
+        for (const K kind : {K::subsonic, K::navidrome})
+            for (const T item : {T::song, T::album, T::artist})
+                QTest::addRow("%s %d without any id asks nothing", kind == K::subsonic ? "subsonic" : "navidrome", int(item))
+                    << kind << item << "" << "" << QStringList{};
         QTest::newRow("navidrome auth first")
             << K::navidrome << T::album << "x" << ""
             << QStringList{kBase + "rest/getCoverArt?u=ann&t=tok&s=salt&f=json&v=1.15.0&c=Velorin&id=x&size=600"};
