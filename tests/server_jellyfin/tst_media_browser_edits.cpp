@@ -146,6 +146,23 @@ private slots:
         QVERIFY(!accepted);
     }
 
+    // A 200 answer that is not what was asked (a proxy's sign-in page) says what came instead.
+    void answerOfTheWrongKindSaysWhatCame_data() { kinds_data(); }
+    void answerOfTheWrongKindSaysWhatCame()
+    {
+        QFETCH(bool, emby);
+        auto& f = make(emby);
+        f.fake.answerNext("GET", "/Users/u1/Items", FakeReply::html("<html><body>Sign in to the gateway</body></html>"));
+        QString message;
+        try {
+            runTask(f.client().getPlaylists(20));
+        } catch (const std::exception& e) {
+            message = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(message.contains(QStringLiteral("text/html")) && message.contains(QStringLiteral("Sign in to the gateway")),
+                 qPrintable(message));
+    }
+
     void deleteAndFavourites_data() { kinds_data(); }
     void deleteAndFavourites()
     {

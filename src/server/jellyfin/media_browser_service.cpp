@@ -118,7 +118,7 @@ QJsonObject replyObject(const HttpResponse& response)
 {
     const QJsonValue value = response.json();
     if (!value.isObject())
-        throw ReadError(QStringLiteral("the reply is not an object"));
+        throw ReadError(QStringLiteral("the reply is not a JSON object (") + response.summary() + QLatin1Char(')'));
     return value.toObject();
 }
 
