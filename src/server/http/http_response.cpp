@@ -1,7 +1,5 @@
 #include "server/http/http_response.h"
 
-#include "base/secret_mask.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,19 +19,6 @@ QJsonValue HttpResponse::json() const
     if (data.metaType() == QMetaType::fromType<QJsonValue>())
         return data.value<QJsonValue>();
     return QJsonValue(QJsonValue::Undefined);
-}
-
-QString HttpResponse::summary() const
-{
-    QString start = QString::fromUtf8(body.left(120)).simplified();
-    if (body.size() > 120)
-        start += QStringLiteral("…");
-    const QByteArray type = header("Content-Type");
-    return maskSecrets(QStringLiteral("HTTP %1, %2, %3 bytes: \"%4\"")
-                           .arg(status)
-                           .arg(type.isEmpty() ? QStringLiteral("no content type") : QString::fromLatin1(type))
-                           .arg(body.size())
-                           .arg(start));
 }
 
 QVariant decodeResponseBody(const QByteArray& body, ResponseType type)

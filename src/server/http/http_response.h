@@ -23,9 +23,6 @@ struct HttpResponse {
     bool isText() const { return data.typeId() == QMetaType::QString; }
     QString text() const;       // `data` as text, or the body decoded as UTF-8
     QJsonValue json() const;    // `data` when it holds JSON, else undefined
-    // What came, for an error message about an answer of the wrong kind: the status, the
-    // content type, the size and the start of the body (secrets masked).
-    QString summary() const;
 };
 
 // Fills `data` from `body` for the type the request asked.

@@ -13,6 +13,7 @@
 #include "server/config/music_service_config.h"
 #include "server/errors/console_trace.h"
 #include "server/errors/relogin_interceptor.h"
+#include "server/http/reply_summary.h"
 #include "server/hosts/login_with_fallback.h"
 #include "server/hosts/ping_host.h"
 #include "server/jellyfin/jellyfin_section.h"
@@ -118,7 +119,7 @@ QJsonObject replyObject(const HttpResponse& response)
 {
     const QJsonValue value = response.json();
     if (!value.isObject())
-        throw ReadError(QStringLiteral("the reply is not a JSON object (") + response.summary() + QLatin1Char(')'));
+        throw ReadError(QStringLiteral("the reply is not a JSON object (") + replySummary(response) + QLatin1Char(')'));
     return value.toObject();
 }
 
