@@ -7,6 +7,7 @@
 #include "kit/frame_timing.h"
 
 #include "server/http/http_client.h"
+#include "server/http/http_error.h"
 #include "support/run_task.h"
 
 #include <QElapsedTimer>
@@ -49,10 +50,11 @@ QByteArray searchReply()
     return body;
 }
 
-// Answers every connection with `body`, until stopped.
+// Answers every connection with `body`, or, with `chunkedBytes` > 0, with that much filler
+// in chunks and no length (stopping early when the client goes), until stopped.
 class BodyServer {
 public:
-    explicit BodyServer(QByteArray body) : m_body(std::move(body))
+    explicit BodyServer(QByteArray body, qint64 chunkedBytes = 0) : m_body(std::move(body)), m_chunkedBytes(chunkedBytes)
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -89,6 +91,18 @@ private:
                     break;
                 request.append(chunk, n);
             }
+            if (m_chunkedBytes > 0) {
+                sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"
+                            "Connection: close\r\n\r\n");
+                const QByteArray filler(1 << 20, ' ');
+                const QByteArray chunk = QByteArray::number(filler.size(), 16) + "\r\n" + filler + "\r\n";
+                for (qint64 sent = 0; sent < m_chunkedBytes && !m_stop; sent += filler.size())
+                    if (!sendAll(fd, chunk))
+                        break;
+                sendAll(fd, "0\r\n\r\n");
+                ::close(fd);
+                continue;
+            }
             const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                                     QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n";
             sendAll(fd, head);
@@ -96,18 +110,20 @@ private:
             ::close(fd);
         }
     }
-    static void sendAll(int fd, const QByteArray& data)
+    static bool sendAll(int fd, const QByteArray& data)
     {
         qsizetype sent = 0;
         while (sent < data.size()) {
             const ssize_t n = ::send(fd, data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
             if (n <= 0)
-                return;
+                return false;
             sent += n;
         }
+        return true;
     }
 
     QByteArray m_body;
+    qint64 m_chunkedBytes = 0;
     int m_listener = -1;
     quint16 m_port = 0;
     std::atomic_bool m_stop = false;
@@ -192,5 +208,25 @@ int main(int argc, char** argv)
                     bench::percentile(frames, 0.99), worst, qlonglong(over), kBudgetMs, peakMiB(), before);
     }
     std::printf("%s\n", allWithin ? "frames within budget" : "FRAMES OVER BUDGET");
-    return allWithin ? 0 : 1;
+
+    // A 1 GiB answer without a length, refused at the client's limit (64 MiB): what it costs.
+    bool boundedPeak = true;
+    {
+        BodyServer endless({}, qint64(1) << 30);
+        HttpRequestOptions options;
+        options.responseType = ResponseType::json;
+        options.timeoutMs = 0;
+        resetPeak();
+        const double before = peakMiB();
+        QString failure;
+        try {
+            test::runTask(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/big").arg(endless.port())), options), 600000);
+        } catch (const HttpError& e) {
+            failure = e.message();
+        }
+        const double rise = peakMiB() - before;
+        boundedPeak = rise < 80 && failure.contains(QStringLiteral("larger than the limit"));
+        std::printf("refused 1 GiB reply: peak memory rose by %.0f MiB (budget 80): %s\n", rise, qPrintable(failure));
+    }
+    return allWithin && boundedPeak ? 0 : 1;
 }
