@@ -109,8 +109,8 @@ QCoro::Task<> LocalPlayer::startUp()
     connect(m_engine.get(), &MpvEngine::durationChanged, this, [this](double seconds) {
         m_duration = seconds;
         if (seconds > 0) {
-            m_openFailed = false;
-            m_reopeningFailed = false;
+            m_unreadItemId.reset();
+            m_reopeningItemId.reset();
         }
         post(PlayerEvent::ofDuration(fromSeconds(seconds)));
     });
@@ -197,10 +197,10 @@ QCoro::Task<> LocalPlayer::playSteps()
     // A stopped engine, or one whose song could not be read, has nothing to resume, so the
     // same song opens again.
     const bool sameSong = m_startedItemId == item->id && m_engine->firstItem().has_value();
-    if (m_openFailed) {
+    if (m_unreadItemId == item->id) {
         logInfo("[player]重新打开未能读取的歌曲");
-        m_openFailed = false;
-        m_reopeningFailed = true;
+        m_unreadItemId.reset();
+        m_reopeningItemId = item->id;
         m_reopenPending = true;
         m_startedItemId = item->id;
         m_autoPlay = true;
@@ -461,10 +461,6 @@ QCoro::Task<> LocalPlayer::syncToQueue()
             restore = position();
         }
     }
-    if (open) {
-        m_openFailed = false;
-        m_reopeningFailed = false;
-    }
     if (open || m_reopenPending) {
         logDebug(QStringLiteral("[player]同步播放列表:") + (m_autoPlay ? QStringLiteral("true") : QStringLiteral("false")));
         if (m_engine->isPlaying())
@@ -519,17 +515,20 @@ QCoro::Task<> LocalPlayer::onPlaybackFailed(QString reason)
     // A song that was playing goes on with the queue, as at the end of a song, instead of staying
     // at 0:00. One only prepared (a restored queue whose server cannot be reached) keeps its place
     // and position: nobody asked it to play, and moving on would lose where the user was.
-    if (m_reopeningFailed) {
+    if (current && m_reopeningItemId == current->id) {
         // Asked to play, opened again, failed again: stopped, in its place, with the message above.
-        m_reopeningFailed = false;
+        m_reopeningItemId.reset();
         m_autoPlay = false;
         m_startedItemId.reset();
-        co_await stop();
+        logInfo("[player]停止播放");
+        m_engine->pause();
+        m_engine->stop();
         co_return;
     }
     const bool wasPlaying = m_engine->isPlaying() || m_playRequested;
     if (!wasPlaying) {
-        m_openFailed = true;
+        if (current)
+            m_unreadItemId = current->id;
         co_return;
     }
     const bool moved = co_await controller().skipToNext();

@@ -107,11 +107,11 @@ private:
     std::shared_ptr<Fade> m_fade;
     bool m_autoPlay = false;
     bool m_reopenPending = false;
-    // The current song was opened without a play request and could not be read: a play opens
-    // it again instead of un-pausing an engine with nothing in it.
-    bool m_openFailed = false;
+    // The song opened without a play request that could not be read: a play opens it again
+    // instead of un-pausing an engine with nothing in it.
+    std::optional<QString> m_unreadItemId;
     // That second open is under way: failing again, it stops rather than moving on.
-    bool m_reopeningFailed = false;
+    std::optional<QString> m_reopeningItemId;
     bool m_playRequested = false;
     quint64 m_playSerial = 0;
     double m_buffered = 0.0;
