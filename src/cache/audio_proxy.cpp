@@ -10,7 +10,10 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace velorin {
 namespace {
@@ -20,6 +23,26 @@ QByteArray newToken()
     quint32 words[4];
     QRandomGenerator::system()->fillRange(words);
     return QByteArray(reinterpret_cast<const char*>(words), sizeof(words)).toHex();
+}
+
+// How many connections may wait for their head: `wanted`, once the process may open that many
+// descriptors besides its own (the soft limit is raised towards the hard one where it must be).
+int waitingRoom(int wanted)
+{
+    constexpr rlim_t kOwnDescriptors = 1024;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return std::min(wanted, 256);
+    const rlim_t needed = rlim_t(wanted) + kOwnDescriptors;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < needed) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? needed : std::min(needed, limit.rlim_max);
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed)
+        return wanted;
+    return int(std::max<rlim_t>(64, limit.rlim_cur > 2 * kOwnDescriptors ? limit.rlim_cur - kOwnDescriptors : limit.rlim_cur / 2));
 }
 
 // Hands each accepted descriptor on as it is, so that no Qt socket ever owns the player's
@@ -74,7 +97,7 @@ bool AudioProxy::start()
     m_client = client;
     m_server = server;
     m_token = newToken();
-    auto* gate = new ProxyGate({m_token, m_options.headTimeoutMs, m_options.maxWaiting}, session);
+    auto* gate = new ProxyGate({m_token, m_options.headTimeoutMs, waitingRoom(m_options.maxWaiting)}, session);
     gate->hasRoom = [this] { return activeRequests() < m_options.maxConnections; };
     gate->refused = [this] { ++m_refusals; };
     gate->passed = [this](qintptr descriptor, QByteArray received) { serve(descriptor, std::move(received)); };

@@ -27,8 +27,9 @@ struct AudioProxyOptions {
     // A connection whose request head has not fully arrived by then is dropped.
     int headTimeoutMs = 3000;
     // Connections still sending their head, each a descriptor and no thread; past this many
-    // the one that has waited longest is dropped.
-    int maxWaiting = 256;
+    // the one that has waited longest is dropped. Room for a flood of slow connections to be
+    // held until their head time runs out, so that none pushes a player's request out.
+    int maxWaiting = 4096;
     // A server that sends nothing for this long has its stream given up; a stream has no
     // overall limit, however slowly it comes.
     int streamIdleMs = 30000;

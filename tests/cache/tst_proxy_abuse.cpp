@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -206,12 +208,11 @@ private slots:
     {
         constexpr int kFlood = 2000;
         constexpr int kValid = 40;
-        constexpr int kMaxWaiting = 256;
         AudioProxyOptions options;
+        const int kMaxWaiting = options.maxWaiting;
         options.baseUrl = [this] { return m_server->baseUrl() + QStringLiteral("/"); };
         options.saveWhenStreaming = [] { return false; };
         options.headTimeoutMs = 1000;
-        options.maxWaiting = kMaxWaiting;
         m_proxy = std::make_unique<AudioProxy>(options);
         QVERIFY(m_proxy->start());
         const int baseThreads = threadCount();
@@ -243,11 +244,24 @@ private slots:
         topUp();
         QVERIFY(std::count(flood.begin(), flood.end(), -1) < kFlood / 10);
 
+        // The player is a thread of its own, as libmpv's is: this loop serves the proxy meanwhile.
         int served = 0;
+        const QByteArray streamTarget = target(QStringLiteral("/s"));
         for (int i = 0; i < kValid; ++i) {
-            const RawResponse r = rawRequest(m_proxy->port(), "GET", target(QStringLiteral("/s")), {}, -1, 5000);
+            RawResponse r;
+            std::atomic_bool done = false;
+            std::unique_ptr<QThread> player(QThread::create([&] {
+                r = rawRequest(m_proxy->port(), "GET", streamTarget, {}, -1, 8000);
+                done = true;
+            }));
+            player->start();
+            const bool finished = waitUntil([&] { return done.load(); }, 20000);
+            player->wait();
+            QVERIFY(finished);
             if (r.status == 200 && r.complete && r.body.size() == 4096)
                 ++served;
+            else
+                qWarning() << "flood: request" << i << "got" << r.status << r.complete << r.body.size();
             topUp();
             QVERIFY(m_proxy->waitingConnections() <= kMaxWaiting);
         }
