@@ -192,8 +192,8 @@ private slots:
         QVERIFY(answer.second);
         QCOMPARE(readAll(*answer.second), picture);
         QCOMPARE(answer.first, server->baseUrl() + "/cover");
-        // the custom API was asked first (its JSON answer twice)
-        QCOMPARE(countOf(*other, "GET", "/api"), 2);
+        // the custom API was asked first (its JSON answer is not kept, so once)
+        QCOMPARE(countOf(*other, "GET", "/api"), 1);
     }
 
     void placeholderPicturesGiveNoCover()

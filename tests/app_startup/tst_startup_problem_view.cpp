@@ -85,7 +85,7 @@ private slots:
         }
         if (closable) {
             view.click(view.get(QStringLiteral("startupErrorClose")));
-            QVERIFY(waitUntil([&] { return view.find(QStringLiteral("startupError")) == nullptr; }, 3000));
+            QVERIFY(waitUntil([&] { return !view.get(QStringLiteral("startupError"))->isVisible(); }, 3000));
         }
     }
 };

@@ -156,9 +156,9 @@ private slots:
         if (damaged) {
             {
                 auto db = test::runTask(openDatabase());
+                test::runTask(db->execute(QStringLiteral("CREATE TABLE filler (x TEXT)")));
                 for (int i = 0; i < 40; ++i)
-                    test::runTask(db->execute(QStringLiteral("INSERT INTO folder (_id, folder_name, folder_path) VALUES (?, ?, ?)"),
-                                              {QStringLiteral("f%1").arg(i), QString(300, u'n'), QString(300, u'p')}));
+                    test::runTask(db->execute(QStringLiteral("INSERT INTO filler (x) VALUES (?)"), {QString(600, u'n')}));
             }
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadWrite));

@@ -52,6 +52,7 @@ void showStartupError(QQmlEngine& engine, QQuickWindow& window, const QString& t
         view->setProperty("text", text);
         view->setProperty("closable", words.closable);
         view->setProperty("closeText", appLocalizations().pick(QStringLiteral("Close"), QStringLiteral("关闭")));
+        view->setVisible(true);
     };
     if (QQuickItem* shown = existingErrorLine(window)) {
         fill(shown);

@@ -83,7 +83,7 @@ Rectangle {
                     visible: view.closable
                     anchors.right: parent.right
                     text: view.closeText
-                    onClicked: view.destroy()
+                    onClicked: view.visible = false
                 }
             }
         }

@@ -200,6 +200,7 @@ QCoro::Task<> LocalPlayer::playSteps()
     if (m_unreadItemId == item->id) {
         logInfo("[player]重新打开未能读取的歌曲");
         m_unreadItemId.reset();
+        m_reopenStopped = false;
         m_reopeningItemId = item->id;
         m_reopenPending = true;
         m_startedItemId = item->id;
@@ -223,6 +224,8 @@ QCoro::Task<> LocalPlayer::playSteps()
         co_return;
     co_await fadeOut(false);
     if (!self)
+        co_return;
+    if (std::exchange(m_reopenStopped, false))
         co_return;
     if (!m_engine->isPlaying() && requestAudioFocus(true)) {
         logInfo("[player]开始播放");
@@ -518,6 +521,7 @@ QCoro::Task<> LocalPlayer::onPlaybackFailed(QString reason)
     if (current && m_reopeningItemId == current->id) {
         // Asked to play, opened again, failed again: stopped, in its place, with the message above.
         m_reopeningItemId.reset();
+        m_reopenStopped = true;
         m_autoPlay = false;
         m_startedItemId.reset();
         logInfo("[player]停止播放");

@@ -112,6 +112,8 @@ private:
     std::optional<QString> m_unreadItemId;
     // That second open is under way: failing again, it stops rather than moving on.
     std::optional<QString> m_reopeningItemId;
+    // That second open failed while the play was still starting: the play goes no further.
+    bool m_reopenStopped = false;
     bool m_playRequested = false;
     quint64 m_playSerial = 0;
     double m_buffered = 0.0;
