@@ -337,7 +337,7 @@ private slots:
         options.method = method;
         options.url = first.url("/start");
         if (method == "POST") {
-            options.body = R"({"username":"ann","password":"secret5"})";
+            options.body = "{\"username\":\"ann\",\"password\":\"secret5\"}";
             options.headers = {{"Content-Type", "application/json"}};
         }
         QString failure;
@@ -366,8 +366,8 @@ private slots:
         QByteArray body = "[";
         int items = 0;
         for (; body.size() < (16 << 20); ++items)
-            body += (items ? "," : "") + QByteArray(R"({"id":"so)") + QByteArray::number(items) +
-                    R"(","title":"Song","album":"Album","artist":"Artist","duration":180})";
+            body += QByteArray(items ? "," : "") + "{\"id\":\"so" + QByteArray::number(items) +
+                    "\",\"title\":\"Song\",\"album\":\"Album\",\"artist\":\"Artist\",\"duration\":180}";
         body += "]";
         FakeHttpServer server;
         server.route("GET", "/big", FakeReply::json(body));
