@@ -217,6 +217,7 @@ int main(int argc, char** argv)
         HttpRequestOptions options;
         options.responseType = ResponseType::json;
         options.timeoutMs = 0;
+        options.maxBodyBytes = qint64(64) << 20; // the program's reply limit
         resetPeak();
         const double before = peakMiB();
         QString failure;

@@ -72,7 +72,7 @@ Rectangle {
                 Label {
                     objectName: "startupErrorDetail"
                     width: parent.width
-                    wrapMode: Text.WrapAnywhere
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     textFormat: Text.PlainText
                     font.pixelSize: 12
                     color: AppTheme.onSurfaceVariant
