@@ -66,6 +66,9 @@ function(velorin_discover_fuzzers root)
     # it with the fuzzer's coverage instrumentation, so coverage guides the search inside the
     # code under test; their copies in the layer libraries are then never pulled in.
     file(STRINGS ${src} covers REGEX "^// fuzz-covers: ")
+    if(NOT covers)
+      message(FATAL_ERROR "${src}: no fuzz-covers line names the sources it exercises, so they would run uninstrumented")
+    endif()
     set(covered)
     foreach(line IN LISTS covers)
       string(REGEX REPLACE "^// fuzz-covers: " "" line "${line}")

@@ -3,15 +3,17 @@
 #include "base/logging.h"
 #include "cache/audio_cache.h"
 #include "cache/proxy_exchange.h"
+#include "cache/proxy_gate.h"
 
 #include <QNetworkAccessManager>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTimer>
 
-#include <sys/socket.h>
-
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace velorin {
 namespace {
@@ -21,6 +23,26 @@ QByteArray newToken()
     quint32 words[4];
     QRandomGenerator::system()->fillRange(words);
     return QByteArray(reinterpret_cast<const char*>(words), sizeof(words)).toHex();
+}
+
+// How many connections may wait for their head: `wanted`, once the process may open that many
+// descriptors besides its own (the soft limit is raised towards the hard one where it must be).
+int waitingRoom(int wanted)
+{
+    constexpr rlim_t kOwnDescriptors = 1024;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return std::min(wanted, 256);
+    const rlim_t needed = rlim_t(wanted) + kOwnDescriptors;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < needed) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? needed : std::min(needed, limit.rlim_max);
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed)
+        return wanted;
+    return int(std::max<rlim_t>(64, limit.rlim_cur > 2 * kOwnDescriptors ? limit.rlim_cur - kOwnDescriptors : limit.rlim_cur / 2));
 }
 
 // Hands each accepted descriptor on as it is, so that no Qt socket ever owns the player's
@@ -63,6 +85,8 @@ bool AudioProxy::start()
     auto* client = new QNetworkAccessManager(session);
     client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     auto* server = new ProxyListener(session);
+    // Room for a burst of connections while the loop is busy: the gate sorts them out.
+    server->setListenBacklogSize(1024);
     // 127.0.0.1, not "localhost": a name that resolves to ::1 first would refuse the player.
     if (!server->listen(QHostAddress::LocalHost, 0)) {
         logError(QStringLiteral("代理服务启动失败：") + server->errorString());
@@ -73,7 +97,12 @@ bool AudioProxy::start()
     m_client = client;
     m_server = server;
     m_token = newToken();
-    server->accepted = [this](qintptr descriptor) { onNewConnection(descriptor); };
+    auto* gate = new ProxyGate({m_token, m_options.headTimeoutMs, waitingRoom(m_options.maxWaiting)}, session);
+    gate->hasRoom = [this] { return activeRequests() < m_options.maxConnections; };
+    gate->refused = [this] { ++m_refusals; };
+    gate->passed = [this](qintptr descriptor, QByteArray received) { serve(descriptor, std::move(received)); };
+    m_gate = gate;
+    server->accepted = [gate](qintptr descriptor) { gate->admit(descriptor); };
     if (!m_refusalReport) {
         m_refusalReport = new QTimer(this);
         connect(m_refusalReport, &QTimer::timeout, this, &AudioProxy::reportRefusals);
@@ -153,15 +182,8 @@ QString AudioProxy::decodeSavePath(const QByteArray& value)
     return QString::fromUtf8(QByteArray::fromPercentEncoding(value));
 }
 
-void AudioProxy::onNewConnection(qintptr descriptor)
+void AudioProxy::serve(qintptr descriptor, QByteArray received)
 {
-    if (activeRequests() >= m_options.maxConnections) {
-        // Refused on the spot: one non-blocking write of a fixed answer, no thread, no wait.
-        static const char busy[] = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-        [[maybe_unused]] const ssize_t sent = ::send(int(descriptor), busy, sizeof(busy) - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
-        ::close(int(descriptor));
-        return;
-    }
     ProxyExchange::Context ctx;
     ctx.onUnauthorized = [self = QPointer<AudioProxy>(this)] {
         if (self)
@@ -171,7 +193,12 @@ void AudioProxy::onNewConnection(qintptr descriptor)
     ctx.token = m_token;
     ctx.options = m_options;
     ctx.cacheFolder = m_options.cacheFolder;
-    new ProxyExchange(descriptor, std::move(ctx), m_session);
+    new ProxyExchange(descriptor, std::move(received), std::move(ctx), m_session);
+}
+
+int AudioProxy::waitingConnections() const
+{
+    return m_gate ? m_gate->waiting() : 0;
 }
 
 } // namespace velorin

@@ -14,6 +14,8 @@ class QTimer;
 
 namespace velorin {
 
+class ProxyGate;
+
 // What the proxy reads from the rest of the program, each time it needs it.
 struct AudioProxyOptions {
     // Base URL of the current server's current host ("" without a current server).
@@ -22,13 +24,18 @@ struct AudioProxyOptions {
     std::function<bool()> saveWhenStreaming;
     // The audio cache's "songs" folder; save paths must lie inside it. Empty: audioCacheFolder().
     QString cacheFolder;
-    // A request whose head has not fully arrived by then is dropped.
-    int headTimeoutMs = 10000;
+    // A connection whose request head has not fully arrived by then is dropped.
+    int headTimeoutMs = 3000;
+    // Connections still sending their head, each a descriptor and no thread; past this many
+    // the one that has waited longest is dropped. Room for a flood of slow connections to be
+    // held until their head time runs out, so that none pushes a player's request out.
+    int maxWaiting = 4096;
     // A server that sends nothing for this long has its stream given up; a stream has no
     // overall limit, however slowly it comes.
     int streamIdleMs = 30000;
     // Connections served at once: the player's stream, a seek and the pre-caching with room to
-    // spare. Any beyond are answered 503 and closed on the spot, without a thread of their own.
+    // spare. Only a connection whose whole head is in and carries the token takes one; any
+    // beyond are answered 503 and closed on the spot, without a thread of their own.
     int maxConnections = 12;
     // How often the count of requests refused for a missing token is logged (one line each time).
     int refusalReportMs = 60000;
@@ -68,6 +75,8 @@ public:
 
     // Requests being served now.
     int activeRequests() const;
+    // Connections whose request head is still awaited (they hold no serving slot).
+    int waitingConnections() const;
 
     // The value of "X-Velorin-SavePath": the path percent-encoded as a full URI (RFC 3986
     // characters stay, except "[" and "]"; everything else becomes %XX per UTF-8 byte).
@@ -78,13 +87,14 @@ public:
     int unreportedRefusals() const { return m_refusals; }
 
 private:
-    void onNewConnection(qintptr descriptor);
+    void serve(qintptr descriptor, QByteArray received);
     void closeServer();
     void reportRefusals();
 
     AudioProxyOptions m_options;
     QPointer<QObject> m_session; // owns the listener, the upstream client and the requests
     QPointer<QTcpServer> m_server;
+    QPointer<ProxyGate> m_gate;
     QPointer<QNetworkAccessManager> m_client;
     QByteArray m_token;
     int m_refusals = 0;

@@ -22,9 +22,10 @@ constexpr qint64 kMaxRequestBody = 8 * 1024 * 1024;
 
 } // namespace
 
-ProxyExchange::ProxyExchange(qintptr descriptor, Context context, QObject* parent)
+ProxyExchange::ProxyExchange(qintptr descriptor, QByteArray received, Context context, QObject* parent)
     : QObject(parent), m_ctx(std::move(context)), m_player(new PlayerConnection(descriptor, this))
 {
+    m_buffer = std::move(received);
     connect(m_player, &PlayerConnection::inputArrived, this, &ProxyExchange::onRequestBytes);
     connect(m_player, &PlayerConnection::gone, this, &ProxyExchange::onPlayerGone);
     connect(m_player, &PlayerConnection::closed, this, &ProxyExchange::maybeDelete);
@@ -48,6 +49,8 @@ ProxyExchange::ProxyExchange(qintptr descriptor, Context context, QObject* paren
         maybeDelete();
     });
     headTimer->start(m_ctx.options.headTimeoutMs);
+    if (!m_buffer.isEmpty())
+        QMetaObject::invokeMethod(this, &ProxyExchange::onRequestBytes, Qt::QueuedConnection);
 }
 
 ProxyExchange::~ProxyExchange()
@@ -149,6 +152,13 @@ void ProxyExchange::handleRequest()
         return;
     }
     m_target = resolveProxyTarget(m_base, rest);
+    // Only the server's own host is relayed to, whatever the path says.
+    if (m_target.scheme() != m_base.scheme() || m_target.host().compare(m_base.host(), Qt::CaseInsensitive) != 0 ||
+        m_target.port(-1) != m_base.port(-1) || !m_target.userInfo().isEmpty()) {
+        logWarning(QStringLiteral("[proxy] refused a request for another host: ") + maskUrl(m_target));
+        answerPlainly(403, "Forbidden", {}, false);
+        return;
+    }
 
     m_songId = QString::fromUtf8(m_request.header("X-Velorin-AudioId"));
     ProxyUpstream::Request request{m_request.method, m_target, forwardedRequestHeaders(m_request.headers),

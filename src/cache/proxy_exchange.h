@@ -35,8 +35,9 @@ public:
         std::function<void()> onUnauthorized;
     };
 
-    // Takes over `descriptor`, the player's accepted socket.
-    ProxyExchange(qintptr descriptor, Context context, QObject* parent);
+    // Takes over `descriptor`, the player's accepted socket, with what was `received` on it
+    // before (its request head).
+    ProxyExchange(qintptr descriptor, QByteArray received, Context context, QObject* parent);
     ~ProxyExchange() override;
 
 private:

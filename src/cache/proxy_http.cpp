@@ -211,7 +211,11 @@ QUrl resolveProxyTarget(const QUrl& base, const QByteArray& pathAndQuery)
     // The stream URL's whole path follows the token, so it is taken from the host's root,
     // whatever the base's own path and however it ends; the leading "/" also keeps a first
     // segment with a colon from being read as a scheme.
-    QByteArray reference = "/" + path;
+    // More than one leading "/" would make the rest an authority: another host.
+    qsizetype start = 0;
+    while (start < path.size() && (path[start] == '/' || path[start] == '\\'))
+        ++start;
+    QByteArray reference = "/" + path.mid(start);
     if (q >= 0)
         reference += pathAndQuery.mid(q);
     return base.resolved(QUrl::fromEncoded(reference, QUrl::TolerantMode));

@@ -1,5 +1,7 @@
 #include "database/database.h"
 
+#include "database/database_problem.h"
+
 #include <QHash>
 #include <QThread>
 
@@ -21,8 +23,39 @@ QHash<QString, std::weak_ptr<Database>>& openDatabases()
     return map;
 }
 
+// The first line of SQLite's own check: "ok" for a sound file.
+QString quickCheck(SqliteConnection& connection)
+{
+    try {
+        const SqlRows rows = connection.query(QStringLiteral("PRAGMA quick_check"));
+        if (rows.isEmpty() || rows.first().isEmpty())
+            return QStringLiteral("no answer from the check");
+        return rows.first().first().toString();
+    } catch (const SqliteError& e) {
+        if ((e.code() & 0xff) == SQLITE_CORRUPT)
+            return QString::fromUtf8(e.what());
+        throw;
+    }
+}
+
 void runOpenSteps(SqliteConnection& connection, const DatabaseOpenOptions& options)
 {
+    // Before anything is written: a damaged file is not browsed on (its rows may be wrong and
+    // any later query may fail), and one of a newer program is left exactly as it is.
+    if (options.checkFile) {
+        const QString verdict = quickCheck(connection);
+        if (verdict != QLatin1String("ok"))
+            throw DatabaseProblem(DatabaseProblem::Kind::damaged, verdict);
+    }
+    if (options.refuseNewer) {
+        const int fileVersion = connection.userVersion();
+        if (fileVersion > options.version) {
+            if (options.onNewer)
+                options.onNewer(connection, fileVersion);
+            throw DatabaseProblem(DatabaseProblem::Kind::newer,
+                                  QStringLiteral("version %1; this program reads up to version %2").arg(fileVersion).arg(options.version));
+        }
+    }
     // WAL cannot be switched on inside a transaction.
     connection.query(QStringLiteral("PRAGMA journal_mode=WAL"));
     connection.execute(QStringLiteral("PRAGMA synchronous=NORMAL"));

@@ -27,6 +27,10 @@ struct DatabaseOpenOptions {
     std::function<void(SqliteConnection&, int oldVersion, int newVersion)> onUpgrade; // file below `version`
     std::function<void(SqliteConnection&, int fileVersion)> onNewer;                 // file above `version`: left as it is
     std::function<void(SqliteConnection&)> onOpen;                                   // after the transaction
+    // Run SQLite's quick check first and refuse a damaged file (DatabaseProblem).
+    bool checkFile = false;
+    // Refuse a file above `version` before anything is written (DatabaseProblem), after onNewer.
+    bool refuseNewer = false;
 };
 
 // The asynchronous access layer: one worker thread owns the connection, every call is a job

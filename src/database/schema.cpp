@@ -264,8 +264,10 @@ DatabaseOpenOptions databaseOpenOptions()
     options.onCreate = createSchema;
     options.onUpgrade = upgradeSchema;
     options.onNewer = [](SqliteConnection&, int fileVersion) {
-        logWarning(QStringLiteral("数据库版本 %1 高于本程序的版本 %2，保持原样打开").arg(fileVersion).arg(kDatabaseVersion));
+        logWarning(QStringLiteral("数据库版本 %1 高于本程序的版本 %2，不打开，保持原样").arg(fileVersion).arg(kDatabaseVersion));
     };
+    options.checkFile = true;
+    options.refuseNewer = true;
     options.onOpen = onDatabaseOpened;
     return options;
 }

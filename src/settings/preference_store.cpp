@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QMetaObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -33,6 +34,20 @@ QString writeAtomically(const QString& path, const QByteArray& bytes)
     if (!file.commit())
         return file.errorString();
     return {};
+}
+
+// A save cut short (the program killed while writing) leaves the save's temporary file,
+// "<name>.XXXXXX", beside the settings; nothing else ever finishes or removes it.
+void removeUnfinishedSaves(const QString& path)
+{
+    const QFileInfo info(path);
+    const QDir folder = info.absoluteDir();
+    const QRegularExpression temporary(QStringLiteral("^") + QRegularExpression::escape(info.fileName())
+                                       + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    const QStringList names = folder.entryList({info.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+    for (const QString& name : names)
+        if (temporary.match(name).hasMatch() && QFile::remove(folder.filePath(name)))
+            logInfo(QStringLiteral("已删除未完成的配置文件: ") + name);
 }
 
 } // namespace
@@ -64,6 +79,7 @@ void PreferenceStore::open(const QString& filePath)
     m_path = filePath;
     m_backupPath.clear();
     m_open = true;
+    removeUnfinishedSaves(filePath);
 
     QFile file(filePath);
     if (!file.exists())

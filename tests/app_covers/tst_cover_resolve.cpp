@@ -151,8 +151,8 @@ private slots:
 
         const CoverAnswer answer = runTask(resolveCover(albumRequest(), false, sources()));
 
-        // the text answer was thrown away and fetched once more before giving up on the server
-        QCOMPARE(server->requestCount("/Items/al1/Images/Primary"), 2);
+        // the text answer is not kept, so nothing is asked twice
+        QCOMPARE(server->requestCount("/Items/al1/Images/Primary"), 1);
         if (!allowed) {
             QVERIFY(!answer.second);
             QCOMPARE(other->requestCount("/api"), 0);
@@ -192,8 +192,8 @@ private slots:
         QVERIFY(answer.second);
         QCOMPARE(readAll(*answer.second), picture);
         QCOMPARE(answer.first, server->baseUrl() + "/cover");
-        // the custom API was asked first (its JSON answer twice)
-        QCOMPARE(countOf(*other, "GET", "/api"), 2);
+        // the custom API was asked first (its JSON answer is not kept, so once)
+        QCOMPARE(countOf(*other, "GET", "/api"), 1);
     }
 
     void placeholderPicturesGiveNoCover()
@@ -386,6 +386,41 @@ private slots:
         f.close();
         server->route("GET", "/p", FakeReply::withStatus(503));
         QCOMPARE(runTask(cache->file(server->url("/p"), QStringLiteral("k"), {})), file);
+    }
+
+    // Only pictures are stored: an error answer, even one that claims to be a picture, leaves
+    // nothing in the cache, and the failure says what came instead.
+    void onlyPicturesAreCached_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<bool>("kept");
+        const QByteArray xml = R"(<?xml version="1.0"?><subsonic-response status="failed"><error code="70"/></subsonic-response>)";
+        QTest::newRow("XML error as a JPEG") << xml << QByteArray("image/jpeg") << false;
+        QTest::newRow("XML error as XML") << xml << QByteArray("text/xml") << false;
+        QTest::newRow("JSON error") << QByteArray(R"({"error":"gone"})") << QByteArray("application/json") << false;
+        QTest::newRow("PNG without a type") << pngBytes() << QByteArray() << true;
+        QTest::newRow("JPEG") << QByteArray("\xff\xd8\xff\xe0 cover") << QByteArray("image/jpeg") << true;
+        QTest::newRow("SVG") << QByteArray("<svg xmlns='http://www.w3.org/2000/svg'/>") << QByteArray("image/svg+xml") << true;
+    }
+    void onlyPicturesAreCached()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, type);
+        QFETCH(bool, kept);
+        server->route("GET", "/p", FakeReply::ok(body, type));
+        QString message;
+        QString file;
+        try {
+            file = runTask(cache->file(server->url("/p"), QStringLiteral("k"), {}));
+        } catch (const HttpError& e) {
+            message = e.message();
+        }
+        QCOMPARE(!file.isEmpty(), kept);
+        QCOMPARE(QDir(cache->options().folder).entryList(QDir::Files).size(), kept ? 1 : 0);
+        if (!kept)
+            QVERIFY2(message.contains(QStringLiteral("not a picture")) && message.contains(QString::fromLatin1(type)),
+                     qPrintable(message));
     }
 
     void failuresAnswerNoCoverWithoutThrowing()

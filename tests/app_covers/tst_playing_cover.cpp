@@ -1,5 +1,6 @@
 #include "app/covers/cover_accent.h"
 #include "app/covers/playing_cover_controller.h"
+#include "support/log_capture.h"
 #include "support/run_task.h"
 #include "support/temp_app_folder.h"
 
@@ -34,6 +35,14 @@ private slots:
         QCOMPARE(image.size(), QSize(100, 50));
         QVERIFY(!blurredCover(write("bad.png", "not a picture")));
         QVERIFY(!blurredCover(folder->temp() + "/missing.png"));
+    }
+
+    // No cover at all is an ordinary state: no picture, and no error line in the log.
+    void noCoverIsNoError()
+    {
+        LogCapture log;
+        QVERIFY(!blurredCover(QString()));
+        QVERIFY2(log.messages(LogLevel::error).isEmpty() && log.messages(LogLevel::warning).isEmpty(), qPrintable(log.dump()));
     }
 
     void laterCoversSwapSlotsAfterTheDebounce()

@@ -11,10 +11,19 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <unistd.h>
 
 using namespace velorin;
 using namespace velorin::test;
@@ -35,16 +44,48 @@ int threadCount()
     return -1;
 }
 
-// A connection that sends the start of a request head and nothing more.
-std::unique_ptr<QTcpSocket> holdingConnection(quint16 port)
+// A connection that sends `bytes` (the start of a request head, or a whole one) and then waits.
+std::unique_ptr<QTcpSocket> holdingConnection(quint16 port, const QByteArray& bytes = "GET /held HTTP/1.1\r\nHost: 127.0.0.1\r\n")
 {
     auto socket = std::make_unique<QTcpSocket>();
     socket->connectToHost(QHostAddress::LocalHost, port);
     if (!socket->waitForConnected(3000))
         return nullptr;
-    socket->write("GET /held HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    socket->write(bytes);
     socket->flush();
     return socket;
+}
+
+// Open descriptors of this process, from /proc.
+int descriptorCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+}
+
+// A connection of the flood: a plain non-blocking socket that has sent a few bytes of a head.
+int slowConnection(quint16 port, const QByteArray& start)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) < 0 && errno != EINPROGRESS) {
+        ::close(fd);
+        return -1;
+    }
+    [[maybe_unused]] const ssize_t sent = ::send(fd, start.constData(), size_t(start.size()), MSG_NOSIGNAL);
+    return fd;
+}
+
+// Whether the proxy has closed `fd`'s connection (an end or a reset is waiting to be read).
+bool closedByPeer(int fd)
+{
+    char byte;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
 } // namespace
@@ -92,19 +133,50 @@ private slots:
     void unfinishedHeadIsDroppedInTime()
     {
         startProxy(300, 12);
-        auto socket = holdingConnection(m_proxy->port());
+        auto socket = holdingConnection(m_proxy->port(), "GET /" + m_proxy->token() + "/s HTTP/1.1\r\nHost: 127.0.0.1\r\n");
         QVERIFY(socket);
-        QVERIFY(waitUntil([&] { return m_proxy->activeRequests() == 1; }, 2000));
+        QVERIFY(waitUntil([&] { return m_proxy->waitingConnections() == 1; }, 2000));
+        QCOMPARE(m_proxy->activeRequests(), 0); // no serving slot before the head is in
         QVERIFY(waitUntil([&] { return socket->state() == QAbstractSocket::UnconnectedState; }, 3000));
-        QVERIFY(waitUntil([&] { return m_proxy->activeRequests() == 0; }, 2000));
+        QVERIFY(waitUntil([&] { return m_proxy->waitingConnections() == 0; }, 2000));
+        QCOMPARE(m_server->requestCount(), 0);
+    }
+
+    // A stranger is turned away as soon as its request line shows the wrong token, before its
+    // head is complete, and holds nothing meanwhile.
+    void aWrongTokenIsRefusedFromTheRequestLine_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("no token, head unfinished") << QByteArray("GET /held HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+        QTest::newRow("a wrong first segment, line unfinished") << QByteArray("GET /0123456789abcdef");
+        QTest::newRow("a bare slash") << QByteArray("GET / HTTP/1.1\r\n");
+    }
+    void aWrongTokenIsRefusedFromTheRequestLine()
+    {
+        QFETCH(QByteArray, start);
+        startProxy(10000, 12);
+        auto socket = holdingConnection(m_proxy->port(), start);
+        QVERIFY(socket);
+        QVERIFY(waitUntil([&] { return socket->state() == QAbstractSocket::UnconnectedState; }, 3000));
+        QVERIFY2(socket->readAll().startsWith("HTTP/1.1 403"), start.constData());
+        QCOMPARE(m_proxy->waitingConnections(), 0);
+        QCOMPARE(m_proxy->activeRequests(), 0);
+        QCOMPARE(m_proxy->unreportedRefusals(), 1);
     }
 
     void connectionsBeyondTheCapAreRefusedAtOnceWithoutAThread()
     {
-        startProxy(1500, 3);
+        m_server->route("GET", "/held", FakeReply::hang());
+        AudioProxyOptions options;
+        options.baseUrl = [this] { return m_server->baseUrl() + QStringLiteral("/"); };
+        options.saveWhenStreaming = [] { return true; };
+        options.maxConnections = 3;
+        options.streamIdleMs = 1500;
+        m_proxy = std::make_unique<AudioProxy>(options);
+        QVERIFY(m_proxy->start());
         std::vector<std::unique_ptr<QTcpSocket>> held;
         for (int i = 0; i < 3; ++i) {
-            held.push_back(holdingConnection(m_proxy->port()));
+            held.push_back(holdingConnection(m_proxy->port(), "GET " + target(QStringLiteral("/held")) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
             QVERIFY(held.back());
         }
         QVERIFY(waitUntil([&] { return m_proxy->activeRequests() == 3; }, 2000));
@@ -120,13 +192,113 @@ private slots:
         }
         QCOMPARE(m_proxy->activeRequests(), 3);
         QVERIFY2(threadCount() <= threads + 1, qPrintable(QStringLiteral("%1 -> %2").arg(threads).arg(threadCount())));
-        QCOMPARE(m_server->requestCount(), 0);
+        QCOMPARE(m_server->requestCount(), 3);
 
         // Once the held ones are dropped, the player gets in again.
         QVERIFY(waitUntil([&] { return m_proxy->activeRequests() == 0; }, 4000));
         const RawResponse ok = rawRequest(m_proxy->port(), "GET", target(QStringLiteral("/s")));
         QCOMPARE(ok.status, 200);
         QCOMPARE(ok.body.size(), 4096);
+    }
+
+    // Two thousand slow connections held open by a local process, renewed as the proxy drops
+    // them: the player's requests are still served, and the proxy's descriptors and threads
+    // stay bounded.
+    void aFloodOfSlowConnectionsDoesNotKeepThePlayerOut()
+    {
+        constexpr int kFlood = 2000;
+        constexpr int kValid = 40;
+        AudioProxyOptions options;
+        const int kMaxWaiting = options.maxWaiting;
+        options.baseUrl = [this] { return m_server->baseUrl() + QStringLiteral("/"); };
+        options.saveWhenStreaming = [] { return false; };
+        options.headTimeoutMs = 1000;
+        m_proxy = std::make_unique<AudioProxy>(options);
+        QVERIFY(m_proxy->start());
+        const int baseThreads = threadCount();
+        const int baseDescriptors = descriptorCount();
+
+        // Half of them know the start of a plausible line, half send a token-shaped start:
+        // the gate cannot tell them from a player's until more arrives.
+        const QByteArray token = m_proxy->token();
+        const QByteArray starts[] = {QByteArray("GET "), "GET /" + token.left(8)};
+        std::vector<int> flood;
+        int maxThreads = 0;
+        int maxDescriptors = 0;
+        auto topUp = [&] {
+            for (int& fd : flood) {
+                if (fd >= 0 && closedByPeer(fd)) {
+                    ::close(fd);
+                    fd = -1;
+                }
+                if (fd < 0)
+                    fd = slowConnection(m_proxy->port(), starts[flood.size() % 2]);
+            }
+            while (int(flood.size()) < kFlood)
+                flood.push_back(slowConnection(m_proxy->port(), starts[flood.size() % 2]));
+            maxThreads = std::max(maxThreads, threadCount());
+            maxDescriptors = std::max(maxDescriptors, descriptorCount());
+        };
+        topUp();
+        processEvents(200);
+        topUp();
+        QVERIFY(std::count(flood.begin(), flood.end(), -1) < kFlood / 10);
+
+        // The player is a thread of its own, as libmpv's is: this loop serves the proxy meanwhile.
+        int served = 0;
+        const QByteArray streamTarget = target(QStringLiteral("/s"));
+        for (int i = 0; i < kValid; ++i) {
+            RawResponse r;
+            std::atomic_bool done = false;
+            std::unique_ptr<QThread> player(QThread::create([&] {
+                r = rawRequest(m_proxy->port(), "GET", streamTarget, {}, -1, 8000);
+                done = true;
+            }));
+            player->start();
+            const bool finished = waitUntil([&] { return done.load(); }, 20000);
+            player->wait();
+            QVERIFY(finished);
+            if (r.status == 200 && r.complete && r.body.size() == 4096)
+                ++served;
+            else
+                qWarning() << "flood: request" << i << "got" << r.status << r.complete << r.body.size();
+            topUp();
+            QVERIFY(m_proxy->waitingConnections() <= kMaxWaiting);
+        }
+        for (int fd : flood)
+            if (fd >= 0)
+                ::close(fd);
+        QVERIFY2(served >= kValid - 1, qPrintable(QStringLiteral("%1 of %2 served").arg(served).arg(kValid)));
+        // The flood's own ends are kFlood descriptors of this process; the proxy holds at most
+        // its waiting ones and a few served ones besides.
+        QVERIFY2(maxDescriptors <= baseDescriptors + kFlood + kMaxWaiting + 64,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(baseDescriptors).arg(maxDescriptors)));
+        QVERIFY2(maxThreads <= baseThreads + 2 * options.maxConnections,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(baseThreads).arg(maxThreads)));
+        QVERIFY(waitUntil([&] { return m_proxy->waitingConnections() == 0 && m_proxy->activeRequests() == 0; }, 5000));
+    }
+
+    // A token holder cannot make the proxy a relay to any host: whatever the path after the
+    // token says, only the server's own host is asked.
+    void onlyTheServersHostIsRelayedTo_data()
+    {
+        QTest::addColumn<QByteArray>("rest");
+        QTest::newRow("authority after the token") << QByteArray("/127.0.0.1:%1/s");
+        QTest::newRow("three slashes") << QByteArray("//127.0.0.1:%1/s");
+        QTest::newRow("backslash") << QByteArray("/\\127.0.0.1:%1/s");
+        QTest::newRow("absolute URL") << QByteArray("http://127.0.0.1:%1/s");
+        QTest::newRow("user info") << QByteArray("/@127.0.0.1:%1/s");
+    }
+    void onlyTheServersHostIsRelayedTo()
+    {
+        QFETCH(QByteArray, rest);
+        FakeHttpServer elsewhere;
+        elsewhere.setDefaultHandler([](const RecordedRequest&) { return FakeReply::ok("relayed", "audio/mpeg"); });
+        startProxy(10000, 12);
+        const QByteArray target = "/" + m_proxy->token() + "/" + rest.replace("%1", QByteArray::number(elsewhere.port()));
+        const RawResponse r = rawRequest(m_proxy->port(), "GET", target);
+        QVERIFY2(r.body != "relayed", r.raw.constData());
+        QCOMPARE(elsewhere.requestCount(), 0);
     }
 
     void requestsWithoutTheTokenAreCountedAndLoggedInBulk()

@@ -1,5 +1,7 @@
 #include "database/schema.h"
 
+#include "database/database_problem.h"
+
 #include "legacy_schema.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
@@ -137,23 +139,61 @@ private slots:
         QCOMPARE(local.value("saved_lyrics").toString(), "la");
     }
 
-    void newerFileKeepsItsVersion()
+    // A file of a newer program, or one whose pages are damaged, is refused before anything is
+    // written: the file stays byte for byte as it was.
+    void newerOrDamagedFilesAreRefusedUntouched_data()
     {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("newer version") << false;
+        QTest::newRow("pages overwritten") << true;
+    }
+    void newerOrDamagedFilesAreRefusedUntouched()
+    {
+        QFETCH(bool, damaged);
         test::TempAppFolder folder;
         QDir().mkpath(folder.support());
         const QString path = databaseFilePath();
-        {
+        if (damaged) {
+            {
+                auto db = test::runTask(openDatabase());
+                test::runTask(db->execute(QStringLiteral("CREATE TABLE filler (x TEXT)")));
+                for (int i = 0; i < 40; ++i)
+                    test::runTask(db->execute(QStringLiteral("INSERT INTO filler (x) VALUES (?)"), {QString(600, u'n')}));
+            }
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const qint64 pages = file.size() / 4096;
+            QVERIFY(pages > 4);
+            // Every page past the schema's first filled with noise, as a disk or a copy gone wrong would.
+            for (qint64 page = 2; page < pages; ++page) {
+                file.seek(page * 4096 + 8);
+                file.write(QByteArray(4000, char(0x5a)));
+            }
+            file.close();
+        } else {
             SqliteConnection newer(path);
             newer.execute("CREATE TABLE future (x TEXT)");
             newer.setUserVersion(25);
         }
+        QFile::remove(path + "-wal");
+        QFile::remove(path + "-shm");
+        const auto bytes = [&path] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = bytes();
         test::LogCapture log;
-        auto db = test::runTask(openDatabase());
-        QVERIFY(db);
-        QCOMPARE(test::userVersion(path), 25);
-        QCOMPARE(test::tableNames(path), QStringList{"future"});
-        QCOMPARE(log.messages(LogLevel::warning).size(), 1);
-        QVERIFY(log.contains("数据库版本：25"));
+        std::optional<DatabaseProblem::Kind> refused;
+        try {
+            setAppDatabase(test::runTask(openDatabase()));
+        } catch (const DatabaseProblem& e) {
+            refused = e.kind();
+        }
+        QCOMPARE(refused, std::optional(damaged ? DatabaseProblem::Kind::damaged : DatabaseProblem::Kind::newer));
+        QVERIFY(!appDatabase());
+        QCOMPARE(bytes(), before);
+        if (!damaged)
+            QVERIFY(log.contains("数据库版本 25 高于本程序的版本 19", true));
     }
 
     void failingUpgradeRollsBackEverything()

@@ -1,3 +1,4 @@
+// fuzz-covers: src/model/json_fields.cpp src/model/audio_station/audio_station_readers.cpp src/server/audio_station/audio_station_check.cpp src/server/hosts/quick_connect_info.cpp
 // Feeds arbitrary bytes as a Synology web-API reply: the answer check, then every Audio Station
 // reader on each entry of the "data" lists, and the QuickConnect relay reader.
 #include "model/audio_station/audio_station_readers.h"

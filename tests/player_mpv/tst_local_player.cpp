@@ -471,6 +471,52 @@ private slots:
         QVERIFY(!player.isPlaying());
     }
 
+    // Play on such a song opens it again: it plays once the server answers, and when it still
+    // cannot be read the player stops there with a message, instead of "playing" nothing at 0:00.
+    void playOnAnUnreadRestoredSongOpensItAgain_data()
+    {
+        QTest::addColumn<bool>("serverBack");
+        QTest::newRow("server back") << true;
+        QTest::newRow("still failing") << false;
+    }
+    void playOnAnUnreadRestoredSongOpensItAgain()
+    {
+        QFETCH(bool, serverBack);
+        QFile file(m_medium);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray audio = file.readAll();
+        const QByteArray xmlError = R"(<subsonic-response status="failed"><error code="70" message="gone"/></subsonic-response>)";
+        test::FakeHttpServer server;
+        server.route("GET", QStringLiteral("/song/a"), test::FakeReply::ok(serverBack ? audio : xmlError, "audio/mpeg"));
+        server.enqueue("GET", QStringLiteral("/song/a"), test::FakeReply::ok(xmlError, "audio/mpeg"));
+        test::FakeQueue queue;
+        queue.setQueue(test::queueOf({test::songItem(QStringLiteral("a")), test::songItem(QStringLiteral("b"), m_short)}, 0, 0));
+        test::FixedSettings settings;
+        test::FakeProxy proxy;
+        proxy.ports = {server.port()};
+        QStringList toasts;
+        LocalPlayer::Options options = test::silentPlayerOptions();
+        options.showErrorToast = [&toasts](const QString& text) { toasts << text; };
+        LocalPlayer player(queue, settings, proxy, options);
+        QVERIFY(test::waitUntil([&] { return toasts.size() == 1; }, 8000));
+        const int asked = server.requestCount(QStringLiteral("/song/a"));
+        QVERIFY(asked >= 1);
+
+        test::runTask(player.play());
+        QVERIFY(test::waitUntil([&] { return server.requestCount(QStringLiteral("/song/a")) > asked; }, 5000));
+        if (serverBack) {
+            QVERIFY(test::waitUntil([&] { return player.isPlaying() && player.position() > 0ms; }, 8000));
+        } else {
+            QVERIFY(test::waitUntil([&] { return toasts.size() == 2; }, 8000));
+            QVERIFY2(toasts.last().startsWith(QStringLiteral("Song a: ")), qPrintable(toasts.last()));
+            test::processEvents(500);
+            QVERIFY(!player.isPlaying());
+            QVERIFY(!player.engine().firstItem());
+        }
+        QCOMPARE(queue.skips, 0);
+        QCOMPARE(queue.queue()->currentIndex, std::optional(0));
+    }
+
     void refusedConnectionRightAfterPlayRestartsTheProxy()
     {
         test::LogCapture log;

@@ -8,6 +8,7 @@
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTimer>
 #include <QtTest>
@@ -306,6 +307,90 @@ private slots:
         QCOMPARE(arrived.header("Accept"), QByteArray("application/json"));
         for (const QByteArray name : {"Authorization", "Cookie", "X-Plex-Token", "x-nd-authorization", "X-Emby-Token"})
             QVERIFY2(arrived.hasHeader(name) != otherOrigin, name.constData());
+    }
+
+    // What a redirect to another origin may not carry: a body kept by 307/308 (the request is
+    // refused), secret query values (dropped), while the other query values go on.
+    void redirectsToAnotherOriginCarryNoSecretQueryOrBody_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("GET 302") << 302 << QByteArray("GET") << true;
+        QTest::newRow("GET 307") << 307 << QByteArray("GET") << true;
+        QTest::newRow("POST 303") << 303 << QByteArray("POST") << true;
+        QTest::newRow("POST 307") << 307 << QByteArray("POST") << false;
+        QTest::newRow("POST 308") << 308 << QByteArray("POST") << false;
+    }
+    void redirectsToAnotherOriginCarryNoSecretQueryOrBody()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, method);
+        QFETCH(bool, followed);
+        FakeHttpServer first;
+        FakeHttpServer second;
+        const QByteArray query = "u=ann&t=secret1&s=salt&p=enc%3Asecret2&api_key=secret3&X-Plex-Token=secret4&f=json";
+        first.route("*", "/start", FakeReply::redirect(second.baseUrl() + "/end?" + QString::fromLatin1(query), status));
+        second.route("*", "/end", FakeReply::ok("arrived"));
+        HttpClient client;
+        HttpRequestOptions options;
+        options.method = method;
+        options.url = first.url("/start");
+        if (method == "POST") {
+            options.body = "{\"username\":\"ann\",\"password\":\"secret5\"}";
+            options.headers = {{"Content-Type", "application/json"}};
+        }
+        QString failure;
+        try {
+            const HttpResponse response = runTask(client.send(options));
+            QCOMPARE(response.body, QByteArray("arrived"));
+        } catch (const HttpError& e) {
+            failure = e.message();
+        }
+        QCOMPARE(failure.isEmpty(), followed);
+        if (!followed) {
+            QVERIFY2(failure.contains(QStringLiteral("another address")), qPrintable(failure));
+            QVERIFY2(!failure.contains(QStringLiteral("secret")), qPrintable(failure));
+            QCOMPARE(second.requestCount(), 0);
+            return;
+        }
+        const RecordedRequest arrived = second.requests("/end").value(0);
+        QVERIFY2(!arrived.target.contains("secret") && !arrived.body.contains("secret"), arrived.target.constData());
+        QCOMPARE(arrived.queryKeys(), (QStringList{"u", "f"}));
+    }
+
+    // A large body's tree is built off the loop: between its last byte and the answer the loop
+    // keeps turning (and the window drawing), instead of stopping for the whole decode.
+    void largeBodiesAreDecodedOffTheLoop()
+    {
+        QByteArray body = "[";
+        int items = 0;
+        for (; body.size() < (16 << 20); ++items)
+            body += QByteArray(items ? "," : "") + "{\"id\":\"so" + QByteArray::number(items) +
+                    "\",\"title\":\"Song\",\"album\":\"Album\",\"artist\":\"Artist\",\"duration\":180}";
+        body += "]";
+        FakeHttpServer server;
+        server.route("GET", "/big", FakeReply::json(body));
+        HttpClient client;
+        bool received = false;
+        int turns = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (received)
+                ++turns;
+        });
+        ticker.start();
+        HttpRequestOptions options;
+        options.url = server.url("/big");
+        options.timeoutMs = 0;
+        options.onReceiveProgress = [&received](qint64 got, qint64 total) {
+            if (total > 0 && got == total)
+                received = true;
+        };
+        const HttpResponse response = runTask(client.send(options), 240000);
+        QCOMPARE(response.json().toArray().size(), items);
+        QVERIFY2(turns >= 20, qPrintable(QString::number(turns)));
     }
 
     void headAnswersEndWithoutTheAnnouncedBody()

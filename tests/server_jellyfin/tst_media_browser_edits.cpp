@@ -2,7 +2,6 @@
 
 #include "server/errors/console_trace.h"
 #include "server/http/http_error.h"
-#include "server/jellyfin/playlist_update_body.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
 
@@ -82,41 +81,86 @@ private slots:
     {
         QFETCH(bool, emby);
         auto& f = make(emby);
+        const QJsonObject before = f.fake.playlistNow(1);
+
+        // Adds and removals both go, each its own call.
         PlaylistUpdate both;
         both.songIdsToAdd = {"s1", "s2"};
         both.itemIdsToRemove = {"e1"};
+        f.fake.http().clearRequests();
         QVERIFY(runTask(f.client().updatePlaylist("p1", both)));
-        QCOMPARE(last().method, QByteArray("POST"));
-        QCOMPARE(last().path, QString("/Playlists/p1/Items"));
-        QCOMPARE(last().rawQuery, QByteArray("Ids=s1%2Cs2&UserId=u1"));
+        const QList<RecordedRequest> sent = f.fake.http().requests();
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[0].method, QByteArray("POST"));
+        QCOMPARE(sent[0].path, QString("/Playlists/p1/Items"));
+        QCOMPARE(sent[0].rawQuery, QByteArray("Ids=s1%2Cs2&UserId=u1"));
+        QCOMPARE(sent[1].method, QByteArray("DELETE"));
+        QCOMPARE(sent[1].query("entryIds"), QString("e1"));
 
-        PlaylistUpdate removal;
-        removal.itemIdsToRemove = {"e1", "e2"};
-        QVERIFY(runTask(f.client().updatePlaylist("p1", removal)));
-        QCOMPARE(last().method, QByteArray("DELETE"));
-        QCOMPARE(last().query("entryIds"), QString("e1,e2"));
-
+        // A rename changes the name and nothing else the user set.
         PlaylistUpdate rename;
         rename.name = "New";
         QVERIFY(runTask(f.client().updatePlaylist("p1", rename)));
-        QCOMPARE(last().path, QString("/Items/p1"));
-        QCOMPARE(last().body, playlistRenameBody("p1", QString("New")));
+        QJsonObject expected = before;
+        expected.insert("Name", "New");
+        QCOMPARE(f.fake.playlistNow(1), expected);
+        if (!emby)
+            QCOMPARE(last().json().object(), QJsonObject({{"Name", "New"}}));
 
-        // Emby's definition answers 200 where Jellyfin answers 204: both are success.
-        f.fake.answerNext("POST", "/Items/p1", FakeReply::json("{}", 200));
+        // An empty update sends nothing.
+        f.fake.http().clearRequests();
         QVERIFY(runTask(f.client().updatePlaylist("p1", PlaylistUpdate{})));
-        QCOMPARE(last().json().object().value("Name"), QJsonValue(QJsonValue::Null));
+        QCOMPARE(f.fake.http().requestCount(), 0);
     }
 
-    void renameBodyKeepsKeyOrderAndKinds()
+    // Every call of an update is checked: an add accepted and a removal refused is no success.
+    void updatePlaylistFailsWhenAnyCallFails_data()
     {
-        const QByteArray body = playlistRenameBody("p9", std::nullopt);
-        QVERIFY(body.startsWith(R"({"Name":null,"Id":"p9","OriginalTitle":"","ForcedSortName":"","CommunityRating":"",)"));
-        QVERIFY(body.contains(R"("IndexNumber":null,)"));
-        QVERIFY(body.contains(R"("AlbumArtists":[],"ArtistItems":[],)"));
-        QVERIFY(body.contains(R"("LockData":false,"LockedFields":[],"ProviderIds":{},)"));
-        QVERIFY(body.endsWith(R"("PreferredMetadataCountryCode":"","Taglines":[]})"));
-        QCOMPARE(QJsonDocument::fromJson(body).object().size(), 36);
+        QTest::addColumn<bool>("emby");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        for (const bool emby : {false, true}) {
+            const char* kind = emby ? "emby" : "jellyfin";
+            QTest::addRow("%s add", kind) << emby << QByteArray("POST") << QString("/Playlists/p1/Items");
+            QTest::addRow("%s remove", kind) << emby << QByteArray("DELETE") << QString("/Playlists/p1/Items");
+            QTest::addRow("%s rename", kind) << emby << QByteArray("POST") << QString(emby ? "/Items/p1" : "/Playlists/p1");
+        }
+    }
+    void updatePlaylistFailsWhenAnyCallFails()
+    {
+        QFETCH(bool, emby);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        auto& f = make(emby);
+        PlaylistUpdate all;
+        all.songIdsToAdd = {"s1"};
+        all.itemIdsToRemove = {"e1"};
+        all.name = "New";
+        f.fake.answerNext(method, path, FakeReply::withStatus(500));
+        bool accepted = true;
+        try {
+            accepted = runTask(f.client().updatePlaylist("p1", all));
+        } catch (...) {
+            accepted = false; // a refusal may be raised as well as answered
+        }
+        QVERIFY(!accepted);
+    }
+
+    // A 200 answer that is not what was asked (a proxy's sign-in page) says what came instead.
+    void answerOfTheWrongKindSaysWhatCame_data() { kinds_data(); }
+    void answerOfTheWrongKindSaysWhatCame()
+    {
+        QFETCH(bool, emby);
+        auto& f = make(emby);
+        f.fake.answerNext("GET", "/Users/u1/Items", FakeReply::html("<html><body>Sign in to the gateway</body></html>"));
+        QString message;
+        try {
+            runTask(f.client().getPlaylists(20));
+        } catch (const std::exception& e) {
+            message = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(message.contains(QStringLiteral("text/html")) && message.contains(QStringLiteral("Sign in to the gateway")),
+                 qPrintable(message));
     }
 
     void deleteAndFavourites_data() { kinds_data(); }

@@ -25,10 +25,12 @@ private slots:
         for (const bool emby : {false, true}) {
             const char* kind = emby ? "emby" : "jellyfin";
             // The file as stored: no codec and no bit rate, whatever format was asked for.
+            // Emby names the media source it plays (the song's own for a single file).
+            const QString source = emby ? QStringLiteral("&MediaSourceId=%1") : QString();
             QTest::addRow("%s origin", kind) << emby << "s1" << AudioFormat::opus << AudioQuality::origin
-                                             << "Audio/s1/stream?static=true";
+                                             << "Audio/s1/stream?static=true" + source.arg("s1");
             // Emby transcodes only into a container the URL names.
-            const QString container = emby ? QStringLiteral("&Container=%1") : QString();
+            const QString container = emby ? QStringLiteral("&Container=%1") + source.arg("s1") : QString();
             QTest::addRow("%s low aac", kind) << emby << "s1" << AudioFormat::aac << AudioQuality::low
                                               << "Audio/s1/stream?audioCodec=aac&audioBitRate=128000" + container.arg("aac");
             QTest::addRow("%s high mp3", kind) << emby << "s1" << AudioFormat::mp3 << AudioQuality::high
@@ -37,7 +39,8 @@ private slots:
                                                   << "Audio/s1/stream?audioCodec=opus&audioBitRate=256000" + container.arg("opus");
             // The URL is encoded as a whole: a blank is escaped, the query's delimiters stay.
             QTest::addRow("%s id with a blank", kind) << emby << "a b" << AudioFormat::mp3 << AudioQuality::standard
-                                                      << "Audio/a%20b/stream?audioCodec=mp3&audioBitRate=192000" + container.arg("mp3");
+                                                      << "Audio/a%20b/stream?audioCodec=mp3&audioBitRate=192000"
+                                                             + (emby ? QStringLiteral("&Container=mp3&MediaSourceId=a%20b") : QString());
         }
     }
     void streamUrl()

@@ -1,6 +1,7 @@
 #include "server/errors/server_request_error.h"
 #include "server/http/http_error.h"
 #include "settings/secret_box.h"
+#include "support/fake_http_server.h"
 #include "support/run_task.h"
 #include "support/subsonic_client_fixture.h"
 #include "support/temp_app_folder.h"
@@ -80,6 +81,33 @@ private slots:
         QCOMPARE(error->type, MSExceptionType::invalidUsernameOrPassword);
         QVERIFY(!client->isConnected());
         QCOMPARE(fake->requests("auth/login").size(), 1);
+    }
+
+    // A sign-in sent on to another address by the server: the password goes nowhere else, and
+    // the sign-in fails saying why.
+    void signInRedirectedElsewhereSendsNoPassword_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("307") << 307;
+        QTest::newRow("308") << 308;
+    }
+    void signInRedirectedElsewhereSendsNoPassword()
+    {
+        QFETCH(int, status);
+        FakeHttpServer elsewhere;
+        elsewhere.setDefaultHandler([](const RecordedRequest&) { return FakeReply::json(R"({"token":"x"})"); });
+        fake->setLoginRedirect(elsewhere.baseUrl() + QStringLiteral("/auth/login"), status);
+        QString message;
+        try {
+            runTask(client->signInRequest());
+        } catch (const HttpError& e) {
+            message = e.message();
+        } catch (const MSException& e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains(QStringLiteral("another address")), qPrintable(message));
+        QVERIFY(!client->isConnected());
+        QCOMPARE(elsewhere.requestCount(), 0);
     }
 
     void checkSignsInOnceTheTokenExpired()

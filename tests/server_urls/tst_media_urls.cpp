@@ -140,9 +140,12 @@ private slots:
                                           << kBase + "Audio/j1/stream?audioCodec=aac&audioBitRate=128000";
         QTest::newRow("emby high opus, id encoded as a URL")
             << K::emby << Q::high << F::opus << "a b\u00e9" << ""
-            << kBase + "Audio/a%20b%C3%A9/stream?audioCodec=opus&audioBitRate=320000&Container=opus";
+            << kBase + "Audio/a%20b%C3%A9/stream?audioCodec=opus&audioBitRate=320000&Container=opus&MediaSourceId=a%20b%C3%A9";
         QTest::newRow("emby origin format word never sent") << K::emby << Q::origin << F::origin << "e1" << ""
-                                                            << kBase + "Audio/e1/stream?static=true";
+                                                            << kBase + "Audio/e1/stream?static=true&MediaSourceId=e1";
+        QTest::newRow("emby media source of the song, lyric index left off")
+            << K::emby << Q::low << F::mp3 << "e1" << "ms7,3"
+            << kBase + "Audio/e1/stream?audioCodec=mp3&audioBitRate=128000&Container=mp3&MediaSourceId=ms7";
         const QString stream = kBase + "webapi/AudioStation/stream.cgi";
         QTest::newRow("audio station origin")
             << K::audioStation << Q::origin << F::opus << "music_12" << ""
@@ -230,6 +233,10 @@ private slots:
                                                                << QStringList{subsonic.arg("ar-3-cover")};
         QTest::newRow("subsonic album whose cover id is its id") << K::subsonic << T::album << "7" << "7"
                                                                  << QStringList{subsonic.arg("al-7")};
+        for (const K kind : {K::subsonic, K::navidrome})
+            for (const T item : {T::song, T::album, T::artist})
+                QTest::addRow("%s %d without any id asks nothing", kind == K::subsonic ? "subsonic" : "navidrome", int(item))
+                    << kind << item << "" << "" << QStringList{};
         QTest::newRow("navidrome auth first")
             << K::navidrome << T::album << "x" << ""
             << QStringList{kBase + "rest/getCoverArt?u=ann&t=tok&s=salt&f=json&v=1.15.0&c=Velorin&id=x&size=600"};

@@ -137,6 +137,23 @@ private slots:
         QVERIFY(QJsonDocument::fromJson(readAll(path)).isObject());
     }
 
+    // A save killed mid-write leaves its temporary file; the next start removes it, and only it.
+    void unfinishedSavesAreRemovedAtOpen()
+    {
+        test::TempAppFolder folder;
+        const QString path = folder.support() + "/preferences.json";
+        writeFile(path, "{\"version\": 1}");
+        writeFile(path + ".aB3xYz", "{\"vers");
+        writeFile(path + ".broken-20260101-010203-004", "kept");
+        writeFile(folder.support() + "/other.json.aB3xYz", "not ours");
+        PreferenceStore store;
+        store.open(path);
+        QCOMPARE(store.integer("version"), std::optional<qint64>(1));
+        QVERIFY(!QFile::exists(path + ".aB3xYz"));
+        QVERIFY(QFile::exists(path + ".broken-20260101-010203-004"));
+        QVERIFY(QFile::exists(folder.support() + "/other.json.aB3xYz"));
+    }
+
     void settingsTextThatIsNotAnObjectCannotBeRead_data()
     {
         QTest::addColumn<QString>("text");

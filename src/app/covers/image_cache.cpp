@@ -138,6 +138,19 @@ QCoro::Task<QString> ImageCache::file(QUrl url, QString key, HeaderList headers)
     }
 }
 
+namespace {
+
+// The body starts as a picture format the covers can show (or is an SVG document it says it is).
+bool looksLikePicture(const QByteArray& body, const QByteArray& contentType)
+{
+    if (body.startsWith("\x89PNG\r\n\x1a\n") || body.startsWith("\xff\xd8\xff") || body.startsWith("GIF87a")
+        || body.startsWith("GIF89a") || body.startsWith("BM") || (body.startsWith("RIFF") && body.mid(8, 4) == "WEBP"))
+        return true;
+    return contentType.trimmed().toLower().startsWith("image/svg+xml") && body.left(4096).contains("<svg");
+}
+
+} // namespace
+
 QCoro::Task<QString> ImageCache::fetch(QUrl url, QString key, HeaderList headers)
 {
     // The download object outlives the fetch by a turn of the loop, so waiters still read it.
@@ -163,6 +176,14 @@ QCoro::Task<QString> ImageCache::fetch(QUrl url, QString key, HeaderList headers
         const HttpResponse response = co_await client->send(std::move(request));
         if (!self)
             throw HttpError(HttpErrorKind::cancelled, QStringLiteral("The image cache is gone"), HttpRequestOptions{});
+        // Only a picture is kept: a server's error page or XML answer, whatever type it claims,
+        // would be shown as a broken cover until it went stale.
+        if (!looksLikePicture(response.body, response.header("Content-Type")))
+            throw HttpError(HttpErrorKind::badResponse,
+                            QStringLiteral("The answer is not a picture (Content-Type: %1, %2 bytes)")
+                                .arg(QString::fromLatin1(response.header("Content-Type")).left(80))
+                                .arg(response.body.size()),
+                            response.request, response);
         const QString stored = store(key, response.body, response.header("Content-Type"));
         if (stored.isEmpty())
             throw HttpError(HttpErrorKind::badResponse, QStringLiteral("The picture could not be stored"), response.request);

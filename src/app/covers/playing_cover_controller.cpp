@@ -61,6 +61,9 @@ QImage gaussianBlur(const QImage& source, double radius)
 
 std::optional<BlurredCover> blurredCover(const QString& file)
 {
+    // A song without a cover is normal, not an error.
+    if (file.isEmpty())
+        return std::nullopt;
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
         logError(QStringLiteral("封面图片解析失败: ") + in.errorString());

@@ -23,6 +23,8 @@ struct AppGlobals {
     bool windowFrameRestored = false;
     // Shown by the window when start-up could not get far enough to run normally.
     QString startupErrorText;
+    // Shown by the window when the settings could not be read and were set aside.
+    QString settingsProblemText;
 };
 
 AppGlobals& appGlobals();

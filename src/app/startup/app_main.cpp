@@ -1,5 +1,8 @@
 #include "app/startup/app_main.h"
 
+#include "app/startup/app_globals.h"
+#include "app/startup/startup_problem.h"
+
 #include "app/qml/qml_engine_setup.h"
 #include "app/startup/command_line.h"
 #include "app/startup/program_start.h"
@@ -60,8 +63,10 @@ bool storedDebugMode()
 void reportSetAsideSettingsFile()
 {
     const QString backup = PreferenceStore::instance().backupPath();
-    if (!backup.isEmpty())
+    if (!backup.isEmpty()) {
         logError(QStringLiteral("配置文件无法读取，已备份为 %1，使用默认设置").arg(backup));
+        appGlobals().settingsProblemText = settingsSetAsideProblem(backup);
+    }
 }
 
 int runMain(int argc, char* argv[])

@@ -1,5 +1,7 @@
 #include "app/startup/init_globals.h"
 
+#include "app/startup/startup_problem.h"
+
 #include "app/startup/app_globals.h"
 #include "app/startup/cache_folders.h"
 #include "app/startup/lifecycle.h"
@@ -125,7 +127,7 @@ QCoro::Task<> initGlobals()
     } catch (const std::exception& e) {
         const QString reason = QString::fromUtf8(e.what());
         logError(QStringLiteral("数据库打开失败：") + reason);
-        g.startupErrorText = QStringLiteral("数据库打开失败：") + reason;
+        g.startupErrorText = databaseOpenProblem(std::current_exception(), databaseFilePath());
         throw;
     }
     // Queued on the database worker: the first start on a large library builds them once.

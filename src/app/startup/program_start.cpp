@@ -156,6 +156,8 @@ QCoro::Task<> startProgramWindow(QQmlApplicationEngine& engine)
         installWindowLifecycle(*window);
         if (!appGlobals().startupErrorText.isEmpty())
             showStartupError(engine, *window, appGlobals().startupErrorText);
+        else if (!appGlobals().settingsProblemText.isEmpty())
+            showStartupError(engine, *window, appGlobals().settingsProblemText);
         // The "/" page's watcher, owned by the window.
         new ServerSessionWatcher(programSessionHooks(engine, *window), window);
     }

@@ -1,5 +1,8 @@
 #include "app/startup/startup_error.h"
 
+#include "app/startup/startup_problem.h"
+#include "model/app_localizations.h"
+
 #include "base/logging.h"
 #include "database/sqlite_connection.h"
 #include "server/sync/library_sync.h"
@@ -42,23 +45,28 @@ bool refusesWrites(int code)
 
 void showStartupError(QQmlEngine& engine, QQuickWindow& window, const QString& text)
 {
+    const StartupProblemText words = startupProblemText(text, appLocalizations());
+    const auto fill = [&](QQuickItem* view) {
+        view->setProperty("title", words.title);
+        view->setProperty("advice", words.advice);
+        view->setProperty("text", text);
+        view->setProperty("closable", words.closable);
+        view->setProperty("closeText", appLocalizations().pick(QStringLiteral("Close"), QStringLiteral("关闭")));
+        view->setVisible(true);
+    };
     if (QQuickItem* shown = existingErrorLine(window)) {
-        shown->setProperty("text", text);
+        fill(shown);
         return;
     }
-    QQmlComponent component(&engine);
-    component.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Controls\n"
-                                        "Label { objectName: \"startupError\"; anchors.centerIn: parent;"
-                                        " wrapMode: Text.Wrap; color: \"#c62828\"; font.pixelSize: 16 }"),
-                      QUrl());
-    auto* label = qobject_cast<QQuickItem*>(component.beginCreate(engine.rootContext()));
-    if (!label) {
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velorin/components/startup/StartupErrorView.qml")));
+    auto* view = qobject_cast<QQuickItem*>(component.beginCreate(engine.rootContext()));
+    if (!view) {
         logError(QStringLiteral("无法显示启动错误：") + component.errorString());
         return;
     }
-    label->setParent(window.contentItem());
-    label->setParentItem(window.contentItem());
-    label->setProperty("text", text);
+    view->setParent(window.contentItem());
+    view->setParentItem(window.contentItem());
+    fill(view);
     component.completeCreate();
 }
 
@@ -68,7 +76,7 @@ QString databaseWriteErrorText(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const SqliteError& e) {
         if (refusesWrites(e.code()))
-            return QStringLiteral("数据库无法写入：") + QString::fromUtf8(e.what());
+            return kDatabaseNotWritable + QString::fromUtf8(e.what());
     } catch (...) {
     }
     return {};

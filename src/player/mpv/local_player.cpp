@@ -111,6 +111,10 @@ QCoro::Task<> LocalPlayer::startUp()
     connect(m_engine.get(), &MpvEngine::bufferedChanged, this, [this](double seconds) { m_buffered = seconds; });
     connect(m_engine.get(), &MpvEngine::durationChanged, this, [this](double seconds) {
         m_duration = seconds;
+        if (seconds > 0) {
+            m_unreadItemId.reset();
+            m_reopeningItemId.reset();
+        }
         post(PlayerEvent::ofDuration(fromSeconds(seconds)));
     });
     connect(m_engine.get(), &MpvEngine::playingChanged, this, [this](bool playing) { post(PlayerEvent::ofPlaying(playing)); });
@@ -195,9 +199,21 @@ QCoro::Task<> LocalPlayer::playSteps()
         m_startedItemId.reset();
         co_return;
     }
-    // A stopped engine has nothing to resume, so the same song opens again.
+    // A stopped engine, or one whose song could not be read, has nothing to resume, so the
+    // same song opens again.
     const bool sameSong = m_startedItemId == item->id && m_engine->firstItem().has_value();
-    if (sameSong) {
+    if (m_unreadItemId == item->id) {
+        logInfo("[player]重新打开未能读取的歌曲");
+        m_unreadItemId.reset();
+        m_reopenStopped = false;
+        m_reopeningItemId = item->id;
+        m_reopenPending = true;
+        m_startedItemId = item->id;
+        m_autoPlay = true;
+        co_await syncToQueue();
+        if (!self)
+            co_return;
+    } else if (sameSong) {
         if (m_engine->isPlaying())
             co_return;
     } else {
@@ -214,7 +230,8 @@ QCoro::Task<> LocalPlayer::playSteps()
     co_await fadeOut(false);
     if (!self)
         co_return;
-    if (serial != m_playSerial)
+    const bool reopenStopped = std::exchange(m_reopenStopped, false);
+    if (serial != m_playSerial || reopenStopped)
         co_return;
     if (!m_engine->isPlaying() && requestAudioFocus(true)) {
         logInfo("[player]开始播放");
@@ -512,7 +529,11 @@ QCoro::Task<> LocalPlayer::onPlaybackFailed(QString reason)
         co_return;
     if (!reachable) {
         logError(QStringLiteral("服务器无法连接，停止播放"));
-        stopUnreachable(wasPlaying || m_engine->isPlaying(), current->duration);
+        m_reopeningItemId.reset();
+        const bool playing = wasPlaying || m_engine->isPlaying();
+        if (!playing)
+            m_unreadItemId = current->id;  // a later Play opens it again
+        stopUnreachable(playing, current->duration);
         if (m_showErrorToast)
             m_showErrorToast(serverUnreachableText());
         co_return;
@@ -522,8 +543,22 @@ QCoro::Task<> LocalPlayer::onPlaybackFailed(QString reason)
     // A song that was playing goes on with the queue, as at the end of a song, instead of staying
     // at 0:00. One only prepared (a restored queue whose server cannot be reached) keeps its place
     // and position: nobody asked it to play, and moving on would lose where the user was.
-    if (!wasPlaying)
+    if (current && m_reopeningItemId == current->id) {
+        // Asked to play, opened again, failed again: stopped, in its place, with the message above.
+        m_reopeningItemId.reset();
+        m_reopenStopped = true;
+        m_autoPlay = false;
+        m_startedItemId.reset();
+        logInfo("[player]停止播放");
+        m_engine->pause();
+        m_engine->stop();
         co_return;
+    }
+    if (!wasPlaying) {
+        if (current)
+            m_unreadItemId = current->id;
+        co_return;
+    }
     const bool moved = co_await controller().skipToNext();
     if (!self || !moved)
         co_return;

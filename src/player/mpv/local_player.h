@@ -114,6 +114,13 @@ private:
     std::shared_ptr<Fade> m_fade;
     bool m_autoPlay = false;
     bool m_reopenPending = false;
+    // The song opened without a play request that could not be read: a play opens it again
+    // instead of un-pausing an engine with nothing in it.
+    std::optional<QString> m_unreadItemId;
+    // That second open is under way: failing again, it stops rather than moving on.
+    std::optional<QString> m_reopeningItemId;
+    // That second open failed while the play was still starting: the play goes no further.
+    bool m_reopenStopped = false;
     bool m_playRequested = false;
     quint64 m_playSerial = 0;
     double m_buffered = 0.0;

@@ -1,6 +1,7 @@
 #include "server/http/http_client.h"
 
 #include "base/secret_mask.h"
+#include "base/worker_task.h"
 #include "server/http/http_cancel_token.h"
 #include "server/http/url_origin.h"
 
@@ -11,6 +12,8 @@
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace velorin {
 
@@ -23,6 +26,9 @@ struct DeleteLater {
             object->deleteLater();
     }
 };
+
+// Bodies from this size on are decoded off the loop.
+constexpr qsizetype kDecodeOnWorkerBytes = 256 * 1024;
 
 enum class Abort { none, connectTimeout, timeout, idle, tooLarge, cancelled };
 
@@ -61,11 +67,29 @@ struct ExchangeState {
     {
         if (!reply || abort != Abort::none)
             return;
-        if (maxBodyBytes > 0 && body.size() + reply->bytesAvailable() > maxBodyBytes) {
+        const qint64 incoming = reply->bytesAvailable();
+        if (maxBodyBytes > 0 && body.size() + incoming > maxBodyBytes) {
             abortWith(Abort::tooLarge);
             return;
         }
-        body += reply->readAll();
+        // The buffer grows by half, never past the limit: doubling would reserve up to twice the
+        // limit for a body that is then refused.
+        const qint64 needed = body.size() + incoming;
+        if (needed > body.capacity()) {
+            qint64 next = std::max<qint64>(needed, body.capacity() + body.capacity() / 2);
+            if (maxBodyBytes > 0)
+                next = std::min<qint64>(next, maxBodyBytes);
+            body.reserve(qsizetype(next));
+        }
+        while (reply->bytesAvailable() > 0) {
+            const qsizetype at = body.size();
+            const qint64 chunk = reply->bytesAvailable();
+            body.resize(at + qsizetype(chunk));
+            const qint64 got = reply->read(body.data() + at, chunk);
+            body.resize(at + qsizetype(std::max<qint64>(got, 0)));
+            if (got <= 0)
+                break;
+        }
     }
     // A declared length above the limit fails before any of the body is read.
     void checkDeclaredLength()
@@ -78,8 +102,8 @@ struct ExchangeState {
             return;
         if (maxBodyBytes > 0 && declared > maxBodyBytes)
             abortWith(Abort::tooLarge);
-        else if (body.isEmpty() && declared <= (qint64(64) << 20))
-            body.reserve(qsizetype(declared));
+        else if (body.isEmpty() && declared <= (maxBodyBytes > 0 ? maxBodyBytes : qint64(64) << 20))
+            body.reserve(qsizetype(declared)); // one allocation of the declared size
     }
     void abortWith(Abort why)
     {
@@ -232,6 +256,22 @@ HeaderList mergedHeaders(const HeaderList& defaults, const HeaderList& own)
     return merged;
 }
 
+// `url` without its user info and without any secret query value.
+QUrl withoutCredentials(QUrl url)
+{
+    url.setUserInfo({});
+    if (url.hasQuery()) {
+        QByteArrayList kept;
+        for (const QByteArray& pair : url.query(QUrl::FullyEncoded).toLatin1().split('&')) {
+            const QByteArray key = pair.left(pair.indexOf('='));
+            if (!isSecretQueryKey(QString::fromUtf8(QByteArray::fromPercentEncoding(key))))
+                kept << pair;
+        }
+        url.setQuery(kept.isEmpty() ? QString() : QString::fromLatin1(kept.join('&')));
+    }
+    return url;
+}
+
 QString where(const QUrl& url)
 {
     return maskUrl(url);
@@ -276,7 +316,14 @@ QCoro::Task<Outcome> transfer(QPointer<QNetworkAccessManager> network, HttpClien
             // a part of an oversized body is neither kept nor decoded
             if (got.abort != Abort::tooLarge) {
                 r.body = got.body;
-                r.data = decodeResponseBody(got.body, options.responseType);
+                // A large body is decoded on a worker: its tree takes seconds to build, and the
+                // loop meanwhile draws the window.
+                if (got.body.size() >= kDecodeOnWorkerBytes && options.responseType != ResponseType::bytes)
+                    r.data = co_await onWorker([body = got.body, type = options.responseType] {
+                        return decodeResponseBody(body, type);
+                    });
+                else
+                    r.data = decodeResponseBody(got.body, options.responseType);
             }
             r.request = options;
             r.finalUrl = wire.url;
@@ -326,8 +373,19 @@ QCoro::Task<Outcome> transfer(QPointer<QNetworkAccessManager> network, HttpClien
             if (wire.url.scheme() == QLatin1String("https") && scheme == QLatin1String("http"))
                 co_return fail(HttpErrorKind::badResponse,
                                QStringLiteral("Refused redirect from https to http: %1").arg(where(target)), response);
-            if (!sameOrigin(wire.url, target))
+            QUrl next = target;
+            if (!sameOrigin(wire.url, target)) {
+                // Another origin gets nothing meant for this one: a body kept by 307/308 (a
+                // sign-in's password) is not sent at all, and secret headers and query values go.
+                if ((status == 307 || status == 308) && sendsBody(wire.method, wire.body))
+                    co_return fail(HttpErrorKind::badResponse,
+                                   QStringLiteral("The server sent the request on to another address (%1); it was not "
+                                                  "followed, so that what it carries stays with this server")
+                                       .arg(where(target)),
+                                   response);
                 wire.headers = neutralHeaders(wire.headers);
+                next = withoutCredentials(target);
+            }
             if (status == 303 || ((status == 301 || status == 302) && wire.method != "GET" && wire.method != "HEAD")) {
                 if (wire.method != "HEAD")
                     wire.method = "GET";
@@ -335,8 +393,8 @@ QCoro::Task<Outcome> transfer(QPointer<QNetworkAccessManager> network, HttpClien
                 removeHeader(wire.headers, "Content-Type");
                 removeHeader(wire.headers, "Content-Length");
             }
-            wire.url = target;
-            redirects << target;
+            wire.url = next;
+            redirects << next;
             continue;
         }
 

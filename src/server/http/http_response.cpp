@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonParseError>
 
 namespace velorin {
@@ -28,10 +29,20 @@ QVariant decodeResponseBody(const QByteArray& body, ResponseType type)
     case ResponseType::text:
         return QString::fromUtf8(body);
     case ResponseType::json: {
-        if (body.trimmed().isEmpty())
+        qsizetype first = 0;
+        while (first < body.size() && QChar::isSpace(uchar(body[first])))
+            ++first;
+        if (first == body.size())
             return {};
-        // a bare JSON scalar is valid too, so wrap it to let QJsonDocument read any value
         QJsonParseError error;
+        // An object or array is read as it is (no copy of a large body); a bare JSON scalar is
+        // valid too, so that one is wrapped to let QJsonDocument read it.
+        if (body[first] == '{' || body[first] == '[') {
+            const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+            if (error.error != QJsonParseError::NoError)
+                return QString::fromUtf8(body);
+            return doc.isObject() ? QVariant::fromValue(QJsonValue(doc.object())) : QVariant::fromValue(QJsonValue(doc.array()));
+        }
         const QJsonDocument doc = QJsonDocument::fromJson("[" + body + "]", &error);
         if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
             return QString::fromUtf8(body);

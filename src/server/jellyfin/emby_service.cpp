@@ -11,6 +11,7 @@
 #include "server/jellyfin/emby_credential_payload.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace velorin {
 
@@ -55,8 +56,25 @@ QCoro::Task<std::optional<QString>> EmbyService::createPlaylist(QString name)
 
 QCoro::Task<bool> EmbyService::updatePlaylist(QString playlistId, PlaylistUpdate update)
 {
-    co_await sendPlaylistUpdate(playlistId, update);
-    co_return true;
+    co_return co_await applyPlaylistUpdate(playlistId, update);
+}
+
+QCoro::Task<bool> EmbyService::renamePlaylist(QString playlistId, QString name)
+{
+    // Emby's item update assigns every field it is sent: the item goes back as the server has
+    // it, with only its name changed.
+    const HttpResponse current =
+        co_await httpClient()->send(request(QStringLiteral("Users/") + userId() + QStringLiteral("/Items/") + playlistId));
+    QJsonObject item = replyObject(current);
+    if (item.value(QLatin1String("Id")).toString() != playlistId)
+        throw ReadError(QStringLiteral("the playlist's item reply is not that playlist"));
+    item.insert(QStringLiteral("Name"), name);
+    HttpRequestOptions options = request(QStringLiteral("Items/") + playlistId);
+    options.method = "POST";
+    options.body = QJsonDocument(item).toJson(QJsonDocument::Compact);
+    options.setHeader("content-type", "application/json");
+    options.extras = editExtras();
+    co_return editAccepted(co_await httpClient()->send(options));
 }
 
 namespace {

@@ -15,7 +15,6 @@ public:
 
     QCoro::Task<PagedResult<Playlist>> getPlaylists(int pageSize = 20) override;
     QCoro::Task<std::optional<QString>> createPlaylist(QString name) override;
-    // True once the server answered.
     QCoro::Task<bool> updatePlaylist(QString playlistId, PlaylistUpdate update) override;
     QCoro::Task<QList<LyricsInfo>> getLyrics(LyricsQuery query) override;
     // Songs and sub-folders in the server's order; without a folder id the selected section.
@@ -24,6 +23,7 @@ public:
 
 protected:
     QVariantMap editExtras() override;
+    QCoro::Task<bool> renamePlaylist(QString playlistId, QString name) override;
 };
 
 } // namespace velorin

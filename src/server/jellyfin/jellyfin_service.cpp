@@ -50,8 +50,7 @@ QCoro::Task<std::optional<QString>> JellyfinService::createPlaylist(QString name
 
 QCoro::Task<bool> JellyfinService::updatePlaylist(QString playlistId, PlaylistUpdate update)
 {
-    const HttpResponse response = co_await sendPlaylistUpdate(playlistId, update);
-    co_return editAccepted(response);
+    co_return co_await applyPlaylistUpdate(playlistId, update);
 }
 
 QCoro::Task<QList<LyricsInfo>> JellyfinService::getLyrics(LyricsQuery query)

@@ -13,10 +13,10 @@
 #include "server/config/music_service_config.h"
 #include "server/errors/console_trace.h"
 #include "server/errors/relogin_interceptor.h"
+#include "server/http/reply_summary.h"
 #include "server/hosts/login_with_fallback.h"
 #include "server/hosts/ping_host.h"
 #include "server/jellyfin/jellyfin_section.h"
-#include "server/jellyfin/playlist_update_body.h"
 #include "server/urls/cover_urls.h"
 #include "server/urls/stream_urls.h"
 
@@ -119,7 +119,7 @@ QJsonObject replyObject(const HttpResponse& response)
 {
     const QJsonValue value = response.json();
     if (!value.isObject())
-        throw ReadError(QStringLiteral("the reply is not an object"));
+        throw ReadError(QStringLiteral("the reply is not a JSON object (") + replySummary(response) + QLatin1Char(')'));
     return value.toObject();
 }
 
@@ -719,26 +719,39 @@ QCoro::Task<> MediaBrowserService::scrobble(QString songId, bool, qint64 playedA
                    "POST"));
 }
 
-QCoro::Task<HttpResponse> MediaBrowserService::sendPlaylistUpdate(QString playlistId, PlaylistUpdate update)
+QCoro::Task<bool> MediaBrowserService::applyPlaylistUpdate(QString playlistId, PlaylistUpdate update)
 {
-    HttpRequestOptions options;
+    // Each change is a call of its own, and the update holds only if every one was accepted.
     if (!update.songIdsToAdd.isEmpty()) {
-        // Removals and the name wait for another call.
-        options = withMethod(request(QStringLiteral("Playlists/") + playlistId + QStringLiteral("/Items"),
-                                     {{QStringLiteral("Ids"), update.songIdsToAdd.join(QLatin1Char(','))},
-                                      {QStringLiteral("UserId"), userId()}}),
-                             "POST");
-    } else if (update.itemIdsToRemove.isEmpty()) {
-        options = withMethod(request(QStringLiteral("Items/") + playlistId), "POST");
-        options.body = playlistRenameBody(playlistId, update.name);
-        options.setHeader("content-type", "application/json");
-    } else {
-        options = withMethod(request(QStringLiteral("Playlists/") + playlistId + QStringLiteral("/Items"),
-                                     {{QStringLiteral("entryIds"), update.itemIdsToRemove.join(QLatin1Char(','))}}),
-                             "DELETE");
+        HttpRequestOptions options = withMethod(request(QStringLiteral("Playlists/") + playlistId + QStringLiteral("/Items"),
+                                                        {{QStringLiteral("Ids"), update.songIdsToAdd.join(QLatin1Char(','))},
+                                                         {QStringLiteral("UserId"), userId()}}),
+                                                "POST");
+        options.extras = editExtras();
+        if (!editAccepted(co_await httpClient()->send(options)))
+            co_return false;
     }
+    if (!update.itemIdsToRemove.isEmpty()) {
+        HttpRequestOptions options = withMethod(request(QStringLiteral("Playlists/") + playlistId + QStringLiteral("/Items"),
+                                                        {{QStringLiteral("entryIds"), update.itemIdsToRemove.join(QLatin1Char(','))}}),
+                                                "DELETE");
+        options.extras = editExtras();
+        if (!editAccepted(co_await httpClient()->send(options)))
+            co_return false;
+    }
+    if (!update.name)
+        co_return true;
+    co_return co_await renamePlaylist(playlistId, *update.name);
+}
+
+QCoro::Task<bool> MediaBrowserService::renamePlaylist(QString playlistId, QString name)
+{
+    // The playlist endpoint takes just the fields that change; the others stay as they are.
+    HttpRequestOptions options = withMethod(request(QStringLiteral("Playlists/") + playlistId), "POST");
+    options.body = QJsonDocument(QJsonObject{{QStringLiteral("Name"), name}}).toJson(QJsonDocument::Compact);
+    options.setHeader("content-type", "application/json");
     options.extras = editExtras();
-    co_return co_await httpClient()->send(options);
+    co_return editAccepted(co_await httpClient()->send(options));
 }
 
 PagedResult<Playlist> MediaBrowserService::readPlaylistPage(const HttpResponse& response, int pageSize) const

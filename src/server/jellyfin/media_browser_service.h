@@ -95,8 +95,11 @@ protected:
     Playlist readPlaylist(const QJsonObject& item) const;
     QList<Song> readSongs(const QJsonArray& items) const;
 
-    // Adds songs, renames, or removes entries, in that order of preference; answers the reply.
-    QCoro::Task<HttpResponse> sendPlaylistUpdate(QString playlistId, PlaylistUpdate update);
+    // Adds the songs, removes the entries, then renames, each only when asked; true when every
+    // call was accepted (an empty update sends nothing).
+    QCoro::Task<bool> applyPlaylistUpdate(QString playlistId, PlaylistUpdate update);
+    // Gives the playlist `name`, touching none of its other fields.
+    virtual QCoro::Task<bool> renamePlaylist(QString playlistId, QString name);
     // A playlist listing reply as page 1 of the asked size.
     PagedResult<Playlist> readPlaylistPage(const HttpResponse& response, int pageSize) const;
 

@@ -102,10 +102,15 @@ QStringList coverUrlFor(MusicService& client, const QString& itemId, const QStri
     // as a folder: the builders append their paths to it
     const QString base = joinUrlText(client.currentBaseUrl(), QString());
     switch (client.kind()) {
+    // No id at all names no cover ("id=al-" is one no server knows): nothing is asked.
     case MusicServerType::subsonic:
+        if (itemId.isEmpty() && coverArtId.isEmpty())
+            return {};
         return {subsonicCoverUrl(base, credentials, itemId, type, coverArtId)};
     case MusicServerType::navidrome:
-        return {navidromeCoverUrl(base, credentials, itemId)};
+        if (itemId.isEmpty() && coverArtId.isEmpty())
+            return {};
+        return {navidromeCoverUrl(base, credentials, itemId.isEmpty() ? coverArtId : itemId)};
     case MusicServerType::jellyfin:
         // no item, no picture: "Items//Images/Primary" is a request the server can only refuse
         if (itemId.isEmpty())

@@ -55,7 +55,7 @@ QString navidromeStreamUrl(const QString& base, const ServerCredentials& credent
 }
 
 QString mediaBrowserStreamUrl(const QString& base, const QString& songId, AudioFormat format, AudioQuality quality,
-                              MusicServerType kind)
+                              MusicServerType kind, const std::optional<QString>& mediaSourceId)
 {
     QString url = base + QStringLiteral("Audio/") + songId + QStringLiteral("/stream?");
     if (quality == AudioQuality::origin) {
@@ -66,6 +66,12 @@ QString mediaBrowserStreamUrl(const QString& base, const QString& songId, AudioF
         // Emby transcodes only into a named container.
         if (kind == MusicServerType::emby)
             url += QStringLiteral("&Container=") + enumName(format);
+    }
+    // Emby's stream names the media source it plays: the song's first one (its id before any
+    // lyric stream index), which for a single-file song is the song itself.
+    if (kind == MusicServerType::emby) {
+        const QString source = mediaSourceId.value_or(QString()).section(QLatin1Char(','), 0, 0);
+        url += QStringLiteral("&MediaSourceId=") + (source.isEmpty() ? songId : source);
     }
     return encodeFullUrl(url);
 }
@@ -114,7 +120,7 @@ QString streamUrlFor(MusicService& client, const QString& songId, AudioFormat fo
         return navidromeStreamUrl(base, credentials, songId, format, quality);
     case MusicServerType::jellyfin:
     case MusicServerType::emby:
-        return mediaBrowserStreamUrl(base, songId, format, quality, client.kind());
+        return mediaBrowserStreamUrl(base, songId, format, quality, client.kind(), partKeys);
     case MusicServerType::audioStation: {
         const auto* api = dynamic_cast<const AudioStationApiPaths*>(&client);
         const auto path = api ? api->audioStationApiPath(QStringLiteral("SYNO.AudioStation.Stream")) : std::nullopt;

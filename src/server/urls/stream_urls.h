@@ -23,9 +23,10 @@ QString subsonicStreamUrl(const QString& base, const ServerCredentials& credenti
 QString navidromeStreamUrl(const QString& base, const ServerCredentials& credentials, const QString& songId,
                            AudioFormat format, AudioQuality quality);
 // Jellyfin and Emby: "Audio/<id>/stream?static=true" or "?audioCodec=…&audioBitRate=…", for Emby
-// followed by "&Container=…".
+// followed by "&Container=…" when transcoding and "&MediaSourceId=…" always (from the song's
+// `mediaSourceId`, else its id).
 QString mediaBrowserStreamUrl(const QString& base, const QString& songId, AudioFormat format, AudioQuality quality,
-                              MusicServerType kind);
+                              MusicServerType kind, const std::optional<QString>& mediaSourceId = std::nullopt);
 // Audio Station: the plain stream for `origin`, else (and for a "_v_" id) an mp3 transcode.
 // `streamPath` is the path of the "SYNO.AudioStation.Stream" API entry.
 QString audioStationStreamUrl(const QString& base, const QString& streamPath, const QString& sid,

@@ -97,8 +97,11 @@ int MediaBrowserFake::playlistEntrySong(int playlist, int entry) const
 
 QJsonObject MediaBrowserFake::playlistItem(int i) const
 {
-    return {{"Id", QStringLiteral("p%1").arg(i)}, {"Name", QStringLiteral("Playlist %1").arg(i)},
-            {"ChildCount", qMin(m_perPlaylist, m_songs)}, {"DateCreated", "2024-01-02T03:04:05Z"}};
+    // Fields of the user's own that an edit must leave as they are.
+    return {{"Id", QStringLiteral("p%1").arg(i)}, {"Name", m_playlistNames.value(i, QStringLiteral("Playlist %1").arg(i))},
+            {"ChildCount", qMin(m_perPlaylist, m_songs)}, {"DateCreated", "2024-01-02T03:04:05Z"},
+            {"Overview", "For the road"}, {"Genres", QJsonArray{"Rock"}}, {"Tags", QJsonArray{"car"}},
+            {"Studios", QJsonArray{QJsonObject{{"Name", "Home"}}}}, {"Taglines", QJsonArray{"Loud"}}, {"LockData", true}};
 }
 
 void MediaBrowserFake::answerNext(const QByteArray& method, const QString& path, const FakeReply& reply)
@@ -422,10 +425,38 @@ FakeReply MediaBrowserFake::route(const RecordedRequest& request)
         if (method == "DELETE")
             return checkQuery(request, {"entryIds"}) ? edited : FakeReply::withStatus(400);
     }
-    if (method == "POST" && path.startsWith("/Items/")) {
+    if (!m_emby && method == "POST" && path.startsWith("/Playlists/")) {
+        // Jellyfin's playlist update takes only what changes.
+        const int playlist = indexOf(path.mid(11), "p");
+        if (playlist < 1 || playlist > m_playlists + m_newPlaylists)
+            return FakeReply::withStatus(404);
         const QJsonObject body = request.json().object();
-        if (!request.queryKeys().isEmpty() || body.size() != 36 || body["Id"].toString() != path.mid(7))
-            return problem(request, "item update body " + QString::fromUtf8(request.body));
+        const QStringList allowed{"Name", "Ids", "Users", "IsPublic"};
+        if (!request.queryKeys().isEmpty() || body.isEmpty())
+            return problem(request, "playlist update body " + QString::fromUtf8(request.body));
+        for (const QString& key : body.keys())
+            if (!allowed.contains(key))
+                return problem(request, "playlist update key " + key);
+        if (body.contains("Name")) {
+            if (!body["Name"].isString() || body["Name"].toString().isEmpty())
+                return problem(request, "playlist update name " + QString::fromUtf8(request.body));
+            m_playlistNames[playlist] = body["Name"].toString();
+        }
+        return edited;
+    }
+    if (method == "POST" && path.startsWith("/Items/")) {
+        // The item update assigns every field it is sent: what it leaves out or blanks is wiped.
+        const QJsonObject body = request.json().object();
+        const int playlist = indexOf(path.mid(7), "p");
+        if (!request.queryKeys().isEmpty() || playlist < 1 || playlist > m_playlists + m_newPlaylists)
+            return problem(request, "item update of " + path);
+        const QJsonObject current = playlistItem(playlist);
+        for (auto it = current.begin(); it != current.end(); ++it)
+            if (it.key() != QLatin1String("Name") && body.value(it.key()) != it.value())
+                return problem(request, "item update would change " + it.key());
+        if (!body["Name"].isString() || body["Name"].toString().isEmpty())
+            return problem(request, "item update name " + QString::fromUtf8(request.body));
+        m_playlistNames[playlist] = body["Name"].toString();
         return edited;
     }
     if (method == "DELETE" && path.startsWith("/Items/"))

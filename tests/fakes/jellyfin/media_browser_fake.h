@@ -65,6 +65,8 @@ public:
 
     // Answers the next request for method and path (after its checks) with `reply`.
     void answerNext(const QByteArray& method, const QString& path, const FakeReply& reply);
+    // The playlist item as the server has it now (its name after any rename).
+    QJsonObject playlistNow(int index) const { return playlistItem(index); }
 
     QStringList problems() const { return m_problems; }
     void clearProblems() { m_problems.clear(); }
@@ -97,6 +99,7 @@ private:
     bool m_emby;
     FakeHttpServer m_http;
     int m_songs = 0, m_albums = 0, m_artists = 0, m_playlists = 0, m_perPlaylist = 0, m_newPlaylists = 0;
+    QHash<int, QString> m_playlistNames; // renamed playlists
     int m_signIns = 0;
     std::optional<QString> m_validToken;
     QHash<QString, QList<FakeReply>> m_next;

@@ -195,6 +195,8 @@ FakeReply FakeNavidromeServer::login(const RecordedRequest& request)
 {
     if (request.method != "POST")
         return problem(request, QStringLiteral("sign-in must be a POST"), 405);
+    if (!m_loginRedirect.isEmpty())
+        return FakeReply::redirect(m_loginRedirect, m_loginRedirectStatus);
     if (request.hasHeader("x-nd-authorization"))
         return problem(request, QStringLiteral("sign-in with a bearer token"));
     const QJsonObject body = request.json().object();

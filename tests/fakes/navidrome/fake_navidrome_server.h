@@ -33,6 +33,12 @@ public:
     // Native requests with the current bearer get 401 from now on, until the next sign-in.
     void expireToken() { m_expired = true; }
     void setLoginRefused(bool refused) { m_loginRefused = refused; }
+    // Sign-ins are answered with a redirect of `status` to `location` (empty: answered as usual).
+    void setLoginRedirect(const QString& location, int status)
+    {
+        m_loginRedirect = location;
+        m_loginRedirectStatus = status;
+    }
     // Answer like Navidrome 0.55 and later: the keys those servers drop when their value is
     // empty (false, 0, "", null) are left out of every JSON reply; 0.49 sends them all.
     void setLeavesOutEmptyKeys(bool leaveOut) { m_leaveOutEmpty = leaveOut; }
@@ -64,6 +70,8 @@ private:
     int m_logins = 0;
     bool m_expired = false;
     bool m_loginRefused = false;
+    QString m_loginRedirect;
+    int m_loginRedirectStatus = 307;
     bool m_leaveOutEmpty = false;
     struct NativeRoute {
         QByteArray method;
