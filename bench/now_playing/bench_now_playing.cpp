@@ -4,7 +4,7 @@
 #include "app/shell/shell_context.h"
 #include "database/local_song_store.h"
 #include "base/event_bus.h"
-#include "pages/now_playing/full_screen_player_flag.h"
+#include "app/shell/full_screen_player_flag.h"
 #include "pages/now_playing/now_playing_model.h"
 #include "pages/player_bar/player_bar_state.h"
 #include "player/mpv/audio_proxy_control.h"
