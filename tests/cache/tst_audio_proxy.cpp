@@ -475,19 +475,23 @@ private slots:
         QTest::addColumn<QByteArray>("sent");
         QTest::newRow("nothing") << QByteArray();
         QTest::newRow("half a head") << QByteArray("GET /");
-        QTest::newRow("head without its body") << QByteArray("POST /x HTTP/1.1\r\nContent-Length: 10\r\n\r\nab");
+        // past the gate (its token is good), so it holds a serving slot while the body is awaited
+        QTest::newRow("head without its body") << QByteArray("POST {target} HTTP/1.1\r\nContent-Length: 10\r\n\r\nab");
     }
     void aPlayerLeavingMidRequestIsForgotten()
     {
         QFETCH(QByteArray, sent);
+        sent.replace("{target}", proxyTarget("/music/s"));
+        // Held either in the gate (no whole head yet) or in a serving slot.
+        const auto held = [&] { return m_proxy->waitingConnections() + m_proxy->activeRequests(); };
         QTcpSocket player;
         player.connectToHost(QHostAddress::LocalHost, m_proxy->port());
         QVERIFY(player.waitForConnected(5000));
         player.write(sent);
         QVERIFY(player.waitForBytesWritten(5000) || sent.isEmpty());
-        QVERIFY(test::waitUntil([&] { return m_proxy->activeRequests() == 1; }));
+        QVERIFY(test::waitUntil([&] { return held() == 1; }));
         player.disconnectFromHost();
-        QVERIFY(test::waitUntil([&] { return m_proxy->activeRequests() == 0; }));
+        QVERIFY(test::waitUntil([&] { return held() == 0; }));
         QCOMPARE(m_server->requestCount(), 0);
     }
 

@@ -1,4 +1,4 @@
-// fuzz-covers: src/cache/proxy_http.cpp src/transfer/transfer_http_handler.cpp src/transfer/pairing_codes.cpp src/transfer/transfer_hello.cpp
+// fuzz-covers: src/cache/proxy_http.cpp src/transfer/pairing_codes.cpp src/transfer/transfer_hello.cpp
 // Feeds arbitrary bytes to the device-transfer endpoint as a request from the LAN: the head
 // parser, the routing and every answer path, with codes issued to the sending address.
 #include "cache/proxy_http.h"

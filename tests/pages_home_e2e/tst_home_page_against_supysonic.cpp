@@ -43,10 +43,9 @@ private slots:
         QVERIFY(!view.find(QStringLiteral("homeNoData"), true));
         // three songs cannot fill a daily list
         QVERIFY(!view.find(QStringLiteral("homeDaily"), true));
-        // song mode: the played rows hold the library's songs
-        QQuickItem* song = view.find(QStringLiteral("homeCard_recentlyPlayed_0"), true);
-        QVERIFY(song);
-        QVERIFY((QStringList{"First", "Second", "Third"}).contains(song->property("title").toString()));
+        // song mode: nothing was played yet, so the played rows offer none of the library's songs
+        QVERIFY(!view.find(QStringLiteral("homeCard_recentlyPlayed_0"), true));
+        QVERIFY(!view.find(QStringLiteral("homeCard_frequentlyPlayed_0"), true));
         QVERIFY(view.get(QStringLiteral("homeRefresh"))->isEnabled());
         // random albums come from the same library
         QVERIFY(view.find(QStringLiteral("homeRow_random"), true));
