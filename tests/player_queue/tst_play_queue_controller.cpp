@@ -11,6 +11,8 @@
 
 #include <QtTest>
 
+#include <stdexcept>
+
 using namespace velorin;
 using namespace std::chrono_literals;
 
@@ -314,6 +316,26 @@ private slots:
         QCOMPARE(f.count(PlayerEventType::audioInfo), 2);
         QCOMPARE(f.events[0].audioInfo->coverFile, std::optional<QString>("/covers/al1.jpg"));
         QCOMPARE(f.events[1].audioInfo->coverFile, std::optional<QString>("/covers/al2.jpg"));
+    }
+
+    // A server whose lyric answer is unreadable still gives the song its cover and tint.
+    void aFailedLyricKeepsTheCover()
+    {
+        Decorations deco;
+        PlayQueueController::Hooks hooks = deco.hooks();
+        hooks.searchLyrics = [](SongRow) -> QCoro::Task<QList<LyricsInfo>> {
+            throw std::runtime_error("the reply is not a JSON object");
+            co_return QList<LyricsInfo>{};
+        };
+        test::QueueFixture f(hooks);
+        const QList<SongRow> rows = sixSongs().mid(0, 1);
+        test::storeSongs(rows);
+        test::runTask(f.controller->playPlayQueue(test::pageQueue(test::itemsOf(rows), 0)));
+        f.settle();
+        const QueueItem first = *f.controller->currentItem();
+        QCOMPARE(first.coverFile, std::optional<QString>("/covers/al1.jpg"));
+        QCOMPARE(first.palette.toString(), QString("palette of /covers/al1.jpg"));
+        QVERIFY(!first.lyric || first.lyric->isEmpty());
     }
 
     // "done" in the offset panel stores the offset; the next play of the song starts with it.

@@ -309,9 +309,8 @@ QCoro::Task<> PlayQueueController::decorate(SongRow row, QString id)
     const std::optional<CoverResult> found = co_await std::move(cover);
     if (!self)
         co_return;
-    if (lyricError)
-        std::rethrow_exception(lyricError);
-
+    // A lyric that failed to load still leaves the song its cover; the failure is said after.
+    bool covered = false;
     if (currentWithId(id) && found && found->file) {
         CoverLook look;
         if (m_hooks.lookOfCover) {
@@ -325,10 +324,10 @@ QCoro::Task<> PlayQueueController::decorate(SongRow row, QString id)
             if (found->address)
                 item->coverAddress = found->address;
             item->palette = look.palette;
-            co_return;
+            covered = true;
         }
     }
-    if (m_queue) {
+    if (!covered && m_queue) {
         if (const auto index = m_queue->currentSongIndex(); index && *index >= 0 && *index < m_queue->items.size()) {
             QueueItem& item = m_queue->items[*index];
             item.coverImage = QVariant();
@@ -337,6 +336,8 @@ QCoro::Task<> PlayQueueController::decorate(SongRow row, QString id)
             item.palette = QVariant();
         }
     }
+    if (lyricError)
+        std::rethrow_exception(lyricError);
 }
 
 QCoro::Task<> PlayQueueController::lyricStep(SongRow row, QString id)
