@@ -26,7 +26,7 @@ ApplicationWindow {
     palette.highlight: AppTheme.primary
     palette.highlightedText: AppTheme.onPrimary
     palette.light: AppTheme.surfaceVariant
-    palette.midlight: AppTheme.outlineVariant
+    palette.midlight: AppTheme.outline  // the off track of a switch and a slider groove must stand out from a tile
     palette.mid: AppTheme.outline
     palette.dark: AppTheme.primary
     palette.disabled.windowText: AppTheme.outline
