@@ -3,8 +3,9 @@
 # layer instead of each linking every layer with its debug information.
 # New files are picked up without editing CMake (CONFIGURE_DEPENDS).
 # STATIC: always a real library, even before its folders hold a .cpp (a QML module's target).
+# QUICK: the layer sees Qt Gui, Qml and Quick, so its precompiled header holds them too.
 function(velorin_layer name)
-  cmake_parse_arguments(L "STATIC" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(L "STATIC;QUICK" "" "DIRS;DEPS" ${ARGN})
   set(sources)
   foreach(dir IN LISTS L_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
@@ -18,6 +19,11 @@ function(velorin_layer name)
     add_library(${name} ${VELORIN_LAYER_KIND} ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${name} PUBLIC ${L_DEPS})
+    if(L_QUICK)
+      velorin_precompile(${name} VELORIN_PCH_CORE VELORIN_PCH_QUICK)
+    else()
+      velorin_precompile(${name} VELORIN_PCH_CORE)
+    endif()
   else()
     # a layer whose sources have not been written yet still passes its dependencies on
     add_library(${name} INTERFACE ${sources})
@@ -27,9 +33,13 @@ function(velorin_layer name)
 endfunction()
 
 # One Qt Test executable per tests/<area>/tst_*.cpp, registered with CTest as <area>/<name>.
-# Other .cpp files of the same folder are helpers compiled into each of its tests.
+# Other files of the same folder are helpers shared by its tests: compiled once into an object
+# library that each of them links. Every test program compiles with one precompiled header
+# (velorin_test_pch), so the Qt headers are parsed once, not once per program.
 # A folder may hold a file "timeout" with the seconds its tests may take (default 300).
 function(velorin_discover_tests root)
+  velorin_precompiled_owner(velorin_test_pch LINK velorin_testkit
+    HEADERS VELORIN_PCH_CORE VELORIN_PCH_QUICK VELORIN_PCH_TESTS)
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${root}/tst_*.cpp)
   foreach(src IN LISTS tests)
     get_filename_component(dir ${src} DIRECTORY)
@@ -39,9 +49,25 @@ function(velorin_discover_tests root)
     set(target ${area_id}_${base})
     file(GLOB helpers CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
     list(FILTER helpers EXCLUDE REGEX "/tst_[^/]*\\.cpp$")
-    add_executable(${target} ${src} ${helpers})
-    target_include_directories(${target} PRIVATE ${dir})
-    target_link_libraries(${target} PRIVATE velorin_testkit)
+    set(helper_cpp ${helpers})
+    list(FILTER helper_cpp INCLUDE REGEX "\\.cpp$")
+    if(helper_cpp)
+      set(helper_target ${area_id}_test_helpers)
+      if(NOT TARGET ${helper_target})
+        add_library(${helper_target} OBJECT ${helpers})
+        target_include_directories(${helper_target} PUBLIC ${dir})
+        target_link_libraries(${helper_target} PUBLIC velorin_testkit)
+        velorin_reuse_precompiled(${helper_target} velorin_test_pch)
+      endif()
+      add_executable(${target} ${src})
+      target_link_libraries(${target} PRIVATE ${helper_target})
+    else()
+      # headers only: each test runs moc on them itself
+      add_executable(${target} ${src} ${helpers})
+      target_include_directories(${target} PRIVATE ${dir})
+      target_link_libraries(${target} PRIVATE velorin_testkit)
+    endif()
+    velorin_reuse_precompiled(${target} velorin_test_pch)
     set(timeout 300)
     if(EXISTS ${dir}/timeout)
       file(READ ${dir}/timeout timeout)
@@ -60,6 +86,8 @@ function(velorin_discover_fuzzers root)
     return()
   endif()
   file(GLOB fuzzers CONFIGURE_DEPENDS ${root}/fuzz_*.cpp)
+  velorin_precompiled_owner(velorin_fuzz_pch LINK velorin_pages OPTIONS -fsanitize=fuzzer
+    HEADERS VELORIN_PCH_CORE VELORIN_PCH_QUICK)
   foreach(src IN LISTS fuzzers)
     get_filename_component(base ${src} NAME_WE)
     # The sources a target exercises ("// fuzz-covers: src/a.cpp src/b.cpp") are compiled into
@@ -84,6 +112,7 @@ function(velorin_discover_fuzzers root)
     target_compile_options(${base} PRIVATE -fsanitize=fuzzer)
     target_link_options(${base} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${base} PRIVATE velorin_pages)
+    velorin_reuse_precompiled(${base} velorin_fuzz_pch)
     set(corpus ${root}/corpus/${base})
     set(args -max_total_time=15 -rss_limit_mb=2048 -timeout=10)
     if(EXISTS ${corpus})
@@ -117,6 +146,7 @@ function(velorin_discover_benchmarks root)
       if(sources)
         add_executable(bench_${name} ${sources})
         target_link_libraries(bench_${name} PRIVATE ${kit_library})
+        velorin_reuse_precompiled(bench_${name} velorin_test_pch)
       endif()
     endif()
   endforeach()
