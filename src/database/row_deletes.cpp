@@ -11,6 +11,31 @@ const QString kSection = QStringLiteral("server_id = ? AND section_id = ?");
 const QString kItem = QStringLiteral("server_id = ? AND section_id = ? AND item_id = ?");
 const QString kStale = QStringLiteral("server_id = ? AND section_id = ? AND (sync_id IS NULL OR sync_id != ?)");
 
+// "<column> in (?,?,…)" over the keys, in slices that stay under SQLite's bound-variable limit.
+QCoro::Task<int> removeRowsWithKeys(QString table, QString column, QStringList keys)
+{
+    if (keys.isEmpty())
+        co_return 0;
+    co_return co_await requireAppDatabase()->run<int>([table, column, keys](SqliteConnection& connection) {
+        constexpr int kSlice = 500;
+        SqliteTransaction transaction(connection);
+        int removed = 0;
+        for (qsizetype start = 0; start < keys.size(); start += kSlice) {
+            const QStringList slice = keys.mid(start, kSlice);
+            QStringList marks(slice.size(), QStringLiteral("?"));
+            QVariantList args;
+            args.reserve(slice.size());
+            for (const QString& key : slice)
+                args.append(key);
+            removed += connection.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + column
+                                              + QStringLiteral(" in (") + marks.join(u',') + u')',
+                                          args);
+        }
+        transaction.commit();
+        return removed;
+    });
+}
+
 QCoro::Task<int> removeRows(QString table, QString where, QVariantList args)
 {
     auto db = requireAppDatabase();
@@ -37,6 +62,16 @@ QCoro::Task<int> deleteSongsOfSection(QString sectionId, QString serverId)
 QCoro::Task<int> deleteSongByItemId(QString itemId, QString sectionId, QString serverId)
 {
     return removeRows("song", kItem, {serverId, sectionId, itemId});
+}
+
+QCoro::Task<int> deleteSongsByIds(QStringList songKeys)
+{
+    return removeRowsWithKeys(QStringLiteral("song"), QStringLiteral("_id"), std::move(songKeys));
+}
+
+QCoro::Task<int> deleteSongListRelationsBySongIds(QStringList songKeys)
+{
+    return removeRowsWithKeys(QStringLiteral("song_list_relation"), QStringLiteral("song_id"), std::move(songKeys));
 }
 
 QCoro::Task<> forgetKeptSongs()

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace velorin {
 
@@ -27,6 +28,11 @@ QCoro::Task<int> deleteSongsOfSectionNotKept(QString sectionId, QString serverId
 QCoro::Task<int> deleteStaleArtists(QString syncId, QString sectionId, QString serverId);
 QCoro::Task<int> deleteStaleAlbums(QString syncId, QString sectionId, QString serverId);
 QCoro::Task<int> deleteAlbumRow(QString albumItemId, QString sectionId, QString serverId);
+
+// By row key (`_id`): the songs, and the playlist links of those songs (song_list_relation.song_id).
+// One transaction each, however many keys.
+QCoro::Task<int> deleteSongsByIds(QStringList songKeys);
+QCoro::Task<int> deleteSongListRelationsBySongIds(QStringList songKeys);
 
 // Whether the server lists all its songs at once: every kind but a Subsonic server that
 // refused token authentication (the client's legacy-authentication flag).

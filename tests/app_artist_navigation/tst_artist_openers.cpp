@@ -139,6 +139,42 @@ private slots:
         QVERIFY(!ToastCenter::instance().loadingShown());
     }
 
+    // An album card's artist link: the album's first artist, named by all of them when the
+    // server's record has no name; an album without artists opens nothing.
+    void opensTheAlbumsFirstArtist_data()
+    {
+        QTest::addColumn<QStringList>("artists");
+        QTest::addColumn<QStringList>("artistIds");
+        QTest::addColumn<QString>("serverName");
+        QTest::addColumn<QString>("shownName");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("one artist") << QStringList{"A"} << QStringList{"ida"} << "A" << "A" << true;
+        QTest::newRow("unnamed on the server") << QStringList{"A", "B"} << QStringList{"ida", "idb"} << "" << "A/B" << true;
+        QTest::newRow("no artist") << QStringList{} << QStringList{} << "" << "" << false;
+    }
+    void opensTheAlbumsFirstArtist()
+    {
+        QFETCH(QStringList, artists);
+        QFETCH(QStringList, artistIds);
+        QFETCH(QString, serverName);
+        QFETCH(QString, shownName);
+        QFETCH(bool, opened);
+        if (!artistIds.isEmpty())
+            client().names.insert(artistIds.first(), serverName);
+        Album album;
+        album.id = QStringLiteral("al1");
+        album.artists = artists;
+        album.artistIds = artistIds;
+        runTask(openAlbumArtistPage(album));
+        QCOMPARE(pushed.size(), opened ? 1 : 0);
+        if (!opened)
+            return;
+        QCOMPARE(client().asked, QStringList{artistIds.first()});
+        const QVariantMap query = queryOf(pushed[0]);
+        QCOMPARE(query.value("item_id").toString(), artistIds.first());
+        QCOMPARE(query.value("name").toString(), shownName);
+    }
+
     void refusalsAreLoggedOrShown()
     {
         LogCapture log;

@@ -7,6 +7,7 @@
 #include "app/startup/program_start.h"
 #include "app/startup/server_session_watcher.h"
 #include "pages/albums/albums_page_controller.h"
+#include "pages/delete_local_files/delete_local_files_controller.h"
 #include "pages/home/home_page_controller.h"
 #include "pages/lists/play_list.h"
 #include "pages/now_playing/song_panel_openers.h"
@@ -155,6 +156,19 @@ private slots:
         add("albums.push", bool(albums.push));
         add("albums.currentYear", bool(albums.currentYear));
         add("albums.popupLayer", bool(albums.popupLayer));
+
+        const DeleteLocalFilesEnvironment deletion = DeleteLocalFilesEnvironment::programDefaults();
+        add("deleteLocalFiles.server", bool(deletion.server));
+        add("deleteLocalFiles.networkUsable", bool(deletion.networkUsable));
+        add("deleteLocalFiles.playingSongKey", bool(deletion.playingSongKey));
+        add("deleteLocalFiles.reloadPlayingSong", bool(deletion.reloadPlayingSong));
+        add("deleteLocalFiles.ownFolders", bool(deletion.ownFolders));
+        add("deleteLocalFiles.close", bool(deletion.close));
+        add("deleteLocalFiles.showLoading", bool(deletion.showLoading));
+        add("deleteLocalFiles.hideLoading", bool(deletion.hideLoading));
+        add("deleteLocalFiles.showSuccess", bool(deletion.showSuccess));
+        add("deleteLocalFiles.showError", bool(deletion.showError));
+        add("deleteLocalFiles.showPlain", bool(deletion.showPlain));
 
         // the panels the player views open: the song menu and the switch-lyrics dialog
         add("panels.songMenu", !songPanelTypes().songMenu.isEmpty());

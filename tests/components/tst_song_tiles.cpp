@@ -457,6 +457,28 @@ private slots:
         QVERIFY(slot->property("item").value<QObject*>());
     }
 
+    // A linked subtitle (an album's artist) reports its own tap; the rest of the card opens the card.
+    void coverCardSubtitleLink_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("linked") << true;
+        QTest::newRow("plain") << false;
+    }
+    void coverCardSubtitleLink()
+    {
+        QFETCH(bool, linked);
+        QmlTestView view({300, 300});
+        QVERIFY(view.load(QStringLiteral("CoverCard { size: 160; title: 'Album'; subtitle: 'Artist'; subtitleLinked: %1 }")
+                              .arg(linked ? "true" : "false")));
+        QSignalSpy card(view.root(), SIGNAL(tapped()));
+        QSignalSpy artist(view.root(), SIGNAL(subtitleTapped()));
+        view.click(view.get(QStringLiteral("coverCardSubtitleLink")));
+        QCOMPARE(artist.size(), linked ? 1 : 0);
+        QCOMPARE(card.size(), linked ? 0 : 1);
+        view.click(view.get(QStringLiteral("coverCardTitle")));
+        QCOMPARE(card.size(), linked ? 1 : 2);
+    }
+
     // Server and tag texts are shown as they are: markup in a title stays visible text.
     void serverTextIsPlain_data()
     {

@@ -2,6 +2,7 @@
 #include "database/artist_row.h"
 #include "database/row_deletes.h"
 #include "database/song_list_row.h"
+#include "database/song_store.h"
 
 #include "db_fixture.h"
 
@@ -91,6 +92,36 @@ private slots:
         QCOMPARE(ids(*f.db, "song_list", "server_id || ':' || item_id"), (QStringList{"S1:7", "S2:8"}));
         QCOMPARE(test::runTask(deleteSongListsOfSection("default", "S2")), 1);
         QCOMPARE(ids(*f.db, "song_list", "server_id"), QStringList{"S1"});
+    }
+
+    // By row key, in slices under SQLite's limit of bound values, and nothing else goes.
+    void deletesByRowKeyTakeExactlyThoseRows()
+    {
+        test::DbFixture f;
+        QList<SongRow> songs;
+        for (int i = 0; i < 1200; ++i)
+            songs << SongRow::fromServer(test::makeSong(QString::number(i)));
+        test::runTask(saveSongs(songs));
+        test::runTask(f.db->run<void>([&songs](SqliteConnection& connection) {
+            SqliteTransaction transaction(connection);
+            for (const SongRow& song : songs) {
+                for (const char* list : {"p1", "p2"})
+                    connection.execute("INSERT INTO song_list_relation VALUES (?, 'List', ?, ?, 0, ?)",
+                                       {list, song.rowKey, song.title, song.rowKey});
+            }
+            transaction.commit();
+        }));
+        QStringList keys;
+        for (int i = 0; i < 1100; ++i)
+            keys << songs.at(i).rowKey;
+        keys << QStringLiteral("subsonic_S9_default_1") << QStringLiteral("x' OR '1'='1");
+        QCOMPARE(test::runTask(deleteSongsByIds(keys)), 1100);
+        QCOMPARE(test::runTask(deleteSongListRelationsBySongIds(keys)), 2200);
+        QCOMPARE(f.count("SELECT count(*) FROM song"), 100);
+        QCOMPARE(f.count("SELECT count(*) FROM song WHERE _id = ?", {songs.at(1100).rowKey}), 1);
+        QCOMPARE(f.count("SELECT count(*) FROM song_list_relation"), 200);
+        QCOMPARE(f.count("SELECT count(*) FROM song_list_relation WHERE song_id = ?", {songs.at(1199).rowKey}), 2);
+        QCOMPARE(test::runTask(deleteSongsByIds({})), 0);
     }
 
     void deletesNeedADatabase()

@@ -9,6 +9,11 @@
 #include "fakes/subsonic/fake_subsonic_server.h"
 #include "model/app_localizations.h"
 #include "pages/add_to_playlist/add_to_playlist_controller.h"
+#include "base/task.h"
+#include "components/toast/notification_list.h"
+#include "components/toast/toast_center.h"
+#include "pages/common/song_row_variants.h"
+#include "pages/now_playing/song_panel_openers.h"
 #include "pages/now_playing/suggestion_actions.h"
 #include "pages/song_menu/song_menu_controller.h"
 #include "server/subsonic/subsonic_service.h"
@@ -263,6 +268,74 @@ private slots:
         QTest::keyClick(view.window(), Qt::Key_Menu);
         QVERIFY(test::waitUntil([] { return PopupLayer::instance().content() == QVariant("SongDetailPanel"); }, 5000));
         songMenuEnvironment() = SongMenuEnvironment::programDefaults();
+    }
+
+    // "Download" only without a file; both entries replace the menu with their panel for the song.
+    void theFileEntries()
+    {
+        MenuFixture m;
+        songMenuEnvironment() = m.env();
+        SongRow withFile = m.stored("s3");
+        withFile.local->cachedFilePath = QStringLiteral("/somewhere/s3.mp3");
+        SongMenuController check(m.env());
+        check.setSong(withFile);
+        QVERIFY(!check.downloadVisible());
+        check.setSong(m.stored("s3"));
+        QVERIFY(check.downloadVisible());
+
+        QmlTestView view({1000, 600});
+        QVERIFY(view.load(QmlTestView::withAppLayers()));
+        const struct {
+            const char* tile;
+            const char* panel;
+            const char* shown;
+        } entries[] = {{"songMenuDownload", "DownloadSettingsPanel", "downloadStart"},
+                       {"songMenuDeleteFile", "DeleteLocalFilesDialog", "deleteLocalFilesQuestion"}};
+        for (const auto& entry : entries) {
+            PopupLayer::instance().show(QStringLiteral("SongDetailPanel"), {{QStringLiteral("song"), QVariant::fromValue(m.stored("s3"))}});
+            QQuickItem* tile = nullptr;
+            QVERIFY(test::waitUntil([&] { return (tile = view.find(entry.tile, true)) && tile->isVisible(); }, 5000));
+            view.click(tile);
+            QVERIFY(test::waitUntil([&] { return view.find(entry.shown, true); }, 5000));
+            QCOMPARE(PopupLayer::instance().content(), QVariant(entry.panel));
+            const QList<SongRow> songs = songRowsFromVariant(PopupLayer::instance().contentProperties().value("songs").toList());
+            QCOMPARE(songs.size(), 1);
+            QCOMPARE(songs.first().rowKey, m.stored("s3").rowKey);
+        }
+        QCOMPARE(view.get("deleteLocalFilesQuestion")->property("text").toString(),
+                 QStringLiteral("Are you sure you want to delete the local file: %1?").arg(m.stored("s3").title));
+        songMenuEnvironment() = SongMenuEnvironment::programDefaults();
+    }
+
+    // The full-screen player's file button: the playing song as the server has it, in the
+    // download settings or the delete dialog; a failed look-up says so and opens nothing.
+    void theFullScreenFileButton()
+    {
+        MenuFixture m;
+        const QueueItem playing = *m.f.controller->currentItem();
+        QmlTestView view({1000, 600});
+        QVERIFY(view.load(QmlTestView::withAppLayers()));
+        spawn(downloadCurrentSong(playing), QStringLiteral("test"));
+        QVERIFY(test::waitUntil([&] { return view.find("downloadStart", true); }, 5000));
+        QCOMPARE(songRowsFromVariant(PopupLayer::instance().contentProperties().value("songs").toList()).first().id,
+                 QStringLiteral("s1"));
+        spawn(deleteCurrentSong(playing), QStringLiteral("test"));
+        QVERIFY(test::waitUntil([&] { return view.find("deleteLocalFilesQuestion", true); }, 5000));
+        PopupLayer::instance().hide();
+        QVERIFY(test::waitUntil([] { return !PopupLayer::instance().isVisible(); }, 5000));
+
+        QSignalSpy toasts(ToastCenter::instance().notifications(), &QAbstractItemModel::rowsInserted);
+        QueueItem gone = playing;
+        gone.itemId = QStringLiteral("not-in-the-library");
+        for (const std::optional<QueueItem>& item : {std::optional(gone), std::optional<QueueItem>()}) {
+            test::runTask(deleteCurrentSong(item));
+            test::runTask(downloadCurrentSong(item));
+        }
+        QCOMPARE(toasts.size(), 4);
+        NotificationList* list = ToastCenter::instance().notifications();
+        QCOMPARE(list->data(list->index(list->rowCount() - 1), NotificationList::MessageRole).toString(),
+                 QStringLiteral("Failed to get song info"));
+        QVERIFY(!PopupLayer::instance().isVisible());
     }
 
     void onlyPlainPlaylistsAreTargets()

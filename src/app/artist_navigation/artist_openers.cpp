@@ -48,11 +48,49 @@ void openArtistInfoNamed(const ArtistRow& artist)
         push(artistInfoLocation(artist, std::nullopt));
 }
 
-QCoro::Task<> openArtistPage(std::optional<QString> songItemId)
+namespace {
+
+// The artist page of one artist, with the palette of the artist's cover; `fallbackName` names
+// it when the server's record has no name.
+QCoro::Task<> openArtistOf(std::shared_ptr<MusicService> server, QString artistId, std::optional<QString> artistName,
+                           QString fallbackName)
 {
     const ArtistOpenerHooks hooks = artistOpenerHooks();
-    const std::shared_ptr<MusicService> server = musicServiceManager().currentMusicServer();
     const bool dark = hooks.isDark ? hooks.isDark() : false;
+    std::optional<ArtistRow> artist;
+    {
+        LoadingGuard overlay;
+        artist = co_await artistDetailExt(server, artistId, artistName);
+    }
+    if (!artist) {
+        showErrorToast(AppTexts::failedToGetArtistInfo());
+        co_return;
+    }
+    QVariantMap query = artistRowToQuery(*artist);
+    if (artist->name.isEmpty())
+        query.insert(QStringLiteral("name"), fallbackName);
+
+    CoverRequest request;
+    request.type = CoverType::artist;
+    request.id = artist->itemId;
+    request.coverArtId = artist->artistImageUrl.value_or(QString());
+    request.artist = artist->name;
+    const CoverAnswer cover = co_await resolveCover(request);
+    CoverPalette palette;
+    palette.isDark = dark;
+    co_await extractCoverPalette(palette, cover.second);
+    query.insert(coverPaletteToQuery(palette));
+    if (hooks.push)
+        hooks.push(AppRouter::locationOf(QStringLiteral("/artist_info"), query));
+    if (hooks.closeFullScreenPlayer)
+        hooks.closeFullScreenPlayer();
+}
+
+} // namespace
+
+QCoro::Task<> openArtistPage(std::optional<QString> songItemId)
+{
+    const std::shared_ptr<MusicService> server = musicServiceManager().currentMusicServer();
     if (!songItemId) {
         QueueControl* controller = PlayerService::instance().queueController();
         if (const std::optional<QueueItem> playing = controller ? controller->currentItem() : std::nullopt)
@@ -76,33 +114,17 @@ QCoro::Task<> openArtistPage(std::optional<QString> songItemId)
         artistId = song->artistIds.value(0);
         artistName = song->artists.first();
     }
-    std::optional<ArtistRow> artist;
-    {
-        LoadingGuard overlay;
-        artist = co_await artistDetailExt(server, artistId, artistName);
-    }
-    if (!artist) {
-        showErrorToast(AppTexts::failedToGetArtistInfo());
+    co_await openArtistOf(server, artistId, artistName, song->albumArtistText().value_or(song->artists.join(u'/')));
+}
+
+QCoro::Task<> openAlbumArtistPage(Album album)
+{
+    const std::shared_ptr<MusicService> server = musicServiceManager().currentMusicServer();
+    if (!server || album.artists.isEmpty()) {
+        logWarning(QStringLiteral("专辑没有歌手，禁止跳转歌手页面"));
         co_return;
     }
-    QVariantMap query = artistRowToQuery(*artist);
-    if (artist->name.isEmpty())
-        query.insert(QStringLiteral("name"), song->albumArtistText().value_or(song->artists.join(u'/')));
-
-    CoverRequest request;
-    request.type = CoverType::artist;
-    request.id = artist->itemId;
-    request.coverArtId = artist->artistImageUrl.value_or(QString());
-    request.artist = artist->name;
-    const CoverAnswer cover = co_await resolveCover(request);
-    CoverPalette palette;
-    palette.isDark = dark;
-    co_await extractCoverPalette(palette, cover.second);
-    query.insert(coverPaletteToQuery(palette));
-    if (hooks.push)
-        hooks.push(AppRouter::locationOf(QStringLiteral("/artist_info"), query));
-    if (hooks.closeFullScreenPlayer)
-        hooks.closeFullScreenPlayer();
+    co_await openArtistOf(server, album.artistIds.value(0), album.artists.first(), album.artists.join(u'/'));
 }
 
 } // namespace velorin

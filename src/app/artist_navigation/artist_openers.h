@@ -2,6 +2,7 @@
 
 #include "app/router/cover_palette.h"
 #include "database/artist_row.h"
+#include "model/album.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -25,6 +26,8 @@ QString artistInfoLocation(const ArtistRow& artist, const std::optional<CoverPal
 // Opens the artist of a song (by its server item id; the playing song when none is given), with
 // the palette of the artist's cover. A palette that cannot be made opens the page without colours.
 QCoro::Task<> openArtistPage(std::optional<QString> songItemId = std::nullopt);
+// Opens an album's artist (its first artist) the same way; an album without artists opens nothing.
+QCoro::Task<> openAlbumArtistPage(Album album);
 // Opens an artist tile's artist, with the palette of its cached cover when it has one.
 QCoro::Task<> openArtistInfo(ArtistRow artist, bool dark, std::optional<QString> coverFile);
 // Opens the named route "artistInfo" with the artist's parameters and no palette (TV tiles).

@@ -21,8 +21,11 @@ Item {
     property bool lazy: false
     property Component placeholder: null
     property Component coverDelegate: defaultCover
+    // The subtitle is a link (an album's artist): a tap on its text reports subtitleTapped.
+    property bool subtitleLinked: false
     signal coverLoaded(var file)
     signal tapped()
+    signal subtitleTapped()
     // The slot draws its picture (a CoverImage with its cover, an Image once Ready; any other
     // control at once): the card's placeholder is not painted under it.
     readonly property bool coverShown: coverSlot.item !== null
@@ -126,6 +129,7 @@ Item {
         text: card.title
     }
     Text {
+        id: subtitleText
         objectName: "coverCardSubtitle"
         visible: card.subtitle !== ""
         y: card.size + 24
@@ -138,6 +142,19 @@ Item {
         maximumLineCount: 1
         textFormat: Text.PlainText
         color: AppTheme.dark ? "#BDBDBD" : "#757575"
+        font.underline: subtitleLink.containsMouse
         text: card.subtitle
+        MouseArea {
+            id: subtitleLink
+            objectName: "coverCardSubtitleLink"
+            enabled: card.subtitleLinked
+            visible: enabled
+            x: card.centred ? (parent.width - width) / 2 : 0
+            width: Math.min(parent.width, parent.implicitWidth)
+            height: parent.height
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: card.subtitleTapped()
+        }
     }
 }

@@ -162,7 +162,9 @@ Item {
                     cover: cell.cover
                     title: cell.title
                     subtitle: cell.subtitle
+                    subtitleLinked: true
                     onTapped: albumsController.openAlbum(cell.index)
+                    onSubtitleTapped: albumsController.openArtist(cell.index)
                 }
             }
 

@@ -1,6 +1,7 @@
 #include "albums_page_controller.h"
 
 #include "app/router/app_router.h"
+#include "app/artist_navigation/artist_openers.h"
 #include "base/task.h"
 #include "components/popup/popup_layer_controller.h"
 #include "components/texts/app_texts.h"
@@ -187,6 +188,12 @@ void AlbumsPageController::openAlbum(int index)
     if (!m_loader || index < 0 || index >= m_loader->count() || !m_env.push)
         return;
     m_env.push(albumSongsLocation(m_loader->rows().at(index)));
+}
+
+void AlbumsPageController::openArtist(int index)
+{
+    if (m_loader && index >= 0 && index < m_loader->count())
+        spawn(openAlbumArtistPage(m_loader->rows().at(index)), QStringLiteral("打开专辑歌手"));
 }
 
 QVariantList AlbumsPageController::filterMenu() const

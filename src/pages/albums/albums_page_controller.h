@@ -83,6 +83,8 @@ public:
     // The grid's scroll offset and its largest offset.
     Q_INVOKABLE void onScrolled(double offset, double maxOffset);
     Q_INVOKABLE void openAlbum(int index);
+    // The card's artist link.
+    Q_INVOKABLE void openArtist(int index);
 
     // Menu entries for the view: { key, text, enabled, checked }.
     Q_INVOKABLE QVariantList filterMenu() const;

@@ -7,7 +7,8 @@ import Velorin
 DialogPanel {
     id: panel
     objectName: "downloadSettingsPanel"
-    property DownloadSettingsController controller: DownloadSettingsController {}
+    property var songs: []
+    property DownloadSettingsController controller: DownloadSettingsController { songs: panel.songs }
     readonly property DownloadSettingsController settings: controller
     readonly property color cardColour: AppTheme.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.12)
     floating: true

@@ -6,6 +6,7 @@
 #include "components/toast/toast_center.h"
 #include "model/app_localizations.h"
 #include "pages/common/page_helpers.h"
+#include "pages/common/song_row_variants.h"
 #include "player/downloads/download_manager.h"
 #include "player/downloads/download_names.h"
 #include "settings/global_settings.h"
@@ -49,6 +50,14 @@ DownloadSettingsController::DownloadSettingsController(QList<SongRow> songs, Dow
                                                        QObject* parent)
     : QObject(parent), m_songs(std::move(songs)), m_env(std::move(environment)), m_folder(currentDownloadFolder())
 {
+}
+
+QVariantList DownloadSettingsController::songsVariant() const { return songRowsToVariant(m_songs); }
+
+void DownloadSettingsController::setSongsVariant(const QVariantList& songs)
+{
+    m_songs = songRowsFromVariant(songs);
+    emit songsChanged();
 }
 
 QString DownloadSettingsController::title() { return pick("Download Settings", "下载配置"); }
@@ -121,14 +130,16 @@ QCoro::Task<int> DownloadSettingsController::addSongsToDownloadQueue()
     co_return added;
 }
 
+QCoro::Task<> openDownloadSettingsPanel(QList<SongRow> songs)
+{
+    // the panel makes its controller, which lives as long as the panel
+    co_await showPopupLayer(PopupLayer::instance(), QStringLiteral("DownloadSettingsPanel"),
+                            {{QStringLiteral("songs"), songRowsToVariant(songs)}});
+}
+
 void showDownloadSettingsPanel(QList<SongRow> songs)
 {
-    auto* controller = new DownloadSettingsController(std::move(songs), DownloadSettingsEnvironment::programDefaults(),
-                                                      &PopupLayer::instance());
-    PopupLayer::instance().show(QStringLiteral("DownloadSettingsPanel"),
-                                {{QStringLiteral("controller"), QVariant::fromValue<QObject*>(controller)}});
-    // the panel's controller lives until the layer is empty again
-    QObject::connect(&PopupLayer::instance(), &PopupLayerController::emptied, controller, &QObject::deleteLater);
+    spawn(openDownloadSettingsPanel(std::move(songs)), QStringLiteral("打开下载配置"));
 }
 
 } // namespace velorin

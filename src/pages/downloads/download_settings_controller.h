@@ -32,6 +32,8 @@ struct DownloadSettingsEnvironment {
 class DownloadSettingsController : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    // The songs to download, as SongRow values; the panel sets them when it is made.
+    Q_PROPERTY(QVariantList songs READ songsVariant WRITE setSongsVariant NOTIFY songsChanged)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString startText READ startText CONSTANT)
     Q_PROPERTY(QString locationTitle READ locationTitle CONSTANT)
@@ -44,6 +46,8 @@ public:
     explicit DownloadSettingsController(QObject* parent = nullptr);
     DownloadSettingsController(QList<SongRow> songs, DownloadSettingsEnvironment environment, QObject* parent = nullptr);
 
+    QVariantList songsVariant() const;
+    void setSongsVariant(const QVariantList& songs);
     static QString title();
     static QString startText();
     static QString locationTitle();
@@ -58,6 +62,7 @@ public:
     QCoro::Task<int> addSongsToDownloadQueue();
 
 signals:
+    void songsChanged();
     void settingsChanged();
 
 private:
@@ -68,5 +73,7 @@ private:
 
 // Opens the panel in the popup layer for `songs` (song menus, "Download All", selections).
 void showDownloadSettingsPanel(QList<SongRow> songs);
+// The same, returning once the panel has closed.
+QCoro::Task<> openDownloadSettingsPanel(QList<SongRow> songs);
 
 } // namespace velorin

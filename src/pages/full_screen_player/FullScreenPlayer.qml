@@ -127,6 +127,14 @@ Item {
                                 glyph: AppIcons.glyph("playlist_add")
                                 onClicked: PopupLayer.show("AddToPlaylistPanel", { songs: [body.player.itemId] })
                             }
+                            PlayerIconButton {
+                                objectName: "fullScreenSongFile"
+                                readonly property bool hasFile: body.player.hasCachedFile
+                                color: Qt.rgba(1, 1, 1, 0.6)
+                                enabled: body.player.hasItem
+                                glyph: AppIcons.glyph(hasFile ? "delete" : "file_download")
+                                onClicked: hasFile ? body.player.deleteCurrentSong() : body.player.downloadCurrentSong()
+                            }
                             Rectangle {
                                 width: similarButton.width
                                 height: similarButton.height

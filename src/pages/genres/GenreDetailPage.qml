@@ -152,6 +152,11 @@ Item {
                                 cover: albumCell.cover
                                 title: albumCell.title
                                 subtitle: albumCell.subtitle
+                                subtitleLinked: true
+                                onSubtitleTapped: {
+                                    page.leaveSelectMode()
+                                    page.detail.openAlbumArtist(albumCell.index)
+                                }
                                 onTapped: {
                                     page.leaveSelectMode()
                                     page.detail.openAlbum(albumCell.index)

@@ -159,6 +159,12 @@ void GenreDetailController::openAlbum(int index)
     m_env.push(albumSongsLocation(m_albums->rows().at(index)));
 }
 
+void GenreDetailController::openAlbumArtist(int index)
+{
+    if (index >= 0 && index < m_albums->rows().size())
+        spawn(openAlbumArtistPage(m_albums->rows().at(index)), QStringLiteral("打开专辑歌手"));
+}
+
 void GenreDetailController::openAllAlbums()
 {
     if (m_env.pushNamed)

@@ -73,6 +73,8 @@ public:
     Q_INVOKABLE void openArtist(int index);
     Q_INVOKABLE void artistCoverLoaded(int index, const QString& file);
     Q_INVOKABLE void openAlbum(int index);
+    // An album card's artist link.
+    Q_INVOKABLE void openAlbumArtist(int index);
     // The albums page of the whole genre.
     Q_INVOKABLE void openAllAlbums();
 

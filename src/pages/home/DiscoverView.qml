@@ -78,6 +78,7 @@ Flickable {
             header: view.controller.recentAddedHeader
             cards: view.controller.recentAdded
             onTapped: (index) => view.controller.tapCard(rowName, index)
+            onSubtitleTapped: (index) => view.controller.tapCardArtist(rowName, index)
         }
         Item {
             width: parent.width
@@ -209,6 +210,7 @@ Flickable {
                 header: modelData.header
                 cards: modelData.cards
                 onTapped: (index) => view.controller.tapCard(rowName, index)
+                onSubtitleTapped: (index) => view.controller.tapCardArtist(rowName, index)
             }
         }
 

@@ -9,6 +9,8 @@ Column {
     property string header
     property var cards: []
     signal tapped(int index)
+    // A card's subtitle (its artist) is a link.
+    signal subtitleTapped(int index)
 
     objectName: "homeRow_" + rowName
     spacing: 8
@@ -46,7 +48,9 @@ Column {
             cover: modelData.cover
             title: modelData.title
             subtitle: modelData.subtitle
+            subtitleLinked: true
             onTapped: row.tapped(index)
+            onSubtitleTapped: row.subtitleTapped(index)
         }
     }
 }

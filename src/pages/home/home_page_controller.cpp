@@ -2,6 +2,7 @@
 
 #include "app/router/app_router.h"
 #include "app/shell/shell_context.h"
+#include "app/artist_navigation/artist_openers.h"
 #include "base/task.h"
 #include "components/texts/app_texts.h"
 #include "pages/albums/album_navigation.h"
@@ -187,6 +188,28 @@ void HomePageController::tapCard(const QString& row, int index)
         else
             playSongs(m_model->oftenPlayedSongs(), HomeModel::oftenPlayedPageInfo(), index);
     }
+}
+
+void HomePageController::tapCardArtist(const QString& row, int index)
+{
+    if (!m_model || index < 0)
+        return;
+    auto openAlbumArtist = [index](const QList<AlbumRow>& albums) {
+        if (index < albums.size())
+            spawn(openAlbumArtistPage(albums.at(index)), QStringLiteral("打开专辑歌手"));
+    };
+    auto openSongArtist = [index](const QList<SongRow>& songs) {
+        if (index < songs.size())
+            spawn(openArtistPage(songs.at(index).id), QStringLiteral("打开歌手页"));
+    };
+    if (row == QLatin1String("recentAdded"))
+        openAlbumArtist(m_model->recentAlbums());
+    else if (row == QLatin1String("random"))
+        openAlbumArtist(m_model->randomAlbums());
+    else if (row == QLatin1String("recentlyPlayed"))
+        m_albumMode ? openAlbumArtist(m_model->recentlyPlayedAlbums()) : openSongArtist(m_model->recentlyPlayedSongs());
+    else if (row == QLatin1String("frequentlyPlayed"))
+        m_albumMode ? openAlbumArtist(m_model->mostPlayedAlbums()) : openSongArtist(m_model->oftenPlayedSongs());
 }
 
 void HomePageController::tapDaily(int index)

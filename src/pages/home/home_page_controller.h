@@ -96,6 +96,8 @@ public:
     Q_INVOKABLE void refresh();
     // A card of a row: an album opens its songs, a song plays its row from there.
     Q_INVOKABLE void tapCard(const QString& row, int index);
+    // A card's artist link: the album's artist, or the song's.
+    Q_INVOKABLE void tapCardArtist(const QString& row, int index);
     Q_INVOKABLE void tapDaily(int index);
     Q_INVOKABLE void openDaily();
     Q_INVOKABLE void openSearch();

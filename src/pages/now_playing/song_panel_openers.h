@@ -22,6 +22,12 @@ SongPanelTypes& songPanelTypes();
 // happens while nothing plays or when the database has no such row.
 QCoro::Task<> openSongMenuById(std::optional<QueueItem> item);
 
+// The full-screen player's file button: the playing song as the current server has it, then the
+// download settings (no file yet) or the delete-local-files dialog for it, returning once that
+// closes. A failed look-up says "Failed to get song info" and opens nothing.
+QCoro::Task<> downloadCurrentSong(std::optional<QueueItem> item);
+QCoro::Task<> deleteCurrentSong(std::optional<QueueItem> item);
+
 // "Switch Lyrics": the dialog for the playing song; "Current song does not exist" when none plays.
 QCoro::Task<> openSwitchLyricsDialog(std::optional<QueueItem> item);
 

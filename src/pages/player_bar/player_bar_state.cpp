@@ -294,6 +294,16 @@ void PlayerBarState::openSwitchLyrics()
     spawn(openSwitchLyricsDialog(m_item), QStringLiteral("打开切换歌词"));
 }
 
+void PlayerBarState::downloadCurrentSong()
+{
+    spawn(velorin::downloadCurrentSong(m_item), QStringLiteral("下载当前歌曲"));
+}
+
+void PlayerBarState::deleteCurrentSong()
+{
+    spawn(velorin::deleteCurrentSong(m_item), QStringLiteral("删除当前歌曲文件"));
+}
+
 void PlayerBarState::togglePlayPause()
 {
     if (PlayerBackend* p = activePlayer())

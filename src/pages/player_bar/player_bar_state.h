@@ -132,6 +132,10 @@ public:
     // The playing song's menu and its switch-lyrics dialog, in the popup layer.
     Q_INVOKABLE void openSongMenu();
     Q_INVOKABLE void openSwitchLyrics();
+    // The full-screen player's file button: the download settings, or the delete-local-files
+    // dialog once the playing song has a file.
+    Q_INVOKABLE void downloadCurrentSong();
+    Q_INVOKABLE void deleteCurrentSong();
 
     const std::optional<QueueItem>& item() const { return m_item; }
     PlayerService& player() const { return m_player; }

@@ -219,7 +219,9 @@ Item {
                         cover: modelData.cover
                         title: modelData.title
                         subtitle: modelData.subtitle
+                        subtitleLinked: true
                         onTapped: pageController.tapAlbum(index)
+                        onSubtitleTapped: pageController.tapAlbumArtist(index)
                     }
                 }
             }

@@ -227,6 +227,14 @@ void SearchResultPageController::tapAlbum(int index)
     m_hooks.push(AppRouter::locationOf(QStringLiteral("/songs"), albumPageInfo(m_search.result()->albums[index]).toJson()));
 }
 
+void SearchResultPageController::tapAlbumArtist(int index)
+{
+    if (!m_search.result() || index < 0 || index >= m_search.result()->albums.size())
+        return;
+    leaveSelectMode();
+    spawn(openAlbumArtistPage(m_search.result()->albums[index]), QStringLiteral("打开专辑歌手"));
+}
+
 void SearchResultPageController::tapSong(int row)
 {
     if (row < 0 || row >= songs()->count())

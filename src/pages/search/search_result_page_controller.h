@@ -103,6 +103,8 @@ public:
     Q_INVOKABLE void clearHistory();
     Q_INVOKABLE void tapArtist(int index);
     Q_INVOKABLE void tapAlbum(int index);
+    // An album card's artist link.
+    Q_INVOKABLE void tapAlbumArtist(int index);
     // Plays the result from the row, or toggles its selection in select mode.
     Q_INVOKABLE void tapSong(int row);
     // A loaded artist picture, for the palette of the artist page.

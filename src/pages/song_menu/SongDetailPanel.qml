@@ -219,6 +219,19 @@ DialogPanel {
                         onChosen: PopupLayer.hide("removeFromSongList")
                     }
                     MenuTile {
+                        objectName: "songMenuDownload"
+                        visible: panel.menu.downloadVisible
+                        icon: "file_download"
+                        label: panel.texts.download
+                        onChosen: panel.menu.download()
+                    }
+                    MenuTile {
+                        objectName: "songMenuDeleteFile"
+                        icon: "delete"
+                        label: panel.texts.deleteFile
+                        onChosen: panel.menu.deleteFile()
+                    }
+                    MenuTile {
                         objectName: "songMenuTimer"
                         icon: "timer"
                         label: panel.menu.timerLabel

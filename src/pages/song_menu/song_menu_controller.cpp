@@ -14,6 +14,8 @@
 #include "database/song_store.h"
 #include "model/app_localizations.h"
 #include "pages/albums/album_navigation.h"
+#include "pages/delete_local_files/delete_local_files_controller.h"
+#include "pages/downloads/download_settings_controller.h"
 #include "player/page_info.h"
 #include "player/player_service.h"
 #include "player/queue/library_item_changed_event.h"
@@ -200,6 +202,11 @@ bool SongMenuController::playedVisible() const
     return m_song && kind && *kind != MusicServerType::audioStation && m_song->playCount == 0;
 }
 
+bool SongMenuController::downloadVisible() const
+{
+    return m_song && (!m_song->local || !m_song->local->cachedFilePath || m_song->local->cachedFilePath->isEmpty());
+}
+
 QString SongMenuController::timerLabel() const
 {
     const std::optional<QDateTime> end = m_env.sleepTimerEnd ? m_env.sleepTimerEnd() : std::nullopt;
@@ -214,6 +221,8 @@ QVariantMap SongMenuController::texts()
             {QStringLiteral("played"), pick("Played", "已播放")},
             {QStringLiteral("add"), AppTexts::addToPlaylist()},
             {QStringLiteral("remove"), pick("Remove", "移除")},
+            {QStringLiteral("download"), pick("Download", "下载")},
+            {QStringLiteral("deleteFile"), pick("Delete File", "删除文件")},
             {QStringLiteral("speed"), pick("Speed", "播放速度")},
             {QStringLiteral("artist"), pick("Artist", "歌手")},
             {QStringLiteral("album"), pick("Album", "专辑")},
@@ -326,6 +335,18 @@ QCoro::Task<> SongMenuController::rateRun(double value)
         m_song->rating = before;
     m_ratingInProgress = false;
     emit songChanged();
+}
+
+void SongMenuController::download()
+{
+    if (m_song)
+        showDownloadSettingsPanel({*m_song});
+}
+
+void SongMenuController::deleteFile()
+{
+    if (m_song)
+        showDeleteLocalFilesDialog({*m_song});
 }
 
 void SongMenuController::openArtist()

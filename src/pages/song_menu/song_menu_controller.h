@@ -62,6 +62,8 @@ class SongMenuController : public QObject {
     Q_PROPERTY(bool ratingInProgress READ ratingInProgress NOTIFY songChanged)
     Q_PROPERTY(bool playNextEnabled READ playNextEnabled NOTIFY songChanged)
     Q_PROPERTY(bool playedVisible READ playedVisible NOTIFY songChanged)
+    // "Download" only for a song without a downloaded or cached file.
+    Q_PROPERTY(bool downloadVisible READ downloadVisible NOTIFY songChanged)
     Q_PROPERTY(QString timerLabel READ timerLabel NOTIFY songChanged)
     Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
 public:
@@ -86,6 +88,7 @@ public:
     bool ratingInProgress() const { return m_ratingInProgress; }
     bool playNextEnabled() const;
     bool playedVisible() const;
+    bool downloadVisible() const;
     QString timerLabel() const;
     static QVariantMap texts();
 
@@ -96,6 +99,9 @@ public:
     Q_INVOKABLE void openArtist();
     Q_INVOKABLE void openAlbum();
     Q_INVOKABLE void openInfo();
+    // The download settings and the delete-local-files dialog for the song; they replace the menu.
+    Q_INVOKABLE void download();
+    Q_INVOKABLE void deleteFile();
 
     // The runs behind the actions, for tests to await.
     QCoro::Task<> playNextRun();
