@@ -31,6 +31,11 @@
 #include "components/rows/song_tile_look.h"
 #include "components/rows/song_tiles.h"
 #include "components/sheets/filter_section_sizing.h"
+// TV controls
+#include "components/tv/tv_focus_tracking.h"
+#include "components/tv/tv_keys.h"
+#include "components/tv/tv_scroll.h"
+#include "components/tv/tv_texts.h"
 
 #include <QtQml/qqml.h>
 
@@ -254,6 +259,33 @@ struct FilterSectionSizingForeign {
     Q_GADGET
     QML_FOREIGN(velorin::FilterSectionSizing)
     QML_NAMED_ELEMENT(FilterSectionSizing)
+    QML_SINGLETON
+};
+
+struct TvFocusTrackingForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::TvFocusTracking)
+    QML_NAMED_ELEMENT(TvFocusTracking)
+};
+
+struct TvKeysForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::TvKeys)
+    QML_NAMED_ELEMENT(TvKeys)
+    QML_SINGLETON
+};
+
+struct TvTextsForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::TvTexts)
+    QML_NAMED_ELEMENT(TvTexts)
+    QML_SINGLETON
+};
+
+struct TvScrollForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::TvScroll)
+    QML_NAMED_ELEMENT(TvScroll)
     QML_SINGLETON
 };
 

@@ -1,0 +1,95 @@
+import QtQuick
+import Velorin
+
+// The frosted tab switcher at the top of the TV window. Left and Right change the tab without
+// going past the ends; Down, and Left or Right at an end, go to `key`; Back goes to `back`.
+// Other keys are left to the enclosing focus handling.
+FocusScope {
+    id: bar
+    objectName: "floatingTabBar"
+    property var titles: []
+    property int currentIndex: 0
+    readonly property bool focused: activeFocus
+    signal key(int key)
+    signal back()
+
+    implicitWidth: tabs.implicitWidth + 16
+    implicitHeight: 36 + 16
+    activeFocusOnTab: true
+
+    // the marker's colour and inset follow the focus over 200 ms
+    property color markColor: focused ? "white" : Qt.rgba(1, 1, 1, 0.54)
+    property real markInset: focused ? 0 : 2
+    property real titleSpacing: focused ? 22 : 18
+    Behavior on markColor { ColorAnimation { duration: 200 } }
+    Behavior on markInset { NumberAnimation { duration: 200 } }
+    Behavior on titleSpacing { NumberAnimation { duration: 200 } }
+
+    Keys.onPressed: (event) => {
+        switch (TvKeys.tabBarAction(bar.currentIndex, bar.titles.length, event.key)) {
+        case TvKeys.PreviousTab:
+            bar.currentIndex -= 1
+            break
+        case TvKeys.NextTab:
+            bar.currentIndex += 1
+            break
+        case TvKeys.HandOn:
+            bar.key(event.key)
+            break
+        case TvKeys.Back:
+            if (!event.isAutoRepeat)
+                bar.back()
+            break
+        default:
+            event.accepted = false
+            return
+        }
+        event.accepted = true
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 48
+        color: Qt.rgba(0, 0, 0, 0.6)
+        border.color: Qt.rgba(1, 1, 1, 0.08)
+    }
+
+    Row {
+        id: tabs
+        x: 8
+        y: 8
+        Repeater {
+            model: bar.titles
+            delegate: Item {
+                required property int index
+                required property string modelData
+                readonly property bool selected: index === bar.currentIndex
+                objectName: "floatingTab_" + index
+                width: title.implicitWidth + 2 * bar.titleSpacing
+                height: 36
+                Rectangle {
+                    objectName: "floatingTabMark"
+                    anchors.fill: parent
+                    anchors.margins: bar.markInset
+                    radius: 48
+                    visible: parent.selected
+                    color: bar.markColor
+                }
+                Text {
+                    id: title
+                    anchors.centerIn: parent
+                    font.pixelSize: 16
+                    font.bold: parent.selected
+                    color: parent.selected ? "black" : "white"
+                    text: parent.modelData
+                }
+                TapHandler {
+                    onTapped: {
+                        bar.currentIndex = parent.index
+                        bar.forceActiveFocus(Qt.MouseFocusReason)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,53 @@
+import QtQuick
+import Velorin
+
+// A piece of text that can be focused and tapped (the artist and album names of a TV card).
+Item {
+    id: link
+    objectName: "focusableLink"
+    property string text
+    property color color: Qt.rgba(1, 1, 1, 0.7)
+    property real fontSize: 16
+    readonly property bool focused: activeFocus
+    signal tapped()
+    signal focusChange(bool focused)
+
+    activeFocusOnTab: true
+    implicitWidth: label.implicitWidth + 8
+    implicitHeight: label.implicitHeight + 4
+    clip: true
+
+    onActiveFocusChanged: link.focusChange(activeFocus)
+    Keys.onPressed: (event) => {
+        if (TvKeys.isSelect(event.key) && !event.isAutoRepeat) {
+            event.accepted = true
+            link.tapped()
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 4
+        color: "white"
+        visible: link.focused
+    }
+    Text {
+        id: label
+        objectName: "focusableLinkText"
+        x: 4
+        y: 2
+        width: Math.min(implicitWidth, link.width - 8)
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        font.pixelSize: link.fontSize
+        textFormat: Text.PlainText
+        color: link.focused ? "black" : link.color
+        text: link.text
+    }
+    TapHandler {
+        onTapped: {
+            link.forceActiveFocus(Qt.MouseFocusReason)
+            link.tapped()
+        }
+    }
+}
