@@ -77,6 +77,11 @@ FocusScope {
         if (event.isAutoRepeat)
             return
         event.accepted = page.act(controller.keyReleased(event.key))
+        // the route page is left with Back, as every pushed TV page is
+        if (!event.accepted && !page.embedded && TvKeys.isBack(event.key) && Shell.router.canPop) {
+            event.accepted = true
+            Shell.router.pop()
+        }
     }
 
     // The grid entry that holds the focus, looked up 200 ms after a change.

@@ -2,6 +2,7 @@
 
 #include "app/shell/full_screen_player_flag.h"
 #include "components/popup/popup_layer_controller.h"
+#include "components/tv/tv_keys.h"
 #include "model/app_localizations.h"
 #include "pages/player_bar/player_rules.h"
 #include "player/player_service.h"
@@ -35,12 +36,6 @@ TvNowPlayingEnvironment withDefaults(TvNowPlayingEnvironment env)
     if (!env.player)
         env.player = program.player;
     return env;
-}
-
-// A keyboard's Escape stands in for the remote's back key.
-bool isBackKey(int key)
-{
-    return key == Qt::Key_Back || key == Qt::Key_Escape;
 }
 
 const SteadyClock*& clockForNewPages()
@@ -153,13 +148,13 @@ bool TvNowPlayingController::popupOpen() const
 
 bool TvNowPlayingController::keyPressed(int key) const
 {
-    return m_embedded && isBackKey(key);
+    return m_embedded && TvKeys::isBack(key);
 }
 
 int TvNowPlayingController::keyReleased(int key)
 {
     restartIdle();
-    if (isBackKey(key) && m_embedded)
+    if (TvKeys::isBack(key) && m_embedded)
         return ExitUp;
     if (m_row < 0 || m_column < 0 || m_row > 2)
         return Unhandled;

@@ -1,6 +1,7 @@
 #include "pages/tv_now_playing/tv_seek_bar_state.h"
 
 #include "base/task.h"
+#include "components/tv/tv_keys.h"
 #include "pages/player_bar/active_player.h"
 #include "pages/tv_now_playing/tv_now_playing_controller.h"
 #include "player/player_backend.h"
@@ -53,6 +54,10 @@ QString TvSeekBarState::durationText() const { return TvNowPlayingController::cl
 
 bool TvSeekBarState::keyPressed(int key)
 {
+    if (TvKeys::isSelect(key)) {
+        commit();
+        return true;
+    }
     switch (key) {
     case Qt::Key_Left:
         m_pending -= kStepSeconds;
@@ -61,11 +66,6 @@ bool TvSeekBarState::keyPressed(int key)
     case Qt::Key_Right:
         m_pending += kStepSeconds;
         emit progressChanged();
-        return true;
-    case Qt::Key_Select:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        commit();
         return true;
     default:
         return false;

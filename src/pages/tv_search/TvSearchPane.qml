@@ -22,19 +22,32 @@ FocusScope {
     }
     function focusPart(part) {
         if (part === TvSearchPaneController.SearchField)
-            fieldFrame.forceActiveFocus()
+            fieldPart.forceActiveFocus()
         else if (part === TvSearchPaneController.History)
             historyPart.forceActiveFocus()
         else if (part === TvSearchPaneController.Results)
             resultsPart.forceActiveFocus()
     }
-    function partKey(part, event) {
-        const next = controller.partAfterKey(part, event.key, resultsPart.visible && resultsPart.hasEntries)
-        if (next === TvSearchPaneController.HandToHome)
-            handToHome(event)
-        else if (next >= 0) {
-            event.accepted = true
-            focusPart(next)
+    // The shared TV focus handling: a key that moved nothing inside a part may move to another.
+    TvFocusTracking {
+        id: tracking
+        pageScope: pane
+        sectionScopes: [fieldPart, resultsPart, historyPart]
+        edgeMove: function(key) {
+            const part = [fieldPart, resultsPart, historyPart].indexOf(tracking.focusedScope())
+            // the cursor keys belong to the text while it is typed
+            if (part < 0 || (field.activeFocus && key !== Qt.Key_Down && key !== Qt.Key_Up))
+                return false
+            const next = pane.controller.partAfterKey(part, key, resultsPart.visible && resultsPart.hasEntries)
+            if (next === TvSearchPaneController.HandToHome) {
+                if (pane.keyCallback)
+                    pane.keyCallback({ key: key, accepted: false })
+                return true
+            }
+            if (next < 0)
+                return false
+            pane.focusPart(next)
+            return true
         }
     }
 
@@ -57,68 +70,69 @@ FocusScope {
         anchors.rightMargin: 64
         spacing: 24
 
-        // 0: the search field
+        // 0: the search field: a focusable frame around the text field
         FocusScope {
-            id: fieldFrame
-            objectName: "tvSearchFieldFrame"
+            id: fieldPart
+            objectName: "tvSearchFieldPart"
             width: parent.width
             height: 48
-            activeFocusOnTab: true
-            Keys.onPressed: (event) => {
-                if (field.activeFocus && event.key !== Qt.Key_Down && event.key !== Qt.Key_Up)
-                    return
-                if (TvKeys.isSelect(event.key))
-                    return
-                pane.partKey(TvSearchPaneController.SearchField, event)
-            }
-            Keys.onReleased: (event) => {
-                if (!field.activeFocus && TvKeys.isSelect(event.key)) {
-                    event.accepted = true
-                    field.forceActiveFocus()
-                }
-            }
-            Rectangle {
+            FocusScope {
+                id: fieldFrame
+                objectName: "tvSearchFieldFrame"
                 anchors.fill: parent
-                radius: 24
-                color: Qt.rgba(1, 1, 1, 0.12)
-                border.width: 1
-                border.color: fieldFrame.activeFocus ? "white" : "transparent"
-            }
-            Text {
-                id: searchIcon
-                anchors.left: parent.left
-                anchors.leftMargin: 16
-                anchors.verticalCenter: parent.verticalCenter
-                font.family: AppIcons.fontFamily
-                font.pixelSize: 22
-                color: Qt.rgba(1, 1, 1, 0.7)
-                text: AppIcons.glyph("search")
-            }
-            TextField {
-                id: field
-                objectName: "tvSearchField"
-                anchors.left: searchIcon.right
-                anchors.right: parent.right
-                anchors.leftMargin: 8
-                anchors.rightMargin: 16
-                anchors.verticalCenter: parent.verticalCenter
-                focus: false
-                activeFocusOnTab: false
-                color: "white"
-                font.pixelSize: 18
-                placeholderText: pane.controller.hintText
-                placeholderTextColor: Qt.rgba(1, 1, 1, 0.54)
-                background: null
-                onTextEdited: pane.controller.setText(text)
-                onAccepted: {
-                    pane.controller.finishEditing()
-                    fieldFrame.forceActiveFocus()
+                focus: true
+                activeFocusOnTab: true
+                // Select or Enter on the frame starts typing
+                Keys.onReleased: (event) => {
+                    if (!field.activeFocus && TvKeys.isSelect(event.key)) {
+                        event.accepted = true
+                        field.forceActiveFocus()
+                    }
                 }
-                Connections {
-                    target: pane.controller
-                    function onTextChanged() {
-                        if (field.text !== pane.controller.text)
-                            field.text = pane.controller.text
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 24
+                    color: Qt.rgba(1, 1, 1, 0.12)
+                    border.width: 1
+                    border.color: fieldFrame.activeFocus ? "white" : "transparent"
+                }
+                Text {
+                    id: searchIcon
+                    anchors.left: parent.left
+                    anchors.leftMargin: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    font.family: AppIcons.fontFamily
+                    font.pixelSize: 22
+                    color: Qt.rgba(1, 1, 1, 0.7)
+                    text: AppIcons.glyph("search")
+                }
+                TextField {
+                    id: field
+                    objectName: "tvSearchField"
+                    anchors.left: searchIcon.right
+                    anchors.right: parent.right
+                    anchors.leftMargin: 8
+                    anchors.rightMargin: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    activeFocusOnTab: false
+                    color: "white"
+                    font.pixelSize: 18
+                    placeholderText: pane.controller.hintText
+                    placeholderTextColor: Qt.rgba(1, 1, 1, 0.54)
+                    background: null
+                    onTextEdited: pane.controller.setText(text)
+                    onActiveFocusChanged: AppFlags.textFieldHasFocus = activeFocus
+                    Component.onDestruction: if (activeFocus) AppFlags.textFieldHasFocus = false
+                    onAccepted: {
+                        pane.controller.finishEditing()
+                        fieldFrame.forceActiveFocus()
+                    }
+                    Connections {
+                        target: pane.controller
+                        function onTextChanged() {
+                            if (field.text !== pane.controller.text)
+                                field.text = pane.controller.text
+                        }
                     }
                 }
             }
@@ -131,11 +145,7 @@ FocusScope {
             visible: pane.controller.showHistory
             width: parent.width
             height: visible ? historyColumn.implicitHeight : 0
-            Keys.onPressed: (event) => pane.partKey(TvSearchPaneController.History, event)
-            onActiveFocusChanged: {
-                if (activeFocus && !historyFlow.activeFocus && entries.count > 0)
-                    entries.itemAt(0).forceActiveFocus()
-            }
+            onActiveFocusChanged: if (activeFocus) tracking.restoreTvFocus(historyFlow)
             Column {
                 id: historyColumn
                 width: parent.width
@@ -161,6 +171,7 @@ FocusScope {
                             delegate: PageAction {
                                 required property string modelData
                                 required property int index
+                                readonly property int tvIndex: index
                                 objectName: "tvSearchHistoryEntry_" + index
                                 label: modelData
                                 KeyNavigation.left: index > 0 ? entries.itemAt(index - 1) : null
@@ -180,7 +191,7 @@ FocusScope {
         // 1: the results, or the status
         Item {
             width: parent.width
-            height: parent.height - fieldFrame.height - (historyPart.visible ? historyPart.height + parent.spacing : 0)
+            height: parent.height - fieldPart.height - (historyPart.visible ? historyPart.height + parent.spacing : 0)
                     - parent.spacing
             TvSearchResults {
                 id: resultsPart

@@ -73,6 +73,7 @@ FocusScope {
                 delegate: TvCoverCard {
                     required property var modelData
                     required property int index
+                    readonly property int tvIndex: index
                     objectName: "tvSearchArtist_" + index
                     focus: ListView.isCurrentItem
                     title: modelData.name
@@ -106,6 +107,7 @@ FocusScope {
                 delegate: TvCoverCard {
                     required property var modelData
                     required property int index
+                    readonly property int tvIndex: index
                     objectName: "tvSearchAlbum_" + index
                     focus: ListView.isCurrentItem
                     title: modelData.title
@@ -155,6 +157,7 @@ FocusScope {
                         model: results.search ? results.search.songs : null
                         delegate: SongTile {
                             required property int index
+                            readonly property int tvIndex: index
                             objectName: "tvSearchSong_" + index
                             width: songs.width
                             listIndex: index
