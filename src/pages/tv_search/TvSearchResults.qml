@@ -156,13 +156,14 @@ FocusScope {
                         id: tiles
                         model: results.search ? results.search.songs : null
                         delegate: SongTile {
+                            id: songTile
                             required property int index
                             readonly property int tvIndex: index
                             objectName: "tvSearchSong_" + index
                             width: songs.width
                             listIndex: index
                             look: { results.search.rowsRevision; return results.search.lookAt(index) }
-                            onActiveFocusChanged: if (activeFocus) { songColumn.current = index; results.reveal(this) }
+                            onActiveFocusChanged: if (activeFocus) { songColumn.current = index; results.reveal(songTile) }
                             Keys.onPressed: (event) => {
                                 if (TvKeys.isSelect(event.key) && !event.isAutoRepeat) {
                                     event.accepted = true
