@@ -16,7 +16,7 @@ FocusScope {
     property bool playable: false
     // the card's width once measured (the cover's available height); 0 until then
     property real cardWidth: 0
-    readonly property alias model: songModel
+    readonly property alias cardModel: songModel
     // the entry that held the focus last (TvSongCardModel.Entry), recorded 200 ms after a change
     property int focusedRow: -1
     readonly property bool coverFocused: coverEntry.activeFocus
