@@ -67,6 +67,8 @@ private slots:
         row("search", false, "/search", none, n("search"), "SearchResultPage", nothing);
         row("search keyword", false, "/search/%E5%91%A8%20x", none, n("searchKeyword"), "SearchResultPage",
             {{n("keyword"), QStringLiteral("周 x")}});
+        row("songs tv", true, "/songs?type=album&id=7", none, n("songs"), "TvSongListPage",
+            {{n("pageInfo"), PageInfo{n("album"), QString(), QString(), n("7"), false}.toJson()}, {n("pageKey"), n("type=album&id=7")}});
         row("albums", false, "/albums", none, n("albums"), "AlbumsPage", nothing);
         row("albums of a genre", false, "/albums", genre, n("albums"), "AlbumsPage", {{n("genre"), genre}});
         row("albums tv", true, "/albums", none, n("albums"), "TvAlbumsPage", standalone);

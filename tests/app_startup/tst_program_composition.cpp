@@ -16,6 +16,9 @@
 #include "pages/transfer/data_transfer_controller.h"
 #include "pages/transfer/qr_receive_controller.h"
 #include "pages/transfer/qr_scan_controller.h"
+#include "pages/tv_now_playing/tv_now_playing_controller.h"
+#include "pages/tv_song_card/tv_song_card_model.h"
+#include "pages/tv_song_list/tv_song_list_controller.h"
 
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -40,6 +43,11 @@ static_assert(sizeof(TransferReceiverOptions) == sizeof(AnyHook) + sizeof(std::c
               + sizeof(const void*) + sizeof(QByteArray));
 // 13 hooks and the first-load delay
 static_assert(sizeof(SongListPageEnvironment) == 13 * sizeof(AnyHook) + alignof(AnyHook));
+
+// two hooks and three pointers
+static_assert(sizeof(TvNowPlayingEnvironment) == 2 * sizeof(AnyHook) + 3 * sizeof(void*));
+static_assert(sizeof(TvSongCardEnvironment) == 3 * sizeof(AnyHook));
+static_assert(sizeof(TvSongListEnvironment) == 2 * sizeof(AnyHook) + sizeof(SongListPageEnvironment));
 
 // Hooks whose feature is not built yet; each one set later makes its row pass unexpectedly,
 // which fails until it leaves this list.
@@ -126,6 +134,24 @@ private slots:
         add("songs.tileContext", bool(songs.tileContext));
         add("songs.albumDetail", bool(songs.albumDetail));
         add("songs.rateAlbum", bool(songs.rateAlbum));
+
+        const TvNowPlayingEnvironment tvNowPlaying = TvNowPlayingEnvironment::programDefaults();
+        add("tvNowPlaying.popupOpen", bool(tvNowPlaying.popupOpen));
+        add("tvNowPlaying.closeFullScreenPlayer", bool(tvNowPlaying.closeFullScreenPlayer));
+        add("tvNowPlaying.inhibitor", tvNowPlaying.inhibitor != nullptr);
+        add("tvNowPlaying.clock", tvNowPlaying.clock != nullptr);
+        add("tvNowPlaying.player", tvNowPlaying.player != nullptr);
+        const TvSongCardEnvironment tvCard = TvSongCardEnvironment::programDefaults();
+        add("tvSongCard.push", bool(tvCard.push));
+        add("tvSongCard.pop", bool(tvCard.pop));
+        add("tvSongCard.openArtist", bool(tvCard.openArtist));
+        const TvSongListEnvironment tvList = TvSongListEnvironment::programDefaults();
+        add("tvSongList.autoOpenPlayingPage", bool(tvList.autoOpenPlayingPage));
+        add("tvSongList.openNowPlaying", bool(tvList.openNowPlaying));
+        add("tvSongList.list.play", bool(tvList.list.play));
+        // the TV pages the shell's tabs and the routes show
+        for (const char* page : {"TvNowPlayingPage", "TvSongListPage", "TvSearchPane"})
+            add(page, RoutePages::isRegistered(QString::fromLatin1(page)));
 
         const PlayListHooks play = PlayListHooks::programDefaults();
         add("play.excludeLongAudio", bool(play.excludeLongAudio));

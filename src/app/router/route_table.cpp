@@ -79,7 +79,7 @@ QList<RouteDefinition> buildTable()
     });
     add(named("songs"), "songs", [](const RouteMatch& m) {
         // keyed by the query text: other parameters give a fresh page state
-        return RoutePageSpec{QStringLiteral("SongsRoutePage"),
+        return RoutePageSpec{m.tvMode ? QStringLiteral("TvSongListPage") : QStringLiteral("SongsRoutePage"),
                              {{QStringLiteral("pageInfo"), PageInfo::fromMap(m.query).toJson()},
                               {QStringLiteral("pageKey"), m.rawQuery}}};
     });

@@ -8,6 +8,7 @@
 #include "app/screenshot.h"
 #include "app/shell/shell_context.h"
 #include "app/tray/tray_controller.h"
+#include "app/shell/full_screen_player_flag.h"
 #include "app/startup/app_globals.h"
 #include "app/startup/init_globals.h"
 #include "app/startup/init_players.h"
@@ -61,6 +62,12 @@ void installProgramPlayers()
     hooks.searchLyrics = [](SongRow row) -> QCoro::Task<QList<LyricsInfo>> {
         LyricSearchResult found = co_await searchLyrics(std::move(row));
         co_return std::move(found.second);
+    };
+    // A list started in TV mode raises the flag its song-list page follows to open the
+    // now-playing page; the desktop's full-screen player opens by hand.
+    hooks.openPlayingPage = [] {
+        if (appGlobals().isTvMode)
+            FullScreenPlayerFlag::instance().openFullScreenPlayer();
     };
     installPlayQueueController(players, withCoverHooks(std::move(hooks)));
     installLyricLineUpdater(players);

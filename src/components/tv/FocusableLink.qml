@@ -8,6 +8,9 @@ Item {
     property string text
     property color color: Qt.rgba(1, 1, 1, 0.7)
     property real fontSize: 16
+    property int fontWeight: Font.Normal
+    // more than one: the text wraps, with an ellipsis after the last line
+    property int maximumLineCount: 1
     readonly property bool focused: activeFocus
     signal tapped()
     signal focusChange(bool focused)
@@ -38,8 +41,10 @@ Item {
         y: 2
         width: Math.min(implicitWidth, link.width - 8)
         elide: Text.ElideRight
-        maximumLineCount: 1
+        wrapMode: link.maximumLineCount > 1 ? Text.Wrap : Text.NoWrap
+        maximumLineCount: link.maximumLineCount
         font.pixelSize: link.fontSize
+        font.weight: link.fontWeight
         textFormat: Text.PlainText
         color: link.focused ? "black" : link.color
         text: link.text

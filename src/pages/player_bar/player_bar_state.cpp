@@ -254,17 +254,20 @@ QString PlayerBarState::lyricSecond() const
 QString PlayerBarState::currentLyricText() const { return m_line ? m_line->text.value_or(QString()) : QString(); }
 double PlayerBarState::volume() const { return GlobalSettings::instance().player.volume; }
 
-QVariantMap PlayerBarState::currentAlbumQuery() const
+QVariantMap albumPageQuery(const QueueItem& item)
 {
-    if (!m_item)
-        return {};
     PageInfo info;
     info.type = QStringLiteral("album");
-    info.pageTitle = m_item->album;
-    info.pageSubTitle = PlayerTexts::yearSubtitle(m_item->year);
-    info.id = m_item->albumId;
+    info.pageTitle = item.album;
+    info.pageSubTitle = PlayerTexts::yearSubtitle(item.year);
+    info.id = item.albumId;
     info.isSmartPlaylist = false;
     return info.toJson();
+}
+
+QVariantMap PlayerBarState::currentAlbumQuery() const
+{
+    return m_item ? albumPageQuery(*m_item) : QVariantMap();
 }
 
 void PlayerBarState::toggleStarred()

@@ -2,6 +2,7 @@
 
 #include "base/event_bus.h"
 #include "player/player_event.h"
+#include "player/queue_item.h"
 
 #include <QColor>
 #include <QObject>
@@ -170,5 +171,9 @@ private:
     Subscription m_volume;
     Subscription m_libraryChanged;
 };
+
+// The query of the "songs" route for a song's album: "year: " and its year, or "Unknown" for
+// 1970 and before, as subtitle.
+QVariantMap albumPageQuery(const QueueItem& item);
 
 } // namespace velorin

@@ -1,0 +1,228 @@
+import QtQuick
+import Velorin
+
+// The TV form of a song list: the rows of the desktop page's controller, moved through with the
+// remote. A full page (a route of its own) has a title and a button row; an embedded one has a
+// side panel with the list's cover and the two play buttons. Its three areas each give the
+// focus back to the element that had it.
+FocusScope {
+    id: page
+    objectName: "tvSongListPage"
+    property var pageInfo: ({})
+    property string pageKey
+    property bool fullPage: true
+    property TvSongListController controller: TvSongListController {
+        pageInfo: page.pageInfo
+        fullPage: page.fullPage
+    }
+    readonly property var pageController: controller.list
+    readonly property var rows: pageController.source
+    readonly property var listController: pageController.controller
+
+    Binding { target: page.controller; property: "pageVisible"; value: page.visible && page.width > 0 }
+
+    function focusArea(area) {
+        const target = [sidePanel, buttonRow, listArea][area]
+        if (target && target.visible)
+            target.forceActiveFocus()
+    }
+    function areaKey(area, event) {
+        const next = controller.areaAfterKey(area, event.key)
+        if (next < 0)
+            return
+        event.accepted = true
+        focusArea(next)
+    }
+    // the list first; a list without rows starts on its buttons
+    onActiveFocusChanged: {
+        if (activeFocus && !sidePanel.activeFocus && !buttonRow.activeFocus && !listArea.activeFocus)
+            focusArea(list.count > 0 ? TvSongListController.List
+                                     : (page.fullPage ? TvSongListController.ButtonRow : TvSongListController.SidePanel))
+    }
+    Keys.onReleased: (event) => {
+        if (!event.isAutoRepeat && page.fullPage && TvKeys.isBack(event.key) && Shell.router.canPop) {
+            event.accepted = true
+            Shell.router.pop()
+        }
+    }
+
+    PageScaffold {
+        id: scaffold
+        anchors.fill: parent
+        title: page.fullPage ? page.pageController.pageTitle : ""
+    }
+
+    Row {
+        anchors.fill: parent
+        anchors.topMargin: page.fullPage ? 96 : 24
+        anchors.leftMargin: 48
+        anchors.rightMargin: 48
+        spacing: 32
+
+        // the side panel of an embedded list: its cover and the play buttons
+        FocusScope {
+            id: sidePanel
+            objectName: "tvSongListSidePanel"
+            visible: page.controller.showSidePanel
+            readonly property real side: TvSongListController.sideCoverSide(page.width, page.height, page.width > page.height)
+                                         * 0.5
+            width: visible ? side : 0
+            height: parent.height
+            Keys.onPressed: (event) => page.areaKey(TvSongListController.SidePanel, event)
+            Column {
+                spacing: 16
+                width: parent.width
+                Rectangle {
+                    width: sidePanel.side
+                    height: width
+                    radius: 8
+                    color: "#2b2b2b"
+                    CoverImage {
+                        readonly property var request: page.pageController.headerCover
+                        anchors.fill: parent
+                        size: parent.width
+                        radius: 8
+                        color: "transparent"
+                        coverType: "album"
+                        itemId: request.itemId || ""
+                        coverArtId: request.coverArtId || ""
+                        title: request.title || ""
+                        album: request.album || ""
+                        artist: request.artist || ""
+                        serverId: request.serverId || ""
+                    }
+                }
+                PageAction {
+                    id: sidePlayAll
+                    objectName: "tvSidePlayAll"
+                    iconName: "play_arrow"
+                    label: page.controller.playAllText
+                    focus: page.controller.startsOnPlayAll
+                    KeyNavigation.down: sideShuffle
+                    onTapped: page.controller.playAll()
+                }
+                PageAction {
+                    id: sideShuffle
+                    objectName: "tvSideShuffle"
+                    iconName: "shuffle"
+                    label: page.controller.shufflePlayText
+                    focus: !page.controller.startsOnPlayAll
+                    KeyNavigation.up: sidePlayAll
+                    onTapped: page.controller.shufflePlay()
+                }
+            }
+        }
+
+        Column {
+            width: parent.width - (sidePanel.visible ? sidePanel.width + parent.spacing : 0)
+            height: parent.height
+            // the button row of a full page
+            FocusScope {
+                id: buttonRow
+                objectName: "tvSongListButtons"
+                visible: page.controller.showButtonRow
+                width: parent.width
+                height: visible ? buttons.implicitHeight + 16 : 0
+                Keys.onPressed: (event) => {
+                    if (event.key === Qt.Key_Down && list.count > 0) {
+                        event.accepted = true
+                        page.focusArea(TvSongListController.List)
+                        return
+                    }
+                    page.areaKey(TvSongListController.ButtonRow, event)
+                }
+                Row {
+                    id: buttons
+                    spacing: 12
+                    PageAction {
+                        id: playAll
+                        objectName: "tvPlayAllButton"
+                        iconName: "play_arrow"
+                        label: page.controller.playAllText
+                        focus: true
+                        KeyNavigation.right: shuffle
+                        onTapped: page.controller.playAll()
+                    }
+                    PageAction {
+                        id: shuffle
+                        objectName: "tvShuffleButton"
+                        iconName: "shuffle"
+                        label: page.controller.shufflePlayText
+                        KeyNavigation.left: playAll
+                        onTapped: page.controller.shufflePlay()
+                    }
+                }
+            }
+
+            FocusScope {
+                id: listArea
+                objectName: "tvSongListArea"
+                width: parent.width
+                height: parent.height - buttonRow.height
+                Keys.onPressed: (event) => page.areaKey(TvSongListController.List, event)
+                ListView {
+                    id: list
+                    objectName: "tvSongList"
+                    anchors.fill: parent
+                    anchors.topMargin: 16
+                    focus: true
+                    clip: true
+                    model: page.rows
+                    cacheBuffer: 128
+                    highlightMoveDuration: 0
+                    delegate: Loader {
+                        id: rowLoader
+                        required property int index
+                        required property var kind
+                        required property var title
+                        required property var rowKey
+                        required property var look
+                        width: list.width
+                        height: item ? item.height : 64
+                        focus: true
+                        sourceComponent: kind === "song" ? songRow : kind === "folder" ? folderRow : pendingRow
+                        Component {
+                            id: songRow
+                            SongTile {
+                                objectName: "tvSongRow_" + rowLoader.index
+                                look: rowLoader.look
+                                listIndex: rowLoader.index
+                                focus: true
+                                inPlaylist: page.pageInfo.type === "song_list" && page.pageInfo.isSmartPlaylist !== "true"
+                                Keys.onPressed: (event) => {
+                                    if (TvKeys.isSelect(event.key) && !event.isAutoRepeat) {
+                                        event.accepted = true
+                                        page.controller.selectRow(rowLoader.index)
+                                    }
+                                }
+                                onTapped: page.controller.selectRow(rowLoader.index)
+                            }
+                        }
+                        Component {
+                            id: folderRow
+                            FolderTile {
+                                objectName: "tvFolderRow_" + rowLoader.index
+                                folderId: rowLoader.rowKey || ""
+                                folderName: rowLoader.title || ""
+                                listIndex: rowLoader.index
+                                focus: true
+                                enabled: !(page.listController && page.listController.selectMode)
+                            }
+                        }
+                        Component {
+                            id: pendingRow
+                            Item { height: 64 }
+                        }
+                    }
+                    footer: LoadMoreIndicator {
+                        width: list.width
+                        visible: page.rows && (page.rows.count === 0 || page.rows.loadingMore || page.rows.loadFailed)
+                        height: visible ? implicitHeight : 0
+                        failed: page.rows ? page.rows.loadFailed : false
+                        loading: (page.listController && page.listController.isLoading) || (page.rows && page.rows.loadingMore)
+                    }
+                }
+            }
+        }
+    }
+}

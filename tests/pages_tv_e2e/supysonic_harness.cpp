@@ -1,0 +1,2 @@
+// The Subsonic integration harness, shared rather than copied.
+#include "integration_supysonic/supysonic_server.cpp"
