@@ -5,6 +5,7 @@
 #include "server/auth/request_auth.h"
 #include "server/music_service.h"
 #include "server/music_service_manager.h"
+#include "server/urls/stream_urls.h"
 #include "settings/global_settings.h"
 
 #include <QFile>
@@ -28,8 +29,8 @@ QString queueItemStreamUrl(const QueueItem& item)
     const auto client = musicServiceManager().currentMusicServer();
     if (!client)
         return {};
-    return client->streamUrl(item.itemId, GlobalSettings::instance().transform.transcodeFormats, item.mediaSourceId,
-                             item.streamQuality());
+    return songStreamUrl(*client, item.itemId, GlobalSettings::instance().transform.transcodeFormats,
+                         item.mediaSourceId, item.streamQuality(), item.suffix);
 }
 
 HttpHeaders queueItemRequestHeaders(const QueueItem& item)

@@ -1,6 +1,7 @@
 #include "cache/reply_upstream.h"
 
 #include "cache/socket_upstream.h"
+#include "server/http/certificate_trust.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -47,6 +48,8 @@ ReplyUpstream::ReplyUpstream(const Request& request, QNetworkAccessManager* clie
     else
         reply = client->sendCustomRequest(r, request.method, request.body);
     m_reply = reply;
+    // a server's own certificate, pinned from the sign-in, serves its streams too
+    certificateTrust().guard(reply);
     reply->setReadBufferSize(kReplyBuffer);
     connect(reply, &QNetworkReply::metaDataChanged, this, &ProxyUpstream::readyRead);
     connect(reply, &QNetworkReply::readyRead, this, &ProxyUpstream::readyRead);

@@ -54,7 +54,8 @@ QueueItem toQueueItem(const SongRow& row)
     }
     if (!item.lyric)
         item.lyric = row.lyric;
-    item.coverArtId = row.coverArtId && !row.coverArtId->isEmpty() ? *row.coverArtId : row.rowKey;
+    // No cover id of its own: the album's cover is asked (the row key is an id no server knows).
+    item.coverArtId = row.coverArtId.value_or(QString());
     item.albumGain = row.albumGain;
     item.trackGain = row.trackGain;
     item.mediaSourceId = row.mediaSourceId;

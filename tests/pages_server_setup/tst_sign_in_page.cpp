@@ -15,6 +15,8 @@
 #include "server/plex/plex_service.h"
 #include "fakes/navidrome/fake_navidrome_server.h"
 #include "fakes/subsonic/fake_subsonic_server.h"
+#include "fakes/tls/tls_fake_server.h"
+#include "server/http/certificate_trust.h"
 #include "model/app_localizations.h"
 #include "pages/server_setup/sign_in_page_controller.h"
 #include "pages/server_setup/tv_mode_switch.h"
@@ -33,6 +35,7 @@
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -466,6 +469,74 @@ private slots:
         f.click(QStringLiteral("resultButton"));
         QVERIFY(waitForState(f, QStringLiteral("idle")));
         QVERIFY(waitUntil([&] { return f.view.get(QStringLiteral("hostFieldInput"))->hasActiveFocus(); }));
+    }
+
+    // A server with a certificate of its own making: the window asks, with the fingerprint,
+    // before anything is sent; trusted, the sign-in goes on and the pin is stored with the server.
+    void selfSignedServerIsTrustedFromTheQuestion()
+    {
+        SetupPageFixture f;
+        QTemporaryDir dir;
+        const SelfSignedIdentity identity = makeSelfSignedIdentity(dir.path(), QStringLiteral("home-nas"));
+        QVERIFY(!identity.isNull());
+        TlsFakeServer server(identity);
+        const auto unpin = qScopeGuard([] { certificateTrust().clear(); });
+        const QString sha = certificateSha256(identity.certificate);
+
+        QVERIFY(f.loadShell());
+        QVERIFY(openForm(f, QStringLiteral("Subsonic")));
+        typeForm(f, QStringLiteral("hostFieldInput"), server.baseUrl() + QLatin1Char('/'), kUser, kPassword);
+        f.click(QStringLiteral("loginButton"));
+        QVERIFY(waitForState(f, QStringLiteral("untrustedCertificate")));
+        QVERIFY(f.view.get(QStringLiteral("certificateDialog"))->isVisible());
+        QCOMPARE(f.textOf(QStringLiteral("certificateValue_0")), sha);
+        QVERIFY(f.textOf(QStringLiteral("certificateText")).contains(QStringLiteral("127.0.0.1:%1").arg(server.port())));
+        QVERIFY2(server.requests().isEmpty(), "something was sent before the certificate was trusted");
+
+        // Back: nothing trusted, nothing sent, nothing stored.
+        f.click(QStringLiteral("dialogBack"));
+        QVERIFY(waitForState(f, QStringLiteral("idle")));
+        QVERIFY(server.requests().isEmpty());
+        QVERIFY(f.config->servers().empty());
+
+        f.click(QStringLiteral("loginButton"));
+        QVERIFY(waitForState(f, QStringLiteral("untrustedCertificate")));
+        f.click(QStringLiteral("certificateTrust"));
+        QVERIFY(waitForState(f, QStringLiteral("success")));
+        QVERIFY(!server.requests().isEmpty());
+        QCOMPARE(int(f.config->servers().size()), 1);
+        const auto stored = f.config->servers().front();
+        const QList<CertificatePin> pins = certificateTrust().pinsOf(stored->id());
+        QCOMPARE(pins.size(), 1);
+        QCOMPARE(pins.first().sha256, sha);
+        QCOMPARE(pins.first().origin, QStringLiteral("https://127.0.0.1:%1").arg(server.port()));
+        const QString preferences = QDir(f.folder.support()).filePath(QStringLiteral("preferences.json"));
+        QVERIFY(waitUntil([&] {
+            QFile file(preferences);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains(sha.toLatin1());
+        }));
+    }
+
+    // The certificate question in both themes and languages, when VELORIN_PAGE_SHOTS names a folder.
+    void renderCertificateQuestion_data() { PageShots::addRows(); }
+    void renderCertificateQuestion()
+    {
+        if (PageShots::folder().isEmpty())
+            QSKIP("VELORIN_PAGE_SHOTS not set");
+        SetupPageFixture f(PageShots::rowLocale().constData(), {1000, 600});
+        const PageShots shots;
+        QTemporaryDir dir;
+        const SelfSignedIdentity identity = makeSelfSignedIdentity(dir.path(), QStringLiteral("home-nas"));
+        QVERIFY(!identity.isNull());
+        TlsFakeServer server(identity);
+        QVERIFY(f.loadShell());
+        QVERIFY(openForm(f, QStringLiteral("Subsonic")));
+        typeForm(f, QStringLiteral("hostFieldInput"), server.baseUrl() + QLatin1Char('/'), kUser, kPassword);
+        f.click(QStringLiteral("loginButton"));
+        QVERIFY(waitForState(f, QStringLiteral("untrustedCertificate")));
+        f.settle();
+        QTest::qWait(400);
+        QVERIFY(f.view.savePng(shots.path(QStringLiteral("sign_in_certificate"))));
     }
 
     // An address without a scheme gives two candidates; the chosen one is assembled and used.

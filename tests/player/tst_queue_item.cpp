@@ -75,7 +75,7 @@ private slots:
         QCOMPARE(item.duration, std::chrono::seconds(215));
         QCOMPARE(item.year, 1970);
         QCOMPARE(item.path, QString(""));
-        QCOMPARE(item.coverArtId, r.rowKey);
+        QVERIFY(item.coverArtId.isEmpty());   // the album's cover, never the row key
         QVERIFY(!item.starred);
         QVERIFY(!item.lyric);
         QCOMPARE(item.lyricOffset, 0);

@@ -5,6 +5,8 @@
 #include "server/config/server_config_list.h"
 #include "settings/preference_store.h"
 #include "settings/secret_box.h"
+#include "server/http/certificate_trust.h"
+#include "support/fake_http_server.h"
 #include "support/log_capture.h"
 #include "support/local_time.h"
 #include "support/run_task.h"
@@ -223,6 +225,40 @@ private slots:
         // A server belongs to one configuration only.
         MusicServiceConfig other({"d", "Velorin", "1", "pc", "", "pc"}, std::nullopt, {});
         QVERIFY_THROWS_EXCEPTION(std::logic_error, addServer(other, replacement));
+    }
+
+    // A certificate trusted at sign-in is kept with its server, in both forms, and is trusted
+    // for as long as that server is configured.
+    void trustedCertificatesStayWithTheirServer()
+    {
+        const QSslCertificate certificate = test::FakeHttpServer::testCertificate();
+        const QUrl address(QStringLiteral("https://Music.Example:8443/rest/ping"));
+        const CertificatePin pin{certificateOrigin(address), certificateSha256(certificate)};
+        QCOMPARE(pin.origin, QStringLiteral("https://music.example:8443"));
+        auto credentials = std::make_shared<ServerCredentials>();
+        credentials->username = "u";
+        ServerConfig::Options options;
+        options.id = "pinned";
+        const auto server = ServerConfig::create(MusicServerType::subsonic, {HostInfo{address.toString(), true}},
+                                                 {credentials}, options);
+        QVERIFY(!server->toJson().contains("trustedCertificates"));
+        certificateTrust().addPin("pinned", pin);
+        const auto unpin = qScopeGuard([] { certificateTrust().clear(); });
+        for (const JsonForm form : {JsonForm::memory, JsonForm::stored}) {
+            const QJsonObject written = server->toJson(form);
+            certificateTrust().clear();
+            QVERIFY(!certificateTrust().trusts(address, certificate));
+            const auto back = ServerConfig::fromJson(written);
+            QCOMPARE(certificateTrust().pinsOf(back->id()), QList<CertificatePin>{pin});
+            QVERIFY(certificateTrust().trusts(address, certificate));
+        }
+
+        MusicServiceConfig config({"d", "Velorin", "1", "pc", "", "pc"}, std::nullopt, {});
+        addServer(config, server);
+        QVERIFY(!certificateTrust().trusts(QUrl(QStringLiteral("https://music.example/")), certificate));
+        QVERIFY(!certificateTrust().trusts(QUrl(QStringLiteral("https://other.example:8443/")), certificate));
+        removeServerConfig(config, "pinned");
+        QVERIFY(!certificateTrust().trusts(address, certificate));
     }
 
     void theSaveLogsPostsAndStores()

@@ -1,5 +1,7 @@
 #include "scripted_interceptor.h"
 
+#include "fakes/tls/tls_fake_server.h"
+#include "server/http/certificate_trust.h"
 #include "server/http/http_cancel_token.h"
 #include "server/http/http_client.h"
 #include "server/http/serial_error_interceptor.h"
@@ -8,6 +10,7 @@
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTimer>
@@ -482,6 +485,74 @@ private slots:
 
         HttpClient trusting(HttpClientOptions{.extraCaCertificates = {FakeHttpServer::testCertificate()}});
         QCOMPARE(runTask(trusting.get(secure->url("/x"))).body, QByteArray("secret"));
+    }
+
+    // A server's own certificate gets through only where the user pinned exactly it for exactly
+    // that address; the failure names the certificate, and nothing reaches the server before.
+    void onlyAPinnedCertificateGetsThrough_data()
+    {
+        QTest::addColumn<QString>("pinned");  // "this", "other" (certificate) or "port" (another address)
+        QTest::addColumn<bool>("served");
+        QTest::newRow("not pinned") << QString() << false;
+        QTest::newRow("pinned for this address") << "this" << true;
+        QTest::newRow("another certificate pinned") << "other" << false;
+        QTest::newRow("pinned for another port") << "port" << false;
+    }
+
+    void onlyAPinnedCertificateGetsThrough()
+    {
+        QFETCH(QString, pinned);
+        QFETCH(bool, served);
+        QTemporaryDir dir;
+        const SelfSignedIdentity own = makeSelfSignedIdentity(dir.path(), QStringLiteral("home-server"));
+        const SelfSignedIdentity other = makeSelfSignedIdentity(dir.path(), QStringLiteral("impostor"));
+        QVERIFY(!own.isNull() && !other.isNull());
+        TlsFakeServer server(own);
+        const QUrl url(server.baseUrl() + QStringLiteral("/rest/ping?u=ann&t=secret"));
+        const QString sha = certificateSha256(own.certificate);
+        QCOMPARE(sha.size(), 32 * 3 - 1);
+        if (pinned == QLatin1String("this"))
+            certificateTrust().setPins(QStringLiteral("s1"), {{certificateOrigin(url), sha}});
+        else if (pinned == QLatin1String("other"))
+            certificateTrust().setPins(QStringLiteral("s1"), {{certificateOrigin(url), certificateSha256(other.certificate)}});
+        else if (pinned == QLatin1String("port"))
+            certificateTrust().setPins(QStringLiteral("s1"),
+                                       {{QStringLiteral("https://127.0.0.1:%1").arg(server.port() + 1), sha}});
+        const auto unpin = qScopeGuard([] { certificateTrust().clear(); });
+
+        HttpClient client;
+        if (served) {
+            QCOMPARE(runTask(client.get(url)).status, 200);
+            QCOMPARE(server.requests().size(), 1);
+            return;
+        }
+        const auto failure = failureOf(client.get(url));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpErrorKind::badCertificate);
+        QCOMPARE(certificateSha256(certificateTrust().refusedAt(url)), sha);
+        QVERIFY2(server.requests().isEmpty(), "a request went out over an unchecked connection");
+    }
+
+    // Trusted once, a server that later shows another certificate is refused again.
+    void aChangedCertificateIsRefusedDespiteThePin()
+    {
+        QTemporaryDir dir;
+        const SelfSignedIdentity own = makeSelfSignedIdentity(dir.path(), QStringLiteral("home-server"));
+        const SelfSignedIdentity other = makeSelfSignedIdentity(dir.path(), QStringLiteral("impostor"));
+        QVERIFY(!own.isNull() && !other.isNull());
+        TlsFakeServer server(own);
+        const QUrl url(server.baseUrl() + QStringLiteral("/x"));
+        certificateTrust().setPins(QStringLiteral("s1"), {{certificateOrigin(url), certificateSha256(own.certificate)}});
+        const auto unpin = qScopeGuard([] { certificateTrust().clear(); });
+        HttpClient client;
+        QCOMPARE(runTask(client.get(url)).status, 200);
+        server.setIdentity(other);
+        HttpClient later;
+        const auto failure = failureOf(later.get(url));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpErrorKind::badCertificate);
+        QCOMPARE(certificateSha256(certificateTrust().refusedAt(url)), certificateSha256(other.certificate));
+        QCOMPARE(server.requests().size(), 1);
     }
 
     void cancellingOrDroppingTheClientEndsAWaitingRequest()

@@ -185,6 +185,35 @@ private slots:
         QCOMPARE(actual, withRandomParts(expected, actual));
     }
 
+    // The song's own file type goes with an untranscoded Emby stream; a transcode names its own.
+    void streamContainers_data()
+    {
+        QTest::addColumn<MusicServerType>("kind");
+        QTest::addColumn<AudioQuality>("quality");
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<QString>("expected");
+        using K = MusicServerType;
+        using Q = AudioQuality;
+        QTest::newRow("emby origin") << K::emby << Q::origin << "FLAC"
+                                     << kBase + "Audio/e1/stream?static=true&Container=flac&MediaSourceId=e1";
+        QTest::newRow("emby origin, container unknown") << K::emby << Q::origin << ""
+                                                        << kBase + "Audio/e1/stream?static=true&MediaSourceId=e1";
+        QTest::newRow("emby transcode") << K::emby << Q::low << "flac"
+                                        << kBase + "Audio/e1/stream?audioCodec=mp3&audioBitRate=128000&Container=mp3&MediaSourceId=e1";
+        QTest::newRow("jellyfin origin") << K::jellyfin << Q::origin << "flac" << kBase + "Audio/e1/stream?static=true";
+    }
+
+    void streamContainers()
+    {
+        QFETCH(MusicServerType, kind);
+        QFETCH(AudioQuality, quality);
+        QFETCH(QString, container);
+        QFETCH(QString, expected);
+        UrlFixture fixture;
+        QCOMPARE(songStreamUrl(fixture.clientOf(kind), QStringLiteral("e1"), AudioFormat::mp3, std::nullopt, quality, container),
+                 expected);
+    }
+
     void randomPartsChangeEveryCall()
     {
         UrlFixture fixture;

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Velorin
 
 // Lies over the sliding pages while an attempt is not idle: progress, the outcome, or the
-// dialog the attempt waits on (address choice, one-time code, Plex server).
+// dialog the attempt waits on (address choice, one-time code, Plex server, a certificate to trust).
 Rectangle {
     id: panel
     property var controller
@@ -136,6 +136,65 @@ Rectangle {
             okObjectName: "codeContinue"
             okEnabled: panel.controller.otpCanContinue
             onOk: panel.controller.continueWithCode()
+        }
+    }
+
+    // A certificate of the server's own: trusted only when the user says so, before anything is sent
+    Column {
+        objectName: "certificateDialog"
+        visible: panel.state_ === "untrustedCertificate"
+        anchors.centerIn: parent
+        width: Math.min(panel.width - 48, 460)
+        spacing: 12
+        DialogTitle { text: panel.texts.certificateTitle }
+        Text {
+            objectName: "certificateText"
+            width: parent.width
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: panel.controller.certificateText
+            color: AppTheme.onSurfaceVariant
+            font.pixelSize: 14
+        }
+        Rectangle {
+            width: parent.width
+            height: certificateLines.implicitHeight + 24
+            radius: 10
+            color: AppTheme.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.05)
+            Column {
+                id: certificateLines
+                x: 12
+                y: 12
+                width: parent.width - 24
+                spacing: 8
+                Repeater {
+                    model: panel.controller.certificateLines
+                    delegate: Column {
+                        width: certificateLines.width
+                        spacing: 2
+                        Text {
+                            width: parent.width
+                            text: modelData.label
+                            color: AppTheme.onSurfaceVariant
+                            font.pixelSize: 12
+                        }
+                        Text {
+                            objectName: "certificateValue_" + index
+                            width: parent.width
+                            wrapMode: Text.WrapAnywhere
+                            textFormat: Text.PlainText
+                            text: modelData.value
+                            color: AppTheme.onSurface
+                            font.pixelSize: 13
+                        }
+                    }
+                }
+            }
+        }
+        DialogButtons {
+            okText: panel.texts.trustAndLogin
+            okObjectName: "certificateTrust"
+            onOk: panel.controller.trustCertificate()
         }
     }
 

@@ -55,6 +55,8 @@ QVariantMap pageTexts()
         {QStringLiteral("codeNote"),
          p("The device will be remembered after successful login", "登录成功后将自动记住此设备")},
         {QStringLiteral("plexTitle"), p("Please select a media library", "请选择一个资料库")},
+        {QStringLiteral("certificateTitle"), p("Untrusted Certificate", "证书不受信任")},
+        {QStringLiteral("trustAndLogin"), p("Trust and Login", "信任并登录")},
     };
 }
 
@@ -137,7 +139,13 @@ QString SignInPageController::loginButtonText() const
                          : m_texts.value("login").toString();
 }
 
-QString SignInPageController::loginState() const { return enumName(m_model->loginState()); }
+QString SignInPageController::loginState() const
+{
+    // a failure that asks: the certificate question stands in for the failure panel
+    if (m_model->loginState() == LoginState::fail && m_model->certificateQuestion)
+        return QStringLiteral("untrustedCertificate");
+    return enumName(m_model->loginState());
+}
 
 QString SignInPageController::resultTitle() const
 {
@@ -189,6 +197,44 @@ QString SignInPageController::otpCode() const { return m_otp ? m_otp->code : QSt
 bool SignInPageController::otpCanContinue() const
 {
     return m_otp && !m_otp->busy && m_otp->code.size() >= kCodeLength;
+}
+
+QString SignInPageController::certificateText() const
+{
+    if (!m_model->certificateQuestion)
+        return {};
+    const QUrl& url = m_model->certificateQuestion->url;
+    const QString address = url.host() + (url.port() > 0 ? QLatin1Char(':') + QString::number(url.port()) : QString());
+    return appLocalizations()
+        .pick(QStringLiteral("The server at %1 presented a certificate that no authority this computer trusts has "
+                             "signed. If it is your server's own certificate, compare its fingerprint with the one the "
+                             "server shows before you trust it. Nothing has been sent to the server yet, your password "
+                             "included; once trusted, only this exact certificate is accepted for this server."),
+              QStringLiteral("%1 上的服务器出示的证书未经本机信任的机构签发。如果这是你的服务器自己的证书，"
+                             "请先将下面的指纹与服务器上显示的指纹核对，再决定是否信任。目前尚未向服务器发送任何内容，"
+                             "包括密码；信任之后，此服务器只接受这一张证书。"))
+        .arg(address);
+}
+
+QVariantList SignInPageController::certificateLines() const
+{
+    if (!m_model->certificateQuestion)
+        return {};
+    const CertificateQuestion& q = *m_model->certificateQuestion;
+    const AppLocalizations& t = appLocalizations();
+    const auto line = [](const QString& label, const QString& value) {
+        return QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("value"), value}};
+    };
+    QVariantList lines;
+    lines << line(t.pick(QStringLiteral("SHA-256 fingerprint"), QStringLiteral("SHA-256 指纹")), q.sha256);
+    if (!q.subject.isEmpty())
+        lines << line(t.pick(QStringLiteral("Issued to"), QStringLiteral("颁发给")), q.subject);
+    if (!q.issuer.isEmpty())
+        lines << line(t.pick(QStringLiteral("Issued by"), QStringLiteral("颁发者")), q.issuer);
+    if (q.expires.isValid())
+        lines << line(t.pick(QStringLiteral("Expires"), QStringLiteral("到期时间")),
+                      q.expires.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    return lines;
 }
 
 QVariantList SignInPageController::plexResources() const
@@ -263,7 +309,11 @@ void SignInPageController::confirmResult()
     }
 }
 
-void SignInPageController::back() { m_model->setLoginState(LoginState::idle); }
+void SignInPageController::back()
+{
+    m_model->certificateQuestion.reset();
+    m_model->setLoginState(LoginState::idle);
+}
 
 void SignInPageController::chooseUrl(int index)
 {
@@ -311,6 +361,13 @@ void SignInPageController::continueWithPlexServer()
     if (!m_plex || m_plex->busy)
         return;
     startAttempt(retryConnection(*m_plex));
+}
+
+void SignInPageController::trustCertificate()
+{
+    if (m_model->loginState() != LoginState::fail || !m_model->certificateQuestion)
+        return;
+    startAttempt(velorin::trustCertificate(*m_model));
 }
 
 void SignInPageController::cancel()

@@ -43,7 +43,8 @@ class SignInPageController : public QObject {
     Q_PROPERTY(QString usernameError READ usernameError NOTIFY changed)
     Q_PROPERTY(QString passwordError READ passwordError NOTIFY changed)
 
-    // "idle", "loading", "success", "fail", "selectHost", "selectPlexServer" or "otp".
+    // "idle", "loading", "success", "fail", "selectHost", "selectPlexServer", "otp" or
+    // "untrustedCertificate".
     Q_PROPERTY(QString loginState READ loginState NOTIFY changed)
     Q_PROPERTY(QString resultTitle READ resultTitle NOTIFY changed)
     Q_PROPERTY(QString resultText READ resultText NOTIFY changed)
@@ -56,6 +57,10 @@ class SignInPageController : public QObject {
     Q_PROPERTY(QString otpCode READ otpCode NOTIFY changed)
     Q_PROPERTY(bool otpBusy READ otpBusy NOTIFY changed)
     Q_PROPERTY(bool otpCanContinue READ otpCanContinue NOTIFY changed)
+
+    // The certificate question (state untrustedCertificate): its lines, each a {label, value}.
+    Q_PROPERTY(QString certificateText READ certificateText NOTIFY changed)
+    Q_PROPERTY(QVariantList certificateLines READ certificateLines NOTIFY changed)
 
     Q_PROPERTY(QVariantList plexResources READ plexResources NOTIFY changed)
     Q_PROPERTY(QString selectedPlexResource READ selectedPlexResource NOTIFY changed)
@@ -102,6 +107,9 @@ public:
     bool otpBusy() const { return m_otp && m_otp->busy; }
     bool otpCanContinue() const;
 
+    QString certificateText() const;
+    QVariantList certificateLines() const;
+
     QVariantList plexResources() const;
     QString selectedPlexResource() const;
     bool plexBusy() const { return m_plex && m_plex->busy; }
@@ -123,6 +131,8 @@ public:
     Q_INVOKABLE void continueWithCode();
     Q_INVOKABLE void choosePlexResource(const QString& name);
     Q_INVOKABLE void continueWithPlexServer();
+    // "Trust and Login" of the certificate question.
+    Q_INVOKABLE void trustCertificate();
     // "Cancel" of the header: back to the main window, nothing changed.
     Q_INVOKABLE void cancel();
     // "Add by QR Code": the receiver page, then the page goes away so it is seen.

@@ -18,6 +18,7 @@
 #include "server/http/http_cancel_token.h"
 #include "server/music_service.h"
 #include "server/music_service_manager.h"
+#include "server/urls/stream_urls.h"
 #include "settings/global_settings.h"
 
 #include <QDateTime>
@@ -287,8 +288,8 @@ QCoro::Task<> DownloadManager::runOne(DownloadTask task)
         co_await removeDownloadTask(task.id);
         co_return;
     }
-    const QUrl url(server->streamUrl(song->id, GlobalSettings::instance().transform.transcodeFormats,
-                                     song->mediaSourceId, task.quality));
+    const QUrl url(songStreamUrl(*server, song->id, GlobalSettings::instance().transform.transcodeFormats,
+                                 song->mediaSourceId, task.quality, song->suffix.value_or(QString())));
     task.downloadUrl = storedUrlOf(url);
     DownloadFetch fetch;
     fetch.task = &task;

@@ -1,5 +1,7 @@
 #include "server/config/server_config.h"
 
+#include "server/http/certificate_trust.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 
@@ -136,7 +138,15 @@ std::shared_ptr<ServerConfig> ServerConfig::fromJson(const QJsonObject& j)
         o.info = MusicServerInfo::fromJson(*info);
     if (!o.username && credentials.empty())
         throw ReadError(QStringLiteral("server without \"username\" and credentials"));
-    return create(type, std::move(hosts), std::move(credentials), std::move(o));
+    auto server = create(type, std::move(hosts), std::move(credentials), std::move(o));
+    // The certificates trusted for the server are stored with it and held by the trust list.
+    QList<CertificatePin> pins;
+    for (const QJsonValue& p : optionalArray(j, "trustedCertificates").value_or(QJsonArray()))
+        if (const auto pin = CertificatePin::fromJson(p.toObject()))
+            pins << *pin;
+    if (!pins.isEmpty())
+        certificateTrust().setPins(server->id(), pins);
+    return server;
 }
 
 QJsonObject ServerConfig::toJson(JsonForm form) const
@@ -148,7 +158,7 @@ QJsonObject ServerConfig::toJson(JsonForm form) const
     QJsonArray credentialList;
     for (const auto& c : m_credentials)
         credentialList << c->toJson(form);
-    return {
+    QJsonObject json{
         {"id", m_id},
         {"directMode", directMode},
         {"nickname", orNull(nickname)},
@@ -162,6 +172,13 @@ QJsonObject ServerConfig::toJson(JsonForm form) const
         {"username", m_username},
         {"info", info ? QJsonValue(info->toJson()) : QJsonValue()},
     };
+    if (const QList<CertificatePin> trusted = certificateTrust().pinsOf(m_id); !trusted.isEmpty()) {
+        QJsonArray pins;
+        for (const CertificatePin& pin : trusted)
+            pins << pin.toJson();
+        json.insert(QStringLiteral("trustedCertificates"), pins);
+    }
+    return json;
 }
 
 } // namespace velorin

@@ -1,5 +1,7 @@
 #include "server/config/server_config_list.h"
 
+#include "server/http/certificate_trust.h"
+
 namespace velorin {
 namespace {
 
@@ -24,6 +26,7 @@ void removeServerConfig(MusicServiceConfig& config, const QString& serverId)
 {
     if (!config.eraseServer(serverId))
         return;
+    certificateTrust().forget(serverId);
     if (config.currentServerId == serverId) {
         if (config.servers().empty())
             config.currentServerId.reset();

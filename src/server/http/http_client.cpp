@@ -2,6 +2,7 @@
 
 #include "base/secret_mask.h"
 #include "base/worker_task.h"
+#include "server/http/certificate_trust.h"
 #include "server/http/http_cancel_token.h"
 #include "server/http/url_origin.h"
 
@@ -153,6 +154,8 @@ QCoro::Task<Exchange> exchange(QPointer<QNetworkAccessManager> network, Wire wir
     // The network thread reads ahead only this far: without it, a server sending faster than
     // this loop takes the body piles up in queued events before any size check sees it.
     reply->setReadBufferSize(qint64(1) << 20);
+    // A certificate no authority vouches for passes only when the user pinned it for this address.
+    certificateTrust().guard(reply.get());
     auto state = std::make_shared<ExchangeState>();
     state->reply = reply.get();
     state->maxBodyBytes = limits.maxBodyBytes;

@@ -6,12 +6,15 @@
 #include "server/config/server_config_list.h"
 #include "server/data/data_support.h"
 #include "server/errors/server_request_error.h"
+#include "server/http/certificate_trust.h"
 #include "server/music_service_manager.h"
 #include "server/signin/candidate_login_urls.h"
 #include "server/sync/library_sync_service.h"
 #include "settings/global_settings.h"
 
 #include <QPointer>
+
+#include <utility>
 
 namespace velorin {
 
@@ -38,10 +41,41 @@ bool isQuickConnectId(const QString& text)
     return !text.isEmpty() && !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char(':'));
 }
 
+// The certificate a failed TLS check presented, when that is why `login` failed.
+std::optional<CertificateQuestion> untrustedCertificateOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpError& e) {
+        const QUrl url = e.request().fullUrl();
+        const QSslCertificate certificate = certificateTrust().refusedAt(url);
+        if (e.kind() != HttpErrorKind::badCertificate || certificate.isNull())
+            return std::nullopt;
+        const auto first = [](const QStringList& values) { return values.isEmpty() ? QString() : values.first(); };
+        CertificateQuestion question;
+        question.url = url;
+        question.sha256 = certificateSha256(certificate);
+        question.subject = first(certificate.subjectInfo(QSslCertificate::CommonName));
+        if (question.subject.isEmpty())
+            question.subject = first(certificate.subjectInfo(QSslCertificate::Organization));
+        question.issuer = first(certificate.issuerInfo(QSslCertificate::CommonName));
+        question.expires = certificate.expiryDate();
+        return question;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 // The failure state for what `login` raised.
 void failWith(SignInModel& model, std::exception_ptr error, bool retry)
 {
     logError(QStringLiteral("登录失败：") + maskSecrets(describeError(error)));
+    // A certificate of the server's own making: the user may trust it, and only then is anything sent.
+    if (auto question = untrustedCertificateOf(error); question && question->url.scheme() == QLatin1String("https")) {
+        model.certificateQuestion = std::move(question);
+        model.setLoginState(LoginState::fail);
+        return;
+    }
     if (const auto info = msErrorInfoOf(error)) {
         switch (info->type) {
         case MSExceptionType::invalidUsernameOrPassword:
@@ -81,9 +115,12 @@ QCoro::Task<> signIn(SignInModel& modelRef, SignInArgs args)
     if (!model->serverType)
         co_return;
     const MusicServerType kind = *model->serverType;
+    model->certificateQuestion.reset();
     model->setLoginState(LoginState::loading);
 
-    if (args.retry && model->client) {
+    if (args.again && model->client && model->server) {
+        // the attempt as it stood: same server, address and credentials
+    } else if (args.retry && model->client) {
         if (const auto credentials = currentCredentials(model->client->server()))
             credentials->otpCode = args.otpCode;
     } else {
@@ -142,6 +179,20 @@ QCoro::Task<> signIn(SignInModel& modelRef, SignInArgs args)
         onLoginSuccess(*model);
     else
         model->setLoginState(LoginState::fail);
+}
+
+QCoro::Task<> trustCertificate(SignInModel& model)
+{
+    if (!model.certificateQuestion || !model.server || !model.client)
+        co_return;
+    const CertificateQuestion question = *std::exchange(model.certificateQuestion, std::nullopt);
+    const CertificatePin pin{certificateOrigin(question.url), question.sha256};
+    // held for the attempt's server; stored with it once the sign-in succeeds and it is saved
+    certificateTrust().addPin(model.server->id(), pin);
+    logInfo(QStringLiteral("已信任服务器证书: ") + pin.origin + QLatin1Char(' ') + pin.sha256);
+    SignInArgs args;
+    args.again = true;
+    co_await signIn(model, std::move(args));
 }
 
 void adjustSettingsForNewServer(MusicServiceManager& manager, MusicServerType addedKind)

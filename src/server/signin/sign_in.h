@@ -20,6 +20,7 @@ struct SignInArgs {
     QString password;
     std::optional<QString> otpCode;
     bool retry = false;                    // a retry with a one-time code reuses the model's client
+    bool again = false;                    // the same attempt again, on the model's server and client
     std::optional<QString> chosenAddress;  // one of the candidate addresses, picked by the user
 };
 
@@ -77,6 +78,10 @@ private:
 
 // "Continue": connects to the chosen Plex server; success registers it, failure marks the picker.
 QCoro::Task<> retryConnection(PlexServerPicker& picker);
+
+// "Trust": the certificate of the question is pinned for its address on the attempt's server
+// (stored with it once the sign-in succeeds), and the same attempt runs again.
+QCoro::Task<> trustCertificate(SignInModel& model);
 
 // The text sign-in shows for a kind of server error.
 QString signInErrorText(MSExceptionType type);

@@ -4,7 +4,9 @@
 #include "server/config/server_config.h"
 #include "server/music_service.h"
 
+#include <QDateTime>
 #include <QObject>
+#include <QUrl>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +17,16 @@
 namespace velorin {
 
 class MusicServiceManager;
+
+// A certificate no authority vouches for, as the server presented it: what the user is asked
+// to trust before anything (a password least of all) is sent.
+struct CertificateQuestion {
+    QUrl url;            // the address that presented it
+    QString sha256;      // "AB:CD:…"
+    QString subject;     // its common name or organisation
+    QString issuer;
+    QDateTime expires;
+};
 
 // The sign-in page's model: what the user chose and how far the attempt got.
 class SignInModel : public QObject {
@@ -36,6 +48,8 @@ public:
     // Kept while the user picks an address.
     std::optional<QString> username;
     std::optional<QString> password;
+    // Set with the failure of an attempt that met a certificate no authority vouches for.
+    std::optional<CertificateQuestion> certificateQuestion;
     // Runs when the state goes back to idle from any other state.
     std::function<void()> onBackToIdle;
 

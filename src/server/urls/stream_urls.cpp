@@ -55,11 +55,15 @@ QString navidromeStreamUrl(const QString& base, const ServerCredentials& credent
 }
 
 QString mediaBrowserStreamUrl(const QString& base, const QString& songId, AudioFormat format, AudioQuality quality,
-                              MusicServerType kind, const std::optional<QString>& mediaSourceId)
+                              MusicServerType kind, const std::optional<QString>& mediaSourceId,
+                              const QString& container)
 {
     QString url = base + QStringLiteral("Audio/") + songId + QStringLiteral("/stream?");
     if (quality == AudioQuality::origin) {
         url += QStringLiteral("static=true");
+        // Emby names the container of every stream, the untouched file's included.
+        if (kind == MusicServerType::emby && !container.isEmpty())
+            url += QStringLiteral("&Container=") + container.toLower();
     } else {
         url += QStringLiteral("audioCodec=") + enumName(format);
         url += QStringLiteral("&audioBitRate=") + audioQualityBitsText(quality).value_or(QString());
@@ -108,7 +112,7 @@ QString plexStreamUrl(const QString& base, const QString& token, const QString& 
 }
 
 QString streamUrlFor(MusicService& client, const QString& songId, AudioFormat format,
-                     const std::optional<QString>& partKeys, AudioQuality quality)
+                     const std::optional<QString>& partKeys, AudioQuality quality, const QString& container)
 {
     const ServerCredentials& credentials = client.requireCredentials();
     // as a folder: the builders append their paths to it
@@ -120,7 +124,7 @@ QString streamUrlFor(MusicService& client, const QString& songId, AudioFormat fo
         return navidromeStreamUrl(base, credentials, songId, format, quality);
     case MusicServerType::jellyfin:
     case MusicServerType::emby:
-        return mediaBrowserStreamUrl(base, songId, format, quality, client.kind(), partKeys);
+        return mediaBrowserStreamUrl(base, songId, format, quality, client.kind(), partKeys, container);
     case MusicServerType::audioStation: {
         const auto* api = dynamic_cast<const AudioStationApiPaths*>(&client);
         const auto path = api ? api->audioStationApiPath(QStringLiteral("SYNO.AudioStation.Stream")) : std::nullopt;
@@ -133,6 +137,14 @@ QString streamUrlFor(MusicService& client, const QString& songId, AudioFormat fo
         return plexStreamUrl(base, credentials.token.value_or(QString()), songId, partKeys, quality);
     }
     throw std::logic_error("Unknown server kind");
+}
+
+QString songStreamUrl(MusicService& client, const QString& songId, AudioFormat format,
+                      const std::optional<QString>& partKeys, AudioQuality quality, const QString& container)
+{
+    if (client.kind() == MusicServerType::emby)
+        return streamUrlFor(client, songId, format, partKeys, quality, container);
+    return client.streamUrl(songId, format, partKeys, quality);
 }
 
 } // namespace velorin

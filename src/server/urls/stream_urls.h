@@ -23,10 +23,11 @@ QString subsonicStreamUrl(const QString& base, const ServerCredentials& credenti
 QString navidromeStreamUrl(const QString& base, const ServerCredentials& credentials, const QString& songId,
                            AudioFormat format, AudioQuality quality);
 // Jellyfin and Emby: "Audio/<id>/stream?static=true" or "?audioCodec=…&audioBitRate=…", for Emby
-// followed by "&Container=…" when transcoding and "&MediaSourceId=…" always (from the song's
-// `mediaSourceId`, else its id).
+// followed by "&Container=…" (the transcode's format, or the song's own `container` when it is
+// not transcoded) and "&MediaSourceId=…" always (from the song's `mediaSourceId`, else its id).
 QString mediaBrowserStreamUrl(const QString& base, const QString& songId, AudioFormat format, AudioQuality quality,
-                              MusicServerType kind, const std::optional<QString>& mediaSourceId = std::nullopt);
+                              MusicServerType kind, const std::optional<QString>& mediaSourceId = std::nullopt,
+                              const QString& container = {});
 // Audio Station: the plain stream for `origin`, else (and for a "_v_" id) an mp3 transcode.
 // `streamPath` is the path of the "SYNO.AudioStation.Stream" API entry.
 QString audioStationStreamUrl(const QString& base, const QString& streamPath, const QString& sid,
@@ -40,6 +41,11 @@ QString plexStreamUrl(const QString& base, const QString& token, const QString& 
 // current base URL, by its kind. Audio Station clients implement AudioStationApiPaths; without
 // the stream path the URL cannot be built (std::runtime_error).
 QString streamUrlFor(MusicService& client, const QString& songId, AudioFormat format,
-                     const std::optional<QString>& partKeys, AudioQuality quality);
+                     const std::optional<QString>& partKeys, AudioQuality quality, const QString& container = {});
+
+// The stream URL of a song whose file is of type `container` ("flac", its suffix): the client's
+// own streamUrl, except on Emby, whose untranscoded stream names the container.
+QString songStreamUrl(MusicService& client, const QString& songId, AudioFormat format,
+                      const std::optional<QString>& partKeys, AudioQuality quality, const QString& container);
 
 } // namespace velorin
