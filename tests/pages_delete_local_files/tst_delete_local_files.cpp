@@ -331,9 +331,9 @@ private slots:
     {
         if (PageShots::folder().isEmpty())
             QSKIP("VELORIN_PAGE_SHOTS not set");
+        Fixture f;
         setAppLocale(QLocale(QString::fromLatin1(PageShots::rowLocale())));
         const PageShots shots;
-        Fixture f;
         f.useServer(MusicServerType::jellyfin);
         SongRow song = f.songs.at(0);
         song.title = QStringLiteral("A title long enough that it has to wrap onto a second line of the dialog, 晴天");
