@@ -177,7 +177,9 @@ private slots:
         dialog.toggleDeleteOnServer();
         QCOMPARE(dialog.deleteOnServer(), shown);
         QVERIFY(runTask(dialog.deleteDownloadedSong()));
-        QCOMPARE(f.storedSongs(), 4);
+        // where the server can delete songs and agreed, the song's row goes with it
+        QCOMPARE(f.storedSongs(), shown ? 3 : 4);
+        appEventBus().drain();
         QCOMPARE(f.deleted.size(), shown ? 1 : 0);
         QCOMPARE(f.server ? f.server->asked.size() : 0, shown ? 1 : 0);
     }
@@ -329,9 +331,9 @@ private slots:
     {
         if (PageShots::folder().isEmpty())
             QSKIP("VELORIN_PAGE_SHOTS not set");
+        Fixture f;
         setAppLocale(QLocale(QString::fromLatin1(PageShots::rowLocale())));
         const PageShots shots;
-        Fixture f;
         f.useServer(MusicServerType::jellyfin);
         SongRow song = f.songs.at(0);
         song.title = QStringLiteral("A title long enough that it has to wrap onto a second line of the dialog, 晴天");

@@ -295,6 +295,18 @@ private slots:
             PopupLayer::instance().show(QStringLiteral("SongDetailPanel"), {{QStringLiteral("song"), QVariant::fromValue(m.stored("s3"))}});
             QQuickItem* tile = nullptr;
             QVERIFY(test::waitUntil([&] { return (tile = view.find(entry.tile, true)) && tile->isVisible(); }, 5000));
+            // the menu slides in: click once it has come to rest
+            QPointF last(-1, -1);
+            QElapsedTimer still;
+            still.start();
+            QVERIFY(test::waitUntil([&] {
+                const QPointF now = tile->mapToScene({0, 0});
+                if (now != last) {
+                    last = now;
+                    still.restart();
+                }
+                return PopupLayer::instance().isOpen() && still.elapsed() > 300;
+            }, 10000));
             view.click(tile);
             QVERIFY(test::waitUntil([&] { return view.find(entry.shown, true); }, 5000));
             QCOMPARE(PopupLayer::instance().content(), QVariant(entry.panel));

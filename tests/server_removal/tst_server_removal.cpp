@@ -1,6 +1,7 @@
 #include "database/schema.h"
 #include "server/config/music_service_config.h"
 #include "server/config/server_config_list.h"
+#include "server/data/list_indexes.h"
 #include "server/removal/server_removal.h"
 #include "settings/preference_store.h"
 #include "support/log_capture.h"
@@ -51,6 +52,15 @@ void fillServer(Database& db, const QString& server)
             "VALUES (?, 'p', ?, 't', 0, '0')"), {list, song}));
         runTask(db.execute(QStringLiteral("INSERT INTO local_playlist (_id, order_index) VALUES (?, 0)"), {list}));
     }
+}
+
+QStringList songIndexes(Database& db)
+{
+    QStringList names;
+    for (const SqlRow& row : runTask(db.rawQuery(QStringLiteral(
+             "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'song' ORDER BY name"))))
+        names << row.value(QStringLiteral("name")).toString();
+    return names;
 }
 
 qint64 rowsOf(Database& db, const QString& table, const QString& server)
@@ -104,8 +114,13 @@ private slots:
     void removesEveryRowOfTheServerAndNothingElse()
     {
         RemovalFixture f;
+        runTask(f.db->run<void>([](SqliteConnection& connection) { createSongListIndexes(connection); }));
+        const QStringList indexes = songIndexes(*f.db);
+        QVERIFY(indexes.contains(QStringLiteral("song_order_title")));
         LogCapture logs;
         runTask(removeServerWithData(*f.config, QStringLiteral("S1"), f.db));
+        // the list indexes dropped for the delete are all there again
+        QCOMPARE(songIndexes(*f.db), indexes);
         for (const QString& table : kTables) {
             QCOMPARE(rowsOf(*f.db, table, QStringLiteral("S1")), 0);
             QCOMPARE(rowsOf(*f.db, table, QStringLiteral("S2")), 2);
@@ -122,6 +137,8 @@ private slots:
     void aFailureRollsBackAndKeepsTheConfiguration()
     {
         RemovalFixture f;
+        runTask(f.db->run<void>([](SqliteConnection& connection) { createSongListIndexes(connection); }));
+        const QStringList indexes = songIndexes(*f.db);
         runTask(f.db->execute(QStringLiteral(
             "CREATE TRIGGER refuse BEFORE DELETE ON song BEGIN SELECT RAISE(ABORT, 'refused'); END")));
         bool raised = false;
@@ -133,6 +150,7 @@ private slots:
         QVERIFY(raised);
         for (const QString& table : kTables)
             QCOMPARE(rowsOf(*f.db, table, QStringLiteral("S1")), 2);
+        QCOMPARE(songIndexes(*f.db), indexes);
         QCOMPARE(int(f.config->servers().size()), 2);
         QCOMPARE(f.saves, 0);
     }

@@ -55,13 +55,13 @@ bool isFileDatabase(const QString& path)
     return !path.isEmpty() && path != QLatin1String(":memory:") && !path.startsWith(QLatin1String("file:"));
 }
 
+} // namespace
+
 // "CREATE INDEX IF NOT EXISTS <name> ON ..." -> name
 QString indexNameOf(const QString& statement)
 {
     return statement.section(QLatin1Char(' '), 5, 5);
 }
-
-} // namespace
 
 QStringList songListIndexStatements()
 {

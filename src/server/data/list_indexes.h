@@ -14,6 +14,8 @@ namespace velorin {
 // Also one for an album's songs, which no sort index narrows.
 QStringList songListIndexStatements();
 void createSongListIndexes(SqliteConnection& db);
+// The index a statement of songListIndexStatements creates.
+QString indexNameOf(const QString& statement);
 // The same on appDatabase, and the planner's statistics when the file has none yet; does
 // nothing without an open database.
 QCoro::Task<> ensureSongListIndexes();

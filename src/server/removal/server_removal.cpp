@@ -2,6 +2,7 @@
 
 #include "base/logging.h"
 #include "server/config/server_config_list.h"
+#include "server/data/list_indexes.h"
 
 #include <QPointer>
 
@@ -42,9 +43,35 @@ QCoro::Task<> removeServerWithData(MusicServiceConfig& configRef, QString server
 {
     MusicServiceConfig* config = &configRef;
     if (db) {
-        const QVariantList counts = co_await db->commit(serverDataDeletes(serverId));
+        const QList<int> counts = co_await db->run<QList<int>>([serverId](SqliteConnection& connection) {
+            SqliteTransaction transaction(connection);
+            // Every song row sits in a dozen list-order indexes; deleting most of the table row
+            // by row through all of them is what makes removing a large library slow. When the
+            // server holds at least half the songs they go first and are built again over the rest.
+            const qint64 leaving = connection.count(QStringLiteral("SELECT count(*) FROM song WHERE server_id = ?"), {serverId});
+            const qint64 staying = connection.count(QStringLiteral("SELECT count(*) FROM song WHERE server_id != ?"), {serverId});
+            QStringList rebuilt;
+            if (leaving >= staying && leaving > 0) {
+                for (const QString& statement : songListIndexStatements()) {
+                    const QString name = indexNameOf(statement);
+                    if (connection.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"), {name}).isEmpty())
+                        continue;
+                    connection.execute(QStringLiteral("DROP INDEX ") + name);
+                    rebuilt << statement;
+                }
+            }
+            QList<int> removed;
+            for (const RemovalStep& step : kSteps)
+                removed << connection.execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(step.table)
+                                                  + QStringLiteral(" WHERE ") + QString::fromLatin1(step.where),
+                                              {serverId});
+            for (const QString& statement : rebuilt)
+                connection.execute(statement);
+            transaction.commit();
+            return removed;
+        });
         for (qsizetype i = 0; i < counts.size() && i < qsizetype(std::size(kSteps)); ++i)
-            logDebug(QStringLiteral("清理") + QString::number(counts.at(i).toInt()) + QString::fromUtf8(kSteps[i].unit));
+            logDebug(QStringLiteral("清理") + QString::number(counts.at(i)) + QString::fromUtf8(kSteps[i].unit));
     }
     removeServerConfig(*config, serverId);
 }
