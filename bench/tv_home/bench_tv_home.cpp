@@ -173,8 +173,9 @@ int main(int argc, char** argv)
         return 1;
     QQuickWindow& window = view.view();
     QQuickItem* root = view.root();
-    QQuickItem* first = nullptr;
-    QMetaObject::invokeMethod(root, "rowAt", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
+    QVariant found;
+    QMetaObject::invokeMethod(root, "rowAt", Q_RETURN_ARG(QVariant, found), Q_ARG(QVariant, 0));
+    auto* first = found.value<QQuickItem*>();
     if (!first)
         return 1;
     first->forceActiveFocus();
@@ -198,7 +199,10 @@ int main(int argc, char** argv)
     }
 
     // a held Right: one press, then auto-repeats, each timed to its frame
-    QMetaObject::invokeMethod(root, "rowAt", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 9));
+    QMetaObject::invokeMethod(root, "rowAt", Q_RETURN_ARG(QVariant, found), Q_ARG(QVariant, 9));
+    first = found.value<QQuickItem*>();
+    if (!first)
+        return 1;
     first->forceActiveFocus();
     settle(300);
     QList<double> heldMs;
