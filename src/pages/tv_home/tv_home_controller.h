@@ -44,7 +44,7 @@ class TvHomeController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject* model READ modelObject WRITE setModelObject NOTIFY modelChanged)
-    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY rowsChanged)
+    Q_PROPERTY(QVariantList tiles READ tiles CONSTANT)
     Q_PROPERTY(QVariantList playlists READ playlists NOTIFY rowsChanged)
     Q_PROPERTY(QVariantList recentlyPlayed READ recentlyPlayed NOTIFY rowsChanged)
     Q_PROPERTY(QVariantList frequentlyPlayed READ frequentlyPlayed NOTIFY rowsChanged)
