@@ -19,6 +19,8 @@
 #include "pages/tv_now_playing/tv_now_playing_controller.h"
 #include "pages/tv_song_card/tv_song_card_model.h"
 #include "pages/tv_song_list/tv_song_list_controller.h"
+#include "pages/tv_home/tv_home_controller.h"
+#include "pages/tv_shell/tv_shell_controller.h"
 
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -39,6 +41,8 @@ static_assert(sizeof(HomePageEnvironment) == 5 * sizeof(AnyHook));
 static_assert(sizeof(DataTransferEnvironment) == 8 * sizeof(AnyHook));
 static_assert(sizeof(QrReceiveEnvironment) == 2 * sizeof(AnyHook));
 static_assert(sizeof(QrScanEnvironment) == 3 * sizeof(AnyHook));
+static_assert(sizeof(TvShellEnvironment) == 6 * sizeof(AnyHook));
+static_assert(sizeof(TvHomeEnvironment) == 10 * sizeof(AnyHook));
 static_assert(sizeof(TransferReceiverOptions) == sizeof(AnyHook) + sizeof(std::chrono::milliseconds)
               + sizeof(const void*) + sizeof(QByteArray));
 // 13 hooks and the first-load delay
@@ -219,6 +223,27 @@ private slots:
         add("qrScan.frameSource", bool(scan.frameSource));
         add("qrScan.pickPicture", bool(scan.pickPicture));
         add("qrScan.openSender", bool(scan.openSender));
+
+        // the TV layout: "/" shows the shell, which reaches its exit and its pages
+        add("routes.tvShell", RoutePages::isRegistered(QStringLiteral("TvShell")));
+        const TvShellEnvironment tvShell = TvShellEnvironment::programDefaults();
+        add("tvShell.popupShowing", bool(tvShell.popupShowing));
+        add("tvShell.closePopup", bool(tvShell.closePopup));
+        add("tvShell.askExit", bool(tvShell.askExit));
+        add("tvShell.exitApp", bool(tvShell.exitApp));
+        add("tvShell.moveToBack", bool(tvShell.moveToBack));
+        add("tvShell.pageSource", bool(tvShell.pageSource));
+        const TvHomeEnvironment tvHome = TvHomeEnvironment::programDefaults();
+        add("tvHome.model", bool(tvHome.model));
+        add("tvHome.playlists", bool(tvHome.playlists));
+        add("tvHome.albumMode", bool(tvHome.albumMode));
+        add("tvHome.isPlaying", bool(tvHome.isPlaying));
+        add("tvHome.currentItemId", bool(tvHome.currentItemId));
+        add("tvHome.audioStation", bool(tvHome.audioStation));
+        add("tvHome.now", bool(tvHome.now));
+        add("tvHome.watched", bool(tvHome.watched));
+        add("tvHome.push", bool(tvHome.push));
+        add("tvHome.play", bool(tvHome.play));
     }
 
     // Alt+Space as the program's shell handles it opens the now-playing view.

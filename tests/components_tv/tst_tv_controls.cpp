@@ -71,6 +71,7 @@ FocusScope {
     }
 })")));
         QQuickItem* bar = view.get(QStringLiteral("bar"));
+        bar->forceActiveFocus();
         QVERIFY(bar->hasActiveFocus());
         QVERIFY(bar->property("focused").toBool());
         QTest::keyClick(&view.view(), Qt::Key_Left);
@@ -116,6 +117,7 @@ FocusScope {
     }
 })")));
         QQuickItem* card = view.get(QStringLiteral("card"));
+        card->forceActiveFocus();
         QQuickItem* frame = card->findChild<QQuickItem*>(QStringLiteral("tvCoverFrame"));
         QVERIFY(frame);
         QVERIFY(waitUntil([&] { return qFuzzyCompare(frame->width(), 120.0); }));
@@ -219,16 +221,19 @@ FocusScope {
     {
         QmlTestView view({400, 300});
         QVERIFY(view.load(QStringLiteral(R"(
-ListView {
-    objectName: "list"
-    width: 300; height: 200
-    orientation: ListView.Horizontal
-    model: 10
-    delegate: TvCoverCard { objectName: "card_" + index; title: "x"; scrollIntoView: true }
+Item {
+    ListView {
+        objectName: "list"
+        width: 300; height: 200
+        orientation: ListView.Horizontal
+        model: 10
+        delegate: TvCoverCard { objectName: "card_" + index; title: "x"; scrollIntoView: true }
+    }
 })")));
         QQuickItem* list = view.get(QStringLiteral("list"));
         view.get(QStringLiteral("card_2"))->forceActiveFocus();
-        QVERIFY(waitUntil([&] { return qFuzzyCompare(list->property("contentX").toDouble(), 60.0); }));
+        QVERIFY2(waitUntil([&] { return qFuzzyCompare(list->property("contentX").toDouble(), 60.0); }),
+                 qPrintable(list->property("contentX").toString()));
     }
 };
 

@@ -42,10 +42,11 @@ Item {
         id: row
         property int count
         property string name
+        property QtObject tracker
         readonly property Item tvView: list
         width: 900
         height: 60
-        onActiveFocusChanged: if (activeFocus) tracking.restoreTvFocus(row)
+        onActiveFocusChanged: if (activeFocus) row.tracker.restoreTvFocus(row)
         ListView {
             id: list
             anchors.fill: parent
@@ -69,9 +70,9 @@ Item {
         anchors.fill: parent
         focus: true
         Column {
-            TestRow { id: row0; name: "a"; count: 6 }
-            TestRow { id: row1; name: "b"; count: 8 }
-            TestRow { id: row2; name: "c"; count: 2 }
+            TestRow { id: row0; name: "a"; tracker: tracking; count: 6 }
+            TestRow { id: row1; name: "b"; tracker: tracking; count: 8 }
+            TestRow { id: row2; name: "c"; tracker: tracking; count: 2 }
         }
     }
 }
@@ -91,7 +92,7 @@ struct Rows {
     void enter(int row) { QMetaObject::invokeMethod(view.root(), "enter", Q_ARG(QVariant, row)); }
     QString focused() const
     {
-        QQuickItem* item = view.view().activeFocusItem();
+        QQuickItem* item = view.window()->activeFocusItem();
         return item ? item->objectName() : QString();
     }
     QVariantList edges() const { return view.root()->property("edges").toList(); }

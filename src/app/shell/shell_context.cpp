@@ -78,6 +78,7 @@ void registerShellPages()
     RoutePages::registerPage(QStringLiteral("TvSearchPane"), qmlModuleUrl(QStringLiteral("pages/tv_search/TvSearchPane.qml")));
     // home and albums
     RoutePages::registerPage(QStringLiteral("HomePage"), qmlModuleUrl(QStringLiteral("pages/home/HomePage.qml")));
+    RoutePages::registerPage(QStringLiteral("TvShell"), qmlModuleUrl(QStringLiteral("pages/tv_shell/TvShell.qml")));
     RoutePages::registerPage(QStringLiteral("AlbumsPage"), qmlModuleUrl(QStringLiteral("pages/albums/AlbumsPage.qml")));
     // artists, genres and the playlists' order
     RoutePages::registerPage(QStringLiteral("ArtistsPage"), qmlModuleUrl(QStringLiteral("pages/artists/ArtistsPage.qml")));

@@ -8,7 +8,7 @@
 namespace velorin {
 namespace {
 
-constexpr int kPositionAtEnd = 2;  // ListView.End / GridView.End
+constexpr int kPositionContain = 4;  // ListView.Contain / GridView.Contain: the least move
 
 bool hasIndexTag(const QQuickItem* item)
 {
@@ -43,7 +43,7 @@ QQuickItem* viewItemAt(QObject* view, int index, bool scrollIntoView)
     QQuickItem* item = nullptr;
     QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
     if (!item || scrollIntoView) {
-        QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, kPositionAtEnd));
+        QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, kPositionContain));
         QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
     }
     return item;

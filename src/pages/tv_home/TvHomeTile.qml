@@ -1,0 +1,87 @@
+import QtQuick
+import Velorin
+
+// One of the three large tiles of the TV home: a darkened picture with its title at the lower
+// left; the focused tile widens and gets a white border.
+Item {
+    id: tile
+    objectName: "tvHomeTile"
+    property string title
+    property url picture
+    property color fallbackColor: "#37474f"
+    readonly property bool focused: activeFocus
+    signal tapped()
+
+    width: 216
+    height: 150
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (TvKeys.isSelect(event.key) && !event.isAutoRepeat) {
+            event.accepted = true
+            tile.tapped()
+        }
+    }
+
+    Rectangle {
+        id: face
+        objectName: "tvHomeTileFace"
+        readonly property real side: tile.focused ? 0 : 8
+        readonly property real vertical: tile.focused ? 8 : 16
+        x: side
+        y: vertical
+        width: tile.width - 2 * side
+        height: tile.height - 2 * vertical
+        radius: 8
+        clip: true
+        color: tile.fallbackColor
+        border.width: tile.focused ? 2 : 0
+        border.color: "white"
+        Behavior on x { NumberAnimation { duration: 200 } }
+        Behavior on y { NumberAnimation { duration: 200 } }
+        Behavior on width { NumberAnimation { duration: 200 } }
+        Behavior on height { NumberAnimation { duration: 200 } }
+
+        Image {
+            anchors.fill: parent
+            anchors.margins: face.border.width
+            source: tile.picture
+            fillMode: Image.PreserveAspectCrop
+            asynchronous: true
+            sourceSize.width: 216
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 8
+            color: Qt.rgba(0, 0, 0, 0.2)
+        }
+        // the lower panel, fading in from 40 % of the height
+        Rectangle {
+            anchors.fill: parent
+            radius: 8
+            gradient: Gradient {
+                GradientStop { position: 0.4; color: "transparent" }
+                GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.87) }
+            }
+        }
+        Text {
+            objectName: "tvHomeTileTitle"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 12
+            font.pixelSize: 18
+            font.bold: true
+            color: "white"
+            elide: Text.ElideRight
+            textFormat: Text.PlainText
+            text: tile.title
+        }
+    }
+
+    TapHandler {
+        onTapped: {
+            tile.forceActiveFocus(Qt.MouseFocusReason)
+            tile.tapped()
+        }
+    }
+}

@@ -1,0 +1,180 @@
+import QtQuick
+import QtQuick.Controls
+import Velorin
+
+// Route "/" in TV mode: five pages side by side under a floating tab bar, driven by the
+// arrow, select and back keys of a remote. The shell opens on Discover.
+FocusScope {
+    id: shell
+    objectName: "tvShell"
+    // Pages of the tabs, by objectName, for tests and the key journey.
+    readonly property var pageScopes: [playingPage, discoverPage, librariesPage, searchPage, settingsPage]
+    readonly property real tabBarHeight: tabBar.height + 2 * tabBarMargin
+    readonly property real tabBarMargin: 16
+    property alias controller: controller
+    // A home model of its own for the Discover page (tests); none: the app-wide one.
+    property QtObject homeModel: null
+
+    TvShellController {
+        id: controller
+        window: shell.Window.window
+        onFocusTabBarRequested: tabBar.forceActiveFocus()
+        onFocusPageRequested: shell.pageScopes[controller.currentIndex].forceActiveFocus()
+    }
+
+    // The remote's keys come here whenever the shell is the page shown.
+    Component.onCompleted: Qt.callLater(() => shell.forceActiveFocus())
+    StackView.onActivated: shell.forceActiveFocus()
+
+    function pageKey(key) {
+        return controller.pageKey(key, tabBar.activeFocus)
+    }
+    // Sets the shell's inputs on a page it loads by name, those the page declares.
+    function offer(page, values) {
+        for (const name in values) {
+            if (page[name] !== undefined)
+                page[name] = values[name]
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+        opacity: 0.6
+    }
+
+    Item {
+        id: strip
+        anchors.fill: parent
+        clip: true
+        Row {
+            id: pages
+            x: -controller.currentIndex * shell.width
+            height: parent.height
+            Behavior on x { NumberAnimation { id: slide; duration: 250; easing.type: Easing.OutCubic } }
+
+            TvShellPage {
+                id: playingPage
+                objectName: "tvShellPage_0"
+                tabIndex: 0
+                width: shell.width
+                height: shell.height
+                visible: controller.currentIndex === tabIndex || slide.running
+                keyCallback: shell.pageKey
+                Loader {
+                    id: nowPlaying
+                    objectName: "tvNowPlayingSlot"
+                    anchors.fill: parent
+                    focus: true
+                    source: controller.nowPlayingSource
+                    onLoaded: {
+                        shell.offer(item, { embedded: true, topInset: shell.tabBarHeight,
+                                            hideTabBar: (hidden) => controller.hideTabBar(hidden),
+                                            focusTabBar: () => tabBar.forceActiveFocus() })
+                        if (item.immersiveChanged)
+                            item.immersiveChanged.connect((on) => controller.hideTabBar(on))
+                        if (item.exitUp)
+                            item.exitUp.connect(() => tabBar.forceActiveFocus())
+                    }
+                    Binding {
+                        target: nowPlaying.item
+                        property: "isCurrent"
+                        value: controller.currentIndex === 0
+                        when: nowPlaying.item !== null && nowPlaying.item.isCurrent !== undefined
+                    }
+                }
+            }
+            TvShellPage {
+                id: discoverPage
+                objectName: "tvShellPage_1"
+                tabIndex: 1
+                width: shell.width
+                height: shell.height
+                focus: true
+                visible: controller.currentIndex === tabIndex || slide.running
+                keyCallback: shell.pageKey
+                TvHomePage {
+                    anchors.fill: parent
+                    focus: true
+                    model: shell.homeModel
+                    topInset: shell.tabBarHeight
+                    onEdgeKey: (key) => shell.pageKey(key)
+                }
+            }
+            TvShellPage {
+                id: librariesPage
+                objectName: "tvShellPage_2"
+                tabIndex: 2
+                width: shell.width
+                height: shell.height
+                visible: controller.currentIndex === tabIndex || slide.running
+                keyCallback: shell.pageKey
+                TvLibrariesTab {
+                    anchors.fill: parent
+                    focus: true
+                    topInset: shell.tabBarHeight
+                    keyCallback: (event) => shell.pageKey(event.key)
+                }
+            }
+            TvShellPage {
+                id: searchPage
+                objectName: "tvShellPage_3"
+                tabIndex: 3
+                width: shell.width
+                height: shell.height
+                visible: controller.currentIndex === tabIndex || slide.running
+                keyCallback: shell.pageKey
+                Loader {
+                    objectName: "tvSearchSlot"
+                    anchors.fill: parent
+                    focus: true
+                    source: controller.searchSource
+                    onLoaded: shell.offer(item, { topInset: shell.tabBarHeight,
+                                                  keyCallback: (event) => shell.pageKey(event.key),
+                                                  onEdgeKey: (key) => shell.pageKey(key) })
+                }
+            }
+            TvShellPage {
+                id: settingsPage
+                objectName: "tvShellPage_4"
+                tabIndex: 4
+                width: shell.width
+                height: shell.height
+                visible: controller.currentIndex === tabIndex || slide.running
+                keyCallback: shell.pageKey
+                TvSettingsTab {
+                    anchors.fill: parent
+                    focus: true
+                    topInset: shell.tabBarHeight
+                    pageSource: controller.settingsSource
+                    onEdgeKey: (key) => shell.pageKey(key)
+                }
+            }
+        }
+    }
+
+    FloatingTabBar {
+        id: tabBar
+        objectName: "tvTabBar"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: controller.tabBarHidden ? -height - shell.tabBarMargin : shell.tabBarMargin
+        Behavior on y { NumberAnimation { duration: 200 } }
+        titles: controller.tabTitles
+        onCurrentIndexChanged: controller.currentIndex = currentIndex
+        onKey: (key) => controller.tabBarKey(key)
+        onBack: controller.tabBarBack()
+    }
+
+    Binding {
+        target: tabBar
+        property: "currentIndex"
+        value: controller.currentIndex
+    }
+
+    HomeLoadingIndicator {
+        objectName: "tvHomeLoading"
+        anchors.right: parent.right
+        anchors.rightMargin: 32
+        anchors.verticalCenter: tabBar.verticalCenter
+    }
+}
