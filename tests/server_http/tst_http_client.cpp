@@ -10,6 +10,7 @@
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonObject>

@@ -31,12 +31,12 @@ SelfSignedIdentity makeSelfSignedIdentity(const QString& folder, const QString& 
                    QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath, QStringLiteral("-days"),
                    QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=") + commonName});
     if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
-        return {};
+        return SelfSignedIdentity{QSslCertificate(), QSslKey()};
     return {QSslCertificate(readAll(certPath), QSsl::Pem), QSslKey(readAll(keyPath), QSsl::Ec, QSsl::Pem)};
 }
 
 TlsFakeServer::TlsFakeServer(const SelfSignedIdentity& identity, QObject* parent)
-    : QObject(parent), m_body(R"({"subsonic-response":{"status":"ok","version":"1.16.1","type":"fake"}})")
+    : QObject(parent)
 {
     setIdentity(identity);
     m_server.setHandshakeTimeout(10000);
@@ -65,10 +65,17 @@ void TlsFakeServer::accept()
             const qsizetype end = buffer->indexOf("\r\n\r\n");
             if (end < 0)
                 return;
-            m_requests << buffer->left(end);
+            const QByteArray head = buffer->left(end);
+            m_requests << head;
             buffer->clear();
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
-                          + QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
+            // By default a Subsonic server's "ok", in the form the request asks for.
+            const bool json = head.left(head.indexOf("\r\n")).contains("f=json");
+            const QByteArray body = !m_body.isEmpty() ? m_body
+                : json ? QByteArray(R"({"subsonic-response":{"status":"ok","version":"1.16.1"}})")
+                       : QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                                    R"(<subsonic-response xmlns="http://subsonic.org/restapi" status="ok" version="1.16.1"/>)");
+            socket->write(QByteArray("HTTP/1.1 200 OK\r\nContent-Type: ") + (json || !m_body.isEmpty() ? "application/json" : "text/xml")
+                          + "\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
             socket->disconnectFromHost();
         });
     }

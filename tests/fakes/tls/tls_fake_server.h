@@ -19,7 +19,8 @@ struct SelfSignedIdentity {
 SelfSignedIdentity makeSelfSignedIdentity(const QString& folder, const QString& commonName);
 
 // An HTTPS server on 127.0.0.1 with a self-signed certificate. Every request that gets through
-// the handshake is answered 200 with `body` (JSON) and recorded; the connection then closes.
+// the handshake is recorded and answered 200 with `body` (JSON; by default a Subsonic "ok" in
+// XML or JSON, as the request asks); the connection then closes.
 class TlsFakeServer : public QObject {
     Q_OBJECT
 public:
