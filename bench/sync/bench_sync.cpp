@@ -46,6 +46,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <cstdio>
 #include <iostream>
@@ -83,6 +84,9 @@ qint64 bytesWritten()
 struct SyncFigures {
     double seconds = 0;
     qint64 stallMs = 0;
+    // The longest the UI loop's own thread ran between two ticks: the stall that code on it
+    // caused, apart from the time a loaded machine gave the thread no core.
+    qint64 busyMs = 0;
     double writtenMb = 0;
     double peakMb = 0;
     QStringList phases;  // "songs=1.20" …
@@ -283,13 +287,25 @@ int main(int argc, char** argv)
     if (model.loginState() != LoginState::success)
         return fail(QStringLiteral("sign-in failed: ") + maskSecrets(model.message().value_or(QStringLiteral("no message"))));
 
-    // While a sync runs, a 10 ms timer on the UI loop measures how long the loop was kept from running.
+    // While a sync runs, a 10 ms timer on the UI loop measures how long the loop was kept from
+    // running, and how much of that the loop's thread spent running code.
+    const auto threadCpuMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+    };
     QElapsedTimer sinceTick;
     qint64 longestStallMs = 0;
+    double cpuAtTick = 0;
+    double longestBusyMs = 0;
     QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(10);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         longestStallMs = qMax(longestStallMs, sinceTick.restart() - 10);
+        const double cpu = threadCpuMs();
+        longestBusyMs = qMax(longestBusyMs, cpu - cpuAtTick);
+        cpuAtTick = cpu;
     });
 
     // When each phase started and ended, from the progress events the sync posts.
@@ -312,6 +328,8 @@ int main(int argc, char** argv)
         SyncFigures figures;
         phaseSpans.clear();
         longestStallMs = 0;
+        longestBusyMs = 0;
+        cpuAtTick = threadCpuMs();
         const qint64 writtenBefore = bytesWritten();
         wall.start();
         sinceTick.start();
@@ -321,6 +339,7 @@ int main(int argc, char** argv)
         ticker.stop();
         appEventBus().drain();
         figures.stallMs = qMax<qint64>(0, longestStallMs);
+        figures.busyMs = qint64(longestBusyMs + 0.5);
         figures.writtenMb = (bytesWritten() - writtenBefore) / 1048576.0;
         figures.peakMb = peakRssMb();
         for (const auto& [type, name] : phases) {
@@ -394,8 +413,9 @@ int main(int argc, char** argv)
                 stored(QStringLiteral("folder")), first.stallMs);
     std::printf("phase_seconds %s\n", qPrintable(first.phases.join(QLatin1Char(' '))));
     const auto line = [](const char* name, const SyncFigures& f) {
-        std::printf("sync=%s seconds=%.2f longest_ui_stall_ms=%lld written_mb=%.1f peak_rss_mb=%.1f %s\n", name,
-                    f.seconds, f.stallMs, f.writtenMb, f.peakMb, qPrintable(f.phases.join(QLatin1Char(' '))));
+        std::printf("sync=%s seconds=%.2f longest_ui_stall_ms=%lld longest_ui_busy_ms=%lld written_mb=%.1f "
+                    "peak_rss_mb=%.1f %s\n",
+                    name, f.seconds, f.stallMs, f.busyMs, f.writtenMb, f.peakMb, qPrintable(f.phases.join(QLatin1Char(' '))));
     };
     line("first", first);
     if (grown)

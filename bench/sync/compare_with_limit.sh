@@ -1,8 +1,9 @@
 #!/bin/sh
 # Runs bench_sync --url and bench_sync_limit against one bench_sync_server, turn about, and
 # prints min/median/max of the limit's seconds and, for each of bench_sync's first copy,
-# incremental and forced sync, its seconds, longest UI-loop stall and MB written, then
-# bench_sync's peak memory and the ratio of the first copy's median to the limit's.
+# incremental and forced sync, its seconds, longest UI-loop stall (and how much of it the loop's
+# thread spent running), MB written, then bench_sync's peak memory and the ratio of the first
+# copy's median to the limit's.
 #   bench/sync/compare_with_limit.sh [BUILD_DIR] [RUNS] [SONGS] [open-subsonic]
 # "open-subsonic" (or OPEN_SUBSONIC=1) has the server announce OpenSubsonic, so bench_sync reads
 # its library pages in JSON; the limit program reads the XML pages either way.
@@ -44,6 +45,7 @@ echo "songs=$songs runs=$runs load=$(cut -d' ' -f1-3 /proc/loadavg)"
 for kind in first incremental forced; do
     echo "${kind}_seconds    $(figure $kind seconds | stats)"
     echo "${kind}_ui_stall_ms $(figure $kind longest_ui_stall_ms | stats)"
+    echo "${kind}_ui_busy_ms  $(figure $kind longest_ui_busy_ms | stats)"
     echo "${kind}_written_mb $(figure $kind written_mb | stats)"
 done
 # At the end of each sync (the benchmark's own checks afterwards are left out).

@@ -54,6 +54,10 @@ public:
     bool failArtists = false;
     std::function<void(int page)> onSongPage;  // runs when a song page is asked for
     std::optional<QString> changeMark;         // the library change mark; none: the kind has none
+    // Playlist entries answer only once this many playlist requests were in flight at once (or
+    // after 10 s), so a test sees whether the later ones went out meanwhile.
+    int playlistsHeldUntilInFlight = 0;
+    QHash<QString, int> playlistDelayMs;  // after that, per playlist
 
     // ---- what was asked ----
     int loginCalls = 0;
@@ -65,6 +69,8 @@ public:
     QStringList albumSongRequests;
     int inFlight = 0;
     int maxInFlight = 0;
+    int playlistsInFlight = 0;
+    int maxPlaylistsInFlight = 0;
 
     QCoro::Task<bool> login() override
     {
@@ -142,6 +148,13 @@ public:
     }
     QCoro::Task<PagedResult<Song>> getPlaylistSongs(QString playlistId, int page, int pageSize, QList<SortOption>) override
     {
+        ++playlistsInFlight;
+        maxPlaylistsInFlight = qMax(maxPlaylistsInFlight, playlistsInFlight);
+        for (int waited = 0; maxPlaylistsInFlight < playlistsHeldUntilInFlight && waited < 10000; waited += 5)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (const int delay = playlistDelayMs.value(playlistId); delay > 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(delay));
+        --playlistsInFlight;
         co_return pageFor(playlistSongs.value(playlistId), page, pageSize);
     }
 

@@ -230,8 +230,22 @@ private slots:
     // A forced sync over a held library reads every page but writes only the songs that
     // changed, and drops those the server no longer lists; playlist entries already held are
     // not written again.
+    // A forced sync reads every list again but writes only the rows that changed, and drops
+    // the ones the server no longer lists; the rows it leaves are exactly the server's.
+    void forcedSyncWritesOnlyWhatChanged_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");  // of the edited row
+        QTest::addColumn<qint64>("rowsAfter");
+        QTest::newRow("songs") << "song" << "title" << qint64(1199);
+        QTest::newRow("albums") << "album" << "title" << qint64(99);
+        QTest::newRow("artists") << "artist" << "name" << qint64(33);
+    }
     void forcedSyncWritesOnlyWhatChanged()
     {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(qint64, rowsAfter);
         SyncFixture fixture;
         ScriptedMusicService& client = fixture.client();
         fillLibrary(client, 1200);
@@ -239,20 +253,34 @@ private slots:
         client.playlistSongs.insert("p1", entries({client.songs.at(0), client.songs.at(1), client.songs.at(2)}));
         runTask(syncLibrary(service(), nullptr, true));
         QCOMPARE(fixture.count("song"), 1200);
-        runTask(fixture.db->execute(QStringLiteral("CREATE TEMP TABLE song_writes (kind TEXT)")));
+        runTask(fixture.db->execute(QStringLiteral("CREATE TEMP TABLE row_writes (kind TEXT)")));
         for (const char* kind : {"INSERT", "UPDATE", "DELETE"})
-            runTask(fixture.db->execute(QStringLiteral("CREATE TEMP TRIGGER song_%1 AFTER %1 ON main.song BEGIN "
-                                                       "INSERT INTO song_writes VALUES ('%1'); END")
-                                            .arg(QLatin1String(kind))));
+            runTask(fixture.db->execute(QStringLiteral("CREATE TEMP TRIGGER written_%1 AFTER %1 ON main.%2 BEGIN "
+                                                       "INSERT INTO row_writes VALUES ('%1'); END")
+                                            .arg(QLatin1String(kind), table)));
 
-        client.songs[7].title = QStringLiteral("Edited 7");
-        client.songs[900].title = QStringLiteral("Edited 900");
-        client.songs.removeAt(1100);
+        QString edited;
+        if (table == QLatin1String("song")) {
+            client.songs[7].title = QStringLiteral("Edited 7");
+            client.songs[900].title = QStringLiteral("Edited 900");
+            client.songs.removeAt(1100);
+            edited = client.songs[7].id;
+        } else if (table == QLatin1String("album")) {
+            client.albums[7].title = QStringLiteral("Edited 7");
+            client.albums[90].title = QStringLiteral("Edited 90");
+            client.albums.removeAt(60);
+            edited = client.albums[7].id;
+        } else {
+            client.artists[7].name = QStringLiteral("Edited 7");
+            client.artists[30].name = QStringLiteral("Edited 30");
+            client.artists.removeAt(20);
+            edited = client.artists[7].itemId;
+        }
         reportSongCount(client, client.songs.size());
         runTask(syncLibrary(service(), nullptr, true));
 
         const auto writes = [&](const QString& kind) {
-            return runTask(fixture.db->rawQuery(QStringLiteral("SELECT count(*) AS n FROM song_writes WHERE kind = ?"), {kind}))
+            return runTask(fixture.db->rawQuery(QStringLiteral("SELECT count(*) AS n FROM row_writes WHERE kind = ?"), {kind}))
                 .first()
                 .value(QStringLiteral("n"))
                 .toLongLong();
@@ -260,10 +288,10 @@ private slots:
         QCOMPARE(writes(QStringLiteral("UPDATE")), qint64(2));
         QCOMPARE(writes(QStringLiteral("DELETE")), qint64(1));
         QCOMPARE(writes(QStringLiteral("INSERT")), qint64(0));
-        QCOMPARE(fixture.count("song"), 1199);
-        QCOMPARE(runTask(fixture.db->rawQuery(QStringLiteral("SELECT title FROM song WHERE item_id = ?"), {client.songs[7].id}))
+        QCOMPARE(fixture.count(table), rowsAfter);
+        QCOMPARE(runTask(fixture.db->rawQuery(QStringLiteral("SELECT %1 FROM %2 WHERE item_id = ?").arg(column, table), {edited}))
                      .first()
-                     .value("title")
+                     .value(column)
                      .toString(),
                  QStringLiteral("Edited 7"));
     }
@@ -514,6 +542,35 @@ private slots:
         const auto rows = runTask(fixture.db->rawQuery(QStringLiteral("SELECT DISTINCT sync_id FROM song")));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().value("sync_id").toString().size(), 10);
+    }
+
+    // The playlists' entries are asked for a few at a time; the changes are told in the
+    // listing's order whichever playlist answers first.
+    void playlistsAreAskedTogetherAndToldInOrder()
+    {
+        SyncFixture fixture;
+        ScriptedMusicService& client = fixture.client();
+        fillLibrary(client, 24);
+        QStringList listed;
+        for (int n = 1; n <= 6; ++n) {
+            listed << QStringLiteral("p%1").arg(n);
+            client.playlists.append(playlist(listed.last(), 2));
+            client.playlistSongs.insert(listed.last(), entries({client.songs.at(n), client.songs.at(n + 10)}));
+        }
+        client.playlistsHeldUntilInFlight = 4;
+        client.playlistDelayMs.insert(QStringLiteral("p1"), 100);
+        EventTrail events;
+
+        runTask(syncLibrary(service()));
+        events.drain();
+
+        QCOMPARE(client.maxPlaylistsInFlight, 4);
+        QStringList told;
+        for (const auto& event : std::as_const(events.playlists))
+            told << event.playlist.itemId;
+        QCOMPARE(told, listed);
+        QCOMPARE(fixture.count("song_list_relation", true), 12);
+        QCOMPARE(events.runningOf(BackgroundTaskType::loadingSongList).last(), false);
     }
 
     void standalonePlaylistStepWaitsForTheSync()

@@ -112,21 +112,34 @@ QCoro::Task<std::optional<HttpResponse>> SubsonicService::getOptional(QString me
     co_return std::nullopt;
 }
 
-QList<Song> SubsonicService::songsIn(const std::optional<HttpResponse>& response, QLatin1String elementName)
+namespace {
+
+QList<Song> readSongElements(const HttpResponse& response, QLatin1String elementName, const QString& serverId)
 {
     QList<Song> songs;
-    if (!response)
-        return songs;
-    forEachPayloadElement(*response, [&](const XmlNode& element) {
+    forEachPayloadElement(response, [&](const XmlNode& element) {
         if (xmlLocalName(element.name) == elementName)
-            appendReadableXmlItem(songs, QStringLiteral("song"), element, [&] { return readSubsonicSong(element, server().id()); });
+            appendReadableXmlItem(songs, QStringLiteral("song"), element, [&] { return readSubsonicSong(element, serverId); });
     });
     return songs;
 }
 
+} // namespace
+
+QList<Song> SubsonicService::songsIn(const std::optional<HttpResponse>& response, QLatin1String elementName)
+{
+    if (!response)
+        return {};
+    return readSongElements(*response, elementName, server().id());
+}
+
 QCoro::Task<QList<Song>> SubsonicService::songsOf(QString path, QueryItems query, QLatin1String elementName)
 {
-    co_return songsIn(co_await get(path, std::move(query)), elementName);
+    const HttpResponse response = co_await get(path, std::move(query));
+    // An album's or a playlist's songs take the reader milliseconds: it runs beside the UI loop.
+    co_return co_await onWorker([response, elementName, serverId = server().id()] {
+        return readSongElements(response, elementName, serverId);
+    });
 }
 
 // ---- connection ----

@@ -7,6 +7,7 @@
 #include "database/album_row.h"
 #include "database/artist_row.h"
 #include "database/folder_row.h"
+#include "database/listed_rows.h"
 #include "database/schema.h"
 #include "database/row_deletes.h"
 #include "database/song_row.h"
@@ -34,6 +35,7 @@
 
 #include <QSet>
 
+#include <deque>
 #include <functional>
 #include <limits>
 #include <utility>
@@ -92,6 +94,19 @@ QCoro::Task<SyncPass<T>> joinPass(QCoro::Task<PagedResult<T>> first, QCoro::Task
     co_return pass;
 }
 
+const QString kAlbumTable = QStringLiteral("album");
+const QString kArtistTable = QStringLiteral("artist");
+
+template <class Row>
+QList<SqlRow> tableRowsOf(const QList<Row>& rows)
+{
+    QList<SqlRow> result;
+    result.reserve(rows.size());
+    for (const Row& row : rows)
+        result.append(row.toRow());
+    return result;
+}
+
 bool isCancelled(const LibrarySyncService& service)
 {
     if (!service.cancelled)
@@ -139,9 +154,13 @@ QCoro::Task<> deleteEntriesOfDroppedPlaylists(QString sectionId, QString serverI
             co_await deleteSongListRelations(row.value(QStringLiteral("_id")).toString());
 }
 
+// Playlists asked for at once: each is a request of its own, so the next ones travel while
+// one is read and written.
+constexpr qsizetype kPlaylistsInFlight = 4;
+
 // One playlist of the listing: its row from the listing itself, then every entry with one
 // request (a page size of 1 would keep only the first entry of servers that page playlists).
-QCoro::Task<> syncListedPlaylist(std::shared_ptr<MusicService> client, Playlist playlist)
+QCoro::Task<SongListRow> syncListedPlaylist(std::shared_ptr<MusicService> client, Playlist playlist)
 {
     SongListRow row = SongListRow::fromServer(playlist);
     co_await saveSongList(row);
@@ -152,7 +171,7 @@ QCoro::Task<> syncListedPlaylist(std::shared_ptr<MusicService> client, Playlist 
             co_await saveSongList(row);
         }
     }
-    appEventBus().fire(PlaylistChangedEvent{row, OperationType::add});
+    co_return row;
 }
 
 qint64 serverSongCount(const ServerConfig& server)
@@ -507,6 +526,7 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
             co_await deleteSongsOfSection(section, serverId);
         logInfo(withId("同步专辑数据中(id: ", syncId));
         postTaskEvent(BackgroundTaskType::loadingAlbum, true, syncProgressText(BackgroundTaskType::loadingAlbum, 0));
+        co_await forgetListedRows(kAlbumTable);
         int page = 1;
         std::optional<QString> previousFirst;
         for (;;) {
@@ -522,7 +542,7 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
             rows.reserve(pass.items.size());
             for (const Album& album : std::as_const(pass.items))
                 rows.append(AlbumRow::fromServer(album, syncId));
-            co_await saveAlbums(rows);
+            co_await saveListedRows(kAlbumTable, tableRowsOf(rows));
             if (songsByAlbum) {
                 // The pass's songs in one commit, written only once every album of it answered.
                 SongPageWriter songs(std::numeric_limits<int>::max(), syncId);
@@ -540,7 +560,7 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
                 break;
             }
         }
-        co_await deleteStaleAlbums(syncId, section, serverId);
+        co_await deleteRowsNotListed(kAlbumTable, section, serverId);
     } catch (...) {
         postTaskEvent(BackgroundTaskType::loadingAlbum, false);
         throw;
@@ -555,6 +575,7 @@ QCoro::Task<> syncArtists(LibrarySyncService& service, QString syncId, std::shar
     postTaskEvent(BackgroundTaskType::loadingArtist, true, syncProgressText(BackgroundTaskType::loadingArtist, 0));
     const int pageSize = service.pageSize;
     try {
+        co_await forgetListedRows(kArtistTable);
         co_await forEachServerPage<Artist>(
             QStringLiteral("syncArtists"),
             [client, pageSize](int page) {
@@ -564,14 +585,14 @@ QCoro::Task<> syncArtists(LibrarySyncService& service, QString syncId, std::shar
                 return client->getArtists(query);
             },
             [syncId](PagedResult<Artist>& reply) -> QCoro::Task<> {
-                QList<ArtistRow> rows;
+                QList<SqlRow> rows;
                 rows.reserve(reply.items.size());
                 for (const Artist& artist : std::as_const(reply.items))
-                    rows.append(ArtistRow::fromServer(artist, syncId));
-                return saveArtists(std::move(rows));
+                    rows.append(ArtistRow::fromServer(artist, syncId).toRow());
+                return saveListedRows(kArtistTable, std::move(rows));
             },
             [](const Artist& artist) { return artist.itemId; });
-        co_await deleteStaleArtists(syncId, client->rowSectionKey(), client->server().id());
+        co_await deleteRowsNotListed(kArtistTable, client->rowSectionKey(), client->server().id());
     } catch (...) {
         postTaskEvent(BackgroundTaskType::loadingArtist, false);
         throw;
@@ -596,15 +617,43 @@ QCoro::Task<> syncPlaylists(LibrarySyncService& service, QString syncId, std::sh
         const PagedResult<Playlist> playlists = co_await client->getPlaylists(0);
         co_await deleteEntriesOfDroppedPlaylists(client->rowSectionKey(), client->server().id(), playlists.items);
         co_await deleteSongListsOfSection(client->rowSectionKey(), client->server().id());
+        // Awaited in the listing's order, so the changes are told in that order.
+        std::deque<QCoro::Task<SongListRow>> running;
+        qsizetype next = 0;
         qint64 done = 0;
-        for (const Playlist& playlist : playlists.items) {
-            if (isCancelled(service))
-                co_return;
-            co_await syncListedPlaylist(client, playlist);
-            ++done;
-            postTaskEvent(BackgroundTaskType::loadingSongList, true,
-                          syncProgressText(BackgroundTaskType::loadingSongList, done));
+        bool cancelled = false;
+        std::exception_ptr error;
+        try {
+            for (;;) {
+                while (!cancelled && running.size() < kPlaylistsInFlight && next < playlists.items.size()) {
+                    cancelled = isCancelled(service);
+                    if (!cancelled)
+                        running.push_back(syncListedPlaylist(client, playlists.items[next++]));
+                }
+                if (running.empty())
+                    break;
+                QCoro::Task<SongListRow> first = std::move(running.front());
+                running.pop_front();
+                const SongListRow row = co_await std::move(first);
+                appEventBus().fire(PlaylistChangedEvent{row, OperationType::add});
+                ++done;
+                postTaskEvent(BackgroundTaskType::loadingSongList, true,
+                              syncProgressText(BackgroundTaskType::loadingSongList, done));
+            }
+        } catch (...) {
+            error = std::current_exception();
         }
+        // Nothing may still run on what this step owns.
+        for (QCoro::Task<SongListRow>& task : running) {
+            try {
+                co_await std::move(task);
+            } catch (...) {
+            }
+        }
+        if (error)
+            std::rethrow_exception(error);
+        if (cancelled)
+            co_return;
     } catch (...) {
         postTaskEvent(BackgroundTaskType::loadingSongList, false);
         throw;
