@@ -107,8 +107,10 @@ private slots:
         m_db = std::make_unique<DatabaseFixture>();
         auto credentials = std::make_shared<ServerCredentials>();
         credentials->username = QStringLiteral("ann");
+        ServerConfig::Options options;
+        options.id = QStringLiteral("S1");   // the stored songs' server
         m_config = ServerConfig::create(MusicServerType::subsonic, {HostInfo{QStringLiteral("http://127.0.0.1:9/"), true}},
-                                        {credentials});
+                                        {credentials}, options);
         m_server = std::make_shared<PlaylistServer>(MusicServerType::subsonic, *m_config, nullptr);
         m_pickedFile.clear();
         m_savePath.clear();

@@ -24,6 +24,8 @@ using namespace velorin::test;
 
 namespace {
 
+using Clicks = QList<QPair<int, int>>;   // row, keyboard modifiers
+
 // A server that records playlist edits.
 class EditServer : public StubMusicService {
 public:
@@ -52,7 +54,9 @@ struct Actions {
     {
         auto credentials = std::make_shared<ServerCredentials>();
         credentials->username = QStringLiteral("ann");
-        config = ServerConfig::create(kind, {HostInfo{QStringLiteral("http://127.0.0.1:9/"), true}}, {credentials});
+        ServerConfig::Options options;
+        options.id = QStringLiteral("S1");
+        config = ServerConfig::create(kind, {HostInfo{QStringLiteral("http://127.0.0.1:9/"), true}}, {credentials}, options);
         server = std::make_shared<EditServer>(kind, *config, nullptr);
     }
 
@@ -97,7 +101,7 @@ PageInfo listOf(const QString& kind)
 std::unique_ptr<SongListController> loadedList(FakeSongPages& pages, EventBus& bus, const QString& kind = QStringLiteral("song_list"))
 {
     auto list = std::make_unique<SongListController>(listOf(kind), PlayMode::all, std::nullopt, pages.fetcher(), bus, nullptr, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(list->source()->count() > 0 || pages.songCount == 0, 10000);
+    waitUntil([&] { return list->source()->count() > 0; }, 10000);
     return list;
 }
 
@@ -127,10 +131,9 @@ private slots:
     void clicksSelectAsDesktopListsDo_data()
     {
         QTest::addColumn<bool>("selectMode");
-        QTest::addColumn<QList<QPair<int, int>>>("clicks");   // row, modifiers
+        QTest::addColumn<Clicks>("clicks");   // row, modifiers
         QTest::addColumn<QList<int>>("selected");
         QTest::addColumn<bool>("lastWasSelection");
-        using Clicks = QList<QPair<int, int>>;
         const int ctrl = Qt::ControlModifier;
         const int shift = Qt::ShiftModifier;
         QTest::newRow("plain click outside select mode plays") << false << Clicks{{3, 0}} << QList<int>{} << false;
@@ -147,7 +150,7 @@ private slots:
     void clicksSelectAsDesktopListsDo()
     {
         QFETCH(bool, selectMode);
-        QFETCH(QList<QPair<int, int>>, clicks);
+        QFETCH(Clicks, clicks);
         QFETCH(QList<int>, selected);
         QFETCH(bool, lastWasSelection);
         FakeSongPages pages(10);

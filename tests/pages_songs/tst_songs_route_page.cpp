@@ -382,6 +382,7 @@ private slots:
             QTest::qWait(300);
             QVERIFY(view.view().grabWindow().save(shots.path(QStringLiteral("songs_list_menu"))));
             const int before = ToastCenter::instance().notifications()->count();
+            QTRY_VERIFY(clickable(view, QStringLiteral("listMenuItem_exportPlaylist")));
             view.click(view.get(QStringLiteral("listMenuItem_exportPlaylist")));
             QTRY_VERIFY_WITH_TIMEOUT(ToastCenter::instance().notifications()->count() > before, 10000);
             QTest::qWait(300);
