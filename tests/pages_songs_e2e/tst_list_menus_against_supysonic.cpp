@@ -66,7 +66,7 @@ private slots:
             "pageInfo: ({type: 'all_music', pageTitle: 'All Songs'}) }\n"
             "Loader { id: bar; objectName: 'barSlot'; anchors { left: parent.left; right: parent.right; bottom: parent.bottom } "
             "height: 64; sourceComponent: SelectionBarSlot.bar }"))));
-        QVERIFY(test::waitUntil([&] { return view.find(QStringLiteral("songRow_3"), true) != nullptr; }, 10000));
+        QVERIFY(test::waitUntil([&] { return view.find(QStringLiteral("songRow_2"), true) != nullptr; }, 10000));
         auto* rows = view.get(QStringLiteral("songsRoutePage"))->property("rows").value<SongListSource*>();
         for (int row : {0, 1, 2})
             chosen << rows->data(rows->index(row), SongListSource::ItemIdRole).toString();
