@@ -3,6 +3,7 @@
 // the end, and how much memory the scroll adds (rows far from the view are dropped). Then the
 // same on the "songs" page in an offscreen window: first rows after the page is made, and the
 // frame times of a scroll to the end.
+#include "kit/bench_library.h"
 #include "kit/figures.h"
 #include "kit/frame_timing.h"
 
@@ -55,32 +56,6 @@ qint64 residentKb()
     return 0;
 }
 
-void fillLibrary()
-{
-    QList<SongRow> rows;
-    rows.reserve(kSongs);
-    for (int i = 0; i < kSongs; ++i) {
-        Song s;
-        s.serverType = QStringLiteral("subsonic");
-        s.serverId = QStringLiteral("S1");
-        s.sectionId = QStringLiteral("default");
-        s.id = QStringLiteral("song%1").arg(i);
-        s.title = QStringLiteral("Track %1 of the long library").arg(i);
-        s.album = QStringLiteral("Album %1").arg(i / 12);
-        s.albumId = QStringLiteral("al%1").arg(i / 12);
-        s.artists = {QStringLiteral("Artist %1").arg(i / 50)};
-        s.artistIds = {QStringLiteral("ar%1").arg(i / 50)};
-        s.duration = 180 + i % 240;
-        s.size = 5000000;
-        s.path = QStringLiteral("Artist %1/Album %2/%3.mp3").arg(i / 50).arg(i / 12).arg(i);
-        s.createTime = QDateTime::fromSecsSinceEpoch(1600000000 + i);
-        s.type = QStringLiteral("music");
-        computeSongSortKeys(s);
-        rows << SongRow::fromServer(s);
-    }
-    test::runTask(saveSongs(rows), 600000);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -93,21 +68,11 @@ int main(int argc, char** argv)
     test::runTask(ensureSongListIndexes());
     QElapsedTimer fill;
     fill.start();
-    fillLibrary();
+    bench::fillBenchLibrary(kSongs);
     test::runTask(refreshListStatistics());
     std::printf("library: %d songs (filled in %.1f s)\n", kSongs, fill.elapsed() / 1000.0);
 
-    registerSubsonicFamilyFactories();
-    MusicServiceConfig::Identity identity{QStringLiteral("bench"), QStringLiteral("Velorin"), QStringLiteral("1.0.0"),
-                                          QStringLiteral("pc"), QStringLiteral("Linux"), QStringLiteral("pc")};
-    MusicServiceConfig config(identity, std::nullopt, {});
-    auto credentials = std::make_shared<ServerCredentials>();
-    credentials->username = QStringLiteral("ann");
-    ServerConfig::Options options;
-    options.id = QStringLiteral("S1");
-    addServer(config, ServerConfig::create(MusicServerType::subsonic, {HostInfo{QStringLiteral("http://127.0.0.1:9/"), true}},
-                                           {credentials}, options), true);
-    musicServiceManager().loadConfig(config);
+    const std::unique_ptr<MusicServiceConfig> config = bench::useBenchSubsonicServer();
 
     PageInfo allSongs;
     allSongs.type = QStringLiteral("all_music");
@@ -229,8 +194,7 @@ int main(int argc, char** argv)
     }
     const bool ok = modelOk && pageOk;
     std::printf("%s\n", ok ? "PASS" : "FAIL");
-    static MusicServiceConfig none(identity, std::nullopt, {});
-    musicServiceManager().loadConfig(none);
+    bench::forgetBenchServer();
     // The database's worker must stop while the application still runs.
     setAppDatabase(nullptr);
     return ok ? 0 : 1;

@@ -47,6 +47,7 @@ struct Sidebar {
         h.playerSettings = [this]() -> PlayerSettings& { return player; };
         h.now = [] { return QDateTime(QDate(2026, 3, 10), QTime(12, 0)); };
         h.syncPlaylists = [this](const QString& id) { syncIds << id; };
+        h.importPlaylist = [this] { ++imports; };
         return h;
     }
 
@@ -65,6 +66,7 @@ struct Sidebar {
     PlayerSettings player;
     std::shared_ptr<ServerConfig> server;
     QStringList syncIds;
+    int imports = 0;
     SidebarController controller;
 };
 
@@ -330,13 +332,13 @@ private slots:
         QTest::addColumn<bool>("showAll");
         QTest::addColumn<QStringList>("menu");
         QTest::newRow("subsonic personal") << int(MusicServerType::subsonic) << false << false
-                                           << QStringList{"Create Playlist", "Import Playlist (not available yet)", "", "Show All Playlists",
+                                           << QStringList{"Create Playlist", "Import Playlist", "", "Show All Playlists",
                                                           "Synchronize playlists data", "Custom Sorting"};
         QTest::newRow("navidrome all") << int(MusicServerType::navidrome) << false << true
-                                       << QStringList{"Create Playlist", "Import Playlist (not available yet)", "", "Show Personal Playlists",
+                                       << QStringList{"Create Playlist", "Import Playlist", "", "Show Personal Playlists",
                                                       "Synchronize playlists data", "Custom Sorting"};
         QTest::newRow("jellyfin") << int(MusicServerType::jellyfin) << false << false
-                                  << QStringList{"Create Playlist", "Import Playlist (not available yet)", "", "Synchronize playlists data", "Custom Sorting"};
+                                  << QStringList{"Create Playlist", "Import Playlist", "", "Synchronize playlists data", "Custom Sorting"};
     }
 
     void playlistMenuOffersWhatTheServerAllows()
@@ -350,8 +352,7 @@ private slots:
         s.server->directMode = direct;
         s.player.showAllSongList = showAll;
         QCOMPARE(titles(s.controller.playlistMenu()), menu);
-        // the import is not built yet: its entry says so and cannot be chosen
-        QCOMPARE(s.controller.playlistMenu().at(1).toMap().value(QStringLiteral("enabled")), QVariant(false));
+        QVERIFY(!s.controller.playlistMenu().at(1).toMap().contains(QStringLiteral("enabled")));
     }
 
     void playlistMenuActions()
@@ -363,6 +364,8 @@ private slots:
         s.controller.choosePlaylistMenu(QStringLiteral("sync"));
         QCOMPARE(s.syncIds.size(), 1);
         QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{6}$")).match(s.syncIds[0]).hasMatch());
+        s.controller.choosePlaylistMenu(QStringLiteral("import"));
+        QCOMPARE(s.imports, 1);
         s.controller.choosePlaylistMenu(QStringLiteral("reorder"));
         QCOMPARE(s.router.top().settings.name, std::optional<QString>(QStringLiteral("playlistsReorder")));
         s.controller.openLibrarySettings();

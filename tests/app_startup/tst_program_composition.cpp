@@ -9,6 +9,8 @@
 #include "pages/albums/albums_page_controller.h"
 #include "pages/delete_local_files/delete_local_files_controller.h"
 #include "pages/home/home_page_controller.h"
+#include "app/playlist_files/playlist_file_actions.h"
+#include "pages/lists/list_action_environment.h"
 #include "pages/lists/play_list.h"
 #include "pages/now_playing/song_panel_openers.h"
 #include "pages/program/program_composition.h"
@@ -35,7 +37,7 @@ using AnyHook = std::function<void()>;
 // A new hook makes these fail to compile until it is listed below.
 static_assert(sizeof(SessionHooks) == 11 * sizeof(AnyHook));
 static_assert(sizeof(ShellShortcuts::Hooks) == 5 * sizeof(AnyHook));
-static_assert(sizeof(SidebarController::Hooks) == 7 * sizeof(AnyHook));
+static_assert(sizeof(SidebarController::Hooks) == 8 * sizeof(AnyHook));
 static_assert(sizeof(PlayListHooks) == 9 * sizeof(AnyHook));
 static_assert(sizeof(HomePageEnvironment) == 5 * sizeof(AnyHook));
 static_assert(sizeof(DataTransferEnvironment) == 8 * sizeof(AnyHook));
@@ -45,8 +47,10 @@ static_assert(sizeof(TvShellEnvironment) == 6 * sizeof(AnyHook));
 static_assert(sizeof(TvHomeEnvironment) == 10 * sizeof(AnyHook));
 static_assert(sizeof(TransferReceiverOptions) == sizeof(AnyHook) + sizeof(std::chrono::milliseconds)
               + sizeof(const void*) + sizeof(QByteArray));
-// 13 hooks and the first-load delay
-static_assert(sizeof(SongListPageEnvironment) == 13 * sizeof(AnyHook) + alignof(AnyHook));
+// 14 hooks and the first-load delay
+static_assert(sizeof(SongListPageEnvironment) == 14 * sizeof(AnyHook) + alignof(AnyHook));
+static_assert(sizeof(ListActionEnvironment) == 8 * sizeof(AnyHook));
+static_assert(sizeof(PlaylistFileEnvironment) == 5 * sizeof(AnyHook));
 
 // two hooks and three pointers
 static_assert(sizeof(TvNowPlayingEnvironment) == 2 * sizeof(AnyHook) + 3 * sizeof(void*));
@@ -101,6 +105,7 @@ private slots:
         const SidebarController::Hooks& sidebar = shell.sidebar().hooks();
         add("sidebar.reconnect", bool(sidebar.reconnect));
         add("sidebar.createPlaylist", bool(sidebar.createPlaylist));
+        add("sidebar.importPlaylist", bool(sidebar.importPlaylist));
         add("sidebar.syncPlaylists", bool(sidebar.syncPlaylists));
         add("sidebar.showUpdateDialog", bool(sidebar.showUpdateDialog));
         add("models.home", shell.models().home() != nullptr);
@@ -138,6 +143,24 @@ private slots:
         add("songs.tileContext", bool(songs.tileContext));
         add("songs.albumDetail", bool(songs.albumDetail));
         add("songs.rateAlbum", bool(songs.rateAlbum));
+        add("songs.starAlbum", bool(songs.starAlbum));
+
+        const ListActionEnvironment& listActions = listActionEnvironment();
+        add("listActions.server", bool(listActions.server));
+        add("listActions.networkUsable", bool(listActions.networkUsable));
+        add("listActions.confirm", bool(listActions.confirm));
+        add("listActions.openDownloadPanel", bool(listActions.openDownloadPanel));
+        add("listActions.openAddToPlaylist", bool(listActions.openAddToPlaylist));
+        add("listActions.unstarSongs", bool(listActions.unstarSongs));
+        add("listActions.reloadPlaylists", bool(listActions.reloadPlaylists));
+        add("listActions.leavePage", bool(listActions.leavePage));
+
+        const PlaylistFileEnvironment& playlistFiles = playlistFileEnvironment();
+        add("playlistFiles.server", bool(playlistFiles.server));
+        add("playlistFiles.networkUsable", bool(playlistFiles.networkUsable));
+        add("playlistFiles.pickOpenFile", bool(playlistFiles.pickOpenFile));
+        add("playlistFiles.pickSaveFile", bool(playlistFiles.pickSaveFile));
+        add("playlistFiles.syncPlaylists", bool(playlistFiles.syncPlaylists));
 
         const TvNowPlayingEnvironment tvNowPlaying = TvNowPlayingEnvironment::programDefaults();
         add("tvNowPlaying.popupOpen", bool(tvNowPlaying.popupOpen));

@@ -7,6 +7,12 @@
 #include "database/song_store.h"
 #include "pages/lists/list_filters.h"
 #include "pages/lists/song_list_source.h"
+#include "app/playlist_files/playlist_file_actions.h"
+#include "components/toast/toast_center.h"
+#include "model/app_localizations.h"
+#include "pages/lists/playlist_song_removal.h"
+#include "pages/lists/song_list_controller.h"
+#include "pages_server_setup/page_shots.h"
 #include "player/player_service.h"
 #include "player/queue/play_queue_controller.h"
 #include "server/config/server_config.h"
@@ -21,6 +27,7 @@
 #include "support/run_task.h"
 
 #include <QMetaProperty>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -327,7 +334,109 @@ private slots:
         QCOMPARE(stars->property("value").toDouble(), 2.0);
     }
 
+    // Ctrl and Shift clicks select as in a desktop list, the bar takes the player bar's place,
+    // Ctrl+A selects every row and Escape leaves select mode.
+    void multiSelectByClicksAndKeys()
+    {
+        QmlTestView view(QSize(1000, 700));
+        QVERIFY(view.load(QmlTestView::withAppLayers(pageWithBar(QStringLiteral("type: 'all_music', pageTitle: 'All Songs'")))));
+        QTRY_VERIFY(view.find(QStringLiteral("songRow_3"), true));
+        auto* list = view.get(QStringLiteral("songsRoutePage"))->property("listController").value<SongListController*>();
+        clickWith(view, view.get(QStringLiteral("songRow_1")), Qt::ControlModifier);
+        QVERIFY(list->selectMode());
+        clickWith(view, view.get(QStringLiteral("songRow_3")), Qt::ShiftModifier);
+        QCOMPARE(list->selectedIndices(), (QList<int>{1, 2, 3}));
+        QTRY_VERIFY(view.find(QStringLiteral("selectionAction_download"), true));
+        QVERIFY(view.find(QStringLiteral("selectionAction_add"), true));
+        QVERIFY(!view.find(QStringLiteral("selectionAction_remove"), true));   // not a playlist
+        QTRY_VERIFY(view.get(QStringLiteral("songRow_2"))->property("look").value<SongTileLook>().selected);
+        // a plain click toggles while selecting, and does not play
+        view.click(view.get(QStringLiteral("songRow_2")));
+        QCOMPARE(list->selectedIndices(), (QList<int>{1, 3}));
+
+        view.get(QStringLiteral("songList"))->forceActiveFocus();
+        view.pressKey(Qt::Key_A, Qt::ControlModifier);
+        QTRY_VERIFY(list->allSelected());
+        view.pressKey(Qt::Key_Escape);
+        QVERIFY(!list->selectMode());
+        QTRY_VERIFY(!view.find(QStringLiteral("selectionActionBar"), true));
+    }
+
+    // Pictures of the "More" menu of a playlist, the multi-select bar, the removal question and
+    // an export's result, when VELORIN_PAGE_SHOTS names a folder.
+    void menuAndBarPictures_data() { PageShots::addRows(); }
+    void menuAndBarPictures()
+    {
+        if (PageShots::folder().isEmpty())
+            QSKIP("VELORIN_PAGE_SHOTS not set");
+        setAppLocale(QLocale(QString::fromLatin1(PageShots::rowLocale())));
+        PageShots shots;
+        QTemporaryDir dir;
+        playlistFileEnvironment().pickSaveFile = [&dir](const QString&, const QString& proposed) { return dir.filePath(proposed); };
+        {
+            QmlTestView view(QSize(1000, 700));
+            QVERIFY(view.load(QmlTestView::withAppLayers(pageWithBar(QStringLiteral("type: 'song_list', pageTitle: 'Road', id: 'pl1'")))));
+            QTRY_VERIFY(view.find(QStringLiteral("playBar"), true));
+            view.click(moreButton(view));
+            QTRY_VERIFY(clickable(view, QStringLiteral("listMenuItem_delete")));
+            QTest::qWait(300);
+            QVERIFY(view.view().grabWindow().save(shots.path(QStringLiteral("songs_list_menu"))));
+            const int before = ToastCenter::instance().notifications()->count();
+            QTRY_VERIFY(clickable(view, QStringLiteral("listMenuItem_exportPlaylist")));
+            view.click(view.get(QStringLiteral("listMenuItem_exportPlaylist")));
+            QTRY_VERIFY_WITH_TIMEOUT(ToastCenter::instance().notifications()->count() > before, 10000);
+            QTest::qWait(300);
+            QVERIFY(view.view().grabWindow().save(shots.path(QStringLiteral("songs_export_result"))));
+        }
+        QmlTestView view(QSize(1000, 700));
+        QVERIFY(view.load(QmlTestView::withAppLayers(pageWithBar(QStringLiteral("type: 'all_music', pageTitle: 'All Songs'")))));
+        QTRY_VERIFY(view.find(QStringLiteral("songRow_3"), true));
+        clickWith(view, view.get(QStringLiteral("songRow_1")), Qt::ControlModifier);
+        clickWith(view, view.get(QStringLiteral("songRow_3")), Qt::ShiftModifier);
+        QTRY_VERIFY(view.find(QStringLiteral("selectionActionBar"), true));
+        QTest::qWait(300);
+        QVERIFY(view.view().grabWindow().save(shots.path(QStringLiteral("songs_selection_bar"))));
+        const QList<SongRow> two{titledSong(QStringLiteral("Night Drive")), titledSong(QStringLiteral("Dawn"))};
+        PopupLayer::instance().show(QStringLiteral("ConfirmDialog"),
+                                    {{QStringLiteral("message"), removeFromPlaylistQuestion(two)},
+                                     {QStringLiteral("confirmColor"), QColor(0xe5, 0x39, 0x35)}}, true);
+        QTRY_VERIFY(view.find(QStringLiteral("confirmButton"), true));
+        QTest::qWait(400);
+        QVERIFY(view.view().grabWindow().save(shots.path(QStringLiteral("songs_remove_question"))));
+        PopupLayer::instance().hide();
+        view.get(QStringLiteral("songsRoutePage"))->property("listController").value<SongListController*>()->toggleSelectMode(nullptr);
+        setAppLocale(QLocale(QStringLiteral("en")));
+        playlistFileEnvironment().pickSaveFile = PlaylistFileEnvironment::programDefaults().pickSaveFile;
+    }
+
 private:
+    static SongRow titledSong(const QString& title)
+    {
+        SongRow row;
+        row.title = title;
+        return row;
+    }
+    static QQuickItem* moreButton(const QmlTestView& view)
+    {
+        QQuickItem* more = nullptr;
+        for (QQuickItem* child : view.get(QStringLiteral("commandBar"))->childItems())
+            if (child->inherits("QQuickAbstractButton"))
+                more = child;
+        return more;
+    }
+    static void clickWith(QmlTestView& view, const QQuickItem* item, Qt::KeyboardModifiers modifiers)
+    {
+        QTest::mouseClick(&view.view(), Qt::LeftButton, modifiers, QmlTestView::sceneRect(item).center().toPoint());
+    }
+    // The page over the bar slot, as the window stacks them.
+    static QString pageWithBar(const QString& pageInfo)
+    {
+        return QStringLiteral("SongsRoutePage { anchors { left: parent.left; right: parent.right; top: parent.top; bottom: bar.top } "
+                              "pageInfo: ({%1}) }\n"
+                              "Loader { id: bar; anchors { left: parent.left; right: parent.right; bottom: parent.bottom } height: 64; "
+                              "sourceComponent: SelectionBarSlot.bar }").arg(pageInfo);
+    }
+
     DatabaseFixture m_db;
     QueueSettings m_settings;
     std::unique_ptr<MusicServiceConfig> m_config;

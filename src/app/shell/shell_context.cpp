@@ -6,6 +6,7 @@
 #include "app/router/server_setup_pages.h"
 #include "app/router/settings_pages.h"
 #include "app/shell/full_screen_player_flag.h"
+#include "app/playlist_files/playlist_file_actions.h"
 #include "app/shell/shell_look.h"
 #include "app/song_actions/playlist_actions.h"
 #include "app/song_actions/song_star_actions.h"
@@ -43,6 +44,9 @@ ShellContext* makeProgramShell()
     };
     sidebar.createPlaylist = [] {
         spawn([]() -> QCoro::Task<> { co_await createOrRenamePlaylist(); }(), QStringLiteral("创建歌单"));
+    };
+    sidebar.importPlaylist = [] {
+        spawn([]() -> QCoro::Task<> { co_await importM3uPlaylist(); }(), QStringLiteral("导入歌单"));
     };
     sidebar.showUpdateDialog = [] {
         // the dialog is made for a known latest version only

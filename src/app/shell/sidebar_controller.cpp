@@ -265,10 +265,7 @@ QVariantList SidebarController::playlistMenu() const
     const std::shared_ptr<ServerConfig> current = server();
     QVariantList menu{entry("create", pick("Create Playlist", "创建歌单"))};
     if (!current || !current->client || !current->directMode) {
-        // The m3u import is not built yet: the entry says so and cannot be chosen.
-        QVariantMap import = entry("import", pick("Import Playlist (not available yet)", "导入歌单（暂不可用）"));
-        import.insert(QStringLiteral("enabled"), false);
-        menu.append(import);
+        menu.append(entry("import", pick("Import Playlist", "导入歌单")));
     }
     menu.append(entry("", QString()));
     if (current && (current->serverType == MusicServerType::subsonic || current->serverType == MusicServerType::navidrome))
@@ -289,6 +286,9 @@ void SidebarController::choosePlaylistMenu(const QString& key)
     if (key == QLatin1String("create")) {
         if (m_hooks.createPlaylist)
             m_hooks.createPlaylist();
+    } else if (key == QLatin1String("import")) {
+        if (m_hooks.importPlaylist)
+            m_hooks.importPlaylist();
     } else if (key == QLatin1String("toggle")) {
         // kept in memory; written with the next save of the player settings
         playerSettings().showAllSongList = !playerSettings().showAllSongList;

@@ -43,6 +43,7 @@ public:
         std::function<QDateTime()> now;                                 // default: the clock
         std::function<void()> reconnect;            // forced connection check, then the server status
         std::function<void()> createPlaylist;
+        std::function<void()> importPlaylist;       // an m3u file into a new playlist
         std::function<void(const QString& syncId)> syncPlaylists;
         std::function<void()> showUpdateDialog;
     };

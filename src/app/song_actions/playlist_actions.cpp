@@ -16,7 +16,7 @@ namespace velorin {
 QCoro::Task<bool> createOrRenamePlaylist(QString currentName, QString playlistId, QStringList songIds)
 {
     std::shared_ptr<MusicService> server = musicServiceManager().currentMusicServer();
-    if (NetworkState::instance().offlineMode() || !server) {
+    if (!isNetworkUsable() || !server) {
         showPlainToast(AppTexts::offlineOperationRefused());
         co_return false;
     }

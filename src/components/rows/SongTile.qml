@@ -12,8 +12,11 @@ FocusScope {
     // The song menu shown by the more-actions button, a right click and the menu key; it
     // finishes with the chosen action. The program's song menu unless a page gives its own.
     property var songMenu: "SongDetailPanel"
-    // A tap that counts (play, or toggle the selection in multi-select mode).
+    // A tap that counts (play, or toggle the selection in multi-select mode); Ctrl and Shift
+    // clicks always count, for the list's desktop selection.
     signal tapped()
+    // The keyboard modifiers of the last tap (Qt.KeyboardModifiers).
+    property int tapModifiers: 0
     // The song menu's chosen action for this song.
     signal menu(var action, string itemId)
 
@@ -47,6 +50,9 @@ FocusScope {
     height: 64
     activeFocusOnTab: true
     Keys.onMenuPressed: tile.openMenu()
+    // Enter acts as a click on the focused row, with its modifiers.
+    Keys.onReturnPressed: (event) => { tile.tapModifiers = event.modifiers; tile.tapped() }
+    Keys.onEnterPressed: (event) => { tile.tapModifiers = event.modifiers; tile.tapped() }
     onActiveFocusChanged: if (activeFocus && ListView.view) ListView.view.positionViewAtIndex(listIndex, ListView.Contain)
     // The row's position in its ListView, for scrolling it into view when it gets the focus.
     property int listIndex: -1
@@ -66,12 +72,19 @@ FocusScope {
         hoverEnabled: true
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: (mouse) => {
+            tile.tapModifiers = mouse.modifiers
             if (mouse.button === Qt.RightButton)
                 tile.openMenu()
-            else if (SongTiles.tapResponds(false, look.leading === "checkBox", look.available))
+            else if ((mouse.modifiers & (Qt.ControlModifier | Qt.ShiftModifier))
+                     || SongTiles.tapResponds(false, look.leading === "checkBox", look.available))
                 tile.tapped()
         }
-        onDoubleClicked: (mouse) => { if (mouse.button === Qt.LeftButton && SongTiles.tapResponds(true, look.leading === "checkBox", look.available)) tile.tapped() }
+        onDoubleClicked: (mouse) => {
+            tile.tapModifiers = mouse.modifiers
+            if (mouse.button === Qt.LeftButton && !(mouse.modifiers & (Qt.ControlModifier | Qt.ShiftModifier))
+                && SongTiles.tapResponds(true, look.leading === "checkBox", look.available))
+                tile.tapped()
+        }
     }
 
     Row {
@@ -94,7 +107,11 @@ FocusScope {
                 MouseArea {
                     anchors.fill: parent
                     anchors.margins: -4
-                    onClicked: if (SongTiles.tapResponds(false, true, look.available, true)) tile.tapped()
+                    onClicked: (mouse) => {
+                        tile.tapModifiers = mouse.modifiers
+                        if (SongTiles.tapResponds(false, true, look.available, true))
+                            tile.tapped()
+                    }
                 }
             }
             Text {

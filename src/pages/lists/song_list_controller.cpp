@@ -6,6 +6,11 @@
 #include "pages/lists/selection_bar_slot.h"
 #include "player/queue/library_item_changed_event.h"
 
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
 namespace velorin {
 
 SongListController::SongListController(PageInfo pageInfo, PlayMode mode, std::optional<QList<SongListItem>> initialRows,
@@ -66,6 +71,7 @@ void SongListController::toggleSelectMode(QObject* bar)
         SelectionBarSlot::instance().hold(bar);
     } else {
         m_selectedIndices = QList<int>();
+        m_anchor = -1;
         SelectionBarSlot::instance().clear();
     }
     emit selectionChanged();
@@ -93,6 +99,94 @@ void SongListController::toggleSelectAll()
     for (int i = 0; i < n; ++i)
         all << i;
     setSelection(std::move(all));
+}
+
+bool SongListController::selectRow(int index, int modifiers)
+{
+    if (index < 0 || index >= m_source->count())
+        return false;
+    const auto held = Qt::KeyboardModifiers::fromInt(modifiers);
+    const bool shift = held.testFlag(Qt::ShiftModifier);
+    const bool ctrl = held.testFlag(Qt::ControlModifier);
+    if (!m_selectMode) {
+        if (!shift && !ctrl)
+            return false;
+        toggleSelectMode(m_bar);
+    }
+    if (shift && m_anchor >= 0 && m_anchor < m_source->count()) {
+        QList<int> next = m_selectedIndices;
+        QSet<int> present(next.begin(), next.end());
+        const int step = index >= m_anchor ? 1 : -1;
+        for (int row = m_anchor; row != index + step; row += step)
+            if (!present.contains(row))
+                next.append(row);
+        setSelection(std::move(next));
+        return true;
+    }
+    m_anchor = index;
+    toggleSelected(index);
+    return true;
+}
+
+void SongListController::selectAllRows()
+{
+    if (!m_selectMode)
+        toggleSelectMode(m_bar);
+    if (!allSelected())
+        toggleSelectAll();
+}
+
+QCoro::Task<QList<SongRow>> SongListController::selectedSongs()
+{
+    const QList<int> picked = m_selectedIndices;
+    QPointer<SongListController> self(this);
+    QHash<int, SongListItem> read;
+    QList<int> missing;
+    for (int row : picked)
+        if (!m_source->itemAt(row))
+            missing << row;
+    if (!missing.isEmpty()) {
+        std::sort(missing.begin(), missing.end());
+        // one read per run of neighbouring rows
+        for (qsizetype i = 0; i < missing.size();) {
+            qsizetype j = i;
+            while (j + 1 < missing.size() && missing[j + 1] == missing[j] + 1)
+                ++j;
+            const QList<SongListItem> rows = co_await m_source->rowsInRange(missing[i], int(missing[j] - missing[i] + 1));
+            if (!self)
+                co_return {};
+            for (qsizetype k = 0; k < rows.size() && i + k <= j; ++k)
+                read.insert(missing[i] + int(k), rows[k]);
+            i = j + 1;
+        }
+    }
+    QList<SongRow> songs;
+    songs.reserve(picked.size());
+    for (int row : picked) {
+        const SongListItem* item = m_source->itemAt(row);
+        if (!item) {
+            const auto it = read.constFind(row);
+            item = it == read.constEnd() ? nullptr : &*it;
+        }
+        if (const SongRow* song = item ? std::get_if<SongRow>(item) : nullptr)
+            songs.append(*song);
+    }
+    co_return songs;
+}
+
+QCoro::Task<bool> SongListController::loadWholeListWhenAllSelected()
+{
+    if (!allSelected() || (!m_source->hasMore() && m_source->holdsAllRows()))
+        co_return true;
+    QPointer<SongListController> self(this);
+    m_source->page = 1;
+    m_source->pageSize = 0;
+    const bool loaded = co_await m_source->loadPage(true);
+    if (!self)
+        co_return false;
+    if (loaded && !allSelected())
+        toggleSelectAll();
+    co_return loaded;
 }
 
 void SongListController::setSelection(QList<int> indices)

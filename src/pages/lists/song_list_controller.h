@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
@@ -49,6 +50,20 @@ public:
     Q_INVOKABLE void toggleSelectMode(QObject* bar = nullptr);
     Q_INVOKABLE void toggleSelected(int index);
     Q_INVOKABLE void toggleSelectAll();
+    // The bar that select mode shows when a click or a key (not the bar's own button) enters it.
+    Q_INVOKABLE void setSelectionBar(QObject* bar) { m_bar = bar; }
+    // A click on a row with the keyboard modifiers held (Qt::KeyboardModifiers): in select mode
+    // a plain or Ctrl click toggles the row and Shift selects the range from the last clicked
+    // row; outside it Ctrl or Shift enters select mode first. Answers whether the click was a
+    // selection (false: a plain click outside select mode, which plays).
+    Q_INVOKABLE bool selectRow(int index, int modifiers = 0);
+    // Ctrl+A: every row, entering select mode when needed.
+    Q_INVOKABLE void selectAllRows();
+    // The selected song rows in selection order; rows dropped from memory are read again.
+    QCoro::Task<QList<SongRow>> selectedSongs();
+    // With every row selected while the list has rows not loaded yet, loads the whole list in
+    // one page and selects all of it. Answers false when that load failed.
+    QCoro::Task<bool> loadWholeListWhenAllSelected();
     // The held rows that are songs.
     QList<SongRow> songsOf() const { return m_source->heldSongs(); }
 
@@ -65,6 +80,8 @@ private:
     bool m_isLoading = false;
     bool m_selectMode = false;
     QList<int> m_selectedIndices;
+    int m_anchor = -1;
+    QPointer<QObject> m_bar;
     QTimer m_loadingNotify;
     Subscription m_songChanged;
     Subscription m_routeChanged;

@@ -6,6 +6,7 @@ MouseArea {
     id: button
     property string icon
     property color iconColor: AppTheme.onSurfaceVariant
+    property int iconSize: 22
     implicitWidth: 40
     implicitHeight: 40
     hoverEnabled: true
@@ -18,7 +19,7 @@ MouseArea {
     Text {
         anchors.centerIn: parent
         font.family: AppIcons.fontFamily
-        font.pixelSize: 22
+        font.pixelSize: button.iconSize
         color: button.iconColor
         text: AppIcons.glyph(button.icon)
     }

@@ -23,6 +23,17 @@ Item {
     }
     readonly property var listController: pageController.controller
     readonly property var rows: pageController.source
+    // Select mode shows this bar in the player bar's place.
+    onListControllerChanged: if (listController) listController.setSelectionBar(selectionBar)
+    Component.onCompleted: if (listController) listController.setSelectionBar(selectionBar)
+    Component {
+        id: selectionBar
+        SelectionActionBar {
+            buttons: pageController.selectionButtons
+            onAction: key => pageController.runSelectionAction(key)
+            onClose: if (page.listController && page.listController.selectMode) page.listController.toggleSelectMode(null)
+        }
+    }
 
     PageScaffold {
         anchors.fill: parent
@@ -41,6 +52,18 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { objectName: "songListScrollBar" }
             onContentYChanged: pageController.setScrollOffset(contentY - originY)
+            // Ctrl+A selects every row; Escape leaves select mode.
+            Keys.onPressed: (event) => {
+                if (!page.listController)
+                    return
+                if (event.matches(StandardKey.SelectAll)) {
+                    page.listController.selectAllRows()
+                    event.accepted = true
+                } else if (event.key === Qt.Key_Escape && page.listController.selectMode) {
+                    page.listController.toggleSelectMode(null)
+                    event.accepted = true
+                }
+            }
 
             header: Column {
                 width: list.width
@@ -140,6 +163,10 @@ Item {
                         }
                         rightPadding: clearSearch.visible ? clearSearch.width + 4 : 6
                         onTextEdited: pageController.setSearchText(text)
+                        Connections {
+                            target: pageController
+                            function onSearchCleared() { searchField.clear() }
+                        }
                         SongListIconButton {
                             id: clearSearch
                             objectName: "searchClearButton"
@@ -185,13 +212,17 @@ Item {
                 Component {
                     id: songRow
                     SongTile {
+                        id: tile
                         objectName: "songRow_" + rowLoader.index
                         look: rowLoader.look
                         listIndex: rowLoader.index
+                        inPlaylist: pageController.inPlaylist
                         onTapped: {
-                            list.forceActiveFocus()   // the search field loses its focus
-                            pageController.tapRow(rowLoader.index)
+                            if (!tile.activeFocus)
+                                list.forceActiveFocus()   // the search field loses its focus
+                            pageController.tapRow(rowLoader.index, tile.tapModifiers)
                         }
+                        onMenu: (action, itemId) => pageController.songMenuAction(action, rowLoader.index)
                     }
                 }
                 Component {
@@ -288,7 +319,7 @@ Item {
                 SongListIconButton {
                     objectName: "selectButton"
                     icon: "playlist_add_check"
-                    onClicked: page.listController.toggleSelectMode(null)
+                    onClicked: page.listController.toggleSelectMode(selectionBar)
                 }
                 SongListIconButton {
                     objectName: "playModeButton"
@@ -391,20 +422,33 @@ Item {
         Repeater {
             model: listMenu.items
             delegate: MenuItem {
+                id: menuEntry
                 required property var modelData
-                objectName: "listMenuItem_" + modelData.key
-                text: modelData.label
-                enabled: modelData.enabled
+                required property int index
+                objectName: modelData.separator ? "listMenuSeparator_" + index : "listMenuItem_" + modelData.key
+                text: modelData.separator ? "" : modelData.label
+                enabled: !modelData.separator && modelData.enabled
+                height: modelData.separator ? 9 : implicitHeight
+                Rectangle {
+                    visible: menuEntry.modelData.separator
+                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter
+                              leftMargin: 8; rightMargin: 8 }
+                    height: 1
+                    color: AppTheme.outlineVariant
+                }
                 onTriggered: {
-                    if (modelData.key === "downloadAll") {
-                        pickerDelay.show = function() { pageController.downloadAll() }
-                        pickerDelay.restart()
-                        return
-                    }
-                    if (modelData.key !== "sort")
-                        return
-                    pickerDelay.show = function() {
-                        page.showPicker(pageController.sortPicker(), index => pageController.chooseSort(index))
+                    const key = modelData.key
+                    // every action starts once the menu has closed
+                    if (key === "sort") {
+                        pickerDelay.show = function() {
+                            page.showPicker(pageController.sortPicker(), index => pageController.chooseSort(index))
+                        }
+                    } else if (key === "suggestionSize") {
+                        pickerDelay.show = function() {
+                            page.showPicker(pageController.dailyCountPicker(), index => pageController.chooseDailyCount(index))
+                        }
+                    } else {
+                        pickerDelay.show = function() { pageController.runListMenuAction(key) }
                     }
                     pickerDelay.restart()
                 }

@@ -53,6 +53,14 @@ SongListPageEnvironment SongListPageEnvironment::programDefaults()
             co_return std::nullopt;
         co_return co_await albumDetailExt(server, albumId, force);
     };
+    env.starAlbum = [](QString albumItemId, bool star) -> QCoro::Task<bool> {
+        const std::shared_ptr<MusicService> server = musicServiceManager().currentMusicServer();
+        if (!server)
+            co_return false;
+        StarTarget target;
+        target.albumId = albumItemId;
+        co_return star ? co_await server->star(target) : co_await server->unstar(target);
+    };
     env.rateAlbum = [](QString albumItemId, int rating) -> QCoro::Task<bool> {
         const std::shared_ptr<MusicService> server = musicServiceManager().currentMusicServer();
         if (!server)
@@ -231,14 +239,12 @@ void SongListPageController::playAll()
         m_env.play(*m_controller, std::nullopt);
 }
 
-void SongListPageController::tapRow(int row)
+void SongListPageController::tapRow(int row, int modifiers)
 {
     if (!m_controller)
         return;
-    if (m_controller->selectMode()) {
-        m_controller->toggleSelected(row);
+    if (m_controller->selectRow(row, modifiers))
         return;
-    }
     const SongListItem* item = source()->itemAt(row);
     if (item && std::holds_alternative<FolderRow>(*item))
         return;   // a folder row opens its folder
@@ -388,17 +394,6 @@ void SongListPageController::applyFilter(std::optional<FilterItem> filter)
     source()->filter = std::move(filter);   // the keyword stays
     source()->reloadFirstPage();
     emit filterChanged();
-}
-
-QVariantList SongListPageController::listMenu() const
-{
-    // The list's other commands (refresh, downloads, playlist file and playlist edits) join here.
-    return {QVariantMap{{QStringLiteral("key"), QStringLiteral("downloadAll")},
-                        {QStringLiteral("label"), appLocalizations().pick(QStringLiteral("Download All"), QStringLiteral("下载全部"))},
-                        {QStringLiteral("enabled"), true}},
-            QVariantMap{{QStringLiteral("key"), QStringLiteral("sort")},
-                        {QStringLiteral("label"), appLocalizations().pick(QStringLiteral("Sort Method"), QStringLiteral("排序方式"))},
-                        {QStringLiteral("enabled"), canSortList(m_env.server(), m_pageInfo.type)}}};
 }
 
 void SongListPageController::downloadAll()

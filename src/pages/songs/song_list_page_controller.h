@@ -35,6 +35,8 @@ struct SongListPageEnvironment {
     std::function<QCoro::Task<std::optional<AlbumRow>>(QString albumId, bool force)> albumDetail;
     // Sends an album rating on the server's own scale; answers whether the server took it.
     std::function<QCoro::Task<bool>(QString albumItemId, int rating)> rateAlbum;
+    // Stars or unstars an album on the server; answers whether the server took it.
+    std::function<QCoro::Task<bool>(QString albumItemId, bool star)> starAlbum;
 
     static SongListPageEnvironment programDefaults();
 };
@@ -72,6 +74,10 @@ class SongListPageController : public QObject {
     Q_PROPERTY(double ratingStars READ ratingStars NOTIFY albumChanged)
     Q_PROPERTY(bool halfStars READ halfStars NOTIFY albumChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY albumChanged)
+    // Rows of a plain playlist offer "Remove" in their song menu.
+    Q_PROPERTY(bool inPlaylist READ inPlaylist NOTIFY pageInfoChanged)
+    // The multi-select bar's buttons: { key, icon }.
+    Q_PROPERTY(QVariantList selectionButtons READ selectionButtons NOTIFY pageInfoChanged)
 public:
     // The header's height: the title switches to the list's own once it has scrolled away.
     static constexpr qreal kHeaderHeight = 152;
@@ -118,7 +124,8 @@ public:
     // Row labels from 1: 999, 1.0k, 1.5m.
     Q_INVOKABLE static QString rowNumberText(int row);
     Q_INVOKABLE void playAll();
-    Q_INVOKABLE void tapRow(int row);
+    // A click on a row; Ctrl and Shift (Qt::KeyboardModifiers) select as desktop lists do.
+    Q_INVOKABLE void tapRow(int row, int modifiers = 0);
     // Flips between shuffle and all, from the stored mode of the list kind.
     Q_INVOKABLE void togglePlayMode();
     Q_INVOKABLE void switchPlayMode(PlayMode mode);
@@ -144,6 +151,26 @@ public:
     Q_INVOKABLE QVariantMap sortPicker() const;
     // Stores the chosen order for the list kind and reloads; the order in force changes nothing.
     Q_INVOKABLE void chooseSort(int index);
+    // Runs a "More" menu entry by its key (the pickers are opened by the view).
+    Q_INVOKABLE void runListMenuAction(const QString& key);
+    QCoro::Task<> listMenuActionRun(QString key);
+    // "Refresh Now": the list (and an album list's album) read again from the server.
+    QCoro::Task<> refreshList();
+    // The "Daily Recommended Quantity" picker and its choice.
+    Q_INVOKABLE QVariantMap dailyCountPicker() const;
+    Q_INVOKABLE void chooseDailyCount(int index);
+    // The album favourite toggle of the menu.
+    QCoro::Task<> toggleAlbumFavorite();
+    // Asks, deletes the playlist on the server and leaves the page.
+    QCoro::Task<> deletePlaylistRun();
+    QCoro::Task<> deletePlaylistAndLeave();
+    QCoro::Task<> exportPlaylistRun();
+    // The song menu of a row closed with `action`; only "removeFromSongList" is the list's own.
+    Q_INVOKABLE bool songMenuAction(const QString& action, int row);
+    // A button of the multi-select bar.
+    Q_INVOKABLE void runSelectionAction(const QString& key);
+    bool inPlaylist() const;
+    QVariantList selectionButtons() const;
     // "Download All": every song of the list into the download settings panel.
     Q_INVOKABLE void downloadAll();
     QCoro::Task<> downloadAllSongs();
@@ -171,6 +198,8 @@ signals:
     void filterChanged();
     void albumChanged();
     void headerHeightChanged();
+    // The in-list search was cleared by a refresh; the field empties.
+    void searchCleared();
 
 private:
     void build();

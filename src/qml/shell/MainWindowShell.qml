@@ -87,6 +87,8 @@ FocusScope {
             height: 64
             visible: !Shell.router.currentLocation.startsWith("/now_playing")
             backdrop: backgroundPicture
+            // a song list in select mode puts its action bar here
+            secondControlBar: SelectionBarSlot.bar
         }
     }
 

@@ -1,0 +1,159 @@
+#include "app/playlist_files/playlist_file_actions.h"
+
+#include "app/playlist_files/m3u_playlist.h"
+#include "app/playlist_files/m3u_song_match.h"
+#include "app/playlist_files/m3u_writer.h"
+#include "base/app_events.h"
+#include "base/event_bus.h"
+#include "base/exception_text.h"
+#include "base/logging.h"
+#include "base/network_state.h"
+#include "components/texts/app_texts.h"
+#include "components/toast/toasts.h"
+#include "model/app_localizations.h"
+#include "server/auth/crypto_text.h"
+#include "server/data/data_support.h"
+#include "server/music_service.h"
+#include "server/music_service_manager.h"
+#include "server/sync/library_sync.h"
+#include "server/sync/library_sync_service.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace velorin {
+
+namespace {
+
+QString pick(const char* en, const char* zh)
+{
+    return appLocalizations().pick(QString::fromUtf8(en), QString::fromUtf8(zh));
+}
+
+const QString kFilter = QStringLiteral("M3U (*.m3u *.m3u8)");
+
+std::optional<M3uPlaylist> readM3uFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return readM3uText(file.readAll());
+}
+
+} // namespace
+
+PlaylistFileEnvironment PlaylistFileEnvironment::programDefaults()
+{
+    PlaylistFileEnvironment env;
+    env.server = [] { return musicServiceManager().currentMusicServer(); };
+    env.networkUsable = [] { return isNetworkUsable(); };
+    env.pickOpenFile = [](const QString& title) { return QFileDialog::getOpenFileName(nullptr, title, QString(), kFilter); };
+    env.pickSaveFile = [](const QString& title, const QString& proposed) {
+        return QFileDialog::getSaveFileName(nullptr, title, proposed, kFilter);
+    };
+    env.syncPlaylists = [](QString syncId, std::shared_ptr<MusicService> server) -> QCoro::Task<> {
+        co_await velorin::syncPlaylists(librarySyncService(), syncId, server);
+    };
+    return env;
+}
+
+PlaylistFileEnvironment& playlistFileEnvironment()
+{
+    static PlaylistFileEnvironment env = PlaylistFileEnvironment::programDefaults();
+    return env;
+}
+
+QCoro::Task<bool> importM3uPlaylist(std::optional<QString> playlistId)
+{
+    const PlaylistFileEnvironment env = playlistFileEnvironment();
+    const std::shared_ptr<MusicService> server = env.server ? env.server() : nullptr;
+    if (!server || !env.networkUsable || !env.networkUsable()) {
+        showPlainToast(AppTexts::offlineOperationRefused());
+        co_return false;
+    }
+    const QString failed = pick("Import Failed", "导入失败");
+    LoadingGuard loading;
+    const QString path = env.pickOpenFile ? env.pickOpenFile(pick("Import Playlist", "导入歌单")) : QString();
+    if (path.isEmpty()) {
+        showPlainToast(pick("No file selected", "未选择文件"));
+        co_return false;
+    }
+    const std::optional<M3uPlaylist> playlist = readM3uFile(path);
+    if (!playlist) {
+        logError(QStringLiteral("m3u文件读取失败：") + path);
+        showErrorToast(failed);
+        co_return false;
+    }
+    if (playlist->entries.isEmpty()) {
+        showPlainToast(pick("No song found", "未找到歌曲"));
+        co_return false;
+    }
+
+    bool done = false;
+    bool anyMatched = false;
+    try {
+        QString target = playlistId.value_or(QString());
+        if (!playlistId) {
+            const std::optional<QString> created =
+                co_await server->createPlaylist(playlist->name.value_or(pick("New Playlist", "新建歌单")));
+            if (!created) {
+                showErrorToast(failed);
+                co_return false;
+            }
+            target = *created;
+        }
+        const ServerScope scope = scopeOf(*server);
+        QStringList ids;
+        for (const M3uEntry& entry : playlist->entries) {
+            const QList<SongRow> found =
+                co_await findSongsForM3uEntry(scope.serverId, scope.sectionId, entry.path, entry.artist, entry.title);
+            if (found.isEmpty()) {
+                logDebug(QStringLiteral("未找到歌曲：") + (entry.title.isEmpty() ? entry.path.value_or(QString()) : entry.title));
+                continue;
+            }
+            ids << found.first().id;
+        }
+        logDebug(QStringLiteral("共匹配到") + QString::number(ids.size()) + QStringLiteral("首歌曲"));
+        anyMatched = !ids.isEmpty();
+        if (anyMatched)
+            done = co_await server->updatePlaylist(target, PlaylistUpdate{std::nullopt, ids, {}});
+        if (env.syncPlaylists)
+            co_await env.syncPlaylists(randomAlnum(6), server);
+    } catch (...) {
+        logError(QStringLiteral("导入歌单失败：") + exceptionText(std::current_exception()));
+        done = false;
+    }
+    if (!anyMatched) {
+        appEventBus().fire(SongListChangedEvent{});   // a new, empty playlist may have been made
+        showPlainToast(pick("No song found", "未找到歌曲"));
+        co_return false;
+    }
+    if (!done) {
+        showErrorToast(failed);
+        co_return false;
+    }
+    appEventBus().fire(SongListChangedEvent{});
+    showSuccessToast(pick("Import Success", "导入成功"));
+    co_return true;
+}
+
+QCoro::Task<bool> exportM3uPlaylist(QString playlistName, QList<SongRow> songs)
+{
+    const PlaylistFileEnvironment env = playlistFileEnvironment();
+    QString path = env.pickSaveFile ? env.pickSaveFile(pick("Export Playlist", "导出歌单"), playlistName + QStringLiteral(".m3u8"))
+                                    : QString();
+    if (path.isEmpty())
+        co_return false;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("m3u") && suffix != QLatin1String("m3u8"))
+        path += QStringLiteral(".m3u8");
+    const bool written = writeM3uFile(playlistName, path, songs);
+    if (written)
+        showSuccessToast(pick("Export Success", "导出成功"));
+    else
+        showErrorToast(pick("Export Failed", "导出失败"));
+    co_return written;
+}
+
+} // namespace velorin

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "database/song_row.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace velorin {
+
+class MusicService;
+
+// What the list menu and the multi-select actions read and call; the program's own unless a
+// test gives its own.
+struct ListActionEnvironment {
+    std::function<std::shared_ptr<MusicService>()> server;
+    std::function<bool()> networkUsable;
+    // A modal yes/no question in the danger colour; true when confirmed.
+    std::function<QCoro::Task<bool>(QString message)> confirm;
+    std::function<void(QList<SongRow> songs)> openDownloadPanel;
+    // The "Add to" sheet for server item ids.
+    std::function<void(QStringList itemIds)> openAddToPlaylist;
+    std::function<QCoro::Task<bool>(QStringList itemIds)> unstarSongs;
+    std::function<QCoro::Task<>()> reloadPlaylists;
+    std::function<void()> leavePage;
+
+    static ListActionEnvironment programDefaults();
+};
+ListActionEnvironment& listActionEnvironment();
+
+} // namespace velorin
