@@ -61,7 +61,7 @@ PageScaffold {
             pathBox: Rectangle {
                 visible: card.modelData.hasPath
                 width: card.width - 28
-                height: visible ? commandText.height + 16 : 0
+                height: card.modelData.hasPath ? commandText.height + 16 : 0
                 radius: 6
                 color: AppTheme.surface
                 TextEdit {

@@ -61,7 +61,6 @@ Rectangle {
             id: pathSlot
             width: parent.width
             height: childrenRect.height
-            visible: childrenRect.height > 0
         }
         Item {
             width: parent.width

@@ -38,7 +38,7 @@ PageScaffold {
             pathBox: Rectangle {
                 visible: card.modelData.path.length > 0
                 width: card.width - 28
-                height: visible ? Math.min(pathText.contentHeight, 2 * pathText.contentHeight / Math.max(1, pathText.lineCount)) + 16 : 0
+                height: card.modelData.path.length > 0 ? Math.min(pathText.contentHeight, 2 * pathText.contentHeight / Math.max(1, pathText.lineCount)) + 16 : 0
                 radius: 6
                 color: AppTheme.surface
                 clip: true
