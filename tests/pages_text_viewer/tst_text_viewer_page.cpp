@@ -34,7 +34,8 @@ bool loadRoute(QmlTestView& view, const QString& location)
     QString declarations;
     for (auto it = spec.properties.cbegin(); it != spec.properties.cend(); ++it)
         declarations += QStringLiteral("property string %1\n").arg(it.key());
-    return view.load(QmlTestView::withAppLayers(spec.page + QStringLiteral(" { anchors.fill: parent") + properties + QStringLiteral(" }"),
+    return view.load(QmlTestView::withAppLayers(QStringLiteral("Rectangle { anchors.fill: parent; color: AppTheme.background }\n")
+                                                    + spec.page + QStringLiteral(" { anchors.fill: parent") + properties + QStringLiteral(" }"),
                                                 declarations + QStringLiteral("id: root")),
                      spec.properties);
 }
