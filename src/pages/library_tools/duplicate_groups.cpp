@@ -1,18 +1,11 @@
 #include "pages/library_tools/duplicate_groups.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 #include <algorithm>
 
 namespace velorin {
 namespace {
-
-const QRegularExpression& bracketPattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("[(（].*?[)）]"));
-    return pattern;
-}
 
 QVariantMap songCover(const SongRow& song)
 {
@@ -29,11 +22,27 @@ QVariantMap songCover(const SongRow& song)
 
 QString titleWithoutBrackets(const QString& title)
 {
-    // most titles carry no bracket: skip the pattern for them
-    if (!title.contains(u'(') && !title.contains(u'（'))
+    // the pattern [(（].*?[)）] applied by hand: each opening bracket up to the nearest closing
+    // one goes; an opening bracket with no closing one after it stays, and so does the rest
+    auto opens = [](QChar c) { return c == u'(' || c == u'（'; };
+    auto closes = [](QChar c) { return c == u')' || c == u'）'; };
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        if (!opens(title[i]))
+            continue;
+        qsizetype end = i + 1;
+        while (end < title.size() && !closes(title[end]))
+            ++end;
+        if (end == title.size())
+            break;
+        out += QStringView(title).mid(from, i - from);
+        from = end + 1;
+        i = end;
+    }
+    if (from == 0)
         return title;
-    QString out = title;
-    out.remove(bracketPattern());
+    out += QStringView(title).mid(from);
     return out;
 }
 
