@@ -119,7 +119,7 @@ private slots:
         row("replay gain", false, "/settings/replay_gain", none, kUnnamed, "ReplayGainSettingsPage", nothing);
         row("long audio", false, "/settings/long_audio", none, kUnnamed, "LongAudioSettingsPage", nothing);
         row("personalization", false, "/settings/personalization", none, kUnnamed, "PersonalizationSettingsPage", nothing);
-        row("song info", false, "/song_info?id=1_S1_default_9", none, n("songInfo"), "SongInfoPage", {{n("id"), n("1_S1_default_9")}});
+        row("song info", false, "/song_info?id=1_S1_default_9", none, n("songInfo"), "SongInfoPage", {{n("songId"), n("1_S1_default_9")}});
         row("song info bare", false, "/song_info", none, n("songInfo"), "SongInfoPage", nothing);
         row("text viewer", false, "/text_viewer?title=T", none, n("textViewer"), "TextViewerPage",
             {{n("title"), n("T")}, {n("text"), QString()}});

@@ -1,6 +1,7 @@
 // The hooks the program itself fills. A hook a test injects proves nothing about the running
 // window: every hook of the program's own composition must be set.
 
+#include "app/router/app_router.h"
 #include "app/shell/full_screen_player_flag.h"
 #include "app/shell/shell_context.h"
 #include "app/startup/init_players.h"
@@ -11,9 +12,13 @@
 #include "pages/home/home_page_controller.h"
 #include "app/playlist_files/playlist_file_actions.h"
 #include "pages/lists/list_action_environment.h"
+#include "pages/library_tools/duplicate_detail_controller.h"
+#include "pages/library_tools/duplicate_detection_controller.h"
+#include "pages/library_tools/unorganized_songs_controller.h"
 #include "pages/lists/play_list.h"
 #include "pages/now_playing/song_panel_openers.h"
 #include "pages/program/program_composition.h"
+#include "pages/song_info/song_info_controller.h"
 #include "pages/songs/song_list_page_controller.h"
 #include "pages/transfer/data_transfer_controller.h"
 #include "pages/transfer/qr_receive_controller.h"
@@ -45,6 +50,10 @@ static_assert(sizeof(QrReceiveEnvironment) == 2 * sizeof(AnyHook));
 static_assert(sizeof(QrScanEnvironment) == 3 * sizeof(AnyHook));
 static_assert(sizeof(TvShellEnvironment) == 6 * sizeof(AnyHook));
 static_assert(sizeof(TvHomeEnvironment) == 10 * sizeof(AnyHook));
+static_assert(sizeof(DuplicateDetectionEnvironment) == 3 * sizeof(AnyHook) + sizeof(EventBus*));
+static_assert(sizeof(DuplicateDetailEnvironment) == 9 * sizeof(AnyHook) + sizeof(EventBus*));
+static_assert(sizeof(UnorganizedSongsEnvironment) == 5 * sizeof(AnyHook));
+static_assert(sizeof(SongInfoEnvironment) == 13 * sizeof(AnyHook) + sizeof(EventBus*));
 static_assert(sizeof(TransferReceiverOptions) == sizeof(AnyHook) + sizeof(std::chrono::milliseconds)
               + sizeof(const void*) + sizeof(QByteArray));
 // 14 hooks and the first-load delay
@@ -59,7 +68,8 @@ static_assert(sizeof(TvSongListEnvironment) == 2 * sizeof(AnyHook) + sizeof(Song
 
 // Hooks whose feature is not built yet; each one set later makes its row pass unexpectedly,
 // which fails until it leaves this list.
-const QStringList kAwaitingTheirFeature{};
+// The delete-songs confirmation panel is built with the song-list menus.
+const QStringList kAwaitingTheirFeature{QStringLiteral("duplicateDetail.openDeletePanel")};
 
 } // namespace
 
@@ -267,6 +277,47 @@ private slots:
         add("tvHome.watched", bool(tvHome.watched));
         add("tvHome.push", bool(tvHome.push));
         add("tvHome.play", bool(tvHome.play));
+        // the pages of one song and the library tools, reached by their routes
+        for (const char* page : {"SongInfoPage", "LyricsInfoPage", "TextViewerPage", "DuplicateDetectionPage",
+                                 "DuplicateDetailPage", "UnorganizedSongsPage"})
+            add(qPrintable(QStringLiteral("pages.") + QString::fromLatin1(page)), RoutePages::isRegistered(QString::fromLatin1(page)));
+        const DuplicateDetectionEnvironment detection = DuplicateDetectionEnvironment::programDefaults();
+        add("duplicateDetection.currentServer", bool(detection.currentServer));
+        add("duplicateDetection.artistSongs", bool(detection.artistSongs));
+        add("duplicateDetection.push", bool(detection.push));
+        add("duplicateDetection.bus", detection.bus != nullptr);
+        const DuplicateDetailEnvironment detail = DuplicateDetailEnvironment::programDefaults();
+        add("duplicateDetail.serverId", bool(detail.serverId));
+        add("duplicateDetail.serverKind", bool(detail.serverKind));
+        add("duplicateDetail.songsByItemIds", bool(detail.songsByItemIds));
+        add("duplicateDetail.playlistCount", bool(detail.playlistCount));
+        add("duplicateDetail.copy", bool(detail.copy));
+        add("duplicateDetail.play", bool(detail.play));
+        add("duplicateDetail.addToPlaylist", bool(detail.addToPlaylist));
+        add("duplicateDetail.openDeletePanel", bool(detail.openDeletePanel));
+        add("duplicateDetail.push", bool(detail.push));
+        add("duplicateDetail.bus", detail.bus != nullptr);
+        const UnorganizedSongsEnvironment unorganized = UnorganizedSongsEnvironment::programDefaults();
+        add("unorganized.currentServer", bool(unorganized.currentServer));
+        add("unorganized.artistSongs", bool(unorganized.artistSongs));
+        add("unorganized.copy", bool(unorganized.copy));
+        add("unorganized.play", bool(unorganized.play));
+        add("unorganized.push", bool(unorganized.push));
+        const SongInfoEnvironment info = SongInfoEnvironment::programDefaults();
+        add("songInfo.currentServer", bool(info.currentServer));
+        add("songInfo.songDetail", bool(info.songDetail));
+        add("songInfo.searchLyrics", bool(info.searchLyrics));
+        add("songInfo.saveLocalSong", bool(info.saveLocalSong));
+        add("songInfo.networkUsable", bool(info.networkUsable));
+        add("songInfo.loadingOverlay", bool(info.loadingOverlay));
+        add("songInfo.showError", bool(info.showError));
+        add("songInfo.refreshCover", bool(info.refreshCover));
+        add("songInfo.customApi", bool(info.customApi));
+        add("songInfo.copy", bool(info.copy));
+        add("songInfo.openArtist", bool(info.openArtist));
+        add("songInfo.push", bool(info.push));
+        add("songInfo.openLink", bool(info.openLink));
+        add("songInfo.bus", info.bus != nullptr);
     }
 
     // Alt+Space as the program's shell handles it opens the now-playing view.

@@ -37,6 +37,7 @@ struct Detail {
     std::shared_ptr<ServerConfig> config;
     std::shared_ptr<MusicService> server;
     qint64 songTotal = 12;
+    QList<SongRow> artistSongs;   // every song of the artist (page size 0)
     qint64 albumTotal = 3;
     QList<AlbumRow> albums{album("a", 2001), album("b", 1999), album("c", 1970), album("d", 2015)};
     std::optional<ArtistRow> detail;          // what the server says of the artist; none: no artist info
@@ -60,7 +61,7 @@ struct Detail {
         ArtistDetailEnvironment env;
         env.currentServer = [this] { return server; };
         env.songs = [this](std::shared_ptr<MusicService>, int pageSize, SongsOptions) -> QCoro::Task<PagedResult<SongRow>> {
-            co_return pageOf(QList<SongRow>{}, songTotal, 1, pageSize);
+            co_return pageOf(pageSize == 0 ? artistSongs : QList<SongRow>{}, songTotal, 1, pageSize);
         };
         env.albums = [this](std::shared_ptr<MusicService>, AlbumsOptions options) -> QCoro::Task<PagedResult<AlbumRow>> {
             co_return pageOf(options.pageSize == 1 ? QList<AlbumRow>{} : albums, albumTotal, 1, options.pageSize);
@@ -143,6 +144,52 @@ private slots:
         QCOMPARE(d.controller->tabLabels().size(), tabs);
         QCOMPARE(d.controller->showRating(), rating);
         QCOMPARE(d.controller->menuEntries().size(), menu);
+    }
+
+    // The finder entries show only when their finder has something to show, and open its page.
+    void finderEntriesFollowTheArtistsSongs_data()
+    {
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QStringList>("keys");
+        const QStringList tidy(10, QStringLiteral("A/B/s.flac"));
+        QStringList untidy = tidy;
+        untidy[3] = QStringLiteral("A/s.flac");
+        QStringList distinct;
+        for (int i = 0; i < 10; ++i)
+            distinct << QStringLiteral("Song %1").arg(i);
+        QStringList repeated = distinct;
+        repeated[5] = QStringLiteral("song 1 (Live)");
+        QTest::newRow("nothing found") << distinct << tidy << QStringList{"favorite"};
+        QTest::newRow("a duplicate") << repeated << tidy << QStringList{"favorite", "duplicates"};
+        QTest::newRow("an unorganized song") << distinct << untidy << QStringList{"favorite", "unorganized"};
+        QTest::newRow("both") << repeated << untidy << QStringList{"favorite", "duplicates", "unorganized"};
+    }
+    void finderEntriesFollowTheArtistsSongs()
+    {
+        QFETCH(QStringList, titles);
+        QFETCH(QStringList, paths);
+        QFETCH(QStringList, keys);
+        Detail d;
+        for (int i = 0; i < titles.size(); ++i) {
+            SongRow row;
+            row.id = QStringLiteral("s%1").arg(i);
+            row.title = titles[i];
+            row.path = paths[i];
+            d.artistSongs << row;
+        }
+        runTask(d.controller->loadFinderEntries());
+        QStringList shown;
+        for (const QVariant& entry : d.controller->menuEntries())
+            shown << entry.toMap().value("key").toString();
+        QCOMPARE(shown, keys);
+        for (const QString& key : keys.mid(1))
+            d.controller->chooseMenuEntry(key);
+        QCOMPARE(d.pushed.size(), keys.size() - 1);
+        for (const QString& location : d.pushed) {
+            QVERIFY(location.startsWith("/duplicate_detection?") || location.startsWith("/unorganized_detail?"));
+            QVERIFY(location.contains("item_id=ar1"));
+        }
     }
 
     void countsAreCompletedInBothLanguages_data()

@@ -146,8 +146,10 @@ QList<RouteDefinition> buildTable()
     add(unnamed, "settings/long_audio", page("LongAudioSettingsPage"));
     add(unnamed, "settings/personalization", page("PersonalizationSettingsPage"));
     add(named("songInfo"), "song_info", [](const RouteMatch& m) {
+        // "id" cannot be a QML property name.
         RoutePageSpec spec{QStringLiteral("SongInfoPage"), {}};
-        copyIfPresent(m.query, QStringLiteral("id"), spec.properties);
+        if (m.query.contains(QStringLiteral("id")))
+            spec.properties.insert(QStringLiteral("songId"), m.query.value(QStringLiteral("id")).toString());
         return spec;
     });
     add(named("textViewer"), "text_viewer", [](const RouteMatch& m) {

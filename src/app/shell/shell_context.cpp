@@ -5,6 +5,7 @@
 #include "app/qml/qml_engine_setup.h"
 #include "app/router/server_setup_pages.h"
 #include "app/router/settings_pages.h"
+#include "app/router/song_tool_pages.h"
 #include "app/shell/full_screen_player_flag.h"
 #include "app/playlist_files/playlist_file_actions.h"
 #include "app/shell/shell_look.h"
@@ -72,6 +73,7 @@ void registerShellPages()
     RoutePages::registerPage(QStringLiteral("SongsRoutePage"), qmlModuleUrl(QStringLiteral("pages/songs/SongsRoutePage.qml")));
     registerServerSetupPages();
     registerSettingsPages();
+    registerSongToolPages();
     // search
     RoutePages::registerPage(QStringLiteral("SearchResultPage"), qmlModuleUrl(QStringLiteral("pages/search/SearchResultPage.qml")));
     // player views

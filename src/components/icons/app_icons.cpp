@@ -94,6 +94,7 @@ constexpr IconEntry iconTable[] = {
     {"fullscreen", 0xe5d0},
     {"fullscreen_exit", 0xe5d1},
     {"timer", 0xe425},
+    {"schedule", 0xe8b5},
     {"remove_circle_outline", 0xe15d},
     {"graphic_eq", 0xe1b8},
     {"offline_pin", 0xe90a},

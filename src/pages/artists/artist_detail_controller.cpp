@@ -8,10 +8,14 @@
 #include "base/logging.h"
 #include "base/network_state.h"
 #include "base/task.h"
+#include "base/worker_task.h"
 #include "components/texts/app_texts.h"
 #include "components/toast/toasts.h"
 #include "pages/albums/album_navigation.h"
 #include "pages/albums/albums_page_controller.h"
+#include "pages/library_tools/artist_song_finders.h"
+#include "pages/library_tools/duplicate_groups.h"
+#include "pages/library_tools/unorganized_songs.h"
 #include "player/page_info.h"
 #include "player/queue/library_item_changed_event.h"
 #include "server/data/artist_data.h"
@@ -178,13 +182,25 @@ QStringList ArtistDetailController::tabLabels() const
 QVariantList ArtistDetailController::menuEntries() const
 {
     const std::shared_ptr<MusicService> server = m_env.currentServer ? m_env.currentServer() : nullptr;
-    if (server && server->server().serverType == MusicServerType::audioStation)
-        return {};
-    const bool starred = m_artist.starred.has_value();
-    return {QVariantMap{{QStringLiteral("key"), QStringLiteral("favorite")},
-                        {QStringLiteral("text"), starred ? pick("Remove from Favorites", "不喜欢了") : pick("Add to Favorites", "喜欢")},
-                        {QStringLiteral("icon"), starred ? QStringLiteral("favorite") : QStringLiteral("favorite_border")},
-                        {QStringLiteral("enabled"), !m_busy}}};
+    QVariantList entries;
+    if (!server || server->server().serverType != MusicServerType::audioStation) {
+        const bool starred = m_artist.starred.has_value();
+        entries << QVariantMap{{QStringLiteral("key"), QStringLiteral("favorite")},
+                               {QStringLiteral("text"), starred ? pick("Remove from Favorites", "不喜欢了") : pick("Add to Favorites", "喜欢")},
+                               {QStringLiteral("icon"), starred ? QStringLiteral("favorite") : QStringLiteral("favorite_border")},
+                               {QStringLiteral("enabled"), !m_busy}};
+    }
+    if (m_finders.duplicates)
+        entries << QVariantMap{{QStringLiteral("key"), QStringLiteral("duplicates")},
+                               {QStringLiteral("text"), pick("Duplicate Song Detection", "重复歌曲检测")},
+                               {QStringLiteral("icon"), QStringLiteral("library_music")},
+                               {QStringLiteral("enabled"), true}};
+    if (m_finders.unorganized)
+        entries << QVariantMap{{QStringLiteral("key"), QStringLiteral("unorganized")},
+                               {QStringLiteral("text"), pick("Unorganized Songs Detection", "未整理歌曲检测")},
+                               {QStringLiteral("icon"), QStringLiteral("folder")},
+                               {QStringLiteral("enabled"), true}};
+    return entries;
 }
 
 QVariant ArtistDetailController::backgroundColor() const
@@ -223,6 +239,33 @@ void ArtistDetailController::start()
     spawn(loadAlbums(), QStringLiteral("加载歌手专辑"));
     if (kind() != MusicServerType::audioStation || !(m_env.currentServer && m_env.currentServer()))
         spawn(loadSimilarArtists(), QStringLiteral("加载相似歌手"));
+    spawn(loadFinderEntries(), QStringLiteral("检测歌手歌曲"));
+}
+
+QCoro::Task<> ArtistDetailController::loadFinderEntries()
+{
+    const std::shared_ptr<MusicService> server = m_env.currentServer ? m_env.currentServer() : nullptr;
+    if (!server || !m_env.songs)
+        co_return;
+    QPointer<ArtistDetailController> self(this);
+    SongsOptions options;
+    options.filters = QList<FilterItem>{{FilterType::artist, m_artist.itemId}};
+    options.sortTypes = sortList({SortType::ratingDesc});
+    PagedResult<SongRow> answer;
+    try {
+        answer = co_await m_env.songs(server, 0, options);
+    } catch (...) {
+        logWarning(QStringLiteral("检测歌手歌曲失败: ") + exceptionText(std::current_exception()));
+        co_return;
+    }
+    // the finders run off the UI thread: an artist can hold many songs
+    const FinderResults found = co_await onWorker([songs = std::move(answer.items)] {
+        return FinderResults{!groupSongsByNormalizedTitle(songs).isEmpty(), !findUnorganizedSongs(songs).isEmpty()};
+    });
+    if (!self)
+        co_return;
+    m_finders = found;
+    emit changed();
 }
 
 QCoro::Task<> ArtistDetailController::loadArtistDetail()
@@ -378,6 +421,13 @@ void ArtistDetailController::rate(double stars)
 
 void ArtistDetailController::chooseMenuEntry(const QString& key)
 {
+    if (key == QLatin1String("duplicates") || key == QLatin1String("unorganized")) {
+        if (m_env.push)
+            m_env.push(artistToolLocation(key == QLatin1String("duplicates") ? QStringLiteral("/duplicate_detection")
+                                                                            : QStringLiteral("/unorganized_detail"),
+                                          m_artist));
+        return;
+    }
     if (key != QLatin1String("favorite"))
         return;
     const bool starred = m_artist.starred.has_value();

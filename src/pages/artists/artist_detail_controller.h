@@ -95,7 +95,8 @@ public:
     bool busy() const { return m_busy; }
     QString biography() const { return stripBiography(m_artist.biography.value_or(QString())); }
     QStringList tabLabels() const;
-    // { key, text, icon }: the favourite entry, on every kind but Audio Station.
+    // { key, text, icon }: the favourite entry, on every kind but Audio Station, then the
+    // duplicate and unorganized finders when they find something.
     QVariantList menuEntries() const;
     QVariant backgroundColor() const;
     QVariantMap songsPageInfo() const;
@@ -117,6 +118,8 @@ public:
     QCoro::Task<> loadArtistDetail();
     QCoro::Task<> loadAlbums();
     QCoro::Task<> loadSimilarArtists();
+    // Runs the duplicate and unorganized finders over the artist's songs for the menu.
+    QCoro::Task<> loadFinderEntries();
     // A rating in stars (halves on ten-point servers), or a favourite change with its texts.
     QCoro::Task<> rateItem(double stars, std::optional<bool> starred = std::nullopt, QString successText = {},
                            QString failureText = {});
@@ -145,6 +148,11 @@ private:
     ArtistListModel* m_similar;
     bool m_similarLoading = false;
     QHash<int, QString> m_similarCovers;
+    struct FinderResults {
+        bool duplicates = false;
+        bool unorganized = false;
+    };
+    FinderResults m_finders;
 };
 
 } // namespace velorin

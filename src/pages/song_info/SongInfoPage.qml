@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls
+import Velorin
+
+// "/song_info?id=": the song's tags, file, play statistics and replay gain, by its item id.
+SettingsFrame {
+    id: page
+    objectName: "songInfoPage"
+    property string songId: ""
+    property SongInfoController controller: SongInfoController { songId: page.songId }
+
+    title: controller.texts.title
+    commandBarItems: controller.hasCustomSongPage
+        ? [{ objectName: "songInfoRefresh", icon: "refresh", label: controller.texts.refresh, action: controller.refresh },
+           { objectName: "songInfoLink", icon: "info", label: controller.texts.info, action: controller.openCustomSongPage }]
+        : [{ objectName: "songInfoRefresh", icon: "refresh", label: controller.texts.refresh, action: controller.refresh }]
+    Component.onCompleted: Qt.callLater(controller.start)
+
+    Repeater {
+        model: page.controller.sections
+        delegate: SettingsSection {
+            id: group
+            required property var modelData
+            objectName: "songInfoSection_" + modelData.title
+            title: modelData.title
+            Repeater {
+                model: group.modelData.entries
+                delegate: SettingsTile {
+                    required property var modelData
+                    objectName: "songInfo_" + modelData.key
+                    width: parent ? parent.width : 0
+                    title: modelData.title
+                    value: modelData.value
+                    navigates: modelData.navigates
+                    enabled: modelData.enabled
+                    onClicked: page.controller.chooseEntry(modelData.key)
+                }
+            }
+        }
+    }
+}
