@@ -160,6 +160,7 @@ private slots:
         add("listActions.networkUsable", bool(listActions.networkUsable));
         add("listActions.confirm", bool(listActions.confirm));
         add("listActions.openDownloadPanel", bool(listActions.openDownloadPanel));
+        add("listActions.openDeletePanel", bool(listActions.openDeletePanel));
         add("listActions.openAddToPlaylist", bool(listActions.openAddToPlaylist));
         add("listActions.unstarSongs", bool(listActions.unstarSongs));
         add("listActions.reloadPlaylists", bool(listActions.reloadPlaylists));

@@ -6,6 +6,7 @@
 #include "base/network_state.h"
 #include "components/popup/popup_layer_controller.h"
 #include "components/texts/app_texts.h"
+#include "pages/delete_local_files/delete_local_files_controller.h"
 #include "pages/downloads/download_settings_controller.h"
 #include "server/music_service_manager.h"
 
@@ -25,6 +26,7 @@ ListActionEnvironment ListActionEnvironment::programDefaults()
         co_return answer && answer->toBool();
     };
     env.openDownloadPanel = [](QList<SongRow> songs) { showDownloadSettingsPanel(std::move(songs)); };
+    env.openDeletePanel = [](QList<SongRow> songs) { showDeleteLocalFilesDialog(std::move(songs)); };
     env.openAddToPlaylist = [](QStringList itemIds) {
         PopupLayer::instance().show(QStringLiteral("AddToPlaylistPanel"), {{QStringLiteral("songs"), itemIds}});
     };

@@ -22,6 +22,8 @@ struct ListActionEnvironment {
     // A modal yes/no question in the danger colour; true when confirmed.
     std::function<QCoro::Task<bool>(QString message)> confirm;
     std::function<void(QList<SongRow> songs)> openDownloadPanel;
+    // The local-files deletion dialog, modal.
+    std::function<void(QList<SongRow> songs)> openDeletePanel;
     // The "Add to" sheet for server item ids.
     std::function<void(QStringList itemIds)> openAddToPlaylist;
     std::function<QCoro::Task<bool>(QStringList itemIds)> unstarSongs;

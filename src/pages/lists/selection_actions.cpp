@@ -65,6 +65,7 @@ QVariantList selectionBarButtons(const PageInfo& pageInfo)
         return QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)}, {QStringLiteral("icon"), QString::fromLatin1(icon)}};
     };
     QVariantList buttons{button("download", "file_download")};
+    buttons << button("delete", "delete");
     buttons << button("add", "playlist_add");
     if (pageInfo.type == QLatin1String("song_list") && !pageInfo.isSmartPlaylist)
         buttons << button("remove", "remove_circle_outline");
@@ -83,6 +84,19 @@ QCoro::Task<> downloadSelectedSongs(SongListController& list, const ListActionEn
     leaveSelectMode(self);
     if (!songs.isEmpty() && env.openDownloadPanel)
         env.openDownloadPanel(songs);
+}
+
+QCoro::Task<> deleteSelectedFiles(SongListController& list, const ListActionEnvironment& env)
+{
+    if (nothingSelected(list))
+        co_return;
+    QPointer<SongListController> self(&list);
+    const QList<SongRow> songs = co_await list.selectedSongs();
+    if (!self)
+        co_return;
+    leaveSelectMode(self);
+    if (!songs.isEmpty() && env.openDeletePanel)
+        env.openDeletePanel(songs);
 }
 
 QCoro::Task<> addSelectedToPlaylist(SongListController& list, const ListActionEnvironment& env)
@@ -131,6 +145,8 @@ QCoro::Task<> runSelectionAction(SongListController& list, QString key, const Li
 {
     if (key == QLatin1String("download"))
         co_await downloadSelectedSongs(list, env);
+    else if (key == QLatin1String("delete"))
+        co_await deleteSelectedFiles(list, env);
     else if (key == QLatin1String("add"))
         co_await addSelectedToPlaylist(list, env);
     else if (key == QLatin1String("remove"))

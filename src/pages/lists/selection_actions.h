@@ -17,6 +17,7 @@ QVariantList selectionBarButtons(const PageInfo& pageInfo);
 // selected, and leaves select mode when it has run. The loading overlay that covers loading
 // the whole list is closed before any panel or question opens.
 QCoro::Task<> downloadSelectedSongs(SongListController& list, const ListActionEnvironment& env = listActionEnvironment());
+QCoro::Task<> deleteSelectedFiles(SongListController& list, const ListActionEnvironment& env = listActionEnvironment());
 QCoro::Task<> addSelectedToPlaylist(SongListController& list, const ListActionEnvironment& env = listActionEnvironment());
 QCoro::Task<> removeSelectedFromPlaylist(SongListController& list,
                                          const ListActionEnvironment& env = listActionEnvironment());

@@ -401,11 +401,10 @@ void SongListPageController::downloadAll()
     spawn(downloadAllSongs(), QStringLiteral("下载全部"));
 }
 
-QCoro::Task<> SongListPageController::downloadAllSongs()
+QCoro::Task<std::optional<QList<SongRow>>> SongListPageController::wholeListSongs()
 {
-    QPointer<SongListPageController> self(this);
     if (!source())
-        co_return;
+        co_return std::nullopt;
     ToastCenter::instance().showLoading();
     std::optional<SongPage> all;
     try {
@@ -422,6 +421,15 @@ QCoro::Task<> SongListPageController::downloadAllSongs()
                 songs.append(*song);
         }
     }
+    co_return songs;
+}
+
+QCoro::Task<> SongListPageController::downloadAllSongs()
+{
+    const std::optional<QList<SongRow>> whole = co_await wholeListSongs();
+    if (!whole)
+        co_return;
+    QList<SongRow> songs = *whole;
     if (songs.isEmpty()) {
         ToastCenter::instance().showSuccess(appLocalizations().pick(QStringLiteral("Added 0 songs to the download queue"),
                                                                     QStringLiteral("共添加 0 首歌曲到下载队列")));

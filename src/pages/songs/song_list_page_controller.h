@@ -174,6 +174,8 @@ public:
     // "Download All": every song of the list into the download settings panel.
     Q_INVOKABLE void downloadAll();
     QCoro::Task<> downloadAllSongs();
+    // Every row of the list, read in one page under the loading overlay; none without a source.
+    QCoro::Task<std::optional<QList<SongRow>>> wholeListSongs();
 
     // ---- album rating ----
     const std::optional<AlbumRow>& album() const { return m_album; }

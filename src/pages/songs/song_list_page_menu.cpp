@@ -54,6 +54,7 @@ QVariantList SongListPageController::listMenu() const
     state.server = m_env.server();
     state.albumStarred = m_album && m_album->starred.has_value();
     state.canSort = canSortList(state.server, m_pageInfo.type);
+    state.canDeleteFiles = bool(listActionEnvironment().openDeletePanel);
     return listMenuVariant(listMenuItems(m_pageInfo.type, state));
 }
 
@@ -73,6 +74,11 @@ QCoro::Task<> SongListPageController::listMenuActionRun(QString key)
 {
     if (key == QLatin1String("downloadAll")) {
         co_await downloadAllSongs();
+    } else if (key == QLatin1String("deleteAll")) {
+        QPointer<SongListPageController> self(this);
+        const std::optional<QList<SongRow>> songs = co_await wholeListSongs();
+        if (self && songs && !songs->isEmpty() && listActionEnvironment().openDeletePanel)
+            listActionEnvironment().openDeletePanel(*songs);
     } else if (key == QLatin1String("refresh")) {
         LoadingGuard loading;
         co_await refreshList();
