@@ -88,7 +88,7 @@ FocusScope {
                 id: measure
                 interval: 0
                 onTriggered: {
-                    if (TvSongCardModel.needsRemeasure(card.cardWidth, coverArea.height)) {
+                    if (songModel.needsRemeasure(card.cardWidth, coverArea.height)) {
                         card.cardWidth = coverArea.height
                         card.widthMeasured(coverArea.height)
                     }
