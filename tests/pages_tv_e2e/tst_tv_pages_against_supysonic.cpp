@@ -39,7 +39,8 @@ private slots:
                           {{QStringLiteral("info"), all.toJson()}}));
         QVERIFY2(test::waitUntil([&] { return view.find(QStringLiteral("tvSongRow_2"), true) != nullptr; }, 10000),
                  qPrintable(fixture.log.dump()));
-        view.get(QStringLiteral("tvSongListPage"))->forceActiveFocus();
+        // the page opened on its buttons before the rows came: Down enters the list
+        view.pressKey(Qt::Key_Down);
         QVERIFY(test::waitUntil([&] {
             QQuickItem* row = view.find(QStringLiteral("tvSongRow_0"), true);
             return row && row->hasActiveFocus();

@@ -88,7 +88,7 @@ FocusScope {
                 id: measure
                 interval: 0
                 onTriggered: {
-                    if (TvSongCardModel.needsRemeasure(card.cardWidth, coverArea.height)) {
+                    if (songModel.needsRemeasure(card.cardWidth, coverArea.height)) {
                         card.cardWidth = coverArea.height
                         card.widthMeasured(coverArea.height)
                     }
@@ -100,7 +100,7 @@ FocusScope {
                 objectName: "tvSongCardCover"
                 readonly property bool grown: card.selected && activeFocus
                 readonly property real side: Math.min(parent.width, parent.height)
-                readonly property real pad: grown ? 4 : 12
+                property real pad: grown ? 4 : 12
                 visible: card.cardWidth > 0
                 anchors.centerIn: parent
                 width: side

@@ -364,14 +364,14 @@ FocusScope {
                 anchors.baseline: total.baseline
                 font.pixelSize: 30
                 color: "white"
-                text: TvNowPlayingController.clockText(page.player.positionMs, page.player.durationMs > 0) + "/"
+                text: page.controller.clockText(page.player.positionMs, page.player.durationMs > 0) + "/"
             }
             Text {
                 id: total
                 objectName: "tvImmersiveTotal"
                 font.pixelSize: 18
                 color: Qt.rgba(1, 1, 1, 0.7)
-                text: TvNowPlayingController.clockText(page.player.durationMs, page.player.durationMs > 0)
+                text: page.controller.clockText(page.player.durationMs, page.player.durationMs > 0)
             }
         }
         Rectangle {

@@ -64,7 +64,7 @@ FocusScope {
             id: sidePanel
             objectName: "tvSongListSidePanel"
             visible: page.controller.showSidePanel
-            readonly property real side: TvSongListController.sideCoverSide(page.width, page.height, page.width > page.height)
+            readonly property real side: page.controller.sideCoverSide(page.width, page.height, page.width > page.height)
                                          * 0.5
             width: visible ? side : 0
             height: parent.height
