@@ -58,7 +58,7 @@ static_assert(sizeof(TransferReceiverOptions) == sizeof(AnyHook) + sizeof(std::c
               + sizeof(const void*) + sizeof(QByteArray));
 // 14 hooks and the first-load delay
 static_assert(sizeof(SongListPageEnvironment) == 14 * sizeof(AnyHook) + alignof(AnyHook));
-static_assert(sizeof(ListActionEnvironment) == 8 * sizeof(AnyHook));
+static_assert(sizeof(ListActionEnvironment) == 9 * sizeof(AnyHook));
 static_assert(sizeof(PlaylistFileEnvironment) == 5 * sizeof(AnyHook));
 
 // two hooks and three pointers
@@ -69,7 +69,7 @@ static_assert(sizeof(TvSongListEnvironment) == 2 * sizeof(AnyHook) + sizeof(Song
 // Hooks whose feature is not built yet; each one set later makes its row pass unexpectedly,
 // which fails until it leaves this list.
 // The delete-songs confirmation panel is built with the song-list menus.
-const QStringList kAwaitingTheirFeature{QStringLiteral("duplicateDetail.openDeletePanel")};
+const QStringList kAwaitingTheirFeature{};
 
 } // namespace
 

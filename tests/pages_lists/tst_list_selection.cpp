@@ -388,11 +388,11 @@ private slots:
                 out << button.toMap().value(QStringLiteral("key")).toString();
             return out;
         };
-        QCOMPARE(keys(listOf(QStringLiteral("song_list"))), (QStringList{"download", "add", "remove", "unfavorite"}));
+        QCOMPARE(keys(listOf(QStringLiteral("song_list"))), (QStringList{"download", "delete", "add", "remove", "unfavorite"}));
         PageInfo smart = listOf(QStringLiteral("song_list"));
         smart.isSmartPlaylist = true;
-        QCOMPARE(keys(smart), (QStringList{"download", "add", "unfavorite"}));
-        QCOMPARE(keys(listOf(QStringLiteral("album"))), (QStringList{"download", "add", "unfavorite"}));
+        QCOMPARE(keys(smart), (QStringList{"download", "delete", "add", "unfavorite"}));
+        QCOMPARE(keys(listOf(QStringLiteral("album"))), (QStringList{"download", "delete", "add", "unfavorite"}));
     }
 };
 

@@ -291,7 +291,8 @@ private slots:
         tv.key(Qt::Key_Right);
         QCOMPARE(tv.focused(), QStringLiteral("tvHomeCard_4_1"));
         tv.key(Qt::Key_Return);
-        QVERIFY(waitUntil([] { return AppRouter::instance().top().page == QLatin1String("SongsRoutePage"); }));
+        // in the TV layout the album opens as the TV song list
+        QVERIFY(waitUntil([] { return AppRouter::instance().top().page == QLatin1String("TvSongListPage"); }));
         const PageInfo info = PageInfo::fromMap(AppRouter::instance().top().properties.value(QStringLiteral("pageInfo")).toMap());
         QCOMPARE(info.id, QStringLiteral("a1"));
         AppRouter::instance().pop();

@@ -183,6 +183,16 @@ private slots:
             tv.key(Qt::Key_Down);
             const QString page = QStringLiteral("tvShellPage_%1").arg(tab);
             QVERIFY2(waitUntil([&] { return tv.focusIn(page); }), qPrintable(page + " " + tv.focused()));
+            // the page shown is the one in sight, also once the slide has ended and the others hide
+            QQuickItem* shown = tv.view->get(page);
+            auto othersHidden = [&] {
+                for (int other = 0; other < TvShellController::kTabCount; ++other)
+                    if (other != tab && tv.view->get(QStringLiteral("tvShellPage_%1").arg(other))->isVisible())
+                        return false;
+                return true;
+            };
+            QVERIFY2(waitUntil([&] { return othersHidden() && qAbs(shown->mapToScene({0, 0}).x()) < 1; }),
+                     qPrintable(page + " at " + QString::number(shown->mapToScene({0, 0}).x())));
             // Up leaves every page for the tab bar; Back does too
             tv.key(tab % 2 ? Qt::Key_Up : Qt::Key_Back);
             QVERIFY2(waitUntil([&] { return bar->hasActiveFocus(); }), qPrintable(page + " " + tv.focused()));

@@ -9,6 +9,7 @@
 #include "database/song_store.h"
 #include "lyrics/date_time_format.h"
 #include "model/app_localizations.h"
+#include "pages/delete_local_files/delete_local_files_controller.h"
 #include "pages/library_tools/delete_command.h"
 #include "pages/library_tools/play_found_song.h"
 #include "pages/now_playing/lyric_offset_adjuster.h"
@@ -37,6 +38,11 @@ DuplicateDetailEnvironment DuplicateDetailEnvironment::programDefaults()
     env.addToPlaylist = [](QString itemId) -> QCoro::Task<> {
         co_await showPopupLayer(PopupLayer::instance(), QStringLiteral("AddToPlaylistPanel"),
                                 {{QStringLiteral("songs"), QStringList{itemId}}});
+    };
+    env.openDeletePanel = [](QString rowKey) -> QCoro::Task<> {
+        const std::optional<SongRow> song = co_await songById(std::move(rowKey));
+        if (song)
+            co_await openDeleteLocalFilesDialog({*song});
     };
     env.push = [](const QString& location) { AppRouter::instance().push(location); };
     env.bus = &appEventBus();

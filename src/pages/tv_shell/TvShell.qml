@@ -47,9 +47,12 @@ FocusScope {
         id: strip
         anchors.fill: parent
         clip: true
-        Row {
+        // Pages stand at fixed places: a Row would close the gaps of the hidden ones and
+        // shift the shown page out of sight.
+        Item {
             id: pages
             x: -controller.currentIndex * shell.width
+            width: 5 * shell.width
             height: parent.height
             Behavior on x { NumberAnimation { id: slide; duration: 250; easing.type: Easing.OutCubic } }
 
@@ -57,6 +60,7 @@ FocusScope {
                 id: playingPage
                 objectName: "tvShellPage_0"
                 tabIndex: 0
+                x: tabIndex * shell.width
                 width: shell.width
                 height: shell.height
                 visible: controller.currentIndex === tabIndex || slide.running
@@ -68,6 +72,8 @@ FocusScope {
                     focus: true
                     source: controller.nowPlayingSource
                     onLoaded: {
+                        // the loader is a focus scope: the page takes the focus it is given
+                        item.focus = true
                         shell.offer(item, { embedded: true, topInset: shell.tabBarHeight,
                                             hideTabBar: (hidden) => controller.hideTabBar(hidden),
                                             focusTabBar: () => tabBar.forceActiveFocus() })
@@ -88,6 +94,7 @@ FocusScope {
                 id: discoverPage
                 objectName: "tvShellPage_1"
                 tabIndex: 1
+                x: tabIndex * shell.width
                 width: shell.width
                 height: shell.height
                 focus: true
@@ -105,6 +112,7 @@ FocusScope {
                 id: librariesPage
                 objectName: "tvShellPage_2"
                 tabIndex: 2
+                x: tabIndex * shell.width
                 width: shell.width
                 height: shell.height
                 visible: controller.currentIndex === tabIndex || slide.running
@@ -120,6 +128,7 @@ FocusScope {
                 id: searchPage
                 objectName: "tvShellPage_3"
                 tabIndex: 3
+                x: tabIndex * shell.width
                 width: shell.width
                 height: shell.height
                 visible: controller.currentIndex === tabIndex || slide.running
@@ -129,15 +138,19 @@ FocusScope {
                     anchors.fill: parent
                     focus: true
                     source: controller.searchSource
-                    onLoaded: shell.offer(item, { topInset: shell.tabBarHeight,
-                                                  keyCallback: (event) => shell.pageKey(event.key),
-                                                  onEdgeKey: (key) => shell.pageKey(key) })
+                    onLoaded: {
+                        item.focus = true
+                        shell.offer(item, { topInset: shell.tabBarHeight,
+                                            keyCallback: (event) => shell.pageKey(event.key),
+                                            onEdgeKey: (key) => shell.pageKey(key) })
+                    }
                 }
             }
             TvShellPage {
                 id: settingsPage
                 objectName: "tvShellPage_4"
                 tabIndex: 4
+                x: tabIndex * shell.width
                 width: shell.width
                 height: shell.height
                 visible: controller.currentIndex === tabIndex || slide.running
