@@ -48,6 +48,20 @@ QCoro::Task<std::optional<QList<SongRow>>> takeWholeSelection(SongListController
     co_return songs;
 }
 
+// The selected (loaded) songs go to a panel, select mode left; nothing when none was selected.
+QCoro::Task<> handSelectionTo(SongListController& list, const std::function<void(QList<SongRow>)>& open)
+{
+    if (nothingSelected(list))
+        co_return;
+    QPointer<SongListController> self(&list);
+    const QList<SongRow> songs = co_await list.selectedSongs();
+    if (!self)
+        co_return;
+    leaveSelectMode(self);
+    if (!songs.isEmpty() && open)
+        open(songs);
+}
+
 QStringList itemIdsOf(const QList<SongRow>& songs)
 {
     QStringList ids;
@@ -75,28 +89,12 @@ QVariantList selectionBarButtons(const PageInfo& pageInfo)
 
 QCoro::Task<> downloadSelectedSongs(SongListController& list, const ListActionEnvironment& env)
 {
-    if (nothingSelected(list))
-        co_return;
-    QPointer<SongListController> self(&list);
-    const QList<SongRow> songs = co_await list.selectedSongs();
-    if (!self)
-        co_return;
-    leaveSelectMode(self);
-    if (!songs.isEmpty() && env.openDownloadPanel)
-        env.openDownloadPanel(songs);
+    co_await handSelectionTo(list, env.openDownloadPanel);
 }
 
 QCoro::Task<> deleteSelectedFiles(SongListController& list, const ListActionEnvironment& env)
 {
-    if (nothingSelected(list))
-        co_return;
-    QPointer<SongListController> self(&list);
-    const QList<SongRow> songs = co_await list.selectedSongs();
-    if (!self)
-        co_return;
-    leaveSelectMode(self);
-    if (!songs.isEmpty() && env.openDeletePanel)
-        env.openDeletePanel(songs);
+    co_await handSelectionTo(list, env.openDeletePanel);
 }
 
 QCoro::Task<> addSelectedToPlaylist(SongListController& list, const ListActionEnvironment& env)
