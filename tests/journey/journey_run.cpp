@@ -29,6 +29,16 @@ namespace {
             return;                                                                                                    \
     } while (false)
 
+// The end of the program's log, for a step whose failure the window alone does not explain.
+QString logTail(int lines)
+{
+    QFile file(logFilePathFor(QDate::currentDate()));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("(no log)");
+    const QStringList all = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return all.mid(std::max<qsizetype>(0, all.size() - lines)).join(QLatin1Char('\n'));
+}
+
 QJsonObject readJson(const QString& path)
 {
     QFile file(path);
@@ -408,10 +418,16 @@ void JourneyRun::pauseFromThePlayerBar()
              }),
              "no play/pause button on the player bar");
     shot(QStringLiteral("10-controls"));
+    QSignalSpy clicks(button, SIGNAL(clicked()));
     d.pointAndClick(button);
     // The pause fades the sound out first: 100 ms to settle and at most 350 ms of fade, measured
     // on the clock however late its ticks come; the rest is slack for a busy machine.
-    QVERIFY2(waitUntil([&] { return !player->property("playing").toBool(); }, 10000), "still playing");
+    if (!waitUntil([&] { return !player->property("playing").toBool(); }, 10000)) {
+        shot(QStringLiteral("11-still-playing"));
+        QFAIL(qPrintable(QStringLiteral("still playing; the button took %1 click(s); the log ends:\n%2")
+                             .arg(clicks.size())
+                             .arg(logTail(25))));
+    }
     // the last position report of the stream may still arrive
     processEvents(500);
     const QString stopped = barText("timeLine");

@@ -156,7 +156,13 @@ private slots:
         }
         QVERIFY(waitUntil([&] { return onEntry ? first->hasActiveFocus() : list->hasActiveFocus(); }));
         QSignalSpy notifications(ToastCenter::instance().notifications(), &QAbstractItemModel::rowsInserted);
-        QSignalSpy plainToasts(&ToastCenter::instance(), &ToastCenter::plainToastChanged);
+        // only toasts shown from here: the hiding of an earlier row's toast also signals a change
+        QStringList plainShown;
+        QMetaObject::Connection watch = connect(&ToastCenter::instance(), &ToastCenter::plainToastChanged, this, [&] {
+            if (ToastCenter::instance().plainToastShown())
+                plainShown << ToastCenter::instance().plainToastMessage();
+        });
+        auto unwatch = qScopeGuard([&] { disconnect(watch); });
 
         QTest::keyPress(&f.view.view(), Qt::Key(key));
         now += heldMs * 1000;
@@ -167,7 +173,7 @@ private slots:
         QCOMPARE(GlobalSettings::instance().personalization.tvMode, switched);
         QCOMPARE(f.router.tvMode(), switched);
         QCOMPARE(pageController(f)->page(), page);
-        QCOMPARE(plainToasts.isEmpty() ? QString() : ToastCenter::instance().plainToastMessage(), plain);
+        QCOMPARE(plainShown.isEmpty() ? QString() : plainShown.constLast(), plain);
         if (switched) {
             QCOMPARE(lastNotification(), QStringLiteral("TV Mode enabled"));
             const auto stored = PreferenceStore::instance().text(QStringLiteral("personalization"));
