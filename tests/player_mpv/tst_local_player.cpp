@@ -333,6 +333,38 @@ private slots:
         QCOMPARE(qRound(player.engine().volume()), 40);
     }
 
+    // A pause pressed while a song is still starting wins over the start, at every stage of it:
+    // the song ends paused, and the next play brings it back at the set volume.
+    void pauseDuringTheStartStaysPaused_data()
+    {
+        QTest::addColumn<bool>("afterOpen");  // pressed once the stream is open, or before
+        QTest::newRow("before the stream opens") << false;
+        QTest::newRow("while it opens and fades in") << true;
+    }
+    void pauseDuringTheStartStaysPaused()
+    {
+        QFETCH(bool, afterOpen);
+        test::FakeQueue queue;
+        queue.setQueue(test::queueOf({test::songItem(QStringLiteral("a"), m_medium)}));
+        test::FixedSettings settings;
+        settings.playerVolume = 0.5;
+        test::FakeProxy proxy;
+        test::RecordingPlayer player(queue, settings, proxy, test::silentPlayerOptions());
+        QSignalSpy loaded(&player.engine(), &MpvEngine::fileLoaded);
+
+        QCoro::Task<> starting = player.play();
+        if (afterOpen)
+            QVERIFY(loaded.count() == 1 || loaded.wait(15000));
+        test::runTask(player.pause());
+        test::runTask(std::move(starting), 15000);
+        test::processEvents(300);
+        QVERIFY(!player.isPlaying());
+
+        test::runTask(player.play());
+        QVERIFY(player.isPlaying());
+        QCOMPARE(player.volumes.last().value, 0.5);
+    }
+
     void restoredPositionSeeksAfterTheFirstBuffering()
     {
         test::LogCapture log;

@@ -248,6 +248,9 @@ QCoro::Task<> LocalPlayer::pause()
     QPointer<LocalPlayer> self(this);
     logInfo("[player]暂停播放");
     m_autoPlay = false;
+    // a start still under way ends before it plays: the later press wins
+    ++m_playSerial;
+    m_playRequested = false;
     co_await fadeOut(true);
     if (!self)
         co_return;
