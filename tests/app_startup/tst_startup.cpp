@@ -1,6 +1,7 @@
 #include "startup_fixture.h"
 
 #include "app/startup/app_globals.h"
+#include "app/startup/app_main.h"
 #include "app/startup/init_globals.h"
 #include "app/startup/init_players.h"
 #include "app/startup/lifecycle.h"
@@ -110,6 +111,24 @@ private slots:
             QCOMPARE(g.windowFrame.width, 1000.0);
         else
             QCOMPARE(g.windowFrame.width, 812.5);
+    }
+
+    // Qt's messages reach the log at their own level: its warnings are no errors.
+    void qtMessagesKeepTheirLevel_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("level");
+        QTest::newRow("warning") << int(QtWarningMsg) << int(LogLevel::warning);
+        QTest::newRow("critical") << int(QtCriticalMsg) << int(LogLevel::error);
+        QTest::newRow("info") << int(QtInfoMsg) << int(LogLevel::info);
+    }
+    void qtMessagesKeepTheirLevel()
+    {
+        QFETCH(int, type);
+        QFETCH(int, level);
+        test::LogCapture log;
+        logQtMessage(QtMsgType(type), QMessageLogContext(), QStringLiteral("This plugin does not support setting window opacity"));
+        QCOMPARE(log.messages(LogLevel(level)), QStringList{QStringLiteral("This plugin does not support setting window opacity")});
     }
 
     void tvModeSettingIsLogged()

@@ -419,14 +419,17 @@ void JourneyRun::pauseFromThePlayerBar()
              "no play/pause button on the player bar");
     shot(QStringLiteral("10-controls"));
     QSignalSpy clicks(button, SIGNAL(clicked()));
+    QSignalSpy pressedSpy(button, SIGNAL(pressed()));
     d.pointAndClick(button);
     // The pause fades the sound out first: 100 ms to settle and at most 350 ms of fade, measured
     // on the clock however late its ticks come; the rest is slack for a busy machine.
     if (!waitUntil([&] { return !player->property("playing").toBool(); }, 10000)) {
         shot(QStringLiteral("11-still-playing"));
-        QFAIL(qPrintable(QStringLiteral("still playing; the button took %1 click(s); the log ends:\n%2")
+        QFAIL(qPrintable(QStringLiteral("still playing; the button took %1 press(es) and %2 click(s); the press went to %3; "
+                                        "the log ends:\n%4")
+                             .arg(pressedSpy.size())
                              .arg(clicks.size())
-                             .arg(logTail(25))));
+                             .arg(d.lastPressGrabber(), logTail(25))));
     }
     // the last position report of the stream may still arrive
     processEvents(500);

@@ -226,6 +226,40 @@ private slots:
         QVERIFY(view.find(QStringLiteral("songRow_299"), true));
     }
 
+    // The scroll bar spans the list's total from its first page on; dragging it to the middle
+    // shows the middle rows, read by their page, not every page before them.
+    void theScrollBarSpansTheWholeList()
+    {
+        QmlTestView view(QSize(1000, 700));
+        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral(
+            "SongsRoutePage { anchors.fill: parent; pageInfo: ({type: 'all_music', pageTitle: 'All Songs'}) }"))));
+        QTRY_VERIFY(view.find(QStringLiteral("songRow_3"), true));
+        auto* rows = view.get(QStringLiteral("songsRoutePage"))->property("rows").value<SongListSource*>();
+        QCOMPARE(rows->count(), 300);
+        QVERIFY(rows->extendedToTotal());
+        QQuickItem* bar = view.get(QStringLiteral("songListScrollBar"));
+        QVERIFY(bar->property("size").toDouble() < 0.1);
+
+        // press on the bar's top, drag to its middle
+        const QRectF track = QmlTestView::sceneRect(bar);
+        const QPointF top(track.center().x(), track.top() + 4);
+        QTest::mousePress(&view.view(), Qt::LeftButton, Qt::NoModifier, top.toPoint());
+        for (int i = 1; i <= 10; ++i)
+            QTest::mouseMove(&view.view(), QPointF(top.x(), top.y() + (track.height() / 2 - 4) * i / 10).toPoint());
+        QTest::mouseRelease(&view.view(), Qt::LeftButton, Qt::NoModifier,
+                            QPointF(top.x(), track.top() + track.height() / 2).toPoint());
+        QTRY_VERIFY(bar->property("position").toDouble() > 0.4);
+        // a row of the middle, shown as a song
+        auto middleRow = [&]() -> QQuickItem* {
+            for (int i = 120; i < 180; ++i)
+                if (QQuickItem* row = view.find(QStringLiteral("songRow_%1").arg(i), true))
+                    return row;
+            return nullptr;
+        };
+        QTRY_VERIFY(middleRow());
+        QVERIFY(!view.find(QStringLiteral("songRow_3"), true));
+    }
+
     // The filter button's menu sets a filter at once or through its picker, and the filter
     // button shows that one is active; the rows are those of the filter.
     void filterMenuAndPickersNarrowTheList()

@@ -45,8 +45,21 @@ QRectF WindowDriver::sceneRect(const QQuickItem* item)
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
+void WindowDriver::waitForFrame()
+{
+    if (!m_window || !m_window->isExposed())
+        return;
+    // Items are placed when the scene is polished for a frame; a hand only clicks what was drawn.
+    bool swapped = false;
+    const QMetaObject::Connection done = QObject::connect(m_window, &QQuickWindow::frameSwapped, m_window, [&swapped] { swapped = true; });
+    m_window->update();
+    QTest::qWaitFor([&swapped] { return swapped; }, 5000);
+    QObject::disconnect(done);
+}
+
 void WindowDriver::click(const QQuickItem* item)
 {
+    waitForFrame();
     clickAt(sceneRect(item).center());
 }
 
@@ -57,10 +70,19 @@ void WindowDriver::clickAt(QPointF windowPos)
 
 void WindowDriver::pointAndClick(const QQuickItem* item)
 {
+    waitForFrame();
     const QPoint at = sceneRect(item).center().toPoint();
     QTest::mouseMove(m_window, at);
     QTest::qWait(50);
-    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, at);
+    waitForFrame();
+    // a hand holds the button down for a moment: the press is handled, and a frame drawn,
+    // before the release comes
+    QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, at);
+    const QQuickItem* grabber = m_window->mouseGrabberItem();
+    m_lastPressGrabber = grabber ? QString::fromLatin1(grabber->metaObject()->className()) + QLatin1Char(' ') + grabber->objectName()
+                                 : QStringLiteral("nothing");
+    QTest::qWait(30);
+    QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, at);
 }
 
 void WindowDriver::typeText(const QString& text)

@@ -33,6 +33,8 @@ public:
 
     // The item's rectangle in window coordinates.
     static QRectF sceneRect(const QQuickItem* item);
+    // Waits (bounded) until the window has drawn a frame, so items stand where they are seen.
+    void waitForFrame();
     void click(const QQuickItem* item);
     void clickAt(QPointF windowPos);
     // As a user clicks: the pointer moves onto the item first, so it is hovered when pressed.
@@ -45,8 +47,12 @@ public:
     QImage grab();
     bool savePng(const QString& path);
 
+    // What held the mouse right after the last press of pointAndClick (for failure messages).
+    QString lastPressGrabber() const { return m_lastPressGrabber; }
+
 private:
     QQuickWindow* m_window;
+    QString m_lastPressGrabber;
 };
 
 } // namespace velorin::test

@@ -26,12 +26,13 @@
 
 namespace velorin {
 
-namespace {
-
 void logQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
+    // Qt's own warnings (a platform plugin without window opacity, say) are no errors of ours.
     switch (type) {
     case QtWarningMsg:
+        logWarning(maskSecrets(message));
+        break;
     case QtCriticalMsg:
     case QtFatalMsg:
         logError(maskSecrets(message));
@@ -44,8 +45,6 @@ void logQtMessage(QtMsgType type, const QMessageLogContext&, const QString& mess
         break;
     }
 }
-
-} // namespace
 
 bool storedDebugMode()
 {

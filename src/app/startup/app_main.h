@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QtGlobal>
+
 namespace velorin {
 
 // The desktop application: libmpv, preference store, logging and the error hook, the global
 // start-up, then the window. Answers the exit code.
 int runMain(int argc, char* argv[]);
+
+// Qt's messages into the program's log, at their own level, secrets masked.
+void logQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
 // The logging switch read straight from the store, before the settings load.
 bool storedDebugMode();

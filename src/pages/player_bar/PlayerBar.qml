@@ -129,11 +129,13 @@ Item {
             anchors.bottom: parent.bottom
             readonly property bool detail: bar.hover || !bar.mainWindow
 
+            // A handler, not a hovered MouseArea: the controls it shows take the hover over
+            // themselves, and a MouseArea beneath them would lose it and hide them again.
+            HoverHandler {
+                onHoveredChanged: bar.hover = hovered
+            }
             MouseArea {
                 anchors.fill: parent
-                hoverEnabled: true
-                onEntered: bar.hover = true
-                onExited: bar.hover = false
                 onClicked: bar.hover = true
             }
 

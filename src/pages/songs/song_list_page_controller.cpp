@@ -121,6 +121,8 @@ void SongListPageController::build()
     m_controller = new SongListController(m_pageInfo, playModeForList(m_env.playModes(), m_pageInfo.type),
                                           std::nullopt, m_env.fetcher, appEventBus(), this, m_env.firstLoadDelayMs);
     SongListSource* rows = m_controller->source();
+    // The scroll bar spans the whole list, not only the pages read so far.
+    rows->setExtentIsTotal(true);
     if (m_env.tileContext)
         rows->setTileContext(m_env.tileContext());
     connect(rows, &SongListSource::totalChanged, this, &SongListPageController::countChanged);
