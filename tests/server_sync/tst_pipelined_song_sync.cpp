@@ -7,6 +7,8 @@
 #include "support/run_task.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QtTest>
 
 using namespace velorin;
@@ -134,6 +136,37 @@ private slots:
         storeOnePageAtATime(client.songs, 50);
         QCOMPARE(dump(*fixture.db, QStringLiteral("song")), songs);
         QCOMPARE(dump(*fixture.db, QStringLiteral("folder")), folders);
+    }
+
+    // A first copy keeps its WAL near the bound however large the library: the copy's pages
+    // go back into the file as it runs, not all at its end. Beside the same copy unbounded,
+    // it is a fraction (what is left is one commit and the closing index build).
+    void firstCopyKeepsTheWalBounded()
+    {
+        auto largestWal = [this](int boundPages) {
+            SyncFixture fixture;
+            ScriptedMusicService& client = fixture.client();
+            fillLibrary(client, 6000);
+            service().pageSize = 100;
+            service().rowsPerCommit = 100;
+            setBulkCopyWalBound(boundPages);
+            const QString wal = fixture.db->path() + QStringLiteral("-wal");
+            qint64 largest = 0;
+            QTimer sample;
+            connect(&sample, &QTimer::timeout, this, [&] { largest = std::max(largest, QFileInfo(wal).size()); });
+            sample.start(1);
+            runTask(syncLibrary(service(), nullptr, true), 120000);
+            sample.stop();
+            if (dump(*fixture.db, QStringLiteral("song")).size() != client.songs.size())
+                return qint64(-1);
+            checkCheckpointsSettled(*fixture.db);
+            return largest;
+        };
+        auto restore = qScopeGuard([] { setBulkCopyWalBound(16384); });
+        const qint64 unbounded = largestWal(1 << 20);
+        const qint64 bounded = largestWal(64);
+        QVERIFY(unbounded > 0 && bounded > 0);
+        QVERIFY2(bounded * 2 < unbounded, qPrintable(QStringLiteral("%1 bytes bounded, %2 not").arg(bounded).arg(unbounded)));
     }
 
     void failedPageKeepsWholePagesOnly_data()

@@ -16,6 +16,13 @@ namespace {
 
 // SQLite's default: a checkpoint each time the WAL passes 1000 pages.
 constexpr int kAutoCheckpointPages = 1000;
+// A first copy checkpoints far more rarely, but still does: the WAL of a 100,000-song copy
+// would otherwise grow to half a gigabyte before its closing checkpoint.
+int& bulkCopyWalPages()
+{
+    static int pages = 16384;   // 64 MiB of 4 KiB pages
+    return pages;
+}
 // The page cache while a synchronisation writes.
 constexpr int kWriteCacheKiB = 8192;
 // Rows ANALYZE reads of each index.
@@ -48,6 +55,7 @@ void settleCheckpoints(SqliteConnection& db)
 {
     db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     db.query(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(kAutoCheckpointPages));
+    db.query(QStringLiteral("PRAGMA journal_size_limit=-1"));
 }
 
 bool isFileDatabase(const QString& path)
@@ -111,7 +119,16 @@ void beginSongBulkCopy(SqliteConnection& db)
 {
     for (const QString& statement : songListIndexStatements())
         db.execute(QStringLiteral("DROP INDEX IF EXISTS ") + indexNameOf(statement));
-    db.query(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+    // The file shrinks back to the bound whenever a checkpoint lets the WAL start over.
+    const int pages = bulkCopyWalPages();
+    const qint64 pageSize = db.query(QStringLiteral("PRAGMA page_size")).value(0).value(QStringLiteral("page_size")).toLongLong();
+    db.query(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(pages));
+    db.query(QStringLiteral("PRAGMA journal_size_limit=%1").arg(qint64(pages) * std::max<qint64>(pageSize, 512)));
+}
+
+void setBulkCopyWalBound(int pages)
+{
+    bulkCopyWalPages() = std::max(1, pages);
 }
 
 void buildSongBulkCopyIndexes(SqliteConnection& db)

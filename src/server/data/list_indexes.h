@@ -22,7 +22,8 @@ QCoro::Task<> ensureSongListIndexes();
 
 // A first full copy of a library writes much faster without them: each commit would otherwise
 // rewrite most pages of a dozen indexes with random keys. beginSongBulkCopy drops the list
-// indexes and stops the automatic WAL checkpoints of the connection; endSongBulkCopy builds
+// indexes and makes the automatic WAL checkpoints of the connection rare (the WAL stays under
+// the bulk bound, 64 MiB, where no reader holds it back); endSongBulkCopy builds
 // the indexes once, checkpoints once and restores the automatic checkpoints. A copy cut off by
 // a kill leaves the indexes missing, and ensureSongListIndexes builds them at the next start.
 // On a database file the task form's checkpoint runs on a connection of its own while the
@@ -33,6 +34,8 @@ void endSongBulkCopy(SqliteConnection& db);
 QCoro::Task<> beginSongBulkCopy();
 QCoro::Task<> endSongBulkCopy();
 QCoro::Task<> settleSongBulkCopy();
+// The WAL pages a first copy lets pass before a checkpoint (tests make it small).
+void setBulkCopyWalBound(int pages);
 
 // The page cache of appDatabase while a synchronisation writes (small: the writes append and
 // read little back), and the list-sized one of every other time (kPageCacheKiB). Nothing
