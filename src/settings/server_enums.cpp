@@ -22,4 +22,17 @@ std::optional<QString> audioQualityBitsText(AudioQuality quality)
     return QString::number(audioQualityKbps(quality) * 1000);
 }
 
+QString serverKindDisplayName(MusicServerType kind)
+{
+    switch (kind) {
+    case MusicServerType::subsonic: return QStringLiteral("Subsonic");
+    case MusicServerType::navidrome: return QStringLiteral("Navidrome");
+    case MusicServerType::jellyfin: return QStringLiteral("Jellyfin");
+    case MusicServerType::emby: return QStringLiteral("Emby");
+    case MusicServerType::audioStation: return QStringLiteral("Audio Station");
+    case MusicServerType::plex: return QStringLiteral("Plex");
+    }
+    return {};
+}
+
 } // namespace velorin

@@ -14,6 +14,9 @@ namespace velorin {
 // The server kind; its request tag is the value name ("audioStation").
 VELORIN_ENUM(MusicServerType, subsonic, navidrome, jellyfin, emby, audioStation, plex)
 
+// "Subsonic", "Navidrome", ... as the window names the kinds.
+QString serverKindDisplayName(MusicServerType kind);
+
 // Stream and download quality. Not ordered by bit rate: `higher` (256) follows `low`.
 VELORIN_ENUM(AudioQuality, origin, high, standard, low, higher, unknown)
 

@@ -1,6 +1,12 @@
 #include "app/startup/startup_error.h"
 #include "app/startup/startup_problem.h"
+#include "app/models/server_setup_model.h"
+#include "app/shell/shell_context.h"
 #include "app/theme/app_theme.h"
+#include "database/song_store.h"
+#include "pages/server_setup/sign_in_page_controller.h"
+#include "support/database_fixture.h"
+#include "support/queue_songs.h"
 #include "model/app_localizations.h"
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
@@ -87,6 +93,42 @@ private slots:
             view.click(view.get(QStringLiteral("startupErrorClose")));
             QVERIFY(waitUntil([&] { return !view.get(QStringLiteral("startupError"))->isVisible(); }, 3000));
         }
+    }
+
+    // Settings set aside: the card lists the libraries still on this computer, and signing in
+    // again from one opens the chooser on its kind, for a server that takes up its id.
+    void settingsProblemOffersTheLibrariesLeft()
+    {
+        DatabaseFixture database;
+        QList<SongRow> rows;
+        for (int i = 0; i < 3; ++i) {
+            SongRow row = songRow(QStringLiteral("s") + QString::number(i));
+            row.serverId = QStringLiteral("1700000000000");
+            row.serverType = QStringLiteral("jellyfin");
+            rows << row;
+        }
+        runTask(saveSongs(rows));
+        QmlTestView view({800, 560});
+        QVERIFY(view.load(QmlTestView::withAppLayers()));
+        showStartupError(*view.view().engine(), view.view(), settingsSetAsideProblem(QStringLiteral("/tmp/preferences.json.broken")));
+        runTask(offerRemainingLibraries(&view.view()));
+        QCOMPARE(view.get(QStringLiteral("startupLibrary_0"))->property("text").toString(), QStringLiteral("Jellyfin · 3 songs"));
+        QVERIFY(!view.find(QStringLiteral("startupLibrary_1")));
+
+        auto* setup = qobject_cast<ServerSetupModel*>(ShellContext::instance().property("serverSetup").value<QObject*>());
+        QVERIFY(setup);
+        setup->setShowSetup(false);
+        view.click(view.get(QStringLiteral("startupLibrarySignIn_0")));
+        QVERIFY(setup->showSetup());
+        QCOMPARE(setup->adoptedServerId(), QStringLiteral("1700000000000"));
+        QCOMPARE(setup->adoptedKind(), enumIndex(MusicServerType::jellyfin));
+        QVERIFY(!view.get(QStringLiteral("startupError"))->isVisible());
+
+        // the sign-in page made for it stands on that kind's form and holds the id for the server
+        SignInPageController page;
+        page.setSetupObject(setup);
+        QCOMPARE(page.serverTypeIndex(), enumIndex(MusicServerType::jellyfin));
+        QCOMPARE(setup->adoptedKind(), -1);
     }
 };
 

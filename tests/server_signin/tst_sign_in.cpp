@@ -207,6 +207,40 @@ private slots:
         QVERIFY(logs.indexOf(QStringLiteral("初始化完成"), start) > start);
     }
 
+    // Offered a library left on this computer, the next server of that kind takes the
+    // library's id, so its songs are used again; another kind, or an id in use, gets its own.
+    void aServerTakesUpTheLibraryLeftBehind_data()
+    {
+        QTest::addColumn<int>("adoptedKind");
+        QTest::addColumn<QString>("adoptedId");
+        QTest::addColumn<bool>("takesIt");
+        QTest::newRow("same kind") << int(MusicServerType::subsonic) << QStringLiteral("1700000000000") << true;
+        QTest::newRow("another kind") << int(MusicServerType::jellyfin) << QStringLiteral("1700000000000") << false;
+        QTest::newRow("an id a configured server holds") << int(MusicServerType::subsonic) << QStringLiteral("taken") << false;
+    }
+    void aServerTakesUpTheLibraryLeftBehind()
+    {
+        QFETCH(int, adoptedKind);
+        QFETCH(QString, adoptedId);
+        QFETCH(bool, takesIt);
+        SignInFixture fixture;
+        auto bob = std::make_shared<ServerCredentials>();
+        bob->username = QStringLiteral("bob");
+        ServerConfig::Options options;
+        options.id = QStringLiteral("taken");
+        addServer(*fixture.config, ServerConfig::create(MusicServerType::jellyfin, {HostInfo{"http://127.0.0.1:1/", true}}, {bob}, options));
+
+        SignInModel model(fixture.manager.get());
+        model.serverType = MusicServerType::subsonic;
+        model.adoptedServerId = adoptedId;
+        model.adoptedKind = MusicServerType(adoptedKind);
+        runTask(signIn(model, typed(QStringLiteral("http://127.0.0.1:4040"))));
+        QCOMPARE(model.loginState(), LoginState::success);
+        QCOMPARE(model.server->id() == adoptedId, takesIt);
+        QVERIFY(fixture.config->server(model.server->id()));
+        QCOMPARE(fixture.config->server(QStringLiteral("taken"))->serverType, MusicServerType::jellyfin);
+    }
+
     void settingsFollowTheKind_data()
     {
         QTest::addColumn<MusicServerType>("kind");

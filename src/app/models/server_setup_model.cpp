@@ -26,6 +26,20 @@ void ServerSetupModel::openForAnotherServer()
     emit changed();
 }
 
+void ServerSetupModel::signInToLibrary(const QString& serverId, int kind)
+{
+    m_adoptedServerId = serverId;
+    m_adoptedKind = kind;
+    m_showSetup = true;
+    emit changed();
+}
+
+void ServerSetupModel::clearAdoption()
+{
+    m_adoptedServerId.clear();
+    m_adoptedKind = -1;
+}
+
 bool hasConfiguredServers()
 {
     const MusicServiceConfig* config = musicServiceManager().configuration();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 namespace velorin {
 
@@ -22,12 +23,22 @@ public:
     // "Add" on the library pages: shown, with "Cancel".
     void openForAnotherServer();
 
+    // A library that stayed on this computer, offered after the settings were lost: the
+    // chooser opens on its kind, and the server signed in next takes the library's id.
+    Q_INVOKABLE void signInToLibrary(const QString& serverId, int kind);
+    // The id and kind (its index in MusicServerType) of that library; empty and -1 when none.
+    QString adoptedServerId() const { return m_adoptedServerId; }
+    int adoptedKind() const { return m_adoptedKind; }
+    void clearAdoption();
+
 signals:
     void changed();
 
 private:
     bool m_showSetup;
     bool m_cancellable = false;
+    QString m_adoptedServerId;
+    int m_adoptedKind = -1;
 };
 
 // Whether the stored server map holds any server.

@@ -163,8 +163,10 @@ QCoro::Task<> startProgramWindow(QQmlApplicationEngine& engine)
         installWindowLifecycle(*window);
         if (!appGlobals().startupErrorText.isEmpty())
             showStartupError(engine, *window, appGlobals().startupErrorText);
-        else if (!appGlobals().settingsProblemText.isEmpty())
+        else if (!appGlobals().settingsProblemText.isEmpty()) {
             showStartupError(engine, *window, appGlobals().settingsProblemText);
+            spawn(offerRemainingLibraries(window), QStringLiteral("列出本机保留的音乐库"));
+        }
         // The "/" page's watcher, owned by the window.
         new ServerSessionWatcher(programSessionHooks(engine, *window), window);
     }

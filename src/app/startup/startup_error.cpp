@@ -5,6 +5,9 @@
 
 #include "base/logging.h"
 #include "database/sqlite_connection.h"
+#include "server/config/music_service_config.h"
+#include "server/data/remaining_mirrors.h"
+#include "server/music_service_manager.h"
 #include "server/sync/library_sync.h"
 
 #include <QQmlComponent>
@@ -68,6 +71,30 @@ void showStartupError(QQmlEngine& engine, QQuickWindow& window, const QString& t
     view->setParentItem(window.contentItem());
     fill(view);
     component.completeCreate();
+}
+
+QCoro::Task<> offerRemainingLibraries(QPointer<QQuickWindow> window)
+{
+    QSet<QString> configured;
+    if (const MusicServiceConfig* config = musicServiceManager().configuration())
+        for (const auto& server : config->servers())
+            configured.insert(server->id());
+    const QList<RemainingMirror> mirrors = co_await remainingMirrors(configured);
+    QQuickItem* view = window ? existingErrorLine(*window) : nullptr;
+    if (!view || mirrors.isEmpty())
+        co_return;
+    const AppLocalizations& t = appLocalizations();
+    QVariantList libraries;
+    for (const RemainingMirror& mirror : mirrors) {
+        const QString songs = t.pick(QStringLiteral("%1 songs"), QStringLiteral("%1 首歌曲")).arg(mirror.songs);
+        libraries << QVariantMap{{QStringLiteral("text"), serverKindDisplayName(mirror.kind) + QStringLiteral(" · ") + songs},
+                                 {QStringLiteral("serverId"), mirror.serverId},
+                                 {QStringLiteral("kind"), enumIndex(mirror.kind)}};
+    }
+    view->setProperty("librariesTitle", t.pick(QStringLiteral("Libraries still on this computer"),
+                                               QStringLiteral("仍保存在本机的音乐库")));
+    view->setProperty("signInText", t.pick(QStringLiteral("Sign In Again"), QStringLiteral("重新登录")));
+    view->setProperty("libraries", libraries);
 }
 
 QString databaseWriteErrorText(std::exception_ptr error)

@@ -17,6 +17,9 @@ namespace velorin {
 // could not finish or a database the program cannot keep its data in. A second call replaces
 // the text of the first.
 void showStartupError(QQmlEngine& engine, QQuickWindow& window, const QString& text);
+// Lists, on the problem shown, the libraries still on this computer whose servers the settings
+// no longer hold, each with a way to sign in to it again (nothing when there are none).
+QCoro::Task<> offerRemainingLibraries(QPointer<QQuickWindow> window);
 
 // "数据库无法写入：" and the reason when `error` comes from a database that refuses writes
 // (read-only file, folder or connection); empty for any other failure.

@@ -14,6 +14,10 @@ Rectangle {
     property string text
     property bool closable: true
     property string closeText
+    // Libraries still on this computer for servers the settings lost: [{text, serverId, kind}].
+    property var libraries: []
+    property string librariesTitle
+    property string signInText
 
     anchors.fill: parent
     z: 10000
@@ -77,6 +81,50 @@ Rectangle {
                     font.pixelSize: 12
                     color: AppTheme.onSurfaceVariant
                     text: view.text
+                }
+                Label {
+                    objectName: "startupLibrariesTitle"
+                    visible: view.libraries.length > 0
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    font.pixelSize: 15
+                    font.bold: true
+                    color: AppTheme.onSurface
+                    text: view.librariesTitle
+                }
+                Repeater {
+                    model: view.libraries
+                    delegate: Item {
+                        required property var modelData
+                        required property int index
+                        width: column.width
+                        height: Math.max(libraryName.implicitHeight, signIn.implicitHeight)
+                        Label {
+                            id: libraryName
+                            objectName: "startupLibrary_" + index
+                            anchors.left: parent.left
+                            anchors.right: signIn.left
+                            anchors.rightMargin: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            wrapMode: Text.Wrap
+                            textFormat: Text.PlainText
+                            font.pixelSize: 14
+                            color: AppTheme.onSurface
+                            text: modelData.text
+                        }
+                        Button {
+                            id: signIn
+                            objectName: "startupLibrarySignIn_" + index
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: view.signInText
+                            onClicked: {
+                                Shell.serverSetup.signInToLibrary(modelData.serverId, modelData.kind)
+                                view.visible = false
+                            }
+                        }
+                    }
                 }
                 Button {
                     objectName: "startupErrorClose"

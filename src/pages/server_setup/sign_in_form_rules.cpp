@@ -4,19 +4,6 @@
 
 namespace velorin {
 
-QString serverKindDisplayName(MusicServerType kind)
-{
-    switch (kind) {
-    case MusicServerType::subsonic: return QStringLiteral("Subsonic");
-    case MusicServerType::navidrome: return QStringLiteral("Navidrome");
-    case MusicServerType::jellyfin: return QStringLiteral("Jellyfin");
-    case MusicServerType::emby: return QStringLiteral("Emby");
-    case MusicServerType::audioStation: return QStringLiteral("Audio Station");
-    case MusicServerType::plex: return QStringLiteral("Plex");
-    }
-    return {};
-}
-
 QColor serverKindColor(MusicServerType kind)
 {
     switch (kind) {

@@ -9,8 +9,6 @@
 
 namespace velorin {
 
-// "Subsonic", "Navidrome", ... as the pages name the kinds.
-QString serverKindDisplayName(MusicServerType kind);
 // The mark a kind is drawn with where the program has no picture of it: its colour and initial.
 QColor serverKindColor(MusicServerType kind);
 

@@ -82,8 +82,16 @@ void SignInPageController::setSetupObject(QObject* setup)
     if (m_setup)
         disconnect(m_setup, nullptr, this, nullptr);
     m_setup = setup;
-    if (auto* model = this->setup())
+    if (auto* model = this->setup()) {
         connect(model, &ServerSetupModel::changed, this, &SignInPageController::changed);
+        // opened for a library left on this computer: its kind's form, and its id for the server
+        if (model->adoptedKind() >= 0 && isValidEnumIndex<MusicServerType>(model->adoptedKind())) {
+            m_model->adoptedServerId = model->adoptedServerId();
+            m_model->adoptedKind = enumFromIndex<MusicServerType>(model->adoptedKind());
+            model->clearAdoption();
+            selectServerType(enumIndex(*m_model->adoptedKind));
+        }
+    }
     emit changed();
 }
 

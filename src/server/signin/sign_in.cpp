@@ -3,6 +3,7 @@
 #include "base/logging.h"
 #include "base/network_state.h"
 #include "base/secret_mask.h"
+#include "server/config/music_service_config.h"
 #include "server/config/server_config_list.h"
 #include "server/data/data_support.h"
 #include "server/errors/server_request_error.h"
@@ -19,6 +20,13 @@
 namespace velorin {
 
 namespace {
+
+// A library's id is taken up only while no configured server holds it.
+bool serverIsConfigured(MusicServiceManager& manager, const QString& id)
+{
+    const MusicServiceConfig* configuration = manager.configuration();
+    return configuration && configuration->server(id);
+}
 
 // The address field matters for the kinds that need one, and for an Audio Station address;
 // Plex and an Audio Station QuickConnect id start without a host.
@@ -157,6 +165,8 @@ QCoro::Task<> signIn(SignInModel& modelRef, SignInArgs args)
         ServerConfig::Options options;
         options.directMode = model->directMode;
         options.username = args.username;
+        if (model->adoptedServerId && model->adoptedKind == kind && !serverIsConfigured(model->manager(), *model->adoptedServerId))
+            options.id = *model->adoptedServerId;
         model->server = ServerConfig::create(kind, hosts, {credentials}, options);
         model->client = createLoginService(model->manager(), *model->server);
     }

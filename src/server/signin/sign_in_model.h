@@ -39,6 +39,9 @@ public:
 
     std::optional<MusicServerType> serverType;
     bool directMode = false;
+    // A library left on this computer that a new server of this kind takes up (its id).
+    std::optional<QString> adoptedServerId;
+    std::optional<MusicServerType> adoptedKind;
     // The attempt's server and its client; kept across the continuations so a retry reuses them.
     // The model holds the server until the sign-in succeeds and the configuration takes it in.
     std::shared_ptr<ServerConfig> server;
