@@ -191,6 +191,26 @@ private slots:
         QCOMPARE(f.shell->tvFrame(), tvMode);
     }
 
+    // In the TV layout the remote's keys go to the page on top: a page pushed takes the focus,
+    // and the page under it takes it back when the top one is popped.
+    void tvPagesTakeTheFocusAsTheyComeOnTop()
+    {
+        ShellFixture f(true, "en", true);
+        QVERIFY(f.load());
+        auto focusIn = [&](const char* name) {
+            QQuickItem* page = f.view.find(QString::fromLatin1(name), true);
+            QQuickItem* focused = f.view.view().activeFocusItem();
+            return page && focused && (focused == page || page->isAncestorOf(focused));
+        };
+        QVERIFY(test::waitUntil([&] { return focusIn("tvShell"); }));
+        f.router.push(QStringLiteral("/songs?type=all_music&pageTitle=Songs&pageSubTitle=&id=&isSmartPlaylist=false"));
+        f.settle();
+        QVERIFY(test::waitUntil([&] { return focusIn("tvSongListPage"); }));
+        f.router.pop();
+        f.settle();
+        QVERIFY(test::waitUntil([&] { return focusIn("tvShell"); }));
+    }
+
     void withoutAServerEntriesOpenTheChooser()
     {
         ShellFixture f(false);
