@@ -18,8 +18,8 @@ namespace {
 // The shell as the window shows it, over its own router and models; `server` decides whether
 // a server is current.
 struct ShellFixture {
-    ShellFixture(bool withServer, const char* locale = "en")
-        : router(false, bus)
+    ShellFixture(bool withServer, const char* locale = "en", bool tvMode = false)
+        : router(tvMode, bus)
     {
         setAppLocale(QLocale(QString::fromLatin1(locale)));
         registerShellPages();
@@ -139,6 +139,76 @@ private slots:
         QCOMPARE(f.router.depth(), 1);
         QCOMPARE(f.stackDepth(), 1);
         QVERIFY(!f.enabled("backButton"));
+    }
+
+    // The TV shell fills the window: no title bar, sidebar or player bar around it; the desktop
+    // frame stays as it is, and the title bar comes back over the server chooser.
+    void theFrameFollowsTheLayoutOfTheFirstPage_data()
+    {
+        QTest::addColumn<bool>("tvMode");
+        QTest::addColumn<bool>("withServer");
+        QTest::addColumn<bool>("titleBar");
+        QTest::addColumn<bool>("frame");
+        QTest::newRow("desktop") << false << true << true << true;
+        QTest::newRow("desktop, no server") << false << false << true << true;
+        QTest::newRow("tv") << true << true << false << false;
+        QTest::newRow("tv, no server") << true << false << true << false;
+    }
+
+    void theFrameFollowsTheLayoutOfTheFirstPage()
+    {
+        QFETCH(bool, tvMode);
+        QFETCH(bool, withServer);
+        QFETCH(bool, titleBar);
+        QFETCH(bool, frame);
+        ShellFixture f(withServer, "en", tvMode);
+        QCOMPARE(f.shell->tvFrame(), tvMode);
+        QVERIFY(f.load());
+        f.settle();
+        QCOMPARE(f.view.get(QStringLiteral("shellTitleBar"))->isVisible(), titleBar);
+        QCOMPARE(f.view.get(QStringLiteral("shellSidebar"))->isVisible(), frame);
+        QCOMPARE(f.view.get(QStringLiteral("playerBar"))->isVisible(), frame);
+        QCOMPARE(f.view.find(QStringLiteral("tvShell"), true) != nullptr, tvMode);
+
+        const QQuickItem* area = f.view.get(QStringLiteral("pageArea"));
+        const QQuickItem* root = f.view.get(QStringLiteral("mainWindowShell"));
+        if (frame) {
+            QVERIFY(area->x() > 0);
+            QVERIFY(area->y() > 0);
+        } else {
+            QCOMPARE(area->position(), QPointF(0, 0));
+            QCOMPARE(area->size(), root->size());
+            // the TV pages' white texts need a dark ground, in the light theme too
+            QCOMPARE(area->property("color").value<QColor>(), QColor(Qt::black));
+        }
+        // what a child page brings does not change the frame
+        f.router.push(QStringLiteral("/settings"));
+        f.settle();
+        QCOMPARE(f.shell->tvFrame(), tvMode);
+        QCOMPARE(f.view.get(QStringLiteral("shellSidebar"))->isVisible(), frame);
+        f.router.go(QStringLiteral("/"));
+        f.settle();
+        QCOMPARE(f.shell->tvFrame(), tvMode);
+    }
+
+    // In the TV layout the remote's keys go to the page on top: a page pushed takes the focus,
+    // and the page under it takes it back when the top one is popped.
+    void tvPagesTakeTheFocusAsTheyComeOnTop()
+    {
+        ShellFixture f(true, "en", true);
+        QVERIFY(f.load());
+        auto focusIn = [&](const char* name) {
+            QQuickItem* page = f.view.find(QString::fromLatin1(name), true);
+            QQuickItem* focused = f.view.view().activeFocusItem();
+            return page && focused && (focused == page || page->isAncestorOf(focused));
+        };
+        QVERIFY(test::waitUntil([&] { return focusIn("tvShell"); }));
+        f.router.push(QStringLiteral("/songs?type=all_music&pageTitle=Songs&pageSubTitle=&id=&isSmartPlaylist=false"));
+        f.settle();
+        QVERIFY(test::waitUntil([&] { return focusIn("tvSongListPage"); }));
+        f.router.pop();
+        f.settle();
+        QVERIFY(test::waitUntil([&] { return focusIn("tvShell"); }));
     }
 
     void withoutAServerEntriesOpenTheChooser()

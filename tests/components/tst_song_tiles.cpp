@@ -1,4 +1,5 @@
 #include "app/router/app_router.h"
+#include "app/theme/app_theme.h"
 #include "base/network_state.h"
 #include "components/rows/song_tile_look.h"
 #include "components/rows/song_tiles.h"
@@ -9,6 +10,7 @@
 #include "support/temp_app_folder.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <QFile>
 #include <QImage>
@@ -359,6 +361,41 @@ private slots:
         const QPoint at = QmlTestView::sceneRect(title).center().toPoint();
         QTest::mouseDClick(&view.view(), Qt::LeftButton, {}, at);
         QVERIFY(test::waitUntil([&] { return view.root()->property("taps").toInt() == 1; }));
+    }
+
+    // TV pages draw on a dark ground in either theme: the rows keep white texts there, and the
+    // row the remote's focus is on stands out.
+    void tvRowsOnTheDarkGround_data()
+    {
+        QTest::addColumn<QString>("qml");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("background");
+        QTest::newRow("song row") << QStringLiteral(
+            "SongTile { objectName: 'row'; width: 600; tvLook: %1; look: SongTiles.lookFor({ title: 'Song A', size: 1,"
+            " duration: 1, playCount: 2, artists: ['Ann'], album: 'B' }, { indexText: '1' }) }")
+                                  << QStringLiteral("songTileTitle") << QStringLiteral("songTileBackground");
+        QTest::newRow("folder row") << QStringLiteral("FolderTile { objectName: 'row'; width: 600; tvLook: %1; folderName: 'Jazz' }")
+                                    << QStringLiteral("folderTileName") << QStringLiteral("folderTileBackground");
+    }
+
+    void tvRowsOnTheDarkGround()
+    {
+        QFETCH(QString, qml);
+        QFETCH(QString, text);
+        QFETCH(QString, background);
+        const AppTheme::Mode before = AppTheme::instance().themeMode();
+        AppTheme::instance().setThemeMode(AppTheme::Mode::light);
+        auto restore = qScopeGuard([before] { AppTheme::instance().setThemeMode(before); });
+        for (const bool tv : {false, true}) {
+            QmlTestView view({600, 100});
+            QVERIFY(view.load(qml.arg(tv ? "true" : "false")));
+            const QColor colour = view.get(text)->property("color").value<QColor>();
+            QVERIFY2((colour == QColor(Qt::white)) == tv, qPrintable(colour.name()));
+            view.get(QStringLiteral("row"))->forceActiveFocus();
+            const QColor focused = view.get(background)->property("color").value<QColor>();
+            if (tv)
+                QVERIFY2(focused.alpha() > 0 && focused.lightness() > 200, qPrintable(focused.name(QColor::HexArgb)));
+        }
     }
 
     void folderOpensItsSongList()

@@ -145,6 +145,41 @@ private slots:
         QVERIFY(!info.isSmartPlaylist);
     }
 
+    // Every tile title shows whole, on the focused and the other tiles, in both languages.
+    void tileTitlesShowWhole_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("zh") << QStringLiteral("zh");
+    }
+    void tileTitlesShowWhole()
+    {
+        QFETCH(QString, locale);
+        TvFixture tv(2, 2, qPrintable(locale));
+        QVERIFY(tv.loadHome({1920, 1080}));
+        QVERIFY(waitUntil([&] { return tv.focused() == QLatin1String("tvHomeTile_0"); }));
+        for (int focus = 0; focus < 3; ++focus) {
+            if (focus > 0)
+                tv.key(Qt::Key_Right);
+            QCOMPARE(tv.focused(), QStringLiteral("tvHomeTile_%1").arg(focus));
+            auto titleOf = [&](int index) -> QQuickItem* {
+                for (QQuickItem* item : tv.view->get(QStringLiteral("tvHomeTile_%1").arg(index))->findChildren<QQuickItem*>())
+                    if (item->objectName() == QLatin1String("tvHomeTileTitle"))
+                        return item;
+                return nullptr;
+            };
+            for (int index = 0; index < 3; ++index)
+                QVERIFY(titleOf(index));
+            // once the focus animation is over, no title is cut
+            QVERIFY2(waitUntil([&] {
+                for (int index = 0; index < 3; ++index)
+                    if (titleOf(index)->property("truncated").toBool())
+                        return false;
+                return true;
+            }), qPrintable(QStringLiteral("with the focus on %1").arg(focus)));
+        }
+    }
+
     void playlists_data()
     {
         QTest::addColumn<bool>("audioStation");

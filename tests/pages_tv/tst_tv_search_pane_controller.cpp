@@ -1,5 +1,7 @@
 #include "pages/tv_search/tv_search_pane_controller.h"
 
+#include "app/flags/app_flags.h"
+#include "pages/search/search_result_page_controller.h"
 #include "settings/global_settings.h"
 #include "settings/preference_store.h"
 #include "support/current_server_fixture.h"
@@ -8,6 +10,7 @@
 #include "support/run_task.h"
 #include "support/stub_music_service.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace velorin;
@@ -93,6 +96,27 @@ private slots:
         QVERIFY(p.controller->showResults());
         QVERIFY(!p.controller->showHistory());   // a result is still held
         QCOMPARE(p.controller->search()->songs()->count(), 1);
+    }
+
+    // The result rows offer the song menu's button on the desktop only; the TV layout has none.
+    void resultRowsFollowTheLayout_data()
+    {
+        QTest::addColumn<bool>("tvMode");
+        QTest::newRow("desktop") << false;
+        QTest::newRow("tv") << true;
+    }
+    void resultRowsFollowTheLayout()
+    {
+        QFETCH(bool, tvMode);
+        AppFlags::instance().setTvMode(tvMode);
+        auto restore = qScopeGuard([] { AppFlags::instance().setTvMode(false); });
+        Pane p;
+        p.controller->chooseHistory("ab");
+        QVERIFY(waitUntil([&] { return p.held.asked == QStringList{"ab"}; }));
+        p.held.answer("ab");
+        QVERIFY(waitUntil([&] { return p.controller->search()->hasResult(); }));
+        QCOMPARE(p.controller->search()->songs()->count(), 1);
+        QCOMPARE(p.controller->search()->lookAt(0).menuButton, !tvMode);
     }
 
     void aReplyWithNothingShowsNoData()

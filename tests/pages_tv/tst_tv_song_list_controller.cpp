@@ -1,9 +1,16 @@
 #include "pages/tv_song_list/tv_song_list_controller.h"
 
 #include "app/shell/full_screen_player_flag.h"
+#include "components/popup/popup_layer_controller.h"
+#include "pages/lists/list_action_environment.h"
+#include "pages/lists/playlist_song_removal.h"
+#include "support/current_server_fixture.h"
 #include "support/fake_song_pages.h"
+#include "support/qml_test_view.h"
 #include "support/run_task.h"
+#include "support/stub_music_service.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace velorin;
@@ -131,6 +138,42 @@ private slots:
         l.controller->selectRow(4);
         QCOMPARE(l.played.size(), 1);
         QCOMPARE(l.controller->list()->controller()->selectedIndices(), (QList<int>{4}));
+    }
+
+    // The remote's menu key opens the song menu of the focused row; the choice to remove the
+    // song from the playlist asks about that row's song.
+    void theMenuKeyActsOnTheFocusedRow()
+    {
+        List l(QStringLiteral("song_list"));
+        CurrentServerFixture server([](ServerConfig& config, HttpClient* http) {
+            return std::make_shared<StubMusicService>(MusicServerType::subsonic, config, http);
+        });
+        const ListActionEnvironment saved = listActionEnvironment();
+        auto restore = qScopeGuard([saved] { listActionEnvironment() = saved; });
+        QStringList asked;
+        std::shared_ptr<MusicService> client = server.client();
+        listActionEnvironment().server = [client] { return client; };
+        listActionEnvironment().networkUsable = [] { return true; };
+        listActionEnvironment().confirm = [&asked](QString message) -> QCoro::Task<bool> {
+            asked << message;
+            co_return false;
+        };
+
+        QmlTestView view({1280, 720});
+        QVERIFY(view.load(QmlTestView::withAppLayers(
+                              QStringLiteral("TvSongListPage { anchors.fill: parent; focus: true; controller: theController;"
+                                             " pageInfo: theController.pageInfo }"),
+                              QStringLiteral("property QtObject theController")),
+                          {{QStringLiteral("theController"), QVariant::fromValue(static_cast<QObject*>(l.controller.get()))}}));
+        QQuickItem* row = nullptr;
+        QVERIFY(waitUntil([&] { return (row = view.find(QStringLiteral("tvSongRow_2"), true)) != nullptr; }, 10000));
+        row->forceActiveFocus();
+        view.pressKey(Qt::Key_Menu);
+        PopupLayerController& popup = PopupLayer::instance();
+        QVERIFY(waitUntil([&] { return popup.content() == QVariant(QStringLiteral("SongDetailPanel")); }, 5000));
+        popup.hide(QVariant(QStringLiteral("removeFromSongList")));
+        QVERIFY(waitUntil([&] { return !asked.isEmpty(); }, 5000));
+        QCOMPARE(asked, QStringList{removeFromPlaylistQuestion({FakeSongPages::song(2)})});
     }
 
     void nowPlayingOpensByItself_data()

@@ -1,7 +1,7 @@
 // The TV song list and the TV now-playing page over the program's player, libmpv (no audio
 // output) streaming from a real supysonic: a song started with the remote's keys alone is the
 // one the now-playing page shows.
-#include "app_startup_e2e/supysonic_session.h"
+#include "tv_supysonic.h"
 
 #include "app/router/app_router.h"
 #include "player/page_info.h"
@@ -20,12 +20,10 @@ class TestTvPagesAgainstSupysonic : public QObject {
 private slots:
     void aSongPlayedWithTheKeysShowsOnTheNowPlayingPage()
     {
-        test::SupysonicServer supysonic;
-        QVERIFY2(supysonic.start(test::sampleTracks(), "ann", "secret pass"), qPrintable(supysonic.error()));
-        test::StartupFixture fixture;
-        test::SupysonicSession session;
-        QString error;
-        QVERIFY2(session.start(supysonic, fixture, &error), qPrintable(error + QLatin1Char('\n') + fixture.log.dump()));
+        test::TvSupysonic server;
+        const QString failed = server.start();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        test::StartupFixture& fixture = server.fixture;
 
         PageInfo all;
         all.type = QStringLiteral("all_music");

@@ -106,6 +106,17 @@ ShellContext::ShellContext(AppRouter& router, std::unique_ptr<AppModels> models,
     m_settingsChanged = bus.on<SettingsChangedEvent>(this, [this](const SettingsChangedEvent&) { emit lookChanged(); });
     connect(&AppTheme::instance(), &AppTheme::themeChanged, this, &ShellContext::lookChanged);
     connect(&m_models->appContext(), &AppContextModel::changed, this, &ShellContext::lookChanged);
+    connect(&router, &AppRouter::stackChanged, this, &ShellContext::updateTvFrame);
+    updateTvFrame();
+}
+
+void ShellContext::updateTvFrame()
+{
+    const bool tv = !m_router.pages().isEmpty() && m_router.pages().first().page == QStringLiteral("TvShell");
+    if (tv == m_tvFrame)
+        return;
+    m_tvFrame = tv;
+    emit tvFrameChanged();
 }
 
 ShellContext::~ShellContext()

@@ -34,6 +34,7 @@ class ShellContext : public QObject {
     Q_PROPERTY(double backgroundBlur READ backgroundBlur NOTIFY lookChanged)
     Q_PROPERTY(QColor baseColor READ baseColor NOTIFY lookChanged)
     Q_PROPERTY(QUrl serverChooserSource READ serverChooserSource CONSTANT)
+    Q_PROPERTY(bool tvFrame READ tvFrame NOTIFY tvFrameChanged)
 public:
     ShellContext(AppRouter& router, std::unique_ptr<AppModels> models, SidebarController::Hooks sidebarHooks,
                  ShellShortcuts::Hooks shortcutHooks, EventBus& bus, QObject* parent = nullptr);
@@ -57,9 +58,13 @@ public:
     double backgroundBlur() const;
     QColor baseColor() const;
     QUrl serverChooserSource() const { return RoutePages::sourceFor(QStringLiteral("ServerKindPage")); }
+    // The pages take the whole window, without title bar, sidebar and player bar: the stack
+    // stands on the TV shell (the layout a switch at run time asks for shows from the next "/").
+    bool tvFrame() const { return m_tvFrame; }
 
 signals:
     void lookChanged();
+    void tvFrameChanged();
 
 private:
     QObject* routerObject() const { return &m_router; }
@@ -70,6 +75,7 @@ private:
     QObject* layoutObject() const { return &m_models->layout(); }
     QObject* updateObject() const { return &m_models->update(); }
     QObject* backgroundTasksObject() const;
+    void updateTvFrame();
 
     AppRouter& m_router;
     std::unique_ptr<AppModels> m_models;
@@ -77,6 +83,7 @@ private:
     std::unique_ptr<ShellShortcuts> m_shortcuts;
     Subscription m_themeChanged;
     Subscription m_settingsChanged;
+    bool m_tvFrame = false;
 };
 
 // Where the route pages and the shell's fallback live in the QML module.

@@ -10,6 +10,9 @@ FocusScope {
     property bool enabled: true
     // The row's position in its ListView, for scrolling it into view when it gets the focus.
     property int listIndex: -1
+    // TV pages draw on a dark ground in both themes.
+    property bool tvLook: false
+    readonly property color textColor: tvLook ? "white" : AppTheme.onSurface
 
     implicitWidth: 600
     width: ListView.view ? ListView.view.width : implicitWidth
@@ -18,10 +21,11 @@ FocusScope {
     onActiveFocusChanged: if (activeFocus && ListView.view) ListView.view.positionViewAtIndex(listIndex, ListView.Contain)
 
     Rectangle {
+        objectName: "folderTileBackground"
         anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
         radius: 8
         color: tapArea.containsMouse || tile.activeFocus
-               ? Qt.rgba(AppTheme.onSurface.r, AppTheme.onSurface.g, AppTheme.onSurface.b, 0.05) : "transparent"
+               ? Qt.rgba(tile.textColor.r, tile.textColor.g, tile.textColor.b, tile.tvLook ? 0.16 : 0.05) : "transparent"
     }
     MouseArea {
         id: tapArea
@@ -38,7 +42,7 @@ FocusScope {
         anchors.verticalCenter: parent.verticalCenter
         font.family: AppIcons.fontFamily
         font.pixelSize: 26
-        color: AppTheme.primary
+        color: tile.tvLook && !AppTheme.dark ? AppTheme.inversePrimary : AppTheme.primary
         text: AppIcons.glyph("folder")
     }
     Text {
@@ -50,7 +54,7 @@ FocusScope {
         maximumLineCount: 2
         elide: Text.ElideRight
         textFormat: Text.PlainText
-        color: AppTheme.onSurface
+        color: tile.textColor
         text: tile.folderName
     }
 }

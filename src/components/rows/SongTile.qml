@@ -20,8 +20,11 @@ FocusScope {
     // The song menu's chosen action for this song.
     signal menu(var action, string itemId)
 
-    readonly property color accentColor: AppTheme.primary
-    readonly property color textColor: AppTheme.onSurface
+    // TV pages draw on a dark ground in both themes and show where the remote's focus is.
+    property bool tvLook: false
+    // the light scheme's accent for a dark ground is its inverse primary
+    readonly property color accentColor: tvLook && !AppTheme.dark ? AppTheme.inversePrimary : AppTheme.primary
+    readonly property color textColor: tvLook ? "white" : AppTheme.onSurface
     readonly property color stateColor: look.stateTone === "orange" ? "#FF9800" : accentColor
 
     function toneColor(tone) {
@@ -61,7 +64,8 @@ FocusScope {
         objectName: "songTileBackground"
         anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
         radius: tile.activeFocus || tapArea.containsMouse ? 8 : 0
-        color: look.current ? Qt.rgba(0, 0, 0, 0.12)
+        color: tile.tvLook && tile.activeFocus ? Qt.rgba(1, 1, 1, 0.16)
+             : look.current ? Qt.rgba(0, 0, 0, 0.12)
              : tapArea.containsMouse ? Qt.rgba(textColor.r, textColor.g, textColor.b, 0.05) : "transparent"
     }
 

@@ -1,6 +1,7 @@
 #include "pages/search/search_result_page_controller.h"
 
 #include "app/artist_navigation/artist_openers.h"
+#include "app/flags/app_flags.h"
 #include "app/router/app_router.h"
 #include "app/shell/shell_context.h"
 #include "app/theme/app_theme.h"
@@ -265,6 +266,9 @@ SongTileLook SearchResultPageController::lookAt(int row) const
     context.isPlaying = context.isCurrent && isPlaying();
     context.selecting = m_controller->selectMode();
     context.offlineMode = SongTiles::offlineMode();
+    // the layout and the power-save choice as every other song row reads them
+    context.tvMode = AppFlags::instance().tvMode();
+    context.powerSaveMode = GlobalSettings::instance().theme.powerSaveMode;
     return describeSongTile(*song, context, m_controller->selectedIndices().contains(row));
 }
 

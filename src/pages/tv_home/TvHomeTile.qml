@@ -72,6 +72,9 @@ Item {
             font.pixelSize: 18
             font.bold: true
             color: "white"
+            // a long title takes a second line rather than losing its end
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
             elide: Text.ElideRight
             textFormat: Text.PlainText
             text: tile.title

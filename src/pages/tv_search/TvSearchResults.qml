@@ -160,6 +160,7 @@ FocusScope {
                             required property int index
                             readonly property int tvIndex: index
                             objectName: "tvSearchSong_" + index
+                            tvLook: true
                             width: songs.width
                             listIndex: index
                             look: { results.search.rowsRevision; return results.search.lookAt(index) }

@@ -185,6 +185,7 @@ FocusScope {
                             id: songRow
                             SongTile {
                                 objectName: "tvSongRow_" + rowLoader.index
+                                tvLook: true
                                 look: rowLoader.look
                                 listIndex: rowLoader.index
                                 focus: true
@@ -196,12 +197,15 @@ FocusScope {
                                     }
                                 }
                                 onTapped: page.controller.selectRow(rowLoader.index)
+                                // the remote's menu key opens the song menu; its choice acts on this row
+                                onMenu: (action, itemId) => page.pageController.songMenuAction(action, rowLoader.index)
                             }
                         }
                         Component {
                             id: folderRow
                             FolderTile {
                                 objectName: "tvFolderRow_" + rowLoader.index
+                                tvLook: true
                                 folderId: rowLoader.rowKey || ""
                                 folderName: rowLoader.title || ""
                                 listIndex: rowLoader.index

@@ -5,6 +5,7 @@ import Velorin
 // Everything the main window shows around and under the pages: the background picture of the
 // default theme, the base colour, the title bar, the sidebar and the page area, and the server
 // chooser over all of it while no server is set up. Keys that no control takes go to the shortcuts.
+// On the TV shell the pages fill the window; the title bar comes back only with the chooser.
 FocusScope {
     id: shell
     objectName: "mainWindowShell"
@@ -14,7 +15,7 @@ FocusScope {
     Keys.onPressed: (event) => { event.accepted = Shell.shortcuts.handleKey(event.key, event.modifiers) }
     onWidthChanged: Shell.layout.update(width, height)
     onHeightChanged: Shell.layout.update(width, height)
-    readonly property real titleBarHeight: titleBar.height
+    readonly property real titleBarHeight: titleBar.visible ? titleBar.height : 0
     readonly property var hostWindow: Window.window
     onHostWindowChanged: Shell.attachWindow(hostWindow)
     Component.onCompleted: {
@@ -51,26 +52,31 @@ FocusScope {
 
     ShellTitleBar {
         id: titleBar
+        objectName: "shellTitleBar"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
         window: shell.window
+        visible: !Shell.tvFrame || serverChooser.active
     }
     ShellSidebar {
         id: sidebar
+        objectName: "shellSidebar"
         anchors.left: parent.left
         anchors.top: titleBar.bottom
         anchors.bottom: parent.bottom
+        visible: !Shell.tvFrame
         onSearchEscaped: shell.forceActiveFocus()
     }
     Rectangle {
         objectName: "pageArea"
-        anchors.left: sidebar.right
+        anchors.left: Shell.tvFrame ? parent.left : sidebar.right
         anchors.right: parent.right
-        anchors.top: titleBar.bottom
+        anchors.top: Shell.tvFrame ? parent.top : titleBar.bottom
         anchors.bottom: parent.bottom
-        radius: 8
-        color: Shell.defaultTheme ? "transparent" : AppTheme.surface
+        radius: Shell.tvFrame ? 0 : 8
+        // TV pages are drawn for a dark ground in both themes
+        color: Shell.tvFrame ? "black" : Shell.defaultTheme ? "transparent" : AppTheme.surface
         RouteStackHost {
             anchors.left: parent.left
             anchors.right: parent.right
@@ -85,7 +91,7 @@ FocusScope {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             height: 64
-            visible: !Shell.router.currentLocation.startsWith("/now_playing")
+            visible: !Shell.tvFrame && !Shell.router.currentLocation.startsWith("/now_playing")
             backdrop: backgroundPicture
             // a song list in select mode puts its action bar here
             secondControlBar: SelectionBarSlot.bar
@@ -98,7 +104,7 @@ FocusScope {
         objectName: "serverChooserLayer"
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.top: titleBar.bottom
+        anchors.top: titleBar.visible ? titleBar.bottom : parent.top
         anchors.bottom: parent.bottom
         visible: serverChooser.active
         color: AppTheme.background
