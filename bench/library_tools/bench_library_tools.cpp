@@ -179,8 +179,11 @@ int main(int argc, char** argv)
     {
         // what the pages read: the artist's songs through the program's reader
         const std::shared_ptr<MusicService> server = musicServiceManager().currentMusicServer();
+        QElapsedTimer t;
+        t.start();
         const qsizetype read = server ? test::runTask(programArtistSongsReader()(server, QStringLiteral("ar0")), 600000).size() : -1;
-        std::printf("the pages' reader: %lld songs of the artist%s\n", qlonglong(read), server ? "" : " (no current server)");
+        std::printf("the pages' reader: %lld songs of the artist in %.1f ms%s\n", qlonglong(read),
+                    double(t.nsecsElapsed()) / 1e6, server ? "" : " (no current server)");
     }
     qsizetype groups = 0;
     const QList<double> grouping = timed(runs, [&] { groups = groupSongsByNormalizedTitle(library).size(); });
