@@ -10,6 +10,7 @@
 
 #include "database/schema.h"
 #include "database/song_store.h"
+#include "pages/library_tools/artist_song_finders.h"
 #include "pages/library_tools/duplicate_detection_controller.h"
 #include "pages/library_tools/duplicate_groups.h"
 #include "pages/library_tools/unorganized_songs.h"
@@ -87,6 +88,18 @@ QList<double> timed(int runs, Work work)
     return times;
 }
 
+// A view's rows hang in the item tree under its content item, not among the page's QObject
+// children: the search walks the items.
+bool shownItem(QQuickItem* item, const QString& name)
+{
+    if (!item->isVisible())
+        return false;
+    if (item->objectName() == name)
+        return true;
+    const QList<QQuickItem*> children = item->childItems();
+    return std::any_of(children.begin(), children.end(), [&](QQuickItem* child) { return shownItem(child, name); });
+}
+
 struct PageRun {
     double finishedMs = 0;
     double worstFrameMs = 0;
@@ -123,7 +136,9 @@ PageRun runPage(const QString& page, const ArtistRow& artist, const std::functio
     window->update();
     QMetaObject::invokeMethod(controller, "start");
     if (!QTest::qWaitFor([&] { return done(item); }, 60000))
-        std::printf("%s: no result within 60 s\n", qPrintable(page));
+        std::printf("%s: no result within 60 s (loading %d, artist %s)\n", qPrintable(page),
+                    int(controller->property("loading").toBool()),
+                    qPrintable(controller->property("artist").value<ArtistRow>().itemId));
     run.finishedMs = double(t.nsecsElapsed()) / 1e6;
     QObject::disconnect(swapped);
     return run;
@@ -161,6 +176,15 @@ int main(int argc, char** argv)
                                            {credentials}, options), true);
     musicServiceManager().loadConfig(config);
 
+    {
+        // what the pages read: the artist's songs through the program's reader
+        const std::shared_ptr<MusicService> server = musicServiceManager().currentMusicServer();
+        QElapsedTimer t;
+        t.start();
+        const qsizetype read = server ? test::runTask(programArtistSongsReader()(server, QStringLiteral("ar0")), 600000).size() : -1;
+        std::printf("the pages' reader: %lld songs of the artist in %.1f ms%s\n", qlonglong(read),
+                    double(t.nsecsElapsed()) / 1e6, server ? "" : " (no current server)");
+    }
     qsizetype groups = 0;
     const QList<double> grouping = timed(runs, [&] { groups = groupSongsByNormalizedTitle(library).size(); });
     qsizetype outliers = 0;
@@ -180,19 +204,12 @@ int main(int argc, char** argv)
     QList<double> detection, detectionFrames, unorganized, unorganizedFrames;
     for (int run = 0; run < runs; ++run) {
         const PageRun d = runPage(QStringLiteral("DuplicateDetectionPage"), artist, [](QQuickItem* page) {
-            QQuickItem* row = nullptr;
-            for (QQuickItem* child : page->findChildren<QQuickItem*>())
-                if (child->objectName() == QLatin1String("duplicateGroup_0") && child->isVisible())
-                    row = child;
-            return row != nullptr;
+            return shownItem(page, QStringLiteral("duplicateGroup_0"));
         });
         detection << d.finishedMs;
         detectionFrames << d.worstFrameMs;
         const PageRun u = runPage(QStringLiteral("UnorganizedSongsPage"), artist, [](QQuickItem* page) {
-            for (QQuickItem* child : page->findChildren<QQuickItem*>())
-                if (child->objectName() == QLatin1String("unorganizedSong_0") && child->isVisible())
-                    return true;
-            return false;
+            return shownItem(page, QStringLiteral("unorganizedSong_0"));
         });
         unorganized << u.finishedMs;
         unorganizedFrames << u.worstFrameMs;

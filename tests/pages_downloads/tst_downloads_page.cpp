@@ -160,7 +160,12 @@ private slots:
         p.view.click(p.view.get(QStringLiteral("downloadsToggleAll")));
         QVERIFY(waitUntil([&] { return p.stored() == QList<DownloadStatus>{DownloadStatus::paused, DownloadStatus::paused, DownloadStatus::failed}; }));
         QVERIFY(waitUntil([&] { return p.controller->toggleAllText() == QLatin1String("Start All"); }));
-        p.view.click(p.view.get(QStringLiteral("downloadsToggleAll")));
+        // the command bar's buttons are made again when their label changes: click the one shown now
+        QVERIFY(waitUntil([&] {
+            QQuickItem* button = p.view.find(QStringLiteral("downloadsToggleAll"), true);
+            return button && button->property("modelData").toMap().value(QStringLiteral("label")) == QLatin1String("Start All");
+        }));
+        p.view.pointAndClick(p.view.get(QStringLiteral("downloadsToggleAll")));
         QVERIFY(waitUntil([&] { return p.stored() == QList<DownloadStatus>(3, DownloadStatus::pending); }));
         // without a current server nothing is cleared
         p.view.click(p.view.get(QStringLiteral("downloadsCancelAll")));
@@ -192,6 +197,47 @@ private slots:
         appEventBus().fire(snapshot);
         QVERIFY(waitUntil([&] { return p.text("downloadStatus_1") == QLatin1String("Downloading 25.00%"); }));
         QCOMPARE(p.text("downloadStatus_0"), QStringLiteral("Pending"));
+    }
+
+    // A reload after a song finishes or a task comes keeps the list where the user scrolled it.
+    void reloadsKeepTheScrollPlace_data()
+    {
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<bool>("added");
+        QTest::addColumn<int>("rowsAfter");
+        QTest::newRow("a row above the view finishes") << "k02" << false << 39;
+        QTest::newRow("a row below the view finishes") << "k38" << false << 39;
+        QTest::newRow("a task is added") << "" << true << 41;
+        QTest::newRow("one finishes, one is added") << "k01" << true << 40;
+    }
+    void reloadsKeepTheScrollPlace()
+    {
+        QFETCH(QString, removed);
+        QFETCH(bool, added);
+        QFETCH(int, rowsAfter);
+        QList<DownloadTask> tasks;
+        for (int i = 0; i < 40; ++i)
+            tasks << task(QStringLiteral("k%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Song %1").arg(i),
+                          DownloadStatus::pending, 100 + i);
+        Page p(tasks);
+        QVERIFY(p.open());
+        QQuickItem* list = p.view.get(QStringLiteral("downloadsList"));
+        QVERIFY(waitUntil([&] { return list->property("contentHeight").toDouble() > 2000; }));
+        list->setProperty("contentY", list->property("originY").toDouble() + 1200);
+        QVERIFY(waitUntil([&] { return p.view.find(QStringLiteral("downloadTitle_22"), true); }));
+        if (!removed.isEmpty())
+            runTask(removeDownloadTask(removed));
+        if (added)
+            runTask(insertDownloadTasks({task(QStringLiteral("k99"), QStringLiteral("Late"), DownloadStatus::pending, 999)}));
+        appEventBus().fire(BackgroundTaskEvent{BackgroundTaskType::downloadAudio, true});
+        QVERIFY(waitUntil([&] { return p.controller->list().rowCount() == rowsAfter; }));
+        processEvents();
+        // a reset would have put the view back at its first row
+        QVERIFY2(list->property("contentY").toDouble() - list->property("originY").toDouble() > 900,
+                 qPrintable(QString::number(list->property("contentY").toDouble())));
+        QVERIFY(p.view.find(QStringLiteral("downloadTitle_22"), true));
+        QCOMPARE(p.controller->list().data(p.controller->list().index(rowsAfter - 1), DownloadTaskList::titleRole)
+                     .toString(), added ? QStringLiteral("Late") : QStringLiteral("Song 39"));
     }
 
     // The settings panel: a quality chip and a folder stored at once; "Start Download" closes the

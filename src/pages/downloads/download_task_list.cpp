@@ -2,6 +2,8 @@
 
 #include "pages/downloads/download_task_texts.h"
 
+#include <QSet>
+
 namespace velorin {
 
 int DownloadTaskList::rowCount(const QModelIndex& parent) const
@@ -30,12 +32,55 @@ QHash<int, QByteArray> DownloadTaskList::roleNames() const
 
 void DownloadTaskList::setTasks(QList<DownloadTask> tasks)
 {
-    beginResetModel();
-    m_tasks = std::move(tasks);
+    // A reset would throw the view back to its top each time a song finishes: rows that stay
+    // in the same order are kept, and only the ones that went or came are announced.
+    QSet<QString> incoming;
+    incoming.reserve(tasks.size());
+    for (const DownloadTask& task : tasks)
+        incoming.insert(task.id);
+    QStringList kept;
+    for (const DownloadTask& task : std::as_const(m_tasks))
+        if (incoming.contains(task.id))
+            kept.append(task.id);
+    QStringList keptInNewOrder;
+    for (const DownloadTask& task : std::as_const(tasks))
+        if (m_rows.contains(task.id))
+            keptInNewOrder.append(task.id);
+    if (kept != keptInNewOrder || m_tasks.isEmpty()) {
+        beginResetModel();
+        m_tasks = std::move(tasks);
+        rebuildRows();
+        endResetModel();
+        return;
+    }
+    for (int row = int(m_tasks.size()) - 1; row >= 0; --row) {
+        if (incoming.contains(m_tasks.at(row).id))
+            continue;
+        beginRemoveRows({}, row, row);
+        m_tasks.removeAt(row);
+        endRemoveRows();
+    }
+    // the kept rows now stand in the new order: what is new goes in at its place
+    for (int row = 0; row < tasks.size(); ++row) {
+        if (row < m_tasks.size() && m_tasks.at(row).id == tasks.at(row).id) {
+            m_tasks[row] = tasks.at(row);
+            continue;
+        }
+        beginInsertRows({}, row, row);
+        m_tasks.insert(row, tasks.at(row));
+        endInsertRows();
+    }
+    rebuildRows();
+    if (!m_tasks.isEmpty())
+        emit dataChanged(index(0), index(int(m_tasks.size()) - 1));
+}
+
+void DownloadTaskList::rebuildRows()
+{
     m_rows.clear();
+    m_rows.reserve(m_tasks.size());
     for (int i = 0; i < m_tasks.size(); ++i)
         m_rows.insert(m_tasks.at(i).id, i);
-    endResetModel();
 }
 
 int DownloadTaskList::rowOf(const QString& id) const

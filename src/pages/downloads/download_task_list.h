@@ -22,6 +22,7 @@ public:
 
     const QList<DownloadTask>& tasks() const { return m_tasks; }
     const std::optional<DownloadTask>& progressTask() const { return m_progress; }
+    // Rows kept in the same order stay (with their view's place); others come and go one by one.
     void setTasks(QList<DownloadTask> tasks);
     void setProgress(std::optional<DownloadTask> progress);
     // Every status line again (the text set changed).
@@ -29,6 +30,7 @@ public:
 
 private:
     int rowOf(const QString& id) const;
+    void rebuildRows();
 
     QList<DownloadTask> m_tasks;
     QHash<QString, int> m_rows;

@@ -25,6 +25,7 @@ namespace velorin {
 namespace {
 
 constexpr int kMaxRedirects = 5;
+constexpr qsizetype kReadBufferBytes = 256 * 1024;
 
 struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const
@@ -106,6 +107,7 @@ QCoro::Task<> streamBody(DownloadFetch& fetch, QUrl url, QFile& file)
 {
     DownloadTask& task = *fetch.task;
     QNetworkAccessManager* network = downloadHttpClient().network();
+    QByteArray buffer(kReadBufferBytes, Qt::Uninitialized);
     for (int hop = 0; hop <= kMaxRedirects; ++hop) {
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -129,15 +131,18 @@ QCoro::Task<> streamBody(DownloadFetch& fetch, QUrl url, QFile& file)
                 reply->readAll();
                 return;
             }
-            const QByteArray bytes = reply->readAll();
-            if (bytes.isEmpty() || writeFailed)
-                return;
-            if (file.write(bytes) != bytes.size()) {
-                writeFailed = true;
-                reply->abort();
-                return;
+            // one buffer for the whole body: a fresh block per piece costs more than the transfer
+            while (!writeFailed) {
+                const qint64 read = reply->read(buffer.data(), buffer.size());
+                if (read <= 0)
+                    return;
+                if (file.write(buffer.constData(), read) != read) {
+                    writeFailed = true;
+                    reply->abort();
+                    return;
+                }
+                written += read;
             }
-            written += bytes.size();
         };
         QObject::connect(reply.get(), &QNetworkReply::readyRead, &guard, drain);
         QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &guard, [&](qint64 received, qint64 total) {
