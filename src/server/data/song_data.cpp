@@ -271,10 +271,23 @@ QCoro::Task<PagedResult<SongRow>> localSongsPage(QList<FilterItem> filters, int 
     if (!outerOrder.isEmpty())
         text += QStringLiteral(" ORDER BY ") + outerOrder;
 
-    const SqlRows rows = co_await db->rawQuery(text, rowArgs);
-    result.items = songRows(rows);
-    if (countInPass && !rows.isEmpty())
-        result.total = rows.first().value(QStringLiteral("page_total")).toLongLong();
+    // Rows become songs on the database's thread: for a whole library that is seconds of work
+    // the window would otherwise not draw through.
+    struct PageRows {
+        QList<SongRow> items;
+        std::optional<qint64> total;
+    };
+    PageRows read = co_await db->run<PageRows>([text, rowArgs, countInPass](SqliteConnection& connection) {
+        const SqlRows rows = connection.query(text, rowArgs);
+        PageRows out;
+        out.items = songRows(rows);
+        if (countInPass && !rows.isEmpty())
+            out.total = rows.first().value(QStringLiteral("page_total")).toLongLong();
+        return out;
+    });
+    result.items = std::move(read.items);
+    if (read.total)
+        result.total = *read.total;
     else
         result.total = co_await db->count(QStringLiteral("SELECT count(*) FROM song a") + condition, args);
     co_return result;
