@@ -21,6 +21,7 @@
 #include "server/urls/stream_urls.h"
 #include "settings/global_settings.h"
 
+#include <QHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -168,16 +169,19 @@ QCoro::Task<int> DownloadManager::queueSongDownloads(QList<SongRow> songs, Audio
     }
     if (!missing.isEmpty()) {
         const QList<LocalSongRow> rows = co_await localSongsByIds(missing);
+        // by id: a whole library's selection meets a whole library of local rows
+        QHash<QString, qsizetype> byId;
+        byId.reserve(rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            byId.insert(rows[i].id, i);
         for (SongRow& song : songs) {
             if (song.local)
                 continue;
-            song.local = LocalSongRow{};
-            song.local->id = song.rowKey;
-            for (const LocalSongRow& row : rows) {
-                if (row.id == song.rowKey) {
-                    song.local = row;
-                    break;
-                }
+            if (const auto at = byId.constFind(song.rowKey); at != byId.constEnd()) {
+                song.local = rows[*at];
+            } else {
+                song.local = LocalSongRow{};
+                song.local->id = song.rowKey;
             }
         }
     }
