@@ -74,8 +74,11 @@ function(velorin_discover_tests root)
       string(STRIP "${timeout}" timeout)
     endif()
     add_test(NAME ${area}/${base} COMMAND ${target})
+    # Qt Test's own limit per test function (5 min) would end a long case on a loaded machine
+    # before the folder's limit: the folder's limit is the one bound.
+    math(EXPR function_timeout_ms "${timeout} * 1000")
     set_tests_properties(${area}/${base} PROPERTIES TIMEOUT ${timeout}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;QT_FORCE_STDERR_LOGGING=1;VELORIN_SOURCE_DIR=${CMAKE_SOURCE_DIR};VELORIN_BUILD_DIR=${CMAKE_BINARY_DIR}"
+      ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=${function_timeout_ms};QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;QT_FORCE_STDERR_LOGGING=1;VELORIN_SOURCE_DIR=${CMAKE_SOURCE_DIR};VELORIN_BUILD_DIR=${CMAKE_BINARY_DIR}"
       LABELS "${area}")
   endforeach()
 endfunction()
