@@ -67,6 +67,7 @@ private slots:
     void aboutWithoutAVersionSaysSo()
     {
         TvSettingsController controller(QString(), true);
+        QCOMPARE(controller.value(TvSettingsController::About), QStringLiteral("Unknown"));
         QCOMPARE(controller.description(TvSettingsController::About), QStringLiteral("Velorin\nVersion Unknown"));
     }
 

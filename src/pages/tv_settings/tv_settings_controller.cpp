@@ -53,7 +53,7 @@ QString TvSettingsController::value(int entry) const
     switch (entry) {
     case Theme: return enumLabel(GlobalSettings::instance().theme.themeType, appLocalizations().isChinese());
     case Layout: return settingsText("TV Mode", "TV 模式");
-    case About: return m_version;
+    case About: return versionText();
     }
     return {};
 }
@@ -67,12 +67,14 @@ QString TvSettingsController::description(int entry) const
     case Layout:
         return settingsText("Press OK to leave the TV layout for the desktop one, made for a mouse and keyboard.",
                             "按确认键离开 TV 模式，改用为鼠标和键盘设计的桌面模式。");
-    case About: {
-        const QString version = m_version.isEmpty() ? settingsText("Unknown", "未知") : m_version;
-        return QStringLiteral("Velorin\n") + settingsText("Version ", "版本 ") + version;
-    }
+    case About: return QStringLiteral("Velorin\n") + settingsText("Version ", "版本 ") + versionText();
     }
     return {};
+}
+
+QString TvSettingsController::versionText() const
+{
+    return m_version.isEmpty() ? settingsText("Unknown", "未知") : m_version;
 }
 
 QVariantList TvSettingsController::entries() const

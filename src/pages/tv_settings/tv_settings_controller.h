@@ -52,6 +52,8 @@ signals:
     void focusChanged();
 
 private:
+    QString versionText() const;
+
     QString m_version;
     bool m_tvMode;
     int m_focused = -1;
