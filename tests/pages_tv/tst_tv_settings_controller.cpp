@@ -1,15 +1,19 @@
 // The TV settings entries: what each shows in both languages, what the confirm key does to the
 // stored theme and the layout, and when the side panel follows the focus.
 #include "app/flags/app_flags.h"
+#include "app/router/app_router.h"
+#include "base/event_bus.h"
 #include "app/theme/app_theme.h"
 #include "model/app_localizations.h"
 #include "pages/server_setup/tv_mode_switch.h"
 #include "pages/tv_settings/tv_settings_controller.h"
 #include "settings/global_settings.h"
+#include "support/run_task.h"
 
 #include <QtTest>
 
 using namespace velorin;
+using velorin::test::waitUntil;
 
 class TestTvSettingsController : public QObject {
     Q_OBJECT
@@ -132,6 +136,24 @@ private slots:
         QVERIFY(!AppFlags::instance().tvMode());
         QVERIFY(!GlobalSettings::instance().personalization.tvMode);
         QVERIFY(!layoutSwitch.tvMode());
+    }
+
+    // The shell on screen was built for the TV: leaving the layout builds "/" again in the new one.
+    void layoutEntryRebuildsTheHomeInTheDesktopLayout()
+    {
+        EventBus bus;
+        AppRouter router(true, bus);
+        router.push(QStringLiteral("/settings"));
+        QCOMPARE(router.pages().first().page, QStringLiteral("TvShell"));
+        TvModeSwitch layoutSwitch;
+        layoutSwitch.setRouter(&router);
+        TvSettingsController controller(QStringLiteral("1"), true);
+        controller.setLayoutSwitch(&layoutSwitch);
+        controller.activate(TvSettingsController::Layout);
+        QVERIFY(!router.tvMode());
+        QVERIFY2(waitUntil([&] { return router.depth() == 1 && router.top().page == QLatin1String("HomePage"); }),
+                 qPrintable(QString::number(router.depth()) + " " + router.top().page));
+        QCOMPARE(router.currentLocation(), QStringLiteral("/"));
     }
 
     void sidePanelFollowsTheFocus_data()

@@ -3,6 +3,7 @@
 // leaving it again through the layout.
 #include "tv_fixture.h"
 
+#include "app/flags/app_flags.h"
 #include "app/theme/app_theme.h"
 #include "pages/tv_settings/tv_settings_controller.h"
 #include "pages/tv_shell/tv_shell_controller.h"
@@ -94,6 +95,20 @@ private slots:
         // the entry keeps the focus while its value changes
         QCOMPARE(tv.focused(), QStringLiteral("tvSettingsEntry_0"));
         QCOMPARE(textOf(tv, "tvSettingsPanelTitle"), QStringLiteral("Theme"));
+    }
+
+    void enterOnTheLayoutEntryLeavesTheTvShell()
+    {
+        TvFixture tv;
+        QVERIFY(tv.loadShell());
+        QVERIFY(enterSettings(tv));
+        tv.key(Qt::Key_Down);
+        tv.key(Qt::Key_Return);
+        QVERIFY(!AppFlags::instance().tvMode());
+        QVERIFY(!GlobalSettings::instance().personalization.tvMode);
+        // "/" is built again, now as the desktop home
+        QVERIFY2(waitUntil([&] { return tv.router.top().page == QLatin1String("HomePage"); }),
+                 qPrintable(tv.router.top().page));
     }
 
     void keysThatCannotMoveGoToTheLayout_data()

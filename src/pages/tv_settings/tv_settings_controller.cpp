@@ -1,6 +1,7 @@
 #include "pages/tv_settings/tv_settings_controller.h"
 
 #include "app/flags/app_flags.h"
+#include "app/router/app_router.h"
 #include "app/startup/app_globals.h"
 #include "model/enums.h"
 #include "model/app_localizations.h"
@@ -120,8 +121,14 @@ void TvSettingsController::activate(int entry)
         break;
     }
     case Layout:
-        if (m_layoutSwitch)
-            m_layoutSwitch->toggleTvMode();
+        if (!m_layoutSwitch)
+            break;
+        m_layoutSwitch->toggleTvMode();
+        // The stacked pages keep the layout they were built with: without a new "/" the user
+        // would stay in the TV shell after being told the desktop layout is on. Queued, as the
+        // new stack destroys this page.
+        if (auto* router = qobject_cast<AppRouter*>(m_layoutSwitch->router()))
+            QMetaObject::invokeMethod(router, [router] { router->go(QStringLiteral("/")); }, Qt::QueuedConnection);
         break;
     default:
         break;
