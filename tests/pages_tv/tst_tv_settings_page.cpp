@@ -109,6 +109,8 @@ private slots:
         // "/" is built again, now as the desktop home
         QVERIFY2(waitUntil([&] { return tv.router.top().page == QLatin1String("HomePage"); }),
                  qPrintable(tv.router.top().page));
+        // and the window drops its TV frame for the desktop one
+        QVERIFY(!tv.shell->tvFrame());
     }
 
     void keysThatCannotMoveGoToTheLayout_data()
