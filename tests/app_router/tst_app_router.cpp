@@ -331,6 +331,38 @@ private slots:
         QTRY_VERIFY(first);
         QVERIFY(!first->isValid());
     }
+
+    // "/" is kept by going home, unless the layout changed since it was built.
+    void goingHomeBuildsTheRootAgainOnlyForAnotherLayout_data()
+    {
+        QTest::addColumn<bool>("tvAtStart");
+        QTest::addColumn<bool>("tvAfter");
+        QTest::addColumn<QString>("rootAfter");
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("tv to desktop") << true << false << "HomePage" << true;
+        QTest::newRow("desktop to tv") << false << true << "TvShell" << true;
+        QTest::newRow("tv stays") << true << true << "TvShell" << false;
+        QTest::newRow("desktop stays") << false << false << "HomePage" << false;
+    }
+    void goingHomeBuildsTheRootAgainOnlyForAnotherLayout()
+    {
+        QFETCH(bool, tvAtStart);
+        QFETCH(bool, tvAfter);
+        QFETCH(QString, rootAfter);
+        QFETCH(bool, rebuilt);
+        EventBus bus;
+        AppRouter router(tvAtStart, bus);
+        router.push(QStringLiteral("/settings"));
+        const QString before = router.pages().first().page;
+        QSignalSpy reset(&router, &AppRouter::stackReset);
+        router.setTvMode(tvAfter);
+        router.go(QStringLiteral("/"));
+        QCOMPARE(router.depth(), 1);
+        QCOMPARE(router.top().page, rootAfter);
+        QCOMPARE(router.currentLocation(), QStringLiteral("/"));
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(before != rootAfter, rebuilt);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAppRouter)

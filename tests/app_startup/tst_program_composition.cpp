@@ -188,7 +188,7 @@ private slots:
         add("tvSongList.openNowPlaying", bool(tvList.openNowPlaying));
         add("tvSongList.list.play", bool(tvList.list.play));
         // the TV pages the shell's tabs and the routes show
-        for (const char* page : {"TvNowPlayingPage", "TvSongListPage", "TvSearchPane"})
+        for (const char* page : {"TvNowPlayingPage", "TvSongListPage", "TvSearchPane", "TvSettingsPage"})
             add(page, RoutePages::isRegistered(QString::fromLatin1(page)));
 
         const PlayListHooks play = PlayListHooks::programDefaults();

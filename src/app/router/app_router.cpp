@@ -174,6 +174,10 @@ void AppRouter::go(const QString& location)
         target.popNotifier = std::make_shared<PopNotifier>();
         m_pages.append(std::move(target));
         post(RouteChangedType::didPush, &m_pages.last(), &m_pages.first());
+    } else if (!m_pages.isEmpty() && m_pages.first().page != target.page) {
+        // "/" was built for the other layout: the switch shows once "/" is built again
+        target.popNotifier = m_pages.first().popNotifier;
+        m_pages.first() = std::move(target);
     }
     emit stackReset();
     emit stackChanged();

@@ -78,10 +78,11 @@ void registerShellPages()
     RoutePages::registerPage(QStringLiteral("SearchResultPage"), qmlModuleUrl(QStringLiteral("pages/search/SearchResultPage.qml")));
     // player views
     RoutePages::registerPage(QStringLiteral("NowPlayingPage"), qmlModuleUrl(QStringLiteral("pages/now_playing/NowPlayingPage.qml")));
-    // TV pages: now playing, the song lists and the search pane of the TV shell
+    // TV pages: now playing, the song lists, the search pane and the settings tab of the TV shell
     RoutePages::registerPage(QStringLiteral("TvNowPlayingPage"), qmlModuleUrl(QStringLiteral("pages/tv_now_playing/TvNowPlayingPage.qml")));
     RoutePages::registerPage(QStringLiteral("TvSongListPage"), qmlModuleUrl(QStringLiteral("pages/tv_song_list/TvSongListPage.qml")));
     RoutePages::registerPage(QStringLiteral("TvSearchPane"), qmlModuleUrl(QStringLiteral("pages/tv_search/TvSearchPane.qml")));
+    RoutePages::registerPage(QStringLiteral("TvSettingsPage"), qmlModuleUrl(QStringLiteral("pages/tv_settings/TvSettingsPage.qml")));
     // home and albums
     RoutePages::registerPage(QStringLiteral("HomePage"), qmlModuleUrl(QStringLiteral("pages/home/HomePage.qml")));
     RoutePages::registerPage(QStringLiteral("TvShell"), qmlModuleUrl(QStringLiteral("pages/tv_shell/TvShell.qml")));

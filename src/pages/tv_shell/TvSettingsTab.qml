@@ -7,7 +7,7 @@ FocusScope {
     id: tab
     objectName: "tvSettingsTab"
     property real topInset: 0
-    // The TV settings page; empty: none is built in this program yet.
+    // The TV settings page.
     property url pageSource
     signal edgeKey(int key)
 
