@@ -596,7 +596,9 @@ void JourneyRun::restoredQueueShows()
              qPrintable(QStringLiteral("restored at %1 ms, left at %2 ms")
                             .arg(player->property("positionMs").toDouble())
                             .arg(m_pausedAtMs)));
-    QCOMPARE(elapsedSeconds(barText("timeLine")), int(m_pausedAtMs / 1000));
+    // whole seconds on the time line: a restore a few milliseconds off may cross one
+    QVERIFY2(qAbs(elapsedSeconds(barText("timeLine")) * 1000 - m_pausedAtMs) < 2000,
+             qPrintable(barText("timeLine") + QStringLiteral(", left at %1 ms").arg(m_pausedAtMs)));
     QVERIFY(!player->property("playing").toBool());
     shot(QStringLiteral("02-restored"));
 }

@@ -182,6 +182,8 @@ private slots:
 
         QQuickItem* clear = view.get(QStringLiteral("searchClearButton"));
         QVERIFY(!clear->isVisible());
+        // the rows past the first page were just added: click what has been drawn
+        view.waitForFrame();
         view.click(view.get(QStringLiteral("searchField")));
         view.typeText(QStringLiteral("s299"));
         QTRY_COMPARE(rows->count(), 1);

@@ -59,7 +59,6 @@ void WindowDriver::waitForFrame()
 
 void WindowDriver::click(const QQuickItem* item)
 {
-    waitForFrame();
     clickAt(sceneRect(item).center());
 }
 
@@ -70,7 +69,6 @@ void WindowDriver::clickAt(QPointF windowPos)
 
 void WindowDriver::pointAndClick(const QQuickItem* item)
 {
-    waitForFrame();
     const QPoint at = sceneRect(item).center().toPoint();
     QTest::mouseMove(m_window, at);
     QTest::qWait(50);

@@ -33,7 +33,8 @@ public:
 
     // The item's rectangle in window coordinates.
     static QRectF sceneRect(const QQuickItem* item);
-    // Waits (bounded) until the window has drawn a frame, so items stand where they are seen.
+    // Waits (bounded) until the window has drawn a frame, so items stand where they are seen
+    // (pointAndClick does, after pointing; a click right after a model change calls it first).
     void waitForFrame();
     void click(const QQuickItem* item);
     void clickAt(QPointF windowPos);
