@@ -129,6 +129,11 @@ private slots:
         page.setSetupObject(setup);
         QCOMPARE(page.serverTypeIndex(), enumIndex(MusicServerType::jellyfin));
         QCOMPARE(setup->adoptedKind(), -1);
+
+        // a page that stands already (a profile without servers shows the chooser) follows too
+        setup->signInToLibrary(QStringLiteral("1700000000000"), enumIndex(MusicServerType::plex));
+        QCOMPARE(page.serverTypeIndex(), enumIndex(MusicServerType::plex));
+        QCOMPARE(setup->adoptedKind(), -1);
     }
 };
 

@@ -83,16 +83,26 @@ void SignInPageController::setSetupObject(QObject* setup)
         disconnect(m_setup, nullptr, this, nullptr);
     m_setup = setup;
     if (auto* model = this->setup()) {
-        connect(model, &ServerSetupModel::changed, this, &SignInPageController::changed);
-        // opened for a library left on this computer: its kind's form, and its id for the server
-        if (model->adoptedKind() >= 0 && isValidEnumIndex<MusicServerType>(model->adoptedKind())) {
-            m_model->adoptedServerId = model->adoptedServerId();
-            m_model->adoptedKind = enumFromIndex<MusicServerType>(model->adoptedKind());
-            model->clearAdoption();
-            selectServerType(enumIndex(*m_model->adoptedKind));
-        }
+        // the page may stand already when a library left on this computer is chosen
+        connect(model, &ServerSetupModel::changed, this, [this] {
+            takeAdoption();
+            emit changed();
+        });
+        takeAdoption();
     }
     emit changed();
+}
+
+void SignInPageController::takeAdoption()
+{
+    // opened for a library left on this computer: its kind's form, and its id for the server
+    ServerSetupModel* model = setup();
+    if (!model || model->adoptedKind() < 0 || !isValidEnumIndex<MusicServerType>(model->adoptedKind()))
+        return;
+    m_model->adoptedServerId = model->adoptedServerId();
+    m_model->adoptedKind = enumFromIndex<MusicServerType>(model->adoptedKind());
+    model->clearAdoption();
+    selectServerType(enumIndex(*m_model->adoptedKind));
 }
 
 ServerSetupModel* SignInPageController::setup() const { return qobject_cast<ServerSetupModel*>(m_setup.data()); }

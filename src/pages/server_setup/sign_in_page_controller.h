@@ -151,6 +151,7 @@ signals:
     void backToIdle();
 
 private:
+    void takeAdoption();
     void onModelChanged();
     ServerSetupModel* setup() const;
     void startAttempt(QCoro::Task<> attempt);
