@@ -278,7 +278,9 @@ private slots:
         // without the tick the local files may go
         dialog.toggleDeleteOnServer();
         dialog.confirm();
-        QVERIFY(waitUntil([&] { return !QFile::exists(f.download); }));
+        // the deletion runs on after the click: wait for its end, the fixture it reports to goes next
+        QVERIFY(waitUntil([&] { return f.calls.contains(QStringLiteral("Delete Success")); }));
+        QVERIFY(!QFile::exists(f.download));
         QVERIFY(f.server->asked.isEmpty());
     }
 
