@@ -51,6 +51,30 @@ QString lastNotification()
     return list->data(list->index(list->count() - 1), NotificationList::MessageRole).toString();
 }
 
+// The messages shown while it lives, notifications and plain toasts alike. Counting the list
+// cannot tell: on a slow machine an older notification expires as the new one comes.
+struct ShownMessages {
+    QStringList texts;
+    QMetaObject::Connection inserted, plain;
+    ShownMessages()
+    {
+        NotificationList* list = ToastCenter::instance().notifications();
+        inserted = QObject::connect(list, &QAbstractItemModel::rowsInserted, [this, list](const QModelIndex&, int first, int last) {
+            for (int row = first; row <= last; ++row)
+                texts << list->data(list->index(row), NotificationList::MessageRole).toString();
+        });
+        plain = QObject::connect(&ToastCenter::instance(), &ToastCenter::plainToastChanged, [this] {
+            if (!ToastCenter::instance().plainToastMessage().isEmpty())
+                texts << ToastCenter::instance().plainToastMessage();
+        });
+    }
+    ~ShownMessages()
+    {
+        QObject::disconnect(inserted);
+        QObject::disconnect(plain);
+    }
+};
+
 // A server that records the playlist calls the import makes.
 class PlaylistServer : public StubMusicService {
 public:
@@ -319,12 +343,9 @@ private slots:
         m_server->acceptUpdates = accept;
         if (!bytes.isEmpty())
             m_pickedFile = writeFile(QStringLiteral("in.m3u8"), bytes);
-        const int before = ToastCenter::instance().notifications()->count();
+        const ShownMessages shown;
         QVERIFY(!runTask(importM3uPlaylist(QStringLiteral("pl-1"))));
-        // the plain toast is replaced in place; the others stack as notifications
-        const QString shown = ToastCenter::instance().notifications()->count() > before ? lastNotification()
-                                                                                        : ToastCenter::instance().plainToastMessage();
-        QCOMPARE(shown, said);
+        QCOMPARE(shown.texts, QStringList{said});
         QVERIFY(!ToastCenter::instance().loadingShown());
         if (!usable)
             QVERIFY(m_server->updates.isEmpty());

@@ -323,16 +323,18 @@ private slots:
         QTest::addColumn<int>("byteIntervalMs");
         QTest::addColumn<bool>("served");
         QTest::newRow("silent before the head") << Hostility::silent << 0 << false;
-        QTest::newRow("silent mid-body") << Hostility::slow << 900 << false;
-        QTest::newRow("slow but steady") << Hostility::slow << 60 << true;
+        QTest::newRow("silent mid-body") << Hostility::slow << 4000 << false;
+        QTest::newRow("slow but steady") << Hostility::slow << 150 << true;
     }
     void streamsHaveAnIdleLimitOnly()
     {
         QFETCH(Hostility, how);
         QFETCH(int, byteIntervalMs);
         QFETCH(bool, served);
-        constexpr int kIdleMs = 300;
-        constexpr int kBodyBytes = 20; // at 60 ms a byte, four times the idle limit in all
+        // a byte every 150 ms stays well inside the limit on a loaded machine, and the body
+        // still takes over three times the limit in all
+        constexpr int kIdleMs = 1000;
+        constexpr int kBodyBytes = 24;
         HostileServer hostile;
         hostile.misbehave("/s", how);
         hostile.setSlowIntervalMs(byteIntervalMs);
@@ -348,7 +350,7 @@ private slots:
                                        .toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
         QElapsedTimer clock;
         clock.start();
-        const RawResponse r = rawRequest(m_proxy->port(), "GET", proxied, {}, -1, 8000);
+        const RawResponse r = rawRequest(m_proxy->port(), "GET", proxied, {}, -1, 20000);
         const bool wholeBody = r.status == 200 && r.complete && r.body == QByteArray(kBodyBytes, 'x');
         QVERIFY2(wholeBody == served, r.raw.constData());
         if (served) {
@@ -357,9 +359,9 @@ private slots:
             QVERIFY(!logs.contains(QStringLiteral("No data from the server"), true));
         } else {
             // given up soon after the server went quiet, with an error answer or a cut body
-            QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
             QVERIFY(r.status == 0 || r.status == 500 || !r.complete);
-            QVERIFY2(logs.waitFor(QStringLiteral("No data from the server for 300 ms"), 2000), qPrintable(logs.dump()));
+            QVERIFY2(logs.waitFor(QStringLiteral("No data from the server for 1000 ms"), 4000), qPrintable(logs.dump()));
         }
         QVERIFY(waitUntil([&] { return m_proxy->activeRequests() == 0; }, 3000));
     }

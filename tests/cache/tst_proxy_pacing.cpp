@@ -210,12 +210,19 @@ private slots:
         QVERIFY(test::waitUntil([&] { return player.bytesAvailable() > 0; }, 5000));
         QVERIFY(player.peek(64).startsWith("HTTP/1.1 200"));
 
-        // Whatever the kernel buffers hold, the server soon stops getting rid of bytes.
-        test::processEvents(1500);
-        const qint64 first = server.taken();
-        test::processEvents(500);
-        const qint64 second = server.taken();
-        QVERIFY2(second - first < kPiece, qPrintable(QStringLiteral("%1 -> %2").arg(first).arg(second)));
+        // Whatever the kernel buffers hold, the server soon stops getting rid of bytes: a half
+        // second comes in which it hands over less than a piece (how soon depends on the
+        // machine's load), and by then it is far from the end of the body.
+        qint64 first = server.taken();
+        qint64 second = first;
+        bool settled = false;
+        for (int round = 0; round < 40 && !settled; ++round) {
+            test::processEvents(500);
+            second = server.taken();
+            settled = second - first < kPiece;
+            first = second;
+        }
+        QVERIFY2(settled, qPrintable(QString::number(second)));
         QVERIFY2(second < kLongBody / 3, qPrintable(QString::number(second)));
 
         // Without a cache file to finish, the player's leaving ends the server's transfer.

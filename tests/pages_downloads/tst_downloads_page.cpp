@@ -230,14 +230,17 @@ private slots:
         if (added)
             runTask(insertDownloadTasks({task(QStringLiteral("k99"), QStringLiteral("Late"), DownloadStatus::pending, 999)}));
         appEventBus().fire(BackgroundTaskEvent{BackgroundTaskType::downloadAudio, true});
-        QVERIFY(waitUntil([&] { return p.controller->list().rowCount() == rowsAfter; }));
+        // one gone and one added keeps the count: the reload shows in the last row's title
+        const QString lastTitle = added ? QStringLiteral("Late") : QStringLiteral("Song 39");
+        const auto titleAt = [&](int row) {
+            return p.controller->list().data(p.controller->list().index(row), DownloadTaskList::titleRole).toString();
+        };
+        QVERIFY(waitUntil([&] { return p.controller->list().rowCount() == rowsAfter && titleAt(rowsAfter - 1) == lastTitle; }));
         processEvents();
         // a reset would have put the view back at its first row
         QVERIFY2(list->property("contentY").toDouble() - list->property("originY").toDouble() > 900,
                  qPrintable(QString::number(list->property("contentY").toDouble())));
         QVERIFY(p.view.find(QStringLiteral("downloadTitle_22"), true));
-        QCOMPARE(p.controller->list().data(p.controller->list().index(rowsAfter - 1), DownloadTaskList::titleRole)
-                     .toString(), added ? QStringLiteral("Late") : QStringLiteral("Song 39"));
     }
 
     // The settings panel: a quality chip and a folder stored at once; "Start Download" closes the
