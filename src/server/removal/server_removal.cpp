@@ -2,7 +2,6 @@
 
 #include "base/logging.h"
 #include "server/config/server_config_list.h"
-#include "server/data/list_indexes.h"
 
 #include <QPointer>
 
@@ -29,6 +28,34 @@ constexpr RemovalStep kSteps[] = {
     {"song", "server_id = ?", "条歌曲记录"},
 };
 
+// Deleting most of a table row by row walks its b-tree and every index once per row, which is
+// what makes removing a large library slow. When at least half the rows leave, the rows that
+// stay are set aside, the table is emptied at once (SQLite frees its pages whole) and they go
+// back with their row ids.
+int deleteRows(SqliteConnection& connection, const QString& table, const QString& where, const QString& serverId)
+{
+    const qint64 leaving = connection.count(QStringLiteral("SELECT count(*) FROM ") + table + QStringLiteral(" WHERE ") + where,
+                                            {serverId});
+    if (leaving == 0)
+        return 0;
+    const qint64 total = connection.count(QStringLiteral("SELECT count(*) FROM ") + table);
+    if (total - leaving > leaving)
+        return connection.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + where, {serverId});
+    QStringList columns;
+    for (const QVariantMap& column : connection.query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table}))
+        columns << QLatin1Char('"') + column.value(QStringLiteral("name")).toString() + QLatin1Char('"');
+    const QString list = columns.join(QLatin1Char(','));
+    // "IS NOT 1" keeps a row whose condition is unknown, as DELETE ... WHERE would
+    connection.execute(QStringLiteral("CREATE TEMP TABLE removal_keep AS SELECT rowid AS keep_rowid, ") + list
+                           + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE (") + where + QStringLiteral(") IS NOT 1"),
+                       {serverId});
+    connection.execute(QStringLiteral("DELETE FROM ") + table);
+    connection.execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (rowid, ") + list + QStringLiteral(") SELECT keep_rowid, ")
+                       + list + QStringLiteral(" FROM temp.removal_keep"));
+    connection.execute(QStringLiteral("DROP TABLE temp.removal_keep"));
+    return int(leaving);
+}
+
 } // namespace
 
 Batch serverDataDeletes(const QString& serverId)
@@ -45,28 +72,9 @@ QCoro::Task<> removeServerWithData(MusicServiceConfig& configRef, QString server
     if (db) {
         const QList<int> counts = co_await db->run<QList<int>>([serverId](SqliteConnection& connection) {
             SqliteTransaction transaction(connection);
-            // Every song row sits in a dozen list-order indexes; deleting most of the table row
-            // by row through all of them is what makes removing a large library slow. When the
-            // server holds at least half the songs they go first and are built again over the rest.
-            const qint64 leaving = connection.count(QStringLiteral("SELECT count(*) FROM song WHERE server_id = ?"), {serverId});
-            const qint64 staying = connection.count(QStringLiteral("SELECT count(*) FROM song WHERE server_id != ?"), {serverId});
-            QStringList rebuilt;
-            if (leaving >= staying && leaving > 0) {
-                for (const QString& statement : songListIndexStatements()) {
-                    const QString name = indexNameOf(statement);
-                    if (connection.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"), {name}).isEmpty())
-                        continue;
-                    connection.execute(QStringLiteral("DROP INDEX ") + name);
-                    rebuilt << statement;
-                }
-            }
             QList<int> removed;
             for (const RemovalStep& step : kSteps)
-                removed << connection.execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(step.table)
-                                                  + QStringLiteral(" WHERE ") + QString::fromLatin1(step.where),
-                                              {serverId});
-            for (const QString& statement : rebuilt)
-                connection.execute(statement);
+                removed << deleteRows(connection, QString::fromLatin1(step.table), QString::fromLatin1(step.where), serverId);
             transaction.commit();
             return removed;
         });
