@@ -133,6 +133,50 @@ private slots:
         QVERIFY(logs.contains(QStringLiteral("清理2个下载任务")));
     }
 
+    // Whether most rows leave (the table is emptied and the rest put back) or few do, the rows
+    // that stay keep every column and their row ids, and a text search sees only them.
+    void theStayingRowsAreKeptAsTheyWere_data()
+    {
+        QTest::addColumn<int>("extraStaying");
+        QTest::newRow("most rows leave") << 0;
+        QTest::newRow("few rows leave") << 6;
+    }
+    void theStayingRowsAreKeptAsTheyWere()
+    {
+        QFETCH(int, extraStaying);
+        RemovalFixture f;
+        for (int i = 0; i < extraStaying; ++i)
+            runTask(f.db->execute(QStringLiteral(
+                "INSERT INTO song (_id, server_type, server_id, section_id, item_id, title, album, artist, album_id, "
+                "artist_id, type) VALUES (?, '0', 'S2', 'C', ?, 'more t', 'al', 'ar', 'al1', 'ar1', 'music')"),
+                                  {QStringLiteral("0_S2_C_x%1").arg(i), QStringLiteral("x%1").arg(i)}));
+        const auto staying = [&f] {
+            QList<SqlRows> tables;
+            for (const QString& table : kTables) {
+                const QString column = table == QLatin1String("song_list_relation") ? QStringLiteral("song_list_id")
+                                                                                     : QStringLiteral("_id");
+                tables << runTask(f.db->rawQuery(QStringLiteral("SELECT rowid AS row_id, * FROM %1 WHERE %2 NOT LIKE '0\\_S1\\_%' "
+                                                                "ESCAPE '\\' ORDER BY rowid").arg(table, column)));
+            }
+            return tables;
+        };
+        const auto searched = [&f] {
+            return runTask(f.db->run<QList<qint64>>([](SqliteConnection& connection) {
+                return connection.rowsContaining(QStringLiteral("song"), {QStringLiteral("title")}, QStringLiteral("t"));
+            }));
+        };
+        const QList<SqlRows> before = staying();
+        QCOMPARE(searched().size(), 4 + extraStaying);
+        runTask(removeServerWithData(*f.config, QStringLiteral("S1"), f.db));
+        QCOMPARE(staying(), before);
+        QList<qint64> found = searched();
+        std::sort(found.begin(), found.end());
+        QList<qint64> stayingSongs;
+        for (const SqlRow& row : before.first())
+            stayingSongs << row.value(QStringLiteral("row_id")).toLongLong();
+        QCOMPARE(found, stayingSongs);
+    }
+
     // A delete the database refuses half-way leaves every row and the configuration as they were.
     void aFailureRollsBackAndKeepsTheConfiguration()
     {
