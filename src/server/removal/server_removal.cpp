@@ -4,6 +4,7 @@
 #include "server/config/server_config_list.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace velorin {
 
@@ -20,8 +21,9 @@ constexpr RemovalStep kSteps[] = {
     {"song_list_relation", "song_list_id IN (SELECT _id FROM song_list WHERE server_id = ?)", "条歌单关联记录"},
     {"local_playlist", "_id IN (SELECT _id FROM song_list WHERE server_id = ?)", "条本地歌单排序记录"},
     {"song_list", "server_id = ?", "条歌单记录"},
-    {"download_task", "_id IN (SELECT _id FROM song WHERE server_id = ?)", "个下载任务"},
-    {"local_song", "_id IN (SELECT _id FROM song WHERE server_id = ?)", "条本地歌曲记录"},
+    // by each row's song: far fewer lookups than listing every song of the server first
+    {"download_task", "EXISTS (SELECT 1 FROM song WHERE song._id = download_task._id AND song.server_id = ?)", "个下载任务"},
+    {"local_song", "EXISTS (SELECT 1 FROM song WHERE song._id = local_song._id AND song.server_id = ?)", "条本地歌曲记录"},
     {"folder", "server_id = ?", "个文件夹记录"},
     {"artist", "server_id = ?", "条艺术家记录"},
     {"album", "server_id = ?", "条专辑记录"},
@@ -71,6 +73,18 @@ QCoro::Task<> removeServerWithData(MusicServiceConfig& configRef, QString server
     MusicServiceConfig* config = &configRef;
     if (db) {
         const QList<int> counts = co_await db->run<QList<int>>([serverId](SqliteConnection& connection) {
+            // Debian's SQLite zeroes every freed page, which writes a removed library over once
+            // more at commit; the rows' own pages are still cleared, only the free list keeps traces.
+            const SqlRows setting = connection.query(QStringLiteral("PRAGMA secure_delete"));
+            const int secureDelete = setting.isEmpty() ? 1 : setting.first().value(QStringLiteral("secure_delete")).toInt();
+            connection.query(QStringLiteral("PRAGMA secure_delete = FAST"));
+            const auto restore = qScopeGuard([&connection, secureDelete] {
+                try {
+                    connection.query(QStringLiteral("PRAGMA secure_delete = %1").arg(secureDelete));
+                } catch (const std::exception& e) {
+                    logWarning(QStringLiteral("secure_delete not restored: ") + QString::fromUtf8(e.what()));
+                }
+            });
             SqliteTransaction transaction(connection);
             QList<int> removed;
             for (const RemovalStep& step : kSteps)
