@@ -63,6 +63,11 @@ QStringList songIndexes(Database& db)
     return names;
 }
 
+int secureDelete(Database& db)
+{
+    return runTask(db.rawQuery(QStringLiteral("PRAGMA secure_delete"))).first().value(QStringLiteral("secure_delete")).toInt();
+}
+
 qint64 rowsOf(Database& db, const QString& table, const QString& server)
 {
     // Every table's rows carry the server id in their key.
@@ -117,6 +122,7 @@ private slots:
         runTask(f.db->run<void>([](SqliteConnection& connection) { createSongListIndexes(connection); }));
         const QStringList indexes = songIndexes(*f.db);
         QVERIFY(indexes.contains(QStringLiteral("song_order_title")));
+        const int zeroing = secureDelete(*f.db);
         LogCapture logs;
         runTask(removeServerWithData(*f.config, QStringLiteral("S1"), f.db));
         // the list indexes dropped for the delete are all there again
@@ -131,6 +137,8 @@ private slots:
         QCOMPARE(f.saves, 1);
         QVERIFY2(logs.contains(QStringLiteral("清理2条歌曲记录")), qPrintable(logs.dump()));
         QVERIFY(logs.contains(QStringLiteral("清理2个下载任务")));
+        // the faster delete is for the removal only: freed pages are zeroed again afterwards
+        QCOMPARE(secureDelete(*f.db), zeroing);
     }
 
     // Whether most rows leave (the table is emptied and the rest put back) or few do, the rows
