@@ -97,13 +97,19 @@ struct Fixture {
 };
 
 // The value of an entry by its key, and whether it is there.
-std::optional<QString> valueOf(const SongInfoController& c, const QString& key)
+QVariantMap entryOf(const SongInfoController& c, const QString& key)
 {
     for (const QVariant& s : c.sections())
         for (const QVariant& e : s.toMap().value("entries").toList())
             if (e.toMap().value("key").toString() == key)
-                return e.toMap().value("value").toString();
-    return std::nullopt;
+                return e.toMap();
+    return {};
+}
+
+std::optional<QString> valueOf(const SongInfoController& c, const QString& key)
+{
+    const QVariantMap e = entryOf(c, key);
+    return e.isEmpty() ? std::nullopt : std::optional(e.value("value").toString());
 }
 
 QStringList sectionTitles(const SongInfoController& c)
@@ -341,6 +347,8 @@ private slots:
         runTask(c.loadSongInfo());
         QCOMPARE(f.saved.size(), saved ? 1 : 0);
         QCOMPARE(*valueOf(c, "lyrics"), saved ? QStringLiteral("View Lyrics") : QStringLiteral("No Data"));
+        // "No Data" leads nowhere, so it shows no arrow
+        QCOMPARE(entryOf(c, "lyrics").value("navigates").toBool(), saved);
         if (saved) {
             QCOMPARE(f.saved.first().id, f.answer->rowKey);
             QCOMPARE(*f.saved.first().savedLyrics, QStringLiteral("[00:01.00]found"));

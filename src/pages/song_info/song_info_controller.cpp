@@ -148,7 +148,7 @@ QVariantList SongInfoController::sections() const
         entry("album", pick("Album", "专辑"), s.album, true),
         entry("albumArtist", pick("Album Artist", "专辑艺术家"), loaded ? albumArtistsOf(s) : QString(), false, loaded),
         entry("artist", pick("Artist", "歌手"), s.artists.join(u'/')),
-        entry("lyrics", pick("Lyrics", "歌词"), shownLyric().isEmpty() ? noData : pick("View Lyrics", "查看歌词"), true),
+        entry("lyrics", pick("Lyrics", "歌词"), shownLyric().isEmpty() ? noData : pick("View Lyrics", "查看歌词"), !shownLyric().isEmpty()),
         entry("year", pick("Year", "年代"), orFallback(s.year, unknown)),
         entry("discNumber", pick("Disc Number", "碟号"), orFallback(s.discNumber, noData)),
         entry("trackNumber", pick("Track Number", "音轨号"), orFallback(s.track, noData)),
