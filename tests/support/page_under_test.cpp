@@ -6,7 +6,9 @@ namespace velorin::test {
 
 bool loadPageOver(QmlTestView& view, const QString& page, QObject* controller, const QString& extra)
 {
-    return view.load(QmlTestView::withAppLayers(page + QStringLiteral(" { anchors.fill: parent; controller: pageController; ")
+    // the window's own background lies under every page: without it a dark page shows on white
+    return view.load(QmlTestView::withAppLayers(QStringLiteral("Rectangle { anchors.fill: parent; color: AppTheme.background }\n") + page
+                                                    + QStringLiteral(" { anchors.fill: parent; controller: pageController; ")
                                                     + extra + QStringLiteral(" }"),
                                                 QStringLiteral("property QtObject pageController")),
                      {{QStringLiteral("pageController"), QVariant::fromValue(controller)}});
