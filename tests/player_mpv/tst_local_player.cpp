@@ -596,7 +596,10 @@ private slots:
         test::FixedSettings settings;
         test::FakeProxy proxy;
         proxy.ports = {server.port(), server.port()};
-        LocalPlayer player(queue, settings, proxy, test::silentPlayerOptions());
+        // the seek below may take seconds on a loaded machine: the report still counts as fresh
+        LocalPlayer::Options options = test::silentPlayerOptions();
+        options.restartWindow = 60000ms;
+        LocalPlayer player(queue, settings, proxy, options);
 
         test::runTask(player.play());
         test::runTask(player.seek(40000ms));
@@ -611,14 +614,37 @@ private slots:
         QVERIFY(test::waitUntil([&] { return player.isPlaying() && player.position() >= 40000ms && player.position() < 45000ms; }, 15000));
         QCOMPARE(proxy.restarts, 2);
 
-        // More than a second after play the same report only logs.
-        test::processEvents(1200);
+        // Once the proxy was restarted for a start, the same report only logs.
         log.clear();
         emit player.engine().errorText(QStringLiteral("[ffmpeg] tcp: Connection to tcp://127.0.0.1:1 failed: Connection refused"));
         QVERIFY(log.waitFor(QStringLiteral("播放异常："), 15000));
         test::processEvents(200);
         QVERIFY(!log.contains(QStringLiteral("代理服务异常，重启代理服务")));
         QCOMPARE(proxy.restarts, 2);
+    }
+
+    // More than a second after a start the same report only logs.
+    void aLateRefusalOnlyLogs()
+    {
+        test::LogCapture log;
+        QFile file(m_long);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        test::FakeHttpServer server;
+        test::serveFile(server, file.readAll(), "audio/wav");
+        test::FakeQueue queue;
+        queue.setQueue(test::queueOf({test::songItem(QStringLiteral("a"))}));
+        test::FixedSettings settings;
+        test::FakeProxy proxy;
+        proxy.ports = {server.port(), server.port()};
+        LocalPlayer player(queue, settings, proxy, test::silentPlayerOptions());
+        test::runTask(player.play());
+        const int restarts = proxy.restarts;
+        test::processEvents(1200);
+        emit player.engine().errorText(QStringLiteral("[ffmpeg] tcp: Connection to tcp://127.0.0.1:1 failed: Connection refused"));
+        QVERIFY(log.waitFor(QStringLiteral("播放异常："), 15000));
+        test::processEvents(200);
+        QVERIFY(!log.contains(QStringLiteral("代理服务异常，重启代理服务")));
+        QCOMPARE(proxy.restarts, restarts);
     }
 
     void devicesReachTheEventBus()

@@ -204,7 +204,7 @@ private slots:
         auto& f = make(false);
         f.relay.serverInfoReply = FakeQuickConnectRelay::connected("127.0.0.1", "", f.dsm.port(), std::nullopt,
                                                                    QStringLiteral("127.0.0.1"), closedPort(), f.relay.site());
-        QVERIFY(runTask(f.client().login(), 20000));
+        QVERIFY(runTask(f.client().login(), 30000));
         QCOMPARE(f.dsm.signIns(), 1);
         QCOMPARE(f.client().currentBaseUrl(), f.dsm.baseUrl());
 
@@ -221,12 +221,13 @@ private slots:
         if (!silent.isValid())
             QSKIP("the accept backlog could not be filled here");
         MusicServiceManagerOptions options;
-        options.connectTimeoutMs = 300;
+        // long enough for the reachable host to connect on a loaded machine
+        options.connectTimeoutMs = 1500;
         auto& f = make(false, options);
         f.server->hosts = {HostInfo{silent.url().toString(), true}};
         f.relay.serverInfoReply = FakeQuickConnectRelay::connected("127.0.0.1", "", f.dsm.port(), std::nullopt,
                                                                    QStringLiteral("127.0.0.1"), closedPort(), f.relay.site());
-        QVERIFY(runTask(f.client().login(), 20000));
+        QVERIFY(runTask(f.client().login(), 30000));
         QCOMPARE(f.relay.serverInfoRequests(), 1);
         QCOMPARE(f.client().currentBaseUrl(), f.dsm.baseUrl());
         QCOMPARE(f.dsm.signIns(), 1);

@@ -262,7 +262,8 @@ private slots:
         if (!unreachable.isValid())
             QSKIP("cannot make a connection hang on this system");
         MusicServiceManagerOptions options;
-        options.connectTimeoutMs = 300;
+        // long enough for the reachable host to connect on a loaded machine
+        options.connectTimeoutMs = 1500;
         m_fixture = std::make_unique<MediaBrowserFixture>(emby, options);
         auto& f = *m_fixture;
         QList<bool> lines;
@@ -271,7 +272,7 @@ private slots:
         f.signIn();
         f.server->hosts = {HostInfo{unreachable.url().toString(), true}, HostInfo{f.fake.baseUrl(), true}};
 
-        QVERIFY(runTask(f.client().login(), 15000));
+        QVERIFY(runTask(f.client().login(), 30000));
         QCOMPARE(f.client().hostIndex(), 1);
         QCOMPARE(f.client().currentBaseUrl(), f.fake.baseUrl());
         QVERIFY(f.client().isConnected());

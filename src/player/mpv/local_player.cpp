@@ -69,6 +69,7 @@ LocalPlayer::LocalPlayer(QueueControl& controller, const PlaybackSettings& setti
     , m_showErrorToast(std::move(options.showErrorToast))
     , m_serverReachable(std::move(options.serverReachable))
     , m_fadeClock(options.fadeClock ? *options.fadeClock : SteadyClock::system())
+    , m_restartWindow(options.restartWindow)
 {
     if (!m_session) {
         m_ownSession = std::make_unique<AudioSession>();
@@ -183,7 +184,7 @@ QCoro::Task<> LocalPlayer::play()
     if (!self)
         co_return;
     // Only the first second after a start may restart the proxy.
-    QTimer::singleShot(1000, this, [this, serial] {
+    QTimer::singleShot(m_restartWindow, this, [this, serial] {
         if (serial == m_playSerial)
             m_playRequested = false;
     });

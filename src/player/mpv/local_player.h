@@ -37,6 +37,8 @@ public:
         std::function<QCoro::Task<bool>(const QueueItem&)> serverReachable;
         // The time a fade-out follows; none: the system's steady clock.
         const SteadyClock* fadeClock = nullptr;
+        // How long after a start a refused connection restarts the proxy.
+        std::chrono::milliseconds restartWindow{1000};
     };
 
     LocalPlayer(QueueControl& controller, const PlaybackSettings& settings, AudioProxyControl& proxy,
@@ -107,6 +109,7 @@ private:
     std::function<void(const QString&)> m_showErrorToast;
     std::function<QCoro::Task<bool>(const QueueItem&)> m_serverReachable;
     const SteadyClock& m_fadeClock;
+    const std::chrono::milliseconds m_restartWindow;
     std::optional<std::chrono::milliseconds> m_pendingSeek;
     bool m_sawBuffering = false;
     std::optional<QString> m_startedItemId;
