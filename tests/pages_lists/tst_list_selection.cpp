@@ -8,6 +8,7 @@
 #include "pages/lists/playlist_song_removal.h"
 #include "pages/lists/selection_actions.h"
 #include "pages/lists/song_list_controller.h"
+#include "player/queue/library_item_changed_event.h"
 #include "server/config/server_config.h"
 #include "server/data/data_support.h"
 #include "server/data/playlist_relations.h"
@@ -235,6 +236,66 @@ private slots:
         QVERIFY(!actions.overlayAtPanel);
         QVERIFY(!ToastCenter::instance().loadingShown());
         QVERIFY(!list->selectMode());
+    }
+
+    // A long list selected whole keeps the read songs for the selection and only the rows near
+    // the top in the view: what the selection hands on is still every row as the list has it.
+    void everyRowOfALongListSelected_data()
+    {
+        QTest::addColumn<int>("songs");
+        QTest::addColumn<int>("deselected");   // -1: none
+        QTest::addColumn<bool>("songChanged");
+        QTest::newRow("every row") << 5000 << -1 << false;
+        QTest::newRow("every row, one song changed since") << 5000 << -1 << true;
+        QTest::newRow("one row taken out again, far from the held ones") << 5000 << 4321 << false;
+        QTest::newRow("one row taken out, one song changed") << 5000 << 7 << true;
+        QTest::newRow("short list: every row held") << 150 << -1 << true;
+    }
+
+    void everyRowOfALongListSelected()
+    {
+        QFETCH(int, songs);
+        QFETCH(int, deselected);
+        QFETCH(bool, songChanged);
+        FakeSongPages pages(songs);
+        EventBus bus;
+        auto list = std::make_unique<SongListController>(listOf(QStringLiteral("all_music")), PlayMode::all, std::nullopt,
+                                                         pages.fetcher(), bus, nullptr, 0);
+        QVERIFY(waitUntil([&] { return list->source()->count() > 0; }, 10000));
+        list->source()->setHeldRowLimit(300);
+        list->selectAllRows();
+        QVERIFY(runTask(list->loadWholeListWhenAllSelected()));
+        QCOMPARE(pages.requests.last().pageSize, 0);
+        QCOMPARE(list->source()->count(), songs);
+        QCOMPARE(list->source()->total(), qint64(songs));
+        QVERIFY(!list->source()->hasMore());
+        QCOMPARE(list->selectedIndices().size(), songs);
+        QVERIFY(list->allSelected());
+        QCOMPARE(list->source()->holdsAllRows(), songs <= 300);
+        // a second ask reads nothing more
+        const qsizetype asked = pages.requests.size();
+        QVERIFY(runTask(list->loadWholeListWhenAllSelected()));
+        QCOMPARE(pages.requests.size(), asked);
+
+        QStringList expected;
+        for (int i = 0; i < songs; ++i)
+            expected << FakeSongPages::song(i).id;
+        if (songChanged) {
+            SongRow changed = FakeSongPages::song(songs - 1);
+            changed.title = QStringLiteral("Renamed");
+            bus.fire(LibraryItemChangedEvent{changed, {}, {}, {}});
+            bus.drain();
+        }
+        if (deselected >= 0) {
+            list->toggleSelected(deselected);
+            expected.removeAt(deselected);
+        }
+        const QList<SongRow> picked = runTask(list->selectedSongs());
+        QCOMPARE(itemIds(picked), expected);
+        QCOMPARE(picked.last().title == QStringLiteral("Renamed"), songChanged);
+        // the rows not held are read again by page when they are reached
+        const SongListItem* far = list->source()->itemAt(songs - 1);
+        QCOMPARE(far != nullptr, songs <= 300);
     }
 
     void downloadingHandsTheSelectedRowsToThePanel()
