@@ -245,11 +245,13 @@ private slots:
         QTest::addColumn<int>("songs");
         QTest::addColumn<int>("deselected");   // -1: none
         QTest::addColumn<bool>("songChanged");
-        QTest::newRow("every row") << 5000 << -1 << false;
-        QTest::newRow("every row, one song changed since") << 5000 << -1 << true;
-        QTest::newRow("one row taken out again, far from the held ones") << 5000 << 4321 << false;
-        QTest::newRow("one row taken out, one song changed") << 5000 << 7 << true;
-        QTest::newRow("short list: every row held") << 150 << -1 << true;
+        QTest::addColumn<bool>("asRead");   // the loader hands the songs as read, not as list rows
+        QTest::newRow("every row") << 5000 << -1 << false << false;
+        QTest::newRow("every row, as read") << 5000 << -1 << false << true;
+        QTest::newRow("every row, one song changed since") << 5000 << -1 << true << false;
+        QTest::newRow("one row taken out again, far from the held ones") << 5000 << 4321 << false << false;
+        QTest::newRow("one row taken out, one song changed, as read") << 5000 << 7 << true << true;
+        QTest::newRow("short list: every row held") << 150 << -1 << true << false;
     }
 
     void everyRowOfALongListSelected()
@@ -257,10 +259,24 @@ private slots:
         QFETCH(int, songs);
         QFETCH(int, deselected);
         QFETCH(bool, songChanged);
+        QFETCH(bool, asRead);
         FakeSongPages pages(songs);
+        SongPageFetcher fetcher = pages.fetcher();
+        if (asRead)
+            fetcher = [&pages](SongPageRequest request) -> QCoro::Task<std::optional<SongPage>> {
+                std::optional<SongPage> page = co_await pages.answerRequest(request);
+                if (page && request.songsAsRead) {
+                    QList<SongRow> read;
+                    for (const SongListItem& item : std::as_const(page->result.items))
+                        read << std::get<SongRow>(item);
+                    page->result.items.clear();
+                    page->songs = read;
+                }
+                co_return page;
+            };
         EventBus bus;
         auto list = std::make_unique<SongListController>(listOf(QStringLiteral("all_music")), PlayMode::all, std::nullopt,
-                                                         pages.fetcher(), bus, nullptr, 0);
+                                                         fetcher, bus, nullptr, 0);
         QVERIFY(waitUntil([&] { return list->source()->count() > 0; }, 10000));
         list->source()->setHeldRowLimit(300);
         list->selectAllRows();

@@ -213,15 +213,19 @@ QCoro::Task<bool> SongListController::loadWholeListWhenAllSelected()
     if (m_source->readsAgainByPage()) {
         // The whole list is read once and kept for the selection; the view holds only the rows
         // near it and reads the others again by page, as a long list always does.
-        std::optional<SongPage> answer = co_await m_source->fetchAll(0, false);
+        std::optional<SongPage> answer = co_await m_source->fetchWholeList();
         if (!self || !answer)
             co_return false;
         const auto& items = answer->result.items;
-        if (std::all_of(items.cbegin(), items.cend(), [](const SongListItem& item) { return std::holds_alternative<SongRow>(item); })) {
+        if (answer->songs || std::all_of(items.cbegin(), items.cend(), [](const SongListItem& item) { return std::holds_alternative<SongRow>(item); })) {
             QList<SongRow> songs;
-            songs.reserve(items.size());
-            for (SongListItem& item : answer->result.items)
-                songs.append(std::move(std::get<SongRow>(item)));
+            if (answer->songs) {
+                songs = std::move(*answer->songs);
+            } else {
+                songs.reserve(items.size());
+                for (SongListItem& item : answer->result.items)
+                    songs.append(std::move(std::get<SongRow>(item)));
+            }
             m_source->holdWholeList(songs, answer->result.total, answer->pageSubTitle);
             m_wholeList = std::move(songs);
             if (!allSelected())

@@ -311,6 +311,13 @@ QCoro::Task<std::optional<SongPage>> SongListSource::fetchAll(int size, bool ran
     co_return co_await fetchSafely(m_fetcher, requestFor(1, size, random));
 }
 
+QCoro::Task<std::optional<SongPage>> SongListSource::fetchWholeList()
+{
+    SongPageRequest request = requestFor(1, 0);
+    request.songsAsRead = true;
+    co_return co_await fetchSafely(m_fetcher, std::move(request));
+}
+
 void SongListSource::noteAnswerShape(const SongPage& answer, int askedSize)
 {
     // Rows can be read again by page only when the loader honours the paging.

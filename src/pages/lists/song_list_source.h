@@ -95,6 +95,8 @@ public:
     Q_INVOKABLE void retry();
     // One request for `size` rows from page 1 (random first when asked), not put into the rows.
     QCoro::Task<std::optional<SongPage>> fetchAll(int size, bool random);
+    // Every row in one request, songs as read where the loader gives them so.
+    QCoro::Task<std::optional<SongPage>> fetchWholeList();
 
     // ---- rows ----
     // The row when it is held; null when it was dropped (it loads again on access) or out of range.
