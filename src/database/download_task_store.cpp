@@ -1,6 +1,5 @@
 #include "database/download_task_store.h"
 
-#include "database/batch.h"
 #include "database/database.h"
 #include "database/row_values.h"
 #include "database/schema.h"
@@ -105,11 +104,29 @@ QCoro::Task<int> insertDownloadTasks(QList<DownloadTask> tasks)
     auto db = requireAppDatabase();
     if (tasks.isEmpty())
         co_return 0;
-    Batch batch;
-    for (const DownloadTask& task : tasks)
-        batch.insert(kTable, task.toRow(), ConflictAlgorithm::ignore);
-    co_await db->commit(std::move(batch), false);
-    co_return int(tasks.size());
+    const int count = int(tasks.size());
+    // A whole library's selection: one statement bound row by row, no map per row.
+    co_await db->run<void>([tasks = std::move(tasks)](SqliteConnection& connection) {
+        SqliteTransaction transaction(connection);
+        SqliteStatement& insert = connection.cached(QStringLiteral(
+            "INSERT OR IGNORE INTO download_task (_id, title, quality, download_url, suffix, create_time, "
+            "downloaded_bytes, total_bytes, download_status) VALUES (?,?,?,?,?,?,?,?,?)"));
+        for (const DownloadTask& task : tasks) {
+            insert.clearBindings();
+            insert.bindText(1, task.id);
+            insert.bindText(2, task.title);
+            insert.bindInt(3, static_cast<int>(task.quality));
+            insert.bindText(4, task.downloadUrl);
+            insert.bindText(5, task.suffix);
+            insert.bindInt(6, task.createTime.toMSecsSinceEpoch());
+            insert.bindInt(7, task.downloadedBytes);
+            insert.bindInt(8, task.totalBytes);
+            insert.bindInt(9, static_cast<int>(task.status));
+            insert.run();
+        }
+        transaction.commit();
+    });
+    co_return count;
 }
 
 QCoro::Task<int> deleteDownloadTasksOfSection(QString serverId, QString sectionId)

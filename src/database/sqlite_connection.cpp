@@ -167,26 +167,8 @@ SqlRow SqliteStatement::currentRow() const
         m_sortedColumns = unique;
     }
     std::map<QString, QVariant> values;
-    for (const int i : m_sortedColumns) {
-        QVariant value;
-        switch (sqlite3_column_type(m_stmt, i)) {
-        case SQLITE_INTEGER:
-            value = qlonglong(sqlite3_column_int64(m_stmt, i));
-            break;
-        case SQLITE_FLOAT:
-            value = sqlite3_column_double(m_stmt, i);
-            break;
-        case SQLITE_TEXT:
-            value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)), sqlite3_column_bytes(m_stmt, i));
-            break;
-        case SQLITE_BLOB:
-            value = QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)), sqlite3_column_bytes(m_stmt, i));
-            break;
-        default:
-            break;
-        }
-        values.emplace_hint(values.end(), m_names[i], std::move(value));
-    }
+    for (const int i : m_sortedColumns)
+        values.emplace_hint(values.end(), m_names[i], columnValue(i));
     return SqlRow(std::move(values));
 }
 
@@ -196,6 +178,43 @@ std::string_view SqliteStatement::columnUtf8(int column) const
     if (!text)
         return {};
     return std::string_view(text, size_t(sqlite3_column_bytes(m_stmt, column)));
+}
+
+int SqliteStatement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QString SqliteStatement::columnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+}
+
+int SqliteStatement::columnType(int column) const
+{
+    return sqlite3_column_type(m_stmt, column);
+}
+
+QVariant SqliteStatement::columnValue(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return qlonglong(sqlite3_column_int64(m_stmt, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_stmt, column);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column)),
+                                 sqlite3_column_bytes(m_stmt, column));
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, column)), sqlite3_column_bytes(m_stmt, column));
+    default:
+        return {};
+    }
+}
+
+double SqliteStatement::columnDouble(int column) const
+{
+    return sqlite3_column_double(m_stmt, column);
 }
 
 qint64 SqliteStatement::columnInt64(int column) const

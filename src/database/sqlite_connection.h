@@ -54,7 +54,15 @@ public:
     // Steps once; true while a row is available.
     bool step();
     SqlRow currentRow() const;
+    // The current row's columns by position, for readers that resolve the names once.
+    int columnCount() const;
+    QString columnName(int column) const;
+    // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
+    int columnType(int column) const;
+    // The column as currentRow() holds it.
+    QVariant columnValue(int column) const;
     qint64 columnInt64(int column) const;
+    double columnDouble(int column) const;
     // The column as UTF-8 text, valid until the next step; nullptr for NULL.
     std::string_view columnUtf8(int column) const;
     void reset();

@@ -11,6 +11,9 @@ namespace {
 
 const pinyin_data::Entry* findEntry(char16_t unit)
 {
+    // Latin text, the most common, never reaches the table's search.
+    if (pinyin_data::kEntryCount == 0 || unit < pinyin_data::kEntries[0].code)
+        return nullptr;
     const auto* begin = pinyin_data::kEntries;
     const auto* end = pinyin_data::kEntries + pinyin_data::kEntryCount;
     const auto* it = std::lower_bound(begin, end, unit,

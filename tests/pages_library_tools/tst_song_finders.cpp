@@ -93,6 +93,11 @@ private slots:
         QFETCH(QStringList, titles);
         QFETCH(QString, groups);
         QCOMPARE(describe(groupSongsByNormalizedTitle(songsTitled(titles))), groups);
+        // grouping a list the caller keeps copies the songs and gives the same groups
+        const QList<SongRow> kept = songsTitled(titles);
+        QCOMPARE(describe(groupSongsByNormalizedTitle(kept)), groups);
+        QCOMPARE(kept.size(), titles.size());
+        QVERIFY(std::all_of(kept.cbegin(), kept.cend(), [](const SongRow& song) { return !song.title.isEmpty(); }));
     }
 
     void theGroupCoverIsTheFirstSong()

@@ -8,6 +8,7 @@
 #include "pages/lists/playlist_song_removal.h"
 #include "pages/lists/selection_actions.h"
 #include "pages/lists/song_list_controller.h"
+#include "player/queue/library_item_changed_event.h"
 #include "server/config/server_config.h"
 #include "server/data/data_support.h"
 #include "server/data/playlist_relations.h"
@@ -235,6 +236,82 @@ private slots:
         QVERIFY(!actions.overlayAtPanel);
         QVERIFY(!ToastCenter::instance().loadingShown());
         QVERIFY(!list->selectMode());
+    }
+
+    // A long list selected whole keeps the read songs for the selection and only the rows near
+    // the top in the view: what the selection hands on is still every row as the list has it.
+    void everyRowOfALongListSelected_data()
+    {
+        QTest::addColumn<int>("songs");
+        QTest::addColumn<int>("deselected");   // -1: none
+        QTest::addColumn<bool>("songChanged");
+        QTest::addColumn<bool>("asRead");   // the loader hands the songs as read, not as list rows
+        QTest::newRow("every row") << 5000 << -1 << false << false;
+        QTest::newRow("every row, as read") << 5000 << -1 << false << true;
+        QTest::newRow("every row, one song changed since") << 5000 << -1 << true << false;
+        QTest::newRow("one row taken out again, far from the held ones") << 5000 << 4321 << false << false;
+        QTest::newRow("one row taken out, one song changed, as read") << 5000 << 7 << true << true;
+        QTest::newRow("short list: every row held") << 150 << -1 << true << false;
+    }
+
+    void everyRowOfALongListSelected()
+    {
+        QFETCH(int, songs);
+        QFETCH(int, deselected);
+        QFETCH(bool, songChanged);
+        QFETCH(bool, asRead);
+        FakeSongPages pages(songs);
+        SongPageFetcher fetcher = pages.fetcher();
+        if (asRead)
+            fetcher = [&pages](SongPageRequest request) -> QCoro::Task<std::optional<SongPage>> {
+                std::optional<SongPage> page = co_await pages.answerRequest(request);
+                if (page && request.songsAsRead) {
+                    QList<SongRow> read;
+                    for (const SongListItem& item : std::as_const(page->result.items))
+                        read << std::get<SongRow>(item);
+                    page->result.items.clear();
+                    page->songs = read;
+                }
+                co_return page;
+            };
+        EventBus bus;
+        auto list = std::make_unique<SongListController>(listOf(QStringLiteral("all_music")), PlayMode::all, std::nullopt,
+                                                         fetcher, bus, nullptr, 0);
+        QVERIFY(waitUntil([&] { return list->source()->count() > 0; }, 10000));
+        list->source()->setHeldRowLimit(300);
+        list->selectAllRows();
+        QVERIFY(runTask(list->loadWholeListWhenAllSelected()));
+        QCOMPARE(pages.requests.last().pageSize, 0);
+        QCOMPARE(list->source()->count(), songs);
+        QCOMPARE(list->source()->total(), qint64(songs));
+        QVERIFY(!list->source()->hasMore());
+        QCOMPARE(list->selectedIndices().size(), songs);
+        QVERIFY(list->allSelected());
+        QCOMPARE(list->source()->holdsAllRows(), songs <= 300);
+        // a second ask reads nothing more
+        const qsizetype asked = pages.requests.size();
+        QVERIFY(runTask(list->loadWholeListWhenAllSelected()));
+        QCOMPARE(pages.requests.size(), asked);
+
+        QStringList expected;
+        for (int i = 0; i < songs; ++i)
+            expected << FakeSongPages::song(i).id;
+        if (songChanged) {
+            SongRow changed = FakeSongPages::song(songs - 1);
+            changed.title = QStringLiteral("Renamed");
+            bus.fire(LibraryItemChangedEvent{changed, {}, {}, {}});
+            bus.drain();
+        }
+        if (deselected >= 0) {
+            list->toggleSelected(deselected);
+            expected.removeAt(deselected);
+        }
+        const QList<SongRow> picked = runTask(list->selectedSongs());
+        QCOMPARE(itemIds(picked), expected);
+        QCOMPARE(picked.last().title == QStringLiteral("Renamed"), songChanged);
+        // the rows not held are read again by page when they are reached
+        const SongListItem* far = list->source()->itemAt(songs - 1);
+        QCOMPARE(far != nullptr, songs <= 300);
     }
 
     void downloadingHandsTheSelectedRowsToThePanel()

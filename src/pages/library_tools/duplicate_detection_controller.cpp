@@ -81,7 +81,7 @@ QCoro::Task<> DuplicateDetectionController::fetchArtistSongsByRating()
     }
     // a large artist is grouped off the UI thread
     QList<DuplicateGroup> groups =
-        co_await onWorker([songs = std::move(songs)] { return groupSongsByNormalizedTitle(songs); });
+        co_await onWorker([songs = std::move(songs)]() mutable { return groupSongsByNormalizedTitle(std::move(songs)); });
     if (!self)
         co_return;
     m_groups->setGroups(std::move(groups));

@@ -57,13 +57,16 @@ QString duplicateTitleKey(const QString& title)
     return key.toLower();
 }
 
-QList<DuplicateGroup> groupSongsByNormalizedTitle(const QList<SongRow>& songs)
+namespace {
+
+// The grouping itself; `take` moves the grouped songs out of `songs` (a list of its own) or copies them.
+QList<DuplicateGroup> groupByTitle(QList<SongRow>& songs, bool take)
 {
     QHash<QString, qsizetype> slotOfKey;
     QList<QList<qsizetype>> members;   // song positions per key, keys in order of first use
     slotOfKey.reserve(songs.size());
     for (qsizetype i = 0; i < songs.size(); ++i) {
-        const QString key = duplicateTitleKey(songs[i].title);
+        const QString key = duplicateTitleKey(std::as_const(songs)[i].title);
         auto found = slotOfKey.constFind(key);
         if (found == slotOfKey.cend()) {
             found = slotOfKey.insert(key, members.size());
@@ -76,17 +79,35 @@ QList<DuplicateGroup> groupSongsByNormalizedTitle(const QList<SongRow>& songs)
         if (positions.size() < 2)
             continue;
         DuplicateGroup group;
-        const SongRow& first = songs[positions.first()];
+        const SongRow& first = std::as_const(songs)[positions.first()];
         group.title = titleWithoutBrackets(first.title).trimmed();
         group.cover = songCover(first);
         group.songs.reserve(positions.size());
-        for (qsizetype p : positions)
-            group.songs.append(songs[p]);
+        for (qsizetype p : positions) {
+            if (take)
+                group.songs.append(std::move(songs[p]));
+            else
+                group.songs.append(std::as_const(songs)[p]);
+        }
         groups.append(std::move(group));
     }
     std::stable_sort(groups.begin(), groups.end(),
                      [](const DuplicateGroup& a, const DuplicateGroup& b) { return a.songs.size() > b.songs.size(); });
     return groups;
+}
+
+} // namespace
+
+QList<DuplicateGroup> groupSongsByNormalizedTitle(const QList<SongRow>& songs)
+{
+    QList<SongRow> shared = songs;
+    return groupByTitle(shared, false);
+}
+
+QList<DuplicateGroup> groupSongsByNormalizedTitle(QList<SongRow>&& songs)
+{
+    QList<SongRow> own = std::move(songs);
+    return groupByTitle(own, true);
 }
 
 int duplicateBadgeCount(qsizetype songCount)

@@ -21,6 +21,8 @@ QString titleWithoutBrackets(const QString& title);
 QString duplicateTitleKey(const QString& title);
 // Groups of two or more songs, largest first; groups of one size keep the order of their key.
 QList<DuplicateGroup> groupSongsByNormalizedTitle(const QList<SongRow>& songs);
+// The same, moving the grouped songs out of `songs`.
+QList<DuplicateGroup> groupSongsByNormalizedTitle(QList<SongRow>&& songs);
 // The number the group's badge shows: at most 9.
 int duplicateBadgeCount(qsizetype songCount);
 

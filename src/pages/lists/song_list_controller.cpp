@@ -26,6 +26,7 @@ SongListController::SongListController(PageInfo pageInfo, PlayMode mode, std::op
                                   [this](LoadingState state) { onStatus(state); }, this, firstLoadDelayMs);
     // A reload can change the rows under the selection: indices would point at other songs.
     connect(m_source, &QAbstractItemModel::modelReset, this, [this] {
+        m_wholeList.reset();
         if (!m_selectedIndices.isEmpty())
             setSelection({});
     });
@@ -35,14 +36,22 @@ SongListController::SongListController(PageInfo pageInfo, PlayMode mode, std::op
             [this] { m_source->setSelection(m_selectMode, m_selectedIndices); });
 
     m_songChanged = bus.on<LibraryItemChangedEvent>(this, [this](const LibraryItemChangedEvent& event) {
-        if (event.song)
-            m_source->replaceSong(*event.song);
+        if (!event.song)
+            return;
+        m_source->replaceSong(*event.song);
+        if (m_wholeList) {
+            const auto at = std::find_if(m_wholeList->cbegin(), m_wholeList->cend(),
+                                         [&](const SongRow& row) { return row.id == event.song->id; });
+            if (at != m_wholeList->cend())
+                (*m_wholeList)[at - m_wholeList->cbegin()] = *event.song;
+        }
     });
     m_routeChanged = bus.on<RouteChangedEvent>(this, [this](const RouteChangedEvent&) {
         if (m_selectMode)
             toggleSelectMode(nullptr);
     });
     m_listChanged = bus.on<SongListChangedEvent>(this, [this](const SongListChangedEvent&) {
+        m_wholeList.reset();
         spawn(m_source->reloadLoadedRows(), QStringLiteral("song-list refresh"));
     });
 }
@@ -71,6 +80,7 @@ void SongListController::toggleSelectMode(QObject* bar)
         SelectionBarSlot::instance().hold(bar);
     } else {
         m_selectedIndices = QList<int>();
+        m_wholeList.reset();
         m_anchor = -1;
         SelectionBarSlot::instance().clear();
     }
@@ -136,8 +146,27 @@ void SongListController::selectAllRows()
         toggleSelectAll();
 }
 
+bool SongListController::everyRowInOrder() const
+{
+    if (m_selectedIndices.size() != m_source->count())
+        return false;
+    for (qsizetype i = 0; i < m_selectedIndices.size(); ++i)
+        if (m_selectedIndices[i] != i)
+            return false;
+    return true;
+}
+
 QCoro::Task<QList<SongRow>> SongListController::selectedSongs()
 {
+    if (m_wholeList && m_wholeList->size() == m_source->count()) {
+        if (everyRowInOrder())
+            co_return *m_wholeList;
+        QList<SongRow> songs;
+        songs.reserve(m_selectedIndices.size());
+        for (int row : std::as_const(m_selectedIndices))
+            songs.append(m_wholeList->at(row));
+        co_return songs;
+    }
     const QList<int> picked = m_selectedIndices;
     QPointer<SongListController> self(this);
     QHash<int, SongListItem> read;
@@ -178,7 +207,33 @@ QCoro::Task<bool> SongListController::loadWholeListWhenAllSelected()
 {
     if (!allSelected() || (!m_source->hasMore() && m_source->holdsAllRows()))
         co_return true;
+    if (m_wholeList && m_wholeList->size() == m_source->count() && !m_source->hasMore())
+        co_return true;
     QPointer<SongListController> self(this);
+    if (m_source->readsAgainByPage()) {
+        // The whole list is read once and kept for the selection; the view holds only the rows
+        // near it and reads the others again by page, as a long list always does.
+        std::optional<SongPage> answer = co_await m_source->fetchWholeList();
+        if (!self || !answer)
+            co_return false;
+        const auto& items = answer->result.items;
+        if (answer->songs || std::all_of(items.cbegin(), items.cend(), [](const SongListItem& item) { return std::holds_alternative<SongRow>(item); })) {
+            QList<SongRow> songs;
+            if (answer->songs) {
+                songs = std::move(*answer->songs);
+            } else {
+                songs.reserve(items.size());
+                for (SongListItem& item : answer->result.items)
+                    songs.append(std::move(std::get<SongRow>(item)));
+            }
+            m_source->holdWholeList(songs, answer->result.total, answer->pageSubTitle);
+            m_wholeList = std::move(songs);
+            if (!allSelected())
+                toggleSelectAll();
+            co_return true;
+        }
+    }
+    // folder rows cannot be read again by page: every row goes into the list
     m_source->page = 1;
     m_source->pageSize = 0;
     const bool loaded = co_await m_source->loadPage(true);

@@ -74,12 +74,17 @@ signals:
 private:
     void onStatus(LoadingState state);
     void setSelection(QList<int> indices);
+    // The selection is every row, in row order.
+    bool everyRowInOrder() const;
 
     PageInfo m_pageInfo;
     SongListSource* m_source = nullptr;
     bool m_isLoading = false;
     bool m_selectMode = false;
     QList<int> m_selectedIndices;
+    // The songs of the last whole-list load, while they are the list's rows: the selected
+    // songs are taken from them (every row: the list as it is, not copied or read again).
+    std::optional<QList<SongRow>> m_wholeList;
     int m_anchor = -1;
     QPointer<QObject> m_bar;
     QTimer m_loadingNotify;

@@ -267,7 +267,7 @@ QCoro::Task<> SongListSource::reloadLoadedRows()
         // Same length: the first page in place, every other row read again when seen.
         m_blocks.clear();
         m_recentBlocks.clear();
-        storeBlockRows(0, answer->result.items);
+        storeBlockRows(0, std::move(answer->result.items));
         if (m_count > 0)
             emit dataChanged(index(0), index(m_count - 1));
         co_return;
@@ -311,6 +311,13 @@ QCoro::Task<std::optional<SongPage>> SongListSource::fetchAll(int size, bool ran
     co_return co_await fetchSafely(m_fetcher, requestFor(1, size, random));
 }
 
+QCoro::Task<std::optional<SongPage>> SongListSource::fetchWholeList()
+{
+    SongPageRequest request = requestFor(1, 0);
+    request.songsAsRead = true;
+    co_return co_await fetchSafely(m_fetcher, std::move(request));
+}
+
 void SongListSource::noteAnswerShape(const SongPage& answer, int askedSize)
 {
     // Rows can be read again by page only when the loader honours the paging.
@@ -338,8 +345,8 @@ void SongListSource::setRows(QList<SongListItem> rows)
     m_foldersArePrefix = true;
     m_extended = false;
     m_discs.clear();
-    storeBlockRows(0, rows);
     countRows(rows);
+    storeBlockRows(0, std::move(rows));
     endResetModel();
     evictFarBlocks();
     if (before != m_count)
@@ -351,9 +358,10 @@ void SongListSource::appendRows(QList<SongListItem> rows)
     if (rows.isEmpty())
         return;
     const bool multiDiscBefore = m_discs.size() > 1;
-    beginInsertRows({}, m_count, m_count + int(rows.size()) - 1);
-    storeBlockRows(m_count, rows);
+    const int first = m_count;
+    beginInsertRows({}, first, first + int(rows.size()) - 1);
     countRows(rows);
+    storeBlockRows(first, std::move(rows));
     endInsertRows();
     // a second disc puts the badge on the rows already shown
     if (!multiDiscBefore && m_discs.size() > 1)
@@ -376,17 +384,23 @@ void SongListSource::countRows(const QList<SongListItem>& rows)
     }
 }
 
-void SongListSource::storeBlockRows(int firstRow, const QList<SongListItem>& rows)
+void SongListSource::storeBlockRows(int firstRow, QList<SongListItem> rows)
 {
+    // Moved, not copied: a whole list's rows are many thousands of songs.
+    QList<SongListItem>* list = nullptr;
+    int listBlock = -1;
     for (int i = 0; i < rows.size(); ++i) {
         const int row = firstRow + i;
         const int block = row / m_blockSize;
-        QList<SongListItem>& list = m_blocks[block];
+        if (block != listBlock) {
+            list = &m_blocks[block];
+            listBlock = block;
+        }
         const int offset = row % m_blockSize;
-        if (offset < list.size())
-            list[offset] = rows[i];
+        if (offset < list->size())
+            (*list)[offset] = std::move(rows[i]);
         else
-            list.append(rows[i]);
+            list->append(std::move(rows[i]));
         if (offset == 0 || i == 0)
             touch(block);
     }
@@ -463,6 +477,39 @@ QCoro::Task<> SongListSource::loadBlock(int block, quint64 generation)
     if (!multiDiscBefore && m_discs.size() > 1)
         emit dataChanged(index(0), index(m_count - 1), {LookRole});
     emit dataChanged(index(first), index(first + n - 1));
+}
+
+void SongListSource::holdWholeList(const QList<SongRow>& songs, std::optional<qint64> total,
+                                   const std::optional<QString>& subtitle)
+{
+    ++m_generation;   // a running load would put its rows among these
+    setLoadingMore(false);
+    m_reloadingRows = false;
+    noteSubTitle(subtitle);
+    const qsizetype n = std::min<qsizetype>(songs.size(), INT_MAX);
+    const qsizetype held = std::min<qsizetype>(n, qsizetype(std::max(3, m_heldRowLimit / m_blockSize)) * m_blockSize);
+    QList<SongListItem> first;
+    first.reserve(held);
+    for (qsizetype i = 0; i < held; ++i)
+        first << SongListItem(songs[i]);
+    setRows(std::move(first));
+    if (n > m_count) {
+        beginInsertRows({}, m_count, int(n) - 1);
+        m_count = int(n);
+        m_extended = true;
+        endInsertRows();
+        emit countChanged();
+    }
+    // the badge of a second disc, as if every row were held
+    const bool multiDiscBefore = m_discs.size() > 1;
+    for (qsizetype i = held; i < n; ++i)
+        if (const SongRow& song = songs[i]; song.discNumber && *song.discNumber > 0)
+            m_discs.insert(*song.discNumber);
+    if (!multiDiscBefore && m_discs.size() > 1 && m_count > 0)
+        emit dataChanged(index(0), index(m_count - 1), {LookRole});
+    setHasMore(false);
+    setTotal(total && *total != 0 ? *total : m_count);
+    page = (m_count + pageSize - 1) / pageSize + 1;
 }
 
 void SongListSource::extendToTotal()

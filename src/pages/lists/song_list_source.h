@@ -95,6 +95,8 @@ public:
     Q_INVOKABLE void retry();
     // One request for `size` rows from page 1 (random first when asked), not put into the rows.
     QCoro::Task<std::optional<SongPage>> fetchAll(int size, bool random);
+    // Every row in one request, songs as read where the loader gives them so.
+    QCoro::Task<std::optional<SongPage>> fetchWholeList();
 
     // ---- rows ----
     // The row when it is held; null when it was dropped (it loads again on access) or out of range.
@@ -133,6 +135,13 @@ public:
     void setExtentIsTotal(bool on) { m_extentIsTotal = on; }
     // The rows past the loaded pages are in the list and read as they are reached.
     bool extendedToTotal() const { return m_extended; }
+    // Rows dropped from memory can be read again by their page: the loader honours the paging
+    // and the list holds no folders.
+    bool readsAgainByPage() const { return m_canDrop && m_folderCount == 0 && pageSize > 0 && m_blockSize == pageSize; }
+    // The songs of a whole-list read (every row, in order) become the list: the rows near the
+    // top are held, the others are read again by page when the view reaches them. Only where
+    // readsAgainByPage(); running loads are superseded.
+    void holdWholeList(const QList<SongRow>& songs, std::optional<qint64> total, const std::optional<QString>& subtitle);
 
     // Rows held at most before far ones are dropped (never fewer than three pages).
     void setHeldRowLimit(int rows) { m_heldRowLimit = rows; }
@@ -156,7 +165,7 @@ private:
     int blockSize() const { return m_blockSize; }
     void setRows(QList<SongListItem> rows);
     void appendRows(QList<SongListItem> rows);
-    void storeBlockRows(int firstRow, const QList<SongListItem>& rows);
+    void storeBlockRows(int firstRow, QList<SongListItem> rows);
     // Counts appended rows (after they were stored at m_count onwards).
     void countRows(const QList<SongListItem>& rows);
     void touch(int block) const;

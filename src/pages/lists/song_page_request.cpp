@@ -117,9 +117,23 @@ QCoro::Task<std::optional<SongPage>> fetchSongListPage(SongPageRequest request)
         options.filters = plan.filters;
         options.sortTypes = sortList(plan.sorts);
         options.page = request.page;
-        page.result = asListItems(co_await songs(server, request.pageSize, options));
+        PagedResult<SongRow> read = co_await songs(server, request.pageSize, options);
+        if (request.songsAsRead) {
+            page.result.total = read.total;
+            page.result.page = read.page;
+            page.result.pageSize = read.pageSize;
+            page.songs = std::move(read.items);
+        } else {
+            page.result = asListItems(std::move(read));
+        }
         break;
     }
+    }
+    if (page.songs) {
+        for (SongRow& song : *page.songs)
+            if (!song.local)
+                co_await song.attachLocalSong();
+        co_return page;
     }
     // Rows read from the database carry their local state already; rows from a server may not.
     for (SongListItem& item : page.result.items)

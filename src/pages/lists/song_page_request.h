@@ -29,12 +29,17 @@ struct SongPageRequest {
     int pageSize = 100;                 // 0: every row
     bool random = false;                // random order first (filling a shuffled queue)
     bool forceServer = false;
+    // A page of songs only may come in SongPage::songs as read, not wrapped into the items
+    // (a whole long list: each wrapping moves every row).
+    bool songsAsRead = false;
 };
 
 // A loaded page, with the list's new subtitle when the load rewrites it (local music).
 struct SongPage {
     PagedResult<SongListItem> result;
     std::optional<QString> pageSubTitle;
+    // The rows, when asked for as read and they are all songs; the items are then empty.
+    std::optional<QList<SongRow>> songs;
 };
 
 // Loads one page; none when the list kind has no loader or no server is current.

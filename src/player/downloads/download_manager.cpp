@@ -163,7 +163,8 @@ QCoro::Task<int> DownloadManager::queueSongDownloads(QList<SongRow> songs, Audio
 {
     QPointer<DownloadManager> self(this);
     QStringList missing;
-    for (const SongRow& song : songs) {
+    // std::as_const: a whole library's selection is shared with the caller, never copied
+    for (const SongRow& song : std::as_const(songs)) {
         if (!song.local)
             missing.append(song.rowKey);
     }
@@ -189,7 +190,7 @@ QCoro::Task<int> DownloadManager::queueSongDownloads(QList<SongRow> songs, Audio
     const QDateTime now = QDateTime::currentDateTime();
     QList<DownloadTask> tasks;
     tasks.reserve(songs.size());
-    for (const SongRow& song : songs) {
+    for (const SongRow& song : std::as_const(songs)) {
         if (!isSongDownloaded(song))
             tasks.append(downloadTaskFromSong(song, quality, format, now));
     }

@@ -5,6 +5,7 @@
 #include "database/row_deletes.h"
 #include "database/folded_text_index.h"
 #include "database/schema.h"
+#include "database/song_row_reader.h"
 #include "database/song_store.h"
 #include "server/data/album_data.h"
 #include "server/data/artist_data.h"
@@ -277,19 +278,24 @@ QCoro::Task<PagedResult<SongRow>> localSongsPage(QList<FilterItem> filters, int 
         QList<SongRow> items;
         std::optional<qint64> total;
     };
-    PageRows read = co_await db->run<PageRows>([text, rowArgs, countInPass](SqliteConnection& connection) {
-        const SqlRows rows = connection.query(text, rowArgs);
+    const QString countSql = QStringLiteral("SELECT count(*) FROM song a") + condition;
+    const bool everyRow = pageSize < 1;
+    PageRows read = co_await db->run<PageRows>([text, rowArgs, countInPass, everyRow, countSql, args](SqliteConnection& connection) {
         PageRows out;
-        out.items = songRows(rows);
-        if (countInPass && !rows.isEmpty())
-            out.total = rows.first().value(QStringLiteral("page_total")).toLongLong();
+        // Every row of a large list: room for all of them at once, not grown row by row.
+        if (everyRow && !countInPass)
+            out.total = connection.count(countSql, args);
+        out.items = SongRowReader::readAll(connection, text, rowArgs, [&](const SqliteStatement& row, int at) {
+            if (countInPass && at == 0)
+                out.total = row.columnInt64(row.columnCount() - 1);
+        }, out.total.value_or(0));
         return out;
     });
     result.items = std::move(read.items);
     if (read.total)
         result.total = *read.total;
     else
-        result.total = co_await db->count(QStringLiteral("SELECT count(*) FROM song a") + condition, args);
+        result.total = co_await db->count(countSql, args);
     co_return result;
 }
 
