@@ -42,7 +42,9 @@ private:
 
     int m_rowsPerCommit;
     std::optional<QString> m_syncId;
-    QList<Song> m_pending;
+    // Whole pages as they came, so gathering them moves no song.
+    QList<QList<Song>> m_pending;
+    qsizetype m_pendingSongs = 0;
     // The folder id of every directory seen, so a song of a known directory costs a look-up.
     // Used by one write at a time, on the database thread.
     std::shared_ptr<QHash<QString, QString>> m_folderOfDirectory = std::make_shared<QHash<QString, QString>>();
