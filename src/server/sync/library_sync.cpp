@@ -432,6 +432,7 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
     SongSyncPosition position = SongSyncPosition::load(serverId, section);
     SongPageWriter writer(service.rowsPerCommit, std::nullopt);
     writer.setCommitHook([&position](int next) { position.save(next, 0); });
+    writer.setWritingWhenIdle(true);
     SongWalk walk;
     const qint64 unreadableBefore = unreadableItemCount();
     std::exception_ptr error;

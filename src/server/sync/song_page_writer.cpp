@@ -73,7 +73,7 @@ QCoro::Task<> SongPageWriter::add(QList<Song> songs, std::optional<int> position
         m_pending.append(std::move(songs));
     if (positionAfter)
         m_pendingPosition = positionAfter;
-    if (m_pendingSongs >= m_rowsPerCommit)
+    if (m_pendingSongs >= m_rowsPerCommit || (m_writeWhenIdle && (!m_writing || m_writing->isReady())))
         co_await startWrite();
 }
 
