@@ -4,6 +4,7 @@
 #include "database/song_store.h"
 #include "server/data/list_indexes.h"
 #include "server/sync/library_sync.h"
+#include "server/sync/song_page_writer.h"
 #include "support/run_task.h"
 
 #include <QFileInfo>
@@ -203,6 +204,40 @@ private slots:
         client.failingSongPages.clear();
         runTask(syncLibrary(service()), 60000);
         QCOMPARE(fixture.itemIds("song", "item_id"), idsOf(client.songs));
+    }
+
+    // A writer that writes when the database is idle hands it the first page at once and
+    // gathers the next ones only while that write runs; each commit tells its position.
+    void pagesGoToAnIdleDatabaseAtOnce_data()
+    {
+        QTest::addColumn<bool>("whenIdle");
+        QTest::addColumn<int>("storedAfterFirst"); // songs stored once the first page is added
+        QTest::addColumn<int>("firstTold");        // the first position the commit hook tells
+        QTest::newRow("written when idle") << true << 50 << 2;
+        QTest::newRow("gathered to the commit size") << false << 0 << 4;
+    }
+    void pagesGoToAnIdleDatabaseAtOnce()
+    {
+        QFETCH(bool, whenIdle);
+        QFETCH(int, storedAfterFirst);
+        QFETCH(int, firstTold);
+        SyncFixture fixture;
+        ScriptedMusicService& client = fixture.client();
+        fillLibrary(client, 150);
+        SongPageWriter writer(100000, std::nullopt);
+        writer.setWritingWhenIdle(whenIdle);
+        QList<int> positions;
+        writer.setCommitHook([&positions](int next) { positions << next; });
+
+        runTask(writer.add(client.songs.mid(0, 50), 2));
+        // Asked after any write the add started, on the same database thread.
+        QCOMPARE(fixture.count("song"), storedAfterFirst);
+        runTask(writer.add(client.songs.mid(50, 50), 3));
+        runTask(writer.add(client.songs.mid(100, 50), 4));
+        runTask(writer.finish());
+        QCOMPARE(fixture.itemIds("song", "item_id"), idsOf(client.songs));
+        QCOMPARE(positions.last(), 4);
+        QCOMPARE(positions.first(), firstTold);
     }
 };
 

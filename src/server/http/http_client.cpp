@@ -28,8 +28,9 @@ struct DeleteLater {
     }
 };
 
-// Bodies from this size on are decoded off the loop.
-constexpr qsizetype kDecodeOnWorkerBytes = 256 * 1024;
+// Bodies from this size on are decoded off the loop: a library page of a few hundred items
+// takes milliseconds to read, and a sync asks for hundreds of them.
+constexpr qsizetype kDecodeOnWorkerBytes = 32 * 1024;
 
 enum class Abort { none, connectTimeout, timeout, idle, tooLarge, cancelled };
 

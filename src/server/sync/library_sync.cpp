@@ -4,6 +4,7 @@
 #include "base/logging.h"
 #include "base/network_state.h"
 #include "base/secret_mask.h"
+#include "base/worker_task.h"
 #include "database/album_row.h"
 #include "database/artist_row.h"
 #include "database/folder_row.h"
@@ -431,6 +432,7 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
     SongSyncPosition position = SongSyncPosition::load(serverId, section);
     SongPageWriter writer(service.rowsPerCommit, std::nullopt);
     writer.setCommitHook([&position](int next) { position.save(next, 0); });
+    writer.setWritingWhenIdle(true);
     SongWalk walk;
     const qint64 unreadableBefore = unreadableItemCount();
     std::exception_ptr error;
@@ -527,39 +529,70 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
         logInfo(withId("同步专辑数据中(id: ", syncId));
         postTaskEvent(BackgroundTaskType::loadingAlbum, true, syncProgressText(BackgroundTaskType::loadingAlbum, 0));
         co_await forgetListedRows(kAlbumTable);
-        int page = 1;
-        std::optional<QString> previousFirst;
-        for (;;) {
-            if (isCancelled(service))
-                co_return;
-            // A failed page raises here, before the clean-up: a fault never empties the mirror.
-            SyncPass<Album> pass = co_await fetchAlbumPage(service, client, page);
-            if (pass.items.isEmpty()
-                || repeatsPreviousPass(pass, previousFirst, [](const Album& a) { return a.id; },
-                                       QStringLiteral("syncAlbums"), page))
-                break;
-            QList<AlbumRow> rows;
-            rows.reserve(pass.items.size());
-            for (const Album& album : std::as_const(pass.items))
-                rows.append(AlbumRow::fromServer(album, syncId));
-            co_await saveListedRows(kAlbumTable, tableRowsOf(rows));
-            if (songsByAlbum) {
-                // The pass's songs in one commit, written only once every album of it answered.
-                SongPageWriter songs(std::numeric_limits<int>::max(), syncId);
-                for (const AlbumRow& album : std::as_const(rows))
-                    co_await songs.add((co_await client->getAlbumSongs(album.id, 0)).items);
-                co_await songs.finish();
+        // The next pass travels while this one is written; where each pass also asks for its
+        // albums' songs, the passes go one after the other.
+        std::optional<QCoro::Task<SyncPass<Album>>> next;
+        std::exception_ptr error;
+        bool cancelled = false;
+        try {
+            int page = 1;
+            std::optional<QString> previousFirst;
+            cancelled = isCancelled(service);
+            if (!cancelled)
+                next = fetchAlbumPage(service, client, page);
+            while (next) {
+                // A failed page raises here, before the clean-up: a fault never empties the mirror.
+                SyncPass<Album> pass = co_await takeTask(next);
+                if (pass.items.isEmpty()
+                    || repeatsPreviousPass(pass, previousFirst, [](const Album& a) { return a.id; },
+                                           QStringLiteral("syncAlbums"), page))
+                    break;
+                const bool capped = pass.hasMore && page + 2 > kMaxServerPages;
+                const bool another = pass.hasMore && !capped;
+                if (another && !songsByAlbum) {
+                    cancelled = isCancelled(service);
+                    if (!cancelled)
+                        next = fetchAlbumPage(service, client, page + 2);
+                }
+                // A thousand rows take the UI loop milliseconds to make: they are made beside it.
+                auto [rows, tableRows] = co_await onWorker([albums = std::move(pass.items), syncId] {
+                    QList<AlbumRow> made;
+                    made.reserve(albums.size());
+                    for (const Album& album : albums)
+                        made.append(AlbumRow::fromServer(album, syncId));
+                    QList<SqlRow> table = tableRowsOf(made);
+                    return std::pair{std::move(made), std::move(table)};
+                });
+                co_await saveListedRows(kAlbumTable, std::move(tableRows));
+                if (songsByAlbum) {
+                    // The pass's songs in one commit, written only once every album of it answered.
+                    SongPageWriter songs(std::numeric_limits<int>::max(), syncId);
+                    for (const AlbumRow& album : std::as_const(rows))
+                        co_await songs.add((co_await client->getAlbumSongs(album.id, 0)).items);
+                    co_await songs.finish();
+                }
+                postTaskEvent(BackgroundTaskType::loadingAlbum, true,
+                              syncProgressText(BackgroundTaskType::loadingAlbum, qint64(page) * pageSize + pageSize));
+                page += 2;
+                if (capped)
+                    logPageCapReached(QStringLiteral("syncAlbums"));
+                if (!another)
+                    break;
+                if (songsByAlbum) {
+                    cancelled = isCancelled(service);
+                    if (!cancelled)
+                        next = fetchAlbumPage(service, client, page);
+                }
             }
-            postTaskEvent(BackgroundTaskType::loadingAlbum, true,
-                          syncProgressText(BackgroundTaskType::loadingAlbum, qint64(page) * pageSize + pageSize));
-            page += 2;
-            if (!pass.hasMore)
-                break;
-            if (page > kMaxServerPages) {
-                logPageCapReached(QStringLiteral("syncAlbums"));
-                break;
-            }
+        } catch (...) {
+            error = std::current_exception();
         }
+        // Nothing may still run on what this step owns.
+        co_await drainTask(next);
+        if (error)
+            std::rethrow_exception(error);
+        if (cancelled)
+            co_return;
         co_await deleteRowsNotListed(kAlbumTable, section, serverId);
     } catch (...) {
         postTaskEvent(BackgroundTaskType::loadingAlbum, false);

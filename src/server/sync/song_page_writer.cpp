@@ -22,30 +22,32 @@ QString directoryOf(const QString& path)
 // The rows of the songs, with the folders of the directories not seen before. One writer
 // serves one server section, so a directory names the same folders every time. The songs
 // move into their rows.
-SongPageRows rowsOf(QList<Song>&& songs, const std::optional<QString>& syncId,
+SongPageRows rowsOf(QList<QList<Song>>&& pages, qsizetype count, const std::optional<QString>& syncId,
                     QHash<QString, QString>& folderOfDirectory)
 {
     SongPageRows rows;
-    rows.songs.reserve(songs.size());
-    for (Song& song : songs) {
-        SongRow row(std::move(song), QString(), syncId);
-        if (row.path && !row.path->isEmpty()) {
-            const QString directory = directoryOf(*row.path);
-            const auto known = folderOfDirectory.constFind(directory);
-            if (known != folderOfDirectory.constEnd()) {
-                row.folderId = *known;
-            } else {
-                const QList<FolderRow> folders = foldersOfPath(*row.path, row.serverId, row.serverType, row.sectionId);
-                if (!folders.isEmpty()) {
-                    row.folderId = folders.last().id;
-                    rows.folders.append(folders);
+    rows.songs.reserve(count);
+    for (QList<Song>& songs : pages) {
+        for (Song& song : songs) {
+            SongRow row(std::move(song), QString(), syncId);
+            if (row.path && !row.path->isEmpty()) {
+                const QString directory = directoryOf(*row.path);
+                const auto known = folderOfDirectory.constFind(directory);
+                if (known != folderOfDirectory.constEnd()) {
+                    row.folderId = *known;
+                } else {
+                    const QList<FolderRow> folders = foldersOfPath(*row.path, row.serverId, row.serverType, row.sectionId);
+                    if (!folders.isEmpty()) {
+                        row.folderId = folders.last().id;
+                        rows.folders.append(folders);
+                    }
+                    folderOfDirectory.insert(directory, row.folderId.value_or(QString()));
                 }
-                folderOfDirectory.insert(directory, row.folderId.value_or(QString()));
+                if (row.folderId && row.folderId->isEmpty())
+                    row.folderId.reset();
             }
-            if (row.folderId && row.folderId->isEmpty())
-                row.folderId.reset();
+            rows.songs.append(std::move(row));
         }
-        rows.songs.append(std::move(row));
     }
     return rows;
 }
@@ -66,10 +68,12 @@ SongPageWriter::~SongPageWriter()
 
 QCoro::Task<> SongPageWriter::add(QList<Song> songs, std::optional<int> positionAfter)
 {
-    m_pending.append(std::move(songs));
+    m_pendingSongs += songs.size();
+    if (!songs.isEmpty())
+        m_pending.append(std::move(songs));
     if (positionAfter)
         m_pendingPosition = positionAfter;
-    if (m_pending.size() >= m_rowsPerCommit)
+    if (m_pendingSongs >= m_rowsPerCommit || (m_writeWhenIdle && (!m_writing || m_writing->isReady())))
         co_await startWrite();
 }
 
@@ -86,6 +90,7 @@ QCoro::Task<> SongPageWriter::startWrite()
             // What follows a failed write would leave a gap in the pages: none of it is written.
             m_failed = true;
             m_pending = {};
+            m_pendingSongs = 0;
             std::rethrow_exception(error);
         }
         if (const std::optional<int> position = std::exchange(m_writingPosition, std::nullopt); position && m_committed)
@@ -93,14 +98,15 @@ QCoro::Task<> SongPageWriter::startWrite()
     }
     if (m_failed || (m_pending.isEmpty() && !m_pendingPosition)) {
         m_pending = {};
+        m_pendingSongs = 0;
         co_return;
     }
     m_writingPosition = std::exchange(m_pendingPosition, std::nullopt);
     m_writing = requireAppDatabase()->run<void>(
-        [songs = std::exchange(m_pending, {}), syncId = m_syncId, folders = m_folderOfDirectory,
-         keeping = m_keepingSongs](SqliteConnection& connection) mutable {
-            SongPageRows rows = rowsOf(std::move(songs), syncId, *folders);
-            songs = {};
+        [pages = std::exchange(m_pending, {}), count = std::exchange(m_pendingSongs, 0), syncId = m_syncId,
+         folders = m_folderOfDirectory, keeping = m_keepingSongs](SqliteConnection& connection) mutable {
+            SongPageRows rows = rowsOf(std::move(pages), count, syncId, *folders);
+            pages = {};
             SqliteTransaction transaction(connection);
             writeSongPageRows(connection, rows);
             if (keeping)

@@ -25,14 +25,18 @@ public:
     SongPageWriter(const SongPageWriter&) = delete;
     SongPageWriter& operator=(const SongPageWriter&) = delete;
 
-    // Queues one page. Once rowsPerCommit songs are gathered they go to the database, after the
-    // previous write has finished; that write's failure is raised here.
+    // Queues one page. Once rowsPerCommit songs are gathered (see setWritingWhenIdle) they go to
+    // the database, after the previous write has finished; that write's failure is raised here.
     // `positionAfter`: handed to the commit hook once these songs and all before them are
     // committed.
     QCoro::Task<> add(QList<Song> songs, std::optional<int> positionAfter = std::nullopt);
     void setCommitHook(std::function<void(int positionAfter)> hook) { m_committed = std::move(hook); }
     // Each song written is also noted with keepSongs (see deleteSongsOfSectionNotKept).
     void setKeepingSongs(bool keeping) { m_keepingSongs = keeping; }
+    // Pages go to the database as soon as no write is running, however few: the database
+    // starts with the first page, and only while it is busy do pages gather (up to
+    // rowsPerCommit), so the commits grow with the table.
+    void setWritingWhenIdle(bool eager) { m_writeWhenIdle = eager; }
     // Commits what is gathered and awaits every write. Must be awaited before the writer goes,
     // also after a failure of add.
     QCoro::Task<> finish();
@@ -42,7 +46,9 @@ private:
 
     int m_rowsPerCommit;
     std::optional<QString> m_syncId;
-    QList<Song> m_pending;
+    // Whole pages as they came, so gathering them moves no song.
+    QList<QList<Song>> m_pending;
+    qsizetype m_pendingSongs = 0;
     // The folder id of every directory seen, so a song of a known directory costs a look-up.
     // Used by one write at a time, on the database thread.
     std::shared_ptr<QHash<QString, QString>> m_folderOfDirectory = std::make_shared<QHash<QString, QString>>();
@@ -51,6 +57,7 @@ private:
     std::optional<int> m_pendingPosition;
     std::optional<int> m_writingPosition;
     bool m_keepingSongs = false;
+    bool m_writeWhenIdle = false;
     bool m_failed = false;
 };
 
