@@ -2,7 +2,8 @@
 // - CPU: a stream paced by the server at 320 kbit/s and at CD rate (1,411 kbit/s), read for 60 s
 //   by a player directly and through the proxy (teeing into the audio cache, as in real use).
 //   Each player runs in a process of its own, all four at once; the CPU time is that process's
-//   while it streams. Goal: the proxy's process at most 1.2 times the direct one.
+//   while it streams, after a first second-long song in the same way (not counted). Goal: the
+//   proxy's process at most 1.2 times the direct one.
 // - Seek: the time from a Range request at the middle of a 50 MB file to its first byte.
 //   Goal: through the proxy within 2 ms of direct.
 // - Loopback throughput of a 50 MB body, as information:
@@ -256,22 +257,34 @@ int streamWorker(bool throughProxy, quint16 port, qint64 rate, int seconds)
     AudioProxy proxy(options);
     if (throughProxy && !proxy.start())
         return 1;
-    const std::string target = throughProxy ? proxyTarget(proxy, base, path).toStdString() : path.toStdString();
-    const std::string extra = throughProxy ? teeHeader(QDir(audioCacheFolder()).filePath("paced.mp3")) : std::string();
-    const quint16 to = throughProxy ? proxy.port() : port;
-    const double cpuStart = processCpuMs();
-    qint64 bytes = -1;
-    if (throughProxy) {
+    auto stream = [&](const QString& cacheName, int forSeconds) -> int64_t {
+        if (!throughProxy)
+            return stream_client::streamFor(port, path.toStdString(), {}, forSeconds);
+        const std::string target = proxyTarget(proxy, base, path).toStdString();
+        const std::string tee = teeHeader(QDir(audioCacheFolder()).filePath(cacheName));
+        int64_t received = -1;
         QEventLoop loop;
         std::thread player([&] {
-            bytes = stream_client::streamFor(to, target, extra, seconds);
+            received = stream_client::streamFor(proxy.port(), target, tee, forSeconds);
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
         loop.exec();
         player.join();
-    } else {
-        bytes = stream_client::streamFor(to, target, extra, seconds);
+        return received;
+    };
+    // A song before, not counted, the same way for both: a player's process has run its code
+    // before (first calls, first-touch page faults of its code and heap), which is no cost of
+    // a stream-minute. Each stream still pays its own connections, threads and cache file.
+    if (stream(QStringLiteral("warm-up.mp3"), 1) <= 0)
+        std::_Exit(1);
+    // The proxy would read on to complete the warm-up's cache file; a restart drops it.
+    if (throughProxy) {
+        proxy.stop();
+        if (!proxy.start())
+            std::_Exit(1);
     }
+    const double cpuStart = processCpuMs();
+    const int64_t bytes = stream(QStringLiteral("paced.mp3"), seconds);
     const double cpu = processCpuMs() - cpuStart;
     std::printf("cpu_ms=%.1f bytes=%lld\n", cpu, static_cast<long long>(bytes));
     std::fflush(stdout);

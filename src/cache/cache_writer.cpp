@@ -74,6 +74,10 @@ struct CacheWriter::Worker {
     // once this much waits, or this long after the first piece of it came, not for every piece.
     static constexpr qint64 kGatherBytes = 256 * 1024;
     static constexpr auto kGatherTime = std::chrono::seconds(1);
+    // Pieces below this size are copied into one buffer of the writer's own while they wait:
+    // the disk then gets one write for many, and the receiver's buffer is free again at once
+    // instead of waiting here for up to kGatherTime.
+    static constexpr qsizetype kCopyBelow = 64 * 1024;
 
     QFile file;
     std::mutex lock;
@@ -92,6 +96,7 @@ struct CacheWriter::Worker {
     std::thread thread;
     QByteArray head; // the file's first bytes, to tell an audio file from a server's error page
     std::chrono::steady_clock::time_point oldest; // when the queue last stopped being empty
+    bool ownTail = false; // the queue's last buffer is the writer's own, gathering small pieces
 
     // With `lock` held.
     bool take(const QByteArray& chunk)
@@ -102,7 +107,16 @@ struct CacheWriter::Worker {
             return true;
         if (queue.empty())
             oldest = std::chrono::steady_clock::now();
-        queue.push_back(chunk);
+        if (chunk.size() >= kCopyBelow) {
+            queue.push_back(chunk);
+            ownTail = false;
+        } else {
+            if (!ownTail || queue.back().size() + chunk.size() > kGatherBytes) {
+                queue.emplace_back().reserve(kGatherBytes);
+                ownTail = true;
+            }
+            queue.back().append(chunk);
+        }
         queued += chunk.size();
         accepted += chunk.size();
         return true;
@@ -116,7 +130,7 @@ struct CacheWriter::Worker {
     void run()
     {
         for (;;) {
-            QByteArray chunk;
+            std::deque<QByteArray> batch;
             {
                 std::unique_lock guard(lock);
                 wake.wait(guard, [this] { return stop || finish || !queue.empty(); });
@@ -127,24 +141,33 @@ struct CacheWriter::Worker {
                 wake.wait_until(guard, oldest + kGatherTime, [this] { return stop || finish || queued >= kGatherBytes; });
                 if (stop)
                     return;
-                chunk = std::move(queue.front());
-                queue.pop_front();
+                // All that waits goes in one go; what comes meanwhile starts the next gathering.
+                batch.swap(queue);
+                ownTail = false;
             }
-            if (head.size() < kHeadBytes)
-                head += chunk.left(kHeadBytes - head.size());
-            const bool ok = failed || file.write(chunk) == chunk.size();
-            std::function<void()> notify;
-            {
-                std::lock_guard guard(lock);
-                failed = failed || !ok;
-                queued -= chunk.size();
-                if (drained && queued <= lowWater)
-                    notify = std::exchange(drained, nullptr);
+            while (!batch.empty()) {
+                QByteArray chunk = std::move(batch.front());
+                batch.pop_front();
+                if (head.size() < kHeadBytes)
+                    head += chunk.left(kHeadBytes - head.size());
+                const bool ok = failed || file.write(chunk) == chunk.size();
+                std::function<void()> notify;
+                bool stopped = false;
+                {
+                    std::lock_guard guard(lock);
+                    failed = failed || !ok;
+                    queued -= chunk.size();
+                    if (drained && queued <= lowWater)
+                        notify = std::exchange(drained, nullptr);
+                    stopped = stop;
+                }
+                room.notify_all();
+                chunk.clear(); // the player's socket may hold the last reference
+                if (notify)
+                    post(std::move(notify));
+                if (stopped)
+                    return;
             }
-            room.notify_all();
-            chunk.clear(); // the player's socket may hold the last reference
-            if (notify)
-                post(std::move(notify));
         }
         const bool flushed = !failed && file.flush();
         file.close();

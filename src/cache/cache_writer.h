@@ -38,7 +38,8 @@ public:
     qint64 written() const;
     // A write to the file failed; nothing more is taken.
     bool failed() const;
-    // Queues `chunk` for the disk; the bytes are shared, not copied. False once a write failed.
+    // Queues `chunk` for the disk; a large chunk is shared, not copied, and small ones are
+    // gathered into one buffer (the caller's is free again at once). False once a write failed.
     bool write(const QByteArray& chunk);
     // The same queue for another thread. It takes nothing once this writer has been
     // destroyed or committed, so `commit` only after that thread has handed everything over.

@@ -107,6 +107,8 @@ void ProxyGate::onReadable(int fd)
     delete w->notifier;
     delete w;
     m_waiting.erase(it);
+    if (m_waiting.empty())
+        m_sweep->stop(); // nothing left to time out: the loop sleeps while the stream plays
     if (passed)
         passed(fd, std::move(received));
     else

@@ -26,8 +26,9 @@ public:
 class CacheSink {
 public:
     virtual ~CacheSink() = default;
-    // Queues `piece` for the disk (shared, not copied); false once a write failed or the
-    // file was given up, after which nothing more is taken.
+    // Queues `piece` for the disk (a large one shared, a small one copied so that `piece` is
+    // free again at once); false once a write failed or the file was given up, after which
+    // nothing more is taken.
     virtual bool offer(const QByteArray& piece) = 0;
     // Waits until at most `limit` bytes wait for the disk or the file was given up, for at
     // most `timeoutMs`; false when the time ran out first.

@@ -47,7 +47,7 @@ constexpr int kPlayerWaitSliceMs = 20;
 // plays from a buffer far longer than the window. The head and the first part of every body
 // (the start of a song, a seek) go on at once.
 constexpr auto kGatherAfter = std::chrono::milliseconds(500);
-constexpr auto kGatherWindow = std::chrono::milliseconds(50);
+constexpr auto kGatherWindow = std::chrono::milliseconds(100);
 constexpr qint64 kSmallReceive = 64 * 1024;
 
 bool sameText(const QByteArray& a, const char* b)

@@ -24,7 +24,7 @@ namespace velorin {
 // (or 8 MiB for the disk), so the server slows down with the player; the proxy's loop,
 // which also runs the interface, is then out of the body's way. Before that, at most about
 // 2 MiB waits for the loop to read; beyond it the thread stops reading too. A body that
-// trickles in (a server sending at the playback rate) is read every 50 ms in gathered pieces
+// trickles in (a server sending at the playback rate) is read every 100 ms in gathered pieces
 // once it has flowed for half a second, which saves wake-ups here, at the player's
 // connection and at the player. A server silent for 30 s fails the stream. One request per
 // connection ("Connection: close"); a gzip or deflate body is decoded, and its

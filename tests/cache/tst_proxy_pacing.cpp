@@ -276,7 +276,7 @@ private slots:
         QVERIFY(ended);
         QCOMPARE(received.size(), body);
         QCOMPARE(received.count('a'), qsizetype(6 * TricklingServer::kPieceSize));
-        // The server sent about 80 pieces in that time; gathered every 50 ms they are about 16.
+        // The server sent about 80 pieces in that time; gathered every 100 ms they are about 8.
         QVERIFY2(lateArrivals < 40, qPrintable(QString::number(lateArrivals)));
     }
 
