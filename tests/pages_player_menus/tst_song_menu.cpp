@@ -300,6 +300,10 @@ private slots:
             QElapsedTimer still;
             still.start();
             QVERIFY(test::waitUntil([&] {
+                // looked up each time: the previous entry's menu may still be going away with its own tile
+                tile = view.find(entry.tile, true);
+                if (!tile || !tile->isVisible())
+                    return false;
                 const QPointF now = tile->mapToScene({0, 0});
                 if (now != last) {
                     last = now;
