@@ -233,18 +233,29 @@ private slots:
         QQuickItem* field = f.view.get(QStringLiteral("albumSearchField"));
         f.view.click(field);
         QTRY_VERIFY(field->hasActiveFocus());
-        f.view.typeText(typed.chopped(1));
-        const qint64 lastKey = f.clock.elapsed();
-        f.view.typeText(typed.right(1));
+        // key by key, timed: on a loaded machine a key can come later than the pause itself,
+        // and then the load that pause gives is right
+        qint64 lastKey = 0;
+        bool fast = true;
+        for (const QChar c : typed) {
+            const qint64 now = f.clock.elapsed();
+            fast = fast && (lastKey == 0 || now - lastKey < 400);
+            lastKey = now;
+            f.view.typeText(QString(c));
+        }
         QCOMPARE(field->property("text").toString(), typed);
-        QTRY_COMPARE_WITH_TIMEOUT(f.asked.size(), 2, 3000);
+        if (fast)
+            QTRY_COMPARE_WITH_TIMEOUT(f.asked.size(), 2, 3000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(f.asked.size() >= 2 && f.asked.last().atMs - lastKey >= 500, 10000);
         const Asked ask = f.asked.last();
         QVERIFY2(ask.atMs - lastKey >= 500, qPrintable(QString::number(ask.atMs - lastKey)));
         QCOMPARE(ask.page, 1);
         QCOMPARE(ask.filters, filters);
         // nothing follows
+        const qsizetype asks = f.asked.size();
         QTest::qWait(700);
-        QCOMPARE(f.asked.size(), 2);
+        QCOMPARE(f.asked.size(), asks);
         QVERIFY(shown(f.view, "albumSearchClear"));
     }
 
