@@ -32,6 +32,37 @@ function(velorin_layer name)
   endif()
 endfunction()
 
+# A test program's moc: its classes live in tst_*.cpp, which includes "<name>.moc". AUTOMOC would
+# hand moc the target's ~50 include paths, and moc then preprocesses some 750 headers for each
+# test (3-7 s apiece, a fifth of the whole build); a test class needs none of them, so moc runs on
+# the file alone, in milliseconds, with the same output. A test with headers of its own that
+# declare classes keeps AUTOMOC for them.
+function(velorin_test_moc target src)
+  foreach(header IN LISTS ARGN)
+    if(header MATCHES "\\.h$")
+      file(STRINGS ${header} classes REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+      if(classes)
+        return()
+      endif()
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  file(STRINGS ${src} classes REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+  if(NOT classes)
+    return()
+  endif()
+  get_filename_component(base ${src} NAME_WE)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
+  set(out ${dir}/${base}.moc)
+  add_custom_command(OUTPUT ${out}
+    COMMAND Qt6::moc -o ${out} ${src}
+    DEPENDS ${src} Qt6::moc
+    COMMENT "moc ${base}.cpp" VERBATIM)
+  set_source_files_properties(${out} PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE ${out})
+  target_include_directories(${target} PRIVATE ${dir})
+endfunction()
+
 # One Qt Test executable per tests/<area>/tst_*.cpp, registered with CTest as <area>/<name>.
 # Other files of the same folder are helpers shared by its tests: compiled once into an object
 # library that each of them links. Every test program compiles with one precompiled header
@@ -61,11 +92,13 @@ function(velorin_discover_tests root)
       endif()
       add_executable(${target} ${src})
       target_link_libraries(${target} PRIVATE ${helper_target})
+      velorin_test_moc(${target} ${src})
     else()
       # headers only: each test runs moc on them itself
       add_executable(${target} ${src} ${helpers})
       target_include_directories(${target} PRIVATE ${dir})
       target_link_libraries(${target} PRIVATE velorin_testkit)
+      velorin_test_moc(${target} ${src} ${helpers})
     endif()
     velorin_reuse_precompiled(${target} velorin_test_pch)
     set(timeout 300)
