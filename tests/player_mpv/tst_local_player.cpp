@@ -21,6 +21,7 @@
 #include <QThread>
 
 #include <clocale>
+#include <optional>
 
 using namespace velorin;
 using namespace std::chrono_literals;
@@ -586,20 +587,16 @@ private slots:
 
     void reopenAfterARestartSeeksBack()
     {
-        test::LogCapture log;
         QFile file(m_long);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        test::FakeHttpServer server;
-        test::serveFile(server, file.readAll(), "audio/wav");
-        test::FakeQueue queue;
-        queue.setQueue(test::queueOf({test::songItem(QStringLiteral("a"))}));
-        test::FixedSettings settings;
-        test::FakeProxy proxy;
-        proxy.ports = {server.port(), server.port()};
         // the seek below may take seconds on a loaded machine: the report still counts as fresh
         LocalPlayer::Options options = test::silentPlayerOptions();
         options.restartWindow = 60000ms;
-        LocalPlayer player(queue, settings, proxy, options);
+        ServedSong f(file.readAll(), options);
+        test::LogCapture& log = f.log;
+        test::FakeHttpServer& server = f.server;
+        test::FakeProxy& proxy = f.proxy;
+        LocalPlayer& player = *f.player;
 
         test::runTask(player.play());
         test::runTask(player.seek(40000ms));
@@ -626,25 +623,17 @@ private slots:
     // More than a second after a start the same report only logs.
     void aLateRefusalOnlyLogs()
     {
-        test::LogCapture log;
         QFile file(m_long);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        test::FakeHttpServer server;
-        test::serveFile(server, file.readAll(), "audio/wav");
-        test::FakeQueue queue;
-        queue.setQueue(test::queueOf({test::songItem(QStringLiteral("a"))}));
-        test::FixedSettings settings;
-        test::FakeProxy proxy;
-        proxy.ports = {server.port(), server.port()};
-        LocalPlayer player(queue, settings, proxy, test::silentPlayerOptions());
-        test::runTask(player.play());
-        const int restarts = proxy.restarts;
+        ServedSong f(file.readAll(), test::silentPlayerOptions());
+        test::runTask(f.player->play());
+        const int restarts = f.proxy.restarts;
         test::processEvents(1200);
-        emit player.engine().errorText(QStringLiteral("[ffmpeg] tcp: Connection to tcp://127.0.0.1:1 failed: Connection refused"));
-        QVERIFY(log.waitFor(QStringLiteral("播放异常："), 15000));
+        emit f.player->engine().errorText(QStringLiteral("[ffmpeg] tcp: Connection to tcp://127.0.0.1:1 failed: Connection refused"));
+        QVERIFY(f.log.waitFor(QStringLiteral("播放异常："), 15000));
         test::processEvents(200);
-        QVERIFY(!log.contains(QStringLiteral("代理服务异常，重启代理服务")));
-        QCOMPARE(proxy.restarts, restarts);
+        QVERIFY(!f.log.contains(QStringLiteral("代理服务异常，重启代理服务")));
+        QCOMPARE(f.proxy.restarts, restarts);
     }
 
     void devicesReachTheEventBus()
@@ -689,6 +678,24 @@ private slots:
 
 private:
     // A player over `songs` whose fade-outs follow a clock the test moves by hand.
+    // One song served over HTTP; the proxy's port after a restart is the same server's.
+    struct ServedSong {
+        ServedSong(const QByteArray& audio, const LocalPlayer::Options& options)
+        {
+            test::serveFile(server, audio, "audio/wav");
+            queue.setQueue(test::queueOf({test::songItem(QStringLiteral("a"))}));
+            proxy.ports = {server.port(), server.port()};
+            player.emplace(queue, settings, proxy, options);
+        }
+
+        test::LogCapture log;
+        test::FakeHttpServer server;
+        test::FakeQueue queue;
+        test::FixedSettings settings;
+        test::FakeProxy proxy;
+        std::optional<LocalPlayer> player;
+    };
+
     struct ClockedPlayer {
         ClockedPlayer(const QList<QueueItem>& songs, double volume)
         {
