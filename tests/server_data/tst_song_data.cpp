@@ -59,6 +59,8 @@ private slots:
     void filterItemsBecomeRequestValues();
     void audioStationAlbumFilterUsesTheStoredAlbumArtist();
     void localPageOrdersLimitsAndCounts();
+    void songKeysFollowTheWholeListRead_data();
+    void songKeysFollowTheWholeListRead();
     void playlistPageSizeZeroReplacesEveryRelation();
     void playlistSinglePageStoresItsPositions();
     void playlistFailureAnswersFromTheDatabase_data();
@@ -332,6 +334,58 @@ void TestSongData::localPageOrdersLimitsAndCounts()
     const auto beyond = runTask(localSongsPage(filters, 5, 2, {SortType::nameAsc}));
     QVERIFY(beyond.items.isEmpty());
     QCOMPARE(beyond.total, std::optional<qint64>(3));
+}
+
+void TestSongData::songKeysFollowTheWholeListRead_data()
+{
+    QTest::addColumn<QList<FilterItem>>("extraFilters");
+    QTest::addColumn<QList<SortType>>("sorts");
+    using Sorts = QList<SortType>;
+    using Filters = QList<FilterItem>;
+    QTest::newRow("newest first, added at one time") << Filters{} << Sorts{SortType::addTimeDesc};
+    QTest::newRow("by name, titles shared") << Filters{} << Sorts{SortType::nameAsc};
+    QTest::newRow("by name then id") << Filters{} << Sorts{SortType::nameDesc, SortType::idAsc};
+    QTest::newRow("album order: disc, track") << Filters{} << Sorts{SortType::albumAsc};
+    QTest::newRow("favourites by star time") << Filters{{FilterType::favorite, true}} << Sorts{SortType::starTimeDesc};
+    QTest::newRow("a keyword") << Filters{{FilterType::keyword, "Same"}} << Sorts{SortType::idDesc};
+    QTest::newRow("a keyword matching nothing") << Filters{{FilterType::keyword, "nowhere"}} << Sorts{SortType::nameAsc};
+}
+
+// The keys of a whole list are what reading every row gives, in the same order, ties included.
+void TestSongData::songKeysFollowTheWholeListRead()
+{
+    QFETCH(QList<FilterItem>, extraFilters);
+    QFETCH(QList<SortType>, sorts);
+    DataFixture fixture;
+    runTask(ensureSongListIndexes());
+    QList<Song> songs = songRange(0, 14);
+    const QDateTime added = QDateTime::currentDateTime();
+    for (int i = 0; i < songs.size(); ++i) {
+        Song& song = songs[i];
+        if (i % 3 == 0)
+            song.title = QStringLiteral("Same");
+        song.discNumber = 1 + i % 2;
+        song.track = i % 4;
+        song.createTime = added;
+        if (i % 4 != 1)
+            song.starred = added.addSecs(i % 2);
+        computeSongSortKeys(song);
+    }
+    storeSongs(songs);
+    // another section's songs are not the list's
+    QList<Song> elsewhere = songRange(100, 3);
+    for (Song& song : elsewhere)
+        song.sectionId = QStringLiteral("other");
+    storeSongs(elsewhere);
+    QList<FilterItem> filters{{FilterType::serverId, "S1"}, {FilterType::sectionId, "default"}};
+    filters << extraFilters;
+
+    QStringList read;
+    for (const SongRow& row : runTask(localSongsPage(filters, 1, 0, sorts)).items)
+        read << row.rowKey;
+    const QStringList keys = runTask(localSongKeys(filters, sorts));
+    QCOMPARE(keys, read);
+    QCOMPARE(keys.isEmpty(), extraFilters.value(0).value == QVariant("nowhere"));
 }
 
 void TestSongData::playlistPageSizeZeroReplacesEveryRelation()
