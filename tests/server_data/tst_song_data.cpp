@@ -59,8 +59,8 @@ private slots:
     void filterItemsBecomeRequestValues();
     void audioStationAlbumFilterUsesTheStoredAlbumArtist();
     void localPageOrdersLimitsAndCounts();
-    void songKeysFollowTheWholeListRead_data();
-    void songKeysFollowTheWholeListRead();
+    void keysAndOutlinesFollowTheWholeListRead_data();
+    void keysAndOutlinesFollowTheWholeListRead();
     void playlistPageSizeZeroReplacesEveryRelation();
     void playlistSinglePageStoresItsPositions();
     void playlistFailureAnswersFromTheDatabase_data();
@@ -336,7 +336,7 @@ void TestSongData::localPageOrdersLimitsAndCounts()
     QCOMPARE(beyond.total, std::optional<qint64>(3));
 }
 
-void TestSongData::songKeysFollowTheWholeListRead_data()
+void TestSongData::keysAndOutlinesFollowTheWholeListRead_data()
 {
     QTest::addColumn<QList<FilterItem>>("extraFilters");
     QTest::addColumn<QList<SortType>>("sorts");
@@ -351,8 +351,9 @@ void TestSongData::songKeysFollowTheWholeListRead_data()
     QTest::newRow("a keyword matching nothing") << Filters{{FilterType::keyword, "nowhere"}} << Sorts{SortType::nameAsc};
 }
 
-// The keys of a whole list are what reading every row gives, in the same order, ties included.
-void TestSongData::songKeysFollowTheWholeListRead()
+// The keys and the outlines of a whole list are what reading every row gives, in the same
+// order, ties included.
+void TestSongData::keysAndOutlinesFollowTheWholeListRead()
 {
     QFETCH(QList<FilterItem>, extraFilters);
     QFETCH(QList<SortType>, sorts);
@@ -369,6 +370,11 @@ void TestSongData::songKeysFollowTheWholeListRead()
         song.createTime = added;
         if (i % 4 != 1)
             song.starred = added.addSecs(i % 2);
+        if (i % 5 == 0)
+            song.coverArtId = QStringLiteral("c%1").arg(i);
+        if (i % 7 == 0)
+            song.path.reset();
+        song.artists = i % 2 ? QStringList{"A", "B"} : QStringList{"A"};
         computeSongSortKeys(song);
     }
     storeSongs(songs);
@@ -381,10 +387,21 @@ void TestSongData::songKeysFollowTheWholeListRead()
     filters << extraFilters;
 
     QStringList read;
-    for (const SongRow& row : runTask(localSongsPage(filters, 1, 0, sorts)).items)
+    QStringList readShown;   // what a list of the songs shows
+    auto shown = [](const SongRow& row) {
+        return QStringList{row.rowKey, row.serverType, row.serverId, row.sectionId, row.id, row.title, row.album,
+                           row.artists.join(u'/'), row.coverArtId.value_or("-"), row.path.value_or("-")}.join(u'|');
+    };
+    for (const SongRow& row : runTask(localSongsPage(filters, 1, 0, sorts)).items) {
         read << row.rowKey;
+        readShown << shown(row);
+    }
     const QStringList keys = runTask(localSongKeys(filters, sorts));
     QCOMPARE(keys, read);
+    QStringList outlines;
+    for (const SongRow& row : runTask(localSongOutlines(filters, sorts)))
+        outlines << shown(row);
+    QCOMPARE(outlines, readShown);
     QCOMPARE(keys.isEmpty(), extraFilters.value(0).value == QVariant("nowhere"));
 }
 
