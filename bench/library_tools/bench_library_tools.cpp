@@ -184,6 +184,10 @@ int main(int argc, char** argv)
         const qsizetype read = server ? test::runTask(programArtistSongsReader()(server, QStringLiteral("ar0")), 600000).size() : -1;
         std::printf("the pages' reader: %lld songs of the artist in %.1f ms%s\n", qlonglong(read),
                     double(t.nsecsElapsed()) / 1e6, server ? "" : " (no current server)");
+        t.restart();
+        const qsizetype outlined = server ? test::runTask(programArtistSongOutlinesReader()(server, QStringLiteral("ar0")), 600000).size() : -1;
+        std::printf("the duplicate page's reader (what its groups show): %lld songs in %.1f ms\n", qlonglong(outlined),
+                    double(t.nsecsElapsed()) / 1e6);
     }
     qsizetype groups = 0;
     const QList<double> grouping = timed(runs, [&] { groups = groupSongsByNormalizedTitle(library).size(); });

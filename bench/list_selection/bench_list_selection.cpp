@@ -1,7 +1,7 @@
 // Multi-select over the all-songs list of a library of 100,000 songs: Ctrl+A on the first
-// page, the whole list loaded for the selection, the selected songs collected in order and
-// handed to the download queue (the queue only: no transfer starts). Goal: under 500 ms from
-// the key to the queued rows.
+// page, the whole list loaded for the selection, the selected songs collected in order (their
+// row keys, as the download panel takes them) and handed to the download queue (the queue
+// only: no transfer starts). Goal: under 500 ms from the key to the queued rows.
 // Prints: select_ms=… collect_ms=… queue_ms=… total_ms=… (medians of the runs)
 #include "kit/bench_library.h"
 #include "kit/figures.h"
@@ -76,11 +76,11 @@ int main(int argc, char** argv)
         select << msSince(t);
         QElapsedTimer c;
         c.start();
-        const QList<SongRow> songs = test::runTask(list.selectedSongs(), 60000);
+        const QStringList songs = test::runTask(list.selectedSongKeys(), 60000);
         collect << msSince(c);
         QElapsedTimer q;
         q.start();
-        const int queued = test::runTask(downloads.queueSongDownloads(songs, AudioQuality::origin), 60000);
+        const int queued = test::runTask(downloads.queueSongKeyDownloads(songs, AudioQuality::origin), 60000);
         queue << msSince(q);
         total << msSince(t);
         if (songs.size() != kSongs || queued != kSongs) {

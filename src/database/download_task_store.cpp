@@ -99,31 +99,45 @@ QCoro::Task<int> removeDownloadTask(QString taskId)
     co_return co_await db->remove(kTable, QStringLiteral("_id = ?"), {taskId});
 }
 
+DownloadTaskWriter::DownloadTaskWriter(SqliteConnection& connection)
+    : m_insert(connection.cached(QStringLiteral(
+          "INSERT OR IGNORE INTO download_task (_id, title, quality, download_url, suffix, create_time, "
+          "downloaded_bytes, total_bytes, download_status) VALUES (?,?,?,?,?,?,?,?,?)")))
+{
+}
+
+void DownloadTaskWriter::write(const DownloadTask& task)
+{
+    // a batch shares its creation time: converted once, not per row
+    if (!m_lastTime || task.createTime != *m_lastTime) {
+        m_lastTime = task.createTime;
+        m_lastMs = task.createTime.toMSecsSinceEpoch();
+    }
+    m_insert.clearBindings();
+    m_insert.bindText(1, task.id);
+    m_insert.bindText(2, task.title);
+    m_insert.bindInt(3, static_cast<int>(task.quality));
+    m_insert.bindText(4, task.downloadUrl);
+    m_insert.bindText(5, task.suffix);
+    m_insert.bindInt(6, m_lastMs);
+    m_insert.bindInt(7, task.downloadedBytes);
+    m_insert.bindInt(8, task.totalBytes);
+    m_insert.bindInt(9, static_cast<int>(task.status));
+    m_insert.run();
+}
+
 QCoro::Task<int> insertDownloadTasks(QList<DownloadTask> tasks)
 {
     auto db = requireAppDatabase();
     if (tasks.isEmpty())
         co_return 0;
     const int count = int(tasks.size());
-    // A whole library's selection: one statement bound row by row, no map per row.
     co_await db->run<void>([tasks = std::move(tasks)](SqliteConnection& connection) {
+        // A whole library's selection: one statement bound row by row, no map per row.
         SqliteTransaction transaction(connection);
-        SqliteStatement& insert = connection.cached(QStringLiteral(
-            "INSERT OR IGNORE INTO download_task (_id, title, quality, download_url, suffix, create_time, "
-            "downloaded_bytes, total_bytes, download_status) VALUES (?,?,?,?,?,?,?,?,?)"));
-        for (const DownloadTask& task : tasks) {
-            insert.clearBindings();
-            insert.bindText(1, task.id);
-            insert.bindText(2, task.title);
-            insert.bindInt(3, static_cast<int>(task.quality));
-            insert.bindText(4, task.downloadUrl);
-            insert.bindText(5, task.suffix);
-            insert.bindInt(6, task.createTime.toMSecsSinceEpoch());
-            insert.bindInt(7, task.downloadedBytes);
-            insert.bindInt(8, task.totalBytes);
-            insert.bindInt(9, static_cast<int>(task.status));
-            insert.run();
-        }
+        DownloadTaskWriter writer(connection);
+        for (const DownloadTask& task : tasks)
+            writer.write(task);
         transaction.commit();
     });
     co_return count;

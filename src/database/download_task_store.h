@@ -12,6 +12,9 @@
 
 namespace velorin {
 
+class SqliteConnection;
+class SqliteStatement;
+
 // One row of download_task; also the progress event the runner posts on the app bus.
 struct DownloadTask {
     QString id;                // the song's row id, so a song is queued at most once
@@ -37,6 +40,18 @@ QCoro::Task<> updateDownloadTask(DownloadTask task);
 QCoro::Task<int> removeDownloadTask(QString taskId);
 // One batch; a song already queued keeps its row. Answers the count handed in.
 QCoro::Task<int> insertDownloadTasks(QList<DownloadTask> tasks);
+
+// insertDownloadTasks row by row on the database's thread, inside the caller's transaction.
+class DownloadTaskWriter {
+public:
+    explicit DownloadTaskWriter(SqliteConnection& connection);
+    void write(const DownloadTask& task);
+
+private:
+    SqliteStatement& m_insert;
+    std::optional<QDateTime> m_lastTime;
+    qint64 m_lastMs = 0;
+};
 // The tasks whose song belongs to the server's section.
 QCoro::Task<int> deleteDownloadTasksOfSection(QString serverId, QString sectionId);
 

@@ -1,5 +1,8 @@
 #include "database/song_store.h"
 
+#include "database/key_lookup.h"
+#include "database/song_row_reader.h"
+
 #include "database/folder_row.h"
 #include "database/schema.h"
 #include "database/song_page_rows.h"
@@ -144,6 +147,36 @@ QCoro::Task<QList<SongRow>> songsByItemIds(QStringList itemIds, QString serverId
     const QString text = joinedSongSelect() + QStringLiteral(" WHERE a.server_id = ? AND ")
         + sql::inList(QStringLiteral("a.item_id"), itemIds.size()) + QStringLiteral(" ORDER BY a.create_time DESC");
     co_return songRows(co_await db->rawQuery(text, args));
+}
+
+QCoro::Task<QList<SongRow>> songsByKeys(QStringList songKeys)
+{
+    auto db = requireAppDatabase();
+    if (songKeys.isEmpty())
+        co_return {};
+    co_return co_await db->run<QList<SongRow>>([songKeys = std::move(songKeys)](SqliteConnection& connection) {
+        // one transaction for every read: a statement on its own locks the file each time
+        SqliteTransaction transaction(connection);
+        SqliteStatement& read = connection.cached(joinedSongSelect() + QStringLiteral(" WHERE a._id = ?"));
+        QList<SongRow> songs;
+        songs.reserve(songKeys.size());
+        std::optional<SongRowReader> reader;
+        try {
+            for (const QString& key : songKeys) {
+                if (!stepWithKey(read, key))
+                    continue;
+                if (!reader)
+                    reader.emplace(read);
+                songs.append(reader->read());
+            }
+        } catch (...) {
+            read.reset();
+            throw;
+        }
+        read.reset();
+        transaction.commit();
+        return songs;
+    });
 }
 
 QCoro::Task<QList<SongRow>> queueSongs()

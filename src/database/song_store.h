@@ -31,6 +31,8 @@ QCoro::Task<std::optional<SongRow>> songById(QString songKey);
 QCoro::Task<std::optional<SongRow>> songByServerItemId(QString serverId, QString itemId);
 // Newest first; an empty list answers an empty list.
 QCoro::Task<QList<SongRow>> songsByItemIds(QStringList itemIds, QString serverId);
+// The songs of these row keys in their order; keys no song has are left out.
+QCoro::Task<QList<SongRow>> songsByKeys(QStringList songKeys);
 // The saved play queue in order.
 QCoro::Task<QList<SongRow>> queueSongs();
 QCoro::Task<qint64> countSongsOfSection(QString sectionId, QString serverId);

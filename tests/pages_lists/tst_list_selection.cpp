@@ -4,6 +4,8 @@
 #include "base/app_events.h"
 #include "components/toast/toast_center.h"
 #include "database/row_values.h"
+#include "database/schema.h"
+#include "database/song_store.h"
 #include "model/app_localizations.h"
 #include "pages/lists/playlist_song_removal.h"
 #include "pages/lists/selection_actions.h"
@@ -46,7 +48,7 @@ struct Actions {
     bool usable = true;
     bool answer = true;
     QStringList asked;
-    QList<QList<SongRow>> downloads;
+    QList<QStringList> downloads;   // row keys
     QList<QStringList> added;
     QList<QStringList> unstarred;
     bool overlayAtPanel = false;   // the loading overlay was up when a panel or question opened
@@ -71,9 +73,9 @@ struct Actions {
             asked << message;
             co_return answer;
         };
-        e.openDownloadPanel = [this](QList<SongRow> songs) {
+        e.openDownloadPanel = [this](QStringList songKeys) {
             overlayAtPanel |= ToastCenter::instance().loadingShown();
-            downloads << songs;
+            downloads << songKeys;
         };
         e.openAddToPlaylist = [this](QStringList ids) {
             overlayAtPanel |= ToastCenter::instance().loadingShown();
@@ -309,9 +311,95 @@ private slots:
         const QList<SongRow> picked = runTask(list->selectedSongs());
         QCOMPARE(itemIds(picked), expected);
         QCOMPARE(picked.last().title == QStringLiteral("Renamed"), songChanged);
+        // handing the selection on leaves it in place for the next ask
+        QCOMPARE(itemIds(runTask(list->selectedSongs())), expected);
         // the rows not held are read again by page when they are reached
         const SongListItem* far = list->source()->itemAt(songs - 1);
         QCOMPARE(far != nullptr, songs <= 300);
+    }
+
+    // A loader that reads a whole list as row keys only: the selection holds the keys, hands
+    // them on in list order without the deselected rows, and reads songs by them as they are now.
+    void everyRowSelectedAsKeys_data()
+    {
+        QTest::addColumn<QList<int>>("deselected");
+        QTest::addColumn<bool>("listChanged");   // the keys come in another order than the pages did
+        QTest::addColumn<bool>("spansTotal");    // the rows span the list's total before the selection
+        QTest::newRow("every row") << QList<int>{} << false << false;
+        QTest::newRow("first, middle and last taken out") << QList<int>{0, 2500, 4999} << false << false;
+        QTest::newRow("held rows no longer the list's") << QList<int>{1} << true << false;
+        QTest::newRow("rows spanning the total, as the songs page has them") << QList<int>{} << false << true;
+        QTest::newRow("spanning the total, rows taken out") << QList<int>{3, 4321} << false << true;
+    }
+
+    void everyRowSelectedAsKeys()
+    {
+        QFETCH(QList<int>, deselected);
+        QFETCH(bool, listChanged);
+        QFETCH(bool, spansTotal);
+        const int n = 5000;
+        DatabaseFixture db;
+        FakeSongPages pages(n);
+        QList<SongRow> stored;
+        QStringList listed;
+        for (int i = 0; i < n; ++i) {
+            stored << FakeSongPages::song(i);
+            listed << stored.last().rowKey;
+        }
+        runTask(saveSongs(stored));
+        if (listChanged)
+            std::reverse(listed.begin(), listed.end());
+        int keyReads = 0;
+        SongPageFetcher fetcher = [&](SongPageRequest request) -> QCoro::Task<std::optional<SongPage>> {
+            if (request.keysOnly && request.pageSize == 0) {
+                ++keyReads;
+                SongPage page;
+                page.songKeys = listed;
+                page.result.total = listed.size();
+                co_return page;
+            }
+            co_return co_await pages.answerRequest(request);
+        };
+        EventBus bus;
+        auto list = std::make_unique<SongListController>(listOf(QStringLiteral("all_music")), PlayMode::all, std::nullopt,
+                                                         fetcher, bus, nullptr, 0);
+        list->source()->setExtentIsTotal(spansTotal);
+        QVERIFY(waitUntil([&] { return list->source()->count() > 0; }, 10000));
+        list->source()->setHeldRowLimit(300);
+        list->selectAllRows();
+        if (!spansTotal)
+            QVERIFY(runTask(list->loadWholeListWhenAllSelected()));
+        QCOMPARE(list->source()->count(), n);
+        QVERIFY(list->allSelected());
+        // the rows the view holds are the list's rows, or none at all
+        const SongListItem* top = list->source()->itemAt(0);
+        QCOMPARE(top ? std::get<SongRow>(*top).rowKey : QString(), listChanged ? QString() : listed.first());
+
+        QStringList expected = listed;
+        for (int row : deselected)
+            list->toggleSelected(row);
+        std::sort(deselected.begin(), deselected.end(), std::greater<>());
+        for (int row : deselected)
+            expected.removeAt(row);
+        QCOMPARE(runTask(list->selectedSongKeys()), expected);
+        // rows spanning the total, not all of them selected: the selected rows are read by page
+        const int wholeListReads = spansTotal && !deselected.isEmpty() ? 0 : 1;
+        QCOMPARE(keyReads, wholeListReads);
+
+        runTask(requireAppDatabase()->execute(QStringLiteral("UPDATE song SET title = 'Renamed' WHERE _id = ?"),
+                                              {expected.last()}));
+        const QList<SongRow> picked = runTask(list->selectedSongs());
+        QStringList pickedKeys;
+        for (const SongRow& song : picked)
+            pickedKeys << song.rowKey;
+        QCOMPARE(pickedKeys, expected);
+        if (wholeListReads > 0)   // read by key: as the database has them now
+            QCOMPARE(picked.last().title, QStringLiteral("Renamed"));
+
+        Actions actions;
+        runTask(downloadSelectedSongs(*list, actions.env()));
+        QCOMPARE(actions.downloads, QList<QStringList>{expected});
+        QCOMPARE(keyReads, wholeListReads);
     }
 
     void downloadingHandsTheSelectedRowsToThePanel()
@@ -325,7 +413,7 @@ private slots:
         Actions actions;
         runTask(downloadSelectedSongs(*list, actions.env()));
         QCOMPARE(actions.downloads.size(), 1);
-        QCOMPARE(itemIds(actions.downloads[0]), (QStringList{"s4", "s1"}));
+        QCOMPARE(actions.downloads[0], (QStringList{FakeSongPages::song(4).rowKey, FakeSongPages::song(1).rowKey}));
         QVERIFY(!list->selectMode());
     }
 

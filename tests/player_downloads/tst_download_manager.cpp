@@ -268,6 +268,73 @@ private slots:
         QCOMPARE(q.rows(), 0);
     }
 
+    void songKeysQueueAsTheirSongsDo_data()
+    {
+        QTest::addColumn<int>("quality");
+        QTest::newRow("origin keeps each song's suffix") << int(AudioQuality::origin);
+        QTest::newRow("a lower quality takes the transcoding format") << int(AudioQuality::high);
+    }
+
+    // A whole selection is queued by row keys: the tasks are the ones its songs would give, in
+    // the keys' order; downloaded songs and keys no song has are left out.
+    void songKeysQueueAsTheirSongsDo()
+    {
+        QFETCH(int, quality);
+        Queue q;
+        q.manager->environment().networkUsable = [] { return false; };
+        QDir().mkpath(q.folder);
+        const QString present = QDir(q.folder).filePath(QStringLiteral("Four.mp3"));
+        QFile(present).open(QIODevice::WriteOnly);
+        auto store = [](const QString& id, const QString& title, const QStringList& artists,
+                        std::optional<QString> path, std::optional<QString> suffix, std::optional<QString> cached) {
+            Song song = fixtureSong(id);
+            song.title = title;
+            song.artists = artists;
+            song.path = std::move(path);
+            song.suffix = std::move(suffix);
+            SongRow row = SongRow::fromServer(song);
+            if (cached) {
+                row.local = LocalSongRow{};
+                row.local->id = row.rowKey;
+                row.local->cachedFilePath = *cached;
+            }
+            runTask(saveSongs({row}));
+            return row.rowKey;
+        };
+        const QStringList keys{
+            store("5", "Five", {"E"}, std::nullopt, QStringLiteral("ogg"), QDir(q.folder).filePath(QStringLiteral("gone.ogg"))),
+            store("2", "Two", {"B"}, QStringLiteral("/m/Alpha/02 Two.live.flac"), QStringLiteral("flac"), std::nullopt),
+            store("1", "One", {"A", "B"}, std::nullopt, QStringLiteral("mp3"), std::nullopt),
+            store("4", "Four", {"D"}, std::nullopt, QStringLiteral("mp3"), present),
+            store("3", "Three", {}, QString(), std::nullopt, std::nullopt),
+        };
+        auto queued = [] {
+            QStringList rows;
+            for (const SqlRow& row : runTask(appDatabase()->rawQuery(
+                     QStringLiteral("SELECT _id, title, suffix, quality FROM download_task ORDER BY rowid"))))
+                rows << QStringList{row.value("_id").toString(), row.value("title").toString(), row.value("suffix").toString(),
+                                    row.value("quality").toString()}.join(u'|');
+            runTask(appDatabase()->execute(QStringLiteral("DELETE FROM download_task")));
+            return rows;
+        };
+        QList<SongRow> songs;
+        for (const QString& key : keys)
+            songs << *runTask(songById(key));
+        QCOMPARE(runTask(q.manager->queueSongDownloads(songs, AudioQuality(quality))), 4);
+        const QStringList bySongs = queued();
+        QCOMPARE(runTask(q.manager->queueSongKeyDownloads(keys + QStringList{QStringLiteral("no such song")},
+                                                          AudioQuality(quality))), 4);
+        const QStringList byKeys = queued();
+        QCOMPARE(byKeys, bySongs);
+        const QString transcoded = enumName(GlobalSettings::instance().transform.transcodeFormats);
+        auto suffix = [&](const char* own) { return quality == int(AudioQuality::origin) ? QString::fromLatin1(own) : transcoded; };
+        const QString level = QString::number(quality);
+        QCOMPARE(byKeys, (QStringList{keys[0] + "|E - Five|" + suffix("ogg") + "|" + level,
+                                      keys[1] + "|02 Two|" + suffix("flac") + "|" + level,
+                                      keys[2] + "|A/B - One|" + suffix("mp3") + "|" + level,
+                                      keys[4] + "|Three|" + transcoded + "|" + level}));
+    }
+
     // The connection drops half-way: the task fails, no file is left, and the next task runs.
     void aCutTransferLeavesNoFile()
     {

@@ -59,6 +59,8 @@ private slots:
     void filterItemsBecomeRequestValues();
     void audioStationAlbumFilterUsesTheStoredAlbumArtist();
     void localPageOrdersLimitsAndCounts();
+    void keysAndOutlinesFollowTheWholeListRead_data();
+    void keysAndOutlinesFollowTheWholeListRead();
     void playlistPageSizeZeroReplacesEveryRelation();
     void playlistSinglePageStoresItsPositions();
     void playlistFailureAnswersFromTheDatabase_data();
@@ -332,6 +334,75 @@ void TestSongData::localPageOrdersLimitsAndCounts()
     const auto beyond = runTask(localSongsPage(filters, 5, 2, {SortType::nameAsc}));
     QVERIFY(beyond.items.isEmpty());
     QCOMPARE(beyond.total, std::optional<qint64>(3));
+}
+
+void TestSongData::keysAndOutlinesFollowTheWholeListRead_data()
+{
+    QTest::addColumn<QList<FilterItem>>("extraFilters");
+    QTest::addColumn<QList<SortType>>("sorts");
+    using Sorts = QList<SortType>;
+    using Filters = QList<FilterItem>;
+    QTest::newRow("newest first, added at one time") << Filters{} << Sorts{SortType::addTimeDesc};
+    QTest::newRow("by name, titles shared") << Filters{} << Sorts{SortType::nameAsc};
+    QTest::newRow("by name then id") << Filters{} << Sorts{SortType::nameDesc, SortType::idAsc};
+    QTest::newRow("album order: disc, track") << Filters{} << Sorts{SortType::albumAsc};
+    QTest::newRow("favourites by star time") << Filters{{FilterType::favorite, true}} << Sorts{SortType::starTimeDesc};
+    QTest::newRow("a keyword") << Filters{{FilterType::keyword, "Same"}} << Sorts{SortType::idDesc};
+    QTest::newRow("a keyword matching nothing") << Filters{{FilterType::keyword, "nowhere"}} << Sorts{SortType::nameAsc};
+}
+
+// The keys and the outlines of a whole list are what reading every row gives, in the same
+// order, ties included.
+void TestSongData::keysAndOutlinesFollowTheWholeListRead()
+{
+    QFETCH(QList<FilterItem>, extraFilters);
+    QFETCH(QList<SortType>, sorts);
+    DataFixture fixture;
+    runTask(ensureSongListIndexes());
+    QList<Song> songs = songRange(0, 14);
+    const QDateTime added = QDateTime::currentDateTime();
+    for (int i = 0; i < songs.size(); ++i) {
+        Song& song = songs[i];
+        if (i % 3 == 0)
+            song.title = QStringLiteral("Same");
+        song.discNumber = 1 + i % 2;
+        song.track = i % 4;
+        song.createTime = added;
+        if (i % 4 != 1)
+            song.starred = added.addSecs(i % 2);
+        if (i % 5 == 0)
+            song.coverArtId = QStringLiteral("c%1").arg(i);
+        if (i % 7 == 0)
+            song.path.reset();
+        song.artists = i % 2 ? QStringList{"A", "B"} : QStringList{"A"};
+        computeSongSortKeys(song);
+    }
+    storeSongs(songs);
+    // another section's songs are not the list's
+    QList<Song> elsewhere = songRange(100, 3);
+    for (Song& song : elsewhere)
+        song.sectionId = QStringLiteral("other");
+    storeSongs(elsewhere);
+    QList<FilterItem> filters{{FilterType::serverId, "S1"}, {FilterType::sectionId, "default"}};
+    filters << extraFilters;
+
+    QStringList read;
+    QStringList readShown;   // what a list of the songs shows
+    auto shown = [](const SongRow& row) {
+        return QStringList{row.rowKey, row.serverType, row.serverId, row.sectionId, row.id, row.title, row.album,
+                           row.artists.join(u'/'), row.coverArtId.value_or("-"), row.path.value_or("-")}.join(u'|');
+    };
+    for (const SongRow& row : runTask(localSongsPage(filters, 1, 0, sorts)).items) {
+        read << row.rowKey;
+        readShown << shown(row);
+    }
+    const QStringList keys = runTask(localSongKeys(filters, sorts));
+    QCOMPARE(keys, read);
+    QStringList outlines;
+    for (const SongRow& row : runTask(localSongOutlines(filters, sorts)))
+        outlines << shown(row);
+    QCOMPARE(outlines, readShown);
+    QCOMPARE(keys.isEmpty(), extraFilters.value(0).value == QVariant("nowhere"));
 }
 
 void TestSongData::playlistPageSizeZeroReplacesEveryRelation()

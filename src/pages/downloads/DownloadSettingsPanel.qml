@@ -8,7 +8,8 @@ DialogPanel {
     id: panel
     objectName: "downloadSettingsPanel"
     property var songs: []
-    property DownloadSettingsController controller: DownloadSettingsController { songs: panel.songs }
+    property var songKeys: []
+    property DownloadSettingsController controller: DownloadSettingsController { songs: panel.songs; songKeys: panel.songKeys }
     readonly property DownloadSettingsController settings: controller
     readonly property color cardColour: AppTheme.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.12)
     floating: true

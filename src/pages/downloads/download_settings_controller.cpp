@@ -60,6 +60,12 @@ void DownloadSettingsController::setSongsVariant(const QVariantList& songs)
     emit songsChanged();
 }
 
+void DownloadSettingsController::setSongKeys(const QStringList& keys)
+{
+    m_songKeys = keys;
+    emit songsChanged();
+}
+
 QString DownloadSettingsController::title() { return pick("Download Settings", "下载配置"); }
 QString DownloadSettingsController::startText() { return pick("Start Download", "开始下载"); }
 QString DownloadSettingsController::locationTitle() { return pick("Download Location", "下载位置"); }
@@ -115,11 +121,16 @@ QCoro::Task<int> DownloadSettingsController::addSongsToDownloadQueue()
     // The panel goes with the popup layer: everything it needs is taken first.
     const DownloadSettingsEnvironment env = m_env;
     const QList<SongRow> songs = m_songs;
+    const QStringList keys = m_songKeys;
     env.close();
     env.showLoading(QString());
     int added = 0;
+    const AudioQuality quality = GlobalSettings::instance().transform.lastDownloadAudioQuality;
     try {
-        added = co_await env.manager()->queueSongDownloads(songs, GlobalSettings::instance().transform.lastDownloadAudioQuality);
+        if (!songs.isEmpty())
+            added = co_await env.manager()->queueSongDownloads(songs, quality);
+        if (!keys.isEmpty())
+            added += co_await env.manager()->queueSongKeyDownloads(keys, quality);
     } catch (...) {
         env.hideLoading();
         throw;
@@ -140,6 +151,14 @@ QCoro::Task<> openDownloadSettingsPanel(QList<SongRow> songs)
 void showDownloadSettingsPanel(QList<SongRow> songs)
 {
     spawn(openDownloadSettingsPanel(std::move(songs)), QStringLiteral("打开下载配置"));
+}
+
+void showDownloadSettingsPanelForKeys(QStringList songKeys)
+{
+    spawn([](QStringList keys) -> QCoro::Task<> {
+        co_await showPopupLayer(PopupLayer::instance(), QStringLiteral("DownloadSettingsPanel"),
+                                {{QStringLiteral("songKeys"), keys}});
+    }(std::move(songKeys)), QStringLiteral("打开下载配置"));
 }
 
 } // namespace velorin

@@ -34,6 +34,8 @@ class DownloadSettingsController : public QObject {
     QML_ELEMENT
     // The songs to download, as SongRow values; the panel sets them when it is made.
     Q_PROPERTY(QVariantList songs READ songsVariant WRITE setSongsVariant NOTIFY songsChanged)
+    // Or the row keys of the songs (a selection, maybe a whole long list): the queue reads them.
+    Q_PROPERTY(QStringList songKeys READ songKeys WRITE setSongKeys NOTIFY songsChanged)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString startText READ startText CONSTANT)
     Q_PROPERTY(QString locationTitle READ locationTitle CONSTANT)
@@ -48,6 +50,8 @@ public:
 
     QVariantList songsVariant() const;
     void setSongsVariant(const QVariantList& songs);
+    QStringList songKeys() const { return m_songKeys; }
+    void setSongKeys(const QStringList& keys);
     static QString title();
     static QString startText();
     static QString locationTitle();
@@ -67,6 +71,7 @@ signals:
 
 private:
     QList<SongRow> m_songs;
+    QStringList m_songKeys;
     DownloadSettingsEnvironment m_env;
     QString m_folder;
 };
@@ -75,5 +80,7 @@ private:
 void showDownloadSettingsPanel(QList<SongRow> songs);
 // The same, returning once the panel has closed.
 QCoro::Task<> openDownloadSettingsPanel(QList<SongRow> songs);
+// The panel for the songs of these row keys (multi-select).
+void showDownloadSettingsPanelForKeys(QStringList songKeys);
 
 } // namespace velorin

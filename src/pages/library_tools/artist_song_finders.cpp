@@ -17,6 +17,16 @@ ArtistSongsReader programArtistSongsReader()
     };
 }
 
+ArtistSongsReader programArtistSongOutlinesReader()
+{
+    return [](std::shared_ptr<MusicService> server, QString artistId) -> QCoro::Task<QList<SongRow>> {
+        SongsOptions options;
+        options.filters = QList<FilterItem>{{FilterType::artist, artistId}};
+        options.sortTypes = sortList({SortType::ratingDesc});
+        co_return co_await songOutlines(std::move(server), std::move(options));
+    };
+}
+
 QString artistToolLocation(const QString& path, const ArtistRow& artist)
 {
     return AppRouter::locationOf(path, artistRowToQuery(artist));

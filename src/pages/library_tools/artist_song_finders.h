@@ -15,6 +15,8 @@ namespace velorin {
 using ArtistSongsReader = std::function<QCoro::Task<QList<SongRow>>(std::shared_ptr<MusicService>, QString artistId)>;
 // The program's reader: the `songs` data operation with page size 0, the artist filter and ratingDesc.
 ArtistSongsReader programArtistSongsReader();
+// The same songs with only what a list of them shows (songOutlines): the duplicate groups.
+ArtistSongsReader programArtistSongOutlinesReader();
 
 // The query parameters of the finder pages: the artist's row, as the artist page hands it on.
 QString artistToolLocation(const QString& path, const ArtistRow& artist);

@@ -17,7 +17,8 @@ DuplicateDetectionEnvironment DuplicateDetectionEnvironment::programDefaults()
 {
     DuplicateDetectionEnvironment env;
     env.currentServer = [] { return musicServiceManager().currentMusicServer(); };
-    env.artistSongs = programArtistSongsReader();
+    // the groups show a title and a cover and hand on item ids: a whole row per song is not read
+    env.artistSongs = programArtistSongOutlinesReader();
     env.push = [](const QString& location) { AppRouter::instance().push(location); };
     env.bus = &appEventBus();
     return env;

@@ -25,7 +25,7 @@ ListActionEnvironment ListActionEnvironment::programDefaults()
         const auto answer = co_await showPopupLayer(PopupLayer::instance(), QStringLiteral("ConfirmDialog"), properties, true);
         co_return answer && answer->toBool();
     };
-    env.openDownloadPanel = [](QList<SongRow> songs) { showDownloadSettingsPanel(std::move(songs)); };
+    env.openDownloadPanel = [](QStringList songKeys) { showDownloadSettingsPanelForKeys(std::move(songKeys)); };
     env.openDeletePanel = [](QList<SongRow> songs) { showDeleteLocalFilesDialog(std::move(songs)); };
     env.openAddToPlaylist = [](QStringList itemIds) {
         PopupLayer::instance().show(QStringLiteral("AddToPlaylistPanel"), {{QStringLiteral("songs"), itemIds}});

@@ -21,7 +21,8 @@ struct ListActionEnvironment {
     std::function<bool()> networkUsable;
     // A modal yes/no question in the danger colour; true when confirmed.
     std::function<QCoro::Task<bool>(QString message)> confirm;
-    std::function<void(QList<SongRow> songs)> openDownloadPanel;
+    // The download settings panel for the songs of these row keys.
+    std::function<void(QStringList songKeys)> openDownloadPanel;
     // The local-files deletion dialog, modal.
     std::function<void(QList<SongRow> songs)> openDeletePanel;
     // The "Add to" sheet for server item ids.

@@ -89,7 +89,16 @@ QVariantList selectionBarButtons(const PageInfo& pageInfo)
 
 QCoro::Task<> downloadSelectedSongs(SongListController& list, const ListActionEnvironment& env)
 {
-    co_await handSelectionTo(list, env.openDownloadPanel);
+    if (nothingSelected(list))
+        co_return;
+    QPointer<SongListController> self(&list);
+    // keys only: the panel's queue reads what it needs of each song where the rows are
+    const QStringList keys = co_await list.selectedSongKeys();
+    if (!self)
+        co_return;
+    leaveSelectMode(self);
+    if (!keys.isEmpty() && env.openDownloadPanel)
+        env.openDownloadPanel(keys);
 }
 
 QCoro::Task<> deleteSelectedFiles(SongListController& list, const ListActionEnvironment& env)

@@ -3,6 +3,7 @@
 #include "app/router/route_changed_event.h"
 #include "base/app_events.h"
 #include "base/task.h"
+#include "database/song_store.h"
 #include "pages/lists/selection_bar_slot.h"
 #include "player/queue/library_item_changed_event.h"
 
@@ -26,7 +27,7 @@ SongListController::SongListController(PageInfo pageInfo, PlayMode mode, std::op
                                   [this](LoadingState state) { onStatus(state); }, this, firstLoadDelayMs);
     // A reload can change the rows under the selection: indices would point at other songs.
     connect(m_source, &QAbstractItemModel::modelReset, this, [this] {
-        m_wholeList.reset();
+        forgetWholeList();
         if (!m_selectedIndices.isEmpty())
             setSelection({});
     });
@@ -51,7 +52,7 @@ SongListController::SongListController(PageInfo pageInfo, PlayMode mode, std::op
             toggleSelectMode(nullptr);
     });
     m_listChanged = bus.on<SongListChangedEvent>(this, [this](const SongListChangedEvent&) {
-        m_wholeList.reset();
+        forgetWholeList();
         spawn(m_source->reloadLoadedRows(), QStringLiteral("song-list refresh"));
     });
 }
@@ -80,7 +81,7 @@ void SongListController::toggleSelectMode(QObject* bar)
         SelectionBarSlot::instance().hold(bar);
     } else {
         m_selectedIndices = QList<int>();
-        m_wholeList.reset();
+        forgetWholeList();
         m_anchor = -1;
         SelectionBarSlot::instance().clear();
     }
@@ -156,11 +157,60 @@ bool SongListController::everyRowInOrder() const
     return true;
 }
 
+void SongListController::forgetWholeList()
+{
+    m_wholeList.reset();
+    m_wholeListKeys.reset();
+}
+
+bool SongListController::holdsWholeListKeys() const
+{
+    return m_wholeListKeys && m_wholeListKeys->size() == m_source->count();
+}
+
+QCoro::Task<QStringList> SongListController::selectedSongKeys()
+{
+    // Every row of a list that spans its total while holding few: its keys, not its pages.
+    if (allSelected() && !m_source->hasMore() && !m_source->holdsAllRows() && !holdsWholeListKeys()
+        && !(m_wholeList && m_wholeList->size() == m_source->count())) {
+        QPointer<SongListController> self(this);
+        co_await loadWholeListWhenAllSelected();
+        if (!self)
+            co_return {};
+    }
+    if (holdsWholeListKeys()) {
+        // a copy (shared, not copied row by row): co_return of a member would move it away
+        if (everyRowInOrder())
+            co_return QStringList(*m_wholeListKeys);
+        QStringList keys;
+        keys.reserve(m_selectedIndices.size());
+        for (int row : std::as_const(m_selectedIndices))
+            keys.append(m_wholeListKeys->at(row));
+        co_return keys;
+    }
+    QStringList keys;
+    if (m_wholeList && m_wholeList->size() == m_source->count()) {
+        keys.reserve(m_selectedIndices.size());
+        for (int row : std::as_const(m_selectedIndices))
+            keys.append(m_wholeList->at(row).rowKey);
+        co_return keys;
+    }
+    const QList<SongRow> songs = co_await selectedSongs();
+    keys.reserve(songs.size());
+    for (const SongRow& song : songs)
+        keys.append(song.rowKey);
+    co_return keys;
+}
+
 QCoro::Task<QList<SongRow>> SongListController::selectedSongs()
 {
+    if (holdsWholeListKeys()) {
+        // the list as it is now: a song changed since the keys were read is read as it is
+        co_return co_await songsByKeys(co_await selectedSongKeys());
+    }
     if (m_wholeList && m_wholeList->size() == m_source->count()) {
         if (everyRowInOrder())
-            co_return *m_wholeList;
+            co_return QList<SongRow>(*m_wholeList);
         QList<SongRow> songs;
         songs.reserve(m_selectedIndices.size());
         for (int row : std::as_const(m_selectedIndices))
@@ -169,11 +219,15 @@ QCoro::Task<QList<SongRow>> SongListController::selectedSongs()
     }
     const QList<int> picked = m_selectedIndices;
     QPointer<SongListController> self(this);
+    // the held rows are taken now: reading the others may drop them from memory
     QHash<int, SongListItem> read;
     QList<int> missing;
-    for (int row : picked)
-        if (!m_source->itemAt(row))
+    for (int row : picked) {
+        if (const SongListItem* held = m_source->itemAt(row))
+            read.insert(row, *held);
+        else
             missing << row;
+    }
     if (!missing.isEmpty()) {
         std::sort(missing.begin(), missing.end());
         // one read per run of neighbouring rows
@@ -192,12 +246,8 @@ QCoro::Task<QList<SongRow>> SongListController::selectedSongs()
     QList<SongRow> songs;
     songs.reserve(picked.size());
     for (int row : picked) {
-        const SongListItem* item = m_source->itemAt(row);
-        if (!item) {
-            const auto it = read.constFind(row);
-            item = it == read.constEnd() ? nullptr : &*it;
-        }
-        if (const SongRow* song = item ? std::get_if<SongRow>(item) : nullptr)
+        const auto it = read.constFind(row);
+        if (const SongRow* song = it == read.constEnd() ? nullptr : std::get_if<SongRow>(&*it))
             songs.append(*song);
     }
     co_return songs;
@@ -207,7 +257,7 @@ QCoro::Task<bool> SongListController::loadWholeListWhenAllSelected()
 {
     if (!allSelected() || (!m_source->hasMore() && m_source->holdsAllRows()))
         co_return true;
-    if (m_wholeList && m_wholeList->size() == m_source->count() && !m_source->hasMore())
+    if (((m_wholeList && m_wholeList->size() == m_source->count()) || holdsWholeListKeys()) && !m_source->hasMore())
         co_return true;
     QPointer<SongListController> self(this);
     if (m_source->readsAgainByPage()) {
@@ -216,6 +266,14 @@ QCoro::Task<bool> SongListController::loadWholeListWhenAllSelected()
         std::optional<SongPage> answer = co_await m_source->fetchWholeList();
         if (!self || !answer)
             co_return false;
+        if (answer->songKeys) {
+            QStringList keys = std::move(*answer->songKeys);
+            m_source->holdWholeListKeys(keys, answer->result.total);
+            m_wholeListKeys = std::move(keys);
+            if (!allSelected())
+                toggleSelectAll();
+            co_return true;
+        }
         const auto& items = answer->result.items;
         if (answer->songs || std::all_of(items.cbegin(), items.cend(), [](const SongListItem& item) { return std::holds_alternative<SongRow>(item); })) {
             QList<SongRow> songs;

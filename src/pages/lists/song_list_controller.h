@@ -61,6 +61,9 @@ public:
     Q_INVOKABLE void selectAllRows();
     // The selected song rows in selection order; rows dropped from memory are read again.
     QCoro::Task<QList<SongRow>> selectedSongs();
+    // The row keys of the selected songs in selection order. With every row of a long list
+    // selected only the list's keys are read, never its rows.
+    QCoro::Task<QStringList> selectedSongKeys();
     // With every row selected while the list has rows not loaded yet, loads the whole list in
     // one page and selects all of it. Answers false when that load failed.
     QCoro::Task<bool> loadWholeListWhenAllSelected();
@@ -76,6 +79,9 @@ private:
     void setSelection(QList<int> indices);
     // The selection is every row, in row order.
     bool everyRowInOrder() const;
+    // The whole-list load's keys are the list's rows.
+    bool holdsWholeListKeys() const;
+    void forgetWholeList();
 
     PageInfo m_pageInfo;
     SongListSource* m_source = nullptr;
@@ -85,6 +91,8 @@ private:
     // The songs of the last whole-list load, while they are the list's rows: the selected
     // songs are taken from them (every row: the list as it is, not copied or read again).
     std::optional<QList<SongRow>> m_wholeList;
+    // The row keys of the last whole-list load, in list order, where the loader gave keys only.
+    std::optional<QStringList> m_wholeListKeys;
     int m_anchor = -1;
     QPointer<QObject> m_bar;
     QTimer m_loadingNotify;

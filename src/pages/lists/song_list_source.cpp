@@ -315,6 +315,7 @@ QCoro::Task<std::optional<SongPage>> SongListSource::fetchWholeList()
 {
     SongPageRequest request = requestFor(1, 0);
     request.songsAsRead = true;
+    request.keysOnly = true;
     co_return co_await fetchSafely(m_fetcher, std::move(request));
 }
 
@@ -493,13 +494,7 @@ void SongListSource::holdWholeList(const QList<SongRow>& songs, std::optional<qi
     for (qsizetype i = 0; i < held; ++i)
         first << SongListItem(songs[i]);
     setRows(std::move(first));
-    if (n > m_count) {
-        beginInsertRows({}, m_count, int(n) - 1);
-        m_count = int(n);
-        m_extended = true;
-        endInsertRows();
-        emit countChanged();
-    }
+    spanRows(n);
     // the badge of a second disc, as if every row were held
     const bool multiDiscBefore = m_discs.size() > 1;
     for (qsizetype i = held; i < n; ++i)
@@ -507,6 +502,43 @@ void SongListSource::holdWholeList(const QList<SongRow>& songs, std::optional<qi
             m_discs.insert(*song.discNumber);
     if (!multiDiscBefore && m_discs.size() > 1 && m_count > 0)
         emit dataChanged(index(0), index(m_count - 1), {LookRole});
+    setHasMore(false);
+    setTotal(total && *total != 0 ? *total : m_count);
+    page = (m_count + pageSize - 1) / pageSize + 1;
+}
+
+void SongListSource::spanRows(qsizetype n)
+{
+    if (n <= m_count)
+        return;
+    beginInsertRows({}, m_count, int(n) - 1);
+    m_count = int(n);
+    m_extended = true;
+    endInsertRows();
+    emit countChanged();
+}
+
+void SongListSource::holdWholeListKeys(const QStringList& keys, std::optional<qint64> total)
+{
+    ++m_generation;   // a running load would put its rows among these
+    setLoadingMore(false);
+    m_reloadingRows = false;
+    // The held rows stay where they are the list's rows still; otherwise every row is read again.
+    bool heldMatch = m_count <= keys.size();
+    for (auto it = m_blocks.cbegin(); heldMatch && it != m_blocks.cend(); ++it) {
+        for (qsizetype offset = 0; offset < it->size(); ++offset) {
+            const qsizetype row = qsizetype(it.key()) * m_blockSize + offset;
+            const SongRow* song = std::get_if<SongRow>(&it->at(offset));
+            if (!song || row >= keys.size() || song->rowKey != keys[row]) {
+                heldMatch = false;
+                break;
+            }
+        }
+    }
+    if (!heldMatch)
+        setRows({});
+    const qsizetype n = std::min<qsizetype>(keys.size(), INT_MAX);
+    spanRows(n);
     setHasMore(false);
     setTotal(total && *total != 0 ? *total : m_count);
     page = (m_count + pageSize - 1) / pageSize + 1;

@@ -95,7 +95,8 @@ public:
     Q_INVOKABLE void retry();
     // One request for `size` rows from page 1 (random first when asked), not put into the rows.
     QCoro::Task<std::optional<SongPage>> fetchAll(int size, bool random);
-    // Every row in one request, songs as read where the loader gives them so.
+    // Every row in one request: only the row keys where the loader can give them, else the
+    // songs as read where the loader gives them so.
     QCoro::Task<std::optional<SongPage>> fetchWholeList();
 
     // ---- rows ----
@@ -142,6 +143,9 @@ public:
     // top are held, the others are read again by page when the view reaches them. Only where
     // readsAgainByPage(); running loads are superseded.
     void holdWholeList(const QList<SongRow>& songs, std::optional<qint64> total, const std::optional<QString>& subtitle);
+    // The same for a whole-list read of row keys only: the held rows stay when they are the
+    // list's rows still (else every row is read again), the others are read by page when reached.
+    void holdWholeListKeys(const QStringList& keys, std::optional<qint64> total);
 
     // Rows held at most before far ones are dropped (never fewer than three pages).
     void setHeldRowLimit(int rows) { m_heldRowLimit = rows; }
@@ -174,6 +178,8 @@ private:
     QCoro::Task<> loadBlock(int block, quint64 generation);
     void setTotal(qint64 total);
     void extendToTotal();
+    // The list has n rows; those past the held ones are read by page when reached.
+    void spanRows(qsizetype n);
     void noteDiscs(const QList<SongListItem>& rows);
     void setHasMore(bool more);
     void setLoadingMore(bool loading);

@@ -117,6 +117,13 @@ QCoro::Task<std::optional<SongPage>> fetchSongListPage(SongPageRequest request)
         options.filters = plan.filters;
         options.sortTypes = sortList(plan.sorts);
         options.page = request.page;
+        if (request.keysOnly && request.pageSize < 1 && !request.random) {
+            QStringList keys = co_await songKeys(server, options);
+            page.result.total = keys.size();
+            page.result.page = 1;
+            page.songKeys = std::move(keys);
+            co_return page;
+        }
         PagedResult<SongRow> read = co_await songs(server, request.pageSize, options);
         if (request.songsAsRead) {
             page.result.total = read.total;

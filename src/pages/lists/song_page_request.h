@@ -32,6 +32,9 @@ struct SongPageRequest {
     // A page of songs only may come in SongPage::songs as read, not wrapped into the items
     // (a whole long list: each wrapping moves every row).
     bool songsAsRead = false;
+    // A whole list (page size 0) may answer with the songs' row keys only, in SongPage::songKeys,
+    // where the loader reads them without the rows.
+    bool keysOnly = false;
 };
 
 // A loaded page, with the list's new subtitle when the load rewrites it (local music).
@@ -40,6 +43,9 @@ struct SongPage {
     std::optional<QString> pageSubTitle;
     // The rows, when asked for as read and they are all songs; the items are then empty.
     std::optional<QList<SongRow>> songs;
+    // The row keys of every row, in order, when asked for keys only and the loader gave them;
+    // the items and the songs are then empty.
+    std::optional<QStringList> songKeys;
 };
 
 // Loads one page; none when the list kind has no loader or no server is current.

@@ -12,6 +12,7 @@
 #include "model/background_task_event.h"
 #include "player/downloads/download_fetch.h"
 #include "player/downloads/download_names.h"
+#include "player/downloads/song_key_downloads.h"
 #include "player/player_service.h"
 #include "player/queue/play_queue_controller.h"
 #include "server/data/song_data.h"
@@ -196,11 +197,26 @@ QCoro::Task<int> DownloadManager::queueSongDownloads(QList<SongRow> songs, Audio
     }
     const int handed = co_await insertDownloadTasks(std::move(tasks));
     if (self)
-        spawn([](QPointer<DownloadManager> m) -> QCoro::Task<> {
-            if (m)
-                co_await m->refreshDownloadQueue();
-        }(self), QStringLiteral("刷新下载队列"));
+        refreshAfterQueueing();
     co_return handed;
+}
+
+QCoro::Task<int> DownloadManager::queueSongKeyDownloads(QStringList songKeys, AudioQuality quality)
+{
+    QPointer<DownloadManager> self(this);
+    const int handed = co_await queueDownloadsOfSongKeys(std::move(songKeys), quality,
+        GlobalSettings::instance().transform.transcodeFormats, QDateTime::currentDateTime());
+    if (self)
+        refreshAfterQueueing();
+    co_return handed;
+}
+
+void DownloadManager::refreshAfterQueueing()
+{
+    spawn([](QPointer<DownloadManager> m) -> QCoro::Task<> {
+        if (m)
+            co_await m->refreshDownloadQueue();
+    }(this), QStringLiteral("刷新下载队列"));
 }
 
 QCoro::Task<qint64> DownloadManager::refreshDownloadQueue()

@@ -55,6 +55,8 @@ public:
     // Songs not downloaded yet become pending rows (a song already queued keeps its row).
     // Answers how many songs were handed to the table.
     QCoro::Task<int> queueSongDownloads(QList<SongRow> songs, AudioQuality quality);
+    // The same for the songs of these row keys (a whole list selected), read on the database's thread.
+    QCoro::Task<int> queueSongKeyDownloads(QStringList songKeys, AudioQuality quality);
     // Counts the rows, announces the queue and starts the runner when rows wait.
     QCoro::Task<qint64> refreshDownloadQueue();
     // Queues the songs of the automatic-download rules of the settings.
@@ -82,6 +84,7 @@ private:
     void setTaskCount(qint64 count);
     void setRunning(bool running);
     void announce();
+    void refreshAfterQueueing();
     void postProgress(const DownloadTask& task, bool force);
     QCoro::Task<> runOne(DownloadTask task);
     QCoro::Task<> finishSong(const DownloadTask& task, const QString& path, std::shared_ptr<MusicService> server);

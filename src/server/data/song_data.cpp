@@ -3,6 +3,7 @@
 #include "base/network_state.h"
 #include "database/playlist_rows.h"
 #include "database/row_deletes.h"
+#include "database/row_values.h"
 #include "database/folded_text_index.h"
 #include "database/schema.h"
 #include "database/song_row_reader.h"
@@ -17,7 +18,10 @@
 #include <QHash>
 #include <QRandomGenerator>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace velorin {
@@ -188,6 +192,170 @@ QCoro::Task<PagedResult<SongRow>> songs(std::shared_ptr<MusicService> server, in
         options.page, pageSize, *sorts, scope.serverType);
 }
 
+namespace {
+
+// The filters of a song page as one condition (" WHERE …", empty for none) with its arguments;
+// the text filters are taken out of `filters` as they are matched.
+// the text filters are taken out of `filters` as they are matched.
+QCoro::Task<std::pair<QString, QVariantList>> songPageCondition(std::shared_ptr<Database> db,
+    QList<FilterItem>& filters, const std::optional<QString>& serverType)
+{
+    const std::optional<QList<qint64>> textRows = co_await rowsOfTextFilters(db, filters);
+    auto where = songWhereClause(filters, serverType.value_or(currentServerType()));
+    if (textRows) {
+        const SqlWhere rows = rowIdMatch(*textRows);
+        where = where ? SqlWhere{rows.text + QStringLiteral(" AND ") + where->text, rows.args + where->args} : rows;
+    }
+    if (!where)
+        co_return std::pair<QString, QVariantList>{};
+    co_return std::pair<QString, QVariantList>{QStringLiteral(" WHERE ") + where->text, where->args};
+}
+
+// The page query in SQL order selecting `columns` of song a (and local_song b when
+// `joinLocal`): the page is chosen on song alone, so only its rows are joined.
+QString orderedSongPageQuery(const QString& columns, bool joinLocal, const QString& condition,
+    const QList<SortType>& sortTypes, int page, int pageSize, bool countInPass, QVariantList& rowArgs)
+{
+    const QString order = songOrderBy(sortTypes);
+    QString outerOrder = order;   // random() orders both
+    if (!sortTypes.contains(SortType::random)) {
+        QStringList terms;
+        for (SortType sort : sortTypes)
+            terms << QStringLiteral("a.") + songOrderBy(sort);
+        outerOrder = terms.join(QStringLiteral(", "));
+    }
+    QString inner = QStringLiteral("SELECT a.rowid AS page_row")
+        + (countInPass ? QStringLiteral(", count(*) OVER () AS page_total") : QString())
+        + QStringLiteral(" FROM song a") + condition;
+    if (!order.isEmpty())
+        inner += QStringLiteral(" ORDER BY ") + order;
+    inner += limitClause(page, pageSize, rowArgs);
+    QString text = QStringLiteral("SELECT ") + columns + (countInPass ? QStringLiteral(", p.page_total") : QString())
+        + QStringLiteral(" FROM (") + inner + QStringLiteral(") p INNER JOIN song a ON a.rowid = p.page_row")
+        + (joinLocal ? QStringLiteral(" LEFT JOIN local_song b ON a._id = b._id") : QString());
+    if (!outerOrder.isEmpty())
+        text += QStringLiteral(" ORDER BY ") + outerOrder;
+    return text;
+}
+
+} // namespace
+
+QCoro::Task<QStringList> songKeys(std::shared_ptr<MusicService> server, SongsOptions options)
+{
+    const ServerScope scope = scopeOf(*server);
+    SortList sorts = options.sortTypes ? options.sortTypes : sortList({SortType::addTimeDesc});
+    if (scope.directMode || options.force) {
+        options.sortTypes = sorts;
+        const PagedResult<SongRow> read = co_await songs(server, 0, options);
+        QStringList keys;
+        keys.reserve(read.items.size());
+        for (const SongRow& song : read.items)
+            keys << song.rowKey;
+        co_return keys;
+    }
+    co_return co_await localSongKeys(withServerSection(options.filters, scope.serverId, scope.sectionId), *sorts,
+        scope.serverType);
+}
+
+QCoro::Task<QList<SongRow>> songOutlines(std::shared_ptr<MusicService> server, SongsOptions options)
+{
+    const ServerScope scope = scopeOf(*server);
+    SortList sorts = options.sortTypes ? options.sortTypes : sortList({SortType::addTimeDesc});
+    if (scope.directMode || options.force) {
+        options.sortTypes = sorts;
+        co_return (co_await songs(server, 0, options)).items;
+    }
+    co_return co_await localSongOutlines(withServerSection(options.filters, scope.serverId, scope.sectionId), *sorts,
+        scope.serverType);
+}
+
+QCoro::Task<QList<SongRow>> localSongOutlines(QList<FilterItem> filters, QList<SortType> sortTypes,
+    std::optional<QString> serverType)
+{
+    auto db = requireAppDatabase();
+    const std::pair<QString, QVariantList> where = co_await songPageCondition(db, filters, serverType);
+    QVariantList rowArgs = where.second;
+    const QString text = orderedSongPageQuery(QStringLiteral("a._id, a.server_type, a.server_id, a.section_id, "
+        "a.item_id, a.title, a.album, a.artist, a.cover_art_id, a.path"), false, where.first, sortTypes, 1, 0, false, rowArgs);
+    const QString countSql = QStringLiteral("SELECT count(*) FROM song a") + where.first;
+    const QVariantList countArgs = where.second;
+    co_return co_await db->run<QList<SongRow>>([text, rowArgs, countSql, countArgs](SqliteConnection& connection) {
+        QList<SongRow> rows;
+        // room for every row at once: a row is large, and growing the list moves them all
+        rows.reserve(connection.count(countSql, countArgs));
+        SqliteStatement& statement = connection.cached(text);
+        statement.bind(rowArgs);
+        // neighbouring rows mostly share these texts: one string each while they repeat
+        std::array<QByteArray, 10> lastUtf8;
+        std::array<QString, 10> lastText;
+        auto textAt = [&](int column) -> QString {
+            const std::string_view utf8 = statement.columnUtf8(column);
+            QByteArray& last = lastUtf8[size_t(column)];
+            if (lastText[size_t(column)].isNull() || std::string_view(last.constData(), size_t(last.size())) != utf8) {
+                last = QByteArray(utf8.data(), qsizetype(utf8.size()));
+                lastText[size_t(column)] = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+            }
+            return lastText[size_t(column)];
+        };
+        auto optionalAt = [&](int column) -> std::optional<QString> {
+            return statement.columnType(column) == SQLITE_NULL ? std::nullopt : std::optional<QString>(textAt(column));
+        };
+        QString lastArtistText;
+        QStringList lastArtists;
+        try {
+            while (statement.step()) {
+                SongRow& row = rows.emplaceBack();
+                row.rowKey = textAt(0);
+                row.serverType = textAt(1);
+                row.serverId = textAt(2);
+                row.sectionId = textAt(3);
+                row.id = textAt(4);
+                row.title = textAt(5);
+                row.album = textAt(6);
+                const QString artistText = textAt(7);
+                if (!artistText.isSharedWith(lastArtistText)) {
+                    lastArtistText = artistText;
+                    lastArtists = fromListText(artistText);
+                }
+                row.artists = lastArtists;
+                row.coverArtId = optionalAt(8);
+                row.path = optionalAt(9);
+            }
+        } catch (...) {
+            statement.reset();
+            throw;
+        }
+        statement.reset();
+        return rows;
+    });
+}
+
+QCoro::Task<QStringList> localSongKeys(QList<FilterItem> filters, QList<SortType> sortTypes,
+    std::optional<QString> serverType)
+{
+    auto db = requireAppDatabase();
+    sortTypes.removeAll(SortType::random);
+    const std::pair<QString, QVariantList> where = co_await songPageCondition(db, filters, serverType);
+    QVariantList rowArgs = where.second;
+    const QString text = orderedSongPageQuery(QStringLiteral("a._id"), false, where.first, sortTypes, 1, 0, false, rowArgs);
+    co_return co_await db->run<QStringList>([text, rowArgs](SqliteConnection& connection) {
+        QStringList keys;
+        SqliteStatement& statement = connection.cached(text);
+        statement.bind(rowArgs);
+        try {
+            while (statement.step()) {
+                const std::string_view utf8 = statement.columnUtf8(0);
+                keys.append(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+            }
+        } catch (...) {
+            statement.reset();
+            throw;
+        }
+        statement.reset();
+        return keys;
+    });
+}
+
 QCoro::Task<PagedResult<SongRow>> localSongsPage(QList<FilterItem> filters, int page, int pageSize,
     QList<SortType> sortTypes, std::optional<QString> serverType)
 {
@@ -195,18 +363,9 @@ QCoro::Task<PagedResult<SongRow>> localSongsPage(QList<FilterItem> filters, int 
     // A keyword scans the section anyway: the same pass counts it.
     const bool countInPass = std::any_of(filters.begin(), filters.end(),
         [](const FilterItem& item) { return item.type == FilterType::keyword; });
-    const std::optional<QList<qint64>> textRows = co_await rowsOfTextFilters(db, filters);
-    auto where = songWhereClause(filters, serverType.value_or(currentServerType()));
-    if (textRows) {
-        const SqlWhere rows = rowIdMatch(*textRows);
-        where = where ? SqlWhere{rows.text + QStringLiteral(" AND ") + where->text, rows.args + where->args} : rows;
-    }
-    QString condition;
-    QVariantList args;
-    if (where) {
-        condition = QStringLiteral(" WHERE ") + where->text;
-        args = where->args;
-    }
+    const std::pair<QString, QVariantList> where = co_await songPageCondition(db, filters, serverType);
+    const QString& condition = where.first;
+    const QVariantList& args = where.second;
     PagedResult<SongRow> result;
     result.page = page;
     result.pageSize = pageSize;
@@ -251,27 +410,9 @@ QCoro::Task<PagedResult<SongRow>> localSongsPage(QList<FilterItem> filters, int 
         co_return result;
     }
 
-    // The page is chosen on song alone, so only its rows are joined with their local state.
-    const QString order = songOrderBy(sortTypes);
-    QString outerOrder = order;
-    if (!random) {
-        QStringList terms;
-        for (SortType sort : sortTypes)
-            terms << QStringLiteral("a.") + songOrderBy(sort);
-        outerOrder = terms.join(QStringLiteral(", "));
-    }
     QVariantList rowArgs = args;
-    QString inner = QStringLiteral("SELECT a.rowid AS page_row")
-        + (countInPass ? QStringLiteral(", count(*) OVER () AS page_total") : QString())
-        + QStringLiteral(" FROM song a") + condition;
-    if (!order.isEmpty())
-        inner += QStringLiteral(" ORDER BY ") + order;
-    inner += limitClause(page, pageSize, rowArgs);
-    QString text = joined + (countInPass ? QStringLiteral(", p.page_total") : QString()) + QStringLiteral(" FROM (") + inner
-        + QStringLiteral(") p INNER JOIN song a ON a.rowid = p.page_row LEFT JOIN local_song b ON a._id = b._id");
-    if (!outerOrder.isEmpty())
-        text += QStringLiteral(" ORDER BY ") + outerOrder;
-
+    const QString text = orderedSongPageQuery(QStringLiteral("a.*, ") + localSongColumns(QStringLiteral("b")), true,
+        condition, sortTypes, page, pageSize, countInPass, rowArgs);
     // Rows become songs on the database's thread: for a whole library that is seconds of work
     // the window would otherwise not draw through.
     struct PageRows {

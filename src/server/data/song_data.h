@@ -32,6 +32,20 @@ QCoro::Task<PagedResult<SongRow>> songs(std::shared_ptr<MusicService> server, in
 QCoro::Task<PagedResult<SongRow>> localSongsPage(QList<FilterItem> filters, int page, int pageSize,
     QList<SortType> sortTypes, std::optional<QString> serverType = std::nullopt);
 
+// Every song `songs` answers for a page size below 1, in its order, with only what a list of
+// them shows: the row key, server, section and item ids, title, album, artists, cover and
+// path (the other fields stay empty). Whole rows in direct mode or when forced.
+QCoro::Task<QList<SongRow>> songOutlines(std::shared_ptr<MusicService> server, SongsOptions options = {});
+QCoro::Task<QList<SongRow>> localSongOutlines(QList<FilterItem> filters, QList<SortType> sortTypes,
+    std::optional<QString> serverType = std::nullopt);
+// The row keys of every song `songs` answers for a page size below 1, in its order; from the
+// database unless in direct mode or forced.
+QCoro::Task<QStringList> songKeys(std::shared_ptr<MusicService> server, SongsOptions options = {});
+// The row keys of every song localSongsPage would read with these filters and sorts, in its
+// order (random is left out): a whole list's selection without its rows.
+QCoro::Task<QStringList> localSongKeys(QList<FilterItem> filters, QList<SortType> sortTypes,
+    std::optional<QString> serverType = std::nullopt);
+
 // The songs of a playlist (by the server's playlist id), always asked of the server first.
 // Page size below 1 fetches all and replaces every stored relation of the playlist.
 QCoro::Task<PagedResult<SongRow>> songsInPlaylist(std::shared_ptr<MusicService> server, QString playlistId,
