@@ -1,7 +1,6 @@
 #include "server/sync/song_page_writer.h"
 
 #include "base/logging.h"
-#include "base/worker_task.h"
 #include "database/row_deletes.h"
 #include "database/schema.h"
 #include "database/song_page_rows.h"
@@ -23,29 +22,32 @@ QString directoryOf(const QString& path)
 // The rows of the songs, with the folders of the directories not seen before. One writer
 // serves one server section, so a directory names the same folders every time. The songs
 // move into their rows.
-SongPageRows rowsOf(QList<Song>&& songs, const std::optional<QString>& syncId, QHash<QString, QString>& folderOfDirectory)
+SongPageRows rowsOf(QList<QList<Song>>&& pages, qsizetype count, const std::optional<QString>& syncId,
+                    QHash<QString, QString>& folderOfDirectory)
 {
     SongPageRows rows;
-    rows.songs.reserve(songs.size());
-    for (Song& song : songs) {
-        SongRow row(std::move(song), QString(), syncId);
-        if (row.path && !row.path->isEmpty()) {
-            const QString directory = directoryOf(*row.path);
-            const auto known = folderOfDirectory.constFind(directory);
-            if (known != folderOfDirectory.constEnd()) {
-                row.folderId = *known;
-            } else {
-                const QList<FolderRow> folders = foldersOfPath(*row.path, row.serverId, row.serverType, row.sectionId);
-                if (!folders.isEmpty()) {
-                    row.folderId = folders.last().id;
-                    rows.folders.append(folders);
+    rows.songs.reserve(count);
+    for (QList<Song>& songs : pages) {
+        for (Song& song : songs) {
+            SongRow row(std::move(song), QString(), syncId);
+            if (row.path && !row.path->isEmpty()) {
+                const QString directory = directoryOf(*row.path);
+                const auto known = folderOfDirectory.constFind(directory);
+                if (known != folderOfDirectory.constEnd()) {
+                    row.folderId = *known;
+                } else {
+                    const QList<FolderRow> folders = foldersOfPath(*row.path, row.serverId, row.serverType, row.sectionId);
+                    if (!folders.isEmpty()) {
+                        row.folderId = folders.last().id;
+                        rows.folders.append(folders);
+                    }
+                    folderOfDirectory.insert(directory, row.folderId.value_or(QString()));
                 }
-                folderOfDirectory.insert(directory, row.folderId.value_or(QString()));
+                if (row.folderId && row.folderId->isEmpty())
+                    row.folderId.reset();
             }
-            if (row.folderId && row.folderId->isEmpty())
-                row.folderId.reset();
+            rows.songs.append(std::move(row));
         }
-        rows.songs.append(std::move(row));
     }
     return rows;
 }
@@ -67,13 +69,8 @@ SongPageWriter::~SongPageWriter()
 QCoro::Task<> SongPageWriter::add(QList<Song> songs, std::optional<int> positionAfter)
 {
     m_pendingSongs += songs.size();
-    if (!songs.isEmpty()) {
-        // Made beside both the UI loop and the database, one page after the other (so the
-        // folder map has one user at a time), while the previous write runs.
-        m_pending.append(co_await onWorker([songs = std::move(songs), syncId = m_syncId, folders = m_folderOfDirectory]() mutable {
-            return rowsOf(std::move(songs), syncId, *folders);
-        }));
-    }
+    if (!songs.isEmpty())
+        m_pending.append(std::move(songs));
     if (positionAfter)
         m_pendingPosition = positionAfter;
     if (m_pendingSongs >= m_rowsPerCommit || (m_writeWhenIdle && (!m_writing || m_writing->isReady())))
@@ -105,17 +102,16 @@ QCoro::Task<> SongPageWriter::startWrite()
         co_return;
     }
     m_writingPosition = std::exchange(m_pendingPosition, std::nullopt);
-    m_pendingSongs = 0;
     m_writing = requireAppDatabase()->run<void>(
-        [pages = std::exchange(m_pending, {}), keeping = m_keepingSongs](SqliteConnection& connection) mutable {
-            SqliteTransaction transaction(connection);
-            for (const SongPageRows& rows : std::as_const(pages)) {
-                writeSongPageRows(connection, rows);
-                if (keeping)
-                    keepSongs(connection, rows.songs);
-            }
-            transaction.commit();
+        [pages = std::exchange(m_pending, {}), count = std::exchange(m_pendingSongs, 0), syncId = m_syncId,
+         folders = m_folderOfDirectory, keeping = m_keepingSongs](SqliteConnection& connection) mutable {
+            SongPageRows rows = rowsOf(std::move(pages), count, syncId, *folders);
             pages = {};
+            SqliteTransaction transaction(connection);
+            writeSongPageRows(connection, rows);
+            if (keeping)
+                keepSongs(connection, rows.songs);
+            transaction.commit();
         });
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "database/song_page_rows.h"
 #include "model/song.h"
 
 #include <QCoro/QCoroTask>
@@ -15,8 +14,8 @@
 namespace velorin {
 
 // Gathers the song pages of a synchronisation and commits them many pages at a time: one write
-// runs on the database thread while the caller fetches the next pages, and each page is made
-// into rows and folders on a worker as it comes. Every commit holds whole pages with their
+// runs on the database thread (which also turns the songs into rows and folders, off the UI
+// thread) while the caller fetches the next pages. Every commit holds whole pages with their
 // folders, so a stop at any point leaves whole pages.
 class SongPageWriter {
 public:
@@ -47,8 +46,8 @@ private:
 
     int m_rowsPerCommit;
     std::optional<QString> m_syncId;
-    // The rows of whole pages as they came, so gathering them moves no row.
-    QList<SongPageRows> m_pending;
+    // Whole pages as they came, so gathering them moves no song.
+    QList<QList<Song>> m_pending;
     qsizetype m_pendingSongs = 0;
     // The folder id of every directory seen, so a song of a known directory costs a look-up.
     // Used by one write at a time, on the database thread.
