@@ -121,12 +121,13 @@ private slots:
         QCOMPARE(fixture.count("album", true), 101);  // the other server's album stays
         QCOMPARE(fixture.count("artist", true), client.artists.size() + 1);
 
-        // Two pages per pass, both in flight at once.
+        // Two pages per pass, the next pass asked for while one is read (four pages in flight),
+        // none past the song count the server told.
         QList<int> pages;
         for (const SongQuery& q : client.songQueries)
             pages << q.page;
         QCOMPARE(pages, (QList<int>{1, 2, 3, 4}));
-        QCOMPARE(client.maxInFlight, 2);
+        QCOMPARE(client.maxInFlight, 4);
 
         QCOMPARE(events.textsOf(BackgroundTaskType::loadingSong), songTexts);
         QCOMPARE(events.textsOf(BackgroundTaskType::loadingArtist), QStringList{artistText});

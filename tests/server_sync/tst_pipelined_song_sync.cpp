@@ -68,7 +68,7 @@ int listIndexesIn(const Database& db)
 {
     int found = 0;
     for (const QString& statement : songListIndexStatements()) {
-        const QString name = statement.section(QLatin1Char(' '), 5, 5);
+        const QString name = indexNameOf(statement);
         found += int(runTask(const_cast<Database&>(db).rawQuery(
                              QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"), {name}))
                          .size());
@@ -137,6 +137,33 @@ private slots:
         storeOnePageAtATime(client.songs, 50);
         QCOMPARE(dump(*fixture.db, QStringLiteral("song")), songs);
         QCOMPARE(dump(*fixture.db, QStringLiteral("folder")), folders);
+    }
+
+    // A first copy writes without the song key's unique index: a song the server lists on two
+    // pages must still end as one row, and the index must come back whole.
+    void songListedTwiceInAFirstCopyIsOneRow()
+    {
+        SyncFixture fixture;
+        ScriptedMusicService& client = fixture.client();
+        fillLibrary(client, 600);
+        client.songs[450] = client.songs[20];
+        client.songs[450].title = QStringLiteral("listed again");
+        service().pageSize = 50;
+        service().rowsPerCommit = 100;
+
+        runTask(syncLibrary(service(), nullptr, true), 60000);
+        QCOMPARE(fixture.count("song"), 599);
+        const SqlRows twice = runTask(fixture.db->rawQuery(
+            QStringLiteral("SELECT title FROM song WHERE item_id = ?"), {client.songs[20].id}));
+        QCOMPARE(twice.size(), 1);
+        QCOMPARE(twice.first().value(QStringLiteral("title")).toString(), QStringLiteral("listed again"));
+        QCOMPARE(listIndexesIn(*fixture.db), songListIndexStatements().size());
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 runTask(fixture.db->execute(QStringLiteral(
+                                     "INSERT INTO song (_id, server_type, server_id, section_id, item_id, title, album, "
+                                     "artist, album_id, artist_id, type) SELECT 'other', server_type, server_id, "
+                                     "section_id, item_id, title, album, artist, album_id, artist_id, type FROM song LIMIT 1"))));
+        checkCheckpointsSettled(*fixture.db);
     }
 
     // A first copy keeps its WAL near the bound however large the library: the copy's pages

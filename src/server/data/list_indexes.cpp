@@ -8,7 +8,9 @@
 #include <QPromise>
 #include <QThreadPool>
 
+#include <exception>
 #include <memory>
+#include <optional>
 
 namespace velorin {
 
@@ -41,6 +43,7 @@ QCoro::Task<> setPageCache(int kib)
 // The checkpoint after a first copy, while it runs on a connection of its own; settled at the
 // end of the synchronisation.
 struct BulkCheckpoint {
+    std::optional<QCoro::Task<>> building;
     QFuture<void> running;
     bool pending = false;
 };
@@ -65,10 +68,10 @@ bool isFileDatabase(const QString& path)
 
 } // namespace
 
-// "CREATE INDEX IF NOT EXISTS <name> ON ..." -> name
+// "CREATE [UNIQUE] INDEX IF NOT EXISTS <name> ON ..." -> name
 QString indexNameOf(const QString& statement)
 {
-    return statement.section(QLatin1Char(' '), 5, 5);
+    return statement.section(QStringLiteral(" ON "), 0, 0).section(QLatin1Char(' '), -1);
 }
 
 QStringList songListIndexStatements()
@@ -92,6 +95,11 @@ QStringList songListIndexStatements()
         statements << QStringLiteral("CREATE INDEX IF NOT EXISTS song_order_%1 ON song (server_id, section_id, %2)")
                           .arg(name, columns);
     statements << QStringLiteral("CREATE INDEX IF NOT EXISTS song_album ON song (server_id, section_id, album_id)");
+    // The schema's own key of a song, which a first copy needs no more than the others: every
+    // row it writes is keyed by the same server, section and item, so the primary key already
+    // folds a song listed twice into one row.
+    statements << QStringLiteral(
+        "CREATE UNIQUE INDEX IF NOT EXISTS song_unique_index ON song (server_id, section_id, item_id)");
     return statements;
 }
 
@@ -149,22 +157,19 @@ QCoro::Task<> beginSongBulkCopy()
     co_await requireAppDatabase()->run<void>([](SqliteConnection& connection) { beginSongBulkCopy(connection); });
 }
 
-QCoro::Task<> endSongBulkCopy()
+namespace {
+
+// Queued behind the copy's last commit; the checkpoint of its pages starts once it is done.
+QCoro::Task<> buildIndexesThenCheckpoint(std::shared_ptr<Database> db, QString path, std::shared_ptr<QPromise<void>> promise)
 {
-    const auto db = requireAppDatabase();
-    const QString path = db->path();
-    if (!isFileDatabase(path) || bulkCheckpoint().pending) {
-        co_await db->run<void>([](SqliteConnection& connection) { endSongBulkCopy(connection); });
-        co_return;
+    std::exception_ptr error;
+    try {
+        co_await db->run<void>([](SqliteConnection& connection) { buildSongBulkCopyIndexes(connection); });
+    } catch (...) {
+        error = std::current_exception();
     }
-    co_await db->run<void>([](SqliteConnection& connection) { buildSongBulkCopyIndexes(connection); });
     // The copy's pages move from the WAL into the file on a connection of its own, so the
     // albums, artists and playlists go on meanwhile. A passive checkpoint never blocks them.
-    auto promise = std::make_shared<QPromise<void>>();
-    BulkCheckpoint& checkpoint = bulkCheckpoint();
-    checkpoint.running = promise->future();
-    checkpoint.pending = true;
-    promise->start();
     QThreadPool::globalInstance()->start([promise, path] {
         try {
             SqliteConnection connection(path);
@@ -175,6 +180,29 @@ QCoro::Task<> endSongBulkCopy()
         }
         promise->finish();
     });
+    if (error)
+        std::rethrow_exception(error);
+}
+
+} // namespace
+
+QCoro::Task<> endSongBulkCopy()
+{
+    const auto db = requireAppDatabase();
+    const QString path = db->path();
+    BulkCheckpoint& checkpoint = bulkCheckpoint();
+    if (!isFileDatabase(path) || checkpoint.pending) {
+        co_await db->run<void>([](SqliteConnection& connection) { endSongBulkCopy(connection); });
+        co_return;
+    }
+    // The index build is not awaited here: the database runs it before anything asked of it
+    // later, so the next steps' requests travel while it runs. settleSongBulkCopy raises its
+    // failure.
+    auto promise = std::make_shared<QPromise<void>>();
+    checkpoint.running = promise->future();
+    checkpoint.pending = true;
+    promise->start();
+    checkpoint.building.emplace(buildIndexesThenCheckpoint(db, path, promise));
 }
 
 QCoro::Task<> settleSongBulkCopy()
@@ -182,12 +210,24 @@ QCoro::Task<> settleSongBulkCopy()
     BulkCheckpoint& checkpoint = bulkCheckpoint();
     if (!checkpoint.pending)
         co_return;
+    std::exception_ptr error;
+    if (checkpoint.building) {
+        QCoro::Task<> building = std::move(*checkpoint.building);
+        checkpoint.building.reset();
+        try {
+            co_await std::move(building);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
     const QFuture<void> running = checkpoint.running;
     if (!running.isFinished())
         co_await running;
     checkpoint = {};
     if (auto db = appDatabase())
         co_await db->run<void>([](SqliteConnection& connection) { settleCheckpoints(connection); });
+    if (error)
+        std::rethrow_exception(error);
 }
 
 QCoro::Task<> useWritePageCache() { return setPageCache(kWriteCacheKiB); }

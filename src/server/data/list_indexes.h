@@ -11,7 +11,8 @@ namespace velorin {
 // instead of sorting the whole section: one per song sort column, each led by server and
 // section. The schema itself stays as the database layer defines it; these are added with
 // IF NOT EXISTS after every open, so they cost nothing on a file that has them.
-// Also one for an album's songs, which no sort index narrows.
+// Also one for an album's songs, which no sort index narrows, and the schema's unique key of
+// a song (server, section, item), so that a copy cut off before rebuilding it gets it back.
 QStringList songListIndexStatements();
 void createSongListIndexes(SqliteConnection& db);
 // The index a statement of songListIndexStatements creates.
@@ -22,9 +23,10 @@ QCoro::Task<> ensureSongListIndexes();
 
 // A first full copy of a library writes much faster without them: each commit would otherwise
 // rewrite most pages of a dozen indexes with random keys. beginSongBulkCopy drops the list
-// indexes and makes the automatic WAL checkpoints of the connection rare (the WAL stays under
+// indexes (the unique key too) and makes the automatic WAL checkpoints of the connection rare (the WAL stays under
 // the bulk bound, 64 MiB, where no reader holds it back); endSongBulkCopy builds
-// the indexes once, checkpoints once and restores the automatic checkpoints. A copy cut off by
+// the indexes once, checkpoints once and restores the automatic checkpoints (the task form
+// leaves the build queued on the database, before anything asked of it later). A copy cut off by
 // a kill leaves the indexes missing, and ensureSongListIndexes builds them at the next start.
 // On a database file the task form's checkpoint runs on a connection of its own while the
 // synchronisation goes on; settleSongBulkCopy waits for it, checkpoints what was written since

@@ -191,21 +191,44 @@ struct SongWalk {
     qint64 songs = 0;
 };
 
+// Song passes asked for ahead of the one being read: a server answers one request after another,
+// so the next request waits there while this reply travels and is read.
+constexpr std::size_t kSongPassesAhead = 2;
+
 // Reads the song pages from `page` on until the server has no more, handing each pass to the
-// writer with the position a later run may start from once it is committed. The next pass is
-// asked for before this one is written; the cancel test comes before each request.
+// writer with the position a later run may start from once it is committed. Later passes are
+// asked for before this one is written: the next one always, one more while the server's song
+// count (when it tells one) says it holds songs; the cancel test comes before each request, and
+// a cancel drops the passes asked for after this one.
 QCoro::Task<> walkSongPages(LibrarySyncService& service, std::shared_ptr<MusicService> client, int page,
                             SongPageWriter& writer, SongWalk& walk)
 {
     const int pageSize = service.pageSize;
-    std::optional<QCoro::Task<SyncPass<Song>>> next;
+    const qint64 expected = serverSongCount(client->server());
+    std::deque<QCoro::Task<SyncPass<Song>>> ahead;
+    int asked = page;
+    bool cancelled = false;
+    // False once cancelled.
+    const auto askAhead = [&] {
+        while (ahead.size() < kSongPassesAhead && asked <= kMaxServerPages) {
+            if (!ahead.empty() && expected > 0 && qint64(asked - 1) * pageSize >= expected)
+                break;
+            cancelled = cancelled || isCancelled(service);
+            if (cancelled)
+                return false;
+            ahead.push_back(fetchSongPage(service, client, asked));
+            asked += 2;
+        }
+        return true;
+    };
     std::exception_ptr error;
     try {
         std::optional<QString> previousFirst;
-        if (!isCancelled(service))
-            next = fetchSongPage(service, client, page);
-        while (next) {
-            SyncPass<Song> pass = co_await takeTask(next);
+        askAhead();
+        while (!ahead.empty()) {
+            QCoro::Task<SyncPass<Song>> front = std::move(ahead.front());
+            ahead.pop_front();
+            SyncPass<Song> pass = co_await std::move(front);
             // A pass of songs that could none be read is no end of the list.
             if ((pass.items.isEmpty() && pass.unreadable == 0)
                 || (!pass.items.isEmpty()
@@ -213,8 +236,7 @@ QCoro::Task<> walkSongPages(LibrarySyncService& service, std::shared_ptr<MusicSe
                                            QStringLiteral("syncSongs"), page)))
                 break;
             const bool capped = pass.hasMore && page + 2 > kMaxServerPages;
-            if (pass.hasMore && !capped && !isCancelled(service))
-                next = fetchSongPage(service, client, page + 2);
+            const bool more = pass.hasMore && !capped && askAhead();
             if (!walk.stuckAt && pass.wholePages < 2)
                 walk.stuckAt = page + pass.wholePages;
             walk.unreadable += pass.unreadable;
@@ -225,12 +247,19 @@ QCoro::Task<> walkSongPages(LibrarySyncService& service, std::shared_ptr<MusicSe
             page += 2;
             if (capped)
                 logPageCapReached(QStringLiteral("syncSongs"));
+            if (!more)
+                break;
         }
     } catch (...) {
         error = std::current_exception();
     }
     // Nothing may still run on what the caller owns.
-    co_await drainTask(next);
+    for (QCoro::Task<SyncPass<Song>>& task : ahead) {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+        }
+    }
     if (error)
         std::rethrow_exception(error);
 }

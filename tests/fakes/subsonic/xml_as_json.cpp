@@ -2,23 +2,29 @@
 
 #include <QList>
 #include <QPair>
-#include <QSet>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace velorin::test {
 
 namespace {
 
 // The attributes the API types as numbers.
-const QSet<QString> kNumberKeys{
-    QStringLiteral("track"),      QStringLiteral("year"),         QStringLiteral("discNumber"),
-    QStringLiteral("size"),       QStringLiteral("duration"),     QStringLiteral("bitRate"),
-    QStringLiteral("playCount"),  QStringLiteral("userRating"),   QStringLiteral("songCount"),
-    QStringLiteral("albumCount"), QStringLiteral("count"),        QStringLiteral("code"),
-    QStringLiteral("folderCount"), QStringLiteral("offset"),      QStringLiteral("position"),
+constexpr QLatin1StringView kNumberKeys[]{
+    QLatin1StringView("track"),      QLatin1StringView("year"),        QLatin1StringView("discNumber"),
+    QLatin1StringView("size"),       QLatin1StringView("duration"),    QLatin1StringView("bitRate"),
+    QLatin1StringView("playCount"),  QLatin1StringView("userRating"),  QLatin1StringView("songCount"),
+    QLatin1StringView("albumCount"), QLatin1StringView("count"),       QLatin1StringView("code"),
+    QLatin1StringView("folderCount"), QLatin1StringView("offset"),     QLatin1StringView("position"),
 };
+
+bool isNumberKey(QStringView key)
+{
+    return std::any_of(std::begin(kNumberKeys), std::end(kNumberKeys), [key](QLatin1StringView k) { return key == k; });
+}
 
 void appendString(QByteArray& out, QStringView text)
 {
@@ -41,13 +47,13 @@ void appendString(QByteArray& out, QStringView text)
     out += '"';
 }
 
-void appendTyped(QByteArray& out, const QString& key, const QString& text)
+void appendTyped(QByteArray& out, QStringView key, QStringView text)
 {
-    if (text == QLatin1String("true") || text == QLatin1String("false")) {
+    if (text == QLatin1StringView("true") || text == QLatin1StringView("false")) {
         out += text.toLatin1();
         return;
     }
-    if (kNumberKeys.contains(key)) {
+    if (isNumberKey(key)) {
         bool ok = false;
         const qint64 number = text.toLongLong(&ok);
         if (ok && QString::number(number) == text) {
@@ -58,25 +64,29 @@ void appendTyped(QByteArray& out, const QString& key, const QString& text)
     appendString(out, text);
 }
 
-// The element the reader stands on, through its end, as JSON text.
-QByteArray element(QXmlStreamReader& reader, bool listsBelow)
+// The element the reader stands on, through its end, appended to `out` as JSON text. Each
+// child is written straight into the text of its name's list, so no element is copied more
+// than once on its way out.
+void element(QXmlStreamReader& reader, bool listsBelow, QByteArray& out)
 {
-    QByteArray out = "{";
+    out += '{';
+    bool first = true;
     const auto key = [&](QStringView name) {
-        if (out.size() > 1)
+        if (!first)
             out += ',';
+        first = false;
         appendString(out, name);
         out += ':';
     };
     for (const QXmlStreamAttribute& attribute : reader.attributes()) {
-        const QString name = attribute.qualifiedName().toString();
-        if (name == QLatin1String("xmlns") || name.startsWith(QLatin1String("xmlns:")))
+        const QStringView name = attribute.qualifiedName();
+        if (name == QLatin1StringView("xmlns") || name.startsWith(QLatin1StringView("xmlns:")))
             continue;
         key(name);
-        appendTyped(out, name, attribute.value().toString());
+        appendTyped(out, name, attribute.value());
     }
     QString text;
-    QList<QPair<QString, QByteArray>> lists; // by name, in the order the names first come
+    std::vector<std::pair<QString, QByteArray>> lists; // by name, in the order the names first come
     while (!reader.atEnd()) {
         const auto token = reader.readNext();
         if (token == QXmlStreamReader::EndElement)
@@ -85,20 +95,20 @@ QByteArray element(QXmlStreamReader& reader, bool listsBelow)
             text += reader.text();
         if (token != QXmlStreamReader::StartElement)
             continue;
-        const QString name = reader.name().toString();
-        const QByteArray child = element(reader, true);
+        const QStringView name = reader.name();
         if (!listsBelow) {
             key(name);
-            out += child;
+            element(reader, true, out);
             continue;
         }
         auto list = std::find_if(lists.begin(), lists.end(), [&](const auto& entry) { return entry.first == name; });
         if (list == lists.end()) {
-            lists.append({name, "[" + child});
+            lists.emplace_back(name.toString(), QByteArray("["));
+            list = lists.end() - 1;
         } else {
             list->second += ',';
-            list->second += child;
         }
+        element(reader, true, list->second);
     }
     for (const auto& [name, items] : lists) {
         key(name);
@@ -109,7 +119,7 @@ QByteArray element(QXmlStreamReader& reader, bool listsBelow)
         key(u"value");
         appendString(out, text);
     }
-    return out + '}';
+    out += '}';
 }
 
 } // namespace
@@ -124,7 +134,7 @@ QByteArray subsonicXmlAsJson(const QByteArray& xml)
     QByteArray out = "{";
     appendString(out, reader.name());
     out += ':';
-    out += element(reader, false);
+    element(reader, false, out);
     return out + '}';
 }
 
