@@ -311,7 +311,7 @@ private slots:
             QByteArray head;
             QElapsedTimer clock;
             clock.start();
-            while (bodyBytes.load() < body && clock.elapsed() < 10000) {
+            while (bodyBytes.load() < body && clock.elapsed() < 30000) {
                 if (s.bytesAvailable() == 0 && !s.waitForReadyRead(50) && s.state() != QAbstractSocket::ConnectedState)
                     break;
                 const QByteArray got = s.readAll();
@@ -329,8 +329,10 @@ private slots:
         });
         const bool headArrived = test::waitUntil([&] { return sawHead.load(); }, 5000);
 
-        // The loop is held up: nothing of the proxy's runs on it now.
-        for (int i = 0; i < 300 && bodyBytes.load() < body; ++i)
+        // The loop is held up: nothing of the proxy's runs on it now. Held until the whole body
+        // came, for as long as a loaded machine may need to move it (a proxy waiting on the loop
+        // stops short of it however long that is).
+        for (int i = 0; i < 2500 && bodyBytes.load() < body; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const qint64 duringBusyLoop = bodyBytes.load();
         player.join();
