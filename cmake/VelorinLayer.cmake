@@ -69,6 +69,7 @@ endfunction()
 # (velorin_test_pch), so the Qt headers are parsed once, not once per program.
 # A folder may hold a file "timeout" with the seconds its tests may take (default 300).
 function(velorin_discover_tests root)
+  find_program(VELORIN_DBUS_RUN_SESSION dbus-run-session)
   velorin_precompiled_owner(velorin_test_pch LINK velorin_testkit
     HEADERS VELORIN_PCH_CORE VELORIN_PCH_QUICK VELORIN_PCH_TESTS)
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${root}/tst_*.cpp)
@@ -106,7 +107,13 @@ function(velorin_discover_tests root)
       file(READ ${dir}/timeout timeout)
       string(STRIP "${timeout}" timeout)
     endif()
-    add_test(NAME ${area}/${base} COMMAND ${target})
+    # Each program gets a session bus of its own: a name one test registers (a tray watcher,
+    # a media player) must not reach the programs other tests run beside it.
+    if(VELORIN_DBUS_RUN_SESSION)
+      add_test(NAME ${area}/${base} COMMAND ${VELORIN_DBUS_RUN_SESSION} -- $<TARGET_FILE:${target}>)
+    else()
+      add_test(NAME ${area}/${base} COMMAND ${target})
+    endif()
     # Qt Test's own limit per test function (5 min) would end a long case on a loaded machine
     # before the folder's limit: the folder's limit is the one bound.
     math(EXPR function_timeout_ms "${timeout} * 1000")

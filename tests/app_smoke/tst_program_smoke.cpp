@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -33,6 +34,24 @@ QString run(const QString& program, const QStringList& arguments, const QProcess
     if (exitCode)
         *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// Every thread's stack of a program that should have ended, for the failure message; empty
+// where gdb is not installed.
+QString stacksOf(qint64 pid)
+{
+    const QString gdb = QStandardPaths::findExecutable(QStringLiteral("gdb"));
+    if (gdb.isEmpty())
+        return {};
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(gdb, {QStringLiteral("-p"), QString::number(pid), QStringLiteral("-batch"), QStringLiteral("-ex"),
+                        QStringLiteral("thread apply all bt 30")});
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    return QString::fromLocal8Bit(process.readAll());
 }
 
 // Enough different colours in a coarse grid: the window drew its content, not one flat fill.
@@ -114,7 +133,10 @@ private slots:
         QVERIFY2(colours >= 8, qPrintable(QStringLiteral("the display shows %1 colours").arg(colours)));
 
         ::kill(pid_t(program.processId()), SIGTERM);
-        QVERIFY(program.waitForFinished(20000));
+        if (!program.waitForFinished(20000)) {
+            const QString stacks = stacksOf(program.processId());
+            QFAIL(qPrintable(QStringLiteral("still running 20 s after SIGTERM; its threads:\n") + stacks));
+        }
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
 

@@ -39,6 +39,9 @@ struct Playing {
         test::runTask(f.controller->playPlayQueue(test::pageQueue(test::itemsOf(rows), current)));
         f.settle();
         f.backend->calls.clear();
+        // as libmpv reports a started song
+        f.backend->playing = true;
+        f.backend->report(PlayerEvent::ofPlaying(true));
     }
     void progress(qint64 positionMs, qint64 durationMs)
     {
@@ -92,6 +95,14 @@ private slots:
         QCOMPARE(p.state.timeLine(), QString("00:01 / 03:20 "));
         p.progress(120000, 200000);   // a seek shows at once
         QCOMPARE(p.state.positionText(), QString("02:00"));
+        QCOMPARE(line.size(), 2);
+
+        // Paused, the exact place passes: it is where the queue is saved and restored.
+        p.f.backend->playing = false;
+        p.f.backend->report(PlayerEvent::ofPlaying(false));
+        QVERIFY(!p.state.playing());
+        p.progress(120730, 200000);
+        QCOMPARE(p.state.positionMs(), 120730.0);
         QCOMPARE(line.size(), 2);
     }
 

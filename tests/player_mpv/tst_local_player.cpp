@@ -247,6 +247,11 @@ private slots:
         QVERIFY(player.isPlaying());
 
         // Pause while playing: fade out, then pause.
+        std::optional<std::chrono::milliseconds> reported;
+        const QMetaObject::Connection positions = connect(&player, &PlayerBackend::playerEvent, this, [&](const PlayerEvent& e) {
+            if (e.position)
+                reported = e.position->position;
+        });
         test::runTask(player.pause());
         QVERIFY(log.contains(QStringLiteral("[player]暂停播放")));
         QVERIFY(!player.isPlaying());
@@ -254,6 +259,14 @@ private slots:
         QCOMPARE(player.volumes.first().value, 0.5);
         QCOMPARE(player.volumes.last().value, 0.0);
         const auto pausedAt = player.position();
+        // The views are told the place the pause stands at, the one a save reads, not the
+        // last of libmpv's coalesced reports (libmpv's pause lands a few milliseconds later).
+        QTRY_VERIFY2_WITH_TIMEOUT(reported == player.position(),
+                                  qPrintable(QStringLiteral("reported %1, paused at %2")
+                                                 .arg(reported ? reported->count() : -1)
+                                                 .arg(player.position().count())),
+                                  5000);
+        disconnect(positions);
 
         // Paused song: resume with a fade-in, no reopen.
         player.volumes.clear();

@@ -108,8 +108,9 @@ PlayQueueController* PlayerBarState::controller() const
 
 void PlayerBarState::setProgress(const PlaybackProgress& p)
 {
-    // whole seconds are all the views show; a seek or a new duration always passes
-    const bool sameSecond = duration_cast<seconds>(p.position) == duration_cast<seconds>(m_progress.position);
+    // whole seconds are all the views show while playing; a seek, a new duration or a report
+    // while paused (the exact place the queue is saved at) always passes
+    const bool sameSecond = m_playing && duration_cast<seconds>(p.position) == duration_cast<seconds>(m_progress.position);
     const bool bufferedMoved = duration_cast<seconds>(p.buffered) != duration_cast<seconds>(m_progress.buffered);
     if (sameSecond && !bufferedMoved && p.duration == m_progress.duration)
         return;

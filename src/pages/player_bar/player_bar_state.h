@@ -19,8 +19,8 @@ class PlayQueueController;
 class PlayerBackend;
 
 // What the player bar and the now-playing page show of playback, and the commands they give.
-// It follows the player's streams; the position is passed on only when its whole second
-// changes (or it jumps), so views redraw at the time line's rate and not at libmpv's.
+// It follows the player's streams; while playing, the position is passed on only when its
+// whole second changes (or it jumps), so views redraw at the time line's rate and not at libmpv's.
 class PlayerBarState : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -221,8 +221,14 @@ void MpvEngine::handleProperty(const mpv_event& event)
             emit durationChanged(number);
         break;
     case propPause:
-        if (hasValue)
+        if (hasValue) {
             emit playingChanged(!flag);
+            // libmpv's position reports are coalesced and may stop short of where the pause
+            // stood; the paused position is what the views show and a save writes.
+            double paused = 0.0;
+            if (flag && libmpv().getProperty(m_handle, "time-pos", MPV_FORMAT_DOUBLE, &paused) >= 0)
+                emit positionChanged(paused);
+        }
         break;
     case propPausedForCache:
         m_pausedForCache = flag;
