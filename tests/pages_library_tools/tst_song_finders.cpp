@@ -55,7 +55,7 @@ QString describe(const QList<DuplicateGroup>& groups)
 {
     QStringList out;
     for (const DuplicateGroup& g : groups)
-        out << g.title + u'=' + idsOf(g.songs).join(u',');
+        out << g.title + u'=' + g.songIds.join(u',');
     return out.join(u'|');
 }
 
