@@ -14,7 +14,7 @@ QVariant DuplicateGroupList::data(const QModelIndex& index, int role) const
     const DuplicateGroup& group = m_groups[index.row()];
     switch (role) {
     case TitleRole: return group.title;
-    case CoverRole: return group.cover;
+    case CoverRole: return group.cover.toMap();
     case BadgeRole: return duplicateBadgeCount(group.songIds.size());
     case OpenedRole: return m_opened.contains(index.row());
     case SongCountRole: return int(group.songIds.size());

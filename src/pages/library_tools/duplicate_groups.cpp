@@ -8,18 +8,23 @@ namespace velorin {
 namespace {
 
 template <class Song>
-QVariantMap songCover(const Song& song)
+DuplicateCover songCover(const Song& song)
 {
-    return {{QStringLiteral("coverType"), QStringLiteral("song")},
-            {QStringLiteral("itemId"), song.id},
-            {QStringLiteral("coverArtId"), song.coverArtId.value_or(QString())},
-            {QStringLiteral("title"), song.title},
-            {QStringLiteral("album"), song.album},
-            {QStringLiteral("artist"), song.artists.join(u'/')},
-            {QStringLiteral("serverId"), song.serverId}};
+    return {song.id, song.coverArtId.value_or(QString()), song.title, song.album, song.artists.join(u'/'), song.serverId};
 }
 
 } // namespace
+
+QVariantMap DuplicateCover::toMap() const
+{
+    return {{QStringLiteral("coverType"), QStringLiteral("song")},
+            {QStringLiteral("itemId"), itemId},
+            {QStringLiteral("coverArtId"), coverArtId},
+            {QStringLiteral("title"), title},
+            {QStringLiteral("album"), album},
+            {QStringLiteral("artist"), artist},
+            {QStringLiteral("serverId"), serverId}};
+}
 
 QString titleWithoutBrackets(const QString& title)
 {

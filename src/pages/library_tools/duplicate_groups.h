@@ -9,10 +9,24 @@
 
 namespace velorin {
 
+// What a group's cover shows of its first song: a map is made only for a row in view, so
+// tens of thousands of groups are not tens of thousands of maps to build and free.
+struct DuplicateCover {
+    QString itemId;
+    QString coverArtId;
+    QString title;
+    QString album;
+    QString artist;   // the artists joined with "/"
+    QString serverId;
+
+    // The CoverImage properties.
+    QVariantMap toMap() const;
+};
+
 // Songs of one artist whose titles match once brackets, white space and case are ignored.
 struct DuplicateGroup {
     QString title;          // the first song's title without its bracketed parts, trimmed
-    QVariantMap cover;      // the CoverImage properties of the first song
+    DuplicateCover cover;   // the first song's
     QStringList songIds;    // the songs' item ids, in the order they were read (best rated first)
 };
 
