@@ -99,31 +99,80 @@ QCoro::Task<int> removeDownloadTask(QString taskId)
     co_return co_await db->remove(kTable, QStringLiteral("_id = ?"), {taskId});
 }
 
-DownloadTaskWriter::DownloadTaskWriter(SqliteConnection& connection)
-    : m_insert(connection.cached(QStringLiteral(
-          "INSERT OR IGNORE INTO download_task (_id, title, quality, download_url, suffix, create_time, "
-          "downloaded_bytes, total_bytes, download_status) VALUES (?,?,?,?,?,?,?,?,?)")))
+namespace {
+
+// Rows a statement: 9 parameters each, far below SQLite's limit of parameters.
+constexpr int kRowsAStatement = 64;
+
+QString insertTasksSql(int rows)
 {
+    QStringList values;
+    for (int i = 0; i < rows; ++i)
+        values << QStringLiteral("(?,?,?,?,?,?,?,?,?)");
+    // OR IGNORE: a song already queued keeps its row; of two rows of one song in a batch the
+    // first is kept, as when they are written one by one
+    return QStringLiteral("INSERT OR IGNORE INTO download_task (_id, title, quality, download_url, suffix, create_time, "
+                          "downloaded_bytes, total_bytes, download_status) VALUES ")
+        + values.join(u',');
 }
 
-void DownloadTaskWriter::write(const DownloadTask& task)
+} // namespace
+
+DownloadTaskWriter::DownloadTaskWriter(SqliteConnection& connection)
+    : m_connection(connection)
+{
+    m_held.reserve(kRowsAStatement);
+}
+
+void DownloadTaskWriter::bindRow(SqliteStatement& statement, int row, const DownloadTask& task)
 {
     // a batch shares its creation time: converted once, not per row
     if (!m_lastTime || task.createTime != *m_lastTime) {
         m_lastTime = task.createTime;
         m_lastMs = task.createTime.toMSecsSinceEpoch();
     }
-    m_insert.clearBindings();
-    m_insert.bindText(1, task.id);
-    m_insert.bindText(2, task.title);
-    m_insert.bindInt(3, static_cast<int>(task.quality));
-    m_insert.bindText(4, task.downloadUrl);
-    m_insert.bindText(5, task.suffix);
-    m_insert.bindInt(6, m_lastMs);
-    m_insert.bindInt(7, task.downloadedBytes);
-    m_insert.bindInt(8, task.totalBytes);
-    m_insert.bindInt(9, static_cast<int>(task.status));
-    m_insert.run();
+    const int first = row * 9;
+    statement.bindText(first + 1, task.id);
+    statement.bindText(first + 2, task.title);
+    statement.bindInt(first + 3, static_cast<int>(task.quality));
+    statement.bindText(first + 4, task.downloadUrl);
+    statement.bindText(first + 5, task.suffix);
+    statement.bindInt(first + 6, m_lastMs);
+    statement.bindInt(first + 7, task.downloadedBytes);
+    statement.bindInt(first + 8, task.totalBytes);
+    statement.bindInt(first + 9, static_cast<int>(task.status));
+}
+
+void DownloadTaskWriter::write(const DownloadTask& task)
+{
+    m_held.append(task);
+    if (m_held.size() == kRowsAStatement)
+        flush();
+}
+
+void DownloadTaskWriter::flush()
+{
+    if (m_held.isEmpty())
+        return;
+    // a full batch in one statement; what is left of a selection row by row, so that only two
+    // statements are ever prepared
+    const bool full = m_held.size() == kRowsAStatement;
+    static const QString batchSql = insertTasksSql(kRowsAStatement);
+    static const QString rowSql = insertTasksSql(1);
+    SqliteStatement& statement = m_connection.cached(full ? batchSql : rowSql);
+    if (full) {
+        statement.clearBindings();
+        for (qsizetype i = 0; i < m_held.size(); ++i)
+            bindRow(statement, int(i), m_held[i]);
+        statement.run();
+    } else {
+        for (const DownloadTask& task : std::as_const(m_held)) {
+            statement.clearBindings();
+            bindRow(statement, 0, task);
+            statement.run();
+        }
+    }
+    m_held.clear();
 }
 
 QCoro::Task<int> insertDownloadTasks(QList<DownloadTask> tasks)
@@ -133,11 +182,12 @@ QCoro::Task<int> insertDownloadTasks(QList<DownloadTask> tasks)
         co_return 0;
     const int count = int(tasks.size());
     co_await db->run<void>([tasks = std::move(tasks)](SqliteConnection& connection) {
-        // A whole library's selection: one statement bound row by row, no map per row.
+        // A whole library's selection: statements bound row by row, no map per row.
         SqliteTransaction transaction(connection);
         DownloadTaskWriter writer(connection);
         for (const DownloadTask& task : tasks)
             writer.write(task);
+        writer.flush();
         transaction.commit();
     });
     co_return count;

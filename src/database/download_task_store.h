@@ -41,14 +41,21 @@ QCoro::Task<int> removeDownloadTask(QString taskId);
 // One batch; a song already queued keeps its row. Answers the count handed in.
 QCoro::Task<int> insertDownloadTasks(QList<DownloadTask> tasks);
 
-// insertDownloadTasks row by row on the database's thread, inside the caller's transaction.
+// insertDownloadTasks on the database's thread, inside the caller's transaction: rows are
+// written in their order, many to a statement (one statement a row costs more than the row).
 class DownloadTaskWriter {
 public:
     explicit DownloadTaskWriter(SqliteConnection& connection);
     void write(const DownloadTask& task);
+    // Writes the rows still held; call before the transaction commits.
+    void flush();
 
 private:
-    SqliteStatement& m_insert;
+    // Binds `task` as the `row`-th row of a statement of rows of nine columns.
+    void bindRow(SqliteStatement& statement, int row, const DownloadTask& task);
+
+    SqliteConnection& m_connection;
+    QList<DownloadTask> m_held;
     std::optional<QDateTime> m_lastTime;
     qint64 m_lastMs = 0;
 };

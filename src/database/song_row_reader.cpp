@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <string_view>
 
 namespace velorin {
 
@@ -47,14 +46,7 @@ SqlRow SongRowReader::cell(Field field) const
 
 QString SongRowReader::text(Field field, int column)
 {
-    const std::string_view utf8 = m_statement.columnUtf8(column);
-    QByteArray& last = m_lastUtf8[size_t(field)];
-    QString& lastText = m_lastText[size_t(field)];
-    if (!lastText.isNull() && std::string_view(last.constData(), size_t(last.size())) == utf8)
-        return lastText;
-    last = QByteArray(utf8.data(), qsizetype(utf8.size()));
-    lastText = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    return lastText;
+    return m_texts.text(m_statement, column, int(field));
 }
 
 QString SongRowReader::requiredText(Field field)

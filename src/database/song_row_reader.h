@@ -1,9 +1,9 @@
 #pragma once
 
+#include "database/repeated_text_reader.h"
 #include "database/song_row.h"
 #include "database/sqlite_connection.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -54,8 +54,7 @@ private:
 
     const SqliteStatement& m_statement;
     std::array<int, fieldCount> m_columns;   // -1: not among the statement's columns
-    std::array<QByteArray, fieldCount> m_lastUtf8;
-    std::array<QString, fieldCount> m_lastText;
+    RepeatedTextReader m_texts{fieldCount};
     std::array<QString, fieldCount> m_lastListText;
     std::array<QStringList, fieldCount> m_lastList;
     QString m_lastArtistText, m_lastArtistAlpha, m_lastAlbum, m_lastAlbumAlpha;

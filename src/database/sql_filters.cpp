@@ -2,6 +2,8 @@
 
 #include "database/row_values.h"
 
+#include <algorithm>
+
 namespace velorin {
 
 namespace {
@@ -187,6 +189,41 @@ SqlWhere rowIdMatch(const QList<qint64>& rowIds)
     }
     list += ']';
     return {QStringLiteral("a.rowid IN (SELECT value FROM json_each(?))"), {QString::fromLatin1(list)}};
+}
+
+QString jsonTextArray(const QStringList& texts)
+{
+    qsizetype size = 2;
+    for (const QString& text : texts)
+        size += text.size() + 3;
+    QString json;
+    json.reserve(size);
+    json += u'[';
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i)
+            json += u',';
+        json += u'"';
+        const QString& text = texts[i];
+        auto plain = [](QChar c) { return c != u'"' && c != u'\\' && c.unicode() >= 0x20; };
+        if (std::all_of(text.cbegin(), text.cend(), plain)) {
+            json += text;
+            json += u'"';
+            continue;
+        }
+        for (const QChar c : text) {
+            if (c == u'"' || c == u'\\') {
+                json += u'\\';
+                json += c;
+            } else if (c.unicode() < 0x20) {
+                json += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+            } else {
+                json += c;
+            }
+        }
+        json += u'"';
+    }
+    json += u']';
+    return json;
 }
 
 void setCurrentServerTypeProvider(std::function<QString()> provider)

@@ -36,6 +36,9 @@ struct SqlWhere {
 SqlWhere keywordMatch(const QStringList& columns, const QString& keyword);
 // The rows of alias "a" among `rowIds`, bound as one JSON array (however many there are).
 SqlWhere rowIdMatch(const QList<qint64>& rowIds);
+// `texts` as one JSON array of strings, to bind for json_each: a list of any length read by one
+// statement, in its order.
+QString jsonTextArray(const QStringList& texts);
 
 // The current server's kind comes from the server layer, which installs the provider;
 // without one (or without a current server) it is "subsonic".

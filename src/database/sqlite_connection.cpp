@@ -4,6 +4,8 @@
 
 #include "base/logging.h"
 
+#include <QStringEncoder>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -117,12 +119,20 @@ void SqliteStatement::bindReal(int index, double value)
 
 void SqliteStatement::bindText(int index, const QString& text)
 {
-    // UTF-16 as QString holds it; SQLite converts once into the file's encoding.
-    // A null QString is the empty text, as bind() stores it, never NULL.
-    static const char16_t empty[] = u"";
-    const void* data = text.isNull() ? static_cast<const void*>(empty) : static_cast<const void*>(text.utf16());
-    const int rc = sqlite3_bind_text64(m_stmt, index, static_cast<const char*>(data),
-                                       sqlite3_uint64(text.size()) * 2, SQLITE_TRANSIENT, SQLITE_UTF16);
+    // UTF-8, the file's encoding, into the parameter's own buffer: SQLite reads it in place. Bound
+    // as UTF-16 it was copied and converted by SQLite on every bind, allocating twice a value.
+    if (index < 1)
+        fail(m_db, SQLITE_RANGE, QStringLiteral("bind"));
+    if (m_boundText.size() < index)
+        m_boundText.resize(index);
+    QByteArray& utf8 = m_boundText[index - 1];
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    utf8.resize(encoder.requiredSpace(text.size()));
+    utf8.resize(encoder.appendToBuffer(utf8.data(), text) - utf8.constData());
+    // A null QString is the empty text, as bind() stores it, never NULL: the pointer is never null.
+    static const char empty[] = "";
+    const char* data = utf8.isEmpty() ? empty : utf8.constData();
+    const int rc = sqlite3_bind_text64(m_stmt, index, data, sqlite3_uint64(utf8.size()), SQLITE_STATIC, SQLITE_UTF8);
     if (rc != SQLITE_OK)
         fail(m_db, rc, QStringLiteral("bind"));
 }
@@ -178,6 +188,12 @@ std::string_view SqliteStatement::columnUtf8(int column) const
     if (!text)
         return {};
     return std::string_view(text, size_t(sqlite3_column_bytes(m_stmt, column)));
+}
+
+QString SqliteStatement::columnText(int column) const
+{
+    const std::string_view utf8 = columnUtf8(column);
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
 int SqliteStatement::columnCount() const

@@ -3,6 +3,7 @@
 #include "database/change_stamped_cache.h"
 #include "database/folded_text_index.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -65,6 +66,8 @@ public:
     double columnDouble(int column) const;
     // The column as UTF-8 text, valid until the next step; nullptr for NULL.
     std::string_view columnUtf8(int column) const;
+    // The same text as a QString (a null one for NULL).
+    QString columnText(int column) const;
     void reset();
     // Runs to the end and collects every row.
     SqlRows all(const QVariantList& args);
@@ -75,6 +78,7 @@ private:
     QString m_sql;
     mutable QStringList m_names;
     mutable QList<int> m_sortedColumns;
+    QList<QByteArray> m_boundText;   // per parameter: bindText's bytes, which SQLite reads in place
 };
 
 // The connection itself. Lives on, and is used from, exactly one thread (the database worker).

@@ -173,6 +173,31 @@ private slots:
         QCOMPARE(positive(), 0);
     }
 
+    // One statement bound text after text, as a writer of many rows binds it: each row keeps the
+    // text it was given, whatever was bound to the parameter before, and a null text is ''.
+    void boundTextsReachTheirRows()
+    {
+        test::DbFixture f;
+        const QStringList texts{QStringLiteral("a much longer text than the next one, 雨天"), QStringLiteral("short"),
+                                QString(), QString(""), QStringLiteral("\U0001F3B5"), QStringLiteral("x")};
+        const SqlRows rows = test::runTask(f.db->run<SqlRows>([&](SqliteConnection& c) {
+            c.execute("CREATE TEMP TABLE bound (i INTEGER, t)");
+            SqliteStatement& insert = c.cached("INSERT INTO bound (i, t) VALUES (?, ?)");
+            for (int i = 0; i < texts.size(); ++i) {
+                insert.clearBindings();
+                insert.bindInt(1, i);
+                insert.bindText(2, texts[i]);
+                insert.run();
+            }
+            return c.query("SELECT t, typeof(t) AS kind FROM bound ORDER BY i");
+        }));
+        QCOMPARE(rows.size(), texts.size());
+        for (int i = 0; i < texts.size(); ++i) {
+            QCOMPARE(rows[i].value("kind").toString(), QStringLiteral("text"));
+            QCOMPARE(rows[i].value("t").toString(), texts[i].isNull() ? QString("") : texts[i]);
+        }
+    }
+
     void emptyInListMatchesNothing()
     {
         QCOMPARE(sql::inList("_id", 0), QString("0"));

@@ -162,6 +162,27 @@ private slots:
         QCOMPARE(rows.size(), 2);
     }
 
+    void jsonTextArrayReadsBackAsItsTexts_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("none") << QStringList{};
+        QTest::newRow("plain and empty") << QStringList{"subsonic_S1_default_1", "", "雨天"};
+        QTest::newRow("quotes and backslashes") << QStringList{"a\"b", "c\\d", "\\\"", "\""};
+        QTest::newRow("control characters") << QStringList{QStringLiteral("tab\tnew\nline"), QString(QChar(1)), QString(QChar(0x1f))};
+        QTest::newRow("outside the basic plane") << QStringList{QStringLiteral("\U0001F3B5 song")};
+    }
+    // The keys of a selection reach json_each through this text: each must come back unchanged.
+    void jsonTextArrayReadsBackAsItsTexts()
+    {
+        QFETCH(QStringList, texts);
+        test::DbFixture f;
+        QStringList read;
+        for (const SqlRow& row : test::runTask(f.db->rawQuery(
+                 "SELECT value FROM json_each(?) ORDER BY key", {jsonTextArray(texts)})))
+            read << row.value("value").toString();
+        QCOMPARE(read, texts);
+    }
+
     // The in-memory folded index must find the rows the SQL match finds, and follow changes.
     void foldedIndexAgreesWithTheSqlMatch()
     {

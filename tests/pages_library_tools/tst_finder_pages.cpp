@@ -53,13 +53,22 @@ struct Detection {
     QStringList pushed;
     EventBus bus;
 
+    // The artist's songs as whole rows, as the unorganized page reads them.
+    ArtistSongsReader artistSongs()
+    {
+        return [this](std::shared_ptr<MusicService>, QString id) -> QCoro::Task<QList<SongRow>> {
+            askedArtists << id;
+            co_return QList<SongRow>(songs);   // a copy: co_return would move the member away
+        };
+    }
+
     DuplicateDetectionEnvironment env()
     {
         DuplicateDetectionEnvironment e;
         e.currentServer = [this] { return server; };
-        e.artistSongs = [this](std::shared_ptr<MusicService>, QString id) -> QCoro::Task<QList<SongRow>> {
+        e.artistSongs = [this](std::shared_ptr<MusicService>, QString id) -> QCoro::Task<QList<SongOutline>> {
             askedArtists << id;
-            co_return QList<SongRow>(songs);   // a copy: co_return would move the member away
+            co_return SongOutline::of(songs);
         };
         e.push = [this](const QString& location) { pushed << location; };
         e.bus = &bus;
@@ -329,7 +338,7 @@ private slots:
         QStringList pushed;
         UnorganizedSongsEnvironment env;
         env.currentServer = [&d] { return d.server; };
-        env.artistSongs = d.env().artistSongs;
+        env.artistSongs = d.artistSongs();
         env.copy = [&copied](const QString& text) { copied << text; };
         env.play = [&played](QString rowKey) -> QCoro::Task<> {
             played << rowKey;

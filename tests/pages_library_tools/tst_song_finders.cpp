@@ -55,7 +55,7 @@ QString describe(const QList<DuplicateGroup>& groups)
 {
     QStringList out;
     for (const DuplicateGroup& g : groups)
-        out << g.title + u'=' + idsOf(g.songs).join(u',');
+        out << g.title + u'=' + g.songIds.join(u',');
     return out.join(u'|');
 }
 
@@ -107,7 +107,7 @@ private slots:
         songs[0].album = QStringLiteral("Dark");
         songs[0].artists = QStringList{"A", "B"};
         songs[0].serverId = QStringLiteral("S1");
-        const QVariantMap cover = groupSongsByNormalizedTitle(songs).first().cover;
+        const QVariantMap cover = groupSongsByNormalizedTitle(songs).first().cover.toMap();
         QCOMPARE(cover.value("coverType").toString(), QStringLiteral("song"));
         QCOMPARE(cover.value("itemId").toString(), QStringLiteral("t1"));
         QCOMPARE(cover.value("coverArtId").toString(), QStringLiteral("c1"));

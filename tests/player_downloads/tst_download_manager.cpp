@@ -268,6 +268,75 @@ private slots:
         QCOMPARE(q.rows(), 0);
     }
 
+    void longSelectionsQueueInTheirOrder_data()
+    {
+        QTest::addColumn<int>("songs");              // songs "1" … "N" are stored
+        QTest::addColumn<QList<int>>("picked");      // the selection by song number; 0: a key of no song
+        QTest::addColumn<QList<int>>("queuedBefore");
+        QList<int> newestFirst;
+        for (int i = 150; i >= 1; --i)
+            newestFirst << i;
+        QTest::newRow("rows for more than two statements, newest first") << 150 << newestFirst << QList<int>{};
+        QList<int> shuffled;
+        for (int i = 0; i < 140; ++i)
+            shuffled << (i * 37) % 140 + 1;
+        shuffled.insert(5, 0);
+        shuffled.insert(100, 0);
+        shuffled << shuffled[10] << shuffled[70];
+        QTest::newRow("shuffled, songs twice, keys of no song, songs queued before")
+            << 140 << shuffled << QList<int>{7, 64, 130};
+    }
+
+    // The rows are written many to a statement: their order, the first row of a song queued
+    // twice and the rows queued before stay as when each was written on its own.
+    void longSelectionsQueueInTheirOrder()
+    {
+        QFETCH(int, songs);
+        QFETCH(QList<int>, picked);
+        QFETCH(QList<int>, queuedBefore);
+        Queue q;
+        q.manager->environment().networkUsable = [] { return false; };
+        QList<SongRow> rows;
+        for (int i = 1; i <= songs; ++i) {
+            Song song = fixtureSong(QString::number(i));
+            song.title = QStringLiteral("T%1").arg(i);
+            song.artists = {QStringLiteral("Artist")};
+            song.suffix = QStringLiteral("mp3");
+            rows << SongRow::fromServer(song);
+        }
+        runTask(saveSongs(rows));
+        auto keyOf = [&](int n) { return n == 0 ? QStringLiteral("no such song") : rows[n - 1].rowKey; };
+        QList<SongRow> before;
+        for (int n : queuedBefore)
+            before << rows[n - 1];
+        QCOMPARE(runTask(q.manager->queueSongDownloads(before, AudioQuality::high)), int(before.size()));
+
+        QStringList keys;
+        QStringList expected;
+        QSet<int> seen;
+        for (int n : queuedBefore) {
+            expected << keyOf(n) + QStringLiteral("|Artist - T%1|%2").arg(n).arg(int(AudioQuality::high));
+            seen.insert(n);
+        }
+        int withSong = 0;
+        for (int n : picked) {
+            keys << keyOf(n);
+            if (n == 0)
+                continue;
+            ++withSong;
+            if (!seen.contains(n))
+                expected << keyOf(n) + QStringLiteral("|Artist - T%1|%2").arg(n).arg(int(AudioQuality::origin));
+            seen.insert(n);
+        }
+        QCOMPARE(runTask(q.manager->queueSongKeyDownloads(keys, AudioQuality::origin)), withSong);
+        QStringList queued;
+        for (const SqlRow& row : runTask(appDatabase()->rawQuery(
+                 QStringLiteral("SELECT _id, title, quality FROM download_task ORDER BY rowid"))))
+            queued << QStringList{row.value("_id").toString(), row.value("title").toString(),
+                                  row.value("quality").toString()}.join(u'|');
+        QCOMPARE(queued, expected);
+    }
+
     void songKeysQueueAsTheirSongsDo_data()
     {
         QTest::addColumn<int>("quality");

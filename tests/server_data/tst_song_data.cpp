@@ -388,7 +388,7 @@ void TestSongData::keysAndOutlinesFollowTheWholeListRead()
 
     QStringList read;
     QStringList readShown;   // what a list of the songs shows
-    auto shown = [](const SongRow& row) {
+    auto shown = [](const auto& row) {
         return QStringList{row.rowKey, row.serverType, row.serverId, row.sectionId, row.id, row.title, row.album,
                            row.artists.join(u'/'), row.coverArtId.value_or("-"), row.path.value_or("-")}.join(u'|');
     };
@@ -399,7 +399,7 @@ void TestSongData::keysAndOutlinesFollowTheWholeListRead()
     const QStringList keys = runTask(localSongKeys(filters, sorts));
     QCOMPARE(keys, read);
     QStringList outlines;
-    for (const SongRow& row : runTask(localSongOutlines(filters, sorts)))
+    for (const SongOutline& row : runTask(localSongOutlines(filters, sorts)))
         outlines << shown(row);
     QCOMPARE(outlines, readShown);
     QCOMPARE(keys.isEmpty(), extraFilters.value(0).value == QVariant("nowhere"));

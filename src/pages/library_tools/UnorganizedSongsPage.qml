@@ -29,16 +29,18 @@ PageScaffold {
         delegate: FinderCard {
             id: card
             required property int index
-            required property var modelData
+            required property string songTitle
+            required property string songTime
+            required property string songPath
             objectName: "unorganizedSong_" + index
             width: list.width
-            title: modelData.title
-            timeText: modelData.timeText
+            title: songTitle
+            timeText: songTime
 
             pathBox: Rectangle {
-                visible: card.modelData.path.length > 0
+                visible: card.songPath.length > 0
                 width: card.width - 28
-                height: card.modelData.path.length > 0 ? Math.min(pathText.contentHeight, 2 * pathText.contentHeight / Math.max(1, pathText.lineCount)) + 16 : 0
+                height: card.songPath.length > 0 ? Math.min(pathText.contentHeight, 2 * pathText.contentHeight / Math.max(1, pathText.lineCount)) + 16 : 0
                 radius: 6
                 color: AppTheme.surface
                 clip: true
@@ -56,14 +58,14 @@ PageScaffold {
                     color: AppTheme.onSurface
                     selectionColor: AppTheme.primary
                     selectedTextColor: AppTheme.onPrimary
-                    text: card.modelData.path
+                    text: card.songPath
                 }
             }
 
             buttons: [
                 SongListIconButton {
                     objectName: "unorganizedCopy_" + card.index
-                    visible: card.modelData.path.length > 0
+                    visible: card.songPath.length > 0
                     icon: "content_copy"
                     onClicked: page.controller.copyPath(card.index)
                 },

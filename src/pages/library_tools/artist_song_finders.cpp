@@ -17,9 +17,9 @@ ArtistSongsReader programArtistSongsReader()
     };
 }
 
-ArtistSongsReader programArtistSongOutlinesReader()
+ArtistSongOutlinesReader programArtistSongOutlinesReader()
 {
-    return [](std::shared_ptr<MusicService> server, QString artistId) -> QCoro::Task<QList<SongRow>> {
+    return [](std::shared_ptr<MusicService> server, QString artistId) -> QCoro::Task<QList<SongOutline>> {
         SongsOptions options;
         options.filters = QList<FilterItem>{{FilterType::artist, artistId}};
         options.sortTypes = sortList({SortType::ratingDesc});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/artist_row.h"
+#include "database/song_outline.h"
 #include "database/song_row.h"
 #include "server/music_service.h"
 
@@ -16,7 +17,9 @@ using ArtistSongsReader = std::function<QCoro::Task<QList<SongRow>>(std::shared_
 // The program's reader: the `songs` data operation with page size 0, the artist filter and ratingDesc.
 ArtistSongsReader programArtistSongsReader();
 // The same songs with only what a list of them shows (songOutlines): the duplicate groups.
-ArtistSongsReader programArtistSongOutlinesReader();
+using ArtistSongOutlinesReader =
+    std::function<QCoro::Task<QList<SongOutline>>(std::shared_ptr<MusicService>, QString artistId)>;
+ArtistSongOutlinesReader programArtistSongOutlinesReader();
 
 // The query parameters of the finder pages: the artist's row, as the artist page hands it on.
 QString artistToolLocation(const QString& path, const ArtistRow& artist);

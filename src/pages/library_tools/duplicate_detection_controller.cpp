@@ -70,7 +70,7 @@ QCoro::Task<> DuplicateDetectionController::fetchArtistSongsByRating()
 {
     QPointer<DuplicateDetectionController> self(this);
     const std::shared_ptr<MusicService> server = m_env.currentServer ? m_env.currentServer() : nullptr;
-    QList<SongRow> songs;
+    QList<SongOutline> songs;
     m_loading = true;
     emit groupsChanged();
     if (server && m_env.artistSongs) {
@@ -82,7 +82,7 @@ QCoro::Task<> DuplicateDetectionController::fetchArtistSongsByRating()
     }
     // a large artist is grouped off the UI thread
     QList<DuplicateGroup> groups =
-        co_await onWorker([songs = std::move(songs)]() mutable { return groupSongsByNormalizedTitle(std::move(songs)); });
+        co_await onWorker([songs = std::move(songs)] { return groupSongsByNormalizedTitle(songs); });
     if (!self)
         co_return;
     m_groups->setGroups(std::move(groups));
@@ -95,11 +95,9 @@ void DuplicateDetectionController::openDuplicateDetail(int row)
     if (row < 0 || row >= m_groups->groups().size())
         return;
     m_groups->markOpened(row);
-    QStringList ids;
-    for (const SongRow& song : m_groups->groups()[row].songs)
-        ids << song.id;
+    const QString ids = m_groups->groups()[row].songIds.join(u',');
     if (m_env.push)
-        m_env.push(AppRouter::locationOf(QStringLiteral("/duplicate_detail"), {{QStringLiteral("songIds"), ids.join(u',')}}));
+        m_env.push(AppRouter::locationOf(QStringLiteral("/duplicate_detail"), {{QStringLiteral("songIds"), ids}}));
 }
 
 } // namespace velorin

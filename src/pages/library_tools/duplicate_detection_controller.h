@@ -16,7 +16,7 @@ namespace velorin {
 // What the duplicate detection page reads and calls; the defaults are the program's own.
 struct DuplicateDetectionEnvironment {
     std::function<std::shared_ptr<MusicService>()> currentServer;
-    ArtistSongsReader artistSongs;
+    ArtistSongOutlinesReader artistSongs;
     std::function<void(const QString& location)> push;
     EventBus* bus = nullptr;
 

@@ -14,10 +14,10 @@ QVariant DuplicateGroupList::data(const QModelIndex& index, int role) const
     const DuplicateGroup& group = m_groups[index.row()];
     switch (role) {
     case TitleRole: return group.title;
-    case CoverRole: return group.cover;
-    case BadgeRole: return duplicateBadgeCount(group.songs.size());
+    case CoverRole: return group.cover.toMap();
+    case BadgeRole: return duplicateBadgeCount(group.songIds.size());
     case OpenedRole: return m_opened.contains(index.row());
-    case SongCountRole: return int(group.songs.size());
+    case SongCountRole: return int(group.songIds.size());
     }
     return {};
 }
@@ -48,8 +48,8 @@ void DuplicateGroupList::removeSongs(const QStringList& itemIds)
 {
     const QSet<QString> gone(itemIds.cbegin(), itemIds.cend());
     for (int row = 0; row < m_groups.size(); ++row) {
-        QList<SongRow>& songs = m_groups[row].songs;
-        const auto removed = songs.removeIf([&gone](const SongRow& song) { return gone.contains(song.id); });
+        QStringList& songIds = m_groups[row].songIds;
+        const auto removed = songIds.removeIf([&gone](const QString& id) { return gone.contains(id); });
         if (removed > 0)
             emit dataChanged(index(row), index(row), {BadgeRole, SongCountRole});
     }

@@ -7,18 +7,24 @@
 namespace velorin {
 namespace {
 
-QVariantMap songCover(const SongRow& song)
+template <class Song>
+DuplicateCover songCover(const Song& song)
 {
-    return {{QStringLiteral("coverType"), QStringLiteral("song")},
-            {QStringLiteral("itemId"), song.id},
-            {QStringLiteral("coverArtId"), song.coverArtId.value_or(QString())},
-            {QStringLiteral("title"), song.title},
-            {QStringLiteral("album"), song.album},
-            {QStringLiteral("artist"), song.artists.join(u'/')},
-            {QStringLiteral("serverId"), song.serverId}};
+    return {song.id, song.coverArtId.value_or(QString()), song.title, song.album, song.artists.join(u'/'), song.serverId};
 }
 
 } // namespace
+
+QVariantMap DuplicateCover::toMap() const
+{
+    return {{QStringLiteral("coverType"), QStringLiteral("song")},
+            {QStringLiteral("itemId"), itemId},
+            {QStringLiteral("coverArtId"), coverArtId},
+            {QStringLiteral("title"), title},
+            {QStringLiteral("album"), album},
+            {QStringLiteral("artist"), artist},
+            {QStringLiteral("serverId"), serverId}};
+}
 
 QString titleWithoutBrackets(const QString& title)
 {
@@ -54,45 +60,49 @@ QString duplicateTitleKey(const QString& title)
     for (const QChar c : stripped)
         if (!c.isSpace())
             key.append(c);
-    return key.toLower();
+    // lowered in place: the key is its own string
+    return std::move(key).toLower();
 }
 
 namespace {
 
-// The grouping itself; `take` moves the grouped songs out of `songs` (a list of its own) or copies them.
-QList<DuplicateGroup> groupByTitle(QList<SongRow>& songs, bool take)
+// The grouping itself. Each song keeps only its slot (its key's place in order of first use):
+// a group's ids are gathered once the groups of two or more are known.
+template <class Song>
+QList<DuplicateGroup> groupByTitle(const QList<Song>& songs)
 {
-    QHash<QString, qsizetype> slotOfKey;
-    QList<QList<qsizetype>> members;   // song positions per key, keys in order of first use
+    QHash<QString, qsizetype> slotOfKey;   // slot + 1: a new key finds 0
     slotOfKey.reserve(songs.size());
+    QList<qsizetype> slotOfSong;
+    slotOfSong.reserve(songs.size());
+    QList<qsizetype> firstOfSlot, sizeOfSlot;
     for (qsizetype i = 0; i < songs.size(); ++i) {
-        const QString key = duplicateTitleKey(std::as_const(songs)[i].title);
-        auto found = slotOfKey.constFind(key);
-        if (found == slotOfKey.cend()) {
-            found = slotOfKey.insert(key, members.size());
-            members.emplaceBack();
+        qsizetype& slot = slotOfKey[duplicateTitleKey(songs[i].title)];
+        if (slot == 0) {
+            firstOfSlot.append(i);
+            sizeOfSlot.append(0);
+            slot = firstOfSlot.size();
         }
-        members[*found].append(i);
+        slotOfSong.append(slot - 1);
+        ++sizeOfSlot[slot - 1];
     }
     QList<DuplicateGroup> groups;
-    for (const QList<qsizetype>& positions : members) {
-        if (positions.size() < 2)
+    QList<qsizetype> groupOfSlot(firstOfSlot.size(), -1);
+    for (qsizetype slot = 0; slot < firstOfSlot.size(); ++slot) {
+        if (sizeOfSlot[slot] < 2)
             continue;
-        DuplicateGroup group;
-        const SongRow& first = std::as_const(songs)[positions.first()];
+        const Song& first = songs[firstOfSlot[slot]];
+        DuplicateGroup& group = groups.emplaceBack();
         group.title = titleWithoutBrackets(first.title).trimmed();
         group.cover = songCover(first);
-        group.songs.reserve(positions.size());
-        for (qsizetype p : positions) {
-            if (take)
-                group.songs.append(std::move(songs[p]));
-            else
-                group.songs.append(std::as_const(songs)[p]);
-        }
-        groups.append(std::move(group));
+        group.songIds.reserve(sizeOfSlot[slot]);
+        groupOfSlot[slot] = groups.size() - 1;
     }
+    for (qsizetype i = 0; i < songs.size(); ++i)
+        if (const qsizetype group = groupOfSlot[slotOfSong[i]]; group >= 0)
+            groups[group].songIds.append(songs[i].id);
     std::stable_sort(groups.begin(), groups.end(),
-                     [](const DuplicateGroup& a, const DuplicateGroup& b) { return a.songs.size() > b.songs.size(); });
+                     [](const DuplicateGroup& a, const DuplicateGroup& b) { return a.songIds.size() > b.songIds.size(); });
     return groups;
 }
 
@@ -100,14 +110,12 @@ QList<DuplicateGroup> groupByTitle(QList<SongRow>& songs, bool take)
 
 QList<DuplicateGroup> groupSongsByNormalizedTitle(const QList<SongRow>& songs)
 {
-    QList<SongRow> shared = songs;
-    return groupByTitle(shared, false);
+    return groupByTitle(songs);
 }
 
-QList<DuplicateGroup> groupSongsByNormalizedTitle(QList<SongRow>&& songs)
+QList<DuplicateGroup> groupSongsByNormalizedTitle(const QList<SongOutline>& songs)
 {
-    QList<SongRow> own = std::move(songs);
-    return groupByTitle(own, true);
+    return groupByTitle(songs);
 }
 
 int duplicateBadgeCount(qsizetype songCount)

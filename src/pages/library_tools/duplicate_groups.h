@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/song_outline.h"
 #include "database/song_row.h"
 
 #include <QList>
@@ -8,11 +9,25 @@
 
 namespace velorin {
 
+// What a group's cover shows of its first song: a map is made only for a row in view, so
+// tens of thousands of groups are not tens of thousands of maps to build and free.
+struct DuplicateCover {
+    QString itemId;
+    QString coverArtId;
+    QString title;
+    QString album;
+    QString artist;   // the artists joined with "/"
+    QString serverId;
+
+    // The CoverImage properties.
+    QVariantMap toMap() const;
+};
+
 // Songs of one artist whose titles match once brackets, white space and case are ignored.
 struct DuplicateGroup {
     QString title;          // the first song's title without its bracketed parts, trimmed
-    QVariantMap cover;      // the CoverImage properties of the first song
-    QList<SongRow> songs;   // in the order they were read (best rated first)
+    DuplicateCover cover;   // the first song's
+    QStringList songIds;    // the songs' item ids, in the order they were read (best rated first)
 };
 
 // The title without its "(…)" / "（…）" parts (the two kinds may mix); square brackets stay.
@@ -21,8 +36,7 @@ QString titleWithoutBrackets(const QString& title);
 QString duplicateTitleKey(const QString& title);
 // Groups of two or more songs, largest first; groups of one size keep the order of their key.
 QList<DuplicateGroup> groupSongsByNormalizedTitle(const QList<SongRow>& songs);
-// The same, moving the grouped songs out of `songs`.
-QList<DuplicateGroup> groupSongsByNormalizedTitle(QList<SongRow>&& songs);
+QList<DuplicateGroup> groupSongsByNormalizedTitle(const QList<SongOutline>& songs);
 // The number the group's badge shows: at most 9.
 int duplicateBadgeCount(qsizetype songCount);
 

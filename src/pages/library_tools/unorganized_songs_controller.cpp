@@ -1,12 +1,10 @@
 #include "pages/library_tools/unorganized_songs_controller.h"
 
-#include "app/media_session/media_session_bridge.h"
 #include "app/router/app_router.h"
 #include "base/exception_text.h"
 #include "base/logging.h"
 #include "base/task.h"
 #include "base/worker_task.h"
-#include "lyrics/date_time_format.h"
 #include "model/app_localizations.h"
 #include "pages/library_tools/play_found_song.h"
 #include "pages/library_tools/unorganized_songs.h"
@@ -40,7 +38,7 @@ UnorganizedSongsController::UnorganizedSongsController(QObject* parent)
 }
 
 UnorganizedSongsController::UnorganizedSongsController(UnorganizedSongsEnvironment env, QObject* parent)
-    : QObject(parent), m_env(std::move(env))
+    : QObject(parent), m_env(std::move(env)), m_list(new UnorganizedSongList(this))
 {
 }
 
@@ -62,16 +60,6 @@ void UnorganizedSongsController::setArtistValue(const QVariant& value)
         m_artist = value.value<ArtistRow>();
         emit artistChanged();
     }
-}
-
-QVariantList UnorganizedSongsController::songViews() const
-{
-    QVariantList out;
-    for (const SongRow& song : m_songs)
-        out << QVariantMap{{QStringLiteral("title"), joinTitleArtist(song.title, song.album)},
-                           {QStringLiteral("timeText"), song.createTime ? formatDateTime(*song.createTime) : QString()},
-                           {QStringLiteral("path"), song.path.value_or(QString())}};
-    return out;
 }
 
 void UnorganizedSongsController::start()
@@ -100,6 +88,7 @@ QCoro::Task<> UnorganizedSongsController::loadUnorganizedSongs()
     if (!self)
         co_return;
     m_songs = std::move(found);
+    m_list->setSongs(m_songs);
     m_loading = false;
     emit songsChanged();
 }

@@ -2,6 +2,7 @@
 
 #include "database/artist_row.h"
 #include "pages/library_tools/artist_song_finders.h"
+#include "pages/library_tools/unorganized_song_list.h"
 
 #include <QObject>
 #include <QVariantList>
@@ -28,8 +29,7 @@ class UnorganizedSongsController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariant artist READ artistValue WRITE setArtistValue NOTIFY artistChanged)
-    // Per song: title, timeText, path (empty when it has none).
-    Q_PROPERTY(QVariantList songs READ songViews NOTIFY songsChanged)
+    Q_PROPERTY(QAbstractItemModel* songs READ songList CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY songsChanged)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString reminder READ reminder CONSTANT)
@@ -41,7 +41,7 @@ public:
     void setArtistValue(const QVariant& value);
     void setArtist(ArtistRow artist) { m_artist = std::move(artist); }
     const QList<SongRow>& songs() const { return m_songs; }
-    QVariantList songViews() const;
+    UnorganizedSongList* songList() const { return m_list; }
     bool loading() const { return m_loading; }
     static QString title();
     static QString reminder();
@@ -60,6 +60,7 @@ private:
     UnorganizedSongsEnvironment m_env;
     ArtistRow m_artist;
     QList<SongRow> m_songs;
+    UnorganizedSongList* m_list;
     bool m_started = false;
     bool m_loading = false;
 };

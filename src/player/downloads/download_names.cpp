@@ -42,9 +42,10 @@ QString downloadTitleOf(const SongRow& song)
         if (separator < 0)
             separator = path.lastIndexOf(u'\\');
         if (separator != 0) {
-            const QString name = path.mid(separator + 1);
+            // one string made, the title itself: a whole selection passes here
+            const QStringView name = QStringView(path).mid(separator + 1);
             const qsizetype dot = name.indexOf(u'.');
-            return dot < 0 ? name : name.left(dot);
+            return (dot < 0 ? name : name.left(dot)).toString();
         }
     }
     return joinTitleArtist(song.artists.join(u'/'), song.title);

@@ -2,10 +2,11 @@
 
 #include "database/database.h"
 #include "database/download_task_store.h"
-#include "database/key_lookup.h"
+#include "database/repeated_text_reader.h"
 #include "database/row_values.h"
 #include "database/schema.h"
 #include "database/song_row.h"
+#include "database/sql_filters.h"
 #include "player/downloads/download_manager.h"
 #include "player/downloads/download_names.h"
 
@@ -21,8 +22,7 @@ std::optional<QString> optionalText(const SqliteStatement& row, int column)
 {
     if (row.columnType(column) == SQLITE_NULL)
         return std::nullopt;
-    const std::string_view utf8 = row.columnUtf8(column);
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    return row.columnText(column);
 }
 
 // The cached file of every song that has one: few songs next to a whole library, so one read
@@ -50,23 +50,29 @@ QCoro::Task<int> queueDownloadsOfSongKeys(QStringList songKeys, AudioQuality qua
         // one transaction for the reads and the writes: a statement on its own locks the file each time
         SqliteTransaction transaction(connection);
         const QHash<QString, QString> cached = cachedFilePaths(connection);
-        SqliteStatement& read = connection.cached(
-            QStringLiteral("SELECT title, artist, path, suffix FROM song WHERE _id = ?"));
+        // every key's song in one statement, in the keys' order (the keys drive the loop; a key
+        // of no song gives no row): one statement a key cost more than the lookup itself
+        SqliteStatement& read = connection.cached(QStringLiteral(
+            "SELECT k.key, s.title, s.artist, s.path, s.suffix FROM json_each(?) AS k "
+            "CROSS JOIN song AS s ON s._id = k.value"));
+        read.bind({jsonTextArray(songKeys)});
         DownloadTaskWriter writer(connection);
         int written = 0;
         // one row reused: a song row is large, and a task needs a few of its fields
         SongRow song;
         song.local = LocalSongRow{};
-        for (const QString& key : songKeys) {
-            if (!stepWithKey(read, key))
-                continue;
+        // the suffixes of a library are a handful of texts
+        RepeatedTextReader suffixes(1);
+        while (read.step()) {
+            const QString& key = songKeys[qsizetype(read.columnInt64(0))];
             song.rowKey = key;
-            song.title = optionalText(read, 0).value_or(QString());
-            song.path = optionalText(read, 2);
+            song.title = optionalText(read, 1).value_or(QString());
+            song.path = optionalText(read, 3);
             // the file title comes from the path when there is one: the artists only without
             song.artists = song.path && !song.path->isEmpty() ? QStringList()
-                                                              : fromListText(optionalText(read, 1).value_or(QString()));
-            song.suffix = optionalText(read, 3);
+                                                              : fromListText(optionalText(read, 2).value_or(QString()));
+            song.suffix = read.columnType(4) == SQLITE_NULL ? std::nullopt
+                                                            : std::optional<QString>(suffixes.text(read, 4, 0));
             song.local->id = key;
             const auto file = cached.constFind(key);
             song.local->cachedFilePath = file == cached.constEnd() ? std::nullopt : std::optional<QString>(*file);
@@ -76,6 +82,8 @@ QCoro::Task<int> queueDownloadsOfSongKeys(QStringList songKeys, AudioQuality qua
             }
         }
         read.reset();
+        read.clearBindings();   // SQLite's copy of the keys goes now, not when the statement is next used
+        writer.flush();
         transaction.commit();
         return written;
     });

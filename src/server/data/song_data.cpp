@@ -18,10 +18,7 @@
 #include <QHash>
 #include <QRandomGenerator>
 
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <array>
 #include <iterator>
 
 namespace velorin {
@@ -257,76 +254,40 @@ QCoro::Task<QStringList> songKeys(std::shared_ptr<MusicService> server, SongsOpt
         scope.serverType);
 }
 
-QCoro::Task<QList<SongRow>> songOutlines(std::shared_ptr<MusicService> server, SongsOptions options)
+QCoro::Task<QList<SongOutline>> songOutlines(std::shared_ptr<MusicService> server, SongsOptions options)
 {
     const ServerScope scope = scopeOf(*server);
     SortList sorts = options.sortTypes ? options.sortTypes : sortList({SortType::addTimeDesc});
     if (scope.directMode || options.force) {
         options.sortTypes = sorts;
-        co_return (co_await songs(server, 0, options)).items;
+        co_return SongOutline::of((co_await songs(server, 0, options)).items);
     }
     co_return co_await localSongOutlines(withServerSection(options.filters, scope.serverId, scope.sectionId), *sorts,
         scope.serverType);
 }
 
-QCoro::Task<QList<SongRow>> localSongOutlines(QList<FilterItem> filters, QList<SortType> sortTypes,
+QCoro::Task<QList<SongOutline>> localSongOutlines(QList<FilterItem> filters, QList<SortType> sortTypes,
     std::optional<QString> serverType)
 {
     auto db = requireAppDatabase();
     const std::pair<QString, QVariantList> where = co_await songPageCondition(db, filters, serverType);
     QVariantList rowArgs = where.second;
-    const QString text = orderedSongPageQuery(QStringLiteral("a._id, a.server_type, a.server_id, a.section_id, "
-        "a.item_id, a.title, a.album, a.artist, a.cover_art_id, a.path"), false, where.first, sortTypes, 1, 0, false, rowArgs);
+    const QString text = orderedSongPageQuery(SongOutline::columns(QStringLiteral("a")), false, where.first, sortTypes,
+        1, 0, false, rowArgs);
     const QString countSql = QStringLiteral("SELECT count(*) FROM song a") + where.first;
     const QVariantList countArgs = where.second;
-    co_return co_await db->run<QList<SongRow>>([text, rowArgs, countSql, countArgs](SqliteConnection& connection) {
-        QList<SongRow> rows;
-        // room for every row at once: a row is large, and growing the list moves them all
-        rows.reserve(connection.count(countSql, countArgs));
+    co_return co_await db->run<QList<SongOutline>>([text, rowArgs, countSql, countArgs](SqliteConnection& connection) {
+        const qint64 expected = connection.count(countSql, countArgs);
         SqliteStatement& statement = connection.cached(text);
         statement.bind(rowArgs);
-        // neighbouring rows mostly share these texts: one string each while they repeat
-        std::array<QByteArray, 10> lastUtf8;
-        std::array<QString, 10> lastText;
-        auto textAt = [&](int column) -> QString {
-            const std::string_view utf8 = statement.columnUtf8(column);
-            QByteArray& last = lastUtf8[size_t(column)];
-            if (lastText[size_t(column)].isNull() || std::string_view(last.constData(), size_t(last.size())) != utf8) {
-                last = QByteArray(utf8.data(), qsizetype(utf8.size()));
-                lastText[size_t(column)] = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-            }
-            return lastText[size_t(column)];
-        };
-        auto optionalAt = [&](int column) -> std::optional<QString> {
-            return statement.columnType(column) == SQLITE_NULL ? std::nullopt : std::optional<QString>(textAt(column));
-        };
-        QString lastArtistText;
-        QStringList lastArtists;
         try {
-            while (statement.step()) {
-                SongRow& row = rows.emplaceBack();
-                row.rowKey = textAt(0);
-                row.serverType = textAt(1);
-                row.serverId = textAt(2);
-                row.sectionId = textAt(3);
-                row.id = textAt(4);
-                row.title = textAt(5);
-                row.album = textAt(6);
-                const QString artistText = textAt(7);
-                if (!artistText.isSharedWith(lastArtistText)) {
-                    lastArtistText = artistText;
-                    lastArtists = fromListText(artistText);
-                }
-                row.artists = lastArtists;
-                row.coverArtId = optionalAt(8);
-                row.path = optionalAt(9);
-            }
+            QList<SongOutline> rows = SongOutline::readAll(statement, expected);
+            statement.reset();
+            return rows;
         } catch (...) {
             statement.reset();
             throw;
         }
-        statement.reset();
-        return rows;
     });
 }
 
@@ -343,10 +304,8 @@ QCoro::Task<QStringList> localSongKeys(QList<FilterItem> filters, QList<SortType
         SqliteStatement& statement = connection.cached(text);
         statement.bind(rowArgs);
         try {
-            while (statement.step()) {
-                const std::string_view utf8 = statement.columnUtf8(0);
-                keys.append(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
-            }
+            while (statement.step())
+                keys.append(statement.columnText(0));
         } catch (...) {
             statement.reset();
             throw;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/song_outline.h"
 #include "database/song_row.h"
 #include "database/sql_filters.h"
 #include "model/paged_result.h"
@@ -32,11 +33,10 @@ QCoro::Task<PagedResult<SongRow>> songs(std::shared_ptr<MusicService> server, in
 QCoro::Task<PagedResult<SongRow>> localSongsPage(QList<FilterItem> filters, int page, int pageSize,
     QList<SortType> sortTypes, std::optional<QString> serverType = std::nullopt);
 
-// Every song `songs` answers for a page size below 1, in its order, with only what a list of
-// them shows: the row key, server, section and item ids, title, album, artists, cover and
-// path (the other fields stay empty). Whole rows in direct mode or when forced.
-QCoro::Task<QList<SongRow>> songOutlines(std::shared_ptr<MusicService> server, SongsOptions options = {});
-QCoro::Task<QList<SongRow>> localSongOutlines(QList<FilterItem> filters, QList<SortType> sortTypes,
+// Every song `songs` answers for a page size below 1, in its order, as outlines: only what a
+// list of them shows (in direct mode or when forced, the outlines of the server's rows).
+QCoro::Task<QList<SongOutline>> songOutlines(std::shared_ptr<MusicService> server, SongsOptions options = {});
+QCoro::Task<QList<SongOutline>> localSongOutlines(QList<FilterItem> filters, QList<SortType> sortTypes,
     std::optional<QString> serverType = std::nullopt);
 // The row keys of every song `songs` answers for a page size below 1, in its order; from the
 // database unless in direct mode or forced.
