@@ -6,6 +6,7 @@
 
 #include <QCoroFuture>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QThreadPool>
 
 #include <exception>
@@ -27,6 +28,8 @@ int& bulkCopyWalPages()
 }
 // The page cache while a synchronisation writes.
 constexpr int kWriteCacheKiB = 8192;
+// The page cache while the list indexes of a first copy are built, when the whole file fits.
+constexpr int kIndexBuildCacheKiB = 32768;
 // Rows ANALYZE reads of each index.
 constexpr int kAnalysisRows = 2000;
 
@@ -59,6 +62,11 @@ void settleCheckpoints(SqliteConnection& db)
     db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     db.query(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(kAutoCheckpointPages));
     db.query(QStringLiteral("PRAGMA journal_size_limit=-1"));
+}
+
+qint64 pragmaValue(SqliteConnection& db, const QString& name)
+{
+    return db.query(QStringLiteral("PRAGMA ") + name).value(0).value(name).toLongLong();
 }
 
 bool isFileDatabase(const QString& path)
@@ -129,7 +137,7 @@ void beginSongBulkCopy(SqliteConnection& db)
         db.execute(QStringLiteral("DROP INDEX IF EXISTS ") + indexNameOf(statement));
     // The file shrinks back to the bound whenever a checkpoint lets the WAL start over.
     const int pages = bulkCopyWalPages();
-    const qint64 pageSize = db.query(QStringLiteral("PRAGMA page_size")).value(0).value(QStringLiteral("page_size")).toLongLong();
+    const qint64 pageSize = pragmaValue(db, QStringLiteral("page_size"));
     db.query(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(pages));
     db.query(QStringLiteral("PRAGMA journal_size_limit=%1").arg(qint64(pages) * std::max<qint64>(pageSize, 512)));
 }
@@ -141,6 +149,19 @@ void setBulkCopyWalBound(int pages)
 
 void buildSongBulkCopyIndexes(SqliteConnection& db)
 {
+    // Each index reads the whole table again: where the file fits the build's cache, the table
+    // is read from the disk (mostly the WAL) once rather than once per index.
+    const qint64 pageKiB = std::max<qint64>(1, pragmaValue(db, QStringLiteral("page_size")) / 1024);
+    const qint64 cacheBefore = pragmaValue(db, QStringLiteral("cache_size"));   // pages, or -KiB
+    const qint64 cacheKiB = cacheBefore < 0 ? -cacheBefore : cacheBefore * pageKiB;
+    const qint64 fileKiB = pragmaValue(db, QStringLiteral("page_count")) * pageKiB;
+    const bool whole = fileKiB <= kIndexBuildCacheKiB && cacheKiB < kIndexBuildCacheKiB;
+    if (whole)
+        db.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kIndexBuildCacheKiB));
+    const auto restore = qScopeGuard([&] {
+        if (whole)
+            db.execute(QStringLiteral("PRAGMA cache_size=%1").arg(cacheBefore));
+    });
     SqliteTransaction transaction(db);
     createSongListIndexes(db);
     transaction.commit();
