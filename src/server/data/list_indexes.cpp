@@ -147,21 +147,35 @@ void setBulkCopyWalBound(int pages)
     bulkCopyWalPages() = std::max(1, pages);
 }
 
-void buildSongBulkCopyIndexes(SqliteConnection& db)
+namespace {
+
+// Each index reads the whole table again: where the file fits the build's cache, the table is
+// read from the disk (mostly the WAL) once rather than once per index. Answers the cache_size
+// to restore afterwards, if it was changed.
+std::optional<qint64> widenCacheForIndexBuild(SqliteConnection& db)
 {
-    // Each index reads the whole table again: where the file fits the build's cache, the table
-    // is read from the disk (mostly the WAL) once rather than once per index.
     const qint64 pageKiB = std::max<qint64>(1, pragmaValue(db, QStringLiteral("page_size")) / 1024);
     const qint64 cacheBefore = pragmaValue(db, QStringLiteral("cache_size"));   // pages, or -KiB
     const qint64 cacheKiB = cacheBefore < 0 ? -cacheBefore : cacheBefore * pageKiB;
     const qint64 fileKiB = pragmaValue(db, QStringLiteral("page_count")) * pageKiB;
-    const bool whole = fileKiB <= kIndexBuildCacheKiB && cacheKiB < kIndexBuildCacheKiB;
-    if (whole)
-        db.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kIndexBuildCacheKiB));
-    const auto restore = qScopeGuard([&] {
-        if (whole)
-            db.execute(QStringLiteral("PRAGMA cache_size=%1").arg(cacheBefore));
-    });
+    if (fileKiB > kIndexBuildCacheKiB || cacheKiB >= kIndexBuildCacheKiB)
+        return std::nullopt;
+    db.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kIndexBuildCacheKiB));
+    return cacheBefore;
+}
+
+void restoreCache(SqliteConnection& db, std::optional<qint64> cacheBefore)
+{
+    if (cacheBefore)
+        db.execute(QStringLiteral("PRAGMA cache_size=%1").arg(*cacheBefore));
+}
+
+} // namespace
+
+void buildSongBulkCopyIndexes(SqliteConnection& db)
+{
+    const std::optional<qint64> cacheBefore = widenCacheForIndexBuild(db);
+    const auto restore = qScopeGuard([&] { restoreCache(db, cacheBefore); });
     SqliteTransaction transaction(db);
     createSongListIndexes(db);
     transaction.commit();
@@ -180,18 +194,11 @@ QCoro::Task<> beginSongBulkCopy()
 
 namespace {
 
-// Queued behind the copy's last commit; the checkpoint of its pages starts once it is done.
-QCoro::Task<> buildIndexesThenCheckpoint(std::shared_ptr<Database> db, QString path, std::shared_ptr<QPromise<void>> promise)
+// A passive checkpoint on a connection of its own, which never blocks the writes going on
+// meanwhile; `done` is finished when it ends.
+void checkpointBeside(const QString& path, std::shared_ptr<QPromise<void>> done)
 {
-    std::exception_ptr error;
-    try {
-        co_await db->run<void>([](SqliteConnection& connection) { buildSongBulkCopyIndexes(connection); });
-    } catch (...) {
-        error = std::current_exception();
-    }
-    // The copy's pages move from the WAL into the file on a connection of its own, so the
-    // albums, artists and playlists go on meanwhile. A passive checkpoint never blocks them.
-    QThreadPool::globalInstance()->start([promise, path] {
+    QThreadPool::globalInstance()->start([done, path] {
         try {
             SqliteConnection connection(path);
             connection.query(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
@@ -199,8 +206,41 @@ QCoro::Task<> buildIndexesThenCheckpoint(std::shared_ptr<Database> db, QString p
             // What it left is copied by the closing checkpoint.
             logWarning(QStringLiteral("Background checkpoint failed: ") + QString::fromUtf8(error.what()));
         }
-        promise->finish();
+        done->finish();
     });
+}
+
+// Started once the copy's last song commit is done: the song pages move from the WAL into the
+// file while the indexes are built, the indexes' pages once they are (`promise`).
+QCoro::Task<> buildIndexesThenCheckpoint(std::shared_ptr<Database> db, QString path, std::shared_ptr<QPromise<void>> promise)
+{
+    auto songPages = std::make_shared<QPromise<void>>();
+    songPages->start();
+    const QFuture<void> songPagesCopied = songPages->future();
+    checkpointBeside(path, songPages);
+    // One job per index, each asked for when the one before is done: the album, artist and
+    // playlist writes queued meanwhile wait for one index, not for all of them, so those steps
+    // go on with the server while the indexes are built. A stop between two leaves the rest to
+    // ensureSongListIndexes.
+    std::exception_ptr error;
+    std::optional<qint64> cacheBefore;
+    try {
+        cacheBefore = co_await db->run<std::optional<qint64>>(&widenCacheForIndexBuild);
+        for (const QString& statement : songListIndexStatements())
+            co_await db->run<void>([statement](SqliteConnection& connection) { connection.execute(statement); });
+    } catch (...) {
+        error = std::current_exception();
+    }
+    try {
+        co_await db->run<void>([cacheBefore](SqliteConnection& connection) { restoreCache(connection, cacheBefore); });
+    } catch (...) {
+        if (!error)
+            error = std::current_exception();
+    }
+    // One checkpoint at a time.
+    if (!songPagesCopied.isFinished())
+        co_await songPagesCopied;
+    checkpointBeside(path, promise);
     if (error)
         std::rethrow_exception(error);
 }
