@@ -211,13 +211,21 @@ void checkpointBeside(const QString& path, std::shared_ptr<QPromise<void>> done)
 }
 
 // Started once the copy's last song commit is done: the song pages move from the WAL into the
-// file while the indexes are built, the indexes' pages once they are (`promise`).
+// file while the indexes are built, and the indexes' pages while the next ones are; `promise`
+// is the last of these checkpoints.
 QCoro::Task<> buildIndexesThenCheckpoint(std::shared_ptr<Database> db, QString path, std::shared_ptr<QPromise<void>> promise)
 {
-    auto songPages = std::make_shared<QPromise<void>>();
-    songPages->start();
-    const QFuture<void> songPagesCopied = songPages->future();
-    checkpointBeside(path, songPages);
+    // One checkpoint at a time: each index's pages follow as soon as the one before is done.
+    QFuture<void> copying;
+    const auto copyWhenIdle = [&copying, &path] {
+        if (!copying.isFinished() && copying.isStarted())
+            return;
+        auto done = std::make_shared<QPromise<void>>();
+        done->start();
+        copying = done->future();
+        checkpointBeside(path, done);
+    };
+    copyWhenIdle();
     // One job per index, each asked for when the one before is done: the album, artist and
     // playlist writes queued meanwhile wait for one index, not for all of them, so those steps
     // go on with the server while the indexes are built. A stop between two leaves the rest to
@@ -226,8 +234,10 @@ QCoro::Task<> buildIndexesThenCheckpoint(std::shared_ptr<Database> db, QString p
     std::optional<qint64> cacheBefore;
     try {
         cacheBefore = co_await db->run<std::optional<qint64>>(&widenCacheForIndexBuild);
-        for (const QString& statement : songListIndexStatements())
+        for (const QString& statement : songListIndexStatements()) {
             co_await db->run<void>([statement](SqliteConnection& connection) { connection.execute(statement); });
+            copyWhenIdle();
+        }
     } catch (...) {
         error = std::current_exception();
     }
@@ -237,9 +247,8 @@ QCoro::Task<> buildIndexesThenCheckpoint(std::shared_ptr<Database> db, QString p
         if (!error)
             error = std::current_exception();
     }
-    // One checkpoint at a time.
-    if (!songPagesCopied.isFinished())
-        co_await songPagesCopied;
+    if (!copying.isFinished())
+        co_await copying;
     checkpointBeside(path, promise);
     if (error)
         std::rethrow_exception(error);
