@@ -118,7 +118,12 @@ QCoro::Task<std::shared_ptr<Database>> Database::open(QString path, DatabaseOpen
     if (auto existing = openDatabases().value(path).lock())
         co_return existing;
 
-    static const bool initialised = sqlite3_initialize() == SQLITE_OK;
+    // SQLite's allocation statistics take a global mutex on every allocation, a dozen per row
+    // written; nothing here reads them. Refused (and harmless) when SQLite already started.
+    static const bool initialised = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return sqlite3_initialize() == SQLITE_OK;
+    }();
     if (!initialised)
         throw SqliteError(SQLITE_ERROR, QStringLiteral("sqlite3_initialize failed"));
 

@@ -29,9 +29,19 @@ bool isInteger(const QVariant& v)
                            .arg(name, QString::fromLatin1(expected), isNull(v) ? QStringLiteral("null") : QString::fromUtf8(v.typeName())));
 }
 
-QString pad(qint64 value, int width)
+// The decimal digits of a value >= 0, at least `width` of them.
+void appendPadded(QByteArray& out, qint64 value, int width)
 {
-    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = n; i < width; ++i)
+        out += '0';
+    while (n > 0)
+        out += digits[--n];
 }
 
 } // namespace
@@ -51,23 +61,36 @@ QStringList fromListText(const QVariant& value)
     return text.split(QLatin1Char('/'));
 }
 
-QString toDateText(const QDateTime& value)
+void appendDateText(QByteArray& out, const QDateTime& value)
 {
     const QDate date = value.date();
     const QTime time = value.time();
     const int year = date.year();
-    QString text;
-    if (year > 9999 || year < -9999)
-        text = (year < 0 ? QStringLiteral("-") : QStringLiteral("+")) + pad(qAbs(year), 6);
-    else
-        text = (year < 0 ? QStringLiteral("-") : QString()) + pad(qAbs(year), 4);
-    text += QLatin1Char('-') + pad(date.month(), 2) + QLatin1Char('-') + pad(date.day(), 2) + QLatin1Char('T')
-        + pad(time.hour(), 2) + QLatin1Char(':') + pad(time.minute(), 2) + QLatin1Char(':') + pad(time.second(), 2)
-        + QLatin1Char('.') + pad(time.msec(), 3);
+    const bool wide = year > 9999 || year < -9999;
+    if (year < 0)
+        out += '-';
+    else if (wide)
+        out += '+';
+    appendPadded(out, qAbs(year), wide ? 6 : 4);
+    const std::pair<char, int> parts[] = {{'-', date.month()},  {'-', date.day()},    {'T', time.hour()},
+                                          {':', time.minute()}, {':', time.second()}};
+    for (const auto& [separator, part] : parts) {
+        out += separator;
+        appendPadded(out, part, 2);
+    }
+    out += '.';
+    appendPadded(out, time.msec(), 3);
     // QDateTime holds milliseconds only, so the optional microsecond digits never appear.
     if (value.timeSpec() == Qt::UTC)
-        text += QLatin1Char('Z');
-    return text;
+        out += 'Z';
+}
+
+QString toDateText(const QDateTime& value)
+{
+    QByteArray text;
+    text.reserve(32);
+    appendDateText(text, value);
+    return QString::fromLatin1(text);
 }
 
 QVariant dateValue(const std::optional<QDateTime>& value)

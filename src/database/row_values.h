@@ -2,6 +2,7 @@
 
 #include "database/sqlite_connection.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,8 @@ QStringList fromListText(const QVariant& value);
 
 // The date text of every date column: "yyyy-MM-ddTHH:mm:ss.mmm", "Z" only for UTC values.
 QString toDateText(const QDateTime& value);
+// The same text appended to `out` (it is ASCII, so also UTF-8).
+void appendDateText(QByteArray& out, const QDateTime& value);
 QVariant dateValue(const std::optional<QDateTime>& value);
 // A stored date text back as local time; NULL, missing or unreadable text gives absent.
 std::optional<QDateTime> parseDateText(const QVariant& value);

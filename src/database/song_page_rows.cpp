@@ -2,7 +2,11 @@
 
 #include "database/row_values.h"
 
+#include <QScopeGuard>
+#include <QStringConverter>
 #include <QStringList>
+
+#include <vector>
 
 namespace velorin {
 
@@ -60,18 +64,22 @@ const QString& insertLocalSongSql()
     return text;
 }
 
-// Binds parameters in order, each value as the row maps would hold it.
+// Binds parameters in order, each value as the row maps would hold it. The texts of a row are
+// made into UTF-8 in one buffer that the statement reads in place: SQLite would otherwise copy
+// each UTF-16 text and convert it again. One binder serves every row of a statement.
 class Binder {
 public:
     explicit Binder(SqliteStatement& statement)
         : m_statement(statement)
     {
-        m_statement.clearBindings();
     }
     Binder& text(const QString& value)
     {
-        m_statement.bindText(++m_index, value);
-        return *this;
+        const qsizetype offset = m_buffer.size();
+        m_buffer.resize(offset + m_encoder.requiredSpace(value.size()));
+        char* end = m_encoder.appendToBuffer(m_buffer.data() + offset, value);
+        m_buffer.truncate(end - m_buffer.constData());
+        return endText(offset);
     }
     Binder& text(const std::optional<QString>& value) { return value ? text(*value) : null(); }
     Binder& integer(qint64 value)
@@ -87,19 +95,67 @@ public:
     }
     Binder& date(const std::optional<QDateTime>& value)
     {
-        return value && value->isValid() ? text(toDateText(*value)) : null();
+        if (!value || !value->isValid())
+            return null();
+        const qsizetype offset = m_buffer.size();
+        appendDateText(m_buffer, *value);
+        return endText(offset);
+    }
+    // As toListText writes it: "/A/B/".
+    Binder& list(const QStringList& value)
+    {
+        const qsizetype offset = m_buffer.size();
+        m_buffer += '/';
+        for (const QString& item : value) {
+            const qsizetype at = m_buffer.size();
+            m_buffer.resize(at + m_encoder.requiredSpace(item.size()) + 1);
+            char* end = m_encoder.appendToBuffer(m_buffer.data() + at, item);
+            *end++ = '/';
+            m_buffer.truncate(end - m_buffer.constData());
+        }
+        if (value.isEmpty())
+            m_buffer += '/';
+        return endText(offset);
     }
     // The list text, or NULL for an empty list (the optional list columns).
-    Binder& listOrNull(const QStringList& value) { return value.isEmpty() ? null() : text(toListText(value)); }
+    Binder& listOrNull(const QStringList& value) { return value.isEmpty() ? null() : list(value); }
     Binder& null()
     {
         m_statement.bindNull(++m_index);
         return *this;
     }
-    void run() { m_statement.run(); }
+    // Binds the texts, once the buffer no longer moves, runs the row and starts the next one.
+    void run()
+    {
+        // The statement must not keep pointing into the buffer, run or not.
+        const auto next = qScopeGuard([this] {
+            m_statement.clearBindings();
+            m_buffer.truncate(0);
+            m_texts.clear();
+            m_index = 0;
+        });
+        for (const Text& t : m_texts)
+            m_statement.bindUtf8InPlace(t.index, m_buffer.constData() + t.offset, t.size);
+        m_statement.run();
+    }
 
 private:
+    struct Text {
+        int index;
+        qsizetype offset;
+        qsizetype size;
+    };
+
+    Binder& endText(qsizetype offset)
+    {
+        m_texts.push_back(Text{++m_index, offset, m_buffer.size() - offset});
+        return *this;
+    }
+
     SqliteStatement& m_statement;
+    QStringEncoder m_encoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
+    QByteArray m_buffer;
+    std::vector<Text> m_texts;
     int m_index = 0;
 };
 
@@ -107,78 +163,85 @@ private:
 
 void writeSongPageRows(SqliteConnection& db, const SongPageRows& rows)
 {
-    SqliteStatement& folder = db.cached(insertFolderSql());
-    for (const FolderRow& f : rows.folders) {
-        Binder(folder)
-            .text(f.id)
-            .text(f.serverId)
-            .text(f.serverType)
-            .text(f.sectionId)
-            .text(f.folderName)
-            .text(f.folderNameAlpha)
-            .text(f.folderPath)
-            .text(f.parentId)
-            .run();
+    // Each statement in a block of its own: the cache may drop one once the next is asked for.
+    {
+        Binder folder(db.cached(insertFolderSql()));
+        for (const FolderRow& f : rows.folders) {
+            folder
+                .text(f.id)
+                .text(f.serverId)
+                .text(f.serverType)
+                .text(f.sectionId)
+                .text(f.folderName)
+                .text(f.folderNameAlpha)
+                .text(f.folderPath)
+                .text(f.parentId)
+                .run();
+        }
     }
-    SqliteStatement& song = db.cached(insertSongSql());
-    for (const SongRow& s : rows.songs) {
-        Binder(song)
-            .text(s.rowKey)
-            .text(s.serverType)
-            .text(s.serverId)
-            .text(s.sectionId)
-            .text(s.id)
-            .text(s.title)
-            .text(s.album)
-            .text(toListText(s.artists))
-            .listOrNull(s.albumArtists)
-            .integer(s.discNumber)
-            .text(s.discSubtitle)
-            .integer(s.track)
-            .integer(s.year)
-            .text(s.coverArtId)
-            .integer(s.size)
-            .text(s.contentType)
-            .text(s.suffix)
-            .date(s.starred)
-            .integer(s.duration)
-            .integer(s.bitRate)
-            .text(s.path)
-            .integer(s.playCount)
-            .date(s.createTime)
-            .text(s.albumId)
-            .text(toListText(s.artistIds))
-            .listOrNull(s.albumArtistIds)
-            .text(s.type)
-            .date(s.lastPlayTime)
-            .text(s.lyric)
-            .integer(s.rating)
-            .text(s.titleAlpha)
-            .text(s.artistAlpha)
-            .text(s.albumAlpha)
-            .text(s.syncId)
-            .real(s.albumPeak)
-            .real(s.trackPeak)
-            .real(s.albumGain)
-            .real(s.trackGain)
-            .text(s.folderId)
-            .text(s.mediaSourceId)
-            .run();
+    {
+        Binder song(db.cached(insertSongSql()));
+        for (const SongRow& s : rows.songs) {
+            song
+                .text(s.rowKey)
+                .text(s.serverType)
+                .text(s.serverId)
+                .text(s.sectionId)
+                .text(s.id)
+                .text(s.title)
+                .text(s.album)
+                .list(s.artists)
+                .listOrNull(s.albumArtists)
+                .integer(s.discNumber)
+                .text(s.discSubtitle)
+                .integer(s.track)
+                .integer(s.year)
+                .text(s.coverArtId)
+                .integer(s.size)
+                .text(s.contentType)
+                .text(s.suffix)
+                .date(s.starred)
+                .integer(s.duration)
+                .integer(s.bitRate)
+                .text(s.path)
+                .integer(s.playCount)
+                .date(s.createTime)
+                .text(s.albumId)
+                .list(s.artistIds)
+                .listOrNull(s.albumArtistIds)
+                .text(s.type)
+                .date(s.lastPlayTime)
+                .text(s.lyric)
+                .integer(s.rating)
+                .text(s.titleAlpha)
+                .text(s.artistAlpha)
+                .text(s.albumAlpha)
+                .text(s.syncId)
+                .real(s.albumPeak)
+                .real(s.trackPeak)
+                .real(s.albumGain)
+                .real(s.trackGain)
+                .text(s.folderId)
+                .text(s.mediaSourceId)
+                .run();
+        }
     }
-    SqliteStatement& local = db.cached(insertLocalSongSql());
-    for (const SongRow& s : rows.songs) {
-        if (!s.local)
-            continue;
-        const LocalSongRow& l = *s.local;
-        Binder(local)
-            .text(l.id)
-            .text(l.cachedFilePath)
-            .text(l.recommendDate)
-            .integer(l.lastQueueOrder)
-            .integer(l.lyricOffset)
-            .text(l.savedLyrics)
-            .integer(l.lastPlayProgress)
-            .run();
+    {
+        Binder local(db.cached(insertLocalSongSql()));
+        for (const SongRow& s : rows.songs) {
+            if (!s.local)
+                continue;
+            const LocalSongRow& l = *s.local;
+            local
+                .text(l.id)
+                .text(l.cachedFilePath)
+                .text(l.recommendDate)
+                .integer(l.lastQueueOrder)
+                .integer(l.lyricOffset)
+                .text(l.savedLyrics)
+                .integer(l.lastPlayProgress)
+                .run();
+        }
     }
 }
 

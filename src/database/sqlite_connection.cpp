@@ -137,6 +137,13 @@ void SqliteStatement::bindText(int index, const QString& text)
         fail(m_db, rc, QStringLiteral("bind"));
 }
 
+void SqliteStatement::bindUtf8InPlace(int index, const char* data, qsizetype size)
+{
+    const int rc = sqlite3_bind_text64(m_stmt, index, data, sqlite3_uint64(size), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc != SQLITE_OK)
+        fail(m_db, rc, QStringLiteral("bind"));
+}
+
 void SqliteStatement::run()
 {
     while (step()) { }

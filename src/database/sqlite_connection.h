@@ -50,6 +50,9 @@ public:
     void bindInt(int index, qint64 value);
     void bindReal(int index, double value);
     void bindText(int index, const QString& text);
+    // UTF-8 text that is not copied: the bytes must stay as they are until the statement has
+    // run and its bindings were cleared.
+    void bindUtf8InPlace(int index, const char* data, qsizetype size);
     // Steps to the end and resets, for a statement that answers no rows.
     void run();
     // Steps once; true while a row is available.

@@ -4,6 +4,7 @@
 #include "database/playlist_rows.h"
 #include "database/row_values.h"
 #include "database/song_list_row.h"
+#include "database/song_page_rows.h"
 #include "database/song_row.h"
 
 #include "db_fixture.h"
@@ -165,6 +166,9 @@ private slots:
         QTest::newRow("system zone") << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 0), QTimeZone::systemTimeZone())
                                      << "1999-12-31T23:59:00.000";
         QTest::newRow("far") << QDateTime(QDate(12345, 1, 1), QTime(0, 0), Qt::UTC) << "+012345-01-01T00:00:00.000Z";
+        QTest::newRow("before the common era") << QDateTime(QDate(-44, 3, 15), QTime(12, 0, 0, 999), Qt::UTC)
+                                               << "-0044-03-15T12:00:00.999Z";
+        QTest::newRow("far before") << QDateTime(QDate(-12345, 1, 1), QTime(0, 0), Qt::UTC) << "-012345-01-01T00:00:00.000Z";
     }
 
     void dateText()
@@ -172,6 +176,75 @@ private slots:
         QFETCH(QDateTime, value);
         QFETCH(QString, text);
         QCOMPARE(toDateText(value), text);
+    }
+
+    // The page writer binds its rows itself; what it stores must be what the row maps store.
+    void pageWriterStoresWhatTheRowMapStores_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("artists");
+        QTest::addColumn<QStringList>("albumArtists");
+        QTest::addColumn<std::optional<QString>>("lyric");
+        QTest::addColumn<QDateTime>("starred");
+        QTest::addColumn<bool>("withLocal");
+        QTest::newRow("plain") << "Track 2" << QStringList{"A", "B"} << QStringList{} << std::optional<QString>()
+                               << QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC) << false;
+        QTest::newRow("outside ascii") << QString::fromUtf8("晴天 🎵 Ça") << QStringList{QString::fromUtf8("周杰伦"), "Ann"}
+                                       << QStringList{QString::fromUtf8("周杰伦")}
+                                       << std::optional<QString>(QString::fromUtf8("歌词\n第二行"))
+                                       << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 0), Qt::LocalTime) << true;
+        QTest::newRow("empty texts") << "" << QStringList{""} << QStringList{"", "x"} << std::optional<QString>(QString())
+                                     << QDateTime() << true;
+    }
+
+    void pageWriterStoresWhatTheRowMapStores()
+    {
+        QFETCH(QString, title);
+        QFETCH(QStringList, artists);
+        QFETCH(QStringList, albumArtists);
+        QFETCH(std::optional<QString>, lyric);
+        QFETCH(QDateTime, starred);
+        QFETCH(bool, withLocal);
+        test::DbFixture f;
+        Song song = test::makeSong("7");
+        song.title = title;
+        song.artists = artists;
+        song.artistIds = artists;
+        song.albumArtists = albumArtists;
+        song.albumArtistIds = albumArtists;
+        song.lyric = lyric;
+        if (starred.isValid())
+            song.starred = starred;
+        song.discSubtitle = QString();
+        song.trackGain = -6.5;
+        computeSongSortKeys(song);
+        SongRow row = SongRow::fromServer(song, QStringLiteral("sync1"));
+        row.folderId = QString::fromUtf8("目录");
+        if (withLocal) {
+            row.local = LocalSongRow();
+            row.local->id = row.rowKey;
+            row.local->cachedFilePath = QString::fromUtf8("歌/a.mp3");
+            row.local->lastPlayProgress = 42;
+        }
+        const QString read = QStringLiteral("SELECT a.*, typeof(a.lyric) AS lyric_type, typeof(a.disc_subtitle) AS subtitle_type, ")
+            + localSongColumns("b") + QStringLiteral(" FROM song a LEFT JOIN local_song b ON a._id = b._id");
+        test::runTask(f.db->insert("song", row.toRow()));
+        if (row.local)
+            test::runTask(f.db->insert("local_song", row.local->toRow()));
+        const SqlRows byMap = test::runTask(f.db->rawQuery(read));
+        test::runTask(f.db->rawQuery("DELETE FROM song"));
+        test::runTask(f.db->rawQuery("DELETE FROM local_song"));
+        SongPageRows page;
+        page.songs = {row};
+        test::runTask(f.db->run<void>([page](SqliteConnection& connection) { writeSongPageRows(connection, page); }));
+        const SqlRows byWriter = test::runTask(f.db->rawQuery(read));
+        QCOMPARE(byWriter.size(), 1);
+        QCOMPARE(byMap.size(), 1);
+        for (auto it = byMap.first().cbegin(); it != byMap.first().cend(); ++it) {
+            const QVariant written = byWriter.first().value(it.key());
+            QVERIFY2(written == it.value() && written.typeId() == it.value().typeId(),
+                     qPrintable(it.key() + ": " + written.toString() + " against " + it.value().toString()));
+        }
     }
 
     void albumRowsAreKeyedByServer()

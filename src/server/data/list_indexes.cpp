@@ -6,6 +6,7 @@
 
 #include <QCoroFuture>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QThreadPool>
 
 #include <exception>
@@ -27,6 +28,8 @@ int& bulkCopyWalPages()
 }
 // The page cache while a synchronisation writes.
 constexpr int kWriteCacheKiB = 8192;
+// The page cache while the list indexes of a first copy are built, when the whole file fits.
+constexpr int kIndexBuildCacheKiB = 32768;
 // Rows ANALYZE reads of each index.
 constexpr int kAnalysisRows = 2000;
 
@@ -59,6 +62,11 @@ void settleCheckpoints(SqliteConnection& db)
     db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     db.query(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(kAutoCheckpointPages));
     db.query(QStringLiteral("PRAGMA journal_size_limit=-1"));
+}
+
+qint64 pragmaValue(SqliteConnection& db, const QString& name)
+{
+    return db.query(QStringLiteral("PRAGMA ") + name).value(0).value(name).toLongLong();
 }
 
 bool isFileDatabase(const QString& path)
@@ -129,7 +137,7 @@ void beginSongBulkCopy(SqliteConnection& db)
         db.execute(QStringLiteral("DROP INDEX IF EXISTS ") + indexNameOf(statement));
     // The file shrinks back to the bound whenever a checkpoint lets the WAL start over.
     const int pages = bulkCopyWalPages();
-    const qint64 pageSize = db.query(QStringLiteral("PRAGMA page_size")).value(0).value(QStringLiteral("page_size")).toLongLong();
+    const qint64 pageSize = pragmaValue(db, QStringLiteral("page_size"));
     db.query(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(pages));
     db.query(QStringLiteral("PRAGMA journal_size_limit=%1").arg(qint64(pages) * std::max<qint64>(pageSize, 512)));
 }
@@ -139,8 +147,35 @@ void setBulkCopyWalBound(int pages)
     bulkCopyWalPages() = std::max(1, pages);
 }
 
+namespace {
+
+// Each index reads the whole table again: where the file fits the build's cache, the table is
+// read from the disk (mostly the WAL) once rather than once per index. Answers the cache_size
+// to restore afterwards, if it was changed.
+std::optional<qint64> widenCacheForIndexBuild(SqliteConnection& db)
+{
+    const qint64 pageKiB = std::max<qint64>(1, pragmaValue(db, QStringLiteral("page_size")) / 1024);
+    const qint64 cacheBefore = pragmaValue(db, QStringLiteral("cache_size"));   // pages, or -KiB
+    const qint64 cacheKiB = cacheBefore < 0 ? -cacheBefore : cacheBefore * pageKiB;
+    const qint64 fileKiB = pragmaValue(db, QStringLiteral("page_count")) * pageKiB;
+    if (fileKiB > kIndexBuildCacheKiB || cacheKiB >= kIndexBuildCacheKiB)
+        return std::nullopt;
+    db.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kIndexBuildCacheKiB));
+    return cacheBefore;
+}
+
+void restoreCache(SqliteConnection& db, std::optional<qint64> cacheBefore)
+{
+    if (cacheBefore)
+        db.execute(QStringLiteral("PRAGMA cache_size=%1").arg(*cacheBefore));
+}
+
+} // namespace
+
 void buildSongBulkCopyIndexes(SqliteConnection& db)
 {
+    const std::optional<qint64> cacheBefore = widenCacheForIndexBuild(db);
+    const auto restore = qScopeGuard([&] { restoreCache(db, cacheBefore); });
     SqliteTransaction transaction(db);
     createSongListIndexes(db);
     transaction.commit();
@@ -159,18 +194,11 @@ QCoro::Task<> beginSongBulkCopy()
 
 namespace {
 
-// Queued behind the copy's last commit; the checkpoint of its pages starts once it is done.
-QCoro::Task<> buildIndexesThenCheckpoint(std::shared_ptr<Database> db, QString path, std::shared_ptr<QPromise<void>> promise)
+// A passive checkpoint on a connection of its own, which never blocks the writes going on
+// meanwhile; `done` is finished when it ends.
+void checkpointBeside(const QString& path, std::shared_ptr<QPromise<void>> done)
 {
-    std::exception_ptr error;
-    try {
-        co_await db->run<void>([](SqliteConnection& connection) { buildSongBulkCopyIndexes(connection); });
-    } catch (...) {
-        error = std::current_exception();
-    }
-    // The copy's pages move from the WAL into the file on a connection of its own, so the
-    // albums, artists and playlists go on meanwhile. A passive checkpoint never blocks them.
-    QThreadPool::globalInstance()->start([promise, path] {
+    QThreadPool::globalInstance()->start([done, path] {
         try {
             SqliteConnection connection(path);
             connection.query(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
@@ -178,8 +206,50 @@ QCoro::Task<> buildIndexesThenCheckpoint(std::shared_ptr<Database> db, QString p
             // What it left is copied by the closing checkpoint.
             logWarning(QStringLiteral("Background checkpoint failed: ") + QString::fromUtf8(error.what()));
         }
-        promise->finish();
+        done->finish();
     });
+}
+
+// Started once the copy's last song commit is done: the song pages move from the WAL into the
+// file while the indexes are built, and the indexes' pages while the next ones are; `promise`
+// is the last of these checkpoints.
+QCoro::Task<> buildIndexesThenCheckpoint(std::shared_ptr<Database> db, QString path, std::shared_ptr<QPromise<void>> promise)
+{
+    // One checkpoint at a time: each index's pages follow as soon as the one before is done.
+    QFuture<void> copying;
+    const auto copyWhenIdle = [&copying, &path] {
+        if (!copying.isFinished() && copying.isStarted())
+            return;
+        auto done = std::make_shared<QPromise<void>>();
+        done->start();
+        copying = done->future();
+        checkpointBeside(path, done);
+    };
+    copyWhenIdle();
+    // One job per index, each asked for when the one before is done: the album, artist and
+    // playlist writes queued meanwhile wait for one index, not for all of them, so those steps
+    // go on with the server while the indexes are built. A stop between two leaves the rest to
+    // ensureSongListIndexes.
+    std::exception_ptr error;
+    std::optional<qint64> cacheBefore;
+    try {
+        cacheBefore = co_await db->run<std::optional<qint64>>(&widenCacheForIndexBuild);
+        for (const QString& statement : songListIndexStatements()) {
+            co_await db->run<void>([statement](SqliteConnection& connection) { connection.execute(statement); });
+            copyWhenIdle();
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    try {
+        co_await db->run<void>([cacheBefore](SqliteConnection& connection) { restoreCache(connection, cacheBefore); });
+    } catch (...) {
+        if (!error)
+            error = std::current_exception();
+    }
+    if (!copying.isFinished())
+        co_await copying;
+    checkpointBeside(path, promise);
     if (error)
         std::rethrow_exception(error);
 }

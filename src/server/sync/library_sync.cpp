@@ -557,7 +557,6 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
             co_await deleteSongsOfSection(section, serverId);
         logInfo(withId("同步专辑数据中(id: ", syncId));
         postTaskEvent(BackgroundTaskType::loadingAlbum, true, syncProgressText(BackgroundTaskType::loadingAlbum, 0));
-        co_await forgetListedRows(kAlbumTable);
         // The next pass travels while this one is written; where each pass also asks for its
         // albums' songs, the passes go one after the other.
         std::optional<QCoro::Task<SyncPass<Album>>> next;
@@ -569,6 +568,8 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
             cancelled = isCancelled(service);
             if (!cancelled)
                 next = fetchAlbumPage(service, client, page);
+            // Queued behind the song indexes a first copy builds: the first pass travels meanwhile.
+            co_await forgetListedRows(kAlbumTable);
             while (next) {
                 // A failed page raises here, before the clean-up: a fault never empties the mirror.
                 SyncPass<Album> pass = co_await takeTask(next);
