@@ -110,6 +110,8 @@ void PlayerBarState::setProgress(const PlaybackProgress& p)
 {
     // whole seconds are all the views show while playing; a seek, a new duration or a report
     // while paused (the exact place the queue is saved at) always passes
+    if (p == m_progress)
+        return;
     const bool sameSecond = m_playing && duration_cast<seconds>(p.position) == duration_cast<seconds>(m_progress.position);
     const bool bufferedMoved = duration_cast<seconds>(p.buffered) != duration_cast<seconds>(m_progress.buffered);
     if (sameSecond && !bufferedMoved && p.duration == m_progress.duration)
