@@ -3,7 +3,8 @@
 // and data operations (the server is on a port nothing answers on, so the songs are read locally):
 // - the finders alone over the 100,000 rows;
 // - each page from its start until its result is shown, and the longest frame the window took
-//   while the page worked (frames are asked for back to back the whole time).
+//   while the page worked (frames are asked for back to back the whole time);
+// - leaving each page: the time its item and what it holds take to go, which the window waits on.
 //   bench_library_tools [--runs N]
 #include "kit/figures.h"
 #include "kit/frame_timing.h"
@@ -104,6 +105,7 @@ struct PageRun {
     double finishedMs = 0;
     double worstFrameMs = 0;
     int frames = 0;
+    double leaveMs = 0;
 };
 
 // Loads `page` with the artist, asks for frames back to back and answers when `done` holds.
@@ -141,6 +143,10 @@ PageRun runPage(const QString& page, const ArtistRow& artist, const std::functio
                     qPrintable(controller->property("artist").value<ArtistRow>().itemId));
     run.finishedMs = double(t.nsecsElapsed()) / 1e6;
     QObject::disconnect(swapped);
+    // leaving the page: the item goes with its controller and results, on the window's thread
+    t.restart();
+    delete item;
+    run.leaveMs = double(t.nsecsElapsed()) / 1e6;
     return run;
 }
 
@@ -205,28 +211,33 @@ int main(int argc, char** argv)
     artist.itemId = QStringLiteral("ar0");
     artist.name = QStringLiteral("Ann");
 
-    QList<double> detection, detectionFrames, unorganized, unorganizedFrames;
+    QList<double> detection, detectionFrames, unorganized, unorganizedFrames, leaving;
     for (int run = 0; run < runs; ++run) {
         const PageRun d = runPage(QStringLiteral("DuplicateDetectionPage"), artist, [](QQuickItem* page) {
             return shownItem(page, QStringLiteral("duplicateGroup_0"));
         });
         detection << d.finishedMs;
         detectionFrames << d.worstFrameMs;
+        leaving << d.leaveMs;
         const PageRun u = runPage(QStringLiteral("UnorganizedSongsPage"), artist, [](QQuickItem* page) {
             return shownItem(page, QStringLiteral("unorganizedSong_0"));
         });
         unorganized << u.finishedMs;
         unorganizedFrames << u.worstFrameMs;
+        leaving << u.leaveMs;
     }
     const double detectionMs = bench::percentile(detection, 0.5);
     const double unorganizedMs = bench::percentile(unorganized, 0.5);
-    const double worstFrame = std::max(bench::percentile(detectionFrames, 1), bench::percentile(unorganizedFrames, 1));
+    const double worstFrame = std::max({bench::percentile(detectionFrames, 1), bench::percentile(unorganizedFrames, 1),
+                                        bench::percentile(leaving, 1)});
     std::printf("duplicate detection page, read and grouped: median %.1f ms, max %.1f ms (budget %d ms); "
                 "longest frame while it worked %.1f ms\n",
                 detectionMs, bench::percentile(detection, 1), kDuplicateBudgetMs, bench::percentile(detectionFrames, 1));
     std::printf("unorganized songs page, read and examined: median %.1f ms, max %.1f ms (budget %d ms); "
                 "longest frame while it worked %.1f ms\n",
                 unorganizedMs, bench::percentile(unorganized, 1), kUnorganizedBudgetMs, bench::percentile(unorganizedFrames, 1));
+    std::printf("leaving a page: median %.1f ms, max %.1f ms (frame budget %d ms)\n", bench::percentile(leaving, 0.5),
+                bench::percentile(leaving, 1), kFrameBudgetMs);
     const bool ok = detectionMs < kDuplicateBudgetMs && unorganizedMs < kUnorganizedBudgetMs && worstFrame < kFrameBudgetMs;
     std::printf("%s\n", ok ? "PASS" : "FAIL");
     setAppDatabase(nullptr);

@@ -327,6 +327,17 @@ int SqliteConnection::changes() const
     return sqlite3_changes(m_db);
 }
 
+void SqliteConnection::defineFunction(const char* name, int arguments, ScalarFunction function)
+{
+    if (m_functions.contains(QByteArray(name)))
+        return;
+    const int rc = sqlite3_create_function_v2(m_db, name, arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+        function, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw SqliteError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
+    m_functions << QByteArray(name);
+}
+
 qint64 SqliteConnection::totalChanges() const
 {
     return sqlite3_total_changes64(m_db);

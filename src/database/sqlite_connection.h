@@ -17,7 +17,9 @@
 #include <stdexcept>
 
 struct sqlite3;
+struct sqlite3_context;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace velorin {
 
@@ -113,6 +115,13 @@ public:
     QList<qint64> rowsContaining(const QString& table, const QStringList& columns, const QString& needle);
     bool inTransaction() const;
 
+    // A scalar SQL function (UTF-8, deterministic) for this connection's statements: a statement
+    // that calls it keeps its rows inside SQLite instead of handing each one to C++ and back.
+    // Defined once: a later call with the same name keeps the first, as redefining a function
+    // would make SQLite prepare every cached statement again.
+    using ScalarFunction = void (*)(sqlite3_context*, int, sqlite3_value**);
+    void defineFunction(const char* name, int arguments, ScalarFunction function);
+
     int userVersion();
     void setUserVersion(int version);
 
@@ -127,6 +136,7 @@ private:
     QString m_path;
     sqlite3* m_db = nullptr;
     QHash<QString, SqliteStatement*> m_cache;
+    QList<QByteArray> m_functions;
     ChangeStampedCache<qint64> m_counts{64};
     ChangeStampedCache<QList<qint64>> m_rowIds{4};
     struct FoldedText {

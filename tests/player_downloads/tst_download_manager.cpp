@@ -376,6 +376,11 @@ private slots:
             store("1", "One", {"A", "B"}, std::nullopt, QStringLiteral("mp3"), std::nullopt),
             store("4", "Four", {"D"}, std::nullopt, QStringLiteral("mp3"), present),
             store("3", "Three", {}, QString(), std::nullopt, std::nullopt),
+            // the file title is cut from the stored bytes: paths of other shapes and scripts
+            store("6", "Six", {"F"}, QStringLiteral("C:\\Music\\06 Six.mp3"), QStringLiteral("mp3"), std::nullopt),
+            store("7", "Seven", {"歌手", "G"}, QStringLiteral("/Seven.mp3"), QStringLiteral("mp3"), std::nullopt),
+            store("8", "八", {"H"}, QStringLiteral("/音乐/专辑/08 八.mp3"), QStringLiteral("mp3"), std::nullopt),
+            store("9", "Nine", {"I"}, QStringLiteral("Nine"), QStringLiteral("mp3"), std::nullopt),
         };
         auto queued = [] {
             QStringList rows;
@@ -389,10 +394,10 @@ private slots:
         QList<SongRow> songs;
         for (const QString& key : keys)
             songs << *runTask(songById(key));
-        QCOMPARE(runTask(q.manager->queueSongDownloads(songs, AudioQuality(quality))), 4);
+        QCOMPARE(runTask(q.manager->queueSongDownloads(songs, AudioQuality(quality))), 8);
         const QStringList bySongs = queued();
         QCOMPARE(runTask(q.manager->queueSongKeyDownloads(keys + QStringList{QStringLiteral("no such song")},
-                                                          AudioQuality(quality))), 4);
+                                                          AudioQuality(quality))), 8);
         const QStringList byKeys = queued();
         QCOMPARE(byKeys, bySongs);
         const QString transcoded = enumName(GlobalSettings::instance().transform.transcodeFormats);
@@ -401,7 +406,11 @@ private slots:
         QCOMPARE(byKeys, (QStringList{keys[0] + "|E - Five|" + suffix("ogg") + "|" + level,
                                       keys[1] + "|02 Two|" + suffix("flac") + "|" + level,
                                       keys[2] + "|A/B - One|" + suffix("mp3") + "|" + level,
-                                      keys[4] + "|Three|" + transcoded + "|" + level}));
+                                      keys[4] + "|Three|" + transcoded + "|" + level,
+                                      keys[5] + "|06 Six|" + suffix("mp3") + "|" + level,
+                                      keys[6] + "|歌手/G - Seven|" + suffix("mp3") + "|" + level,
+                                      keys[7] + "|08 八|" + suffix("mp3") + "|" + level,
+                                      keys[8] + "|Nine|" + suffix("mp3") + "|" + level}));
     }
 
     // The connection drops half-way: the task fails, no file is left, and the next task runs.

@@ -14,11 +14,25 @@ namespace {
 // Room kept in the 255-byte name for " (N)" and the suffix.
 constexpr int kNumberRoom = 12;
 
-QString joinTitleArtist(const QString& artists, const QString& title)
+qsizetype lastOf(QStringView text, char c) { return text.lastIndexOf(QLatin1Char(c)); }
+qsizetype firstOf(QStringView text, char c) { return text.indexOf(QLatin1Char(c)); }
+qsizetype lastOf(std::string_view text, char c) { return text.rfind(c) == std::string_view::npos ? -1 : qsizetype(text.rfind(c)); }
+qsizetype firstOf(std::string_view text, char c) { return text.find(c) == std::string_view::npos ? -1 : qsizetype(text.find(c)); }
+
+// The separators are ASCII, so the rule reads UTF-8 bytes as it reads UTF-16.
+template <class View>
+std::optional<View> fileTitleIn(View path)
 {
-    if (artists.isEmpty() || title.isEmpty())
-        return artists + title;
-    return artists + QStringLiteral(" - ") + title;
+    if (path.empty())
+        return std::nullopt;
+    qsizetype separator = lastOf(path, '/');
+    if (separator < 0)
+        separator = lastOf(path, '\\');
+    if (separator == 0)
+        return std::nullopt;
+    const View name(path.data() + separator + 1, qsizetype(path.size()) - separator - 1);
+    const qsizetype dot = firstOf(name, '.');
+    return dot < 0 ? name : View(name.data(), dot);
 }
 
 } // namespace
@@ -34,21 +48,24 @@ QString currentDownloadFolder()
     return chosen && !chosen->isEmpty() ? *chosen : defaultDownloadFolder();
 }
 
+std::optional<QStringView> fileTitleOfPath(QStringView path) { return fileTitleIn(path); }
+
+std::optional<std::string_view> fileTitleOfPath(std::string_view utf8Path) { return fileTitleIn(utf8Path); }
+
+QString artistTitleName(const QStringList& artists, const QString& title)
+{
+    const QString joined = artists.join(u'/');
+    if (joined.isEmpty() || title.isEmpty())
+        return joined + title;
+    return joined + QStringLiteral(" - ") + title;
+}
+
 QString downloadTitleOf(const SongRow& song)
 {
-    if (song.path && !song.path->isEmpty()) {
-        const QString& path = *song.path;
-        qsizetype separator = path.lastIndexOf(u'/');
-        if (separator < 0)
-            separator = path.lastIndexOf(u'\\');
-        if (separator != 0) {
-            // one string made, the title itself: a whole selection passes here
-            const QStringView name = QStringView(path).mid(separator + 1);
-            const qsizetype dot = name.indexOf(u'.');
-            return (dot < 0 ? name : name.left(dot)).toString();
-        }
-    }
-    return joinTitleArtist(song.artists.join(u'/'), song.title);
+    // one string made, the title itself: a whole selection passes here
+    if (const std::optional<QStringView> name = song.path ? fileTitleOfPath(*song.path) : std::nullopt)
+        return name->toString();
+    return artistTitleName(song.artists, song.title);
 }
 
 DownloadTask downloadTaskFromSong(const SongRow& song, AudioQuality quality, AudioFormat transcodeFormat,

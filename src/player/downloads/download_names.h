@@ -4,6 +4,10 @@
 #include "database/song_row.h"
 
 #include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <string_view>
 
 namespace velorin {
 
@@ -15,6 +19,11 @@ QString currentDownloadFolder();
 // The file title of a song: its artists joined with "/", " - ", its title; a song with a path
 // takes the path's file name up to its first ".".
 QString downloadTitleOf(const SongRow& song);
+// The two halves of that rule: the path's file name up to its first "." (none for an empty
+// path or one whose only "/" leads), and "<artists joined with /> - <title>".
+std::optional<QStringView> fileTitleOfPath(QStringView path);
+std::optional<std::string_view> fileTitleOfPath(std::string_view utf8Path);
+QString artistTitleName(const QStringList& artists, const QString& title);
 
 // The queue row of a song at a quality: the song's own suffix for lossless, else the transcode format.
 DownloadTask downloadTaskFromSong(const SongRow& song, AudioQuality quality, AudioFormat transcodeFormat,

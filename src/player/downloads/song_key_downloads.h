@@ -9,10 +9,10 @@
 
 namespace velorin {
 
-// Queues the songs of these row keys, in their order, reading only what a task needs of each
-// (title, artists, path, suffix, the cached file) and writing the rows in the same pass on the
-// database's thread: a whole library selected is never held as songs. Songs already downloaded
-// and keys no song has any more are skipped. Answers how many tasks were handed to the table.
+// Queues the songs of these row keys, in their order: one statement on the database's thread
+// reads what a task needs of each song (title, artists, path, suffix) and writes the rows, so a
+// whole library selected is never held as songs. Songs already downloaded and keys no song has
+// any more are skipped. Answers how many tasks were handed to the table.
 QCoro::Task<int> queueDownloadsOfSongKeys(QStringList songKeys, AudioQuality quality, AudioFormat transcodeFormat,
                                           QDateTime now);
 
