@@ -351,8 +351,8 @@ void TestSongData::keysAndOutlinesFollowTheWholeListRead_data()
     QTest::newRow("a keyword matching nothing") << Filters{{FilterType::keyword, "nowhere"}} << Sorts{SortType::nameAsc};
 }
 
-// The keys and the outlines of a whole list are what reading every row gives, in the same
-// order, ties included.
+// The keys and the outlines of a whole list are what reading every row gives, and what its
+// pages give, in the same order, ties included.
 void TestSongData::keysAndOutlinesFollowTheWholeListRead()
 {
     QFETCH(QList<FilterItem>, extraFilters);
@@ -398,6 +398,13 @@ void TestSongData::keysAndOutlinesFollowTheWholeListRead()
     }
     const QStringList keys = runTask(localSongKeys(filters, sorts));
     QCOMPARE(keys, read);
+    // and what the list's pages show one after the other: a row picked by its place in the
+    // whole list is the row shown there
+    QStringList paged;
+    for (int page = 1; page <= 5; ++page)
+        for (const SongRow& row : runTask(localSongsPage(filters, page, 4, sorts)).items)
+            paged << row.rowKey;
+    QCOMPARE(paged, read);
     QStringList outlines;
     for (const SongOutline& row : runTask(localSongOutlines(filters, sorts)))
         outlines << shown(row);

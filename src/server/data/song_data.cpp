@@ -213,12 +213,19 @@ QCoro::Task<std::pair<QString, QVariantList>> songPageCondition(std::shared_ptr<
 QString orderedSongPageQuery(const QString& columns, bool joinLocal, const QString& condition,
     const QList<SortType>& sortTypes, int page, int pageSize, bool countInPass, QVariantList& rowArgs)
 {
-    const QString order = songOrderBy(sortTypes);
+    QString order = songOrderBy(sortTypes);
     QString outerOrder = order;   // random() orders both
     if (!sortTypes.contains(SortType::random)) {
         QStringList terms;
         for (SortType sort : sortTypes)
             terms << QStringLiteral("a.") + songOrderBy(sort);
+        // Rows that tie on every term (songs added at one time) come in row order, as the
+        // term's index holds them: a page and the whole list, read with or without a limit,
+        // agree on where each row stands, so a row picked by its place is the row shown there.
+        if (!terms.isEmpty()) {
+            terms << (order.endsWith(QLatin1String(" DESC")) ? QStringLiteral("a.rowid DESC") : QStringLiteral("a.rowid ASC"));
+            order += QStringLiteral(", ") + terms.last();
+        }
         outerOrder = terms.join(QStringLiteral(", "));
     }
     QString inner = QStringLiteral("SELECT a.rowid AS page_row")
