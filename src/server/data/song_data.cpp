@@ -228,6 +228,15 @@ QString orderedSongPageQuery(const QString& columns, bool joinLocal, const QStri
         }
         outerOrder = terms.join(QStringLiteral(", "));
     }
+    const QString joined = joinLocal ? QStringLiteral(" LEFT JOIN local_song b ON a._id = b._id") : QString();
+    if (pageSize < 1 && !countInPass && !sortTypes.contains(SortType::random)) {
+        // Every row, in an order that ties nowhere: no page to choose first, and the term's
+        // index gives the order without a sort.
+        QString text = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM song a") + joined + condition;
+        if (!outerOrder.isEmpty())
+            text += QStringLiteral(" ORDER BY ") + outerOrder;
+        return text;
+    }
     QString inner = QStringLiteral("SELECT a.rowid AS page_row")
         + (countInPass ? QStringLiteral(", count(*) OVER () AS page_total") : QString())
         + QStringLiteral(" FROM song a") + condition;
@@ -235,8 +244,7 @@ QString orderedSongPageQuery(const QString& columns, bool joinLocal, const QStri
         inner += QStringLiteral(" ORDER BY ") + order;
     inner += limitClause(page, pageSize, rowArgs);
     QString text = QStringLiteral("SELECT ") + columns + (countInPass ? QStringLiteral(", p.page_total") : QString())
-        + QStringLiteral(" FROM (") + inner + QStringLiteral(") p INNER JOIN song a ON a.rowid = p.page_row")
-        + (joinLocal ? QStringLiteral(" LEFT JOIN local_song b ON a._id = b._id") : QString());
+        + QStringLiteral(" FROM (") + inner + QStringLiteral(") p INNER JOIN song a ON a.rowid = p.page_row") + joined;
     if (!outerOrder.isEmpty())
         text += QStringLiteral(" ORDER BY ") + outerOrder;
     return text;
