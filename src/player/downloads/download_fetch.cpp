@@ -191,7 +191,6 @@ HttpClient& downloadHttpClient()
 
 QCoro::Task<bool> fetchDownload(DownloadFetch fetch)
 {
-    DownloadTask& task = *fetch.task;
     const QString partial = partialDownloadPath(fetch.finalPath);
     QUrl url = fetch.url;
     try {
