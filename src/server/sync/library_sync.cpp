@@ -468,6 +468,7 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
     const bool rewalk = force && localCount > 0;
     bool bulkCopyBegun = false;
     SongSyncPosition position = SongSyncPosition::load(serverId, section);
+    const auto kept = std::make_shared<KeptSongs>();
     SongPageWriter writer(service.rowsPerCommit, std::nullopt);
     writer.setCommitHook([&position](int next) { position.save(next, 0); });
     // A copy or a re-walk writes each page as it comes. Rows added to a held mirror gather
@@ -483,8 +484,7 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
             // Recorded first, so a kill from here on starts the next run from the top.
             position.save(1, 0);
             if (rewalk) {
-                co_await forgetKeptSongs();
-                writer.setKeepingSongs(true);
+                writer.setKeepingSongs(kept);
             } else {
                 co_await deleteFoldersOfSection(section, serverId);
             }
@@ -522,7 +522,7 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
     // Only a walk that read every song knows which ones are gone.
     if (rewalk && !error && !service.cancelled && walk.unreadable == 0 && unreadableItemCount() == unreadableBefore) {
         try {
-            co_await deleteSongsOfSectionNotKept(section, serverId);
+            co_await KeptSongs::deleteNotKept(kept, section, serverId);
         } catch (...) {
             error = std::current_exception();
         }
