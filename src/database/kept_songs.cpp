@@ -22,7 +22,6 @@ const QString kSection = QStringLiteral("server_id = ? AND section_id = ?");
 
 void KeptSongs::keep(const QList<SongRow>& songs)
 {
-    m_items.reserve(m_items.size() + std::size_t(songs.size()));
     for (const SongRow& song : songs)
         m_items.push_back(keyOf(song.id));
 }
