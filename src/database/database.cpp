@@ -82,10 +82,20 @@ void runOpenSteps(SqliteConnection& connection, const DatabaseOpenOptions& optio
         options.onOpen(connection);
 }
 
+bool isFile(const QString& path)
+{
+    return !path.isEmpty() && path != QLatin1String(":memory:") && !path.startsWith(QLatin1String("file:"));
+}
+
+// WAL pages after which a checkpoint beside is asked for, and after which the worker copies too.
+constexpr int kBesideWalPages = 1000;
+constexpr int kWorkerWalPages = 65536;
+
 } // namespace
 
 Database::Database(const QString& path)
     : m_path(path)
+    , m_checkpointer(isFile(path) ? std::make_shared<WalCheckpointer>(path) : nullptr)
     , m_worker(new Worker)
     , m_resumeContext(new QObject)
 {
@@ -96,6 +106,8 @@ Database::Database(const QString& path)
 
 Database::~Database()
 {
+    if (m_checkpointer)
+        m_checkpointer->wait();
     // Queued behind every job already posted, so they all finish first.
     Worker* worker = m_worker;
     QMetaObject::invokeMethod(worker, [worker]() {
@@ -142,6 +154,33 @@ QCoro::Task<std::shared_ptr<Database>> Database::open(QString path, DatabaseOpen
         co_return raced;
     openDatabases().insert(path, db);
     co_return db;
+}
+
+QCoro::Task<> Database::checkpointBeside(bool on)
+{
+    std::shared_ptr<WalCheckpointer> checkpointer = m_checkpointer;
+    if (!checkpointer)
+        co_return;
+    co_await run<void>([on, checkpointer](SqliteConnection& connection) {
+        if (!on) {
+            connection.setWalHook({});
+            return;
+        }
+        connection.setWalHook([checkpointer, &connection](int walPages) {
+            if (walPages >= kWorkerWalPages)
+                connection.checkpointPassive();
+            else if (walPages >= kBesideWalPages)
+                checkpointer->request();
+        });
+    });
+    if (!on)
+        checkpointer->request();
+}
+
+QCoro::Task<> Database::settleCheckpointsBeside()
+{
+    if (m_checkpointer)
+        co_await m_checkpointer->settle();
 }
 
 QCoro::Task<SqlRows> Database::query(QString table, QueryOptions options)

@@ -2,6 +2,7 @@
 
 #include "database/batch.h"
 #include "database/sqlite_connection.h"
+#include "database/wal_checkpointer.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -62,6 +63,15 @@ public:
     // Commits the whole batch in one transaction; nothing of it stays when one operation fails.
     QCoro::Task<QVariantList> commit(Batch batch, bool collectResults = true);
 
+    // While on, the worker's commits leave the WAL to checkpoints on a connection of their own
+    // (WalCheckpointer), asked for whenever it holds 1000 pages; from 65536 pages (256 MiB) on,
+    // for when those cannot keep up, the worker checkpoints too. Off brings SQLite's own
+    // checkpoints back and asks for one beside for what is left, without awaiting it. Nothing
+    // on a database in memory.
+    QCoro::Task<> checkpointBeside(bool on);
+    // Awaits the checkpoints running beside.
+    QCoro::Task<> settleCheckpointsBeside();
+
     // Runs `work` on the worker with the connection. The layer's own building block, public for
     // the few callers (and tests) that need several statements without a transaction.
     template <class T>
@@ -77,6 +87,8 @@ private:
     void post(std::function<void(Slot&)> job);
 
     QString m_path;
+    // Only for a database file; waited for before the connection closes.
+    std::shared_ptr<WalCheckpointer> m_checkpointer;
     QThread m_thread;
     Worker* m_worker = nullptr;
     QObject* m_resumeContext = nullptr; // lives on the opening thread

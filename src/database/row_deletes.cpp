@@ -74,43 +74,6 @@ QCoro::Task<int> deleteSongListRelationsBySongIds(QStringList songKeys)
     return removeRowsWithKeys(QStringLiteral("song_list_relation"), QStringLiteral("song_id"), std::move(songKeys));
 }
 
-QCoro::Task<> forgetKeptSongs()
-{
-    co_await requireAppDatabase()->run<void>([](SqliteConnection& connection) {
-        connection.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kept_item (item_id TEXT PRIMARY KEY)"));
-        connection.execute(QStringLiteral("DELETE FROM kept_item"));
-    });
-}
-
-void keepSongs(SqliteConnection& connection, const QList<SongRow>& songs)
-{
-    SqliteStatement& keep = connection.cached(QStringLiteral("INSERT OR IGNORE INTO kept_item (item_id) VALUES (?)"));
-    for (const SongRow& song : songs) {
-        keep.clearBindings();
-        keep.bindText(1, song.id);
-        keep.run();
-    }
-}
-
-QCoro::Task<int> deleteSongsOfSectionNotKept(QString sectionId, QString serverId)
-{
-    co_return co_await requireAppDatabase()->run<int>([sectionId, serverId](SqliteConnection& connection) {
-        SqliteTransaction transaction(connection);
-        const int removed = connection.execute(QStringLiteral("DELETE FROM song WHERE ") + kSection
-                                                   + QStringLiteral(" AND item_id NOT IN (SELECT item_id FROM kept_item)"),
-                                               {serverId, sectionId});
-        connection.execute(
-            QStringLiteral("WITH RECURSIVE used(id) AS (SELECT DISTINCT folder_id FROM song WHERE ") + kSection
-                + QStringLiteral(" AND folder_id IS NOT NULL UNION SELECT f.parent_id FROM folder f JOIN used ON f._id = used.id"
-                                 " WHERE f.parent_id IS NOT NULL) DELETE FROM folder WHERE ")
-                + kSection + QStringLiteral(" AND _id NOT IN (SELECT id FROM used)"),
-            {serverId, sectionId, serverId, sectionId});
-        connection.execute(QStringLiteral("DELETE FROM kept_item"));
-        transaction.commit();
-        return removed;
-    });
-}
-
 QCoro::Task<int> deleteStaleArtists(QString syncId, QString sectionId, QString serverId)
 {
     return removeRows("artist", kStale, {serverId, sectionId, syncId});

@@ -16,14 +16,6 @@ QCoro::Task<int> deleteSongList(QString itemId, QString sectionId, QString serve
 QCoro::Task<int> deleteSongListsOfSection(QString sectionId, QString serverId);
 QCoro::Task<int> deleteSongsOfSection(QString sectionId, QString serverId);
 QCoro::Task<int> deleteSongByItemId(QString itemId, QString sectionId, QString serverId);
-// Songs a walk over the server's list read, noted on the database's connection (a temporary
-// table, so a large library costs no memory here): forgetKeptSongs starts a new list, keepSongs
-// adds to it inside the caller's transaction, and deleteSongsOfSectionNotKept deletes the songs
-// of the section not on it, then the folders of the section that no song left lies in (nor any
-// folder below them), in one transaction, and empties the list.
-QCoro::Task<> forgetKeptSongs();
-void keepSongs(SqliteConnection& connection, const QList<SongRow>& songs);
-QCoro::Task<int> deleteSongsOfSectionNotKept(QString sectionId, QString serverId);
 // Rows of the section whose sync id is NULL or differs from `syncId`.
 QCoro::Task<int> deleteStaleArtists(QString syncId, QString sectionId, QString serverId);
 QCoro::Task<int> deleteStaleAlbums(QString syncId, QString sectionId, QString serverId);

@@ -39,6 +39,28 @@ SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql)
         fail(db, rc, QStringLiteral("prepare \"%1\"").arg(sql));
 }
 
+BoundKind boundKindOf(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return BoundKind::null;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: return BoundKind::integer;
+    case QMetaType::Double:
+    case QMetaType::Float: return BoundKind::real;
+    case QMetaType::QByteArray: return BoundKind::blob;
+    case QMetaType::QString: return BoundKind::text;
+    default: return BoundKind::none;
+    }
+}
+
 SqliteStatement::~SqliteStatement()
 {
     sqlite3_finalize(m_stmt);
@@ -55,38 +77,22 @@ void SqliteStatement::bind(const QVariantList& args)
         const QVariant& v = args[i];
         const int index = i + 1;
         int rc = SQLITE_OK;
-        if (!v.isValid() || v.isNull()) {
-            rc = sqlite3_bind_null(m_stmt, index);
-        } else {
-            switch (v.typeId()) {
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Long:
-            case QMetaType::LongLong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::ULong:
-            case QMetaType::ULongLong:
-                rc = sqlite3_bind_int64(m_stmt, index, v.toLongLong());
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(m_stmt, index, v.toDouble());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray bytes = v.toByteArray();
-                rc = sqlite3_bind_blob64(m_stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::QString: {
-                const QByteArray text = v.toString().toUtf8();
-                rc = sqlite3_bind_text64(m_stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-                break;
-            }
-            default:
-                throw SqliteError(SQLITE_MISMATCH, QStringLiteral("cannot bind a value of type %1").arg(QString::fromUtf8(v.typeName())));
-            }
+        switch (boundKindOf(v)) {
+        case BoundKind::null: rc = sqlite3_bind_null(m_stmt, index); break;
+        case BoundKind::integer: rc = sqlite3_bind_int64(m_stmt, index, v.toLongLong()); break;
+        case BoundKind::real: rc = sqlite3_bind_double(m_stmt, index, v.toDouble()); break;
+        case BoundKind::blob: {
+            const QByteArray bytes = v.toByteArray();
+            rc = sqlite3_bind_blob64(m_stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case BoundKind::text: {
+            const QByteArray text = v.toString().toUtf8();
+            rc = sqlite3_bind_text64(m_stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        case BoundKind::none:
+            throw SqliteError(SQLITE_MISMATCH, QStringLiteral("cannot bind a value of type %1").arg(QString::fromUtf8(v.typeName())));
         }
         if (rc != SQLITE_OK)
             fail(m_db, rc, QStringLiteral("bind"));
@@ -294,6 +300,30 @@ void SqliteConnection::noteRowChange(void* self, int, const char*, const char* t
         return;
     for (auto& [columns, folded] : it->second)
         folded.changes.note(row);
+}
+
+void SqliteConnection::setWalHook(std::function<void(int walPages)> hook)
+{
+    m_walHook = std::move(hook);
+    if (m_walHook)
+        sqlite3_wal_hook(m_db, &SqliteConnection::noteCommit, this);
+    else
+        sqlite3_wal_autocheckpoint(m_db, 1000);
+}
+
+int SqliteConnection::noteCommit(void* self, sqlite3*, const char*, int walPages)
+{
+    auto* connection = static_cast<SqliteConnection*>(self);
+    if (connection->m_walHook)
+        connection->m_walHook(walPages);
+    return SQLITE_OK;
+}
+
+void SqliteConnection::checkpointPassive()
+{
+    const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+        fail(m_db, rc, QStringLiteral("checkpoint"));
 }
 
 SqliteConnection::~SqliteConnection()

@@ -11,6 +11,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -35,6 +36,10 @@ public:
 private:
     int m_code;
 };
+
+// How bind() hands a value to SQLite; none for a type it refuses.
+enum class BoundKind { null, integer, real, blob, text, none };
+BoundKind boundKindOf(const QVariant& value);
 
 // One prepared statement. Values reach SQL only through bind().
 class SqliteStatement {
@@ -128,6 +133,13 @@ public:
     // A statement prepared once per connection and reused; reset before it is handed out.
     SqliteStatement& cached(const QString& sql);
 
+    // After each commit SQLite checkpoints once the WAL holds 1000 pages. A hook takes its
+    // place: it is told the WAL's page count after each commit, on this thread. An empty hook
+    // brings SQLite's own back.
+    void setWalHook(std::function<void(int walPages)> hook);
+    // A passive checkpoint on this connection.
+    void checkpointPassive();
+
 private:
     // `compute()`, or its answer remembered under `key` and `args` while no row has changed.
     template <class Value, class Compute>
@@ -148,6 +160,8 @@ private:
     };
     qint64 m_toldChanges = 0; // row changes the update hook told of
     static void noteRowChange(void* self, int operation, const char* database, const char* table, long long row);
+    static int noteCommit(void* self, sqlite3* db, const char* database, int walPages);
+    std::function<void(int)> m_walHook;
     // Per table, then per column list.
     std::map<QString, std::map<QString, FoldedText>> m_foldedText;
 };

@@ -28,6 +28,8 @@ int& bulkCopyWalPages()
 }
 // The page cache while a synchronisation writes.
 constexpr int kWriteCacheKiB = 8192;
+// The page cache while rows are added to a held mirror.
+constexpr int kInsertCacheKiB = 32768;
 // The page cache while the list indexes of a first copy are built, when the whole file fits.
 constexpr int kIndexBuildCacheKiB = 32768;
 // Rows ANALYZE reads of each index.
@@ -301,6 +303,8 @@ QCoro::Task<> settleSongBulkCopy()
 }
 
 QCoro::Task<> useWritePageCache() { return setPageCache(kWriteCacheKiB); }
+
+QCoro::Task<> useInsertPageCache() { return setPageCache(kInsertCacheKiB); }
 
 QCoro::Task<> useListPageCache() { return setPageCache(kPageCacheKiB); }
 

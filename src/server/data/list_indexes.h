@@ -43,6 +43,9 @@ void setBulkCopyWalBound(int pages);
 // read little back), and the list-sized one of every other time (kPageCacheKiB). Nothing
 // without an open database.
 QCoro::Task<> useWritePageCache();
+// Between the two, for rows added to a held mirror: its indexes take them at random places and
+// read their pages back within the commit.
+QCoro::Task<> useInsertPageCache();
 QCoro::Task<> useListPageCache();
 
 // Recounts the planner's statistics (ANALYZE). Without them SQLite would walk a sort index

@@ -325,9 +325,17 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
             {QStringLiteral("artists"), [&] { return syncArtists(service, syncId, client); }},
             {QStringLiteral("playlists"), [&] { return syncPlaylists(service, syncId, client); }},
         };
-        // The writes and the statistics after them read little back: the list-sized page cache
-        // would only fill with pages nobody asks for again.
-        co_await useWritePageCache();
+        // A copy or a re-walk reads little back: the list-sized page cache would only fill
+        // with pages nobody asks for again. Rows added to a held mirror go into its indexes at
+        // random places: the index pages they touch had better stay in the cache than go out
+        // to the WAL in the middle of the commit and be read back.
+        if (localCount > 0 && !force)
+            co_await useInsertPageCache();
+        else
+            co_await useWritePageCache();
+        // Each commit's pages are copied into the file beside the sync, not in its way.
+        const std::shared_ptr<Database> db = requireAppDatabase();
+        co_await db->checkpointBeside(true);
         std::exception_ptr error;
         try {
             for (const auto& [phase, step] : steps) {
@@ -350,6 +358,7 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
                 error = std::current_exception();
         }
         co_await useListPageCache();
+        co_await db->checkpointBeside(false);
         if (error)
             std::rethrow_exception(error);
         if (changeMark && !service.cancelled)
@@ -459,9 +468,13 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
     const bool rewalk = force && localCount > 0;
     bool bulkCopyBegun = false;
     SongSyncPosition position = SongSyncPosition::load(serverId, section);
+    const auto kept = std::make_shared<KeptSongs>();
     SongPageWriter writer(service.rowsPerCommit, std::nullopt);
     writer.setCommitHook([&position](int next) { position.save(next, 0); });
-    writer.setWritingWhenIdle(true);
+    // A copy or a re-walk writes each page as it comes. Rows added to a held mirror gather
+    // (up to rowsPerCommit): its indexes take them at random places, and an index page they
+    // touch is then written once rather than once per commit.
+    writer.setWritingWhenIdle(bulkCopy || rewalk);
     SongWalk walk;
     const qint64 unreadableBefore = unreadableItemCount();
     std::exception_ptr error;
@@ -471,8 +484,7 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
             // Recorded first, so a kill from here on starts the next run from the top.
             position.save(1, 0);
             if (rewalk) {
-                co_await forgetKeptSongs();
-                writer.setKeepingSongs(true);
+                writer.setKeepingSongs(kept);
             } else {
                 co_await deleteFoldersOfSection(section, serverId);
             }
@@ -510,7 +522,7 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
     // Only a walk that read every song knows which ones are gone.
     if (rewalk && !error && !service.cancelled && walk.unreadable == 0 && unreadableItemCount() == unreadableBefore) {
         try {
-            co_await deleteSongsOfSectionNotKept(section, serverId);
+            co_await KeptSongs::deleteNotKept(kept, section, serverId);
         } catch (...) {
             error = std::current_exception();
         }
@@ -552,6 +564,7 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
     const QString serverId = client->server().id();
     const int pageSize = service.pageSize;
     const bool songsByAlbum = !listsAllSongs(*client);
+    ListedRows listed(kAlbumTable, section, serverId);
     try {
         if (songsByAlbum)
             co_await deleteSongsOfSection(section, serverId);
@@ -569,7 +582,7 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
             if (!cancelled)
                 next = fetchAlbumPage(service, client, page);
             // Queued behind the song indexes a first copy builds: the first pass travels meanwhile.
-            co_await forgetListedRows(kAlbumTable);
+            co_await listed.begin();
             while (next) {
                 // A failed page raises here, before the clean-up: a fault never empties the mirror.
                 SyncPass<Album> pass = co_await takeTask(next);
@@ -585,15 +598,18 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
                         next = fetchAlbumPage(service, client, page + 2);
                 }
                 // A thousand rows take the UI loop milliseconds to make: they are made beside it.
-                auto [rows, tableRows] = co_await onWorker([albums = std::move(pass.items), syncId] {
+                auto [rows, tableRows] = co_await onWorker([albums = std::move(pass.items), syncId, songsByAlbum] {
                     QList<AlbumRow> made;
                     made.reserve(albums.size());
                     for (const Album& album : albums)
                         made.append(AlbumRow::fromServer(album, syncId));
                     QList<SqlRow> table = tableRowsOf(made);
+                    // Only the album songs need them; freed here, not on the UI loop.
+                    if (!songsByAlbum)
+                        made = {};
                     return std::pair{std::move(made), std::move(table)};
                 });
-                co_await saveListedRows(kAlbumTable, std::move(tableRows));
+                co_await listed.save(std::move(tableRows));
                 if (songsByAlbum) {
                     // The pass's songs in one commit, written only once every album of it answered.
                     SongPageWriter songs(std::numeric_limits<int>::max(), syncId);
@@ -623,7 +639,7 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
             std::rethrow_exception(error);
         if (cancelled)
             co_return;
-        co_await deleteRowsNotListed(kAlbumTable, section, serverId);
+        co_await listed.deleteNotListed();
     } catch (...) {
         postTaskEvent(BackgroundTaskType::loadingAlbum, false);
         throw;
@@ -638,7 +654,8 @@ QCoro::Task<> syncArtists(LibrarySyncService& service, QString syncId, std::shar
     postTaskEvent(BackgroundTaskType::loadingArtist, true, syncProgressText(BackgroundTaskType::loadingArtist, 0));
     const int pageSize = service.pageSize;
     try {
-        co_await forgetListedRows(kArtistTable);
+        ListedRows listed(kArtistTable, client->rowSectionKey(), client->server().id());
+        co_await listed.begin();
         co_await forEachServerPage<Artist>(
             QStringLiteral("syncArtists"),
             [client, pageSize](int page) {
@@ -647,15 +664,15 @@ QCoro::Task<> syncArtists(LibrarySyncService& service, QString syncId, std::shar
                 query.page = page;
                 return client->getArtists(query);
             },
-            [syncId](PagedResult<Artist>& reply) -> QCoro::Task<> {
+            [syncId, &listed](PagedResult<Artist>& reply) -> QCoro::Task<> {
                 QList<SqlRow> rows;
                 rows.reserve(reply.items.size());
                 for (const Artist& artist : std::as_const(reply.items))
                     rows.append(ArtistRow::fromServer(artist, syncId).toRow());
-                return saveListedRows(kArtistTable, std::move(rows));
+                return listed.save(std::move(rows));
             },
             [](const Artist& artist) { return artist.itemId; });
-        co_await deleteRowsNotListed(kArtistTable, client->rowSectionKey(), client->server().id());
+        co_await listed.deleteNotListed();
     } catch (...) {
         postTaskEvent(BackgroundTaskType::loadingArtist, false);
         throw;

@@ -104,13 +104,13 @@ QCoro::Task<> SongPageWriter::startWrite()
     m_writingPosition = std::exchange(m_pendingPosition, std::nullopt);
     m_writing = requireAppDatabase()->run<void>(
         [pages = std::exchange(m_pending, {}), count = std::exchange(m_pendingSongs, 0), syncId = m_syncId,
-         folders = m_folderOfDirectory, keeping = m_keepingSongs](SqliteConnection& connection) mutable {
+         folders = m_folderOfDirectory, kept = m_keptSongs](SqliteConnection& connection) mutable {
             SongPageRows rows = rowsOf(std::move(pages), count, syncId, *folders);
             pages = {};
             SqliteTransaction transaction(connection);
             writeSongPageRows(connection, rows);
-            if (keeping)
-                keepSongs(connection, rows.songs);
+            if (kept)
+                kept->keep(rows.songs);
             transaction.commit();
         });
 }

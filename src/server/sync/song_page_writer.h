@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/kept_songs.h"
 #include "model/song.h"
 
 #include <QCoro/QCoroTask>
@@ -31,8 +32,8 @@ public:
     // committed.
     QCoro::Task<> add(QList<Song> songs, std::optional<int> positionAfter = std::nullopt);
     void setCommitHook(std::function<void(int positionAfter)> hook) { m_committed = std::move(hook); }
-    // Each song written is also noted with keepSongs (see deleteSongsOfSectionNotKept).
-    void setKeepingSongs(bool keeping) { m_keepingSongs = keeping; }
+    // Each song written is also noted in `kept`.
+    void setKeepingSongs(std::shared_ptr<KeptSongs> kept) { m_keptSongs = std::move(kept); }
     // Pages go to the database as soon as no write is running, however few: the database
     // starts with the first page, and only while it is busy do pages gather (up to
     // rowsPerCommit), so the commits grow with the table.
@@ -56,7 +57,7 @@ private:
     std::function<void(int)> m_committed;
     std::optional<int> m_pendingPosition;
     std::optional<int> m_writingPosition;
-    bool m_keepingSongs = false;
+    std::shared_ptr<KeptSongs> m_keptSongs;
     bool m_writeWhenIdle = false;
     bool m_failed = false;
 };

@@ -1,0 +1,42 @@
+#include "database/database.h"
+
+#include "db_fixture.h"
+
+#include <QtTest>
+
+using namespace velorin;
+
+class TestWalCheckpointer : public QObject {
+    Q_OBJECT
+
+private slots:
+    // While the checkpoints run beside, what the worker's commits wrote is in the file once
+    // those are settled; afterwards SQLite's own checkpoints are back.
+    void commitsAreCopiedBesideTheWorker()
+    {
+        test::DbFixture f;
+        test::runTask(f.db->execute("CREATE TABLE blob_rows (n INTEGER PRIMARY KEY, body BLOB)"));
+        test::runTask(f.db->checkpointBeside(true));
+        // Eight commits of 400 pages: past the 1000 pages a checkpoint beside is asked for at.
+        for (int commit = 0; commit < 8; ++commit) {
+            test::runTask(f.db->run<void>([commit](SqliteConnection& connection) {
+                SqliteTransaction transaction(connection);
+                for (int i = 0; i < 400; ++i)
+                    connection.execute("INSERT INTO blob_rows (n, body) VALUES (?, zeroblob(3000))", {commit * 400 + i});
+                transaction.commit();
+            }));
+        }
+        test::runTask(f.db->settleCheckpointsBeside());
+        // The file itself holds the rows (3,200 of 3,000 bytes), not only the WAL.
+        const qint64 fileSize = QFileInfo(f.db->path()).size();
+        QVERIFY2(fileSize > 9'000'000, qPrintable(QString::number(fileSize)));
+
+        test::runTask(f.db->checkpointBeside(false));
+        test::runTask(f.db->settleCheckpointsBeside());
+        QCOMPARE(test::runTask(f.db->rawQuery("PRAGMA wal_autocheckpoint")).value(0).value("wal_autocheckpoint").toInt(), 1000);
+        QCOMPARE(f.count("SELECT count(*) FROM blob_rows"), 3200);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWalCheckpointer)
+#include "tst_wal_checkpointer.moc"
