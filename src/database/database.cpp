@@ -91,6 +91,16 @@ bool isFile(const QString& path)
 constexpr int kBesideWalPages = 1000;
 constexpr int kWorkerWalPages = 65536;
 
+void checkpointBeside(SqliteConnection& connection, std::shared_ptr<WalCheckpointer> checkpointer)
+{
+    connection.setWalHook([checkpointer = std::move(checkpointer), &connection](int walPages) {
+        if (walPages >= kWorkerWalPages)
+            connection.checkpointPassive();
+        else if (walPages >= kBesideWalPages)
+            checkpointer->request();
+    });
+}
+
 } // namespace
 
 Database::Database(const QString& path)
@@ -140,7 +150,7 @@ QCoro::Task<std::shared_ptr<Database>> Database::open(QString path, DatabaseOpen
         throw SqliteError(SQLITE_ERROR, QStringLiteral("sqlite3_initialize failed"));
 
     std::shared_ptr<Database> db(new Database(path));
-    std::function<void(Slot&)> openJob = [path, options](Slot& connection) {
+    std::function<void(Slot&)> openJob = [path, options, checkpointer = db->m_checkpointer](Slot& connection) {
         connection = std::make_unique<SqliteConnection>(path);
         try {
             runOpenSteps(*connection, options);
@@ -148,33 +158,14 @@ QCoro::Task<std::shared_ptr<Database>> Database::open(QString path, DatabaseOpen
             connection.reset();
             throw;
         }
+        if (checkpointer)
+            checkpointBeside(*connection, checkpointer);
     };
     co_await JobAwaiter<void>{db.get(), std::move(openJob), {}, {}};
     if (auto raced = openDatabases().value(path).lock())
         co_return raced;
     openDatabases().insert(path, db);
     co_return db;
-}
-
-QCoro::Task<> Database::checkpointBeside(bool on)
-{
-    std::shared_ptr<WalCheckpointer> checkpointer = m_checkpointer;
-    if (!checkpointer)
-        co_return;
-    co_await run<void>([on, checkpointer](SqliteConnection& connection) {
-        if (!on) {
-            connection.setWalHook({});
-            return;
-        }
-        connection.setWalHook([checkpointer, &connection](int walPages) {
-            if (walPages >= kWorkerWalPages)
-                connection.checkpointPassive();
-            else if (walPages >= kBesideWalPages)
-                checkpointer->request();
-        });
-    });
-    if (!on)
-        checkpointer->request();
 }
 
 QCoro::Task<> Database::settleCheckpointsBeside()

@@ -63,13 +63,11 @@ public:
     // Commits the whole batch in one transaction; nothing of it stays when one operation fails.
     QCoro::Task<QVariantList> commit(Batch batch, bool collectResults = true);
 
-    // While on, the worker's commits leave the WAL to checkpoints on a connection of their own
-    // (WalCheckpointer), asked for whenever it holds 1000 pages; from 65536 pages (256 MiB) on,
-    // for when those cannot keep up, the worker checkpoints too. Off brings SQLite's own
-    // checkpoints back and asks for one beside for what is left, without awaiting it. Nothing
-    // on a database in memory.
-    QCoro::Task<> checkpointBeside(bool on);
-    // Awaits the checkpoints running beside.
+    // The worker's commits leave the WAL of a database file to checkpoints on a connection of
+    // their own (WalCheckpointer), asked for whenever it holds 1000 pages, so no commit waits
+    // for the copy and its two syncs; from 65536 pages (256 MiB) on, for when those cannot keep
+    // up, the worker checkpoints too. A database in memory keeps SQLite's own. This awaits the
+    // checkpoints running beside.
     QCoro::Task<> settleCheckpointsBeside();
 
     // Runs `work` on the worker with the connection. The layer's own building block, public for

@@ -305,6 +305,11 @@ void SqliteConnection::noteRowChange(void* self, int, const char*, const char* t
 void SqliteConnection::setWalHook(std::function<void(int walPages)> hook)
 {
     m_walHook = std::move(hook);
+    resumeWalHook();
+}
+
+void SqliteConnection::resumeWalHook()
+{
     if (m_walHook)
         sqlite3_wal_hook(m_db, &SqliteConnection::noteCommit, this);
     else

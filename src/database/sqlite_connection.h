@@ -137,6 +137,9 @@ public:
     // place: it is told the WAL's page count after each commit, on this thread. An empty hook
     // brings SQLite's own back.
     void setWalHook(std::function<void(int walPages)> hook);
+    // "PRAGMA wal_autocheckpoint" puts SQLite's own checkpoints in the hook's place; this gives
+    // the place back to the hook set last (or SQLite's default, 1000 pages, when there is none).
+    void resumeWalHook();
     // A passive checkpoint on this connection.
     void checkpointPassive();
 

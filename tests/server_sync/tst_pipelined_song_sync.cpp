@@ -76,14 +76,15 @@ int listIndexesIn(const Database& db)
     return found;
 }
 
-// After a first copy the WAL is back in the file and empty, and the automatic checkpoints run
-// again: the copy's own checkpoint runs beside the later steps and must be settled by the end.
+// After a first copy the WAL is back in the file and empty, and the checkpoints beside the
+// worker are back in place of the copy's own (SQLite's own then says 0 pages): the copy's last
+// checkpoint runs beside the later steps and must be settled by the end.
 void checkCheckpointsSettled(Database& db)
 {
     QVERIFY(!db.path().isEmpty());
     QCOMPARE(QFileInfo(db.path() + QStringLiteral("-wal")).size(), 0);
     const SqlRows automatic = runTask(db.rawQuery(QStringLiteral("PRAGMA wal_autocheckpoint")));
-    QCOMPARE(automatic.first().value(QStringLiteral("wal_autocheckpoint")).toInt(), 1000);
+    QCOMPARE(automatic.first().value(QStringLiteral("wal_autocheckpoint")).toInt(), 0);
 }
 
 QStringList idsOf(const QList<Song>& songs)

@@ -17,10 +17,9 @@ namespace velorin {
 
 namespace {
 
-// SQLite's default: a checkpoint each time the WAL passes 1000 pages.
-constexpr int kAutoCheckpointPages = 1000;
-// A first copy checkpoints far more rarely, but still does: the WAL of a 100,000-song copy
-// would otherwise grow to half a gigabyte before its closing checkpoint.
+// A first copy checkpoints on the worker itself, in place of the checkpoints beside it, and far
+// more rarely, but still does: the WAL of a 100,000-song copy would otherwise grow to half a
+// gigabyte before its closing checkpoint.
 int& bulkCopyWalPages()
 {
     static int pages = 16384;   // 64 MiB of 4 KiB pages
@@ -62,7 +61,7 @@ BulkCheckpoint& bulkCheckpoint()
 void settleCheckpoints(SqliteConnection& db)
 {
     db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    db.query(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(kAutoCheckpointPages));
+    db.resumeWalHook();
     db.query(QStringLiteral("PRAGMA journal_size_limit=-1"));
 }
 

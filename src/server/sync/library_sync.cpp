@@ -333,9 +333,6 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
             co_await useInsertPageCache();
         else
             co_await useWritePageCache();
-        // Each commit's pages are copied into the file beside the sync, not in its way.
-        const std::shared_ptr<Database> db = requireAppDatabase();
-        co_await db->checkpointBeside(true);
         std::exception_ptr error;
         try {
             for (const auto& [phase, step] : steps) {
@@ -358,7 +355,6 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
                 error = std::current_exception();
         }
         co_await useListPageCache();
-        co_await db->checkpointBeside(false);
         if (error)
             std::rethrow_exception(error);
         if (changeMark && !service.cancelled)
