@@ -34,6 +34,9 @@
 #include "server/sync/task_progress.h"
 #include "settings/global_settings.h"
 
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPromise>
 #include <QSet>
 
 #include <deque>
@@ -319,9 +322,29 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
         }
         // Each phase that finished is noted; one that was cut off (killed, failed, cancelled)
         // runs again at the next start.
+        // The album step reads no song row. Where the songs come from a list of their own, it
+        // starts with them: it reads its stored rows beside the song walk and asks for its
+        // first page once the song pages are read, so its pages travel and are compared while
+        // the songs' last commit runs (its own writes queue behind that commit).
+        std::optional<QCoro::Task<>> albumsBeside;
+        QPromise<bool> songPagesRead;
+        songPagesRead.start();
+        bool songPagesTold = false;
+        const auto tellSongPagesRead = [&](bool go) {
+            if (std::exchange(songPagesTold, true))
+                return;
+            songPagesRead.addResult(go);
+            songPagesRead.finish();
+        };
+        const auto songs = [&] {
+            if (listsAllSongs(*client) && !(resuming && phases.finished(QStringLiteral("albums"))))
+                albumsBeside.emplace(syncAlbums(service, syncId, client, songPagesRead.future()));
+            return syncSongs(service, syncId, client, localCount, force, [&] { tellSongPagesRead(true); });
+        };
         const std::pair<QString, std::function<QCoro::Task<>()>> steps[] = {
-            {QStringLiteral("songs"), [&] { return syncSongs(service, syncId, client, localCount, force); }},
-            {QStringLiteral("albums"), [&] { return syncAlbums(service, syncId, client); }},
+            {QStringLiteral("songs"), songs},
+            {QStringLiteral("albums"),
+             [&] { return albumsBeside ? takeTask(albumsBeside) : syncAlbums(service, syncId, client); }},
             {QStringLiteral("artists"), [&] { return syncArtists(service, syncId, client); }},
             {QStringLiteral("playlists"), [&] { return syncPlaylists(service, syncId, client); }},
         };
@@ -339,6 +362,7 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
                 if (resuming && phases.finished(phase))
                     continue;
                 co_await step();
+                tellSongPagesRead(true);
                 // Songs left unread keep the song step open: the next start asks for them again.
                 if (!service.cancelled
                     && (phase != QLatin1String("songs") || SongSyncPosition::load(server.id(), section).unreadable() == 0))
@@ -348,6 +372,10 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
         } catch (...) {
             error = std::current_exception();
         }
+        // An album step started beside a song step that failed stops before its first request,
+        // and must end before this frame goes.
+        tellSongPagesRead(false);
+        co_await drainTask(albumsBeside);
         try {
             co_await settleSongBulkCopy();
         } catch (...) {
@@ -447,7 +475,7 @@ QCoro::Task<SyncPass<Album>> fetchAlbumPage(LibrarySyncService& service, std::sh
 }
 
 QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client,
-                        qint64 localCount, bool force)
+                        qint64 localCount, bool force, std::function<void()> pagesRead)
 {
     if (!listsAllSongs(*client)) {
         logWarning(QStringLiteral("服务器不支持直接获取歌曲数据"));
@@ -493,6 +521,8 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
         }
         walk.firstPage = page;
         co_await walkSongPages(service, client, page, writer, walk);
+        if (pagesRead && !service.cancelled)
+            pagesRead();
         // Songs added in the middle of the server's list move the ones held to later pages:
         // the pages after the position hold no new song, so the list is read again whole.
         if (page > 1 && !service.cancelled && walk.unreadable == 0) {
@@ -554,7 +584,8 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
     postTaskEvent(BackgroundTaskType::loadingSong, false);
 }
 
-QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client)
+QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client,
+                         std::optional<QFuture<bool>> songPagesRead)
 {
     const QString section = client->rowSectionKey();
     const QString serverId = client->server().id();
@@ -564,6 +595,11 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
     try {
         if (songsByAlbum)
             co_await deleteSongsOfSection(section, serverId);
+        if (songPagesRead) {
+            co_await listed.begin();
+            if (!co_await *songPagesRead)
+                co_return;
+        }
         logInfo(withId("同步专辑数据中(id: ", syncId));
         postTaskEvent(BackgroundTaskType::loadingAlbum, true, syncProgressText(BackgroundTaskType::loadingAlbum, 0));
         // The next pass travels while this one is written; where each pass also asks for its
@@ -578,7 +614,8 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
             if (!cancelled)
                 next = fetchAlbumPage(service, client, page);
             // Queued behind the song indexes a first copy builds: the first pass travels meanwhile.
-            co_await listed.begin();
+            if (!songPagesRead)
+                co_await listed.begin();
             while (next) {
                 // A failed page raises here, before the clean-up: a fault never empties the mirror.
                 SyncPass<Album> pass = co_await takeTask(next);
@@ -631,10 +668,18 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
         }
         // Nothing may still run on what this step owns.
         co_await drainTask(next);
-        if (error)
-            std::rethrow_exception(error);
-        if (cancelled)
+        if (error || cancelled) {
+            // The passes read before the stop are kept.
+            try {
+                co_await listed.flush();
+            } catch (...) {
+                if (!error)
+                    error = std::current_exception();
+            }
+            if (error)
+                std::rethrow_exception(error);
             co_return;
+        }
         co_await listed.deleteNotListed();
     } catch (...) {
         postTaskEvent(BackgroundTaskType::loadingAlbum, false);
