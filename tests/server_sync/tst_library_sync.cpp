@@ -203,8 +203,9 @@ private slots:
 
     // Songs that could not be read are not counted as held: the step stays open and the next
     // start asks for their page again, until they come.
-    // The album step needs no song row: its stored rows are read and its pages asked for while
-    // the songs' last commit waits for the database, and every table ends as the server's.
+    // The album and artist steps need no song row: their stored rows are read and their pages
+    // asked for while the songs' last commit waits for the database, and every table ends as
+    // the server's.
     void albumPagesTravelWhileTheSongsCommit()
     {
         SyncFixture fixture;
@@ -215,8 +216,8 @@ private slots:
         reportSongCount(client, client.songs.size());
         SongSyncPosition::load(QStringLiteral("S1"), client.rowSectionKey()).save(3, 0);
         GlobalSettings::instance().dataFetch.incrementalSync = true;
-        // The database is held from the first song page on, until an album page is asked for
-        // (at most 10 s).
+        // The database is held from the first song page on, until an album page and an artist
+        // page were asked for (at most 10 s).
         const auto release = std::make_shared<QSemaphore>();
         const auto releasedInTime = std::make_shared<std::atomic_bool>(false);
         std::optional<QCoro::Task<>> held;
@@ -226,13 +227,28 @@ private slots:
                     *releasedInTime = release->tryAcquire(1, 10000);
                 }));
         };
-        client.onAlbumPage = [&](int) { release->release(); };
+        bool albumsAsked = false;
+        bool artistsAsked = false;
+        const auto releaseOnceBothAsked = [&] {
+            if (albumsAsked && artistsAsked)
+                release->release();
+        };
+        client.onAlbumPage = [&](int page) {
+            albumsAsked = albumsAsked || page == 1;
+            if (page == 1)
+                releaseOnceBothAsked();
+        };
+        client.onArtistPage = [&](int page) {
+            artistsAsked = artistsAsked || page == 1;
+            if (page == 1)
+                releaseOnceBothAsked();
+        };
 
         runTask(syncLibrary(service()), 30000);
         QVERIFY(held);
         runTask(std::move(*held));
 
-        QVERIFY2(*releasedInTime, "the album pages waited for the song commit");
+        QVERIFY2(*releasedInTime, "the album or artist pages waited for the song commit");
         QCOMPARE(fixture.count("song"), 1800);
         QCOMPARE(fixture.itemIds("album", "item_id").size(), client.albums.size());
         QVERIFY(!fixture.itemIds("album", "item_id").contains("S1-gone-album"));

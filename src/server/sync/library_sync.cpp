@@ -320,13 +320,13 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
         } else {
             phases.begin();
         }
-        // Each phase that finished is noted; one that was cut off (killed, failed, cancelled)
-        // runs again at the next start.
-        // The album step reads no song row. Where the songs come from a list of their own, it
-        // starts with them: it reads its stored rows beside the song walk and asks for its
-        // first page once the song pages are read, so its pages travel and are compared while
-        // the songs' last commit runs (its own writes queue behind that commit).
+        // The album and artist steps read no song row. Over a held mirror whose songs come from
+        // a list of their own, they run beside the song step: each reads its stored rows beside
+        // the database's worker and asks for its first page once the song pages are read, so
+        // their pages travel and are compared while the songs' last commit runs (their writes
+        // queue behind it). The playlists stay after the songs: their entries are song rows too.
         std::optional<QCoro::Task<>> albumsBeside;
+        std::optional<QCoro::Task<>> artistsBeside;
         QPromise<bool> songPagesRead;
         songPagesRead.start();
         bool songPagesTold = false;
@@ -336,16 +336,36 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
             songPagesRead.addResult(go);
             songPagesRead.finish();
         };
-        const auto songs = [&] {
-            if (listsAllSongs(*client) && !(resuming && phases.finished(QStringLiteral("albums"))))
+        // A first copy's lists wait for its index build whatever runs beside: they follow the
+        // songs, and the UI loop shares the cores with fewer threads.
+        bool besideStarted = false;
+        const auto startBeside = [&] {
+            if (std::exchange(besideStarted, true) || !listsAllSongs(*client) || localCount == 0)
+                return;
+            if (!(resuming && phases.finished(QStringLiteral("albums"))))
                 albumsBeside.emplace(syncAlbums(service, syncId, client, songPagesRead.future()));
-            return syncSongs(service, syncId, client, localCount, force, [&] { tellSongPagesRead(true); });
+            if (!(resuming && phases.finished(QStringLiteral("artists"))))
+                artistsBeside.emplace(syncArtists(service, syncId, client, songPagesRead.future()));
         };
+        const auto songs = [&] {
+            // The walk over a held mirror is short, and its stored rows are read meanwhile. A
+            // copy or a re-walk reads songs for long: the other lists are not held in memory
+            // all that time.
+            if (localCount > 0 && !force)
+                startBeside();
+            return syncSongs(service, syncId, client, localCount, force, [&] {
+                startBeside();
+                tellSongPagesRead(true);
+            });
+        };
+        // Each phase that finished is noted; one that was cut off (killed, failed, cancelled)
+        // runs again at the next start.
         const std::pair<QString, std::function<QCoro::Task<>()>> steps[] = {
             {QStringLiteral("songs"), songs},
             {QStringLiteral("albums"),
              [&] { return albumsBeside ? takeTask(albumsBeside) : syncAlbums(service, syncId, client); }},
-            {QStringLiteral("artists"), [&] { return syncArtists(service, syncId, client); }},
+            {QStringLiteral("artists"),
+             [&] { return artistsBeside ? takeTask(artistsBeside) : syncArtists(service, syncId, client); }},
             {QStringLiteral("playlists"), [&] { return syncPlaylists(service, syncId, client); }},
         };
         // A copy or a re-walk reads little back: the list-sized page cache would only fill
@@ -372,10 +392,11 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
         } catch (...) {
             error = std::current_exception();
         }
-        // An album step started beside a song step that failed stops before its first request,
-        // and must end before this frame goes.
+        // Steps started beside a song step that failed stop before their first request, and
+        // must end before this frame goes.
         tellSongPagesRead(false);
         co_await drainTask(albumsBeside);
+        co_await drainTask(artistsBeside);
         try {
             co_await settleSongBulkCopy();
         } catch (...) {
@@ -689,14 +710,39 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
     postTaskEvent(BackgroundTaskType::loadingAlbum, false);
 }
 
-QCoro::Task<> syncArtists(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client)
+namespace {
+
+// A server lists its artists in one page: their rows are made beside the UI loop.
+QCoro::Task<> saveArtistPage(ListedRows& listed, QList<Artist> artists, QString syncId)
 {
+    QList<SqlRow> rows = co_await onWorker([artists = std::move(artists), syncId] {
+        QList<SqlRow> made;
+        made.reserve(artists.size());
+        for (const Artist& artist : artists)
+            made.append(ArtistRow::fromServer(artist, syncId).toRow());
+        return made;
+    });
+    co_await listed.save(std::move(rows));
+}
+
+} // namespace
+
+QCoro::Task<> syncArtists(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client,
+                          std::optional<QFuture<bool>> songPagesRead)
+{
+    ListedRows listed(kArtistTable, client->rowSectionKey(), client->server().id());
+    if (songPagesRead) {
+        co_await listed.begin();
+        if (!co_await *songPagesRead)
+            co_return;
+    }
     logInfo(withId("同步歌手数据中(id: ", syncId));
     postTaskEvent(BackgroundTaskType::loadingArtist, true, syncProgressText(BackgroundTaskType::loadingArtist, 0));
     const int pageSize = service.pageSize;
+    std::exception_ptr error;
     try {
-        ListedRows listed(kArtistTable, client->rowSectionKey(), client->server().id());
-        co_await listed.begin();
+        if (!songPagesRead)
+            co_await listed.begin();
         co_await forEachServerPage<Artist>(
             QStringLiteral("syncArtists"),
             [client, pageSize](int page) {
@@ -705,18 +751,24 @@ QCoro::Task<> syncArtists(LibrarySyncService& service, QString syncId, std::shar
                 query.page = page;
                 return client->getArtists(query);
             },
-            [syncId, &listed](PagedResult<Artist>& reply) -> QCoro::Task<> {
-                QList<SqlRow> rows;
-                rows.reserve(reply.items.size());
-                for (const Artist& artist : std::as_const(reply.items))
-                    rows.append(ArtistRow::fromServer(artist, syncId).toRow());
-                return listed.save(std::move(rows));
-            },
+            [syncId, &listed](PagedResult<Artist>& reply) { return saveArtistPage(listed, reply.items, syncId); },
             [](const Artist& artist) { return artist.itemId; });
-        co_await listed.deleteNotListed();
     } catch (...) {
+        error = std::current_exception();
+    }
+    try {
+        // The pages read before a fault are kept.
+        if (error)
+            co_await listed.flush();
+        else
+            co_await listed.deleteNotListed();
+    } catch (...) {
+        if (!error)
+            error = std::current_exception();
+    }
+    if (error) {
         postTaskEvent(BackgroundTaskType::loadingArtist, false);
-        throw;
+        std::rethrow_exception(error);
     }
     logInfo(withId("歌手数据同步完成(id: ", syncId));
     postTaskEvent(BackgroundTaskType::loadingArtist, false);
