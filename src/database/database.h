@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/worker_task.h"
 #include "database/batch.h"
 #include "database/sqlite_connection.h"
 #include "database/wal_checkpointer.h"
@@ -74,6 +75,12 @@ public:
     // the few callers (and tests) that need several statements without a transaction.
     template <class T>
     QCoro::Task<T> run(std::function<T(SqliteConnection&)> work);
+    // Runs a read on a connection of its own in the thread pool: it sees what was last
+    // committed, and neither waits for the worker's jobs nor holds them up (the WAL lets a
+    // reader run beside the writer). For a read no queued job may change. On a database in
+    // memory, on the worker.
+    template <class T>
+    QCoro::Task<T> readBeside(std::function<T(SqliteConnection&)> work);
 
 private:
     class Worker;
@@ -85,7 +92,8 @@ private:
     void post(std::function<void(Slot&)> job);
 
     QString m_path;
-    // Only for a database file; waited for before the connection closes.
+    // Only for a database file (which readBeside tells by it); waited for before the
+    // connection closes.
     std::shared_ptr<WalCheckpointer> m_checkpointer;
     QThread m_thread;
     Worker* m_worker = nullptr;
@@ -126,6 +134,28 @@ struct Database::JobAwaiter {
             return std::move(*value);
     }
 };
+
+template <class T>
+QCoro::Task<T> Database::readBeside(std::function<T(SqliteConnection&)> work)
+{
+    if (!m_checkpointer) {
+        if constexpr (std::is_void_v<T>) {
+            co_await run<T>(std::move(work));
+            co_return;
+        } else {
+            co_return co_await run<T>(std::move(work));
+        }
+    }
+    const auto read = [path = m_path, work = std::move(work)]() -> T {
+        SqliteConnection connection(path);
+        return work(connection);
+    };
+    if constexpr (std::is_void_v<T>) {
+        co_await onWorker(read);
+    } else {
+        co_return co_await onWorker(read);
+    }
+}
 
 template <class T>
 QCoro::Task<T> Database::run(std::function<T(SqliteConnection&)> work)

@@ -1,5 +1,6 @@
 #include "database/listed_rows.h"
 
+#include "base/worker_task.h"
 #include "database/schema.h"
 
 #include <QHash>
@@ -125,6 +126,22 @@ std::optional<RowPrint> fingerprintOf(const SqlRow& row, Fingerprint& print)
     return print.value();
 }
 
+// Writes the rows in the order they came, inside the caller's transaction.
+void writeRows(SqliteConnection& connection, const QString& table, const QList<SqlRow>& rows)
+{
+    // A map's keys come sorted: rows of one shape share one statement.
+    QHash<QStringList, QString> writeSql;
+    for (const SqlRow& row : rows) {
+        const QStringList columns = row.keys();
+        auto sql = writeSql.find(columns);
+        if (sql == writeSql.end())
+            sql = writeSql.insert(columns, upsertSql(table, columns));
+        SqliteStatement& write = connection.cached(*sql);
+        write.bind(row.values());
+        write.run();
+    }
+}
+
 } // namespace
 
 struct ListedRows::Held {
@@ -151,8 +168,9 @@ ListedRows::~ListedRows() = default;
 
 QCoro::Task<> ListedRows::begin()
 {
-    co_await requireAppDatabase()->run<void>([table = m_table, sectionId = m_sectionId, serverId = m_serverId,
-                                              held = m_held](SqliteConnection& connection) {
+    // Beside the worker: nothing queued there writes this list, and a long song commit may be.
+    co_await requireAppDatabase()->readBeside<void>([table = m_table, sectionId = m_sectionId, serverId = m_serverId,
+                                                     held = m_held](SqliteConnection& connection) {
         held->rows.clear();
         SqliteStatement& select = connection.cached(
             QStringLiteral("SELECT rowid AS _row, * FROM %1 WHERE server_id = ? AND section_id = ?").arg(table));
@@ -200,39 +218,46 @@ QCoro::Task<> ListedRows::save(QList<SqlRow> rows)
 {
     if (rows.isEmpty())
         co_return;
-    co_await requireAppDatabase()->run<void>([table = m_table, held = m_held, rows = std::move(rows)](SqliteConnection& connection) mutable {
-        std::optional<SqliteTransaction> transaction;
-        // A map's keys come sorted: rows of one shape share one statement.
-        QHash<QStringList, QString> writeSql;
+    QList<SqlRow> changed = co_await onWorker([held = m_held, rows = std::move(rows)]() mutable {
+        QList<SqlRow> out;
         Fingerprint scratch;
-        for (const SqlRow& row : std::as_const(rows)) {
+        for (SqlRow& row : rows) {
             const std::optional<RowPrint> print = fingerprintOf(row, scratch);
             Held::Row& known = held->rows[row.value(QStringLiteral("item_id")).toString()];
             known.listed = true;
             if (print && known.fingerprint == print)
                 continue;
-            if (!transaction)
-                transaction.emplace(connection);
-            const QStringList columns = row.keys();
-            auto sql = writeSql.find(columns);
-            if (sql == writeSql.end())
-                sql = writeSql.insert(columns, upsertSql(table, columns));
-            SqliteStatement& write = connection.cached(*sql);
-            write.bind(row.values());
-            write.run();
-            // Stored as it came: the same row again (a server may list it twice) costs nothing.
+            // As it will be stored: the same row again (a server may list it twice) costs nothing.
             known.fingerprint = print;
+            out.append(std::move(row));
         }
-        if (transaction)
-            transaction->commit();
+        rows = {};
+        return out;
+    });
+    m_pending.append(std::move(changed));
+    if (m_pending.size() >= kRowsPerWrite)
+        co_await flush();
+}
+
+QCoro::Task<> ListedRows::flush()
+{
+    if (m_pending.isEmpty())
+        co_return;
+    co_await requireAppDatabase()->run<void>([table = m_table, rows = std::exchange(m_pending, {})](SqliteConnection& connection) mutable {
+        SqliteTransaction transaction(connection);
+        writeRows(connection, table, rows);
+        transaction.commit();
         rows = {};
     });
 }
 
 QCoro::Task<int> ListedRows::deleteNotListed()
 {
-    co_return co_await requireAppDatabase()->run<int>([table = m_table, held = m_held](SqliteConnection& connection) {
+    co_return co_await requireAppDatabase()->run<int>([table = m_table, held = m_held,
+                                                       rows = std::exchange(m_pending, {})](SqliteConnection& connection) mutable {
         SqliteTransaction transaction(connection);
+        writeRows(connection, table, rows);
+        rows = {};
         int removed = 0;
         // The row id and the item together: a row id another row took since is left alone.
         const QString sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ? AND item_id = ?").arg(table);

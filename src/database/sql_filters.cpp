@@ -312,8 +312,10 @@ QString songOrderBy(SortType sort)
     case SortType::playCountAsc: return QStringLiteral("play_count ASC");
     case SortType::playCountDesc: return QStringLiteral("play_count DESC");
     case SortType::ratingDesc: return QStringLiteral("rating DESC");
-    case SortType::idAsc: return QStringLiteral("_id ASC");
-    case SortType::idDesc: return QStringLiteral("_id DESC");
+    // Within a section the row key orders as the item id (the key is the section's prefix and
+    // the item id), and the unique key's index holds that order.
+    case SortType::idAsc: return QStringLiteral("item_id ASC");
+    case SortType::idDesc: return QStringLiteral("item_id DESC");
     }
     return QStringLiteral("create_time DESC");
 }

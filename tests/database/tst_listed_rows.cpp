@@ -3,6 +3,7 @@
 
 #include "db_fixture.h"
 
+#include <QSemaphore>
 #include <QtTest>
 
 using namespace velorin;
@@ -127,6 +128,33 @@ private slots:
         test::runTask(again.save({albumRow("S1", "default", "a1", "third"), changed, twiceLast}));
         QCOMPARE(test::runTask(again.deleteNotListed()), 0);
         QCOMPARE(syncIdOf(f, albumRow("S1", "default", "a4", "").value("_id").toString()), QString("new"));
+    }
+
+    // A list is read and compared while the database's worker is busy with something else: only
+    // the rows that changed wait for it, and they are all stored once the list ends.
+    void aListIsComparedWhileTheDatabaseIsBusy()
+    {
+        test::DbFixture f;
+        for (const QString& id : {"a1", "a2", "a3"})
+            test::runTask(f.db->insert("album", albumRow("S1", "default", id, "old")));
+        const auto release = std::make_shared<QSemaphore>();
+        QCoro::Task<> busy = f.db->run<void>([release](SqliteConnection&) { release->tryAcquire(1, 10000); });
+
+        ListedRows rows("album", "default", "S1");
+        test::runTask(rows.begin(), 5000);
+        SqlRow changed = albumRow("S1", "default", "a2", "new");
+        changed.insert("title", "Renamed");
+        test::runTask(rows.save({albumRow("S1", "default", "a1", "new"), changed, albumRow("S1", "default", "a4", "new")}), 5000);
+        release->release();
+        test::runTask(std::move(busy));
+
+        // Cut off here, the pages read are kept; the end of the list then deletes what it missed.
+        test::runTask(rows.flush());
+        QVERIFY(storedText(f, changed.value("_id").toString()).contains("title=Renamed"));
+        QCOMPARE(syncIdOf(f, albumRow("S1", "default", "a4", "").value("_id").toString()), QString("new"));
+        QCOMPARE(syncIdOf(f, albumRow("S1", "default", "a1", "").value("_id").toString()), QString("old"));
+        QCOMPARE(test::runTask(rows.deleteNotListed()), 1);
+        QCOMPARE(storedText(f, albumRow("S1", "default", "a3", "").value("_id").toString()), QString("none"));
     }
 };
 

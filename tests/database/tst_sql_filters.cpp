@@ -338,7 +338,7 @@ private slots:
         QCOMPARE(albumOrderBy(SortType::starTimeDesc), QString("create_time DESC"));
         QCOMPARE(albumOrderBy(SortType::addTimeDesc), QString("create_time DESC"));
         QCOMPARE(songOrderBy(SortType::playCountDesc), QString("play_count DESC"));
-        QCOMPARE(songOrderBy(SortType::idAsc), QString("_id ASC"));
+        QCOMPARE(songOrderBy(SortType::idAsc), QString("item_id ASC"));
     }
 
     void serverSorts_data()

@@ -1,4 +1,5 @@
 #include "database/song_store.h"
+#include "database/sql_filters.h"
 #include "server/data/playlist_relations.h"
 #include "server/data/song_data.h"
 #include "server/data/album_data.h"
@@ -59,6 +60,8 @@ private slots:
     void filterItemsBecomeRequestValues();
     void audioStationAlbumFilterUsesTheStoredAlbumArtist();
     void localPageOrdersLimitsAndCounts();
+    void everyOrderOfASectionComesFromAnIndex_data();
+    void everyOrderOfASectionComesFromAnIndex();
     void keysAndOutlinesFollowTheWholeListRead_data();
     void keysAndOutlinesFollowTheWholeListRead();
     void playlistPageSizeZeroReplacesEveryRelation();
@@ -334,6 +337,58 @@ void TestSongData::localPageOrdersLimitsAndCounts()
     const auto beyond = runTask(localSongsPage(filters, 5, 2, {SortType::nameAsc}));
     QVERIFY(beyond.items.isEmpty());
     QCOMPARE(beyond.total, std::optional<qint64>(3));
+}
+
+void TestSongData::everyOrderOfASectionComesFromAnIndex_data()
+{
+    QTest::addColumn<int>("sortIndex");
+    for (int i = 0; i < enumCount<SortType>(); ++i) {
+        if (SortType(i) != SortType::random)
+            QTest::newRow(qPrintable(enumName(SortType(i)))) << i;
+    }
+}
+
+// A page of a section in any order walks one index from its first row: no sort of the whole
+// section, also on a file where an earlier version left its own key index.
+void TestSongData::everyOrderOfASectionComesFromAnIndex()
+{
+    QFETCH(int, sortIndex);
+    const auto sort = SortType(sortIndex);
+    DataFixture fixture;
+    runTask(fixture.db->execute("CREATE INDEX song_order_key ON song (server_id, section_id, _id)"));
+    runTask(ensureSongListIndexes());
+    QVERIFY(runTask(fixture.db->rawQuery("SELECT name FROM sqlite_master WHERE name = 'song_order_key'")).isEmpty());
+    QList<Song> songs = songRange(0, 30);
+    for (qsizetype i = 20; i < songs.size(); ++i)
+        songs[i].sectionId = "other";
+    storeSongs(songs);
+
+    const QString order = songOrderBy(sort);
+    const QString tie = order.endsWith(" DESC") ? "a.rowid DESC" : "a.rowid ASC";
+    const SqlRows plan = runTask(fixture.db->rawQuery(
+        "EXPLAIN QUERY PLAN SELECT a.rowid FROM song a WHERE a.server_id = ? AND a.section_id = ? ORDER BY a." + order
+            + ", " + tie + " LIMIT 5",
+        {"S1", "default"}));
+    QStringList steps;
+    for (const SqlRow& row : plan)
+        steps << row.value("detail").toString();
+    const QString text = steps.join(" | ");
+    QVERIFY2(!text.contains("TEMP B-TREE"), qPrintable(text));
+    QVERIFY2(text.contains("INDEX") && text.contains("server_id=? AND section_id=?"), qPrintable(text));
+
+    if (sort == SortType::idAsc || sort == SortType::idDesc) {
+        QStringList expected;
+        for (const Song& song : songs.mid(0, 20))
+            expected << song.id;
+        std::sort(expected.begin(), expected.end());
+        if (sort == SortType::idDesc)
+            std::reverse(expected.begin(), expected.end());
+        QStringList read;
+        const QList<FilterItem> filters{{FilterType::serverId, "S1"}, {FilterType::sectionId, "default"}};
+        for (const SongRow& row : runTask(localSongsPage(filters, 1, 0, {sort})).items)
+            read << row.id;
+        QCOMPARE(read, expected);
+    }
 }
 
 void TestSongData::keysAndOutlinesFollowTheWholeListRead_data()

@@ -53,6 +53,8 @@ public:
     QSet<int> failingAlbumPages;
     bool failArtists = false;
     std::function<void(int page)> onSongPage;  // runs when a song page is asked for
+    std::function<void(int page)> onAlbumPage; // runs when an album page is asked for
+    std::function<void(int page)> onArtistPage; // runs when an artist page is asked for
     std::optional<QString> changeMark;         // the library change mark; none: the kind has none
     // Playlist entries answer only once this many playlist requests were in flight at once (or
     // after 10 s), so a test sees whether the later ones went out meanwhile.
@@ -113,11 +115,15 @@ public:
     QCoro::Task<PagedResult<Album>> getAlbums(AlbumQuery query) override
     {
         albumQueries.append(query);
+        if (onAlbumPage)
+            onAlbumPage(query.page);
         return slowPage(albums, query.page, query.pageSize, failingAlbumPages, QStringLiteral("album page failed"));
     }
     QCoro::Task<PagedResult<Artist>> getArtists(ArtistQuery query) override
     {
         artistQueries.append(query);
+        if (onArtistPage)
+            onArtistPage(query.page);
         if (failArtists)
             throw serverRequestError(request(), MSErrorInfo(MSExceptionType::serverError), QStringLiteral("artist page failed"));
         co_return pageFor(artists, query.page, query.pageSize);

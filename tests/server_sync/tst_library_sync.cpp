@@ -18,7 +18,10 @@
 #include "support/log_capture.h"
 #include "support/run_task.h"
 
+#include <QSemaphore>
 #include <QtTest>
+
+#include <atomic>
 
 using namespace velorin;
 using namespace velorin::test;
@@ -200,6 +203,87 @@ private slots:
 
     // Songs that could not be read are not counted as held: the step stays open and the next
     // start asks for their page again, until they come.
+    // The album and artist steps need no song row: their stored rows are read and their pages
+    // asked for while the songs' last commit waits for the database, and every table ends as
+    // the server's.
+    void albumPagesTravelWhileTheSongsCommit()
+    {
+        SyncFixture fixture;
+        ScriptedMusicService& client = fixture.client();
+        fillLibrary(client, 1800);
+        storeSongs(client.songs.mid(0, 1200));
+        storeOldAlbumAndArtist(QStringLiteral("S1"));
+        reportSongCount(client, client.songs.size());
+        SongSyncPosition::load(QStringLiteral("S1"), client.rowSectionKey()).save(3, 0);
+        GlobalSettings::instance().dataFetch.incrementalSync = true;
+        // The database is held from the first song page on, until an album page and an artist
+        // page were asked for (at most 10 s).
+        const auto release = std::make_shared<QSemaphore>();
+        const auto releasedInTime = std::make_shared<std::atomic_bool>(false);
+        std::optional<QCoro::Task<>> held;
+        client.onSongPage = [&](int) {
+            if (!held)
+                held.emplace(fixture.db->run<void>([release, releasedInTime](SqliteConnection&) {
+                    *releasedInTime = release->tryAcquire(1, 10000);
+                }));
+        };
+        bool albumsAsked = false;
+        bool artistsAsked = false;
+        const auto releaseOnceBothAsked = [&] {
+            if (albumsAsked && artistsAsked)
+                release->release();
+        };
+        client.onAlbumPage = [&](int page) {
+            albumsAsked = albumsAsked || page == 1;
+            if (page == 1)
+                releaseOnceBothAsked();
+        };
+        client.onArtistPage = [&](int page) {
+            artistsAsked = artistsAsked || page == 1;
+            if (page == 1)
+                releaseOnceBothAsked();
+        };
+
+        runTask(syncLibrary(service()), 30000);
+        QVERIFY(held);
+        runTask(std::move(*held));
+
+        QVERIFY2(*releasedInTime, "the album or artist pages waited for the song commit");
+        QCOMPARE(fixture.count("song"), 1800);
+        QCOMPARE(fixture.itemIds("album", "item_id").size(), client.albums.size());
+        QVERIFY(!fixture.itemIds("album", "item_id").contains("S1-gone-album"));
+        QCOMPARE(fixture.count("artist"), client.artists.size());
+        QVERIFY(SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey()).allFinished());
+    }
+
+    // A song step that fails once its pages were read (here the second walk a change before
+    // the recorded position asks for) stops the album step started beside it; the next run
+    // still ends with the server's rows.
+    void songFailureAfterThePagesEndsTheAlbumsBeside()
+    {
+        SyncFixture fixture;
+        ScriptedMusicService& client = fixture.client();
+        fillLibrary(client, 2000);
+        client.pageDelayMs = 20;
+        storeSongs(client.songs);
+        for (int n = 0; n < 500; ++n)
+            client.songs.insert(700 + n, librarySong(2000 + n));
+        reportSongCount(client, client.songs.size());
+        SongSyncPosition::load(QStringLiteral("S1"), client.rowSectionKey()).save(5, 0);
+        GlobalSettings::instance().dataFetch.incrementalSync = true;
+        client.failingSongPages = {1};
+
+        QVERIFY_THROWS_EXCEPTION(std::exception, runTask(syncLibrary(service()), 30000));
+        QVERIFY(!service().syncId);
+        QVERIFY(!SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey()).allFinished());
+
+        client.failingSongPages.clear();
+        runTask(syncLibrary(service()), 30000);
+        QCOMPARE(fixture.count("song"), client.songs.size());
+        QCOMPARE(fixture.itemIds("album", "item_id").size(), client.albums.size());
+        QVERIFY(SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey()).allFinished());
+    }
+
     void unreadableSongsAreAskedForAgain()
     {
         SyncFixture fixture;

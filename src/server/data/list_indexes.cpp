@@ -85,7 +85,8 @@ QString indexNameOf(const QString& statement)
 
 QStringList songListIndexStatements()
 {
-    // The column lists of the song orders (songOrderBy), so each order can use its own index.
+    // The column lists of the song orders (songOrderBy), so each order can use its own index;
+    // the key order uses the unique key below.
     static const QList<QPair<QString, QString>> orders{
         {"create_time", "create_time"},
         {"title", "title_alpha"},
@@ -97,7 +98,6 @@ QStringList songListIndexStatements()
         {"last_play", "last_play_time"},
         {"play_count", "play_count"},
         {"rating", "rating"},
-        {"key", "_id"},
     };
     QStringList statements;
     for (const auto& [name, columns] : orders)
@@ -114,6 +114,10 @@ QStringList songListIndexStatements()
 
 void createSongListIndexes(SqliteConnection& db)
 {
+    // Made by earlier versions. The key order needs no index of its own: within a section a
+    // row key is the section's prefix and the item id, so songOrderBy orders by the item id
+    // and the unique key gives that order. Each new song cost it an insert at a random place.
+    db.execute(QStringLiteral("DROP INDEX IF EXISTS song_order_key"));
     for (const QString& statement : songListIndexStatements())
         db.execute(statement);
 }

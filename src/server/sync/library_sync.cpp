@@ -34,6 +34,9 @@
 #include "server/sync/task_progress.h"
 #include "settings/global_settings.h"
 
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPromise>
 #include <QSet>
 
 #include <deque>
@@ -317,12 +320,52 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
         } else {
             phases.begin();
         }
+        // The album and artist steps read no song row. Over a held mirror whose songs come from
+        // a list of their own, they run beside the song step: each reads its stored rows beside
+        // the database's worker and asks for its first page once the song pages are read, so
+        // their pages travel and are compared while the songs' last commit runs (their writes
+        // queue behind it). The playlists stay after the songs: their entries are song rows too.
+        std::optional<QCoro::Task<>> albumsBeside;
+        std::optional<QCoro::Task<>> artistsBeside;
+        QPromise<bool> songPagesRead;
+        songPagesRead.start();
+        bool songPagesTold = false;
+        const auto tellSongPagesRead = [&](bool go) {
+            if (std::exchange(songPagesTold, true))
+                return;
+            songPagesRead.addResult(go);
+            songPagesRead.finish();
+        };
+        // A first copy's lists wait for its index build whatever runs beside: they follow the
+        // songs, and the UI loop shares the cores with fewer threads.
+        bool besideStarted = false;
+        const auto startBeside = [&] {
+            if (std::exchange(besideStarted, true) || !listsAllSongs(*client) || localCount == 0)
+                return;
+            if (!(resuming && phases.finished(QStringLiteral("albums"))))
+                albumsBeside.emplace(syncAlbums(service, syncId, client, songPagesRead.future()));
+            if (!(resuming && phases.finished(QStringLiteral("artists"))))
+                artistsBeside.emplace(syncArtists(service, syncId, client, songPagesRead.future()));
+        };
+        const auto songs = [&] {
+            // The walk over a held mirror is short, and its stored rows are read meanwhile. A
+            // copy or a re-walk reads songs for long: the other lists are not held in memory
+            // all that time.
+            if (localCount > 0 && !force)
+                startBeside();
+            return syncSongs(service, syncId, client, localCount, force, [&] {
+                startBeside();
+                tellSongPagesRead(true);
+            });
+        };
         // Each phase that finished is noted; one that was cut off (killed, failed, cancelled)
         // runs again at the next start.
         const std::pair<QString, std::function<QCoro::Task<>()>> steps[] = {
-            {QStringLiteral("songs"), [&] { return syncSongs(service, syncId, client, localCount, force); }},
-            {QStringLiteral("albums"), [&] { return syncAlbums(service, syncId, client); }},
-            {QStringLiteral("artists"), [&] { return syncArtists(service, syncId, client); }},
+            {QStringLiteral("songs"), songs},
+            {QStringLiteral("albums"),
+             [&] { return albumsBeside ? takeTask(albumsBeside) : syncAlbums(service, syncId, client); }},
+            {QStringLiteral("artists"),
+             [&] { return artistsBeside ? takeTask(artistsBeside) : syncArtists(service, syncId, client); }},
             {QStringLiteral("playlists"), [&] { return syncPlaylists(service, syncId, client); }},
         };
         // A copy or a re-walk reads little back: the list-sized page cache would only fill
@@ -339,6 +382,7 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
                 if (resuming && phases.finished(phase))
                     continue;
                 co_await step();
+                tellSongPagesRead(true);
                 // Songs left unread keep the song step open: the next start asks for them again.
                 if (!service.cancelled
                     && (phase != QLatin1String("songs") || SongSyncPosition::load(server.id(), section).unreadable() == 0))
@@ -348,6 +392,11 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
         } catch (...) {
             error = std::current_exception();
         }
+        // Steps started beside a song step that failed stop before their first request, and
+        // must end before this frame goes.
+        tellSongPagesRead(false);
+        co_await drainTask(albumsBeside);
+        co_await drainTask(artistsBeside);
         try {
             co_await settleSongBulkCopy();
         } catch (...) {
@@ -447,7 +496,7 @@ QCoro::Task<SyncPass<Album>> fetchAlbumPage(LibrarySyncService& service, std::sh
 }
 
 QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client,
-                        qint64 localCount, bool force)
+                        qint64 localCount, bool force, std::function<void()> pagesRead)
 {
     if (!listsAllSongs(*client)) {
         logWarning(QStringLiteral("服务器不支持直接获取歌曲数据"));
@@ -493,6 +542,8 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
         }
         walk.firstPage = page;
         co_await walkSongPages(service, client, page, writer, walk);
+        if (pagesRead && !service.cancelled)
+            pagesRead();
         // Songs added in the middle of the server's list move the ones held to later pages:
         // the pages after the position hold no new song, so the list is read again whole.
         if (page > 1 && !service.cancelled && walk.unreadable == 0) {
@@ -554,7 +605,8 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
     postTaskEvent(BackgroundTaskType::loadingSong, false);
 }
 
-QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client)
+QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client,
+                         std::optional<QFuture<bool>> songPagesRead)
 {
     const QString section = client->rowSectionKey();
     const QString serverId = client->server().id();
@@ -564,6 +616,11 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
     try {
         if (songsByAlbum)
             co_await deleteSongsOfSection(section, serverId);
+        if (songPagesRead) {
+            co_await listed.begin();
+            if (!co_await *songPagesRead)
+                co_return;
+        }
         logInfo(withId("同步专辑数据中(id: ", syncId));
         postTaskEvent(BackgroundTaskType::loadingAlbum, true, syncProgressText(BackgroundTaskType::loadingAlbum, 0));
         // The next pass travels while this one is written; where each pass also asks for its
@@ -578,7 +635,8 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
             if (!cancelled)
                 next = fetchAlbumPage(service, client, page);
             // Queued behind the song indexes a first copy builds: the first pass travels meanwhile.
-            co_await listed.begin();
+            if (!songPagesRead)
+                co_await listed.begin();
             while (next) {
                 // A failed page raises here, before the clean-up: a fault never empties the mirror.
                 SyncPass<Album> pass = co_await takeTask(next);
@@ -631,10 +689,18 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
         }
         // Nothing may still run on what this step owns.
         co_await drainTask(next);
-        if (error)
-            std::rethrow_exception(error);
-        if (cancelled)
+        if (error || cancelled) {
+            // The passes read before the stop are kept.
+            try {
+                co_await listed.flush();
+            } catch (...) {
+                if (!error)
+                    error = std::current_exception();
+            }
+            if (error)
+                std::rethrow_exception(error);
             co_return;
+        }
         co_await listed.deleteNotListed();
     } catch (...) {
         postTaskEvent(BackgroundTaskType::loadingAlbum, false);
@@ -644,14 +710,39 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
     postTaskEvent(BackgroundTaskType::loadingAlbum, false);
 }
 
-QCoro::Task<> syncArtists(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client)
+namespace {
+
+// A server lists its artists in one page: their rows are made beside the UI loop.
+QCoro::Task<> saveArtistPage(ListedRows& listed, QList<Artist> artists, QString syncId)
 {
+    QList<SqlRow> rows = co_await onWorker([artists = std::move(artists), syncId] {
+        QList<SqlRow> made;
+        made.reserve(artists.size());
+        for (const Artist& artist : artists)
+            made.append(ArtistRow::fromServer(artist, syncId).toRow());
+        return made;
+    });
+    co_await listed.save(std::move(rows));
+}
+
+} // namespace
+
+QCoro::Task<> syncArtists(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client,
+                          std::optional<QFuture<bool>> songPagesRead)
+{
+    ListedRows listed(kArtistTable, client->rowSectionKey(), client->server().id());
+    if (songPagesRead) {
+        co_await listed.begin();
+        if (!co_await *songPagesRead)
+            co_return;
+    }
     logInfo(withId("同步歌手数据中(id: ", syncId));
     postTaskEvent(BackgroundTaskType::loadingArtist, true, syncProgressText(BackgroundTaskType::loadingArtist, 0));
     const int pageSize = service.pageSize;
+    std::exception_ptr error;
     try {
-        ListedRows listed(kArtistTable, client->rowSectionKey(), client->server().id());
-        co_await listed.begin();
+        if (!songPagesRead)
+            co_await listed.begin();
         co_await forEachServerPage<Artist>(
             QStringLiteral("syncArtists"),
             [client, pageSize](int page) {
@@ -660,18 +751,24 @@ QCoro::Task<> syncArtists(LibrarySyncService& service, QString syncId, std::shar
                 query.page = page;
                 return client->getArtists(query);
             },
-            [syncId, &listed](PagedResult<Artist>& reply) -> QCoro::Task<> {
-                QList<SqlRow> rows;
-                rows.reserve(reply.items.size());
-                for (const Artist& artist : std::as_const(reply.items))
-                    rows.append(ArtistRow::fromServer(artist, syncId).toRow());
-                return listed.save(std::move(rows));
-            },
+            [syncId, &listed](PagedResult<Artist>& reply) { return saveArtistPage(listed, reply.items, syncId); },
             [](const Artist& artist) { return artist.itemId; });
-        co_await listed.deleteNotListed();
     } catch (...) {
+        error = std::current_exception();
+    }
+    try {
+        // The pages read before a fault are kept.
+        if (error)
+            co_await listed.flush();
+        else
+            co_await listed.deleteNotListed();
+    } catch (...) {
+        if (!error)
+            error = std::current_exception();
+    }
+    if (error) {
         postTaskEvent(BackgroundTaskType::loadingArtist, false);
-        throw;
+        std::rethrow_exception(error);
     }
     logInfo(withId("歌手数据同步完成(id: ", syncId));
     postTaskEvent(BackgroundTaskType::loadingArtist, false);

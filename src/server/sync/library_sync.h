@@ -7,10 +7,13 @@
 #include "server/sync/library_sync_service.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace velorin {
 
@@ -32,12 +35,17 @@ struct SyncPass {
 QCoro::Task<> syncLibrary(LibrarySyncService& service, std::shared_ptr<ServerConfig> server = nullptr,
                           bool force = false);
 
-// The steps, in the order syncLibrary runs them.
+// The steps, in the order syncLibrary runs them. `pagesRead` is called once the walk over the
+// song pages is done and only its writes are left (unless cancelled).
 QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client,
-                        qint64 localCount, bool force);
-// A failed album page fails the step before its stale-album clean-up.
-QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client);
-QCoro::Task<> syncArtists(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client);
+                        qint64 localCount, bool force, std::function<void()> pagesRead = {});
+// A failed page fails the album or artist step before its clean-up of stale rows. With
+// `songPagesRead` the step reads its stored rows at once, then waits for it before its first
+// request (false: the step ends there).
+QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client,
+                         std::optional<QFuture<bool>> songPagesRead = std::nullopt);
+QCoro::Task<> syncArtists(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client,
+                          std::optional<QFuture<bool>> songPagesRead = std::nullopt);
 // Also runs alone (with a 6-character id, refused while a synchronisation runs).
 // `client`: the current client when null.
 QCoro::Task<> syncPlaylists(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client = nullptr);
