@@ -1,6 +1,7 @@
 #include "server/sync/library_sync.h"
 
 #include "base/event_bus.h"
+#include "base/freed_memory.h"
 #include "base/logging.h"
 #include "base/network_state.h"
 #include "base/secret_mask.h"
@@ -320,8 +321,8 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
         } else {
             phases.begin();
         }
-        // The album and artist steps read no song row. Over a held mirror whose songs come from
-        // a list of their own, they run beside the song step: each reads its stored rows beside
+        // The album and artist steps read no song row. In an incremental sync from a server
+        // that lists its songs, they run beside the song step: each reads its stored rows beside
         // the database's worker and asks for its first page once the song pages are read, so
         // their pages travel and are compared while the songs' last commit runs (their writes
         // queue behind it). The playlists stay after the songs: their entries are song rows too.
@@ -349,14 +350,11 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
         };
         const auto songs = [&] {
             // The walk over a held mirror is short, and its stored rows are read meanwhile. A
-            // copy or a re-walk reads songs for long: the other lists are not held in memory
-            // all that time.
+            // re-walk holds every song's id and pages of rows at its end: the other lists follow
+            // it, as in a first copy, so their rows do not add to that peak.
             if (localCount > 0 && !force)
                 startBeside();
-            return syncSongs(service, syncId, client, localCount, force, [&] {
-                startBeside();
-                tellSongPagesRead(true);
-            });
+            return syncSongs(service, syncId, client, localCount, force, [&] { tellSongPagesRead(true); });
         };
         // Each phase that finished is noted; one that was cut off (killed, failed, cancelled)
         // runs again at the next start.
@@ -404,6 +402,9 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
                 error = std::current_exception();
         }
         co_await useListPageCache();
+        // The pages, rows and page cache of this sync are freed across the pool's threads and
+        // the database thread; the next sync should find that memory given back, not pile on it.
+        co_await onWorker(&releaseFreedMemory);
         if (error)
             std::rethrow_exception(error);
         if (changeMark && !service.cancelled)
