@@ -337,23 +337,17 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
             songPagesRead.addResult(go);
             songPagesRead.finish();
         };
-        // A first copy's lists wait for its index build whatever runs beside: they follow the
-        // songs, and the UI loop shares the cores with fewer threads.
-        bool besideStarted = false;
-        const auto startBeside = [&] {
-            if (std::exchange(besideStarted, true) || !listsAllSongs(*client) || localCount == 0)
-                return;
-            if (!(resuming && phases.finished(QStringLiteral("albums"))))
-                albumsBeside.emplace(syncAlbums(service, syncId, client, songPagesRead.future()));
-            if (!(resuming && phases.finished(QStringLiteral("artists"))))
-                artistsBeside.emplace(syncArtists(service, syncId, client, songPagesRead.future()));
-        };
         const auto songs = [&] {
             // The walk over a held mirror is short, and its stored rows are read meanwhile. A
-            // re-walk holds every song's id and pages of rows at its end: the other lists follow
-            // it, as in a first copy, so their rows do not add to that peak.
-            if (localCount > 0 && !force)
-                startBeside();
+            // first copy's lists would only wait for its index build, and a re-walk holds every
+            // song's id and pages of rows at its end: there the other lists follow the songs, so
+            // their rows do not add to that peak.
+            if (localCount > 0 && !force && listsAllSongs(*client)) {
+                if (!(resuming && phases.finished(QStringLiteral("albums"))))
+                    albumsBeside.emplace(syncAlbums(service, syncId, client, songPagesRead.future()));
+                if (!(resuming && phases.finished(QStringLiteral("artists"))))
+                    artistsBeside.emplace(syncArtists(service, syncId, client, songPagesRead.future()));
+            }
             return syncSongs(service, syncId, client, localCount, force, [&] { tellSongPagesRead(true); });
         };
         // Each phase that finished is noted; one that was cut off (killed, failed, cancelled)
