@@ -6,14 +6,16 @@
 # copy's median to the limit's.
 #   bench/sync/compare_with_limit.sh [BUILD_DIR] [RUNS] [SONGS] [open-subsonic]
 # "open-subsonic" (or OPEN_SUBSONIC=1) has the server announce OpenSubsonic, so bench_sync reads
-# its library pages in JSON; the limit program reads the XML pages either way.
+# its library pages in JSON, and so does the limit program: both wait for the same pages.
 set -eu
 build=${1:-build/release}
 runs=${2:-5}
 songs=${3:-100000}
 server_flags=
+limit_flags=
 if [ "${4:-}" = open-subsonic ] || [ "${OPEN_SUBSONIC:-0}" = 1 ]; then
     server_flags=--open-subsonic
+    limit_flags=--json
 fi
 bin=$build/bench
 work=$(mktemp -d)
@@ -33,7 +35,7 @@ url=$(sed -n 's/^url=//p' "$work/server.out")
 r=1
 while [ $r -le "$runs" ]; do
     "$bin/bench_sync" --url "$url" --user ann --password bench-pass | tee -a "$work/sync.out"
-    "$bin/bench_sync_limit" --url "$url" --songs "$songs" --runs 1 | tee -a "$work/limit.out"
+    "$bin/bench_sync_limit" --url "$url" --songs "$songs" --runs 1 $limit_flags | tee -a "$work/limit.out"
     r=$((r + 1))
 done
 

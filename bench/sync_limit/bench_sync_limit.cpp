@@ -1,14 +1,18 @@
 // The limit a library sync is measured against: the same song pages as the sync asks for
 // (search3, 500 songs a page), with as many requests in flight, each reply read with a
-// streaming reader, every song inserted into the program's song table in one transaction, and
-// nothing else. Against a Subsonic server such as bench_sync_server.
-//   bench_sync_limit --url URL [--user U] [--password P] [--songs N] [--in-flight K] [--runs R]
+// streaming reader (or, with --json, Qt's JSON reader, as an OpenSubsonic server's pages are
+// read), every song inserted into the program's song table in one transaction, and nothing
+// else. Against a Subsonic server such as bench_sync_server.
+//   bench_sync_limit --url URL [--user U] [--password P] [--songs N] [--in-flight K] [--runs R] [--json]
 #include "database/schema.h"
 #include "database/sqlite_connection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -48,7 +52,43 @@ QString insertSql()
         "VALUES (?,'subsonic','limit','default',?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,'music')");
 }
 
-Figures runOnce(QNetworkAccessManager& network, const QUrl& base, const QUrlQuery& auth, int songs, int inFlight)
+using Row = std::array<QString, kAttributes.size()>;
+
+void readXmlPage(const QByteArray& body, std::vector<Row>& rows)
+{
+    QXmlStreamReader xml(body);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("song"))
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        auto& row = rows.emplace_back();
+        for (size_t i = 0; i < kAttributes.size(); ++i)
+            row[i] = attributes.value(QLatin1String(kAttributes[i])).toString();
+    }
+}
+
+void readJsonPage(const QByteArray& body, std::vector<Row>& rows)
+{
+    const QJsonArray songs = QJsonDocument::fromJson(body)
+                                 .object()
+                                 .value(QLatin1String("subsonic-response"))
+                                 .toObject()
+                                 .value(QLatin1String("searchResult3"))
+                                 .toObject()
+                                 .value(QLatin1String("song"))
+                                 .toArray();
+    for (const QJsonValue& value : songs) {
+        const QJsonObject song = value.toObject();
+        auto& row = rows.emplace_back();
+        for (size_t i = 0; i < kAttributes.size(); ++i) {
+            const QJsonValue field = song.value(QLatin1String(kAttributes[i]));
+            row[i] = field.isDouble() ? QString::number(field.toInteger()) : field.toString();
+        }
+    }
+}
+
+Figures runOnce(QNetworkAccessManager& network, const QUrl& base, const QUrlQuery& auth, int songs, int inFlight,
+                bool json)
 {
     QTemporaryDir folder;
     SqliteConnection db(folder.filePath(QStringLiteral("limit.db")));
@@ -60,7 +100,7 @@ Figures runOnce(QNetworkAccessManager& network, const QUrl& base, const QUrlQuer
     wall.start();
     Figures figures;
     const int pages = (songs + kPageSize - 1) / kPageSize + 1; // the last one answers empty, as the sync's does
-    std::vector<std::array<QString, kAttributes.size()>> rows;
+    std::vector<Row> rows;
     rows.reserve(size_t(pages) * kPageSize);
     int asked = 0;
     int done = 0;
@@ -78,21 +118,19 @@ Figures runOnce(QNetworkAccessManager& network, const QUrl& base, const QUrlQuer
         query.addQueryItem(QStringLiteral("songOffset"), QString::number(page * kPageSize));
         for (const auto& item : auth.queryItems())
             query.addQueryItem(item.first, item.second);
+        if (json)
+            query.addQueryItem(QStringLiteral("f"), QStringLiteral("json"));
         url.setQuery(query);
         QNetworkReply* reply = network.get(QNetworkRequest(url));
         QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
             reply->deleteLater();
             QElapsedTimer parse;
             parse.start();
-            QXmlStreamReader xml(reply->readAll());
-            while (!xml.atEnd()) {
-                if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("song"))
-                    continue;
-                const QXmlStreamAttributes attributes = xml.attributes();
-                auto& row = rows.emplace_back();
-                for (size_t i = 0; i < kAttributes.size(); ++i)
-                    row[i] = attributes.value(QLatin1String(kAttributes[i])).toString();
-            }
+            const QByteArray body = reply->readAll();
+            if (json)
+                readJsonPage(body, rows);
+            else
+                readXmlPage(body, rows);
             figures.parseSeconds += parse.nsecsElapsed() / 1e9;
             if (++done == pages)
                 loop.quit();
@@ -140,6 +178,7 @@ int main(int argc, char** argv)
     int songs = 100000;
     int inFlight = 4;
     int runs = 5;
+    bool json = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const auto value = [&] { return i + 1 < args.size() ? args[++i] : QString(); };
@@ -155,11 +194,13 @@ int main(int argc, char** argv)
             inFlight = value().toInt();
         else if (args[i] == QLatin1String("--runs"))
             runs = value().toInt();
+        else if (args[i] == QLatin1String("--json"))
+            json = true;
         else
             url.clear(), i = int(args.size());
     }
     if (url.isEmpty() || songs < 1 || inFlight < 1 || runs < 1) {
-        std::fprintf(stderr, "usage: bench_sync_limit --url URL [--user U] [--password P] [--songs N] [--in-flight K] [--runs R]\n");
+        std::fprintf(stderr, "usage: bench_sync_limit --url URL [--user U] [--password P] [--songs N] [--in-flight K] [--runs R] [--json]\n");
         return 1;
     }
     QUrlQuery auth;
@@ -171,7 +212,7 @@ int main(int argc, char** argv)
     QNetworkAccessManager network;
     std::vector<double> seconds;
     for (int r = 0; r < runs; ++r) {
-        const Figures f = runOnce(network, QUrl(url), auth, songs, inFlight);
+        const Figures f = runOnce(network, QUrl(url), auth, songs, inFlight, json);
         if (f.songs != songs) {
             std::fprintf(stderr, "bench_sync_limit: read %lld songs of %d\n", f.songs, songs);
             return 1;
