@@ -55,6 +55,8 @@ public:
     std::function<void(int page)> onSongPage;  // runs when a song page is asked for
     std::function<void(int page)> onAlbumPage; // runs when an album page is asked for
     std::function<void(int page)> onArtistPage; // runs when an artist page is asked for
+    // Album pages answer only once this holds (polled, at most 10 s).
+    std::function<bool()> albumPagesHeldUntil;
     std::optional<QString> changeMark;         // the library change mark; none: the kind has none
     // Playlist entries answer only once this many playlist requests were in flight at once (or
     // after 10 s), so a test sees whether the later ones went out meanwhile.
@@ -117,7 +119,10 @@ public:
         albumQueries.append(query);
         if (onAlbumPage)
             onAlbumPage(query.page);
-        return slowPage(albums, query.page, query.pageSize, failingAlbumPages, QStringLiteral("album page failed"));
+        for (int waited = 0; albumPagesHeldUntil && !albumPagesHeldUntil() && waited < 10000; waited += 5)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_return co_await slowPage(albums, query.page, query.pageSize, failingAlbumPages,
+                                    QStringLiteral("album page failed"));
     }
     QCoro::Task<PagedResult<Artist>> getArtists(ArtistQuery query) override
     {

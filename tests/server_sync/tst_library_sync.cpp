@@ -256,6 +256,53 @@ private slots:
         QVERIFY(SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey()).allFinished());
     }
 
+    // Once the songs are in, the album, artist and playlist steps run together: the artists and
+    // the playlists' entries are asked for while the album pages are still out. A re-walk keeps
+    // them one after the other.
+    void listStepsRunTogetherAfterTheSongs_data()
+    {
+        QTest::addColumn<QString>("mirror");
+        QTest::addColumn<bool>("together");
+        QTest::newRow("first copy") << "empty" << true;
+        QTest::newRow("incremental") << "held" << true;
+        QTest::newRow("forced re-walk") << "forced" << false;
+    }
+    void listStepsRunTogetherAfterTheSongs()
+    {
+        QFETCH(QString, mirror);
+        QFETCH(bool, together);
+        SyncFixture fixture;
+        ScriptedMusicService& client = fixture.client();
+        fillLibrary(client, 1800);
+        client.playlists = {playlist("p1", 2)};
+        client.playlistSongs.insert("p1", entries({client.songs.at(3), client.songs.at(1500)}));
+        GlobalSettings::instance().dataFetch.incrementalSync = true;
+        if (mirror != QLatin1String("empty")) {
+            storeSongs(client.songs.mid(0, 1200));
+            SongSyncPosition::load(QStringLiteral("S1"), client.rowSectionKey()).save(3, 0);
+        }
+        bool artistsSeen = false;
+        bool playlistsSeen = false;
+        bool albumsHeld = false;
+        client.albumPagesHeldUntil = [&] {
+            artistsSeen = artistsSeen || !client.artistQueries.isEmpty();
+            playlistsSeen = playlistsSeen || client.maxPlaylistsInFlight > 0;
+            albumsHeld = albumsHeld || !(artistsSeen && playlistsSeen);
+            return !together || (artistsSeen && playlistsSeen);
+        };
+
+        runTask(syncLibrary(service(), nullptr, mirror == QLatin1String("forced")), 30000);
+
+        QCOMPARE(artistsSeen, together);
+        QCOMPARE(playlistsSeen, together);
+        QVERIFY2(!together || albumsHeld, "the album pages were not held");
+        QCOMPARE(fixture.count("song"), 1800);
+        QCOMPARE(fixture.itemIds("album", "item_id").size(), client.albums.size());
+        QCOMPARE(fixture.count("artist"), client.artists.size());
+        QCOMPARE(fixture.count("song_list_relation", true), 2);
+        QVERIFY(SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey()).allFinished());
+    }
+
     // A song step that fails once its pages were read (here the second walk a change before
     // the recorded position asks for) stops the album step started beside it; the next run
     // still ends with the server's rows.
@@ -546,10 +593,15 @@ private slots:
         QVERIFY2(fixture.itemIds("album", "item_id").contains("S1-gone-album"), "no clean-up after a failed page");
         QCOMPARE(fixture.count("album"), 1001);
         QVERIFY(logs.contains(QStringLiteral("获取专辑数据失败："), true));
-        QVERIFY(client.artistQueries.isEmpty());
         QVERIFY(!service().syncId);
         QCOMPARE(events.runningOf(BackgroundTaskType::loadingData), (QList<bool>{true, false}));
-        QCOMPARE(events.runningOf(BackgroundTaskType::loadingAlbum).last(), false);
+        // The steps that ran beside the albums ended before the sync did.
+        QCOMPARE(events.tasks.last().type, BackgroundTaskType::loadingData);
+        for (const BackgroundTaskType step : {BackgroundTaskType::loadingAlbum, BackgroundTaskType::loadingArtist,
+                                              BackgroundTaskType::loadingSongList}) {
+            const QList<bool> running = events.runningOf(step);
+            QVERIFY2(!running.isEmpty() && !running.last(), qPrintable(enumName(step)));
+        }
     }
 
     void failingStepStillEndsTheSync_data()

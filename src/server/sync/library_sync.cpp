@@ -325,9 +325,28 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
         // that lists its songs, they run beside the song step: each reads its stored rows beside
         // the database's worker and asks for its first page once the song pages are read, so
         // their pages travel and are compared while the songs' last commit runs (their writes
-        // queue behind it). The playlists stay after the songs: their entries are song rows too.
+        // queue behind it). The playlists wait for the songs, as their entries are song rows.
+        // Once the song step is done, the list steps run together: their requests and pages
+        // travel while the others write (and, after a first copy, while the song indexes are
+        // built). A re-walk keeps them one after the other, so their rows do not add to the
+        // peak of a walk's end, and so does a server whose songs the album step reads (it
+        // replaces the section's songs, the playlists' entries among them).
+        const bool listsTogether = !(force && localCount > 0) && listsAllSongs(*client);
         std::optional<QCoro::Task<>> albumsBeside;
         std::optional<QCoro::Task<>> artistsBeside;
+        std::optional<QCoro::Task<>> playlistsBeside;
+        bool listsStarted = false;
+        const auto startListsBeside = [&] {
+            if (!listsTogether || std::exchange(listsStarted, true))
+                return;
+            const auto due = [&](const char* phase) { return !(resuming && phases.finished(QLatin1String(phase))); };
+            if (!albumsBeside && due("albums"))
+                albumsBeside.emplace(syncAlbums(service, syncId, client));
+            if (!artistsBeside && due("artists"))
+                artistsBeside.emplace(syncArtists(service, syncId, client));
+            if (due("playlists"))
+                playlistsBeside.emplace(syncPlaylists(service, syncId, client));
+        };
         QPromise<bool> songPagesRead;
         songPagesRead.start();
         bool songPagesTold = false;
@@ -358,7 +377,8 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
              [&] { return albumsBeside ? takeTask(albumsBeside) : syncAlbums(service, syncId, client); }},
             {QStringLiteral("artists"),
              [&] { return artistsBeside ? takeTask(artistsBeside) : syncArtists(service, syncId, client); }},
-            {QStringLiteral("playlists"), [&] { return syncPlaylists(service, syncId, client); }},
+            {QStringLiteral("playlists"),
+             [&] { return playlistsBeside ? takeTask(playlistsBeside) : syncPlaylists(service, syncId, client); }},
         };
         // A copy or a re-walk reads little back: the list-sized page cache would only fill
         // with pages nobody asks for again. Rows added to a held mirror go into its indexes at
@@ -373,6 +393,8 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
             for (const auto& [phase, step] : steps) {
                 if (resuming && phases.finished(phase))
                     continue;
+                if (phase != QLatin1String("songs"))
+                    startListsBeside();
                 co_await step();
                 tellSongPagesRead(true);
                 // Songs left unread keep the song step open: the next start asks for them again.
@@ -389,6 +411,7 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
         tellSongPagesRead(false);
         co_await drainTask(albumsBeside);
         co_await drainTask(artistsBeside);
+        co_await drainTask(playlistsBeside);
         try {
             co_await settleSongBulkCopy();
         } catch (...) {
