@@ -229,7 +229,10 @@ private slots:
         view.click(view.get(QStringLiteral("customApiTile")));
         QVERIFY(controller.includeCustomApi());
         QVERIFY(!action->isEnabled());
+        // Each switch remakes the server rows: they are clicked where the next frame shows them.
+        view.waitForFrame();
         view.click(view.get(QStringLiteral("transferServer_1")));
+        view.waitForFrame();
         view.click(view.get(QStringLiteral("transferServer_0")));
         QVERIFY(action->isEnabled());
         const QJsonObject payload = QJsonDocument::fromJson(controller.buildTransferPayload()).object();
