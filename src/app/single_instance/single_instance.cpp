@@ -84,8 +84,7 @@ void SingleInstance::listen()
     }
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server.nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            const auto answer = [this, socket] {
                 if (!socket->canReadLine())
                     return;
                 if (socket->readLine(64) == kActivate) {
@@ -93,7 +92,11 @@ void SingleInstance::listen()
                     emit activationRequested();
                 }
                 socket->disconnectFromServer();
-            });
+            };
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, answer);
+            // The request may have been read before the connection was handed out.
+            answer();
         }
     });
 }
