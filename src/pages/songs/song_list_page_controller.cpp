@@ -228,6 +228,8 @@ QString SongListPageController::searchPlaceholder()
 }
 QString SongListPageController::selectAllText() { return appLocalizations().pick(QStringLiteral("Select All"), QStringLiteral("全选")); }
 QString SongListPageController::finishedText() { return appLocalizations().pick(QStringLiteral("Finished"), QStringLiteral("完成")); }
+QString SongListPageController::multiSelectText() { return appLocalizations().pick(QStringLiteral("Multi Select"), QStringLiteral("多选")); }
+QString SongListPageController::songsText() { return appLocalizations().pick(QStringLiteral("Songs"), QStringLiteral("歌曲")); }
 QString SongListPageController::moreText() { return appLocalizations().pick(QStringLiteral("More"), QStringLiteral("更多")); }
 
 QString SongListPageController::rowNumberText(int row) { return formatCompactCount(qint64(row) + 1); }

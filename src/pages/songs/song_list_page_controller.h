@@ -66,6 +66,9 @@ class SongListPageController : public QObject {
     Q_PROPERTY(QString searchPlaceholder READ searchPlaceholder CONSTANT)
     Q_PROPERTY(QString selectAllText READ selectAllText CONSTANT)
     Q_PROPERTY(QString finishedText READ finishedText CONSTANT)
+    // The titled header of a list inside another page (a genre's songs).
+    Q_PROPERTY(QString multiSelectText READ multiSelectText CONSTANT)
+    Q_PROPERTY(QString songsText READ songsText CONSTANT)
     Q_PROPERTY(QString moreText READ moreText CONSTANT)
     // The list header's height; the title switches once it has scrolled away.
     Q_PROPERTY(qreal headerHeight READ headerHeight WRITE setHeaderHeight NOTIFY headerHeightChanged)
@@ -114,6 +117,8 @@ public:
     static QString searchPlaceholder();
     static QString selectAllText();
     static QString finishedText();
+    static QString multiSelectText();
+    static QString songsText();
     static QString moreText();
 
     qreal headerHeight() const { return m_headerHeight; }
