@@ -15,10 +15,10 @@ namespace velorin {
 struct StoragePageEnvironment {
     std::function<StorageUsage()> currentUsage;
     std::function<QCoro::Task<>()> computeUsage;
-    // Folders under vl_caches of the temporary folder, and the file to spare.
-    std::function<QCoro::Task<>(QStringList names, QString sparedPath)> cleanFolders;
-    // The audio-cache path of the song in play, empty when none is cached.
-    std::function<QString()> playingCachedFile;
+    // Folders under vl_caches of the temporary folder, and the song whose cache files stay.
+    std::function<QCoro::Task<>(QStringList names, QString sparedSongId)> cleanFolders;
+    // The row id of the song in play (its cache files are named by it), empty without one.
+    std::function<QString()> playingSongId;
     std::function<void(const QString&)> showLoading;
     std::function<void()> hideLoading;
 
@@ -58,7 +58,7 @@ signals:
     void touchedSectionChanged();
 
 private:
-    QCoro::Task<> cleanAndMeasure(QStringList names, QString spared);
+    QCoro::Task<> cleanAndMeasure(QStringList names, QString sparedSongId);
 
     StoragePageEnvironment m_env;
     StorageUsage m_usage;
