@@ -165,6 +165,29 @@ private slots:
         QCOMPARE(suggestions.similarSongs()[0].title, QStringLiteral("A"));
     }
 
+    // A song the server knows nothing like (or an offline or failed load) leaves the similar
+    // songs shown; the artist's songs follow the new song. No song: both lists empty.
+    void aLoadWithoutSimilarSongsKeepsThem()
+    {
+        EventBus bus;
+        PlayerService player;
+        SongSuggestions suggestions(player, bus, [&](QueueItem s) -> QCoro::Task<SongSuggestions::Lists> {
+            if (s.id == QLatin1String("1"))
+                co_return SongSuggestions::Lists{{song(QStringLiteral("a"), QStringLiteral("A"))}, {song(QStringLiteral("h1"), QStringLiteral("H1"))}};
+            co_return SongSuggestions::Lists{{}, {song(QStringLiteral("h2"), QStringLiteral("H2"))}};
+        });
+        emit player.currentItemChanged(item(QStringLiteral("1")));
+        QTRY_COMPARE(suggestions.similarSongs().size(), 1);
+        emit player.currentItemChanged(item(QStringLiteral("2")));
+        QTRY_COMPARE(suggestions.artistSongs().value(0).title, QStringLiteral("H2"));
+        QVERIFY(!suggestions.loading());
+        QCOMPARE(suggestions.similarSongs().size(), 1);
+        QCOMPARE(suggestions.similarSongs()[0].title, QStringLiteral("A"));
+        emit player.currentItemChanged(std::nullopt);
+        QVERIFY(suggestions.similarSongs().isEmpty());
+        QVERIFY(suggestions.artistSongs().isEmpty());
+    }
+
     void updateModelComparesBuilds_data()
     {
         QTest::addColumn<QString>("ownBuild");
