@@ -129,9 +129,10 @@ private slots:
         QCOMPARE(model.playlists()[1].name, QStringLiteral("Two renamed"));
         QCOMPARE(model.playlists()[1].songs.size(), 1);
 
+        // a new playlist shows at once: the sidebar redraws for it too
         bus.fire(PlaylistChangedEvent{playlist(QStringLiteral("3"), QStringLiteral("New"))});
         bus.drain();
-        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.size(), 2);
         QCOMPARE(model.playlists().size(), 3);
         QCOMPARE(model.playlists()[0].itemId, QStringLiteral("3"));
     }
