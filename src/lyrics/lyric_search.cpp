@@ -1,5 +1,6 @@
 #include "lyrics/lyric_search.h"
 
+#include "base/logging.h"
 #include "base/network_state.h"
 #include "lyrics/custom_lyric_api.h"
 #include "server/data/song_data.h"
@@ -19,6 +20,18 @@ bool blank(const std::optional<QString>& text)
 bool usable(const QList<LyricsInfo>& hits)
 {
     return !hits.isEmpty() && !hits.first().lyric.trimmed().isEmpty();
+}
+
+// A server's lyric passes the bound a lyric API's does: none is saved or shown past it.
+QList<LyricsInfo> withinLyricSize(QList<LyricsInfo> hits)
+{
+    hits.removeIf([](const LyricsInfo& hit) {
+        if (isSaneLyricSize(hit.lyric))
+            return false;
+        logWarning(QStringLiteral("歌词过大，已忽略：%1 字符").arg(hit.lyric.size()));
+        return true;
+    });
+    return hits;
 }
 
 } // namespace
@@ -60,7 +73,7 @@ QCoro::Task<LyricSearchResult> searchLyrics(SongRow song, LyricSearchOptions opt
         query.mediaSourceId = song.mediaSourceId;
         query.songId = song.id;
         query.title = title;
-        co_return co_await server->getLyrics(std::move(query));
+        co_return withinLyricSize(co_await server->getLyrics(std::move(query)));
     };
     auto askCustom = [&]() -> QCoro::Task<QList<LyricsInfo>> {
         CustomLyricsRequest request;

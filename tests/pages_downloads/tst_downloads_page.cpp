@@ -14,7 +14,12 @@
 #include "pages_server_setup/page_shots.h"
 #include "player/downloads/download_manager.h"
 #include "player/downloads/download_names.h"
+#include "base/steady_clock.h"
+#include "fakes/hostile/hostile_server.h"
+#include "support/current_server_fixture.h"
 #include "support/database_fixture.h"
+#include "support/fake_http_server.h"
+#include "support/streaming_service.h"
 #include "support/page_under_test.h"
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
@@ -288,6 +293,94 @@ private slots:
         calls.clear();
         QCOMPARE(runTask(panel.addSongsToDownloadQueue()), 2);
         QCOMPARE(calls.last(), QStringLiteral("共添加 2 首歌曲到下载队列"));
+        GlobalSettings::instance().reset();
+    }
+
+    void failureLines_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("stalled") << "en" << int(DownloadFailureKind::stalled) << "100 / 400" << "Failed: The server stopped sending";
+        QTest::newRow("not audio") << "en" << int(DownloadFailureKind::notAudio) << "Song not found"
+                                   << "Failed: The server sent no audio: Song not found";
+        QTest::newRow("cut") << "en" << int(DownloadFailureKind::cut) << "3072000 / 8388608"
+                             << "Failed: The transfer ended early: 3072000 / 8388608";
+        QTest::newRow("zh refused") << "zh" << int(DownloadFailureKind::httpStatus) << "404: Song not found"
+                                    << QStringLiteral("失败：服务器拒绝了请求：404: Song not found");
+        QTest::newRow("zh no server") << "zh" << int(DownloadFailureKind::noServer) << "S2"
+                                      << QStringLiteral("失败：歌曲所在的服务器已不存在");
+        QTest::newRow("no reason known") << "en" << int(DownloadFailureKind::none) << "" << "Failed";
+    }
+    // A failed row says why, in the text set in force.
+    void failureLines()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, kind);
+        QFETCH(QString, detail);
+        QFETCH(QString, line);
+        setAppLocale(QLocale(locale));
+        QCOMPARE(downloadStatusLine(task("k", "T", DownloadStatus::failed, 1), std::nullopt,
+                                    DownloadFailure{DownloadFailureKind(kind), detail}), line);
+    }
+
+    // The program's queue against a server that stops sending mid-body: once the tries are
+    // spent (on the test's clock), the row says why and offers its retry, which downloads the
+    // whole song once the server sends again.
+    void aStalledDownloadShowsWhyAndRetries()
+    {
+        DatabaseFixture db;
+        FakeHttpServer fake;
+        HostileServer hostile(fake.url());
+        hostile.misbehave("/rest/stream", Hostility::stall);
+        hostile.setBodyBytes(300000);
+        hostile.setStallAfterBytes(64000);
+        CurrentServerFixture current([](ServerConfig& config, HttpClient* http) {
+            return std::make_shared<StreamingService>(MusicServerType::jellyfin, config, http);
+        });
+        current.config->servers().front()->hosts = {HostInfo{hostile.baseUrl(), true}};
+        GlobalSettings::instance().reset();
+        const QString folder = QDir(db.folder.root()).filePath(QStringLiteral("music"));
+        GlobalSettings::instance().transform.lastDownloadPath = folder;
+        ManualSteadyClock clock;
+        DownloadEnvironment env;
+        env.clock = &clock;
+        env.timeouts.watchIntervalMs = 5;
+        env.timeouts.connectMs = 3600 * 1000;
+        env.retryDelaysMs = {2000};
+        DownloadManager manager(env);
+        DownloadManageEnvironment pageEnv = DownloadManageEnvironment::programDefaults();
+        pageEnv.manager = [&] { return &manager; };
+        DownloadManageController controller(pageEnv);
+        QmlTestView view{{1000, 600}};
+        QVERIFY(loadPageOver(view, QStringLiteral("DownloadsPage"), &controller));
+
+        Song song = fixtureSong(QStringLiteral("1"));
+        song.title = QStringLiteral("Held");
+        song.artists = {QStringLiteral("Artist")};
+        song.suffix = QStringLiteral("mp3");
+        const SongRow row = SongRow::fromServer(song);
+        runTask(saveSongs({row}));
+        runTask(manager.queueSongDownloads({row}, AudioQuality::origin));
+        QVERIFY(waitUntil([&] { return hostile.bytesSent() == 64000 && view.find(QStringLiteral("downloadStatus_0"), true); }, 20000));
+        const auto status = [&] { return view.get(QStringLiteral("downloadStatus_0"))->property("text").toString(); };
+        QVERIFY(waitUntil([&] {
+            clock.advance(std::chrono::seconds(1));
+            return status() == QLatin1String("Failed: The server stopped sending")
+                && view.find(QStringLiteral("downloadRetry_0"), true) && !manager.running();
+        }, 30000));
+        QCOMPARE(hostile.hostileRequests(), 2);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{});
+
+        hostile.behave();
+        const QByteArray whole(300000, 'w');
+        fake.route("*", QStringLiteral("/rest/stream"), FakeReply::ok(whole, "audio/mpeg"));
+        view.click(view.get(QStringLiteral("downloadRetry_0")));
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("downloadsEmpty"), true) && !manager.running(); }, 20000));
+        QFile file(QDir(folder).filePath(QStringLiteral("Artist - Held.mp3")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), whole);
         GlobalSettings::instance().reset();
     }
 
