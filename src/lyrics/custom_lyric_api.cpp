@@ -103,8 +103,8 @@ QCoro::Task<QList<LyricsInfo>> requestCustomLyrics(CustomLyricsRequest request, 
     options.responseType = ResponseType::bytes;
     // Room for the asked hits at their largest; an endless or huge reply is cut off there.
     options.maxBodyBytes = kMaxLyricBytes * std::clamp(request.limit, 1, 20) + 64 * 1024;
-    options.idleTimeoutMs = kLyricApiIdleTimeoutMs;
-    options.timeoutMs = kLyricApiTimeoutMs;
+    options.idleTimeoutMs = request.idleTimeoutMs;
+    options.timeoutMs = request.timeoutMs;
     try {
         const HttpResponse response = co_await http.send(std::move(options));
         const QByteArray contentType = response.header("content-type");

@@ -13,6 +13,10 @@ namespace velorin {
 
 class HttpClient;
 
+// How long the user's lyric API may take: its silence, and the whole request.
+inline constexpr int kLyricApiIdleTimeoutMs = 10000;
+inline constexpr int kLyricApiTimeoutMs = 20000;
+
 // What the user's lyric API is asked for one song.
 struct CustomLyricsRequest {
     QString album;
@@ -23,6 +27,8 @@ struct CustomLyricsRequest {
     std::optional<QString> path;
     QString title;
     QString lyricUrl;
+    int idleTimeoutMs = kLyricApiIdleTimeoutMs;
+    int timeoutMs = kLyricApiTimeoutMs;
 };
 
 // The largest lyric taken from outside; a longer one is refused (no song's words come near it).
@@ -35,10 +41,6 @@ bool isSaneLyricSize(const QString& lyric);
 // A lyric larger than kMaxLyricBytes is left out.
 QList<LyricsInfo> readCustomLyricsReply(const QByteArray& contentType, const QByteArray& body,
                                         const CustomLyricsRequest& request);
-
-// How long the user's lyric API may take: its silence, and the whole request.
-inline constexpr int kLyricApiIdleTimeoutMs = 10000;
-inline constexpr int kLyricApiTimeoutMs = 20000;
 
 // Asks the user's lyric API; a failure is logged and answers no hits, it never raises. The
 // reply is bounded in size and time and read beside the UI loop.
