@@ -39,7 +39,7 @@ QList<LyricsInfo> withinLyricSize(QList<LyricsInfo> hits)
 LyricSearchEnvironment LyricSearchEnvironment::programDefaults()
 {
     LyricSearchEnvironment env;
-    env.currentServer = [] { return musicServiceManager().currentMusicServer(); };
+    env.serverOf = [](const SongRow& song) { return musicServiceManager().musicServerOf(song.serverId); };
     env.networkUsable = [] { return isNetworkUsable(); };
     env.settings = [] { return GlobalSettings::instance().customApi; };
     env.refreshSong = [](SongRow song) { return refreshSongFromServer(std::move(song)); };
@@ -48,7 +48,7 @@ LyricSearchEnvironment LyricSearchEnvironment::programDefaults()
 
 QCoro::Task<LyricSearchResult> searchLyrics(SongRow song, LyricSearchOptions options, LyricSearchEnvironment env)
 {
-    std::shared_ptr<MusicService> server = env.currentServer ? env.currentServer() : nullptr;
+    std::shared_ptr<MusicService> server = env.serverOf ? env.serverOf(song) : nullptr;
     if (!server || !env.networkUsable || !env.networkUsable())
         co_return LyricSearchResult{DataSourceType::none, {}};
 

@@ -2,6 +2,7 @@
 // window: every hook of the program's own composition must be set.
 
 #include "app/router/app_router.h"
+#include "app/router/route_table.h"
 #include "app/shell/full_screen_player_flag.h"
 #include "app/shell/shell_context.h"
 #include "app/startup/init_players.h"
@@ -70,6 +71,8 @@ static_assert(sizeof(TvSongListEnvironment) == 2 * sizeof(AnyHook) + sizeof(Song
 // which fails until it leaves this list.
 // The delete-songs confirmation panel is built with the song-list menus.
 const QStringList kAwaitingTheirFeature{};
+// Route pages not written yet: their routes show the placeholder.
+const QStringList kPagesNotWritten{QStringLiteral("TvAlbumsPage")};
 
 } // namespace
 
@@ -319,6 +322,28 @@ private slots:
         add("songInfo.push", bool(info.push));
         add("songInfo.openLink", bool(info.openLink));
         add("songInfo.bus", info.bus != nullptr);
+    }
+
+    // Every page a route builds, on the desktop and on the TV, has its QML: none falls back to
+    // the empty placeholder.
+    void everyRoutedPageIsRegistered()
+    {
+        static const QRegularExpression parameter(QStringLiteral(":(\\w+)"));
+        QStringList missing;
+        for (const RouteDefinition& route : routeTable()) {
+            if (!route.build)
+                continue;
+            RouteMatch match;
+            for (auto it = parameter.globalMatch(route.path); it.hasNext();)
+                match.pathParameters.insert(it.next().captured(1), QStringLiteral("x"));
+            for (const bool tv : {false, true}) {
+                match.tvMode = tv;
+                const QString page = route.build(match).page;
+                if (!RoutePages::isRegistered(page) && !kPagesNotWritten.contains(page))
+                    missing << QStringLiteral("%1 (%2): %3").arg(route.path, tv ? "TV" : "desktop", page);
+            }
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral("; "))));
     }
 
     // Alt+Space as the program's shell handles it opens the now-playing view.

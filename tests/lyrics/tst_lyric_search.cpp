@@ -63,7 +63,7 @@ class TestLyricSearch : public QObject {
     LyricSearchEnvironment environment(CustomApiSettings settings, bool network = true)
     {
         LyricSearchEnvironment env;
-        env.currentServer = [this] { return std::shared_ptr<MusicService>(m_server.get(), [](MusicService*) {}); };
+        env.serverOf = [this](const SongRow&) { return std::shared_ptr<MusicService>(m_server.get(), [](MusicService*) {}); };
         env.networkUsable = [network] { return network; };
         env.settings = [settings] { return settings; };
         env.http = &m_http;

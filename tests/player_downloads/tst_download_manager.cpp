@@ -635,13 +635,19 @@ private slots:
         q.serveAll({{"1", FakeReply::ok(one, "audio/flac")}, {"2", FakeReply::ok(two, "audio/flac")}});
         const SongRow a = q.storeSong(QStringLiteral("1"), QStringLiteral("Crossroads Again"));
         const SongRow b = q.storeSong(QStringLiteral("2"), QStringLiteral("Later"));
-        q.manager->environment().networkUsable = [] { return false; };
+        // The program's own lyric lookup after each download.
+        DownloadEnvironment env = q.manager->environment();
+        env.findLyric = {};
+        env.networkUsable = [] { return false; };
+        q.manager = std::make_unique<DownloadManager>(env);
         QCOMPARE(runTask(q.manager->queueSongDownloads({a, b}, AudioQuality::origin)), 2);
         q.switchToAnotherServer(QStringLiteral("S2"), other.baseUrl() + u'/');
         QCOMPARE(musicServiceManager().currentMusicServer()->server().id(), QStringLiteral("S2"));
         q.manager->environment().networkUsable = [] { return true; };
         runTask(q.manager->refreshDownloadQueue());
-        QVERIFY(waitUntil([&] { return q.rows() == 0 && q.idle(); }, 20000));
+        QVERIFY(waitUntil([&] { return q.rows() == 0 && q.idle() && q.manager->lyricsWaiting() == 0; }, 20000));
+        // the lyrics too were asked of the songs' own server
+        QCOMPARE(q.server.requests(QStringLiteral("/rest/getLyrics")).size(), 2);
         QCOMPARE(other.requestCount(), 0);
         QCOMPARE(fileBytes(q.cachedPathOf(a)), one);
         QCOMPARE(fileBytes(q.cachedPathOf(b)), two);
@@ -826,9 +832,9 @@ private slots:
     void aSilentLyricApiHoldsNoDownload()
     {
         Queue q;
-        HostileServer lyrics;
-        lyrics.misbehave("/lyrics", Hostility::silent);
-        GlobalSettings::instance().customApi.lyricUrl = lyrics.baseUrl() + QStringLiteral("lyrics");
+        std::optional<HostileServer> lyrics(std::in_place);
+        lyrics->misbehave("/lyrics", Hostility::silent);
+        GlobalSettings::instance().customApi.lyricUrl = lyrics->baseUrl() + QStringLiteral("lyrics");
         GlobalSettings::instance().customApi.preferServerApi = false;
         q.manager->environment().findLyric = nullptr;
         DownloadManager program(q.manager->environment());  // the program's own lyric search
@@ -842,8 +848,11 @@ private slots:
         QVERIFY(waitUntil([&] { return q.rows() == 0 && !program.running(); }, 20000));
         for (const SongRow& song : std::as_const(songs))
             QCOMPARE(fileBytes(q.cachedPathOf(song)), body);
-        QVERIFY(lyrics.hostileRequests() >= 1);
+        QVERIFY(lyrics->hostileRequests() >= 1);
         QVERIFY(program.lyricsWaiting() > 0);
+        // The lyric API goes away: the lookups end while the servers they ask are still there.
+        lyrics.reset();
+        QVERIFY(waitUntil([&] { return program.lyricsWaiting() == 0; }, 20000));
     }
 };
 

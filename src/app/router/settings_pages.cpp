@@ -23,6 +23,7 @@ void registerSettingsPages()
     page("LyricStyleSettingsPage", "pages/settings_look/LyricStyleSettingsPage.qml");
     page("CustomBackgroundPage", "pages/settings_look/CustomBackgroundPage.qml");
     page("LyricsSettingsPage", "pages/settings_look/LyricsSettingsPage.qml");
+    page("StorageSettingsPage", "pages/storage/StorageSettingsPage.qml");
     page("AboutPage", "pages/settings_about/AboutPage.qml");
     page("HelpPage", "pages/settings_about/HelpPage.qml");
     page("FeedbackPage", "pages/settings_about/FeedbackPage.qml");

@@ -76,6 +76,8 @@ void registerShellPages()
     registerSongToolPages();
     // search
     RoutePages::registerPage(QStringLiteral("SearchResultPage"), qmlModuleUrl(QStringLiteral("pages/search/SearchResultPage.qml")));
+    // the download queue
+    RoutePages::registerPage(QStringLiteral("DownloadsPage"), qmlModuleUrl(QStringLiteral("pages/downloads/DownloadsPage.qml")));
     // player views
     RoutePages::registerPage(QStringLiteral("NowPlayingPage"), qmlModuleUrl(QStringLiteral("pages/now_playing/NowPlayingPage.qml")));
     // TV pages: now playing, the song lists, the search pane and the settings tab of the TV shell

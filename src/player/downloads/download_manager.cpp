@@ -3,6 +3,7 @@
 #include "base/app_events.h"
 #include "base/event_bus.h"
 #include "base/logging.h"
+#include "base/secret_mask.h"
 #include "base/network_state.h"
 #include "base/steady_clock.h"
 #include "base/task.h"
@@ -72,18 +73,6 @@ QCoro::Task<QList<SongRow>> programAutoDownloadSongs(QString rule, std::shared_p
     co_return (co_await songsInPlaylist(server, rule.mid(equals + 1), QString(), 0, sorts.songListSongSortType)).items;
 }
 
-std::shared_ptr<MusicService> programServerOf(const SongRow& song)
-{
-    MusicServiceManager& manager = musicServiceManager();
-    MusicServiceConfig* config = manager.configuration();
-    if (!config)
-        return nullptr;
-    const std::shared_ptr<ServerConfig> server = config->server(song.serverId);
-    if (!server)
-        return nullptr;
-    return serviceFor(*server, manager.httpClient());
-}
-
 QCoro::Task<QString> programFindLyric(SongRow song)
 {
     const LyricSearchResult found = co_await searchLyrics(std::move(song));
@@ -119,7 +108,7 @@ DownloadManager::DownloadManager(DownloadEnvironment environment, QObject* paren
     if (!m_env.currentServer)
         m_env.currentServer = [] { return musicServiceManager().currentMusicServer(); };
     if (!m_env.serverOf)
-        m_env.serverOf = programServerOf;
+        m_env.serverOf = [](const SongRow& song) { return musicServiceManager().musicServerOf(song.serverId); };
     if (!m_env.networkUsable)
         m_env.networkUsable = [] { return isNetworkUsable(); };
     if (!m_env.onMobileNetwork)
@@ -325,6 +314,18 @@ QCoro::Task<> DownloadManager::runOne(DownloadTask task)
     if (!server) {
         co_await storeFailure(task, {DownloadFailureKind::noServer, song->serverId});
         co_return;
+    }
+    // A server not reached in this run (not the current one) is checked first: the check settles
+    // how it takes the sign-in (Subsonic's token or password) and which of its hosts answers. A
+    // failed check leaves the reason to the transfer.
+    if (!server->isConnected()) {
+        try {
+            co_await server->pingHost();
+        } catch (const std::exception& e) {
+            logWarning(QStringLiteral("下载前连接服务器失败: ") + maskSecrets(QString::fromUtf8(e.what())));
+        }
+        if (!self)
+            co_return;
     }
     const QString folder = currentDownloadFolder();
     QDir().mkpath(folder);
