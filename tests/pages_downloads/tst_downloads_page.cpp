@@ -82,6 +82,66 @@ QList<DownloadTask> threeTasks()
             task("k3", "Third", DownloadStatus::failed, 5)};
 }
 
+// The download page over a real queue whose one download ("Artist - Held") the server stops
+// sending after 64,000 bytes, twice: once tried again after a pause on the clock, then failed.
+struct StalledDownload {
+    DatabaseFixture db;
+    FakeHttpServer fake;
+    HostileServer hostile{fake.url()};
+    CurrentServerFixture current{[](ServerConfig& config, HttpClient* http) {
+        return std::make_shared<StreamingService>(MusicServerType::jellyfin, config, http);
+    }};
+    ManualSteadyClock clock;
+    QString folder;
+    std::unique_ptr<DownloadManager> manager;
+    std::unique_ptr<DownloadManageController> controller;
+    QmlTestView view{{1000, 600}};
+
+    StalledDownload()
+    {
+        hostile.misbehave("/rest/stream", Hostility::stall);
+        hostile.setBodyBytes(300000);
+        hostile.setStallAfterBytes(64000);
+        current.config->servers().front()->hosts = {HostInfo{hostile.baseUrl(), true}};
+        GlobalSettings::instance().reset();
+        folder = QDir(db.folder.root()).filePath(QStringLiteral("music"));
+        GlobalSettings::instance().transform.lastDownloadPath = folder;
+        DownloadEnvironment env;
+        env.clock = &clock;
+        env.timeouts.watchIntervalMs = 5;
+        env.timeouts.connectMs = 3600 * 1000;
+        env.retryDelaysMs = {2000};
+        manager = std::make_unique<DownloadManager>(env);
+        DownloadManageEnvironment pageEnv = DownloadManageEnvironment::programDefaults();
+        pageEnv.manager = [this] { return manager.get(); };
+        controller = std::make_unique<DownloadManageController>(pageEnv);
+    }
+    ~StalledDownload() { GlobalSettings::instance().reset(); }
+
+    QString status() { return view.get(QStringLiteral("downloadStatus_0"))->property("text").toString(); }
+
+    // Opens the page, queues the song and moves the clock on until the row shows the failure.
+    bool failOnThePage()
+    {
+        if (!loadPageOver(view, QStringLiteral("DownloadsPage"), controller.get()))
+            return false;
+        Song song = fixtureSong(QStringLiteral("1"));
+        song.title = QStringLiteral("Held");
+        song.artists = {QStringLiteral("Artist")};
+        song.suffix = QStringLiteral("mp3");
+        const SongRow row = SongRow::fromServer(song);
+        runTask(saveSongs({row}));
+        runTask(manager->queueSongDownloads({row}, AudioQuality::origin));
+        if (!waitUntil([&] { return hostile.bytesSent() == 64000 && view.find(QStringLiteral("downloadStatus_0"), true); }, 20000))
+            return false;
+        return waitUntil([&] {
+            clock.advance(std::chrono::seconds(1));
+            return manager->failureOf(row.rowKey).failed() && view.find(QStringLiteral("downloadRetry_0"), true)
+                && !manager->running() && status().contains(downloadFailureText(manager->failureOf(row.rowKey)));
+        }, 30000);
+    }
+};
+
 } // namespace
 
 class TestDownloadsPage : public QObject {
@@ -330,58 +390,21 @@ private slots:
     // whole song once the server sends again.
     void aStalledDownloadShowsWhyAndRetries()
     {
-        DatabaseFixture db;
-        FakeHttpServer fake;
-        HostileServer hostile(fake.url());
-        hostile.misbehave("/rest/stream", Hostility::stall);
-        hostile.setBodyBytes(300000);
-        hostile.setStallAfterBytes(64000);
-        CurrentServerFixture current([](ServerConfig& config, HttpClient* http) {
-            return std::make_shared<StreamingService>(MusicServerType::jellyfin, config, http);
-        });
-        current.config->servers().front()->hosts = {HostInfo{hostile.baseUrl(), true}};
-        GlobalSettings::instance().reset();
-        const QString folder = QDir(db.folder.root()).filePath(QStringLiteral("music"));
-        GlobalSettings::instance().transform.lastDownloadPath = folder;
-        ManualSteadyClock clock;
-        DownloadEnvironment env;
-        env.clock = &clock;
-        env.timeouts.watchIntervalMs = 5;
-        env.timeouts.connectMs = 3600 * 1000;
-        env.retryDelaysMs = {2000};
-        DownloadManager manager(env);
-        DownloadManageEnvironment pageEnv = DownloadManageEnvironment::programDefaults();
-        pageEnv.manager = [&] { return &manager; };
-        DownloadManageController controller(pageEnv);
-        QmlTestView view{{1000, 600}};
-        QVERIFY(loadPageOver(view, QStringLiteral("DownloadsPage"), &controller));
+        StalledDownload stalled;
+        QVERIFY(stalled.failOnThePage());
+        QCOMPARE(stalled.status(), QStringLiteral("Failed: The server stopped sending"));
+        QCOMPARE(stalled.hostile.hostileRequests(), 2);
+        QCOMPARE(QDir(stalled.folder).entryList(QDir::Files | QDir::Hidden), QStringList{});
 
-        Song song = fixtureSong(QStringLiteral("1"));
-        song.title = QStringLiteral("Held");
-        song.artists = {QStringLiteral("Artist")};
-        song.suffix = QStringLiteral("mp3");
-        const SongRow row = SongRow::fromServer(song);
-        runTask(saveSongs({row}));
-        runTask(manager.queueSongDownloads({row}, AudioQuality::origin));
-        QVERIFY(waitUntil([&] { return hostile.bytesSent() == 64000 && view.find(QStringLiteral("downloadStatus_0"), true); }, 20000));
-        const auto status = [&] { return view.get(QStringLiteral("downloadStatus_0"))->property("text").toString(); };
-        QVERIFY(waitUntil([&] {
-            clock.advance(std::chrono::seconds(1));
-            return status() == QLatin1String("Failed: The server stopped sending")
-                && view.find(QStringLiteral("downloadRetry_0"), true) && !manager.running();
-        }, 30000));
-        QCOMPARE(hostile.hostileRequests(), 2);
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{});
-
-        hostile.behave();
+        stalled.hostile.behave();
         const QByteArray whole(300000, 'w');
-        fake.route("*", QStringLiteral("/rest/stream"), FakeReply::ok(whole, "audio/mpeg"));
-        view.click(view.get(QStringLiteral("downloadRetry_0")));
-        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("downloadsEmpty"), true) && !manager.running(); }, 20000));
-        QFile file(QDir(folder).filePath(QStringLiteral("Artist - Held.mp3")));
+        stalled.fake.route("*", QStringLiteral("/rest/stream"), FakeReply::ok(whole, "audio/mpeg"));
+        stalled.view.click(stalled.view.get(QStringLiteral("downloadRetry_0")));
+        QVERIFY(waitUntil([&] { return stalled.view.find(QStringLiteral("downloadsEmpty"), true) && !stalled.manager->running(); },
+                          20000));
+        QFile file(QDir(stalled.folder).filePath(QStringLiteral("Artist - Held.mp3")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), whole);
-        GlobalSettings::instance().reset();
     }
 
     void renderPages_data() { PageShots::addRows(); }
@@ -406,6 +429,13 @@ private slots:
             QVERIFY(waitUntil([&] { return p.view.find(QStringLiteral("downloadTitle_4"), true); }));
             QTest::qWait(300);
             QVERIFY(p.view.savePng(shots.path(QStringLiteral("downloads"))));
+        }
+        {
+            StalledDownload stalled;
+            QVERIFY(stalled.failOnThePage());
+            stalled.view.view().setColor(AppTheme::instance().background());
+            QTest::qWait(300);
+            QVERIFY(stalled.view.savePng(shots.path(QStringLiteral("downloads_failed"))));
         }
         Page empty({});
         QVERIFY(empty.open());
