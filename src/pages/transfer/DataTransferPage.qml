@@ -54,8 +54,7 @@ PageScaffold {
                     delegate: SettingsTile {
                         objectName: "transferServer_" + index
                         width: parent.width
-                        letter: modelData.letter
-                        letterFill: modelData.color
+                        logo: modelData.logo
                         title: modelData.title
                         onClicked: page.controller.setServerSelected(modelData.id, !modelData.on)
                         Switch {
