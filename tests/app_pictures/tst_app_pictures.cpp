@@ -15,16 +15,17 @@ using namespace velorin;
 
 namespace {
 
-// Drawn: see-through outside the tile's rounded corner, the blue tile in the middle.
-QString drawnFault(const QImage& picture)
+// Drawn: see-through outside the tile's rounded corner, the tile opaque left of the mark (and
+// blue, for the program's own icon).
+QString drawnFault(const QImage& picture, bool blue)
 {
     if (picture.isNull())
         return QStringLiteral("no picture");
     if (picture.pixelColor(0, 0).alpha() != 0)
         return QStringLiteral("opaque corner");
-    const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() * 3 / 4);
-    if (middle.alpha() != 255)
-        return QStringLiteral("see-through middle");
+    const QColor tile = picture.pixelColor(picture.width() / 5, picture.height() / 2);
+    if (tile.alpha() != 255 || (blue && tile.blue() <= tile.red() + 60))
+        return QStringLiteral("no tile beside the mark: ") + tile.name(QColor::HexArgb);
     return {};
 }
 
@@ -46,7 +47,7 @@ private slots:
         nameApplication();
         const QIcon window = QApplication::windowIcon();
         QVERIFY(window.availableSizes().contains(QSize(size, size)));
-        const QString fault = drawnFault(window.pixmap(size).toImage());
+        const QString fault = drawnFault(window.pixmap(size).toImage(), true);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
 
         PlayerService player;
@@ -68,7 +69,7 @@ private slots:
             QImageReader reader(QLatin1Char(':') + logo.path());
             reader.setScaledSize({64, 64});
             const QImage picture = reader.read();
-            const QString fault = drawnFault(picture);
+            const QString fault = drawnFault(picture, false);
             QVERIFY2(fault.isEmpty(), qPrintable(logo.toString() + QStringLiteral(": ") + fault));
             const QByteArray bytes(reinterpret_cast<const char*>(picture.constBits()), picture.sizeInBytes());
             QVERIFY2(!seen.contains(bytes), qPrintable(logo.toString()));
