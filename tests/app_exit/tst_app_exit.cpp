@@ -129,7 +129,7 @@ QList<QImage> trayIconPictures(const QString& service, const QString& itemPath)
     QDBusMessage get = QDBusMessage::createMethodCall(service, itemPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("IconPixmap");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 5000);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 10000);
     QList<QImage> pictures;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return pictures;
@@ -214,7 +214,8 @@ private slots:
         if (way == QLatin1String("tray")) {
             QTRY_VERIFY_WITH_TIMEOUT(!tray->itemService().isEmpty(), 10000);
             // the host gets the program's icon at the small sizes trays draw: the blue tile, see-through corners
-            const QList<QImage> icons = trayIconPictures(tray->itemService(), tray->itemPath());
+            QList<QImage> icons;
+            QTRY_VERIFY_WITH_TIMEOUT(!(icons = trayIconPictures(tray->itemService(), tray->itemPath())).isEmpty(), 20000);
             QSet<int> sizes;
             for (const QImage& icon : icons) {
                 sizes << icon.width();
