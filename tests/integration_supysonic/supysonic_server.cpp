@@ -221,10 +221,15 @@ void SupysonicServer::stop()
 
 QJsonObject SupysonicServer::musicServerRecord(const QString& username, const QString& password) const
 {
+    return musicServerRecord(baseUrl(), username, password);
+}
+
+QJsonObject SupysonicServer::musicServerRecord(const QString& baseUrl, const QString& username, const QString& password)
+{
     auto credentials = std::make_shared<ServerCredentials>();
     credentials->username = username;
     credentials->password = password;
-    auto server = ServerConfig::create(MusicServerType::subsonic, {HostInfo{baseUrl(), true}}, {credentials});
+    auto server = ServerConfig::create(MusicServerType::subsonic, {HostInfo{baseUrl, true}}, {credentials});
     MusicServiceConfig::Identity identity{"dev-1", "Velorin", "0.1.0", "desk", "Linux", "desk"};
     MusicServiceConfig config(identity, server->id(), {server});
     return config.toJson(JsonForm::stored);

@@ -43,6 +43,8 @@ public:
     QString baseUrl() const;  // with the trailing "/"
     // The stored "music_server" record with this server as the one current server.
     QJsonObject musicServerRecord(const QString& username, const QString& password) const;
+    // The same for a server at `baseUrl`, in the profile of the process that calls it.
+    static QJsonObject musicServerRecord(const QString& baseUrl, const QString& username, const QString& password);
     QString libraryPath() const;
     QString error() const { return m_error; }
 

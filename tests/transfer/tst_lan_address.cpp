@@ -3,33 +3,20 @@
 // a public, a link-local or no address at all.
 #include "transfer/lan_address.h"
 
+#include "support/network_namespaces.h"
+
 #include <QCoreApplication>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
 
 #include <cstdio>
 
 using namespace velorin;
+using namespace velorin::test;
 
 namespace {
 
 constexpr auto kProbe = "VELORIN_LAN_PROBE";
-
-int run(const QStringList& args, QString* output = nullptr)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(args.first(), args.mid(1));
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        return -1;
-    }
-    if (output)
-        *output = QString::fromUtf8(p.readAll()).trimmed();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
 
 // A namespace of its own with the given interfaces: "address/prefix" each on one end of a veth
 // pair inside it (the other end has no address), a "+" in front puts the default route on it.
@@ -38,8 +25,8 @@ public:
     explicit Namespace(const QStringList& interfaces)
         : m_name(QStringLiteral("vllan%1").arg(QCoreApplication::applicationPid()))
     {
-        run({"ip", "netns", "del", m_name});
-        m_ok = run({"ip", "netns", "add", m_name}) == 0 && run({"ip", "-n", m_name, "link", "set", "lo", "up"}) == 0;
+        runCommand({"ip", "netns", "del", m_name});
+        m_ok = runCommand({"ip", "netns", "add", m_name}) == 0 && runCommand({"ip", "-n", m_name, "link", "set", "lo", "up"}) == 0;
         for (int i = 0; m_ok && i < interfaces.size(); ++i) {
             QString address = interfaces[i];
             const bool route = address.startsWith('+');
@@ -47,20 +34,20 @@ public:
                 address.remove(0, 1);
             const QString dev = QStringLiteral("v%1").arg(i);
             const QString peer = dev + QStringLiteral("p");
-            m_ok = run({"ip", "-n", m_name, "link", "add", dev, "type", "veth", "peer", "name", peer}) == 0
-                && run({"ip", "-n", m_name, "addr", "add", address, "dev", dev}) == 0
-                && run({"ip", "-n", m_name, "link", "set", peer, "up"}) == 0
-                && run({"ip", "-n", m_name, "link", "set", dev, "up"}) == 0
-                && (!route || run({"ip", "-n", m_name, "route", "add", "default", "dev", dev}) == 0);
+            m_ok = runCommand({"ip", "-n", m_name, "link", "add", dev, "type", "veth", "peer", "name", peer}) == 0
+                && runCommand({"ip", "-n", m_name, "addr", "add", address, "dev", dev}) == 0
+                && runCommand({"ip", "-n", m_name, "link", "set", peer, "up"}) == 0
+                && runCommand({"ip", "-n", m_name, "link", "set", dev, "up"}) == 0
+                && (!route || runCommand({"ip", "-n", m_name, "route", "add", "default", "dev", dev}) == 0);
         }
     }
-    ~Namespace() { run({"ip", "netns", "del", m_name}); }
+    ~Namespace() { runCommand({"ip", "netns", "del", m_name}); }
     bool ok() const { return m_ok; }
     // What this program finds inside it.
     QString probe() const
     {
         QString out;
-        run({"ip", "netns", "exec", m_name, "env", QStringLiteral("%1=1").arg(kProbe), QCoreApplication::applicationFilePath()}, &out);
+        runCommand({"ip", "netns", "exec", m_name, "env", QStringLiteral("%1=1").arg(kProbe), QCoreApplication::applicationFilePath()}, &out);
         return out;
     }
 
