@@ -123,13 +123,15 @@ PageScaffold {
                         DialogButton {
                             objectName: "confirmDigits"
                             width: Math.min(200, (checkColumn.width - 12) / 2)
+                            textColor: AppTheme.onPrimary
                             text: page.controller.confirmText
                             onClicked: page.controller.confirmDigits()
                         }
                         DialogButton {
                             objectName: "cancelDigits"
                             width: Math.min(200, (checkColumn.width - 12) / 2)
-                            fill: AppTheme.outline
+                            fill: AppTheme.dark ? "#3DFFFFFF" : Qt.rgba(0, 0, 0, 0.08)
+                            textColor: AppTheme.dark ? "white" : AppTheme.onSurface
                             text: page.controller.cancelText
                             onClicked: page.controller.cancelDigits()
                         }
