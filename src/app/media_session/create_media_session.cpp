@@ -2,9 +2,9 @@
 
 #include "app/media_session/media_session_bridge.h"
 #include "app/media_session/mpris_service.h"
+#include "app/window/main_window.h"
 #include "player/player_service.h"
 
-#include <QGuiApplication>
 #include <QWindow>
 
 namespace velorin {
@@ -13,14 +13,10 @@ namespace {
 
 void raiseMainWindow()
 {
-    const auto windows = QGuiApplication::topLevelWindows();
-    for (QWindow* window : windows) {
-        if (window->objectName() == QLatin1String("mainWindow")) {
-            window->show();
-            window->raise();
-            window->requestActivate();
-            return;
-        }
+    if (QWindow* window = programMainWindow()) {
+        window->show();
+        window->raise();
+        window->requestActivate();
     }
 }
 
