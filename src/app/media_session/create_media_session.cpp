@@ -2,25 +2,10 @@
 
 #include "app/media_session/media_session_bridge.h"
 #include "app/media_session/mpris_service.h"
-#include "app/window/main_window.h"
+#include "app/window/raise_main_window.h"
 #include "player/player_service.h"
 
-#include <QWindow>
-
 namespace velorin {
-
-namespace {
-
-void raiseMainWindow()
-{
-    if (QWindow* window = programMainWindow()) {
-        window->show();
-        window->raise();
-        window->requestActivate();
-    }
-}
-
-} // namespace
 
 QCoro::Task<MediaSessionBridge*> createMediaSession(PlayerService& player, QDBusConnection bus)
 {
