@@ -61,7 +61,6 @@ void adoptIdentity(test::MediaBrowserFake::Identity& identity, const QString& he
 // covers, and every song streams one tone.
 struct JourneyJellyfin {
     test::MediaBrowserFake fake{false};
-    QByteArray audio;
     bool ready = false;
 
     JourneyJellyfin(const QString& username, const QString& password)
@@ -82,7 +81,9 @@ struct JourneyJellyfin {
         QFile toneFile(tone);
         if (!test::writeTone(tone, 40) || !toneFile.open(QIODevice::ReadOnly))
             return;
-        audio = toneFile.readAll();
+        // Every song streams the same tone.
+        fake.streamAudio = toneFile.readAll();
+        fake.streamContentType = "audio/wav";
         // Every cover is one small picture.
         QByteArray picture;
         {
@@ -94,10 +95,7 @@ struct JourneyJellyfin {
         }
         for (const QString& id : {"s1", "s2", "s3", "al1", "al2", "ar1", "ar2"})
             fake.http().route("GET", QStringLiteral("/Items/%1/Images/Primary").arg(id), test::FakeReply::ok(picture, "image/png"));
-        fake.http().route("GET", QStringLiteral("/Audio/*"), [this](const test::RecordedRequest&) {
-            return test::FakeReply::ok(audio, "audio/wav");
-        });
-        ready = !audio.isEmpty();
+        ready = !fake.streamAudio.isEmpty();
     }
 };
 

@@ -22,6 +22,17 @@ ServerRejection parseRejection(const QString& message)
     return {MSErrorInfo(MSExceptionType::responseParseError), message};
 }
 
+// What came instead of a Subsonic reply: "Response parse error: HTTP 200, image/png, 5120 bytes".
+ServerRejection notASubsonicReply(int status, const QString& contentType, const QByteArray& body)
+{
+    const QString type = contentType.trimmed().isEmpty() ? QStringLiteral("no content type") : contentType.trimmed().left(80);
+    return parseRejection(QStringLiteral("%1: HTTP %2, %3, %4 bytes")
+                              .arg(msExceptionMessage(MSExceptionType::responseParseError))
+                              .arg(status)
+                              .arg(type)
+                              .arg(body.size()));
+}
+
 } // namespace
 
 MSErrorInfo subsonicErrorInfo(const QString& code)
@@ -59,10 +70,9 @@ constexpr qsizetype kEnvelopeHeadBytes = 64 * 1024;
 
 // The envelope check over `document`, the whole body or its start. With `decided`, a start that
 // ends before the check could decide sets it false.
-std::variant<SubsonicResponse, ServerRejection> readSubsonicEnvelope(const QByteArray& body, const QByteArray& document,
-                                                                     bool* decided)
+std::variant<SubsonicResponse, ServerRejection> readSubsonicEnvelope(const QString& contentType, const QByteArray& body,
+                                                                     int status, const QByteArray& document, bool* decided)
 {
-    const QString parseMessage = msExceptionMessage(MSExceptionType::responseParseError);
     QXmlStreamReader reader(withInvalidUtf8Marked(document));
     const auto malformed = [&] {
         if (decided && reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
@@ -76,7 +86,7 @@ std::variant<SubsonicResponse, ServerRejection> readSubsonicEnvelope(const QByte
     if (reader.tokenType() != QXmlStreamReader::StartElement)
         return parseRejection(QStringLiteral("XML document has no root element"));
     if (localName(reader.qualifiedName().toString()) != QLatin1String("subsonic-response"))
-        return parseRejection(parseMessage);
+        return notASubsonicReply(status, contentType, body);
 
     const QXmlStreamAttributes root = reader.attributes();
     const auto attribute = [&](QLatin1String name) -> std::optional<QString> {
@@ -121,18 +131,18 @@ std::variant<SubsonicResponse, ServerRejection> readSubsonicEnvelope(const QByte
 } // namespace
 
 std::variant<SubsonicResponse, ServerRejection> checkSubsonicEnvelope(const QString& contentType,
-                                                                       const QByteArray& body)
+                                                                       const QByteArray& body, int status)
 {
     if (!contentType.contains(QLatin1String("application/xml")) && !contentType.contains(QLatin1String("text/xml")))
-        return parseRejection(msExceptionMessage(MSExceptionType::responseParseError));
+        return notASubsonicReply(status, contentType, body);
     // A long answer is not scanned whole on the caller's thread when its start decides.
     if (body.size() > kEnvelopeHeadBytes) {
         bool decided = true;
-        auto outcome = readSubsonicEnvelope(body, body.left(kEnvelopeHeadBytes), &decided);
+        auto outcome = readSubsonicEnvelope(contentType, body, status, body.left(kEnvelopeHeadBytes), &decided);
         if (decided)
             return outcome;
     }
-    return readSubsonicEnvelope(body, body, nullptr);
+    return readSubsonicEnvelope(contentType, body, status, body, nullptr);
 }
 
 namespace {
@@ -165,11 +175,12 @@ std::optional<ServerRejection> subsonicJsonFailure(const QJsonObject& envelope)
 
 std::variant<SubsonicResponse, ServerRejection> checkSubsonicJsonEnvelope(const QString& contentType,
                                                                            const QByteArray& body,
-                                                                           const std::optional<QJsonValue>& parsed)
+                                                                           const std::optional<QJsonValue>& parsed,
+                                                                           int status)
 {
     const QString parseMessage = msExceptionMessage(MSExceptionType::responseParseError);
     if (!contentType.contains(QLatin1String("application/json")))
-        return parseRejection(parseMessage);
+        return notASubsonicReply(status, contentType, body);
 
     QJsonObject document;
     if (parsed && parsed->isObject()) {
@@ -187,7 +198,7 @@ std::variant<SubsonicResponse, ServerRejection> checkSubsonicJsonEnvelope(const 
     }
     const QJsonValue root = document.value(QLatin1String("subsonic-response"));
     if (!root.isObject())
-        return parseRejection(parseMessage);
+        return notASubsonicReply(status, contentType, body);
 
     SubsonicResponse response;
     response.isJson = true;
