@@ -98,7 +98,9 @@ QHash<QString, QList<RouteOpening>> build()
     o[QStringLiteral("settings/libraries/:id")] = {{QStringLiteral("current"), library(""), {}, {}, {}}};
     o[QStringLiteral("settings/libraries/:id/password")] = {{QStringLiteral("current"), library("/password"), {}, {}, {}}};
     o[QStringLiteral("settings/libraries/:id/nickname")] = {{QStringLiteral("current"), library("/nickname"), {}, {}, {}}};
-    for (const char* path : {"settings/theme", "settings/storage", "settings/feedback", "settings/about", "settings/developer",
+    o[QStringLiteral("settings/storage")] = {
+        {QStringLiteral("page"), at("/settings/storage"), {}, shows({QStringLiteral("Storage Management"), QStringLiteral("Audio Files (Cache)")}), {}}};
+    for (const char* path : {"settings/theme", "settings/feedback", "settings/about", "settings/developer",
                              "settings/gesture", "settings/custom_api", "settings/custom_content", "settings/audio_quality",
                              "settings/theme/lyric", "settings/theme/custom_background", "settings/transform/auto_download",
                              "settings/lyrics", "settings/helps", "settings/helps/shortcuts", "settings/replay_gain",

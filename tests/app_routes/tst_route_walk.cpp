@@ -100,6 +100,7 @@ private slots:
                  qPrintable(QStringLiteral("%1 shows %2, not %3").arg(location, WalkProgram::sourceOf(m_program.currentPage()).toString(),
                                                                        source.toString())));
         QQuickItem* page = m_program.currentPage();
+        QVERIFY2(page->objectName() != QLatin1String("routeErrorPage"), qPrintable(location + QStringLiteral(" shows the route error page")));
         const auto expect = m_tv && how.expectTv ? how.expectTv : how.expect;
         if (expect) {
             const QStringList texts = expect(rows);
