@@ -351,9 +351,9 @@ const QList<DialogPass::Opening>& DialogPass::openings()
          },
          QStringLiteral("downloadsPage"), {QStringLiteral("Paused")}},
         {"sidebar: Download Manage", false, [](P& p) { p.click(QStringLiteral("sidebarEntry_8")); },
-         QStringLiteral("downloadsPage"), {QStringLiteral("Paused")}},
+         QStringLiteral("downloadsPage"), {QStringLiteral("01 Paper Boats"), QStringLiteral("01 Third Light"), QStringLiteral("Paused")}},
         {"settings: Storage Management", false, [](P& p) { p.openSettings(); p.click(QStringLiteral("storageTile")); },
-         QStringLiteral("storagePage"), {}},
+         QStringLiteral("storagePage"), {QStringLiteral("Storage Management"), QStringLiteral("Audio Files (Cache)")}},
         // Back leaves the page for the tab bar; Back on the tab bar asks to exit
         {"tv: exit", true,
          [](P& p) {

@@ -65,11 +65,11 @@ QList<SupysonicServer::Track> WalkLibrary::tracks()
                                       QString::fromUtf8(album), track, year, true, 30, QString::fromUtf8(genre)};
     };
     return {
-        t("A/One/01.mp3", "Morning Tide", "Ann", "One", 1, 2019, "Jazz"),
-        t("A/One/02.mp3", "Café Noir", "Ann", "One", 2, 2019, "Jazz"),
-        t("A/Two/01.mp3", "Paper Boats", "Ann", "Two", 1, 2021, "Pop"),
-        t("B/Three/01.mp3", "Third Light", "Bo", "Three", 1, 2008, "Rock"),
-        t("B/Three/02.mp3", "北方的河", "Bo", "Three", 2, 2008, "Rock"),
+        t("A/One/01 Morning Tide.mp3", "Morning Tide", "Ann", "One", 1, 2019, "Jazz"),
+        t("A/One/02 Café Noir.mp3", "Café Noir", "Ann", "One", 2, 2019, "Jazz"),
+        t("A/Two/01 Paper Boats.mp3", "Paper Boats", "Ann", "Two", 1, 2021, "Pop"),
+        t("B/Three/01 Third Light.mp3", "Third Light", "Bo", "Three", 1, 2008, "Rock"),
+        t("B/Three/02 北方的河.mp3", "北方的河", "Bo", "Three", 2, 2008, "Rock"),
     };
 }
 
