@@ -14,6 +14,7 @@
 #include "components/popup/popup_layer_controller.h"
 #include "model/background_task_event.h"
 #include "pages/albums/album_navigation.h"
+#include "pages/lists/list_filters.h"
 #include "player/player_service.h"
 #include "support/run_task.h"
 
@@ -64,6 +65,7 @@ private:
         }
     }
 
+public:
     // A menu (a popup, not an item) by objectName, waited for until it is open.
     bool menuOpen(const QString& name, int timeoutMs = 20000)
     {
@@ -105,7 +107,6 @@ private:
         }, 10000);
     }
 
-public:
     void click(const QString& name)
     {
         if (QQuickItem* item = shownItem(name)) {
@@ -150,6 +151,23 @@ public:
         settled(row);
         QTest::mouseClick(m_program.window(), Qt::RightButton, Qt::NoModifier, WindowDriver::sceneRect(row).center().toPoint());
         shownItem(QStringLiteral("songDetailPanel"));
+    }
+    // On TV: the playlist's song list from its card on the home tab, and the song menu of its
+    // first row.
+    void tvSongMenu()
+    {
+        clickText(QString::fromUtf8(WalkLibrary::kPlaylist));
+        shownItem(QStringLiteral("tvSongListPage"));
+        rightClickText(QStringLiteral("tvSongList"), QStringLiteral("Morning Tide"));
+        shownItem(QStringLiteral("songDetailPanel"));
+    }
+    // The playlist's page from its sidebar entry, and the menu of its command bar.
+    void playlistMenu()
+    {
+        clickText(QString::fromUtf8(WalkLibrary::kPlaylist));
+        shownItem(QStringLiteral("songList"));
+        click(QStringLiteral("listMenuButton"));
+        QVERIFY(menuOpen(QStringLiteral("listMenu")));
     }
     void openSettings() { click(QStringLiteral("settingsButton")); shownItem(QStringLiteral("settingsHomeBody")); }
     // Waits until the full-screen player has slid all the way in (or out).
@@ -318,6 +336,40 @@ const QList<DialogPass::Opening>& DialogPass::openings()
              p.clickText(QStringLiteral("Create Playlist"));
          },
          QStringLiteral("textInputDialog"), {}},
+        {"songs: filter picker", false,
+         [](P& p) {
+             p.openAlbum(QStringLiteral("One"));
+             p.click(QStringLiteral("filterButton"));
+             p.click(QStringLiteral("filterMenuItem_%1").arg(int(FilterMenuAction::decadePicker)));
+         },
+         QStringLiteral("filterSection"), {}},
+        {"playlist: list menu", false, [](P& p) { p.playlistMenu(); }, QStringLiteral("listMenu"), {}},
+        {"playlist menu: download all", false, [](P& p) { p.playlistMenu(); p.click(QStringLiteral("listMenuItem_downloadAll")); },
+         QStringLiteral("downloadSettingsPanel"), {}},
+        // a Subsonic playlist keeps the server's order; an album sorts
+        {"album menu: sort", false,
+         [](P& p) {
+             p.openAlbum(QStringLiteral("One"));
+             p.click(QStringLiteral("listMenuButton"));
+             QVERIFY(p.menuOpen(QStringLiteral("listMenu")));
+             p.click(QStringLiteral("listMenuItem_sort"));
+         },
+         QStringLiteral("filterSection"), {}},
+        {"playlist menu: rename", false, [](P& p) { p.playlistMenu(); p.click(QStringLiteral("listMenuItem_rename")); },
+         QStringLiteral("textInputDialog"), {}},
+        {"playlist menu: delete", false, [](P& p) { p.playlistMenu(); p.click(QStringLiteral("listMenuItem_delete")); },
+         QStringLiteral("confirmDialog"), {}},
+        {"playlist menu: delete files", false, [](P& p) { p.playlistMenu(); p.click(QStringLiteral("listMenuItem_deleteAll")); },
+         QStringLiteral("deleteLocalFilesDialog"), {}},
+        {"artists: filter menu", false, [](P& p) { p.click(QStringLiteral("sidebarEntry_3")); p.click(QStringLiteral("artistFilterButton")); },
+         QStringLiteral("artistFilterMenu"), {}},
+        {"artist page: more menu", false,
+         [](P& p) {
+             p.click(QStringLiteral("sidebarEntry_3"));
+             p.clickText(QStringLiteral("Ann"));
+             p.click(QStringLiteral("artistMore"));
+         },
+         QStringLiteral("artistMoreMenu"), {}},
         {"albums: filter menu", false, [](P& p) { p.click(QStringLiteral("sidebarEntry_2")); p.click(QStringLiteral("albumFilterButton")); },
          QStringLiteral("albumFilterMenu"), {}},
         {"albums: filter panel", false,
@@ -354,6 +406,13 @@ const QList<DialogPass::Opening>& DialogPass::openings()
          QStringLiteral("downloadsPage"), {QStringLiteral("01 Paper Boats"), QStringLiteral("01 Third Light"), QStringLiteral("Paused")}},
         {"settings: Storage Management", false, [](P& p) { p.openSettings(); p.click(QStringLiteral("storageTile")); },
          QStringLiteral("storagePage"), {QStringLiteral("Storage Management"), QStringLiteral("Audio Files (Cache)")}},
+        {"tv: song menu", true, [](P& p) { p.tvSongMenu(); }, QStringLiteral("songDetailPanel"), {QStringLiteral("Morning Tide")}},
+        {"tv: song menu: add to playlist", true, [](P& p) { p.tvSongMenu(); p.click(QStringLiteral("songMenuAdd")); },
+         QStringLiteral("addToPlaylistPanel"), {QString::fromUtf8(WalkLibrary::kPlaylist)}},
+        {"tv: song menu: playback speed", true, [](P& p) { p.tvSongMenu(); p.click(QStringLiteral("songMenuSpeed")); },
+         QStringLiteral("playbackSpeedDialog"), {}},
+        {"tv: song menu: sleep timer", true, [](P& p) { p.tvSongMenu(); p.click(QStringLiteral("songMenuTimer")); },
+         QStringLiteral("sleepPreset30"), {}},
         // Back leaves the page for the tab bar; Back on the tab bar asks to exit
         {"tv: exit", true,
          [](P& p) {
