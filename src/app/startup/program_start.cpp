@@ -18,6 +18,7 @@
 #include "app/startup/startup_error.h"
 #include "app/startup/version_info.h"
 #include "app/startup/window_restore.h"
+#include "app/window/main_window.h"
 #include "app/qml/qml_engine_setup.h"
 #include "base/logging.h"
 #include "base/network_state.h"
@@ -72,7 +73,7 @@ void installProgramPlayers()
     installPlayQueueController(players, withCoverHooks(std::move(hooks)));
     installLyricLineUpdater(players);
     DownloadManager::instance().environment().prefetchCover = prefetchDownloadCover;
-    startupHooks().startDesktopLyricSync = startDesktopLyricSync;
+    startupHooks().startDesktopLyricSync = [] { startDesktopLyricSync(mainWindowTitleBar); };
 }
 
 namespace {

@@ -231,6 +231,7 @@ QCoro::Task<> PlayQueueController::announce(std::optional<QueueItem> overrideIte
         item.lyric = current->lyric;
         item.lyricLines = current->lyricLines;
         m_queue->replaceCurrentItem(item);
+        m_lastAnnouncedItem = currentItem();
         postCurrent();
         co_return;
     }
