@@ -3,6 +3,7 @@
 #include "server/http/general_http_client.h"
 
 #include "app/covers/download_cover_prefetch.h"
+#include "app/pictures/app_pictures.h"
 #include "app/covers/queue_cover_hooks.h"
 #include "app/router/app_router.h"
 #include "app/screenshot.h"
@@ -52,7 +53,7 @@ void nameApplication()
     QApplication::setApplicationVersion(buildVersion());
     // Lets the desktop match the window to its launcher entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.velorin.Velorin"));
-    QApplication::setWindowIcon(TrayController::appIcon());
+    QApplication::setWindowIcon(appIcon());
 }
 
 void installProgramPlayers()
