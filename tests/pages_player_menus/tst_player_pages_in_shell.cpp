@@ -413,21 +413,26 @@ private slots:
         appEventBus().fire(VolumeChangedEvent{});
     }
 
-    // "Switch Lyrics" from the full-screen lyric view: the field labels in the language in force,
-    // 40 % of a large window wide or 80 % of a small one, previews in the lyric view's style.
+    // "Switch Lyrics" from the full-screen lyric view: the field labels in the language in force;
+    // a large window gives the form its width and a preview page room for whole lines (the
+    // panel's own 40 % where that is enough, never the whole window), a small one 80 % of it.
     void switchLyricsDialog_data()
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QSize>("window");
-        QTest::addColumn<double>("widthShare");
+        QTest::addColumn<bool>("formBeside");
+        QTest::addColumn<double>("widthShare");   // 0: as wide as the form and a preview need
         QTest::addColumn<QStringList>("labels");
-        QTest::newRow("en, large window") << "en" << QSize(1000, 600) << 0.4 << QStringList{"Title", "Artist"};
-        QTest::newRow("zh, small window") << "zh" << QSize(1000, 500) << 0.8 << QStringList{"标题", "歌手"};
+        QTest::newRow("en, smallest window") << "en" << QSize(1000, 600) << true << 0.0 << QStringList{"Title", "Artist"};
+        QTest::newRow("zh, smallest window") << "zh" << QSize(1000, 600) << true << 0.0 << QStringList{"标题", "歌手"};
+        QTest::newRow("en, large window") << "en" << QSize(1600, 1000) << false << 0.4 << QStringList{"Title", "Artist"};
+        QTest::newRow("zh, small window") << "zh" << QSize(1000, 500) << true << 0.8 << QStringList{"标题", "歌手"};
     }
     void switchLyricsDialog()
     {
         QFETCH(QString, locale);
         QFETCH(QSize, window);
+        QFETCH(bool, formBeside);
         QFETCH(double, widthShare);
         QFETCH(QStringList, labels);
         setAppLocale(QLocale(locale));
@@ -441,7 +446,16 @@ private slots:
         const QStringList texts = WindowDriver::visibleTexts(dialog);
         for (const QString& label : labels)
             QVERIFY2(texts.contains(label), qPrintable(label + " not in " + texts.join(" | ")));
-        QCOMPARE(dialog->width(), window.width() * widthShare);
+        const QRectF panel = QmlTestView::sceneRect(dialog);
+        if (widthShare > 0)
+            QCOMPARE(dialog->width(), window.width() * widthShare);
+        QVERIFY2(panel.left() >= 40 && panel.right() <= window.width(),
+                 qPrintable(QStringLiteral("the dialog spans %1 to %2").arg(panel.left()).arg(panel.right())));
+        const QRectF form = QmlTestView::sceneRect(shown("switchLyricsForm"));
+        const QRectF results = QmlTestView::sceneRect(shown("switchLyricsResults"));
+        QCOMPARE(results.left() > form.right(), formBeside);
+        if (formBeside)
+            QCOMPARE(form.width(), 350.0);
 
         // the lines of the preview: the one at 2.5 s larger and bold in the lyric view's style
         QList<QQuickItem*> lines;
@@ -451,6 +465,13 @@ private slots:
         for (QQuickItem* line : lines)
             sizes << line->childItems().first()->property("font").value<QFont>().pixelSize();
         QCOMPARE(sizes, (QList<int>{int(size), int(size) + 2, int(size)}));
+        // each candidate line whole on one line of the page, not broken letter by letter
+        for (QQuickItem* line : lines) {
+            QQuickItem* text = line->childItems().first();
+            QVERIFY2(text->property("lineCount").toInt() == 1,
+                     qPrintable(QStringLiteral("\"%1\" takes %2 lines %3 px wide").arg(text->property("text").toString())
+                                    .arg(text->property("lineCount").toInt()).arg(text->width())));
+        }
     }
 
     // A save the database refuses is said, and the song still shows the lyric and confirms it.
@@ -555,7 +576,7 @@ private slots:
         const PageShots shots;
         setAppLocale(QLocale(QString::fromLatin1(PageShots::rowLocale())));
         play(0);
-        for (const QSize size : {QSize(1000, 600), QSize(1400, 900)}) {
+        for (const QSize size : {QSize(1000, 600), QSize(1600, 1000)}) {
             const QString suffix = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
             loadShell(size);
             openFullScreen();
