@@ -3,7 +3,10 @@
 // the program's player service and its queue controller (a fake back-end plays), its composition
 // of panels, its media-controls service on the session bus and its keep-screen-awake request.
 
+#include "app/artist_navigation/artist_openers.h"
+#include "app/covers/playing_cover_controller.h"
 #include "app/media_session/create_media_session.h"
+#include "app/pictures/app_pictures.h"
 #include "app/router/app_router.h"
 #include "app/shell/full_screen_player_flag.h"
 #include "app/shell/shell_context.h"
@@ -209,6 +212,8 @@ private slots:
         hooks.activePlayer = [] { return PlayerService::instance().activePlayer(); };
         // the server's covers, as the cover cache would have them
         hooks.resolveCover = [this](CoverLookup lookup) -> QCoro::Task<std::optional<CoverResult>> {
+            if (!m_covers.contains(lookup.albumId))
+                co_return CoverResult{};
             co_return CoverResult{m_covers.value(lookup.albumId), std::nullopt};
         };
         m_controller = &installPlayQueueController(player(), withCoverHooks(std::move(hooks)));
@@ -564,6 +569,49 @@ private slots:
         QVERIFY2(qAbs(frame.center().x() - centre) <= 2,
                  qPrintable(QStringLiteral("menu centre %1, button centre %2").arg(frame.center().x()).arg(button.center().x())));
         QVERIFY2(qAbs(frame.top() - button.bottom()) <= 2, qPrintable(QStringLiteral("menu top %1, button bottom %2").arg(frame.top()).arg(button.bottom())));
+    }
+
+    // A song without a cover: the now-playing page shows the program's own background behind it
+    // and the record around the turning disc; an artist without a picture shows the program's
+    // artist picture. Each page is opened by its route.
+    void pagesWithoutACoverShowTheProgramsPictures()
+    {
+        SongRow bare = songRow(QStringLiteral("s3"));
+        bare.albumId = QStringLiteral("al3");
+        storeSongs({bare});
+        runTask(m_controller->playPlayQueue(pageQueue(itemsOf({bare}), 0)));
+        QVERIFY(waitUntil([&] { return m_controller->runningAnnouncements() == 0 && m_controller->currentItem()
+                                       && m_controller->currentItem()->id == bare.rowKey; }, 10000));
+        QVERIFY(!m_controller->currentItem()->coverFile);
+        const auto restore = qScopeGuard([this] { play(0); });
+        loadShell();
+        m_router->push(QStringLiteral("/now_playing"));
+        QQuickItem* fade = nullptr;
+        QVERIFY(waitUntil([&] { return (fade = shown("nowPlayingBackgroundFade")) != nullptr; }, 10000));
+        const std::optional<BlurredCover> background = blurredCover(QString::fromLatin1(pictures::background));
+        QVERIFY(background);
+        QCOMPARE(fade->property("sourceA").toUrl(),
+                 QUrl(QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(background->first.toBase64())));
+        QQuickItem* record = nullptr;
+        QVERIFY(waitUntil([&] {
+            record = shown("discRecord");
+            return record && record->property("status").toInt() == 1;   // Image.Ready
+        }, 10000));
+        QCOMPARE(record->property("source").toUrl(), AppPictures::albumDiscUrl());
+        QVERIFY(record->width() > 100);
+
+        ArtistRow artist;
+        artist.itemId = QStringLiteral("ar9");
+        artist.name = QStringLiteral("Nobody Known");
+        m_router->push(artistInfoLocation(artist, std::nullopt));
+        QQuickItem* placeholder = nullptr;
+        QVERIFY(waitUntil([&] {
+            placeholder = shown("artistPlaceholder");
+            return placeholder && placeholder->property("status").toInt() == 1;
+        }, 10000));
+        QVERIFY2(placeholder->property("source").toString().contains(QStringLiteral("album03")),
+                 qPrintable(placeholder->property("source").toString()));
+        QVERIFY(placeholder->width() > 100);
     }
 
     // Pictures for a person to look at: the full-screen player, the switch-lyrics dialog and the
