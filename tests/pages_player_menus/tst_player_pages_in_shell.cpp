@@ -195,7 +195,6 @@ private slots:
         m_db = runTask(openDatabase());
         setAppDatabase(m_db);
         composeProgram();
-        registerShellPages();
 
         // two songs of two albums, each with its own cover; the first has a saved lyric
         m_rows = {songRow(QStringLiteral("s1")), songRow(QStringLiteral("s2"))};
