@@ -2,6 +2,7 @@
 
 #include "database/database_problem.h"
 
+#include "base/background_priority.h"
 #include "base/logging.h"
 
 #include <QHash>
@@ -123,6 +124,8 @@ Database::Database(const QString& path)
     m_thread.setObjectName(QStringLiteral("database"));
     m_worker->moveToThread(&m_thread);
     m_thread.start();
+    QMetaObject::invokeMethod(m_worker, [] { runThisThreadBelowTheWindow(BackgroundPriority::database); },
+                              Qt::QueuedConnection);
 }
 
 Database::~Database()
