@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -45,14 +46,47 @@ void wait(int ms)
     loop.exec();
 }
 
-// The share of one core `pid` takes over `seconds`, in %.
-double shareOver(qint64 pid, int seconds)
+// Where the CPU time of a stretch went, in % of one core: the whole process and its threads
+// grouped by what they do.
+struct Shares {
+    double whole = 0;
+    QMap<QString, double> parts;
+};
+
+QString threadGroup(qint64 pid, qint64 tid, const QString& name)
+{
+    if (tid == pid)
+        return QStringLiteral("UI thread");
+    if (name.startsWith(QLatin1String("QSGRender")) || name.startsWith(QLatin1String("llvmpipe")))
+        return QStringLiteral("drawing");
+    if (name.startsWith(QLatin1String("mpv")))
+        return QStringLiteral("player");
+    return QStringLiteral("other");
+}
+
+Shares sharesOver(qint64 pid, int seconds)
 {
     const double before = bench::processCpuSeconds(pid);
+    const QHash<qint64, bench::ThreadCpu> threadsBefore = bench::threadCpuSeconds(pid);
     QElapsedTimer clock;
     clock.start();
     wait(seconds * 1000);
-    return (bench::processCpuSeconds(pid) - before) / (double(clock.elapsed()) / 1000.0) * 100.0;
+    const double wall = double(clock.elapsed()) / 1000.0;
+    Shares shares;
+    shares.whole = (bench::processCpuSeconds(pid) - before) / wall * 100.0;
+    const QHash<qint64, bench::ThreadCpu> threadsAfter = bench::threadCpuSeconds(pid);
+    for (auto it = threadsAfter.begin(); it != threadsAfter.end(); ++it)
+        shares.parts[threadGroup(pid, it.key(), it->name)] +=
+            (it->seconds - threadsBefore.value(it.key()).seconds) / wall * 100.0;
+    return shares;
+}
+
+QString partsText(const Shares& shares)
+{
+    QStringList parts;
+    for (auto it = shares.parts.begin(); it != shares.parts.end(); ++it)
+        parts << QStringLiteral("%1 %2 %").arg(it.key()).arg(it.value(), 0, 'f', 2);
+    return parts.join(QStringLiteral(", "));
 }
 
 // The player's position in seconds, as the media controls tell it.
@@ -140,7 +174,7 @@ int main(int argc, char** argv)
     jack.setProcessChannelMode(QProcess::MergedChannels);
     jack.start(QStringLiteral("jackd"), {QStringLiteral("--no-realtime"), QStringLiteral("-n"), jackServer,
                                          QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-r"),
-                                         QStringLiteral("48000"), QStringLiteral("-p"), QStringLiteral("1024")});
+                                         QStringLiteral("44100"), QStringLiteral("-p"), QStringLiteral("4096")});
     if (!jack.waitForStarted(10000))
         return fail("jackd did not start (tools/setup-deps installs jackd2)");
     const auto stopJack = qScopeGuard([&] {
@@ -193,17 +227,18 @@ int main(int argc, char** argv)
     const qint64 pid = child.processId();
     wait(3000);   // what follows the start (cover, lyrics, the queue saved) settles
     const double startedAt = positionSeconds(bus);
-    const double playing = shareOver(pid, seconds);
+    const Shares playing = sharesOver(pid, seconds);
     const double played = positionSeconds(bus) - startedAt;
     player.call(QStringLiteral("Pause"));
     waitForStatus(bus, QStringLiteral("Paused"), 10000);
     wait(1000);
-    const double paused = shareOver(pid, qMin(seconds, 10));
+    const Shares paused = sharesOver(pid, qMin(seconds, 10));
     std::printf("playing, window shown: %.2f %% of one core over %d s, %.1f s of the song played (limit %.0f %%)\n",
-                playing, seconds, played, kPlayingBudgetPercent);
-    std::printf("paused, window shown: %.2f %% of one core\n", paused);
+                playing.whole, seconds, played, kPlayingBudgetPercent);
+    std::printf("  of it: %s\n", qPrintable(partsText(playing)));
+    std::printf("paused, window shown: %.2f %% of one core (%s)\n", paused.whole, qPrintable(partsText(paused)));
     // Playback that stalled would take nothing and prove nothing.
-    const bool pass = playing < kPlayingBudgetPercent && played > seconds * 0.8;
+    const bool pass = playing.whole < kPlayingBudgetPercent && played > seconds * 0.8;
     std::printf("%s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 2;
 }
