@@ -3,18 +3,50 @@
 #include "database/database_problem.h"
 
 #include "base/background_priority.h"
+#include "base/freed_memory.h"
 #include "base/logging.h"
 
 #include <QHash>
 #include <QThread>
+#include <QTimer>
 
 #include <sqlite3.h>
 
 namespace velorin {
 
+// After this long without a job, the worker gives the page cache back: an idle program does
+// not keep tens of megabytes of a large library's pages that the next scan reads again quickly.
+constexpr int kIdleReleaseMs = 3000;
+
 class Database::Worker : public QObject {
 public:
     Slot connection;
+
+    // On the worker's thread, after every job.
+    void afterJob()
+    {
+        if (!m_idle) {
+            m_idle = new QTimer(this);
+            m_idle->setSingleShot(true);
+            m_idle->setInterval(kIdleReleaseMs);
+            connect(m_idle, &QTimer::timeout, this, [this] {
+                if (connection)
+                    connection->releaseCacheMemory();
+                releaseFreedMemory();
+            });
+        }
+        m_idle->start();
+    }
+    // On the worker's thread, before it stops.
+    void stop()
+    {
+        if (m_idle)
+            m_idle->stop();
+        connection.reset();
+    }
+
+private:
+    QTimer* m_idle = nullptr;
 };
 
 namespace {
@@ -135,7 +167,7 @@ Database::~Database()
     // Queued behind every job already posted, so they all finish first.
     Worker* worker = m_worker;
     QMetaObject::invokeMethod(worker, [worker]() {
-        worker->connection.reset();
+        worker->stop();
         QThread::currentThread()->quit();
     }, Qt::QueuedConnection);
     m_thread.wait();
@@ -146,25 +178,33 @@ Database::~Database()
 void Database::post(std::function<void(Slot&)> job)
 {
     Worker* worker = m_worker;
-    QMetaObject::invokeMethod(worker, [worker, job = std::move(job)]() { job(worker->connection); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker,
+        [worker, job = std::move(job)]() {
+            job(worker->connection);
+            worker->afterJob();
+        },
+        Qt::QueuedConnection);
 }
 
-QCoro::Task<std::shared_ptr<Database>> Database::open(QString path, DatabaseOpenOptions options)
-{
-    if (auto existing = openDatabases().value(path).lock())
-        co_return existing;
+namespace {
 
+bool startSqlite()
+{
     // SQLite's allocation statistics take a global mutex on every allocation, a dozen per row
     // written; nothing here reads them. Refused (and harmless) when SQLite already started.
     static const bool initialised = [] {
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
         return sqlite3_initialize() == SQLITE_OK;
     }();
-    if (!initialised)
-        throw SqliteError(SQLITE_ERROR, QStringLiteral("sqlite3_initialize failed"));
+    return initialised;
+}
 
-    std::shared_ptr<Database> db(new Database(path));
-    std::function<void(Slot&)> openJob = [path, options, checkpointer = db->m_checkpointer](Slot& connection) {
+} // namespace
+
+QCoro::Task<> Database::runOpen(std::shared_ptr<Database> db, DatabaseOpenOptions options, bool registered)
+{
+    std::function<void(Slot&)> openJob = [path = db->m_path, options, checkpointer = db->m_checkpointer](Slot& connection) {
         connection = std::make_unique<SqliteConnection>(path);
         try {
             runOpenSteps(*connection, options);
@@ -175,7 +215,41 @@ QCoro::Task<std::shared_ptr<Database>> Database::open(QString path, DatabaseOpen
         if (checkpointer)
             checkpointBeside(*connection, checkpointer);
     };
-    co_await JobAwaiter<void>{db.get(), std::move(openJob), {}, {}};
+    try {
+        co_await JobAwaiter<void>{db.get(), std::move(openJob), {}, {}};
+    } catch (...) {
+        // A later open tries the file again rather than answering this failed one.
+        if (registered && openDatabases().value(db->m_path).lock() == db)
+            openDatabases().remove(db->m_path);
+        throw;
+    }
+}
+
+Database::Opening Database::openInBackground(QString path, DatabaseOpenOptions options)
+{
+    if (auto existing = openDatabases().value(path).lock())
+        return {existing, []() -> QCoro::Task<> { co_return; }()};
+    if (!startSqlite())
+        return {nullptr, []() -> QCoro::Task<> {
+                    throw SqliteError(SQLITE_ERROR, QStringLiteral("sqlite3_initialize failed"));
+                    co_return;
+                }()};
+    std::shared_ptr<Database> db(new Database(path));
+    // Known from now on, so a later open of the path waits for this one's jobs, not a second file handle.
+    openDatabases().insert(path, db);
+    // The task starts at once: the open is the worker's first job.
+    return {db, runOpen(db, std::move(options), true)};
+}
+
+QCoro::Task<std::shared_ptr<Database>> Database::open(QString path, DatabaseOpenOptions options)
+{
+    if (auto existing = openDatabases().value(path).lock())
+        co_return existing;
+    if (!startSqlite())
+        throw SqliteError(SQLITE_ERROR, QStringLiteral("sqlite3_initialize failed"));
+
+    std::shared_ptr<Database> db(new Database(path));
+    co_await runOpen(db, std::move(options), false);
     if (auto raced = openDatabases().value(path).lock())
         co_return raced;
     openDatabases().insert(path, db);

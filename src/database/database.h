@@ -47,6 +47,13 @@ public:
     // A second open of the same path while the first is alive answers the same connection.
     static QCoro::Task<std::shared_ptr<Database>> open(QString path, DatabaseOpenOptions options);
 
+    struct Opening;
+    // The same open, with the database handed out before it is done: its worker runs the open
+    // (the file's check first) while the caller goes on, and every job posted meanwhile waits
+    // behind it. When the open fails, those jobs fail as on a closed database, and `opened`
+    // raises what the open raised.
+    static Opening openInBackground(QString path, DatabaseOpenOptions options);
+
     QString path() const { return m_path; }
 
     QCoro::Task<SqlRows> query(QString table, QueryOptions options = {});
@@ -87,6 +94,8 @@ private:
     template <class T>
     struct JobAwaiter;
 
+    static QCoro::Task<> runOpen(std::shared_ptr<Database> db, DatabaseOpenOptions options, bool registered);
+
     Database(const QString& path);
     using Slot = std::unique_ptr<SqliteConnection>;
     void post(std::function<void(Slot&)> job);
@@ -98,6 +107,11 @@ private:
     QThread m_thread;
     Worker* m_worker = nullptr;
     QObject* m_resumeContext = nullptr; // lives on the opening thread
+};
+
+struct Database::Opening {
+    std::shared_ptr<Database> db;
+    QCoro::Task<> opened;
 };
 
 template <class T>

@@ -277,13 +277,27 @@ QCoro::Task<std::shared_ptr<Database>> openDatabase()
     co_return co_await openDatabase(databaseOpenOptions());
 }
 
-QCoro::Task<std::shared_ptr<Database>> openDatabase(DatabaseOpenOptions options)
+namespace {
+
+QString preparedDatabasePath()
 {
     const QString path = databaseFilePath();
     logInfo(QStringLiteral("数据库位置：") + path);
     // A failure here shows up as a failed open right after.
     QDir().mkpath(QFileInfo(path).absolutePath());
-    co_return co_await Database::open(path, std::move(options));
+    return path;
+}
+
+} // namespace
+
+QCoro::Task<std::shared_ptr<Database>> openDatabase(DatabaseOpenOptions options)
+{
+    co_return co_await Database::open(preparedDatabasePath(), std::move(options));
+}
+
+Database::Opening openDatabaseInBackground()
+{
+    return Database::openInBackground(preparedDatabasePath(), databaseOpenOptions());
 }
 
 namespace {

@@ -30,11 +30,19 @@
 
 #include <QCoreApplication>
 
+#include <optional>
 #include <stdexcept>
 
 namespace velorin {
 
 namespace {
+
+// The open initGlobals began, until databaseReady takes it.
+std::optional<QCoro::Task<>>& pendingDatabaseOpen()
+{
+    static std::optional<QCoro::Task<>> pending;
+    return pending;
+}
 
 void registerClientFactories()
 {
@@ -73,6 +81,24 @@ void startConnectivityWatcher()
 bool platformIsTvDevice()
 {
     return false;
+}
+
+QCoro::Task<bool> databaseReady()
+{
+    std::optional<QCoro::Task<>>& pending = pendingDatabaseOpen();
+    if (!pending)
+        co_return appDatabase() != nullptr;
+    QCoro::Task<> opened = std::move(*pending);
+    pending.reset();
+    try {
+        co_await std::move(opened);
+        co_return true;
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("数据库打开失败：") + QString::fromUtf8(e.what()));
+        appGlobals().startupErrorText = databaseOpenProblem(std::current_exception(), databaseFilePath());
+        setAppDatabase(nullptr);
+        co_return false;
+    }
 }
 
 StartupHooks& startupHooks()
@@ -122,14 +148,11 @@ QCoro::Task<> initGlobals()
         logError(QStringLiteral("初始化音乐服务接口失败：") + QString::fromUtf8(e.what()));
     }
 
-    try {
-        setAppDatabase(co_await openDatabase());
-    } catch (const std::exception& e) {
-        const QString reason = QString::fromUtf8(e.what());
-        logError(QStringLiteral("数据库打开失败：") + reason);
-        g.startupErrorText = databaseOpenProblem(std::current_exception(), databaseFilePath());
-        throw;
-    }
+    // The file's check reads all of it (a tenth of a second on a large library): the worker
+    // runs it while the window is built, and every query waits behind it.
+    Database::Opening opening = openDatabaseInBackground();
+    setAppDatabase(opening.db);
+    pendingDatabaseOpen().emplace(std::move(opening.opened));
     // Queued on the database worker: the first start on a large library builds them once.
     spawn(ensureSongListIndexes(), QStringLiteral("song list indexes"));
 
