@@ -429,12 +429,15 @@ int main(int argc, char** argv)
         if (f && f->stallMs >= kStallBudgetMs)
             over << QStringLiteral("%1 sync stalled the UI loop %2 ms").arg(QLatin1String(name)).arg(f->stallMs);
     }
-    if (peakRssMb() >= kPeakMemoryBudgetMb)
+    // A fake in this process builds its replies in this process's memory too: the program's
+    // own peak is known only against a server of its own (--url).
+    if (external && peakRssMb() >= kPeakMemoryBudgetMb)
         over << QStringLiteral("peak memory %1 MB").arg(peakRssMb(), 0, 'f', 1);
     if (grown && grown->seconds >= kAddedSyncBudgetSeconds)
         over << QStringLiteral("1 % added took %1 s").arg(grown->seconds, 0, 'f', 2);
-    std::printf("limits: UI stall %.0f ms in every sync, peak memory %.0f MB, 1 %% added %.0f s\n%s%s\n",
-                double(kStallBudgetMs), kPeakMemoryBudgetMb, kAddedSyncBudgetSeconds,
+    std::printf("limits: UI stall %.0f ms in every sync, peak memory %.0f MB%s, 1 %% added %.0f s\n%s%s\n",
+                double(kStallBudgetMs), kPeakMemoryBudgetMb, external ? "" : " (checked with --url only)",
+                kAddedSyncBudgetSeconds,
                 over.isEmpty() ? "PASS" : "FAIL: ", qPrintable(over.join(QStringLiteral("; "))));
     std::fflush(stdout);
     // The database's worker must stop while the application object still exists.
