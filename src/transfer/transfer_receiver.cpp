@@ -1,6 +1,6 @@
 #include "transfer/transfer_receiver.h"
 
-#include "app/tray/tray_controller.h"
+#include "app/pictures/app_pictures.h"
 #include "base/logging.h"
 #include "components/toast/toasts.h"
 #include "model/app_localizations.h"
@@ -17,7 +17,7 @@ TransferReceiverOptions TransferReceiverOptions::programDefaults()
 {
     TransferReceiverOptions options;
     options.lanAddress = [] { return lanIPv4Address(); };
-    const QPixmap picture = TrayController::appIcon().pixmap(64);
+    const QPixmap picture = appIcon().pixmap(64);
     for (const char* format : {"ICO", "PNG"}) {
         QBuffer file;
         file.open(QIODevice::WriteOnly);

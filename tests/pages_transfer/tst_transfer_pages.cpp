@@ -10,6 +10,7 @@
 #include "pages/transfer/qr_decoder.h"
 #include "pages/transfer/qr_receive_controller.h"
 #include "pages/transfer/qr_scan_controller.h"
+#include "pages/url_viewer/qr_code_item.h"
 #include "pages/url_viewer/qr_matrix.h"
 #include "pages_server_setup/page_shots.h"
 #include "support/page_under_test.h"
@@ -157,6 +158,45 @@ private slots:
         QVERIFY(runTask(sender.postTransferData(controller.address(), R"({"servers":[]})")));
         QVERIFY(waitUntil([&] { return !opened.isEmpty(); }));
         QCOMPARE(opened, QStringList{R"({"servers":[]})"});
+    }
+
+    // The program's QR code as it is drawn, its icon over the middle: zxing reads it back, from
+    // the shortest address to the longest a LAN receiver has and a page link, at the smallest
+    // side a page gives it and at a large one.
+    void qrCodeReadsWithTheIconOverIt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("side");
+        const QStringList texts{QStringLiteral("http://10.0.0.2:80"), QStringLiteral("http://192.168.1.20:40123"),
+                                QStringLiteral("http://255.255.255.255:65535"),
+                                QStringLiteral("https://example.org/docs/versions/latest?from=velorin")};
+        for (const QString& text : texts)
+            for (int side : {168, 480})
+                QTest::addRow("%s at %d", qPrintable(text), side) << text << side;
+    }
+    void qrCodeReadsWithTheIconOverIt()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, side);
+        QmlTestView view({side + 40, side + 40});
+        QVERIFY(view.load(QStringLiteral("Rectangle { anchors.fill: parent; color: \"white\"\n"
+                                         "  QrCode { objectName: \"code\"; x: 20; y: 20; width: %1; height: %1; text: \"%2\" } }")
+                              .arg(side)
+                              .arg(text)));
+        QQuickItem* code = view.get(QStringLiteral("code"));
+        QVERIFY(waitUntil([&] { return !view.grab().isNull(); }));
+        const QImage picture = view.grab().copy(WindowDriver::sceneRect(code).toRect());
+        // the middle shows the app icon's blue tile, not black and white modules
+        QCOMPARE(picture.size(), QSize(side, side));
+        const QRect middle = QrCode::iconRect(side).toRect().adjusted(side / 50, side / 50, -side / 50, -side / 50);
+        int blue = 0;
+        for (int y = middle.top(); y <= middle.bottom(); ++y)
+            for (int x = middle.left(); x <= middle.right(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                blue += c.blue() > c.red() + 60 ? 1 : 0;
+            }
+        QVERIFY2(blue > middle.width() * middle.height() / 2, qPrintable(QString::number(blue)));
+        QCOMPARE(decodeQrCodes(picture), QStringList{text});
     }
 
     // Accept answers for the pairing it was pressed on: when another takes the prompt's place

@@ -12,8 +12,8 @@ AbstractButton {
     property string subtitle
     property color titleColor: AppTheme.onSurface
     property color valueColor: AppTheme.onSurfaceVariant
-    property string letter
-    property color letterFill: "transparent"
+    // the mark of a server kind before the title, when set
+    property url logo
     property string glyph
     property bool navigates: false
     property Item trailing: null
@@ -38,11 +38,10 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 12
             ServerKindMark {
-                visible: tile.letter.length > 0
+                visible: shown
                 anchors.verticalCenter: parent.verticalCenter
                 size: 30
-                letter: tile.letter
-                fill: tile.letterFill
+                logo: tile.logo
             }
             Text {
                 visible: tile.glyph.length > 0

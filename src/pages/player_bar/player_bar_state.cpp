@@ -142,14 +142,28 @@ QString PlayerBarState::coverSource() const
     return {};
 }
 
-QColor PlayerBarState::accent() const
+namespace {
+
+std::optional<QColor> paletteColour(const std::optional<QueueItem>& item)
 {
-    if (m_item && m_item->palette.canConvert<QColor>()) {
-        const QColor colour = m_item->palette.value<QColor>();
+    if (item && item->palette.canConvert<QColor>()) {
+        const QColor colour = item->palette.value<QColor>();
         if (colour.isValid())
             return colour;
     }
-    return coverAccentTarget(std::nullopt, std::nullopt);
+    return std::nullopt;
+}
+
+} // namespace
+
+QColor PlayerBarState::accent() const
+{
+    return paletteColour(m_item).value_or(coverAccentTarget(std::nullopt, std::nullopt));
+}
+
+QColor PlayerBarState::lyricAccent() const
+{
+    return paletteColour(m_item).value_or(QColor(Qt::white));
 }
 
 QString PlayerBarState::mainLyric() const

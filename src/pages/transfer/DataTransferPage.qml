@@ -54,9 +54,8 @@ PageScaffold {
                     delegate: SettingsTile {
                         objectName: "transferServer_" + index
                         width: parent.width
-                        letter: modelData.letter
+                        logo: modelData.logo
                         subtitle: modelData.subtitle
-                        letterFill: modelData.color
                         title: modelData.title
                         onClicked: page.controller.setServerSelected(modelData.id, !modelData.on)
                         Switch {

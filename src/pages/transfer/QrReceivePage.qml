@@ -42,7 +42,6 @@ PageScaffold {
                 border.color: Qt.rgba(0, 0, 0, 0.08)
                 QrCode {
                     objectName: "receiveQrCode"
-                    rounded: false
                     anchors.fill: parent
                     anchors.margins: 16
                     text: page.controller.address

@@ -1,5 +1,6 @@
 #include "pages/transfer/data_transfer_controller.h"
 
+#include "app/pictures/app_pictures.h"
 #include "app/models/app_models.h"
 #include "app/models/server_setup_model.h"
 #include "app/shell/shell_context.h"
@@ -132,9 +133,8 @@ QVariantList DataTransferController::serverRows() const
     for (const auto& server : transferServers())
         rows.append(QVariantMap{{QStringLiteral("id"), server->id()},
                                 {QStringLiteral("title"), serverListTitle(*server)},
+                                {QStringLiteral("logo"), pictureUrl(serverKindLogoFile(server->serverType))},
                                 {QStringLiteral("subtitle"), m_isSender ? QString() : receivedServerLine(*server)},
-                                {QStringLiteral("letter"), serverKindDisplayName(server->serverType).left(1)},
-                                {QStringLiteral("color"), serverKindColor(server->serverType)},
                                 {QStringLiteral("on"), m_selected.contains(server->id())}});
     return rows;
 }
