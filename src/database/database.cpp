@@ -82,15 +82,22 @@ QString quickCheck(SqliteConnection& connection)
     return summary;
 }
 
-void runOpenSteps(SqliteConnection& connection, const DatabaseOpenOptions& options)
+void checkFile(SqliteConnection& connection)
+{
+    const QString verdict = quickCheck(connection);
+    if (verdict != QLatin1String("ok"))
+        throw DatabaseProblem(DatabaseProblem::Kind::damaged, verdict);
+}
+
+// Answers whether the check was left for after the open (see checkAfterOpen).
+bool runOpenSteps(SqliteConnection& connection, const DatabaseOpenOptions& options)
 {
     // Before anything is written: a damaged file is not browsed on (its rows may be wrong and
-    // any later query may fail), and one of a newer program is left exactly as it is.
-    if (options.checkFile) {
-        const QString verdict = quickCheck(connection);
-        if (verdict != QLatin1String("ok"))
-            throw DatabaseProblem(DatabaseProblem::Kind::damaged, verdict);
-    }
+    // any later query may fail), and one of a newer program is left exactly as it is. A file
+    // at this program's version is not written by the open: its check may come right after.
+    const bool deferred = options.checkFile && options.checkAfterOpen && connection.userVersion() == options.version;
+    if (options.checkFile && !deferred)
+        checkFile(connection);
     if (options.refuseNewer) {
         const int fileVersion = connection.userVersion();
         if (fileVersion > options.version) {
@@ -124,6 +131,7 @@ void runOpenSteps(SqliteConnection& connection, const DatabaseOpenOptions& optio
     }
     if (options.onOpen)
         options.onOpen(connection);
+    return deferred;
 }
 
 bool isFile(const QString& path)
@@ -202,45 +210,6 @@ bool startSqlite()
 
 } // namespace
 
-QCoro::Task<> Database::runOpen(std::shared_ptr<Database> db, DatabaseOpenOptions options, bool registered)
-{
-    std::function<void(Slot&)> openJob = [path = db->m_path, options, checkpointer = db->m_checkpointer](Slot& connection) {
-        connection = std::make_unique<SqliteConnection>(path);
-        try {
-            runOpenSteps(*connection, options);
-        } catch (...) {
-            connection.reset();
-            throw;
-        }
-        if (checkpointer)
-            checkpointBeside(*connection, checkpointer);
-    };
-    try {
-        co_await JobAwaiter<void>{db.get(), std::move(openJob), {}, {}};
-    } catch (...) {
-        // A later open tries the file again rather than answering this failed one.
-        if (registered && openDatabases().value(db->m_path).lock() == db)
-            openDatabases().remove(db->m_path);
-        throw;
-    }
-}
-
-Database::Opening Database::openInBackground(QString path, DatabaseOpenOptions options)
-{
-    if (auto existing = openDatabases().value(path).lock())
-        return {existing, []() -> QCoro::Task<> { co_return; }()};
-    if (!startSqlite())
-        return {nullptr, []() -> QCoro::Task<> {
-                    throw SqliteError(SQLITE_ERROR, QStringLiteral("sqlite3_initialize failed"));
-                    co_return;
-                }()};
-    std::shared_ptr<Database> db(new Database(path));
-    // Known from now on, so a later open of the path waits for this one's jobs, not a second file handle.
-    openDatabases().insert(path, db);
-    // The task starts at once: the open is the worker's first job.
-    return {db, runOpen(db, std::move(options), true)};
-}
-
 QCoro::Task<std::shared_ptr<Database>> Database::open(QString path, DatabaseOpenOptions options)
 {
     if (auto existing = openDatabases().value(path).lock())
@@ -249,11 +218,54 @@ QCoro::Task<std::shared_ptr<Database>> Database::open(QString path, DatabaseOpen
         throw SqliteError(SQLITE_ERROR, QStringLiteral("sqlite3_initialize failed"));
 
     std::shared_ptr<Database> db(new Database(path));
-    co_await runOpen(db, std::move(options), false);
+    auto deferred = std::make_shared<bool>(false);
+    std::function<void(Slot&)> openJob = [path, options, deferred, checkpointer = db->m_checkpointer](Slot& connection) {
+        connection = std::make_unique<SqliteConnection>(path);
+        try {
+            *deferred = runOpenSteps(*connection, options);
+        } catch (...) {
+            connection.reset();
+            throw;
+        }
+        if (checkpointer)
+            checkpointBeside(*connection, checkpointer);
+    };
+    co_await JobAwaiter<void>{db.get(), std::move(openJob), {}, {}};
+    if (*deferred)
+        db->m_check.emplace(runDeferredCheck(db.get()));
     if (auto raced = openDatabases().value(path).lock())
         co_return raced;
     openDatabases().insert(path, db);
     co_return db;
+}
+
+QCoro::Task<> Database::runDeferredCheck(Database* db)
+{
+    // The check reads every page: through SQLite's small default cache, or it would fill the
+    // page cache with the whole file. A damaged file closes the connection, so every job
+    // queued behind the check fails as on a closed database.
+    std::function<void(Slot&)> check = [](Slot& connection) {
+        if (!connection)
+            return;
+        try {
+            connection->execute(QStringLiteral("PRAGMA cache_size=-2000"));
+            checkFile(*connection);
+            connection->execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kPageCacheKiB));
+        } catch (...) {
+            connection.reset();
+            throw;
+        }
+    };
+    co_await JobAwaiter<void>{db, std::move(check), {}, {}};
+}
+
+QCoro::Task<> Database::checked()
+{
+    if (!m_check)
+        co_return;
+    QCoro::Task<> check = std::move(*m_check);
+    m_check.reset();
+    co_await std::move(check);
 }
 
 QCoro::Task<> Database::settleCheckpointsBeside()

@@ -31,6 +31,10 @@ struct DatabaseOpenOptions {
     std::function<void(SqliteConnection&)> onOpen;                                   // after the transaction
     // Run SQLite's quick check first and refuse a damaged file (DatabaseProblem).
     bool checkFile = false;
+    // With checkFile, on a file the open does not write (one at `version`): the check is the
+    // worker's first job after the open instead, so the open answers without reading the whole
+    // file; every job waits behind the check, and Database::checked() tells its verdict.
+    bool checkAfterOpen = false;
     // Refuse a file above `version` before anything is written (DatabaseProblem), after onNewer.
     bool refuseNewer = false;
 };
@@ -47,12 +51,10 @@ public:
     // A second open of the same path while the first is alive answers the same connection.
     static QCoro::Task<std::shared_ptr<Database>> open(QString path, DatabaseOpenOptions options);
 
-    struct Opening;
-    // The same open, with the database handed out before it is done: its worker runs the open
-    // (the file's check first) while the caller goes on, and every job posted meanwhile waits
-    // behind it. When the open fails, those jobs fail as on a closed database, and `opened`
-    // raises what the open raised.
-    static Opening openInBackground(QString path, DatabaseOpenOptions options);
+    // With checkAfterOpen: completes once the file's check is done, raising DatabaseProblem
+    // when it found the file damaged (the connection is closed then). At once otherwise.
+    // Awaited once.
+    QCoro::Task<> checked();
 
     QString path() const { return m_path; }
 
@@ -94,7 +96,7 @@ private:
     template <class T>
     struct JobAwaiter;
 
-    static QCoro::Task<> runOpen(std::shared_ptr<Database> db, DatabaseOpenOptions options, bool registered);
+    static QCoro::Task<> runDeferredCheck(Database* db);
 
     Database(const QString& path);
     using Slot = std::unique_ptr<SqliteConnection>;
@@ -107,11 +109,7 @@ private:
     QThread m_thread;
     Worker* m_worker = nullptr;
     QObject* m_resumeContext = nullptr; // lives on the opening thread
-};
-
-struct Database::Opening {
-    std::shared_ptr<Database> db;
-    QCoro::Task<> opened;
+    std::optional<QCoro::Task<>> m_check;   // the check left for after the open
 };
 
 template <class T>

@@ -277,28 +277,15 @@ QCoro::Task<std::shared_ptr<Database>> openDatabase()
     co_return co_await openDatabase(databaseOpenOptions());
 }
 
-namespace {
-
-QString preparedDatabasePath()
+QCoro::Task<std::shared_ptr<Database>> openDatabase(DatabaseOpenOptions options)
 {
     const QString path = databaseFilePath();
     logInfo(QStringLiteral("数据库位置：") + path);
     // A failure here shows up as a failed open right after.
     QDir().mkpath(QFileInfo(path).absolutePath());
-    return path;
+    co_return co_await Database::open(path, std::move(options));
 }
 
-} // namespace
-
-QCoro::Task<std::shared_ptr<Database>> openDatabase(DatabaseOpenOptions options)
-{
-    co_return co_await Database::open(preparedDatabasePath(), std::move(options));
-}
-
-Database::Opening openDatabaseInBackground()
-{
-    return Database::openInBackground(preparedDatabasePath(), databaseOpenOptions());
-}
 
 namespace {
 std::shared_ptr<Database>& appDatabaseSlot()

@@ -46,8 +46,6 @@ DatabaseOpenOptions databaseOpenOptions();
 QCoro::Task<std::shared_ptr<Database>> openDatabase();
 // The same with other steps (tests inject a failing upgrade this way).
 QCoro::Task<std::shared_ptr<Database>> openDatabase(DatabaseOpenOptions options);
-// The program's database opened while start-up goes on (see Database::openInBackground).
-Database::Opening openDatabaseInBackground();
 
 // The one open connection of the program; null while none is open (start-up failed or has not run).
 std::shared_ptr<Database> appDatabase();

@@ -30,19 +30,11 @@
 
 #include <QCoreApplication>
 
-#include <optional>
 #include <stdexcept>
 
 namespace velorin {
 
 namespace {
-
-// The open initGlobals began, until databaseReady takes it.
-std::optional<QCoro::Task<>>& pendingDatabaseOpen()
-{
-    static std::optional<QCoro::Task<>> pending;
-    return pending;
-}
 
 void registerClientFactories()
 {
@@ -85,13 +77,11 @@ bool platformIsTvDevice()
 
 QCoro::Task<bool> databaseReady()
 {
-    std::optional<QCoro::Task<>>& pending = pendingDatabaseOpen();
-    if (!pending)
-        co_return appDatabase() != nullptr;
-    QCoro::Task<> opened = std::move(*pending);
-    pending.reset();
+    const std::shared_ptr<Database> db = appDatabase();
+    if (!db)
+        co_return false;
     try {
-        co_await std::move(opened);
+        co_await db->checked();
         co_return true;
     } catch (const std::exception& e) {
         logError(QStringLiteral("数据库打开失败：") + QString::fromUtf8(e.what()));
@@ -148,11 +138,18 @@ QCoro::Task<> initGlobals()
         logError(QStringLiteral("初始化音乐服务接口失败：") + QString::fromUtf8(e.what()));
     }
 
-    // The file's check reads all of it (a tenth of a second on a large library): the worker
-    // runs it while the window is built, and every query waits behind it.
-    Database::Opening opening = openDatabaseInBackground();
-    setAppDatabase(opening.db);
-    pendingDatabaseOpen().emplace(std::move(opening.opened));
+    try {
+        // The file's check reads all of it (a tenth of a second on a large library): the worker
+        // runs it while the window is built, and every query waits behind it.
+        DatabaseOpenOptions options = databaseOpenOptions();
+        options.checkAfterOpen = true;
+        setAppDatabase(co_await openDatabase(std::move(options)));
+    } catch (const std::exception& e) {
+        const QString reason = QString::fromUtf8(e.what());
+        logError(QStringLiteral("数据库打开失败：") + reason);
+        g.startupErrorText = databaseOpenProblem(std::current_exception(), databaseFilePath());
+        throw;
+    }
     // Queued on the database worker: the first start on a large library builds them once.
     spawn(ensureSongListIndexes(), QStringLiteral("song list indexes"));
 
