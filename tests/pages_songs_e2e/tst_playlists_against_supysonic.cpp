@@ -66,7 +66,7 @@ class TestPlaylistsAgainstSupysonic : public QObject {
     // A "More" menu entry of the song-list page.
     bool chooseListMenu(const QString& key)
     {
-        return view().clickWhenShown(QStringLiteral("songListMore")) && view().clickWhenShown(QStringLiteral("listMenuItem_") + key);
+        return view().clickWhenShown(QStringLiteral("listMenuButton")) && view().clickWhenShown(QStringLiteral("listMenuItem_") + key);
     }
     // Types into the text dialog the program shows, in place of what it holds, and confirms.
     bool answerTextDialog(const QString& text)

@@ -1,20 +1,17 @@
 #include "app/window/raise_main_window.h"
 
-#include <QGuiApplication>
+#include "app/window/main_window.h"
+
 #include <QWindow>
 
 namespace velorin {
 
 void raiseMainWindow()
 {
-    const auto windows = QGuiApplication::topLevelWindows();
-    for (QWindow* window : windows) {
-        if (window->objectName() == QLatin1String("mainWindow")) {
-            window->show();
-            window->raise();
-            window->requestActivate();
-            return;
-        }
+    if (QWindow* window = programMainWindow()) {
+        window->show();
+        window->raise();
+        window->requestActivate();
     }
 }
 

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Velorin
 
 // The playing song's cover as a turning disc (circle style) or a card (square style), as large
@@ -16,6 +17,7 @@ Item {
 
     Item {
         id: spinner
+        objectName: "discSpinner"
         visible: !disc.square && disc.size > 0
         anchors.centerIn: parent
         width: disc.outer
@@ -44,18 +46,33 @@ Item {
                 player: disc.player
             }
         }
-        RotationAnimator on rotation {
+        // The record over the cover's edge; the cover shows through its clear centre.
+        Image {
+            objectName: "discRecord"
+            readonly property real scale: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
+            anchors.centerIn: parent
+            width: Math.max(0, disc.inner - 20)
+            height: width
+            source: AppPictures.albumDisc
+            sourceSize: Qt.size(Math.ceil(width * scale), Math.ceil(width * scale))
+            asynchronous: true
+            smooth: true
+        }
+        // Runs from the first turn until the disc is put back to rest; a pause holds it at its
+        // angle, so playing again goes on from there.
+        NumberAnimation on rotation {
             id: turn
+            objectName: "discTurn"
             from: 0
             to: 360
             duration: 20000
             loops: Animation.Infinite
-            running: disc.turning && disc.visible
-            onRunningChanged: if (!running && disc.atRest) spinner.rotation = 0
+            running: !disc.atRest
+            paused: running && !(disc.turning && disc.visible)
         }
         Connections {
             target: disc
-            function onAtRestChanged() { if (disc.atRest) { turn.stop(); spinner.rotation = 0 } }
+            function onAtRestChanged() { if (disc.atRest) spinner.rotation = 0 }
         }
     }
 

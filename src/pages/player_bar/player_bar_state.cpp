@@ -109,13 +109,16 @@ PlayQueueController* PlayerBarState::controller() const
 void PlayerBarState::setProgress(const PlaybackProgress& p)
 {
     // whole seconds are all the views show while playing; a seek, a new duration or a report
-    // while paused (the exact place the queue is saved at) always passes
+    // while paused (the exact place the queue is saved at) always passes. The buffered part moves
+    // with the next second: its own seconds fall between the position's and would redraw the
+    // window twice a second.
     if (p == m_progress)
         return;
     const bool sameSecond = m_playing && duration_cast<seconds>(p.position) == duration_cast<seconds>(m_progress.position);
-    const bool bufferedMoved = duration_cast<seconds>(p.buffered) != duration_cast<seconds>(m_progress.buffered);
-    if (sameSecond && !bufferedMoved && p.duration == m_progress.duration)
+    if (sameSecond && p.duration == m_progress.duration) {
+        m_progress.buffered = p.buffered;
         return;
+    }
     m_progress = p;
     emit progressChanged();
     const QString line = timeLine();
@@ -139,14 +142,28 @@ QString PlayerBarState::coverSource() const
     return {};
 }
 
-QColor PlayerBarState::accent() const
+namespace {
+
+std::optional<QColor> paletteColour(const std::optional<QueueItem>& item)
 {
-    if (m_item && m_item->palette.canConvert<QColor>()) {
-        const QColor colour = m_item->palette.value<QColor>();
+    if (item && item->palette.canConvert<QColor>()) {
+        const QColor colour = item->palette.value<QColor>();
         if (colour.isValid())
             return colour;
     }
-    return coverAccentTarget(std::nullopt, std::nullopt);
+    return std::nullopt;
+}
+
+} // namespace
+
+QColor PlayerBarState::accent() const
+{
+    return paletteColour(m_item).value_or(coverAccentTarget(std::nullopt, std::nullopt));
+}
+
+QColor PlayerBarState::lyricAccent() const
+{
+    return paletteColour(m_item).value_or(QColor(Qt::white));
 }
 
 QString PlayerBarState::mainLyric() const

@@ -14,8 +14,18 @@ DialogPanel {
     readonly property var texts: controller.texts
     readonly property bool stacked: windowHeight > 600
 
+    // The search form's width beside the results, and the result area that holds a readable
+    // preview page (each page is 75 % of it).
+    readonly property real formWidth: 350
+    readonly property real previewAreaWidth: 480
+    readonly property real contentMargin: 16
+    // What a large window's panel needs for the form and a preview page: the panel's own width
+    // when that is enough, else as much wider as needed, always leaving the window's margins.
+    readonly property real largeScreenWidth: Math.min(windowWidth - 2 * 40,
+        Math.max(windowWidth * 0.4, 2 * contentMargin + (stacked ? 0 : formWidth + contentMargin) + previewAreaWidth))
+
     floating: true
-    panelWidth: windowWidth * 0.8
+    panelWidth: Shell.layout.isLargeScreen ? largeScreenWidth : windowWidth * 0.8
     panelHeight: windowWidth < windowHeight ? windowHeight * 0.8 : windowHeight - 80
     focus: true
     Keys.onEscapePressed: PopupLayer.hide()
@@ -68,13 +78,20 @@ DialogPanel {
 
     Item {
         anchors.fill: parent
-        anchors.margins: 16
+        anchors.margins: dialog.contentMargin
 
         Column {
             id: form
-            width: dialog.stacked ? parent.width : Math.min(350, parent.width / 2)
+            objectName: "switchLyricsForm"
+            width: dialog.stacked ? parent.width : Math.min(dialog.formWidth, parent.width / 2)
             spacing: 8
 
+            Text {
+                objectName: "switchLyricsTitleLabel"
+                font.pixelSize: 12
+                color: AppTheme.onSurfaceVariant
+                text: dialog.texts.titleLabel
+            }
             Row {
                 width: parent.width
                 spacing: 8
@@ -95,6 +112,12 @@ DialogPanel {
                     text: dialog.texts.search
                     onClicked: dialog.controller.search()
                 }
+            }
+            Text {
+                objectName: "switchLyricsArtistLabel"
+                font.pixelSize: 12
+                color: AppTheme.onSurfaceVariant
+                text: dialog.texts.artistLabel
             }
             Row {
                 width: parent.width
@@ -145,8 +168,8 @@ DialogPanel {
         Item {
             id: results
             objectName: "switchLyricsResults"
-            x: dialog.stacked ? 0 : form.width + 16
-            y: dialog.stacked ? form.height + 16 : 0
+            x: dialog.stacked ? 0 : form.width + dialog.contentMargin
+            y: dialog.stacked ? form.height + dialog.contentMargin : 0
             width: parent.width - x
             height: parent.height - y
             visible: width >= 50
@@ -228,33 +251,22 @@ DialogPanel {
                             preferredHighlightBegin: height / 2 - 20
                             preferredHighlightEnd: height / 2 + 20
                             highlightMoveDuration: 300
-                            delegate: Column {
+                            // the first and last lines can reach the middle too
+                            topMargin: height / 2
+                            bottomMargin: height / 2
+                            spacing: 25
+                            // the lyric view's style in the colour scheme's colours (the card is
+                            // light in the light theme, where a white current line would vanish)
+                            delegate: LyricLineItem {
                                 required property int index
-                                required property string text
-                                required property string translation
+                                required property var model
+                                objectName: "switchLyricsLine"
                                 width: reader.width
-                                topPadding: 4
-                                bottomPadding: 4
-                                Text {
-                                    width: parent.width
-                                    horizontalAlignment: Text.AlignHCenter
-                                    wrapMode: Text.Wrap
-                                    textFormat: Text.PlainText
-                                    font.pixelSize: 16
-                                    font.bold: index === lines.currentIndex
-                                    color: index === lines.currentIndex ? AppTheme.primary : AppTheme.onSurface
-                                    text: parent.text
-                                }
-                                Text {
-                                    visible: parent.translation !== ""
-                                    width: parent.width
-                                    horizontalAlignment: Text.AlignHCenter
-                                    wrapMode: Text.Wrap
-                                    textFormat: Text.PlainText
-                                    font.pixelSize: 13
-                                    color: AppTheme.onSurfaceVariant
-                                    text: parent.translation
-                                }
+                                text: model.text
+                                translation: model.translation
+                                current: index === lines.currentIndex
+                                currentColor: AppTheme.primary
+                                otherColor: AppTheme.onSurface
                             }
                             Text {
                                 anchors.centerIn: parent

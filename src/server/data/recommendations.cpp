@@ -1,5 +1,6 @@
 #include "server/data/recommendations.h"
 
+#include "database/local_song_store.h"
 #include "database/schema.h"
 #include "database/song_store.h"
 #include "server/data/data_support.h"
@@ -18,12 +19,13 @@ QCoro::Task<PagedResult<SongRow>> recommendedSongs(std::shared_ptr<MusicService>
         SongsOptions options;
         options.filters = QList<FilterItem>{{FilterType::maxDuration, maxDurationSeconds}};
         options.sortTypes = sortList({SortType::random});
-        PagedResult<SongRow> drawn = co_await songs(server, count, options);
-        for (SongRow& song : drawn.items) {
-            co_await song.attachLocalSong();
-            song.local->recommendDate = dateKey;
-        }
-        co_await saveSongs(drawn.items);
+        // The draw has stored the songs; only their mark is written, never a whole local row read
+        // earlier, which would undo a lyric or cache path another step saved in between.
+        const PagedResult<SongRow> drawn = co_await songs(server, count, options);
+        QStringList keys;
+        for (const SongRow& song : drawn.items)
+            keys << song.rowKey;
+        co_await markRecommended(keys, dateKey);
         set = co_await songsRecommendedOn(dateKey, sortType, scope.sectionId, scope.serverId);
     }
     if (set.size() < count)
@@ -40,8 +42,10 @@ QCoro::Task<QList<SongRow>> songsRecommendedOn(QString dateKey, SortType sortTyp
 {
     auto db = requireAppDatabase();
     const QString order = sortType == SortType::random ? QStringLiteral("random()") : QStringLiteral("a.") + songOrderBy(sortType);
+    // The few local rows lead (CROSS JOIN fixes the order): led by the song table, SQLite walks
+    // the whole library in the sort's index to find them, half a second at 100,000 songs.
     const QString text = QStringLiteral("SELECT a.*, ") + localSongColumns(QStringLiteral("b"))
-        + QStringLiteral(" FROM song a INNER JOIN local_song b ON a._id = b._id"
+        + QStringLiteral(" FROM local_song b CROSS JOIN song a ON a._id = b._id"
                          " WHERE b.recommend_date = ? AND a.server_id = ? AND a.section_id = ? ORDER BY ")
         + order;
     QList<SongRow> result;
