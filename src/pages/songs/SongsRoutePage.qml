@@ -60,6 +60,8 @@ FocusScope {
             ScrollBar.vertical: ScrollBar {
                 objectName: "songListScrollBar"
                 policy: size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                // a handle of 40 px at least: 100,000 rows would make it a sliver
+                minimumSize: height > 0 ? Math.min(1, 40 / height) : 0
             }
             onContentYChanged: pageController.setScrollOffset(contentY - originY)
             // The rows in view: below the pinned play bar.
