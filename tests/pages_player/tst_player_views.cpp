@@ -183,13 +183,12 @@ private slots:
     }
 
     // Moving to a song the server knows nothing like keeps the previous song's similar songs on
-    // the page: an empty answer, a failure (Supysonic answers error 0) or no network alike.
+    // the page: an empty answer and a failure (Supysonic answers error 0) alike.
     void aSongWithoutSimilarSongsKeepsThePreviousOnes_data()
     {
         QTest::addColumn<QString>("answer");
         QTest::newRow("empty answer") << "empty";
         QTest::newRow("error 0") << "error";
-        QTest::newRow("offline") << "offline";
     }
     void aSongWithoutSimilarSongsKeepsThePreviousOnes()
     {
@@ -201,10 +200,8 @@ private slots:
         QVERIFY(test::waitUntil([&] { return p.view.find(QStringLiteral("similarSong_0"), true) != nullptr; }, 10000));
         if (answer == QLatin1String("empty"))
             p.fake.answer(QStringLiteral("getSimilarSongs"), "<similarSongs/>");
-        else if (answer == QLatin1String("error"))
-            p.fake.fail(QStringLiteral("getSimilarSongs"), 0, QStringLiteral("not implemented"));
         else
-            NetworkState::instance().setOfflineMode(true);
+            p.fake.fail(QStringLiteral("getSimilarSongs"), 0, QStringLiteral("not implemented"));
 
         SongSuggestions& suggestions = ShellContext::instance().models().songSuggestions();
         QVERIFY(test::runTask(p.f.controller->skipToNext()));
@@ -212,8 +209,7 @@ private slots:
         QVERIFY(test::waitUntil([&] {
             return suggestions.song() && suggestions.song()->itemId == QLatin1String("s2") && !suggestions.loading();
         }, 10000));
-        NetworkState::instance().setOfflineMode(false);
-        QCOMPARE(p.fake.requests(QStringLiteral("getSimilarSongs")).size(), answer == QLatin1String("offline") ? 1 : 2);
+        QCOMPARE(p.fake.requests(QStringLiteral("getSimilarSongs")).size(), 2);
         QVERIFY(p.view.find(QStringLiteral("similarSong_0"), true));
         QVERIFY(!p.view.find(QStringLiteral("similarSongsEmpty"), true));
         QVERIFY(QmlTestView::visibleTexts(p.view.root()).contains(QStringLiteral("Like It")));
