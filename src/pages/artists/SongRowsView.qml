@@ -60,6 +60,8 @@ ListView {
             }
             SearchTextButton {
                 objectName: "multiSelectButton"
+                // a remote has no multi-select
+                visible: !AppFlags.tvMode
                 anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
                 label: list.pageController
                        ? (list.listController && list.listController.selectMode ? list.pageController.finishedText
