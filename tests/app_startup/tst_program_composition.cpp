@@ -54,7 +54,7 @@ static_assert(sizeof(DuplicateDetectionEnvironment) == 3 * sizeof(AnyHook) + siz
 static_assert(sizeof(DuplicateDetailEnvironment) == 9 * sizeof(AnyHook) + sizeof(EventBus*));
 static_assert(sizeof(UnorganizedSongsEnvironment) == 5 * sizeof(AnyHook));
 static_assert(sizeof(SongInfoEnvironment) == 13 * sizeof(AnyHook) + sizeof(EventBus*));
-static_assert(sizeof(TransferReceiverOptions) == sizeof(AnyHook) + sizeof(std::chrono::milliseconds)
+static_assert(sizeof(TransferReceiverOptions) == sizeof(AnyHook) + 2 * sizeof(std::chrono::milliseconds)
               + sizeof(const void*) + sizeof(QByteArray));
 // 14 hooks and the first-load delay
 static_assert(sizeof(SongListPageEnvironment) == 14 * sizeof(AnyHook) + alignof(AnyHook));

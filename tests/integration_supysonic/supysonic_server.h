@@ -10,7 +10,7 @@
 
 namespace velorin::test {
 
-// A real supysonic on 127.0.0.1 at a port the system picked, over a small generated library,
+// A real supysonic on 127.0.0.1 (or the address given) at a port the system picked, over a small generated library,
 // with its own database, cache and working folder that go away with it. Outgoing HTTP of the
 // server goes to a closed loopback port.
 class SupysonicServer {
@@ -30,6 +30,9 @@ public:
     SupysonicServer();
     ~SupysonicServer();
 
+    // The address it listens on, before start; 127.0.0.1 unless set.
+    void setHost(const QString& address) { m_host = address; }
+
     // Generates the library, registers the user and the folder, scans and starts the server;
     // false with `error()` filled when any step fails.
     bool start(const QList<Track>& tracks, const QString& username, const QString& password);
@@ -40,6 +43,8 @@ public:
     QString baseUrl() const;  // with the trailing "/"
     // The stored "music_server" record with this server as the one current server.
     QJsonObject musicServerRecord(const QString& username, const QString& password) const;
+    // The same for a server at `baseUrl`, in the profile of the process that calls it.
+    static QJsonObject musicServerRecord(const QString& baseUrl, const QString& username, const QString& password);
     QString libraryPath() const;
     QString error() const { return m_error; }
 
@@ -52,6 +57,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<QProcess> m_server;
     QProcessEnvironment m_environment;
+    QString m_host = QStringLiteral("127.0.0.1");
     quint16 m_port = 0;
     QString m_error;
 };

@@ -186,9 +186,8 @@ private slots:
         for (const QString& id : {"s1", "s2", "s3", "al1", "al2", "ar1", "ar2"})
             jellyfin.http().route("GET", QStringLiteral("/Items/%1/Images/Primary").arg(id), test::FakeReply::ok(picture, "image/png"));
         // Every song streams the same tone.
-        jellyfin.http().route("GET", QStringLiteral("/Audio/*"), [audio](const test::RecordedRequest&) {
-            return test::FakeReply::ok(audio, "audio/wav");
-        });
+        jellyfin.streamAudio = audio;
+        jellyfin.streamContentType = "audio/wav";
 
         JourneyServer server;
         server.kindEntry = QStringLiteral("Jellyfin");

@@ -161,9 +161,7 @@ bool ShellContext::defaultTheme() const
 
 QString ShellContext::backgroundPicture() const
 {
-    const QString assets = QCoreApplication::applicationDirPath() + QStringLiteral("/assets");
-    const QString path = shellBackgroundPicture(GlobalSettings::instance().theme.customBackground, assets);
-    return path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString();
+    return shellBackgroundPicture(GlobalSettings::instance().theme.customBackground).toString();
 }
 
 double ShellContext::backgroundBlur() const
