@@ -39,7 +39,7 @@ Item {
     PageScaffold {
         anchors.fill: parent
         title: pageController.title
-        commandBarItems: [{ icon: "more_vert", label: pageController.moreText, action: page.openListMenu }]
+        commandBarItems: [{ objectName: "listMenuButton", icon: "more_vert", label: pageController.moreText, action: page.openListMenu }]
 
         ListView {
             id: list
