@@ -160,10 +160,10 @@ ListView {
                         }
                     }
                 }
-                Button {
+                // in the theme's text colour (the plain button's is dark on the dark theme)
+                SearchTextButton {
                     objectName: "finishedButton"
-                    flat: true
-                    text: list.pageController ? list.pageController.finishedText : ""
+                    label: list.pageController ? list.pageController.finishedText : ""
                     onClicked: list.toggleSelectMode()
                 }
             }

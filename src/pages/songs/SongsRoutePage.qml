@@ -383,10 +383,10 @@ FocusScope {
                         }
                     }
                 }
-                Button {
+                // in the theme's text colour (the plain button's is dark on the dark theme)
+                SearchTextButton {
                     objectName: "finishedButton"
-                    flat: true
-                    text: pageController.finishedText
+                    label: pageController.finishedText
                     onClicked: page.listController.toggleSelectMode(null)
                 }
             }
