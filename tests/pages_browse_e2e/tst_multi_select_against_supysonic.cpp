@@ -5,14 +5,17 @@
 #include "app_startup_e2e/supysonic_session.h"
 
 #include "app/router/app_router.h"
+#include "app/theme/app_theme.h"
 #include "app/shell/shell_context.h"
 #include "server/music_service.h"
 #include "server/music_service_manager.h"
+#include "pages_server_setup/page_shots.h"
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
 #include "support/server_playlists.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QtTest>
 
@@ -52,13 +55,19 @@ class TestMultiSelectAgainstSupysonic : public QObject {
     }
     // The selection bar holds the four actions of these lists (no removal: none is a playlist);
     // its "Add" goes to the playlist "Road".
-    bool addSelectionToRoad()
+    // The window with the bar, for a person to look at when VELORIN_PAGE_SHOTS names a folder.
+    bool addSelectionToRoad(const QString& picture)
     {
         for (const char* key : {"download", "delete", "add", "unfavorite"})
             if (!test::waitUntil([&] { return view().find(QStringLiteral("selectionAction_") + QLatin1String(key), true); }, 10000)) {
                 qWarning("no %s in the selection bar", key);
                 return false;
             }
+        if (!test::PageShots::folder().isEmpty()) {
+            view().waitForFrame();
+            const QString theme = AppTheme::instance().dark() ? QStringLiteral("_dark") : QStringLiteral("_light");
+            view().savePng(QDir(test::PageShots::folder()).filePath(picture + theme + QStringLiteral("_en.png")));
+        }
         if (view().find(QStringLiteral("selectionAction_remove"), true))
             return false;
         view().pointAndClick(view().getShown(QStringLiteral("selectionAction_add")));
@@ -129,7 +138,7 @@ private slots:
         QVERIFY(view().clickWhenShown(QStringLiteral("selectButton")));
         view().pointAndClick(view().getShown(QStringLiteral("songRow_0")));
         view().pointAndClick(view().getShown(QStringLiteral("songRow_1")));
-        QVERIFY(addSelectionToRoad());
+        QVERIFY(addSelectionToRoad(QStringLiteral("selection_artist_songs")));
         QVERIFY2(test::waitUntil([&] { return test::playlistSongTitles(server, *road).size() == 2; }, 20000), qPrintable(fixture.log.dump().right(2000)));
         // the third song of the artist is left for the search
         QString missing;
@@ -159,7 +168,7 @@ private slots:
                  qPrintable(test::QmlTestView::visibleTexts(view().getShown(QStringLiteral("genreDetailPage"))).join(u'|') + " / " + view().lastPressGrabber()));
         QVERIFY(view().find(QStringLiteral("selectAllButton"), true));
         view().pointAndClick(view().getShown(QStringLiteral("songRow_0")));
-        QVERIFY(addSelectionToRoad());
+        QVERIFY(addSelectionToRoad(QStringLiteral("selection_genre")));
         QVERIFY2(test::waitUntil([&] { return test::playlistSongTitles(server, *road).contains(QStringLiteral("Red Sun")); }, 20000),
                  qPrintable(fixture.log.dump().right(2000)));
         QVERIFY(test::waitUntil([&] { return shownWithText(QStringLiteral("multiSelectButton"), QStringLiteral("Multi Select")); }, 5000));
@@ -179,7 +188,7 @@ private slots:
                 tile = shown;
         QVERIFY(tile);
         view().pointAndClick(tile);
-        QVERIFY(addSelectionToRoad());
+        QVERIFY(addSelectionToRoad(QStringLiteral("selection_search")));
         QVERIFY2(test::waitUntil([&] { return test::playlistSongTitles(server, *road).contains(missing); }, 20000),
                  qPrintable(fixture.log.dump().right(2000)));
         QStringList all = test::playlistSongTitles(server, *road);
