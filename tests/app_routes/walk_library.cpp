@@ -62,10 +62,13 @@ QList<SupysonicServer::Track> WalkLibrary::tracks()
     auto t = [](const char* file, const char* title, const char* artist, const char* album, int track, int year,
                 const char* genre) {
         return SupysonicServer::Track{QString::fromUtf8(file), QString::fromUtf8(title), QString::fromUtf8(artist),
-                                      QString::fromUtf8(album), track, year, true, 30, QString::fromUtf8(genre)};
+                                      QString::fromUtf8(album), track, year, true, 30, QString::fromUtf8(genre), {}};
     };
+    SupysonicServer::Track morning = t("A/One/01 Morning Tide.mp3", "Morning Tide", "Ann", "One", 1, 2019, "Jazz");
+    morning.lyrics = QStringLiteral("[00:00.50]%1\n[00:04.00]%2\n[00:12.00]Gulls above the harbour\n")
+                         .arg(QString::fromLatin1(WalkLibrary::kLyricLine), QString::fromLatin1(WalkLibrary::kSecondLyricLine));
     return {
-        t("A/One/01 Morning Tide.mp3", "Morning Tide", "Ann", "One", 1, 2019, "Jazz"),
+        morning,
         t("A/One/02 Café Noir.mp3", "Café Noir", "Ann", "One", 2, 2019, "Jazz"),
         t("A/Two/01 Paper Boats.mp3", "Paper Boats", "Ann", "Two", 1, 2021, "Pop"),
         t("B/Three/01 Third Light.mp3", "Third Light", "Bo", "Three", 1, 2008, "Rock"),

@@ -8,12 +8,16 @@
 namespace velorin::test {
 
 // The library the route walk and the dialog pass open the program on: a real Subsonic server
-// (supysonic) with two artists, three albums and three genres, a playlist and a favourite.
+// (supysonic) with two artists, three albums and three genres, a playlist, a favourite and a
+// song with a lyric.
 struct WalkLibrary {
     static constexpr const char* kUser = "ann";
     static constexpr const char* kPassword = "walk pass";
     static constexpr const char* kPlaylist = "Road trip";
     static constexpr const char* kFavourite = "Morning Tide";
+    // The synchronised lyric the server holds for "Morning Tide" (the only song with one).
+    static constexpr const char* kLyricLine = "First light on the water";
+    static constexpr const char* kSecondLyricLine = "Boats lean into the wind";
 
     static QList<SupysonicServer::Track> tracks();
     // Every title of the library, for the pages that list songs.
