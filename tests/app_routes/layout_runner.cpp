@@ -3,6 +3,9 @@
 #include "fake_network_manager.h"
 #include "walk_library.h"
 
+#include "fakes/audio_station/fake_dsm.h"
+#include "fakes/plex/plex_account_fake.h"
+#include "fakes/tls/tls_fake_server.h"
 #include "support/fake_http_server.h"
 #include "support/network_namespaces.h"
 #include "support/run_task.h"
@@ -23,6 +26,13 @@ namespace {
 const char* kLan = "VELORIN_WALK_LAN";
 // Set for the runs when there is no renderer: why.
 const char* kNoRenderer = "VELORIN_WALK_NO_RENDERER";
+// The addresses of the servers the runner runs, for the runs.
+const char* kServerUrl = "VELORIN_WALK_SERVER_URL";
+const char* kSelfSignedUrl = "VELORIN_WALK_SELF_SIGNED_URL";
+const char* kDiskStationUrl = "VELORIN_WALK_DISK_STATION_URL";
+const char* kPlexAccountUrl = "VELORIN_WALK_PLEX_ACCOUNT_URL";
+// Where a run keeps what it showed, for the runner's check.
+const char* kSeenFile = "VELORIN_WALK_SEEN_FILE";
 
 // The renderer's host and the test's, multicast routed out of each: nothing else is on the LAN.
 VethLan walkLan()
@@ -97,6 +107,26 @@ private slots:
         m_environment.insert(QStringLiteral("VELORIN_QUOTE_URL"), m_maker.url(QStringLiteral("/quote")).toString());
         m_environment.insert(QStringLiteral("VELORIN_SITE_URL"), m_maker.baseUrl());
         m_environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_network.busAddress());
+        m_environment.insert(QString::fromLatin1(kServerUrl), m_server.baseUrl());
+        const SelfSignedIdentity identity = makeSelfSignedIdentity(m_home.path(), QStringLiteral("walk-nas"));
+        QVERIFY2(!identity.isNull(), "openssl made no certificate");
+        m_selfSigned = std::make_unique<TlsFakeServer>(identity);
+        m_environment.insert(QString::fromLatin1(kSelfSignedUrl), m_selfSigned->baseUrl() + u'/');
+        m_diskStation.username = QString::fromLatin1(WalkLibrary::kUser);
+        m_diskStation.password = QString::fromLatin1(WalkLibrary::kPassword);
+        m_diskStation.otpCode = QStringLiteral("246810");
+        m_diskStation.deviceName = QStringLiteral("walk");  // the profile's computer
+        m_environment.insert(QString::fromLatin1(kDiskStationUrl), m_diskStation.baseUrl());
+        // as the profile names the program and its computer
+        m_plexAccount.identity.clientIdentifier = QStringLiteral("walk-device");
+        m_plexAccount.identity.version = QStringLiteral("0.1.0");
+        m_plexAccount.identity.device = QStringLiteral("walk");
+        m_plexAccount.identity.deviceName = QStringLiteral("walk");
+        m_plexAccount.login = QString::fromLatin1(WalkFakes::kPlexLogin);
+        m_plexAccount.password = QString::fromLatin1(WalkLibrary::kPassword);
+        // a server that does not answer: the choice is all the pass opens
+        m_plexAccount.resources = {PlexAccountFake::serverResource(QString::fromLatin1(WalkFakes::kPlexServer), 9)};
+        m_environment.insert(QString::fromLatin1(kPlexAccountUrl), m_plexAccount.baseUrl());
         const QString missing = startRenderer();
         if (!missing.isEmpty())
             m_environment.insert(QString::fromLatin1(kNoRenderer), missing);
@@ -121,10 +151,32 @@ private slots:
     {
         QFETCH(QString, run);
         QString error;
-        QVERIFY2(runInProgram(run, m_environment, 600000, &error), qPrintable(error));
+        QProcessEnvironment environment = m_environment;
+        environment.insert(QString::fromLatin1(kSeenFile), seenFileOf(run));
+        const bool ran = runInProgram(run, environment, 600000, &error);
+        // what the servers' fakes found wrong in the program's requests
+        const QStringList wrong = m_plexAccount.problems() + m_diskStation.problems();
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("the fakes were sent:\n") + wrong.join(u'\n')));
+        QVERIFY2(ran, qPrintable(error));
+    }
+
+    // Everything the program should have shown in the runs, it showed.
+    void everythingShown()
+    {
+        if (!m_runs.checkSeen)
+            QSKIP("this test checks no list of what shows");
+        if (qEnvironmentVariableIsSet("VELORIN_WALK_ARGS"))
+            QSKIP("the runs ran only a part of their rows");
+        SeenInWindow seen;
+        for (const QString& run : m_runs.runs)
+            seen.read(seenFileOf(run));
+        const QStringList missing = m_runs.checkSeen(seen);
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not shown in any run:\n") + missing.join(u'\n')));
     }
 
 private:
+    QString seenFileOf(const QString& run) const { return QDir(m_home.path()).filePath(run + QStringLiteral(".seen")); }
+
     // Empty when the renderer runs (or the test wants none); else why there is none.
     QString startRenderer()
     {
@@ -151,6 +203,9 @@ private:
     SupysonicServer m_server;
     FakeHttpServer m_maker;
     FakeNetworkManager m_network;
+    std::unique_ptr<TlsFakeServer> m_selfSigned;
+    FakeDsm m_diskStation;
+    PlexAccountFake m_plexAccount;
     QProcess m_renderer;
     QProcessEnvironment m_environment;
 };
@@ -187,6 +242,32 @@ int runOnOwnLan(int argc, char** argv)
 QString WalkFakes::rendererMissing()
 {
     return qEnvironmentVariable(kNoRenderer);
+}
+
+void WalkFakes::keepSeen(const SeenInWindow& seen)
+{
+    if (qEnvironmentVariableIsSet(kSeenFile))
+        seen.write(qEnvironmentVariable(kSeenFile));
+}
+
+QString WalkFakes::serverUrl()
+{
+    return qEnvironmentVariable(kServerUrl);
+}
+
+QString WalkFakes::selfSignedServerUrl()
+{
+    return qEnvironmentVariable(kSelfSignedUrl);
+}
+
+QString WalkFakes::diskStationUrl()
+{
+    return qEnvironmentVariable(kDiskStationUrl);
+}
+
+QString WalkFakes::plexAccountUrl()
+{
+    return qEnvironmentVariable(kPlexAccountUrl);
 }
 
 int runLayouts(int argc, char** argv, const LayoutRuns& runs,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialog_coverage.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -14,7 +16,7 @@ namespace velorin::test {
 inline const QString kInProgramArgument = QStringLiteral("--in-program");
 
 // The maker's addresses (latest-version file, quote service, web site) as the runner's fake
-// answers them, and the DLNA renderer it starts on the test's own LAN.
+// answers them, the servers it runs, and the DLNA renderer it starts on the test's own LAN.
 struct WalkFakes {
     static constexpr const char* kLatestVersion = "9.9.9";
     static constexpr int kLatestBuild = 99999;
@@ -22,6 +24,18 @@ struct WalkFakes {
     static constexpr const char* kRendererName = "Velorin Walk Renderer";
     // Empty when the renderer runs; else why the test's LAN could not be made.
     static QString rendererMissing();
+    // The Subsonic server's address ("http://127.0.0.1:<port>/"), and an HTTPS server's that
+    // shows a certificate of its own making.
+    static QString serverUrl();
+    static QString selfSignedServerUrl();
+    // A DiskStation that asks for a one-time code, and the Plex account service, whose account
+    // has one server.
+    static QString diskStationUrl();
+    static QString plexAccountUrl();
+    static constexpr const char* kPlexLogin = "ann@walk.test";
+    static constexpr const char* kPlexServer = "Walk Plex";
+    // Hands what this run showed to the runner's check (LayoutRuns::checkSeen).
+    static void keepSeen(const SeenInWindow& seen);
 };
 
 // What a test of this folder runs: the program's processes one after another, each named
@@ -30,6 +44,9 @@ struct WalkFakes {
 struct LayoutRuns {
     QStringList runs{QStringLiteral("desktop"), QStringLiteral("tv")};
     bool renderer = false;
+    // When set, run after the runs over what they all showed (each run keeps it with
+    // WalkFakes::keepSeen): what should have shown and did not, one line each.
+    std::function<QStringList(const SeenInWindow& seen)> checkSeen;
 };
 
 // The main of a test that runs in the program's own process, one process per run (the

@@ -52,6 +52,7 @@ private:
     WalkProgram m_program;
     bool m_tv;
     QStringList m_startProblems;
+    SeenInWindow m_seen;
 
     WindowDriver& d() { return m_program.driver(); }
 
@@ -73,22 +74,25 @@ private:
     }
 
 public:
-    // A popup (not an item) by objectName; also one inside a view's delegate, which belongs to
-    // no object but its item.
-    QObject* popupNamed(const QString& name) const
+    // The popups (not items) by objectName, the open ones first: a page under the shown one
+    // has its own, closed. Also those inside a view's delegate, which belong to no object but
+    // their item.
+    QList<QObject*> popupsNamed(const QString& name) const
     {
-        if (QObject* popup = m_program.window()->findChild<QObject*>(name))
-            return popup;
+        QList<QObject*> found = m_program.window()->findChildren<QObject*>(name);
         QList<QQuickItem*> items{m_program.window()->contentItem()};
         while (!items.isEmpty()) {
             QQuickItem* item = items.takeLast();
             for (QObject* child : item->children())
-                if (!child->isQuickItemType() && child->objectName() == name)
-                    return child;
+                if (!child->isQuickItemType() && child->objectName() == name && !found.contains(child))
+                    found << child;
             items << item->childItems();
         }
-        return nullptr;
+        found.removeIf([](const QObject* object) { return object->isQuickItemType(); });
+        std::stable_partition(found.begin(), found.end(), [](const QObject* popup) { return popup->property("opened").toBool(); });
+        return found;
     }
+    QObject* popupNamed(const QString& name) const { return popupsNamed(name).value(0); }
     // A menu (a popup, not an item) by objectName, waited for until it is open.
     bool menuOpen(const QString& name, int timeoutMs = 20000)
     {
@@ -184,6 +188,42 @@ public:
         rightClickText(QStringLiteral("tvSongList"), QStringLiteral("Morning Tide"));
         shownItem(QStringLiteral("songDetailPanel"));
     }
+    // On TV: the tab bar with the focus, as Back from a page (or Escape) leaves it there.
+    QQuickItem* tvTabBar()
+    {
+        QQuickItem* bar = shownItem(QStringLiteral("tvTabBar"));
+        if (bar && !bar->hasActiveFocus())
+            key(Qt::Key_Back);
+        if (!bar || !waitUntil([bar] { return bar->hasActiveFocus(); }, 5000)) {
+            QTest::qFail("Back does not reach the tab bar", __FILE__, __LINE__);
+            return nullptr;
+        }
+        return bar;
+    }
+    // On TV: the shell's tab (0 Playing, 1 Discover, 2 Libraries, 3 Search, 4 Settings) as a
+    // remote reaches it: to the tab bar, along it, then down into the page.
+    void tvTab(int index)
+    {
+        QQuickItem* bar = tvTabBar();
+        if (!bar)
+            return;
+        for (int i = 0; i < 5 && bar->property("currentIndex").toInt() != index; ++i)
+            key(bar->property("currentIndex").toInt() < index ? Qt::Key_Right : Qt::Key_Left);
+        QCOMPARE(bar->property("currentIndex").toInt(), index);
+        key(Qt::Key_Down);
+        QVERIFY2(waitUntil([bar] { return !bar->hasActiveFocus(); }, 5000), "Down does not enter the page");
+    }
+    // On TV: Back on the tab bar.
+    void tvBackOnTabBar()
+    {
+        if (tvTabBar())
+            key(Qt::Key_Back);
+    }
+    // Back on Discover, where the other TV rows start (no QVERIFY: also after a failure).
+    static void tvDiscover(DialogPass& p)
+    {
+        p.tvTab(1);
+    }
     // The playlist's page from its sidebar entry, and the menu of its command bar.
     void playlistMenu()
     {
@@ -241,6 +281,48 @@ public:
                  "the program did not hear the network change");
     }
     static QString clipboardText() { return QGuiApplication::clipboard()->text(); }
+    // The sign-in page of a new server, from the library list ("Add").
+    void openServerKinds()
+    {
+        click(QStringLiteral("libraryStatusButton"));
+        clickText(QStringLiteral("Library List"));
+        shownItem(QStringLiteral("libraryListPage"));
+        clickText(QStringLiteral("Add"));
+        shownItem(QStringLiteral("serverKindList"));
+    }
+    // A sign-in to a server of the kind (its name in the list), its form filled in as typed.
+    void signIn(const QString& kind, const QList<std::pair<QString, QString>>& fields)
+    {
+        openServerKinds();
+        click(QStringLiteral("kindEntry_") + kind);
+        for (const auto& [field, text] : fields) {
+            click(field + QStringLiteral("Input"));
+            key(Qt::Key_A, Qt::ControlModifier);
+            d().typeText(text);
+        }
+        click(QStringLiteral("loginButton"));
+    }
+    void signInToSubsonic(const QString& address, const QString& password)
+    {
+        signIn(QStringLiteral("Subsonic"), {{QStringLiteral("hostField"), address},
+                                            {QStringLiteral("usernameField"), QString::fromLatin1(WalkLibrary::kUser)},
+                                            {QStringLiteral("passwordField"), password}});
+    }
+    // Back out of whatever the sign-in shows, and out of the sign-in page (no QVERIFY: it also
+    // cleans up after a failure).
+    static void leaveSignIn(DialogPass& p)
+    {
+        for (const char* name : {"resultButton", "dialogBack", "signInCancel"}) {
+            QQuickItem* item = nullptr;
+            // the panel slides; a button is pressed where it stands
+            waitUntil([&] { return (item = p.d().find(QString::fromLatin1(name), true)) && WindowDriver::inSight(item); }, 2000);
+            if (WindowDriver::inSight(item)) {
+                p.settled(item);
+                p.d().pointAndClick(item);
+            }
+        }
+        waitUntil([&p] { return !p.d().find(QStringLiteral("serverChooser"), true); }, 10000);
+    }
     // "30" in the open sleep-timer dialog: the timer runs and the dialog closes.
     void startThirtyMinutes()
     {
@@ -299,6 +381,8 @@ public:
     static const QList<Opening>& openings();
 
 private slots:
+    void cleanupTestCase() { WalkFakes::keepSeen(m_seen); }
+
     void initTestCase()
     {
         QString error;
@@ -333,11 +417,14 @@ private slots:
             how.open(*this);
             if (QTest::currentTestFailed())
                 return;
-            const QObject* named = popupNamed(how.shown);
-            if (named && !named->isQuickItemType())
+            if (popupNamed(how.shown)) {
                 QVERIFY2(menuOpen(how.shown), qPrintable(how.shown + QStringLiteral(" did not open")));
-            else
+                // an empty menu is a line with nothing to choose
+                if (const QObject* named = popupNamed(how.shown); named->inherits("QQuickMenu"))
+                    QVERIFY2(named->property("count").toInt() > 0, qPrintable(how.shown + QStringLiteral(" has no entries")));
+            } else {
                 QVERIFY(shownItem(how.shown));
+            }
             if (!how.texts.isEmpty())
                 QVERIFY2(m_program.waitForTexts(how.texts, nullptr),
                          qPrintable(QStringLiteral("%1 does not show %2; the window shows: %3")
@@ -346,6 +433,7 @@ private slots:
             d().waitForFrame();
             processEvents(100);
             d().waitForFrame();
+            m_seen.add(m_program.window());
         }();
         // also after a failure: the rows after this one start from the program as it was
         if (how.after)
@@ -608,6 +696,41 @@ const QList<DialogPass::Opening>& DialogPass::openings()
              p.key(Qt::Key_Down);
          },
          QStringLiteral("searchSuggestions"), {QStringLiteral("Morning")}},
+        {"library list: another library's sections", false,
+         [](P& p) {
+             p.click(QStringLiteral("libraryStatusButton"));
+             p.clickText(QStringLiteral("Library List"));
+             p.clickText(QString::fromUtf8(WalkLibrary::kSecondLibrary));
+             p.click(QStringLiteral("sectionTile"));
+         },
+         QStringLiteral("sectionMenu"), {QStringLiteral("Music"), QString::fromUtf8(WalkLibrary::kSecondSection)}},
+        {"library list: add a server", false, [](P& p) { p.openServerKinds(); }, QStringLiteral("serverKindList"),
+         {QStringLiteral("Subsonic")}, &P::leaveSignIn},
+        {"sign-in: a wrong password", false, [](P& p) { p.signInToSubsonic(WalkFakes::serverUrl(), QStringLiteral("not the password")); },
+         QStringLiteral("resultContent"), {QStringLiteral("Login Failed"), QStringLiteral("Relogin")}, &P::leaveSignIn},
+        // an address without its scheme may mean either
+        {"sign-in: choose the address", false,
+         [](P& p) { p.signInToSubsonic(QUrl(WalkFakes::serverUrl()).authority(), QString::fromLatin1(WalkLibrary::kPassword)); },
+         QStringLiteral("loginUrlDialog"),
+         {QStringLiteral("Select Login URL"), QStringLiteral("http://") + QUrl(WalkFakes::serverUrl()).authority()},
+         &P::leaveSignIn},
+        {"sign-in: a certificate of the server's own", false,
+         [](P& p) { p.signInToSubsonic(WalkFakes::selfSignedServerUrl(), QString::fromLatin1(WalkLibrary::kPassword)); },
+         QStringLiteral("certificateDialog"), {QUrl(WalkFakes::selfSignedServerUrl()).authority()}, &P::leaveSignIn},
+        {"sign-in: Audio Station asks for a code", false,
+         [](P& p) {
+             p.signIn(QStringLiteral("Audio Station"), {{QStringLiteral("addressField"), WalkFakes::diskStationUrl()},
+                                                        {QStringLiteral("usernameField"), QString::fromLatin1(WalkLibrary::kUser)},
+                                                        {QStringLiteral("passwordField"), QString::fromLatin1(WalkLibrary::kPassword)}});
+         },
+         QStringLiteral("verificationCodeDialog"), {QStringLiteral("Enter Verification Code")}, &P::leaveSignIn},
+        {"sign-in: Plex asks which server", false,
+         [](P& p) {
+             p.signIn(QStringLiteral("Plex"), {{QStringLiteral("usernameField"), QString::fromLatin1(WalkFakes::kPlexLogin)},
+                                               {QStringLiteral("passwordField"), QString::fromLatin1(WalkLibrary::kPassword)}});
+         },
+         QStringLiteral("plexResourceDialog"), {QStringLiteral("Please select a media library"), QString::fromLatin1(WalkFakes::kPlexServer)},
+         &P::leaveSignIn},
         {"tv: song menu", true, [](P& p) { p.tvSongMenu(); }, QStringLiteral("songDetailPanel"), {QStringLiteral("Morning Tide")}},
         {"tv: song menu: add to playlist", true, [](P& p) { p.tvSongMenu(); p.click(QStringLiteral("songMenuAdd")); },
          QStringLiteral("addToPlaylistPanel"), {QString::fromUtf8(WalkLibrary::kPlaylist)}},
@@ -615,14 +738,37 @@ const QList<DialogPass::Opening>& DialogPass::openings()
          QStringLiteral("playbackSpeedDialog"), {}},
         {"tv: song menu: sleep timer", true, [](P& p) { p.tvSongMenu(); p.click(QStringLiteral("songMenuTimer")); },
          QStringLiteral("sleepPreset30"), {}},
-        // Back leaves the page for the tab bar; Back on the tab bar asks to exit
-        {"tv: exit", true,
+        // the shell's other tabs, by the remote's keys
+        {"tv: Playing tab", true, [](P& p) { p.tvTab(0); }, QStringLiteral("tvNowPlayingCardPanel"), {QStringLiteral("Morning Tide")},
+         &P::tvDiscover},
+        {"tv: Playing tab: similar songs", true,
          [](P& p) {
-             p.key(Qt::Key_Back);
-             p.d().waitForFrame();
-             p.key(Qt::Key_Back);
+             p.tvTab(0);
+             p.click(QStringLiteral("tvSimilarSongsButton"));
          },
-         QStringLiteral("tvExitDialog"), {}},
+         QStringLiteral("tvNowPlayingSimilarPanel"), {},
+         [](P& p) {
+             if (p.d().find(QStringLiteral("tvNowPlayingSimilarPanel"), true))
+                 p.click(QStringLiteral("tvSimilarSongsButton"));
+             tvDiscover(p);
+         }},
+        {"tv: Playing tab: play queue", true,
+         [](P& p) {
+             p.tvTab(0);
+             p.click(QStringLiteral("tvPlayQueueButton"));
+         },
+         QStringLiteral("tvNowPlayingQueuePanel"), {QStringLiteral("Morning Tide")},
+         [](P& p) {
+             if (p.d().find(QStringLiteral("tvNowPlayingQueuePanel"), true))
+                 p.click(QStringLiteral("tvPlayQueueButton"));
+             tvDiscover(p);
+         }},
+        {"tv: Libraries tab", true, [](P& p) { p.tvTab(2); }, QStringLiteral("tvLibrariesTab"), {}, &P::tvDiscover},
+        {"tv: Search tab", true, [](P& p) { p.tvTab(3); }, QStringLiteral("tvSearchPane"), {}, &P::tvDiscover},
+        {"tv: Settings tab", true, [](P& p) { p.tvTab(4); }, QStringLiteral("tvSettingsPanel"), {}, &P::tvDiscover},
+        // Back on the tab bar asks to exit
+        {"tv: exit", true,
+         [](P& p) { p.tvBackOnTabBar(); }, QStringLiteral("tvExitDialog"), {}},
     };
     // The menus of the settings rows that offer a choice: the page as a user reaches it, then
     // the row.
@@ -691,6 +837,9 @@ private slots:
                  "no countdown at start (the desktop run leaves the queue it needs)");
         // read in the turn it shows: it closes by itself three seconds later
         const QStringList texts = WindowDriver::visibleTexts(dialog);
+        SeenInWindow seen;
+        seen.add(m_program.window());
+        WalkFakes::keepSeen(seen);
         for (const QString& text : {QStringLiteral("Auto Play"), QStringLiteral("Cancel")})
             QVERIFY2(texts.contains(text), qPrintable(QStringLiteral("the countdown shows: ") + texts.join(QStringLiteral(" | "))));
         PlayerService& player = PlayerService::instance();
@@ -709,6 +858,13 @@ int main(int argc, char** argv)
     LayoutRuns runs;
     runs.runs << QStringLiteral("restarted");
     runs.renderer = true;
+    // every dialog, sheet, menu and panel the program's QML declares
+    runs.checkSeen = [](SeenInWindow seen) {
+        // shown at start when the server's certificate has changed: tests/journey opens it
+        // through the program, with the same check for QML problems
+        seen.files.insert(QStringLiteral("components/dialogs/CertificateChangedNotice.qml"));
+        return DeclaredDialogs::fromModule().missingFrom(seen);
+    };
     return runLayouts(argc, argv, runs, [](const QString& run) -> std::unique_ptr<QObject> {
         if (run == QLatin1String("restarted"))
             return std::make_unique<RestartedProgram>();

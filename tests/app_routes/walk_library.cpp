@@ -1,5 +1,7 @@
 #include "walk_library.h"
 
+#include "server/config/music_service_config.h"
+#include "server/config/server_config.h"
 #include "settings/preference_store.h"
 #include "support/profile_writer.h"
 #include "support/run_task.h"
@@ -108,7 +110,23 @@ bool prepareWalkProfile(SupysonicServer& server, const QString& home, QString* e
     }
     usePerUserFolders(home);
     PreferenceStore::instance().open();
-    storeCurrentSubsonicServer(base, QString::fromLatin1(WalkLibrary::kPassword), QStringLiteral("walk"));
+    const std::unique_ptr<MusicServiceConfig> config =
+        storeCurrentSubsonicServer(base, QString::fromLatin1(WalkLibrary::kPassword), QStringLiteral("walk"));
+    // a second library, with sections, that the user does not use now (its address answers nothing)
+    auto credentials = std::make_shared<ServerCredentials>();
+    credentials->username = QString::fromLatin1(WalkLibrary::kUser);
+    credentials->password = QString::fromLatin1(WalkLibrary::kPassword);
+    ServerConfigOptions options;
+    options.id = QStringLiteral("J1");
+    options.nickname = QString::fromUtf8(WalkLibrary::kSecondLibrary);
+    options.sections = QList<MSSection>{{QStringLiteral("music"), QStringLiteral("music"), QStringLiteral("Music"), false, {}},
+                                        {QStringLiteral("talks"), QStringLiteral("music"), QString::fromUtf8(WalkLibrary::kSecondSection),
+                                         false, {}}};
+    options.selectedSectionKey = QStringLiteral("music");
+    config->putServer(ServerConfig::create(MusicServerType::jellyfin, {HostInfo{QStringLiteral("http://127.0.0.1:9/"), true}},
+                                           {credentials}, options));
+    PreferenceStore::instance().setText(QStringLiteral("music_server"),
+                                        QString::fromUtf8(QJsonDocument(config->toJson(JsonForm::stored)).toJson(QJsonDocument::Compact)));
     PreferenceStore::instance().close();
     return true;
 }

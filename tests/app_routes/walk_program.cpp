@@ -16,11 +16,13 @@
 #include "player/page_info.h"
 #include "player/player_service.h"
 #include "server/music_service_manager.h"
+#include "server/plex/plex_account_endpoint.h"
 #include "server/sync/library_sync.h"
 #include "server/sync/library_sync_service.h"
 #include "settings/global_settings.h"
 #include "settings/load_settings.h"
 #include "support/run_task.h"
+#include "layout_runner.h"
 #include "walk_library.h"
 
 #include <QQmlContext>
@@ -101,6 +103,8 @@ bool WalkProgram::start(bool tv, QString* error)
 
 bool WalkProgram::launch(bool tv, bool autoPlay, QString* error)
 {
+    // the Plex account service is the runner's fake
+    setPlexAccountBaseUrl(WalkFakes::plexAccountUrl());
     m_problems = std::make_unique<QmlProblems>();
     m_program = std::make_unique<ProgramInProcess>();
     GlobalSettings& settings = GlobalSettings::instance();

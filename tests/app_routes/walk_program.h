@@ -5,7 +5,7 @@
 #include "database/song_list_row.h"
 #include "database/song_row.h"
 #include "journey/program_in_process.h"
-#include "qml_problems.h"
+#include "support/qml_problems.h"
 
 #include <QQuickItem>
 #include <QString>
