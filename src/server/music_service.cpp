@@ -133,6 +133,6 @@ QCoro::Task<bool> MusicService::deleteItems(QStringList)
 
 QCoro::Task<QList<PlexAgent>> MusicService::getAgents() { co_return QList<PlexAgent>{}; }
 
-QCoro::Task<std::optional<QString>> MusicService::libraryChangeMark() { co_return std::nullopt; }
+QCoro::Task<std::optional<QString>> MusicService::libraryChangeMark(std::optional<QString>) { co_return std::nullopt; }
 
 } // namespace velorin
