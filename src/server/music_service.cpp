@@ -44,20 +44,7 @@ QString MusicService::currentBaseUrl()
 
 QString MusicService::selectedSectionKey() const { return m_server->selectedSectionKey.value_or(QString()); }
 
-QString MusicService::rowSectionKey() const
-{
-    const QString key = selectedSectionKey();
-    if (!key.isEmpty())
-        return key;
-    switch (kind()) {
-    case MusicServerType::subsonic:
-    case MusicServerType::navidrome:
-    case MusicServerType::audioStation:
-        return QStringLiteral("default");
-    default:
-        return key;
-    }
-}
+QString MusicService::rowSectionKey() const { return velorin::rowSectionKey(*m_server); }
 
 QVariantMap MusicService::requestExtra()
 {

@@ -3,11 +3,15 @@
 #include "app/router/app_router.h"
 #include "app/shell/sidebar_controller.h"
 #include "base/network_state.h"
+#include "database/song_store.h"
 #include "model/app_localizations.h"
+#include "model/background_task_event.h"
 #include "player/page_info.h"
 #include "server/config/server_config.h"
 #include "server/config/server_credentials.h"
 #include "settings/player_settings.h"
+#include "support/database_fixture.h"
+#include "support/run_task.h"
 
 #include <QtTest>
 
@@ -323,6 +327,40 @@ private slots:
         s.network.setOfflineMode(offline);
         s.network.setUseBackupLine(backup);
         QCOMPARE(s.controller.statusTooltip(), tooltip);
+    }
+
+    // Where the server tells no song count (or a failed status's 0), the mirror's songs are told.
+    void statusTooltipCountsTheMirrorWithoutAScanCount_data()
+    {
+        QTest::addColumn<int>("reported");  // -1: no scan status
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("no scan status") << -1 << QStringLiteral("Main network, 3 songs");
+        QTest::newRow("count 0") << 0 << QStringLiteral("Main network, 3 songs");
+        QTest::newRow("the server's count") << 12 << QStringLiteral("Main network, 12 songs");
+    }
+    void statusTooltipCountsTheMirrorWithoutAScanCount()
+    {
+        QFETCH(int, reported);
+        QFETCH(QString, tooltip);
+        Locale use("en");
+        test::DatabaseFixture database;
+        Sidebar s;
+        s.server = makeServer(MusicServerType::subsonic, QStringLiteral("ann"));
+        MusicServerInfo info;
+        if (reported >= 0)
+            info.scanStatus = ScanStatus{false, reported, 0, std::nullopt};
+        s.server->info = info;
+        QList<SongRow> songs;
+        for (const char* id : {"s1", "s2", "s3"})
+            songs << SongRow::fromServer(test::fixtureSong(QString::fromLatin1(id), QStringLiteral("subsonic"), s.server->id()));
+        test::runTask(saveSongs(songs));
+        // A sync's end is when the mirror's count changes.
+        BackgroundTaskEvent ended;
+        ended.type = BackgroundTaskType::loadingData;
+        s.bus.fire(ended);
+        s.settle();
+        QVERIFY2(test::waitUntil([&] { return s.controller.statusTooltip() == tooltip; }),
+                 qPrintable(s.controller.statusTooltip()));
     }
 
     void playlistMenuOffersWhatTheServerAllows_data()

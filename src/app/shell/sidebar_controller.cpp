@@ -3,9 +3,14 @@
 #include "app/models/playlists_model.h"
 #include "app/models/server_setup_model.h"
 #include "app/router/app_router.h"
+#include "base/app_events.h"
 #include "base/network_state.h"
 #include "base/relative_time.h"
+#include "base/task.h"
+#include "database/schema.h"
+#include "database/song_store.h"
 #include "model/app_localizations.h"
+#include "model/background_task_event.h"
 #include "player/page_info.h"
 #include "server/auth/crypto_text.h"
 #include "server/config/music_service_config.h"
@@ -46,6 +51,27 @@ SidebarController::SidebarController(AppRouter& router, ServerSetupModel& setup,
     connect(&m_network, &NetworkState::offlineModeChanged, this, &SidebarController::changed);
     connect(&m_network, &NetworkState::useBackupLineChanged, this, &SidebarController::changed);
     connect(&m_router, &AppRouter::stackChanged, this, &SidebarController::changed);
+    m_tasks = bus.on<BackgroundTaskEvent>(this, [this](const BackgroundTaskEvent& e) {
+        if (e.type == BackgroundTaskType::loadingData && !e.running)
+            spawn(refreshMirrorSongs(), QStringLiteral("本地歌曲数量"));
+    });
+    m_servers = bus.on<ServerChangedEvent>(this, [this](const ServerChangedEvent&) {
+        spawn(refreshMirrorSongs(), QStringLiteral("本地歌曲数量"));
+    });
+    spawn(refreshMirrorSongs(), QStringLiteral("本地歌曲数量"));
+}
+
+QCoro::Task<> SidebarController::refreshMirrorSongs()
+{
+    QPointer<SidebarController> self(this);
+    const std::shared_ptr<ServerConfig> current = server();
+    if (!current || !appDatabase())
+        co_return;
+    const qint64 songs = co_await countSongsOfSection(rowSectionKey(*current), current->id());
+    if (!self || server() != current)
+        co_return;
+    m_mirrorSongs = songs;
+    emit changed();
 }
 
 void SidebarController::onRouteChanged(const RouteChangedEvent& event)
@@ -367,8 +393,10 @@ QString SidebarController::statusTooltip() const
     QString status;
     if (scan && scan->scanning)
         status = pick("Scanning", "扫描中");
+    else if (scan && scan->count.value_or(0) > 0)
+        status = QString::number(*scan->count) + pick(" songs", " 首歌曲");
     else
-        status = QString::number(scan ? scan->count.value_or(0) : 0) + pick(" songs", " 首歌曲");
+        status = QString::number(m_mirrorSongs) + pick(" songs", " 首歌曲");
     return line + QStringLiteral(", ") + status;
 }
 

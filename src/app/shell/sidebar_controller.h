@@ -5,6 +5,7 @@
 #include "database/song_list_row.h"
 #include "settings/server_enums.h"
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QVariantList>
@@ -105,6 +106,8 @@ private:
     PlayerSettings& playerSettings() const;
     bool allPlaylistsShown() const;
     std::optional<QString> routeName() const;
+    // The current section's songs in the mirror, for a server that tells no count.
+    QCoro::Task<> refreshMirrorSongs();
 
     AppRouter& m_router;
     ServerSetupModel& m_setup;
@@ -113,7 +116,10 @@ private:
     Hooks m_hooks;
     bool m_shellReady = false;
     std::optional<RouteSettings> m_currentRoute;
+    qint64 m_mirrorSongs = 0;
     Subscription m_routes;
+    Subscription m_tasks;
+    Subscription m_servers;
 };
 
 } // namespace velorin
