@@ -41,6 +41,7 @@ struct Sidebar {
         : router(false, bus), setup(true), playlists(bus, {}), network(bus),
           controller(router, setup, playlists, network, bus, hooks())
     {
+        network.onConnectivityChanged({ConnectivityType::ethernet});
         bus.drain();
     }
 
@@ -52,6 +53,7 @@ struct Sidebar {
         h.now = [] { return QDateTime(QDate(2026, 3, 10), QTime(12, 0)); };
         h.syncPlaylists = [this](const QString& id) { syncIds << id; };
         h.importPlaylist = [this] { ++imports; };
+        h.reconnect = [this] { ++reconnects; };
         return h;
     }
 
@@ -71,6 +73,7 @@ struct Sidebar {
     std::shared_ptr<ServerConfig> server;
     QStringList syncIds;
     int imports = 0;
+    int reconnects = 0;
     SidebarController controller;
 };
 
@@ -327,6 +330,40 @@ private slots:
         s.network.setOfflineMode(offline);
         s.network.setUseBackupLine(backup);
         QCOMPARE(s.controller.statusTooltip(), tooltip);
+    }
+
+    // Without a usable network the title bar's badge shows and the status says why; a server
+    // that answers makes the network usable whatever the platform reports; the badge reconnects,
+    // or opens the settings where offline mode was chosen.
+    void offlineBadgeFollowsTheNetwork()
+    {
+        Locale use("en");
+        Sidebar s;
+        s.setup.setShowSetup(false);
+        s.server = makeServer(MusicServerType::subsonic, QStringLiteral("ann"));
+        QSignalSpy changes(&s.controller, &SidebarController::changed);
+        s.network.onConnectivityChanged({});
+        QVERIFY(s.controller.networkOffline());
+        QVERIFY(!changes.isEmpty());
+        QCOMPARE(s.controller.statusTooltip(), QStringLiteral("No network, 0 songs"));
+        QCOMPARE(s.controller.texts().value(QStringLiteral("offline")).toString(), QStringLiteral("Offline"));
+        s.controller.openOffline();
+        QCOMPARE(s.reconnects, 1);
+
+        s.network.onServerReached();
+        QVERIFY(!s.controller.networkOffline());
+        QCOMPARE(s.controller.statusTooltip(), QStringLiteral("Main network, 0 songs"));
+        // the platform reporting the network gone again forgets what answered before
+        s.network.onConnectivityChanged({ConnectivityType::wifi});
+        s.network.onConnectivityChanged({});
+        QVERIFY(s.controller.networkOffline());
+
+        s.network.setOfflineMode(true);
+        QCOMPARE(s.controller.texts().value(QStringLiteral("offline")).toString(), QStringLiteral("Offline Mode"));
+        s.controller.openOffline();
+        s.settle();
+        QCOMPARE(s.reconnects, 1);
+        QCOMPARE(s.top(), QStringLiteral("/settings"));
     }
 
     // Where the server tells no song count (or a failed status's 0), the mirror's songs are told.

@@ -35,7 +35,7 @@ SupysonicServer::SupysonicServer() : m_folder(std::make_unique<QTemporaryDir>())
 
 SupysonicServer::~SupysonicServer() { stop(); }
 
-QString SupysonicServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+QString SupysonicServer::baseUrl() const { return QStringLiteral("http://%1:%2/").arg(m_host).arg(m_port); }
 
 QString SupysonicServer::libraryPath() const { return m_folder->filePath(QStringLiteral("library")); }
 
@@ -150,8 +150,8 @@ bool SupysonicServer::serve(const QString& username, const QString& password)
     m_server->setProcessEnvironment(m_environment);
     m_server->setProcessChannelMode(QProcess::MergedChannels);
     m_server->start(QStringLiteral("supysonic-server"),
-                    {QStringLiteral("--server"), QStringLiteral("waitress"), QStringLiteral("--host"),
-                     QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(m_port)});
+                    {QStringLiteral("--server"), QStringLiteral("waitress"), QStringLiteral("--host"), m_host,
+                     QStringLiteral("--port"), QString::number(m_port)});
     if (!m_server->waitForStarted(10000)) {
         m_error = QStringLiteral("supysonic-server did not start");
         return false;

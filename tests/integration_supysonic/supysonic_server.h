@@ -10,7 +10,8 @@
 
 namespace velorin::test {
 
-// A real supysonic on 127.0.0.1 at a port the system picked, over a small generated library,
+// A real supysonic on 127.0.0.1 (or another address of this machine) at a port the system
+// picked, over a small generated library,
 // with its own database, cache and working folder that go away with it. Outgoing HTTP of the
 // server goes to a closed loopback port.
 class SupysonicServer {
@@ -29,6 +30,9 @@ public:
 
     SupysonicServer();
     ~SupysonicServer();
+
+    // The address it listens on and its URLs name, before start(); 127.0.0.1 unless set.
+    void setHost(const QString& host) { m_host = host; }
 
     // Generates the library, registers the user and the folder, scans and starts the server;
     // false with `error()` filled when any step fails.
@@ -52,6 +56,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<QProcess> m_server;
     QProcessEnvironment m_environment;
+    QString m_host = QStringLiteral("127.0.0.1");
     quint16 m_port = 0;
     QString m_error;
 };

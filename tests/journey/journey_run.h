@@ -29,7 +29,8 @@ private slots:
     // An empty profile: sign in from the server chooser, wait for the library, browse, play,
     // pause, open the now-playing page and quit from the window.
     void firstRun();
-    // The profile the first run left: no sign-in, the library and the last queue there at once.
+    // The profile the first run left: no sign-in, the library and the last queue there at once;
+    // where the run starts offline, the window says so until the network is back.
     void nextRun();
 
 private:
@@ -46,6 +47,7 @@ private:
     void serverGoneStopsPlayback();
     void quitFromTheWindow();
     void restoredQueueShows();
+    void offlineUntilTheNetworkIsBack();
 
     QString shot(const QString& name);
     QString barText(const char* objectName) const;

@@ -9,7 +9,9 @@ QJsonObject JourneyServer::toJson() const
     return {{"kindEntry", kindEntry}, {"url", url}, {"username", username}, {"password", password},
             {"titles", QJsonArray::fromStringList(titles)}, {"albumTitle", albumTitle},
             {"albumSongs", QJsonArray::fromStringList(albumSongs)}, {"accentedTitle", accentedTitle}, {"hasCovers", hasCovers},
-            {"stoppable", stoppable}, {"gainedAlbum", gainedAlbum}};
+            {"stoppable", stoppable}, {"gainedAlbum", gainedAlbum},
+            {"gainedTitles", QJsonArray::fromStringList(gainedTitles)},
+            {"nextRunOffline", nextRunOffline}};
 }
 
 JourneyServer JourneyServer::fromJson(const QJsonObject& json)
@@ -32,6 +34,8 @@ JourneyServer JourneyServer::fromJson(const QJsonObject& json)
     server.hasCovers = json["hasCovers"].toBool();
     server.stoppable = json["stoppable"].toBool();
     server.gainedAlbum = json["gainedAlbum"].toString();
+    server.gainedTitles = list("gainedTitles");
+    server.nextRunOffline = json["nextRunOffline"].toBool();
     return server;
 }
 

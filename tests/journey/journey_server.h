@@ -10,6 +10,10 @@ namespace velorin::test {
 // run it starts.
 inline const QString kStopServerFile = QStringLiteral("stop-server");
 inline const QString kServerStoppedFile = QStringLiteral("server-stopped");
+// A run that started offline asks for the network (kNetworkWantedFile); the test gives the
+// program's host its link and a default route back and says so (kNetworkBackFile).
+inline const QString kNetworkWantedFile = QStringLiteral("network-wanted");
+inline const QString kNetworkBackFile = QStringLiteral("network-back");
 
 struct JourneyServer {
     QString kindEntry;   // the kind list's entry: "Subsonic", "Jellyfin"
@@ -24,6 +28,9 @@ struct JourneyServer {
     // The test stops the server when the run asks (kStopServerFile) and says so (kServerStoppedFile).
     bool stoppable = false;
     QString gainedAlbum;     // an album the server gained since the last run; empty for none
+    QStringList gainedTitles;  // the titles of its songs
+    // The next run starts without a network: its host's link is down until the run asks for it.
+    bool nextRunOffline = false;
 
     QJsonObject toJson() const;
     static JourneyServer fromJson(const QJsonObject& json);

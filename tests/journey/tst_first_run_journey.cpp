@@ -1,13 +1,17 @@
 // A new user's first run through the program's own window: sign in from the chooser, wait for
 // the library, browse, play, pause, open the now-playing page and quit; then a second start on
 // the same profile. Each start is a process of its own (this binary again), as the program's
-// objects are one per process; the server runs here.
+// objects are one per process; the server runs here. Where network namespaces can be made,
+// this runs in one without a default route, and the supysonic journey's program runs on a host
+// of its own: its second start finds that host's link down, and gets its library once the
+// test brings the network back.
 #include "journey_run.h"
 #include "journey_server.h"
 
 #include "app_startup/startup_fixture.h"
 #include "fakes/jellyfin/media_browser_fake.h"
 #include "integration_supysonic/supysonic_server.h"
+#include "support/network_namespaces.h"
 #include "support/profile_writer.h"
 #include "support/run_task.h"
 
@@ -28,6 +32,9 @@ using namespace velorin;
 using velorin::test::JourneyServer;
 
 namespace {
+
+// Set inside the servers' namespace: the namespaces' names.
+const char* kNamespacesVariable = "VELORIN_JOURNEY_NETNS";
 
 // Where the screenshots of every step stay for a person to look at.
 QString shotsFolder(const QString& journey)
@@ -62,6 +69,9 @@ void adoptIdentity(test::MediaBrowserFake::Identity& identity, const QString& he
 class TestFirstRunJourney : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<test::NetworkNamespaces> m_network =
+        test::NetworkNamespaces::adopt(qEnvironmentVariable(kNamespacesVariable));
+
     // Both starts of one journey on one fresh profile; false (with the failure recorded) when a start fails.
     // `stopServer`: stops the server when the run asks; `betweenRuns`: changes the server and
     // what the next run expects of it.
@@ -89,17 +99,28 @@ class TestFirstRunJourney : public QObject {
         };
         QVERIFY(writeServer());
         const QString stopRequest = QDir(folder).filePath(test::kStopServerFile);
+        const QString networkRequest = QDir(folder).filePath(test::kNetworkWantedFile);
         bool stopped = false;
+        bool networkBack = false;
+        // An offline start runs on the host of its own; the other journeys beside the server.
+        const bool onHost = server.nextRunOffline && m_network;
 
         for (const char* run : {"firstRun", "nextRun"}) {
             if (QByteArray(run) == "nextRun" && betweenRuns) {
                 QVERIFY2(betweenRuns(server), "the server did not start again");
                 QVERIFY(writeServer());
             }
+            QString error;
+            if (QByteArray(run) == "nextRun" && onHost)
+                QVERIFY2(m_network->setHostLink(false, &error), qPrintable(error));
+            const QStringList runArguments{QCoreApplication::applicationFilePath(), test::kJourneyRunArgument, folder,
+                                           QString::fromLatin1(run)};
             QProcess program;
             program.setProcessChannelMode(QProcess::ForwardedChannels);
-            program.start(QCoreApplication::applicationFilePath(),
-                          {test::kJourneyRunArgument, folder, QString::fromLatin1(run)});
+            if (onHost)
+                program.start(QStringLiteral("ip"), test::NetworkNamespaces::execIn(m_network->hostNs, runArguments));
+            else
+                program.start(runArguments.first(), runArguments.mid(1));
             QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
             // The server may live in this process: its event loop keeps turning meanwhile.
             const bool ended = test::waitUntil([&] {
@@ -108,6 +129,15 @@ class TestFirstRunJourney : public QObject {
                     QFile done(QDir(folder).filePath(test::kServerStoppedFile));
                     if (stopServer() && done.open(QIODevice::WriteOnly))
                         done.write("stopped");
+                }
+                if (onHost && !networkBack && QFile::exists(networkRequest)) {
+                    networkBack = true;
+                    QString why;
+                    QFile done(QDir(folder).filePath(test::kNetworkBackFile));
+                    if (m_network->setHostLink(true, &why) && m_network->addHostDefaultRoute(&why) && done.open(QIODevice::WriteOnly))
+                        done.write("back");
+                    else
+                        qWarning("the network did not come back: %s", qPrintable(why));
                 }
                 return program.state() == QProcess::NotRunning;
             }, 400000);
@@ -131,6 +161,9 @@ private slots:
             {QStringLiteral("B/Two/01.mp3"), QStringLiteral("Third Light"), QStringLiteral("Bo"), QStringLiteral("Two"), 1, 0, true, 40},
         };
         test::SupysonicServer supysonic;
+        // Reached across the hosts' link where the program runs on a host of its own.
+        if (m_network)
+            supysonic.setHost(QString::fromLatin1(test::NetworkNamespaces::kServerAddress));
         QVERIFY2(supysonic.start(tracks, QStringLiteral("ann"), QStringLiteral("secret pass")), qPrintable(supysonic.error()));
 
         JourneyServer server;
@@ -144,12 +177,14 @@ private slots:
         server.albumSongs = {QStringLiteral("Morning Tide"), QStringLiteral("Café Noir")};
         server.accentedTitle = QStringLiteral("Café Noir");
         server.hasCovers = true;
+        server.nextRunOffline = bool(m_network);
         const test::SupysonicServer::Track gained{QStringLiteral("C/Three/01.mp3"), QStringLiteral("New Arrival"),
                                                   QStringLiteral("Cy"), QStringLiteral("Three"), 1, 2024, true, 40};
         runJourney(server, QStringLiteral("supysonic"), [&] { supysonic.stop(); return true; },
                    [&](JourneyServer& next) {
                        next.titles << gained.title;
                        next.gainedAlbum = gained.album;
+                       next.gainedTitles = {gained.title};
                        return supysonic.restart({gained}, next.username, next.password);
                    });
     }
@@ -215,6 +250,34 @@ int main(int argc, char** argv)
         // the program name and the run's test function
         char* runArguments[] = {argv[0], argv[3]};
         return QTest::qExec(&run, 2, runArguments);
+    }
+    if (!qEnvironmentVariableIsSet(kNamespacesVariable)) {
+        // Outside: make the namespaces, run this program again in the servers' one, remove them.
+        std::unique_ptr<test::NetworkNamespaces> network;
+        {
+            QCoreApplication outside(argc, argv);
+            network = std::make_unique<test::NetworkNamespaces>();
+            const QString why = network->create();
+            if (why.isEmpty()) {
+                QStringList command{QCoreApplication::applicationFilePath()};
+                for (int i = 1; i < argc; ++i)
+                    command << QString::fromLocal8Bit(argv[i]);
+                QProcess inside;
+                inside.setProcessChannelMode(QProcess::ForwardedChannels);
+                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+                environment.insert(QString::fromLatin1(kNamespacesVariable), network->names());
+                inside.setProcessEnvironment(environment);
+                inside.start(QStringLiteral("ip"), test::NetworkNamespaces::execIn(network->serverNs, command));
+                int code = 1;
+                if (inside.waitForStarted(10000) && inside.waitForFinished(880000))
+                    code = inside.exitStatus() == QProcess::NormalExit ? inside.exitCode() : 1;
+                else
+                    inside.kill(), inside.waitForFinished(5000);
+                network->remove();
+                return code;
+            }
+            qWarning("network namespaces unavailable (%s): the journeys run without an offline start", qPrintable(why));
+        }
     }
     QGuiApplication app(argc, argv);
     TestFirstRunJourney test;

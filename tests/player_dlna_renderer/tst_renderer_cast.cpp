@@ -5,6 +5,7 @@
 #include "player/dlna/cast_gateway.h"
 #include "player/dlna/upnp_dlna_client.h"
 #include "support/fake_http_server.h"
+#include "support/network_namespaces.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 
 using namespace velorin;
 using namespace std::chrono_literals;
+using velorin::test::runCommand;
 
 namespace {
 
@@ -24,23 +26,6 @@ const QString kUuid = QStringLiteral("uuid:velorin-test-renderer-0001");
 QString suffix() { return QString::number(::getpid()); }
 QString rendererNs() { return qEnvironmentVariable("VELORIN_DLNA_RNS"); }
 QString rendererIf() { return qEnvironmentVariable("VELORIN_DLNA_RIF"); }
-
-int run(const QStringList& args, QString* error = nullptr)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(args.first(), args.mid(1));
-    if (!p.waitForFinished(30'000)) {
-        p.kill();
-        p.waitForFinished(5'000);
-        if (error)
-            *error = args.join(' ') + QStringLiteral(": timed out");
-        return -1;
-    }
-    if (p.exitCode() != 0 && error)
-        *error = args.join(' ') + QStringLiteral(": ") + QString::fromUtf8(p.readAll()).trimmed();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
 
 struct Namespaces {
     QString r = QStringLiteral("vlr") + suffix();
@@ -72,22 +57,22 @@ struct Namespaces {
         };
         for (const QStringList& step : steps) {
             QString error;
-            if (run(step, &error) != 0)
+            if (runCommand(step, &error) != 0)
                 return error;
         }
         return {};
     }
     void remove()
     {
-        run({"ip", "netns", "del", r});
-        run({"ip", "netns", "del", c});
+        runCommand({"ip", "netns", "del", r});
+        runCommand({"ip", "netns", "del", c});
     }
 };
 
 QByteArray makeSong(const QString& folder)
 {
     const QString path = folder + QStringLiteral("/song.mp3");
-    if (run({"sox", "-n", "-r", "44100", "-c", "2", path, "synth", "180", "sine", "440"}) != 0)
+    if (runCommand({"sox", "-n", "-r", "44100", "-c", "2", path, "synth", "180", "sine", "440"}) != 0)
         return {};
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

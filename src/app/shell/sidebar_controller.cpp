@@ -49,6 +49,7 @@ SidebarController::SidebarController(AppRouter& router, ServerSetupModel& setup,
     connect(&m_setup, &ServerSetupModel::changed, this, &SidebarController::changed);
     connect(&m_playlists, &PlaylistsModel::changed, this, &SidebarController::changed);
     connect(&m_network, &NetworkState::offlineModeChanged, this, &SidebarController::changed);
+    connect(&m_network, &NetworkState::networkUsableChanged, this, &SidebarController::changed);
     connect(&m_network, &NetworkState::useBackupLineChanged, this, &SidebarController::changed);
     connect(&m_router, &AppRouter::stackChanged, this, &SidebarController::changed);
     m_tasks = bus.on<BackgroundTaskEvent>(this, [this](const BackgroundTaskEvent& e) {
@@ -355,6 +356,14 @@ void SidebarController::back()
     emit changed();
 }
 
+void SidebarController::openOffline()
+{
+    if (m_network.offlineMode())
+        openSettings();
+    else
+        reconnect();
+}
+
 void SidebarController::reconnect()
 {
     if (m_hooks.reconnect)
@@ -384,6 +393,8 @@ QString SidebarController::statusTooltip() const
     QString line;
     if (m_network.offlineMode())
         line = pick("Offline Mode", "离线模式");
+    else if (!m_network.isNetworkUsable())
+        line = pick("No network", "无网络连接");
     else if (m_network.useBackupLine())
         line = pick("Backup network", "备用线路");
     else
@@ -400,10 +411,18 @@ QString SidebarController::statusTooltip() const
     return line + QStringLiteral(", ") + status;
 }
 
+bool SidebarController::networkOffline() const { return !m_network.isNetworkUsable(); }
+
 QVariantMap SidebarController::texts() const
 {
+    const bool chosen = m_network.offlineMode();
     return {{QStringLiteral("title"), QStringLiteral("Velorin")},
             {QStringLiteral("reconnect"), pick("Reconnect", "重新连接")},
+            {QStringLiteral("offline"), chosen ? pick("Offline Mode", "离线模式") : pick("Offline", "离线")},
+            {QStringLiteral("offlineTip"), chosen ? pick("Offline mode is on: only what is stored here plays",
+                                                         "离线模式已开启：只播放本机保存的内容")
+                                                  : pick("No network: the library shows what is stored here. Click to reconnect",
+                                                         "没有网络：资料库显示本机保存的内容。点击重新连接")},
             {QStringLiteral("newVersion"), pick("New version available", "有新版本")},
             {QStringLiteral("theme"), pick("Theme", "主题")},
             {QStringLiteral("settings"), pick("Settings", "设置")},

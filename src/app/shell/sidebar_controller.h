@@ -34,6 +34,7 @@ class SidebarController : public QObject {
     Q_PROPERTY(bool themeEnabled READ themeEnabled NOTIFY changed)
     Q_PROPERTY(bool settingsEnabled READ settingsEnabled NOTIFY changed)
     Q_PROPERTY(QString statusTooltip READ statusTooltip NOTIFY changed)
+    Q_PROPERTY(bool networkOffline READ networkOffline NOTIFY changed)
     Q_PROPERTY(QVariantList playlistMenu READ playlistMenu NOTIFY changed)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 public:
@@ -81,12 +82,17 @@ public:
     bool settingsEnabled() const;
     Q_INVOKABLE void back();
     Q_INVOKABLE void reconnect();
+    // The offline badge: the settings where offline mode is on, else a forced reconnect.
+    Q_INVOKABLE void openOffline();
     Q_INVOKABLE void openUpdate();
     Q_INVOKABLE void openTheme();
     Q_INVOKABLE void openSettings();
 
     // "Offline Mode, Scanning" and the like.
     QString statusTooltip() const;
+    // The network is not usable (no connection, no server answering, or offline mode): the
+    // title bar says so.
+    bool networkOffline() const;
     // The fixed texts of the title bar and pane in the current language.
     QVariantMap texts() const;
 

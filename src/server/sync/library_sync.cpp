@@ -1,5 +1,6 @@
 #include "server/sync/library_sync.h"
 
+#include "base/app_events.h"
 #include "base/event_bus.h"
 #include "base/freed_memory.h"
 #include "base/logging.h"
@@ -296,6 +297,7 @@ QCoro::Task<> syncPlaylistsThatDiffer(LibrarySyncService& service, QString syncI
         co_return;
     logInfo(QStringLiteral("The server's playlists differ from the ones held: synchronising them"));
     co_await syncPlaylists(service, syncId, client);
+    appEventBus().fire(SongListChangedEvent{});
 }
 
 QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client, bool force)
@@ -458,6 +460,8 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
             std::rethrow_exception(error);
         if (changeMark && !service.cancelled)
             storeLibraryChangeMark(server.id(), section, *changeMark);
+        // A list open meanwhile shows what the sync brought.
+        appEventBus().fire(SongListChangedEvent{});
     }
     logInfo(QStringLiteral("服务器数据同步完成"));
 }
