@@ -34,17 +34,7 @@ QStringList storedTitles(const FirstStartFixture& fixture)
 // Every playlist as "name: title,title…", from the mirror or from the server.
 QStringList storedPlaylists(const FirstStartFixture& fixture)
 {
-    QStringList lists;
-    for (const SqlRow& list : fixture.rows(QStringLiteral("SELECT _id, name FROM song_list ORDER BY name"))) {
-        QStringList titles;
-        for (const SqlRow& entry : fixture.rows(QStringLiteral("SELECT s.title FROM song_list_relation r JOIN song s"
-                                                               " ON s._id = r.song_id WHERE r.song_list_id = '%1'"
-                                                               " ORDER BY r.list_index")
-                                                    .arg(list.value(QStringLiteral("_id")).toString())))
-            titles << entry.value(QStringLiteral("title")).toString();
-        lists << list.value(QStringLiteral("name")).toString() + QStringLiteral(": ") + titles.join(QLatin1Char(','));
-    }
-    return lists;
+    return fixture.playlists(QStringLiteral("l.name"), QStringLiteral("s.title"));
 }
 
 QStringList serverPlaylists(MusicService& client)
@@ -90,14 +80,7 @@ private slots:
         SupysonicServer supysonic;
         QVERIFY2(supysonic.start(tracks, kUser, kPassword), qPrintable(supysonic.error()));
         FirstStartFixture fixture;
-        SignInModel model;
-        model.serverType = MusicServerType::subsonic;
-        SignInArgs args;
-        args.address = supysonic.baseUrl();
-        args.username = kUser;
-        args.password = kPassword;
-        runTask(signIn(model, args), 30000);
-        QCOMPARE(model.loginState(), LoginState::success);
+        QVERIFY(signInTo(MusicServerType::subsonic, supysonic.baseUrl(), kUser, kPassword));
         const std::shared_ptr<MusicService> client = musicServiceManager().currentMusicServer();
         QVERIFY(client);
 
@@ -160,17 +143,9 @@ private slots:
                            QStringLiteral("Album %1").arg(album), n % 6 + 1});
         }
         SupysonicServer supysonic;
-        QVERIFY2(supysonic.start(tracks, QStringLiteral("ann"), QStringLiteral("pä ss&wörd 夏")), qPrintable(supysonic.error()));
+        QVERIFY2(supysonic.start(tracks, kUser, kPassword), qPrintable(supysonic.error()));
         FirstStartFixture fixture;
-
-        SignInModel model;
-        model.serverType = MusicServerType::subsonic;
-        SignInArgs args;
-        args.address = supysonic.baseUrl();
-        args.username = QStringLiteral("ann");
-        args.password = QStringLiteral("pä ss&wörd 夏");
-        runTask(signIn(model, args), 30000);
-        QCOMPARE(model.loginState(), LoginState::success);
+        QVERIFY(signInTo(MusicServerType::subsonic, supysonic.baseUrl(), kUser, kPassword));
 
         runTask(syncLibrary(librarySyncService(), nullptr, true), 120000);
         QCOMPARE(fixture.count("song"), 30);

@@ -188,18 +188,7 @@ QStringList storedSongIds(const FirstStartFixture& fixture)
 
 QStringList storedPlaylists(const FirstStartFixture& fixture)
 {
-    QStringList lists;
-    for (const SqlRow& list : fixture.rows(QStringLiteral("SELECT _id, item_id, songCount FROM song_list ORDER BY item_id"))) {
-        QStringList entries;
-        for (const SqlRow& entry : fixture.rows(QStringLiteral("SELECT s.item_id FROM song_list_relation r LEFT JOIN song s"
-                                                               " ON s._id = r.song_id WHERE r.song_list_id = '%1'"
-                                                               " ORDER BY r.list_index")
-                                                    .arg(list.value(QStringLiteral("_id")).toString())))
-            entries << entry.value(QStringLiteral("item_id")).toString();
-        lists << list.value(QStringLiteral("item_id")).toString() + QLatin1Char('(')
-                + list.value(QStringLiteral("songCount")).toString() + QStringLiteral("): ") + entries.join(QLatin1Char(','));
-    }
-    return lists;
+    return fixture.playlists(QStringLiteral("l.item_id || '(' || l.songCount || ')'"), QStringLiteral("s.item_id"));
 }
 
 QStringList serverSongIds(const EditedLibrary& library)
