@@ -11,6 +11,7 @@
 #include <QJsonObject>
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -35,6 +36,9 @@ struct GeneratedLibrary {
 
     // Bumped by a test for a change the other fields do not show (songs dropped or replaced).
     int revision = 0;
+    // Songs appended to a playlist by updatePlaylist, by playlist number: the server's own
+    // state, which its answers change.
+    mutable QHash<int, QList<int>> playlistAdditions;
 
     // When the library last changed, as getIndexes tells it (ms since the epoch): it moves
     // with every change of the fields above.
@@ -231,16 +235,30 @@ inline void serveGeneratedLibrary(FakeSubsonicServer& server, std::shared_ptr<co
     });
     auto playlistElement = [library](int p, bool withEntries) {
         const int count = qMin(library->songsPerPlaylist, library->songs);
+        const QList<int> added = library->playlistAdditions.value(p);
+        // each edit moves the playlist's change time on by a minute
+        const QByteArray changed = QDateTime(QDate(2020, 1, 2), QTime(0, 0), Qt::UTC)
+                                       .addSecs(60 * added.size())
+                                       .toString(Qt::ISODate)
+                                       .toLatin1();
         QByteArray xml = "<playlist id=\"" + idOf(*library, "pl", p) + "\" name=\"List " + QByteArray::number(p)
-            + "\" owner=\"ann\" public=\"false\" songCount=\"" + QByteArray::number(count)
-            + "\" duration=\"0\" created=\"2020-01-01T00:00:00Z\" changed=\"2020-01-02T00:00:00Z\"";
+            + "\" owner=\"ann\" public=\"false\" songCount=\"" + QByteArray::number(count + added.size())
+            + "\" duration=\"0\" created=\"2020-01-01T00:00:00Z\" changed=\"" + changed + "\"";
         if (!withEntries)
             return xml + "/>";
         xml += ">";
         for (int i = 0; i < count; ++i)
             xml += songElement(*library, (p * 7 + i * 13) % library->songs, "entry");
+        for (int n : added)
+            xml += songElement(*library, n, "entry");
         return xml + "</playlist>";
     };
+    server.answer(QStringLiteral("updatePlaylist"), [library](const RecordedRequest& request) {
+        QList<int>& added = library->playlistAdditions[numberOf(request.query(QStringLiteral("playlistId")))];
+        for (const QString& id : request.queryValues(QStringLiteral("songIdToAdd")))
+            added << numberOf(id);
+        return QByteArray();
+    });
     server.answer(QStringLiteral("getPlaylists"), [library, playlistElement](const RecordedRequest&) {
         QByteArray xml = "<playlists>";
         for (int p = 0; p < library->playlists; ++p)

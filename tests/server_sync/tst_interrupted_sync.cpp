@@ -7,6 +7,7 @@
 #include "base/network_state.h"
 #include "database/schema.h"
 #include "server/config/server_config_list.h"
+#include "server/music_service.h"
 #include "server/music_service_manager.h"
 #include "server/subsonic/subsonic_factories.h"
 #include "server/sync/library_sync.h"
@@ -70,6 +71,10 @@ int runOneStart(const QString& root, const QString& baseUrl)
     int code = 0;
     try {
         runTask(syncLibrary(librarySyncService()), 120000);
+        // "<playlist id> <song id>": then the edit a user makes, whose request the test cuts off.
+        const QStringList edit = qEnvironmentVariable("VELORIN_SYNC_START_EDIT").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (edit.size() == 2)
+            runTask(musicServiceManager().currentMusicServer()->updatePlaylist(edit[0], PlaylistUpdate{std::nullopt, {edit[1]}, {}}));
     } catch (const std::exception& e) {
         qWarning("sync failed: %s", e.what());
         code = 1;
@@ -119,12 +124,16 @@ class TestInterruptedSync : public QObject {
 
     // Starts the program's stand-in on `root`; answers its process, running. With `settingsGate`,
     // on a disk that holds its settings file back while that gate file exists.
-    std::unique_ptr<QProcess> start(const QString& root, const QString& baseUrl, const QString& settingsGate = {})
+    // With `edit` ("<playlist id> <song id>"), the start then adds that song to that playlist.
+    std::unique_ptr<QProcess> start(const QString& root, const QString& baseUrl, const QString& settingsGate = {},
+                                    const QString& edit = {})
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VELORIN_SYNC_START_ROOT"), root);
         env.insert(QStringLiteral("VELORIN_SYNC_START_URL"), baseUrl);
+        if (!edit.isEmpty())
+            env.insert(QStringLiteral("VELORIN_SYNC_START_EDIT"), edit);
         if (!settingsGate.isEmpty()) {
             env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VELORIN_HELD_SETTINGS_PRELOAD));
             env.insert(QStringLiteral("VELORIN_HELD_SETTINGS_FILE"), settingsFile(root));
@@ -274,6 +283,56 @@ private slots:
         QCOMPARE(fourth->exitCode(), 0);
         QCOMPARE(server.requests(QStringLiteral("search3")).size(), searches);
         QCOMPARE(albumPagesAsked(), albumPages);
+    }
+
+    // A kill while a playlist edit's request is in flight: the server made the edit, the mirror
+    // never heard. The next start's sync agrees with the server.
+    void killedDuringAPlaylistEditAgreesAtTheNextStart()
+    {
+        TempAppFolder folder;
+        FakeSubsonicServer server(kUser, kPassword, QStringLiteral("Velorin"));
+        auto generated = library();
+        generated->songsPerPlaylist = 200;
+        serveGeneratedLibrary(server, generated);
+        std::unique_ptr<QProcess> first = start(folder.root(), server.baseUrl());
+        QVERIFY(waitUntil([&] { return first->state() == QProcess::NotRunning; }, 60000));
+        QCOMPARE(first->exitCode(), 0);
+
+        bool killed = false;
+        std::unique_ptr<QProcess> editing = start(folder.root(), server.baseUrl(), {}, QStringLiteral("pl1 s599"));
+        const auto watch = QObject::connect(&server.http(), &FakeHttpServer::requestReceived, &server.http(),
+                                            [&](const RecordedRequest& request) {
+                                                if (killed || !request.path.startsWith(QLatin1String("/rest/updatePlaylist")))
+                                                    return;
+                                                killed = true;
+                                                ::kill(pid_t(editing->processId()), SIGKILL);
+                                            });
+        QVERIFY(waitUntil([&] { return editing->state() == QProcess::NotRunning; }, 60000));
+        QObject::disconnect(watch);
+        QVERIFY2(killed, "the edit was never sent");
+        QCOMPARE(generated->playlistAdditions.value(1), QList<int>{599});
+
+        const auto entries = [&] {
+            PreferenceStore::instance().open(settingsFile(folder.root()));
+            auto db = runTask(openDatabase());
+            QStringList out;
+            for (const auto& row : runTask(db->rawQuery(QStringLiteral(
+                     "SELECT s.item_id FROM song_list_relation r JOIN song_list l ON l._id = r.song_list_id"
+                     " JOIN song s ON s._id = r.song_id WHERE l.item_id = 'pl1' ORDER BY r.list_index"))))
+                out << row.value(QStringLiteral("item_id")).toString();
+            db.reset();
+            PreferenceStore::instance().close();
+            return out;
+        };
+        QCOMPARE(entries().size(), 200);
+
+        std::unique_ptr<QProcess> next = start(folder.root(), server.baseUrl());
+        QVERIFY(waitUntil([&] { return next->state() == QProcess::NotRunning; }, 60000));
+        QCOMPARE(next->exitCode(), 0);
+        const QStringList after = entries();
+        QCOMPARE(after.size(), 201);
+        QCOMPARE(after.last(), QStringLiteral("s599"));
+        QVERIFY2(server.problems().isEmpty(), qPrintable(server.problems().join("\n")));
     }
 };
 
