@@ -158,15 +158,18 @@ function(velorin_discover_fuzzers root)
     velorin_reuse_precompiled(${base} velorin_fuzz_pch)
     set(corpus ${root}/corpus/${base})
     set(args -max_total_time=15 -rss_limit_mb=2048 -timeout=10)
+    # With shared layers a covered file is in the target and in its layer library: the same
+    # definitions twice, the target's winning. ASan then reports only copies that differ in size.
+    set(asan detect_leaks=0:detect_odr_violation=1)
     if(EXISTS ${corpus})
       set(work ${CMAKE_BINARY_DIR}/fuzz-corpus/${base})
-      add_test(NAME fuzz/${base} COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+      add_test(NAME fuzz/${base} COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=${asan}
         sh -c "mkdir -p '${work}' && exec \"$0\" \"$@\" '${work}' '${corpus}'" $<TARGET_FILE:${base}> ${args})
     else()
       add_test(NAME fuzz/${base} COMMAND ${base} ${args})
     endif()
     set_tests_properties(fuzz/${base} PROPERTIES TIMEOUT 120 LABELS fuzz
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=${asan}")
   endforeach()
 endfunction()
 

@@ -28,7 +28,8 @@ int overlayMain(int argc, char* argv[])
         std::fputs("velorin-lyric-overlay is started by velorin\n", stderr);
         return 2;
     }
-    OverlayLyricWindow window(QLocale::system().language() == QLocale::Chinese);
+    OverlayLyricWindow window(QLocale::system().language() == QLocale::Chinese,
+                              OverlayKeepClear::fromText(qEnvironmentVariable(kOverlayKeepClearVariable)));
     window.setTitle(qEnvironmentVariable(kOverlayTitleVariable));
 
     QLocalSocket socket;
@@ -40,7 +41,6 @@ int overlayMain(int argc, char* argv[])
     QObject::connect(&socket, &QLocalSocket::disconnected, &app, &QCoreApplication::quit);
     QObject::connect(&socket, &QLocalSocket::errorOccurred, &app, [&app] { app.exit(1); });
     socket.connectToServer(channel);
-    window.show();
     return app.exec();
 }
 

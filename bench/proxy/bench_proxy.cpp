@@ -9,11 +9,14 @@
 // - Loopback throughput of a 50 MB body, as information:
 //   direct_mb_s=A proxy_mb_s=B direct_first_byte_ms=C proxy_first_byte_ms=D
 // Every figure as min / median / max; "--runs N" paced runs (default 5), "--seconds S" each.
+// "--token-timing [N]" measures instead how the proxy answers guessed tokens (token_timing.h),
+// N tries of each guess (default 400).
 #include "cache/audio_cache.h"
 #include "cache/audio_proxy.h"
 #include "support/temp_app_folder.h"
 
 #include "paced_server.h"
+#include "token_timing.h"
 #include "stream_client.h"
 
 #include <QCoreApplication>
@@ -440,6 +443,11 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() == 6 && args[1] == QLatin1String("--stream"))
         return streamWorker(args[2] == QLatin1String("proxy"), quint16(args[3].toUInt()), args[4].toLongLong(), args[5].toInt());
+    if (args.size() >= 2 && args[1] == QLatin1String("--token-timing")) {
+        test::TempAppFolder folder;
+        QDir().mkpath(audioCacheFolder());
+        return runTokenTiming(args.size() > 2 ? std::max(1, args[2].toInt()) : 400);
+    }
     int runs = 5;
     int seconds = 60;
     bool throughput = true;

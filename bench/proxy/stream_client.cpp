@@ -10,11 +10,8 @@
 #include <unistd.h>
 
 namespace stream_client {
-namespace {
 
-using Clock = std::chrono::steady_clock;
-
-int connectTo(uint16_t port)
+int connectLoopback(uint16_t port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -27,6 +24,10 @@ int connectTo(uint16_t port)
     }
     return fd;
 }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
 
 bool sendRequest(int fd, const std::string& target, const std::string& extraHeaders, int64_t offset)
 {
@@ -55,7 +56,7 @@ ssize_t receive(int fd, std::vector<char>& buffer, Clock::time_point deadline)
 
 int64_t streamFor(uint16_t port, const std::string& target, const std::string& extraHeaders, int seconds)
 {
-    const int fd = connectTo(port);
+    const int fd = connectLoopback(port);
     if (fd < 0 || !sendRequest(fd, target, extraHeaders, 0))
         return -1;
     std::vector<char> buffer(64 * 1024);
@@ -90,7 +91,7 @@ int64_t streamFor(uint16_t port, const std::string& target, const std::string& e
 double firstByteMs(uint16_t port, const std::string& target, const std::string& extraHeaders, int64_t offset)
 {
     const Clock::time_point start = Clock::now();
-    const int fd = connectTo(port);
+    const int fd = connectLoopback(port);
     if (fd < 0 || !sendRequest(fd, target, extraHeaders, offset))
         return -1;
     std::vector<char> buffer(64 * 1024);

@@ -7,6 +7,9 @@
 // there. Requests go to 127.0.0.1:`port`.
 namespace stream_client {
 
+// A blocking connection to 127.0.0.1:`port`; -1 when refused.
+int connectLoopback(uint16_t port);
+
 // Streams `target` for `seconds` and answers the body bytes received; -1 when it broke.
 int64_t streamFor(uint16_t port, const std::string& target, const std::string& extraHeaders, int seconds);
 

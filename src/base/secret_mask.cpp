@@ -24,6 +24,19 @@ const QList<QByteArray>& secretHeaders()
     return names;
 }
 
+bool isProxyHost(const QString& host)
+{
+    return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1");
+}
+
+// The local proxy's URLs carry its 128-bit token as their first path segment.
+const QRegularExpression& proxyTokenInText()
+{
+    static const QRegularExpression re(
+        QStringLiteral("((?:https?:)?//(?:127\\.0\\.0\\.1|localhost|\\[::1\\])(?::\\d+)?/)[0-9a-fA-F]{32}(?=[/?#\\s\"')]|$)"));
+    return re;
+}
+
 } // namespace
 
 bool isSecretQueryKey(const QString& key)
@@ -42,6 +55,12 @@ QString maskUrl(const QUrl& input)
     QUrl url = input;
     if (!url.password().isEmpty())
         url.setPassword(QString::fromLatin1(kMaskedValue));
+    if (isProxyHost(url.host())) {
+        const QString path = url.path(QUrl::FullyEncoded);
+        static const QRegularExpression token(QStringLiteral("^/[0-9a-fA-F]{32}(?=/|$)"));
+        if (path.contains(token))
+            url.setPath(QString(path).replace(token, QStringLiteral("/***")), QUrl::StrictMode);
+    }
     if (url.hasQuery()) {
         // Work on the encoded query so unrelated values keep their exact encoding.
         const QString query = url.query(QUrl::FullyEncoded);
@@ -89,6 +108,7 @@ QString maskSecrets(const QString& text)
     static const QRegularExpression header(
         QStringLiteral("(?i)\\b(authorization|x-nd-authorization|x-plex-token|cookie)(\\s*[:=]\\s*)([^\\r\\n]*)"));
     QString out = text;
+    out.replace(proxyTokenInText(), QStringLiteral("\\1***"));
     out.replace(pair, QStringLiteral("\\1\\2=***"));
     out.replace(header, QStringLiteral("\\1\\2***"));
     return out;

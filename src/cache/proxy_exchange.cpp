@@ -6,6 +6,7 @@
 #include "base/secret_mask.h"
 #include "cache/audio_tags.h"
 #include "cache/cache_events.h"
+#include "cache/proxy_gate.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,8 +18,6 @@ namespace {
 
 // Per-read slice.
 constexpr qint64 kReadSlice = 1024 * 1024;
-// A request body (players send none) is taken up to this size.
-constexpr qint64 kMaxRequestBody = 8 * 1024 * 1024;
 
 } // namespace
 
@@ -74,38 +73,29 @@ void ProxyExchange::onRequestBytes()
 {
     if (!m_player || m_completed)
         return;
-    if (m_headParsed && !m_request.chunkedBody && m_body.size() >= m_request.contentLength) {
+    if (m_headParsed) {
         m_player->dropInput(); // one request per connection: pipelined bytes are dropped
         return;
     }
     m_buffer += m_player->takeInput();
-    if (!m_headParsed) {
-        qsizetype consumed = 0;
-        const HeadParse result = parseRequestHead(m_buffer, m_request, consumed);
-        if (result == HeadParse::incomplete)
-            return;
-        if (result == HeadParse::invalid) {
-            answerPlainly(400, "Bad Request");
-            return;
-        }
-        m_headParsed = true;
-        m_buffer.remove(0, consumed);
-        if (m_request.chunkedBody) {
-            answerPlainly(411, "Length Required");
-            return;
-        }
-        if (m_request.contentLength > kMaxRequestBody) {
-            answerPlainly(413, "Payload Too Large");
-            return;
-        }
+    qsizetype consumed = 0;
+    const HeadParse result = parseRequestHead(m_buffer, m_request, consumed);
+    if (result == HeadParse::incomplete)
+        return;
+    if (result == HeadParse::invalid) {
+        answerPlainly(400, "Bad Request");
+        return;
     }
-    m_body += m_buffer;
+    m_headParsed = true;
     m_buffer.clear();
-    if (m_body.size() >= m_request.contentLength) {
-        m_body.truncate(m_request.contentLength);
-        m_player->dropInput();
-        handleRequest();
+    m_player->dropInput();
+    // A player asks for audio and sends nothing with it: a body is refused rather than
+    // waited for, so that no caller holds a serving slot by promising one.
+    if (m_request.chunkedBody || m_request.contentLength > 0) {
+        answerPlainly(413, "Payload Too Large");
+        return;
     }
+    handleRequest();
 }
 
 void ProxyExchange::answerPlainly(int status, const QByteArray& reason, const QByteArray& body, bool logged)
@@ -129,20 +119,16 @@ void ProxyExchange::answerPlainly(int status, const QByteArray& reason, const QB
 
 void ProxyExchange::handleRequest()
 {
-    // The token is the whole first path segment.
-    const QByteArray prefix = '/' + m_ctx.token;
-    QByteArray rest;
+    // The token is the whole first path segment (the gate let only such requests in).
     const QByteArray& t = m_request.target;
-    if (t.startsWith(prefix + '/'))
-        rest = t.mid(prefix.size() + 1);
-    else if (t == prefix || t.startsWith(prefix + '?'))
-        rest = t.mid(prefix.size());
-    else {
+    if (!hasProxyToken(t, m_ctx.token)) {
         if (m_ctx.onUnauthorized)
             m_ctx.onUnauthorized();
         answerPlainly(403, "Forbidden", {}, false);
         return;
     }
+    const qsizetype after = 1 + m_ctx.token.size();
+    const QByteArray rest = after < t.size() && t[after] == '/' ? t.mid(after + 1) : t.mid(after);
 
     const QString baseText = m_ctx.options.baseUrl ? m_ctx.options.baseUrl() : QString();
     m_base = QUrl(baseText);
@@ -161,8 +147,8 @@ void ProxyExchange::handleRequest()
     }
 
     m_songId = QString::fromUtf8(m_request.header("X-Velorin-AudioId"));
-    ProxyUpstream::Request request{m_request.method, m_target, forwardedRequestHeaders(m_request.headers),
-                                   std::exchange(m_body, QByteArray()), m_ctx.options.streamIdleMs};
+    ProxyUpstream::Request request{m_request.method, m_target, forwardedRequestHeaders(m_request.headers), {},
+                                   m_ctx.options.streamIdleMs};
     m_upstream = ProxyUpstream::start(request, m_ctx.client, this);
     connect(m_upstream, &ProxyUpstream::readyRead, this, &ProxyExchange::pump);
 }

@@ -65,7 +65,6 @@ private:
     std::unique_ptr<CacheWriter> m_writer;
     QByteArray m_buffer;
     HttpRequestHead m_request;
-    QByteArray m_body;
     QUrl m_target;
     QUrl m_base;
     QString m_songId;

@@ -6,6 +6,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <openssl/crypto.h>
+
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -117,30 +119,34 @@ void ProxyGate::onReadable(int fd)
 
 ProxyGate::Verdict ProxyGate::judge(const QByteArray& bytes) const
 {
-    // The token is checked as soon as the request line is in: a stranger waits for nothing.
-    const qsizetype lineEnd = bytes.indexOf('\n');
-    if (lineEnd < 0) {
-        const QByteArray prefix = "/" + m_options.token;
-        const qsizetype space = bytes.indexOf(' ');
-        if (space >= 0) {
-            const QByteArray seen = bytes.mid(space + 1, prefix.size());
-            if (!prefix.startsWith(seen))
-                return Verdict::wrongToken;
-        }
+    // Nothing is said before the whole head is in: an answer to part of a request line would
+    // tell a caller how much of its guess was right.
+    const qsizetype headEnd = bytes.indexOf("\r\n\r\n");
+    if (headEnd < 0)
         return bytes.size() > m_options.maxHeadBytes ? Verdict::tooLarge : Verdict::incomplete;
-    }
+    if (headEnd > m_options.maxHeadBytes)
+        return Verdict::tooLarge;
+    const qsizetype lineEnd = bytes.indexOf('\n');
     const QList<QByteArray> parts = bytes.left(lineEnd).trimmed().split(' ');
     if (parts.size() != 3 || !parts[2].startsWith("HTTP/"))
         return Verdict::invalid;
-    const QByteArray& target = parts[1];
-    const QByteArray prefix = "/" + m_options.token;
-    const bool tokenOk = target.startsWith(prefix) &&
-                         (target.size() == prefix.size() || target[prefix.size()] == '/' || target[prefix.size()] == '?');
-    if (!tokenOk)
-        return Verdict::wrongToken;
-    if (bytes.indexOf("\r\n\r\n") < 0 && bytes.indexOf("\n\n") < 0)
-        return bytes.size() > m_options.maxHeadBytes ? Verdict::tooLarge : Verdict::incomplete;
-    return Verdict::pass;
+    return hasProxyToken(parts[1], m_options.token) ? Verdict::pass : Verdict::wrongToken;
+}
+
+bool hasProxyToken(const QByteArray& target, const QByteArray& token)
+{
+    // The first path segment, whole, against the whole token, in time that does not depend on
+    // where they differ.
+    if (token.isEmpty() || !target.startsWith('/'))
+        return false;
+    qsizetype end = 1;
+    while (end < target.size() && target[end] != '/' && target[end] != '?')
+        ++end;
+    const QByteArray segment = target.mid(1, end - 1);
+    // A segment of another length is still compared with something of the token's length.
+    const QByteArray same = segment.size() == token.size() ? segment : QByteArray(token.size(), '\0');
+    const bool equal = CRYPTO_memcmp(same.constData(), token.constData(), size_t(token.size())) == 0;
+    return equal && segment.size() == token.size();
 }
 
 void ProxyGate::answerAndClose(int fd, const char* answer)

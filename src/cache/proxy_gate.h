@@ -10,12 +10,18 @@ class QTimer;
 
 namespace velorin {
 
+// Whether the first path segment of a request target is, whole, the proxy's token; compared
+// in constant time.
+bool hasProxyToken(const QByteArray& target, const QByteArray& token);
+
 // The proxy's door. Every local process can open connections to the proxy's port, so a
 // connection earns a serving slot (and the thread that comes with it) only once its whole
 // request head is in and its first path segment is the proxy's token. Until then it waits
-// here: a descriptor and a few bytes on the loop, no thread. A head that is not complete
-// within `headTimeoutMs` is dropped; past `maxWaiting` waiting connections the one that has
-// waited longest goes, so a flood of slow connections cannot keep a player's request out.
+// here: a descriptor and a few bytes on the loop, no thread. The token is judged only once
+// the head is complete, and every wrong one gets the same answer. A head that is not complete
+// within `headTimeoutMs` is dropped without an answer; past `maxWaiting` waiting connections
+// the one that has waited longest goes, so a flood of slow connections cannot keep a
+// player's request out.
 class ProxyGate : public QObject {
     Q_OBJECT
 public:

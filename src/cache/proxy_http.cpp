@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace velorin {
 namespace {
 
@@ -135,11 +137,20 @@ HeadParse parseRequestHead(const QByteArray& buffer, HttpRequestHead& out, qsize
     head.version = parts[2];
     if (!parseHeaderLines(lines, head.headers))
         return HeadParse::invalid;
-    if (head.hasHeader("transfer-encoding")) {
+    // One framing, said once: two lengths, or a length beside a coding, leave the end of the
+    // body for a reader to guess.
+    const auto count = [&head](const char* name) {
+        return std::count_if(head.headers.cbegin(), head.headers.cend(), [name](const auto& h) { return sameName(h.first, name); });
+    };
+    const auto lengths = count("content-length");
+    const auto codings = count("transfer-encoding");
+    if (lengths > 1 || codings > 1 || (lengths > 0 && codings > 0))
+        return HeadParse::invalid;
+    if (codings > 0) {
         if (!sameName(head.header("transfer-encoding"), "chunked"))
             return HeadParse::invalid;
         head.chunkedBody = true;
-    } else if (head.hasHeader("content-length")) {
+    } else if (lengths > 0) {
         head.contentLength = contentLengthOf(head.header("content-length"));
         if (head.contentLength < 0)
             return HeadParse::invalid;

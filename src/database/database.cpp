@@ -2,6 +2,8 @@
 
 #include "database/database_problem.h"
 
+#include "base/logging.h"
+
 #include <QHash>
 #include <QThread>
 
@@ -23,19 +25,28 @@ QHash<QString, std::weak_ptr<Database>>& openDatabases()
     return map;
 }
 
-// The first line of SQLite's own check: "ok" for a sound file.
+// At most this many problems are asked of SQLite's check.
+constexpr int kCheckedProblems = 20;
+
+// SQLite's own check: "ok" for a sound file, else one readable line (the first problem, and how
+// many more there are); every problem goes to the log.
 QString quickCheck(SqliteConnection& connection)
 {
+    QStringList lines;
     try {
-        const SqlRows rows = connection.query(QStringLiteral("PRAGMA quick_check"));
-        if (rows.isEmpty() || rows.first().isEmpty())
-            return QStringLiteral("no answer from the check");
-        return rows.first().first().toString();
+        for (const SqlRow& row : connection.query(QStringLiteral("PRAGMA quick_check(%1)").arg(kCheckedProblems)))
+            if (!row.isEmpty())
+                lines << row.first().toString();
     } catch (const SqliteError& e) {
-        if ((e.code() & 0xff) == SQLITE_CORRUPT)
-            return QString::fromUtf8(e.what());
-        throw;
+        if ((e.code() & 0xff) != SQLITE_CORRUPT)
+            throw;
+        lines = {QString::fromUtf8(e.what())};
     }
+    if (lines == QStringList{QStringLiteral("ok")})
+        return lines.first();
+    const QString summary = checkSummary(lines, kCheckedProblems);
+    logError(QStringLiteral("数据库检查发现问题：") + lines.join(QLatin1Char('\n')));
+    return summary;
 }
 
 void runOpenSteps(SqliteConnection& connection, const DatabaseOpenOptions& options)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 
@@ -18,5 +19,10 @@ public:
 private:
     Kind m_kind;
 };
+
+// One readable line for the rows of SQLite's check of a damaged file: its first problem (cut to
+// a line's width, without the "*** in database main ***" headings) and how many more there are
+// ("at least" when the check stopped at the `asked` problems it was asked for).
+QString checkSummary(const QStringList& lines, int asked = 0);
 
 } // namespace velorin

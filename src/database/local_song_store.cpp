@@ -31,6 +31,13 @@ QVariantList toArgs(const QStringList& values)
     return args;
 }
 
+// Sets one column (a program constant) of a song's row, creating the row when the song has none.
+QString upsertColumn(const QString& column)
+{
+    return QStringLiteral("INSERT INTO local_song (_id, %1) VALUES (?, ?) ON CONFLICT(_id) DO UPDATE SET %1 = excluded.%1")
+        .arg(column);
+}
+
 qlonglong statusValue(DownloadStatus status)
 {
     return qlonglong(static_cast<int>(status));
@@ -68,9 +75,24 @@ QCoro::Task<> saveLocalSongs(QList<LocalSongRow> rows)
 QCoro::Task<> updateLyricOffset(QString songKey, qint64 offsetMs)
 {
     auto db = requireAppDatabase();
-    co_await db->execute(QStringLiteral("INSERT INTO local_song (_id, lyric_offset) VALUES (?, ?) "
-                                        "ON CONFLICT(_id) DO UPDATE SET lyric_offset = excluded.lyric_offset"),
-                         {songKey, offsetMs});
+    co_await db->execute(upsertColumn(QStringLiteral("lyric_offset")), {songKey, offsetMs});
+}
+
+QCoro::Task<> saveLyricOf(QString songKey, QString lyric)
+{
+    auto db = requireAppDatabase();
+    co_await db->execute(upsertColumn(QStringLiteral("saved_lyrics")), {songKey, lyric});
+}
+
+QCoro::Task<> markRecommended(QStringList songKeys, QString dateKey)
+{
+    auto db = requireAppDatabase();
+    Batch batch;
+    const QString upsert = upsertColumn(QStringLiteral("recommend_date"));
+    for (const QString& key : songKeys)
+        batch.execute(upsert, {key, dateKey});
+    if (!batch.isEmpty())
+        co_await db->commit(std::move(batch), false);
 }
 
 QCoro::Task<QList<LocalSongRow>> localSongsByIds(QStringList songKeys)

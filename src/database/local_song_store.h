@@ -22,6 +22,10 @@ QCoro::Task<QList<LocalSongRow>> localSongsWithCachedFile();
 // Stores a song's lyric offset (milliseconds), creating its row when the song has none yet;
 // the other columns of an existing row stay as they are.
 QCoro::Task<> updateLyricOffset(QString songKey, qint64 offsetMs);
+// These two change only their own column, as the offset does: a row read earlier and written back
+// whole would undo what another step (the cache, a lyric search, the day's draw) stored meanwhile.
+QCoro::Task<> saveLyricOf(QString songKey, QString lyric);
+QCoro::Task<> markRecommended(QStringList songKeys, QString dateKey);
 
 // Clears every cached file path whose file is gone. Relative paths are resolved against the
 // audio cache first, so a file that is there is never cleared.

@@ -186,7 +186,10 @@ Song songFrom(const Fields& f, const QString& serverId, const Clock& clock)
     song.discNumber = f.integer("discNumber", "1");
     song.track = f.integer("track", "1");
     song.year = f.integer("year", "1970");
-    song.coverArtId = f.text("coverArtId");
+    // The API's "coverArt"; "coverArtId" from servers that spell it so.
+    song.coverArtId = f.text("coverArt");
+    if (!song.coverArtId)
+        song.coverArtId = f.text("coverArtId");
     song.size = f.integer("size", "0");
     song.rating = f.integer("userRating", "0");
     song.contentType = f.text("contentType");
@@ -208,8 +211,9 @@ Album albumFrom(const Fields& f, const QString& serverId, const Clock& clock)
 {
     auto album = withIdentity<Album>(serverId);
     album.id = f.text("id").value_or(QString());
-    // The server's own cover id where it gives one (a folder or song id on some servers).
-    album.coverArtId = f.text("coverArt").value_or(album.id);
+    // The server's own cover id (a folder or song id on some servers); none when it gave none,
+    // for an id it never named is refused.
+    album.coverArtId = f.text("coverArt").value_or(QString());
     album.title = f.text("title").value_or(f.text("name").value_or(QString()));
     if (auto artist = f.text("artist"))
         album.artists = {*artist};
@@ -259,7 +263,10 @@ Artist parseSubsonicArtist(const XmlNode& e, const QString& serverId)
     artist.itemId = textAttr(e, "id");
     artist.name = textAttr(e, "name");
     artist.albumCount = intAttr(e, "albumCount", "0");
+    // The picture's address, else the server's cover id for the artist.
     artist.artistImageUrl = optAttr(e, "artistImageUrl");
+    if (!artist.artistImageUrl || artist.artistImageUrl->isEmpty())
+        artist.artistImageUrl = optAttr(e, "coverArt");
     artist.starred = parseDateTimeOrNull(optAttr(e, "starred"));
     artist.rating = intAttr(e, "userRating", "0");
     artist.indexType = artistIndexLetter(optAttr(e, "name"));

@@ -15,6 +15,8 @@ ApplicationWindow {
     opacity: 0
     title: "Velorin"
     flags: Qt.Window | Qt.FramelessWindowHint
+    // read by the desktop lyric, which keeps off the title bar where it cannot let clicks through
+    readonly property real titleBarHeight: shell.titleBarHeight
     color: AppTheme.background
     // The theme's colours for the stock controls (menus, switches), which read the palette.
     palette.window: AppTheme.surface

@@ -3,6 +3,10 @@
 #include "model/json_fields.h"
 #include "settings/settings_fields.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace velorin {
 namespace {
 
@@ -37,6 +41,25 @@ DesktopLyricDisplayType lenientDisplayType(const QJsonObject& j, const QString& 
 
 } // namespace
 
+std::optional<double> PlayerSettings::acceptedVolume(double volume)
+{
+    if (!std::isfinite(volume))
+        return std::nullopt;
+    return std::clamp(volume, 0.0, 1.0);
+}
+
+double PlayerSettings::storedVolume(const QJsonObject& j)
+{
+    const QJsonValue value = j.value(QLatin1String("volume"));
+    if (value.isUndefined())
+        return 1.0;
+    // A null (what a save of a value that was no number leaves) or a value that is no number is
+    // no volume the user chose: the player starts at half, not at full.
+    const double read = value.isNull() ? std::numeric_limits<double>::quiet_NaN()
+                                       : json::realFromText(value, QLatin1String("volume"));
+    return acceptedVolume(read).value_or(kUnreadableVolume);
+}
+
 PlayerSettings PlayerSettings::fromJson(const QJsonObject& j)
 {
     using namespace jsonfield;
@@ -58,7 +81,7 @@ PlayerSettings PlayerSettings::fromJson(const QJsonObject& j)
     s.longAudioMinDuration = int(integer(j, "longAudioMinDuration", 7));
     s.excludeLongAudio = boolean(j, "excludeLongAudio", false);
     s.saveLongAudioProgress = boolean(j, "saveLongAudioProgress", false);
-    s.volume = lenientReal(j, "volume", 1.0);
+    s.volume = storedVolume(j);
     return s;
 }
 
@@ -82,7 +105,7 @@ QJsonObject PlayerSettings::toJson() const
         {"longAudioMinDuration", longAudioMinDuration},
         {"excludeLongAudio", excludeLongAudio},
         {"saveLongAudioProgress", saveLongAudioProgress},
-        {"volume", volume},
+        {"volume", acceptedVolume(volume).value_or(kUnreadableVolume)},
     };
 }
 

@@ -4,6 +4,8 @@
 
 #include <QJsonObject>
 
+#include <optional>
+
 namespace velorin {
 
 // "player_settings": player, desktop-lyric and long-audio choices.
@@ -27,6 +29,14 @@ struct PlayerSettings {
     bool excludeLongAudio = false;
     bool saveLongAudioProgress = false;
     double volume = 1.0;
+
+    // Where a stored volume that is no number leaves the player.
+    static constexpr double kUnreadableVolume = 0.5;
+    // A volume a control may set: within 0 to 1; none for a value that is no number (NaN, ±∞).
+    static std::optional<double> acceptedVolume(double volume);
+    // The record's volume: 1 when none was stored, within 0 to 1, and kUnreadableVolume for a
+    // stored null or value that is no number (NaN); text that is no number is a ReadError.
+    static double storedVolume(const QJsonObject& json);
 
     static PlayerSettings fromJson(const QJsonObject& json);
     QJsonObject toJson() const;

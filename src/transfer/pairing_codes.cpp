@@ -10,21 +10,45 @@ QString newPairingCode()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
 }
 
-bool PairingCodes::expired(const PairingCode& entry) const { return m_clock.now() - entry.issuedAt >= kLifetime; }
+bool PairingCodes::expired(const PairingCode& entry) const { return m_clock.now() - entry.since >= kLifetime; }
+
+void PairingCodes::dropOldest(const QHostAddress* peer)
+{
+    auto oldest = m_codes.end();
+    for (auto it = m_codes.begin(); it != m_codes.end(); ++it) {
+        if (it->shown || it->state == DataTransferState::idle || (peer && it->peer != *peer))
+            continue;
+        if (oldest == m_codes.end() || it->since < oldest->since)
+            oldest = it;
+    }
+    if (oldest != m_codes.end())
+        m_codes.erase(oldest);
+}
 
 QString PairingCodes::issue(const QHostAddress& peer)
 {
     for (auto it = m_codes.begin(); it != m_codes.end();)
         it = expired(*it) ? m_codes.erase(it) : std::next(it);
-    if (m_codes.size() > kMaxCodes)
-        m_codes.clear();
+    if (countFor(peer) >= kMaxCodesPerPeer)
+        dropOldest(&peer);
+    if (m_codes.size() >= kMaxCodes)
+        dropOldest(nullptr);
     const QString code = newPairingCode();
     PairingCode entry;
     entry.peer = peer;
-    entry.issuedAt = m_clock.now();
+    entry.since = m_clock.now();
     entry.keys = std::make_shared<TransferKeyPair>();
+    entry.nonce = randomPairingNonce();
     m_codes.insert(code, std::move(entry));
     return code;
+}
+
+int PairingCodes::countFor(const QHostAddress& peer) const
+{
+    int n = 0;
+    for (const PairingCode& entry : m_codes)
+        n += entry.peer == peer ? 1 : 0;
+    return n;
 }
 
 PairingCode* PairingCodes::find(const QString& code)
@@ -41,8 +65,13 @@ const PairingCode* PairingCodes::find(const QString& code) const
 
 void PairingCodes::setState(const QString& code, DataTransferState state)
 {
-    if (PairingCode* entry = find(code))
-        entry->state = state;
+    PairingCode* entry = find(code);
+    if (!entry)
+        return;
+    entry->state = state;
+    entry->shown = false;
+    if (state == DataTransferState::idle)
+        entry->since = m_clock.now();
 }
 
 bool PairingCodes::noneAccepted() const
@@ -51,6 +80,14 @@ bool PairingCodes::noneAccepted() const
         if (it->state == DataTransferState::idle && !expired(*it))
             return false;
     return true;
+}
+
+std::optional<QString> PairingCodes::shownCode() const
+{
+    for (auto it = m_codes.cbegin(); it != m_codes.cend(); ++it)
+        if (it->shown && it->state == DataTransferState::waiting && !expired(*it))
+            return it.key();
+    return std::nullopt;
 }
 
 } // namespace velorin

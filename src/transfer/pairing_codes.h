@@ -10,40 +10,55 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace velorin {
 
 // One issued pairing code: bound to the address that asked for it, with the receiver's key
-// pair for it and, from the first poll on, the sender's public key.
+// pair and nonce for it (committed to in the code's answer) and, from the first poll on, the
+// sender's public key and name.
 struct PairingCode {
     DataTransferState state = DataTransferState::waiting;
     QHostAddress peer;
-    std::chrono::milliseconds issuedAt{0};
+    std::chrono::milliseconds since{0}; // issued, or accepted
     std::shared_ptr<TransferKeyPair> keys;
+    QByteArray nonce;
     QByteArray senderPublicKey;
+    QString senderName;
     QString verificationCode;
+    // The one code the receiving user is asked about; its key is revealed to its sender.
+    bool shown = false;
+
+    PairingReveal reveal() const { return {keys->publicKey(), nonce}; }
 };
 
-// The receiver's table of issued codes. Codes are single-use and expire after five minutes.
+// The receiver's table of issued codes. A code lives five minutes from its issue, an accepted
+// one five minutes from its acceptance. Each address holds a few codes at most, the table a
+// bounded number; making room drops the oldest code that is neither shown nor accepted.
 class PairingCodes {
 public:
     static constexpr std::chrono::minutes kLifetime{5};
-    static constexpr int kMaxCodes = 1000;
+    static constexpr int kMaxCodesPerPeer = 4;
+    static constexpr int kMaxCodes = 256;
 
     explicit PairingCodes(const SteadyClock& clock = SteadyClock::system()) : m_clock(clock) {}
 
-    // A new random UUID v4 code for `peer`, stored as waiting. Drops expired codes first, and
-    // every code once more than kMaxCodes are held.
+    // A new random UUID v4 code for `peer`, stored as waiting.
     QString issue(const QHostAddress& peer);
     // The live entry of a code: none for a code never issued, dropped, or expired.
     PairingCode* find(const QString& code);
     const PairingCode* find(const QString& code) const;
     void setState(const QString& code, DataTransferState state);
     bool noneAccepted() const;
+    // The waiting code the receiving user is being asked about, if any.
+    std::optional<QString> shownCode() const;
     int size() const { return int(m_codes.size()); }
+    int countFor(const QHostAddress& peer) const;
 
 private:
     bool expired(const PairingCode& entry) const;
+    // Drops the oldest code that is neither shown nor accepted, of `peer` or (null) of anyone.
+    void dropOldest(const QHostAddress* peer);
 
     const SteadyClock& m_clock;
     QHash<QString, PairingCode> m_codes;

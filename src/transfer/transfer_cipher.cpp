@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
 #include <openssl/rand.h>
@@ -93,17 +94,44 @@ QByteArray TransferKeyPair::sessionKey(const QByteArray& peerPublicKey, const QS
     return key;
 }
 
-QString transferVerificationCode(const QByteArray& receiverPublicKey, const QByteArray& senderPublicKey,
-                                 const QString& pairingCode)
+QByteArray randomPairingNonce()
+{
+    QByteArray nonce(kPairingNonceBytes, '\0');
+    check(RAND_bytes(reinterpret_cast<unsigned char*>(nonce.data()), kPairingNonceBytes) == 1, "no random bytes");
+    return nonce;
+}
+
+QByteArray pairingCommitment(const QString& pairingCode, const PairingReveal& receiver)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QByteArrayView("velorin transfer check"));
-    hash.addData(receiverPublicKey);
-    hash.addData(senderPublicKey);
+    hash.addData(QByteArrayView("velorin transfer commitment v2"));
     hash.addData(pairingCode.toUtf8());
+    hash.addData(receiver.publicKey);
+    hash.addData(receiver.nonce);
+    return hash.result();
+}
+
+bool revealMatchesCommitment(const QString& pairingCode, const PairingReveal& receiver, const QByteArray& commitment)
+{
+    if (receiver.publicKey.size() != kKeyBytes || receiver.nonce.size() != kPairingNonceBytes)
+        return false;
+    const QByteArray expected = pairingCommitment(pairingCode, receiver);
+    return commitment.size() == expected.size()
+        && CRYPTO_memcmp(commitment.constData(), expected.constData(), size_t(expected.size())) == 0;
+}
+
+QString transferVerificationCode(const QString& pairingCode, const PairingReveal& receiver,
+                                 const QByteArray& senderPublicKey)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArrayView("velorin transfer check v2"));
+    hash.addData(pairingCode.toUtf8());
+    hash.addData(receiver.publicKey);
+    hash.addData(receiver.nonce);
+    hash.addData(senderPublicKey);
     const QByteArray digest = hash.result();
-    quint32 n = 0;
-    for (int i = 0; i < 4; ++i)
+    quint64 n = 0;
+    for (int i = 0; i < 8; ++i)
         n = (n << 8) | quint8(digest.at(i));
     return QStringLiteral("%1").arg(n % 1000000u, 6, 10, QLatin1Char('0'));
 }

@@ -33,10 +33,24 @@ private:
     Key* m_key;
 };
 
-// The six digits both screens show: a hash of both public keys and the code. Equal digits
-// mean that no one in between swapped the keys.
-QString transferVerificationCode(const QByteArray& receiverPublicKey, const QByteArray& senderPublicKey,
-                                 const QString& pairingCode);
+// The receiver's pairing secrets for one code: its key pair and a random nonce, hidden behind
+// a commitment until the sender's key is bound. Digits that depend on values each side fixed
+// before it saw the other's leave someone in between one guess per pairing.
+struct PairingReveal {
+    QByteArray publicKey; // 32 bytes
+    QByteArray nonce;     // kPairingNonceBytes
+};
+inline constexpr int kPairingNonceBytes = 16;
+QByteArray randomPairingNonce();
+// SHA-256 over the code, the receiver's key and its nonce: what the code answer carries.
+QByteArray pairingCommitment(const QString& pairingCode, const PairingReveal& receiver);
+// Whether a reveal is the one the commitment was made to (compared in constant time).
+bool revealMatchesCommitment(const QString& pairingCode, const PairingReveal& receiver, const QByteArray& commitment);
+
+// The six digits both screens show: a hash of the code, the receiver's key and nonce and the
+// sender's key. Equal digits mean that no one in between swapped the keys.
+QString transferVerificationCode(const QString& pairingCode, const PairingReveal& receiver,
+                                 const QByteArray& senderPublicKey);
 
 // AES-256-GCM under `key` with a fresh 12-byte nonce; the pairing code is authenticated with it.
 struct SealedPayload {

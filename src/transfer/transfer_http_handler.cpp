@@ -17,17 +17,20 @@
 namespace velorin {
 namespace {
 
-constexpr int kMaxConnections = 32;
-constexpr int kConnectionTimeoutMs = 15000;
-
 TransferResponse json(const QJsonObject& object)
 {
     return {200, "application/json", QJsonDocument(object).toJson(QJsonDocument::Compact)};
 }
 
-TransferResponse status(const QString& code, DataTransferState state)
+TransferResponse status(const QString& code, DataTransferState state, const PairingCode* revealed = nullptr)
 {
-    return json({{QStringLiteral("code"), code}, {QStringLiteral("status"), enumName(state)}});
+    QJsonObject answer{{QStringLiteral("code"), code}, {QStringLiteral("status"), enumName(state)}};
+    if (revealed) {
+        const PairingReveal reveal = revealed->reveal();
+        answer.insert(QStringLiteral("publicKey"), QString::fromLatin1(reveal.publicKey.toBase64()));
+        answer.insert(QStringLiteral("nonce"), QString::fromLatin1(reveal.nonce.toBase64()));
+    }
+    return json(answer);
 }
 
 QByteArray reason(int status)
@@ -100,11 +103,16 @@ bool TransferHttpHandler::isServing() const { return m_server && m_server->isLis
 void TransferHttpHandler::acceptPairing(const QString& code)
 {
     const PairingCode* entry = m_codes.find(code);
-    if (entry && entry->state == DataTransferState::waiting)
+    if (entry && entry->shown && entry->state == DataTransferState::waiting)
         m_codes.setState(code, DataTransferState::idle);
 }
 
 void TransferHttpHandler::rejectPairing(const QString& code) { m_codes.setState(code, DataTransferState::reject); }
+
+int TransferHttpHandler::openConnections() const
+{
+    return int(findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly).size());
+}
 
 std::optional<DataTransferState> TransferHttpHandler::stateOf(const QString& code) const
 {
@@ -118,7 +126,7 @@ TransferResponse TransferHttpHandler::handleTransferRequest(const TransferReques
     if (path == QLatin1String("favicon.ico"))
         return {200, "image/x-icon", icon};
     if (path.isEmpty())
-        return {200, "application/json", infoProvider ? infoProvider() : QByteArray("{}")};
+        return {200, "application/json", infoProvider ? infoProvider(request.peer) : QByteArray("{}")};
     if (path == QLatin1String("codes"))
         return answerCodes(request);
     if (path.startsWith(QLatin1String("codes/")))
@@ -133,9 +141,10 @@ TransferResponse TransferHttpHandler::answerCodes(const TransferRequest& request
 {
     const QString code = m_codes.issue(request.peer);
     const PairingCode* entry = m_codes.find(code);
+    // The key stays hidden: only a commitment to it, until the sender's key is bound.
     return json({{QStringLiteral("code"), code},
                  {QStringLiteral("status"), enumName(DataTransferState::waiting)},
-                 {QStringLiteral("publicKey"), QString::fromLatin1(entry->keys->publicKey().toBase64())}});
+                 {QStringLiteral("commitment"), QString::fromLatin1(pairingCommitment(code, entry->reveal()).toBase64())}});
 }
 
 TransferResponse TransferHttpHandler::answerPoll(const TransferRequest& request, const QString& code)
@@ -145,8 +154,8 @@ TransferResponse TransferHttpHandler::answerPoll(const TransferRequest& request,
     if (!entry || entry->peer != request.peer)
         return status(code, DataTransferState::reject);
     const DataTransferState before = entry->state;
-    if (before != DataTransferState::waiting || !m_codes.noneAccepted())
-        return status(code, before);
+    if (before != DataTransferState::waiting)
+        return status(code, before, before == DataTransferState::idle ? entry : nullptr);
     const std::optional<TransferHello> sender = TransferHello::fromMap(request.query);
     const auto key = QByteArray::fromBase64Encoding(request.query.value(QStringLiteral("publicKey")).toString().toLatin1(),
                                                     QByteArray::AbortOnBase64DecodingErrors);
@@ -154,16 +163,25 @@ TransferResponse TransferHttpHandler::answerPoll(const TransferRequest& request,
         return status(code, before);
     if (entry->senderPublicKey.isEmpty()) {
         entry->senderPublicKey = *key;
-        entry->verificationCode = transferVerificationCode(entry->keys->publicKey(), *key, code);
+        entry->senderName = sender->friendlyName;
+        entry->verificationCode = transferVerificationCode(code, entry->reveal(), *key);
     } else if (entry->senderPublicKey != *key) {
         // Someone else polling with their own key: the code is burnt.
-        entry->state = DataTransferState::reject;
+        m_codes.setState(code, DataTransferState::reject);
         return status(code, before);
     }
+    // One pairing at a time: while the user is asked about another code, or one is accepted,
+    // this one waits, and its key stays hidden.
+    const std::optional<QString> shown = m_codes.shownCode();
+    if (!m_codes.noneAccepted() || (shown && *shown != code))
+        return status(code, before);
     const QString verification = entry->verificationCode;
-    if (pairingRequestHandler)
-        pairingRequestHandler(code, *sender, verification);
-    return status(code, before);
+    const bool asked = pairingRequestHandler && pairingRequestHandler(code, *sender, verification);
+    entry = m_codes.find(code);
+    if (!entry || !asked || entry->state != DataTransferState::waiting)
+        return status(code, before);
+    entry->shown = true;
+    return status(code, before, entry);
 }
 
 TransferResponse TransferHttpHandler::answerPost(const TransferRequest& request, const QString& code)
@@ -200,31 +218,43 @@ void TransferHttpHandler::onConnection()
 {
     while (m_server && m_server->hasPendingConnections()) {
         QTcpSocket* socket = m_server->nextPendingConnection();
-        socket->setParent(this);
-        if (findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly).size() > kMaxConnections) {
+        const QHostAddress peer = plain(socket->peerAddress());
+        int fromPeer = 0;
+        const auto open = findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly);
+        for (const QTcpSocket* other : open)
+            fromPeer += plain(other->peerAddress()) == peer ? 1 : 0;
+        // One address cannot take the room another sender needs.
+        if (open.size() >= kMaxConnections || fromPeer >= kMaxConnectionsPerPeer) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        socket->setParent(this);
         serve(socket);
     }
 }
 
 void TransferHttpHandler::serve(QTcpSocket* socket)
 {
-    auto* timer = new QTimer(socket);
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, socket, [socket] { socket->abort(); });
-    timer->start(kConnectionTimeoutMs);
+    // Closed when it falls silent, and when its request is not in within the longer limit.
+    auto* idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    idle->start(kIdleTimeoutMs);
+    auto* deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    deadline->start(kRequestTimeoutMs);
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QAbstractSocket::errorOccurred, socket, [socket] { socket->deleteLater(); });
     auto buffer = std::make_shared<QByteArray>();
     auto answered = std::make_shared<bool>(false);
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, answered] {
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, answered, idle] {
         if (*answered) {
             socket->readAll();
             return;
         }
+        idle->start(kIdleTimeoutMs);
         *buffer += socket->readAll();
         auto finish = [socket, answered](const TransferResponse& r) {
             *answered = true;

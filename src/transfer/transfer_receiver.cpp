@@ -1,6 +1,6 @@
 #include "transfer/transfer_receiver.h"
 
-#include "app/tray/tray_controller.h"
+#include "app/pictures/app_pictures.h"
 #include "base/logging.h"
 #include "components/toast/toasts.h"
 #include "model/app_localizations.h"
@@ -17,7 +17,7 @@ TransferReceiverOptions TransferReceiverOptions::programDefaults()
 {
     TransferReceiverOptions options;
     options.lanAddress = [] { return lanIPv4Address(); };
-    const QPixmap picture = TrayController::appIcon().pixmap(64);
+    const QPixmap picture = appIcon().pixmap(64);
     for (const char* format : {"ICO", "PNG"}) {
         QBuffer file;
         file.open(QIODevice::WriteOnly);
@@ -35,13 +35,15 @@ TransferReceiver::TransferReceiver(std::function<void(const QString&)> onDecrypt
       m_handler(*m_options.clock)
 {
     m_handler.icon = m_options.icon;
-    m_handler.infoProvider = [this] { return transferInfoJson(); };
+    m_handler.infoProvider = [this](const QHostAddress& peer) { return transferInfoJson(peer); };
     m_handler.pairingRequestHandler = [this](const QString& code, const TransferHello& sender, const QString& check) {
-        onPairingRequest(code, sender, check);
+        return onPairingRequest(code, sender, check);
     };
     m_handler.dataHandler = [this](const QString& code, const QString& text) { return onTransferData(code, text); };
     m_handler.dataFailed = [this](const QString&, const QString& error) { onTransferFailed(error); };
     m_consentTimer.setSingleShot(true);
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &TransferReceiver::startTransferReceiver);
     QMetaObject::invokeMethod(this, &TransferReceiver::startTransferReceiver, Qt::QueuedConnection);
 }
 
@@ -55,80 +57,107 @@ QString TransferReceiver::address() const
     return QStringLiteral("http://%1:%2").arg(*m_wifiAddress).arg(*port);
 }
 
+std::optional<QString> TransferReceiver::pendingPeerName() const
+{
+    const std::optional<QString> code = pendingPeerCode();
+    const PairingCode* entry = code ? m_handler.entry(*code) : nullptr;
+    return entry ? std::optional(entry->senderName) : std::nullopt;
+}
+
+QString TransferReceiver::pendingVerificationCode() const
+{
+    const std::optional<QString> code = pendingPeerCode();
+    const PairingCode* entry = code ? m_handler.entry(*code) : nullptr;
+    return entry ? entry->verificationCode : QString();
+}
+
 void TransferReceiver::startTransferReceiver()
 {
     if (m_disposed || m_handler.isServing())
         return;
     const std::optional<QHostAddress> lan = m_options.lanAddress ? m_options.lanAddress() : std::nullopt;
-    if (!lan)
-        return;
-    m_wifiAddress = lan->toString();
-    if (m_handler.startTransferServer(*lan))
+    if (!lan) {
+        if (!m_noLan)
+            logWarning(QStringLiteral("未找到局域网地址，无法接收数据"));
+        m_noLan = true;
+        m_retry.start(m_options.lanRetry);
         emit changed();
+        return;
+    }
+    m_noLan = false;
+    m_wifiAddress = lan->toString();
+    m_listenFailed = !m_handler.startTransferServer(*lan);
+    emit changed();
 }
 
-QByteArray TransferReceiver::transferInfoJson()
+QByteArray TransferReceiver::transferInfoJson(const QHostAddress& peer)
 {
-    showPlainToast(appLocalizations().pick(QStringLiteral("A new device has joined"), QStringLiteral("有新设备加入")));
+    // Once per device: a scanner knocking again and again raises no stream of toasts.
+    if (!m_announcedPeers.contains(peer.toString())) {
+        m_announcedPeers.insert(peer.toString());
+        showPlainToast(appLocalizations().pick(QStringLiteral("A new device has joined"), QStringLiteral("有新设备加入")));
+    }
     return m_hello.toJson();
 }
 
-void TransferReceiver::onPairingRequest(const QString& code, const TransferHello& sender, const QString& verification)
+bool TransferReceiver::onPairingRequest(const QString& code, const TransferHello& sender, const QString&)
 {
     const long long peerBuild = buildNumberValue(sender.buildNumber).value_or(0);
     const long long ownBuild = buildNumberValue(m_hello.buildNumber).value_or(1);
     if (peerBuild < ownBuild) {
         logWarning(QStringLiteral("对方客户端版本过低，无法建立连接"));
         m_handler.rejectPairing(code);
-        return;
+        return false;
     }
-    const bool changedRequest = m_pendingCode != code || m_pendingName != sender.friendlyName;
-    m_pendingCode = code;
-    m_pendingName = sender.friendlyName;
-    m_pendingVerification = verification;
-    if (changedRequest)
-        emit changed();
+    const bool newRequest = m_handler.shownCode() != code;
     m_consentTimer.stop();
     m_consentTimer.disconnect();
     const QString name = sender.friendlyName;
     connect(&m_consentTimer, &QTimer::timeout, this, [this, code, name] { onPairingTimeout(code, name); });
     m_consentTimer.start(m_options.consentTimeout);
-    if (changedRequest)
+    if (newRequest) {
         logInfo(QStringLiteral("等待用户同意接收 %1(%2) 的数据").arg(name, code));
+        // Told once the endpoint has marked it shown.
+        QMetaObject::invokeMethod(this, &TransferReceiver::changed, Qt::QueuedConnection);
+    }
+    return true;
 }
 
 void TransferReceiver::onPairingTimeout(const QString& code, const QString& name)
 {
     logInfo(QStringLiteral("等待用户同意接收 %1(%2) 的数据超时").arg(name, code));
     m_handler.rejectPairing(code);
-    clearPending();
+    emit changed();
 }
 
-void TransferReceiver::clearPending()
+std::optional<QString> TransferReceiver::pendingMatching(const std::optional<QString>& code) const
 {
-    m_pendingCode.reset();
-    m_pendingName.reset();
-    m_pendingVerification.clear();
+    const std::optional<QString> pending = pendingPeerCode();
+    if (!pending || (code && *code != *pending))
+        return std::nullopt;
+    return pending;
+}
+
+void TransferReceiver::acceptTransfer(const std::optional<QString>& code)
+{
+    const std::optional<QString> pending = pendingMatching(code);
+    if (!pending)
+        return;
+    logInfo(QStringLiteral("用户同意接收数据 ") + *pending);
+    m_handler.acceptPairing(*pending);
     m_consentTimer.stop();
     emit changed();
 }
 
-void TransferReceiver::acceptTransfer()
+void TransferReceiver::rejectTransfer(const std::optional<QString>& code)
 {
-    if (!m_pendingCode)
+    const std::optional<QString> pending = pendingMatching(code);
+    if (!pending)
         return;
-    logInfo(QStringLiteral("用户同意接收数据 ") + *m_pendingCode);
-    m_handler.acceptPairing(*m_pendingCode);
-    clearPending();
-}
-
-void TransferReceiver::rejectTransfer()
-{
-    if (!m_pendingCode)
-        return;
-    logInfo(QStringLiteral("用户拒绝接收数据 ") + *m_pendingCode);
-    m_handler.rejectPairing(*m_pendingCode);
-    clearPending();
+    logInfo(QStringLiteral("用户拒绝接收数据 ") + *pending);
+    m_handler.rejectPairing(*pending);
+    m_consentTimer.stop();
+    emit changed();
 }
 
 bool TransferReceiver::onTransferData(const QString&, const QString& text)
@@ -161,6 +190,7 @@ void TransferReceiver::dispose()
         return;
     m_disposed = true;
     m_consentTimer.stop();
+    m_retry.stop();
     m_handler.stopTransferServer();
 }
 

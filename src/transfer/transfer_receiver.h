@@ -5,6 +5,7 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 #include <functional>
@@ -16,6 +17,8 @@ struct TransferReceiverOptions {
     // The address the endpoint listens on and the QR code shows; none: no LAN.
     std::function<std::optional<QHostAddress>()> lanAddress;
     std::chrono::milliseconds consentTimeout{100000};
+    // How often a receiver without a LAN address looks again.
+    std::chrono::milliseconds lanRetry{3000};
     const SteadyClock* clock = &SteadyClock::system();
     QByteArray icon;
 
@@ -23,7 +26,7 @@ struct TransferReceiverOptions {
     static TransferReceiverOptions programDefaults();
 };
 
-// The receiving side: runs the endpoint, holds the one pending consent request and hands
+// The receiving side: runs the endpoint, asks its user about one pairing at a time and hands
 // a payload that opened to `onDecrypted`. The endpoint stops after one payload was read.
 class TransferReceiver : public QObject {
     Q_OBJECT
@@ -35,37 +38,45 @@ public:
     const TransferHello& hello() const { return m_hello; }
     TransferHttpHandler& handler() { return m_handler; }
     std::optional<QString> wifiAddress() const { return m_wifiAddress; }
+    // Whether a start found no LAN address, or found one it could not listen on.
+    bool noLanAddress() const { return m_noLan; }
+    bool listenFailed() const { return m_listenFailed; }
     // "http://<address>:<port>" while serving, else empty.
     QString address() const;
-    std::optional<QString> pendingPeerCode() const { return m_pendingCode; }
-    std::optional<QString> pendingPeerName() const { return m_pendingName; }
-    QString pendingVerificationCode() const { return m_pendingVerification; }
+    // The pairing the user is asked about: its code, its sender's name and the digits.
+    std::optional<QString> pendingPeerCode() const { return m_handler.shownCode(); }
+    std::optional<QString> pendingPeerName() const;
+    QString pendingVerificationCode() const;
 
     void startTransferReceiver();
-    void acceptTransfer();
-    void rejectTransfer();
+    // Accept and Reject act on `code`, the pairing whose digits the user saw, and only while it
+    // is the one asked about; without a code, on the one asked about now.
+    void acceptTransfer(const std::optional<QString>& code = std::nullopt);
+    void rejectTransfer(const std::optional<QString>& code = std::nullopt);
     void dispose();
 
 signals:
     void changed();
 
 private:
-    QByteArray transferInfoJson();
-    void onPairingRequest(const QString& code, const TransferHello& sender, const QString& verification);
+    QByteArray transferInfoJson(const QHostAddress& peer);
+    bool onPairingRequest(const QString& code, const TransferHello& sender, const QString& verification);
     void onPairingTimeout(const QString& code, const QString& name);
     bool onTransferData(const QString& code, const QString& text);
     void onTransferFailed(const QString& error);
-    void clearPending();
+    // The code to act on: the pending one, when `code` is none or names it.
+    std::optional<QString> pendingMatching(const std::optional<QString>& code) const;
 
     std::function<void(const QString&)> m_onDecrypted;
     TransferReceiverOptions m_options;
     TransferHello m_hello;
     TransferHttpHandler m_handler;
     std::optional<QString> m_wifiAddress;
-    std::optional<QString> m_pendingCode;
-    std::optional<QString> m_pendingName;
-    QString m_pendingVerification;
+    bool m_noLan = false;
+    bool m_listenFailed = false;
+    QSet<QString> m_announcedPeers;
     QTimer m_consentTimer;
+    QTimer m_retry; // looks for a LAN address again while there is none
     bool m_disposed = false;
 };
 

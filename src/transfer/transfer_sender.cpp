@@ -77,57 +77,99 @@ QCoro::Task<TransferProbe> TransferSender::probeTransferTarget(QString url)
     }
 }
 
-QCoro::Task<std::optional<TransferPairing>> TransferSender::requestPairingCode(QString url)
+QCoro::Task<bool> TransferSender::requestPairingCode(QString url)
 {
     QPointer<TransferSender> self(this);
+    m_pairing.reset();
+    m_confirmation = Confirmation::none;
+    emit changed();
     try {
         const HttpResponse response = co_await m_client->get(QUrl(joined(url, QStringLiteral("/codes"))));
         if (!self)
-            co_return std::nullopt;
+            co_return false;
         const QJsonObject answer = response.json().toObject();
         const QJsonValue code = answer.value(QStringLiteral("code"));
-        const auto key = QByteArray::fromBase64Encoding(answer.value(QStringLiteral("publicKey")).toString().toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-        if (!code.isString() || code.toString().isEmpty() || !key)
-            co_return std::nullopt;
+        const auto commitment = QByteArray::fromBase64Encoding(answer.value(QStringLiteral("commitment")).toString().toLatin1(),
+                                                               QByteArray::AbortOnBase64DecodingErrors);
+        // A receiver that shows its key before ours is bound gives the digits no strength.
+        if (!code.isString() || code.toString().isEmpty() || !commitment || commitment.decoded.size() != 32)
+            throw std::runtime_error("no pairing code with a commitment in the answer");
         TransferPairing pairing;
         pairing.code = code.toString();
-        pairing.receiverPublicKey = *key;
+        pairing.commitment = *commitment;
         pairing.keys = std::make_shared<TransferKeyPair>();
-        pairing.sessionKey = pairing.keys->sessionKey(pairing.receiverPublicKey, pairing.code);
-        pairing.verificationCode =
-            transferVerificationCode(pairing.receiverPublicKey, pairing.keys->publicKey(), pairing.code);
-        m_verification = pairing.verificationCode;
+        m_pairing = std::move(pairing);
         emit changed();
-        co_return pairing;
+        co_return true;
     } catch (...) {
         logError(QStringLiteral("获取配对码失败：") + exceptionText(std::current_exception()));
-        co_return std::nullopt;
+        co_return false;
     }
 }
 
-QCoro::Task<DataTransferState> TransferSender::pollPairingCode(QString url, TransferPairing pairing,
-                                                                std::optional<int> countdown)
+bool TransferSender::takeReveal(const QJsonObject& answer)
+{
+    const auto key = QByteArray::fromBase64Encoding(answer.value(QStringLiteral("publicKey")).toString().toLatin1(),
+                                                    QByteArray::AbortOnBase64DecodingErrors);
+    const auto nonce = QByteArray::fromBase64Encoding(answer.value(QStringLiteral("nonce")).toString().toLatin1(),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
+    if (!answer.contains(QStringLiteral("publicKey")) && !answer.contains(QStringLiteral("nonce")))
+        return true; // not revealed yet
+    TransferPairing& pairing = *m_pairing;
+    const PairingReveal reveal{key ? *key : QByteArray(), nonce ? *nonce : QByteArray()};
+    if (!pairing.receiverPublicKey.isEmpty())
+        return reveal.publicKey == pairing.receiverPublicKey; // the same reveal again, or a swap
+    // The receiver fixed these before it saw our key: any other would not match.
+    if (!revealMatchesCommitment(pairing.code, reveal, pairing.commitment)) {
+        logWarning(QStringLiteral("对方的密钥与其承诺不符，已停止配对"));
+        return false;
+    }
+    try {
+        pairing.sessionKey = pairing.keys->sessionKey(reveal.publicKey, pairing.code);
+    } catch (const std::exception& e) {
+        logWarning(QStringLiteral("对方的密钥无法使用：") + QString::fromUtf8(e.what()));
+        return false;
+    }
+    pairing.receiverPublicKey = reveal.publicKey;
+    pairing.verificationCode = transferVerificationCode(pairing.code, reveal, pairing.keys->publicKey());
+    emit changed();
+    return true;
+}
+
+QCoro::Task<DataTransferState> TransferSender::pollPairingCode(QString url, std::optional<int> countdown)
 {
     QPointer<TransferSender> self(this);
+    if (!m_pairing)
+        co_return DataTransferState::reject;
     if (countdown)
         setCountdown(*countdown);
     auto query = m_hello.toQuery();
-    query.append({QStringLiteral("publicKey"), QString::fromLatin1(pairing.keys->publicKey().toBase64())});
-    const QUrl target(joined(url, QStringLiteral("/codes/") + QString::fromLatin1(QUrl::toPercentEncoding(pairing.code))));
+    query.append({QStringLiteral("publicKey"), QString::fromLatin1(m_pairing->keys->publicKey().toBase64())});
+    const QString code = m_pairing->code;
+    const QUrl target(joined(url, QStringLiteral("/codes/") + QString::fromLatin1(QUrl::toPercentEncoding(code))));
     for (;;) {
-        QString status;
+        QJsonObject answer;
         try {
             HttpRequestOptions options;
             options.query = query;
             const HttpResponse response = co_await m_client->get(target, options);
             if (!self)
                 co_return DataTransferState::reject;
-            status = response.json().toObject().value(QStringLiteral("status")).toString();
+            answer = response.json().toObject();
         } catch (...) {
             if (!self)
                 co_return DataTransferState::reject;
             logError(QStringLiteral("检查配对结果失败：") + exceptionText(std::current_exception()));
+            setCountdown(0);
+            co_return DataTransferState::reject;
+        }
+        // The sending user gave up, or another pairing began meanwhile.
+        if (m_confirmation == Confirmation::cancelled || !m_pairing || m_pairing->code != code) {
+            setCountdown(0);
+            co_return DataTransferState::reject;
+        }
+        const QString status = answer.value(QStringLiteral("status")).toString();
+        if (!takeReveal(answer)) {
             setCountdown(0);
             co_return DataTransferState::reject;
         }
@@ -144,12 +186,35 @@ QCoro::Task<DataTransferState> TransferSender::pollPairingCode(QString url, Tran
             continue;
         }
         setCountdown(0);
-        co_return status == QLatin1String("idle") ? DataTransferState::idle : DataTransferState::reject;
+        // Accepted, but with no key to encrypt to: nothing can be sent.
+        const bool accepted = status == QLatin1String("idle") && !m_pairing->sessionKey.isEmpty();
+        m_pairing->accepted = accepted;
+        co_return accepted ? DataTransferState::idle : DataTransferState::reject;
     }
 }
 
-QCoro::Task<bool> TransferSender::postTransferData(QString url, TransferPairing pairing, QByteArray payload)
+void TransferSender::confirmPairing()
 {
+    if (!m_pairing || m_pairing->verificationCode.isEmpty() || m_confirmation != Confirmation::none)
+        return;
+    m_confirmation = Confirmation::confirmed;
+    emit changed();
+}
+
+void TransferSender::cancelPairing()
+{
+    if (!m_pairing || m_confirmation != Confirmation::none)
+        return;
+    m_confirmation = Confirmation::cancelled;
+    emit changed();
+}
+
+QCoro::Task<bool> TransferSender::postTransferData(QString url, QByteArray payload)
+{
+    // The digits decide: without the sending user's word that they match, nothing leaves.
+    if (!m_pairing || !m_pairing->accepted || m_confirmation != Confirmation::confirmed)
+        co_return false;
+    const TransferPairing pairing = *m_pairing;
     try {
         const SealedPayload sealed = sealTransferPayload(pairing.sessionKey, payload, pairing.code);
         HttpRequestOptions options;

@@ -25,6 +25,9 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QImage>
+#include <QSet>
+#include <QtEndian>
 #include <QDir>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -120,6 +123,37 @@ QStringList clickTrayEntry(const QString& service, const QString& itemPath, cons
     return labels;
 }
 
+// The pictures the tray item offers a desktop's tray host (its IconPixmap: ARGB32 in network order).
+QList<QImage> trayIconPictures(const QString& service, const QString& itemPath)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(service, itemPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("IconPixmap");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 10000);
+    QList<QImage> pictures;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return pictures;
+    const QDBusArgument list = reply.arguments().at(0).value<QDBusVariant>().variant().value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray bytes;
+        list.beginStructure();
+        list >> width >> height >> bytes;
+        list.endStructure();
+        if (width <= 0 || height <= 0 || bytes.size() != qsizetype(width) * height * 4)
+            continue;
+        QImage picture(width, height, QImage::Format_ARGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                picture.setPixel(x, y, qFromBigEndian<quint32>(bytes.constData() + 4 * (y * width + x)));
+        pictures << picture;
+    }
+    list.endArray();
+    return pictures;
+}
+
 } // namespace
 
 class TestAppExit : public QObject {
@@ -179,6 +213,18 @@ private slots:
 
         if (way == QLatin1String("tray")) {
             QTRY_VERIFY_WITH_TIMEOUT(!tray->itemService().isEmpty(), 10000);
+            // the host gets the program's icon at the small sizes trays draw: the blue tile, see-through corners
+            QList<QImage> icons;
+            QTRY_VERIFY_WITH_TIMEOUT(!(icons = trayIconPictures(tray->itemService(), tray->itemPath())).isEmpty(), 20000);
+            QSet<int> sizes;
+            for (const QImage& icon : icons) {
+                sizes << icon.width();
+                const QColor middle = icon.pixelColor(icon.width() / 5, icon.height() / 2);
+                QVERIFY2(middle.alpha() == 255 && middle.blue() > middle.red() + 60, qPrintable(middle.name(QColor::HexArgb)));
+                QCOMPARE(icon.pixelColor(0, 0).alpha(), 0);
+            }
+            for (int size : {16, 22, 24, 32})
+                QVERIFY2(sizes.contains(size), qPrintable(QString::number(size)));
             const QStringList labels = clickTrayEntry(tray->itemService(), tray->itemPath(), QStringLiteral("退出"));
             QCOMPARE(labels, (QStringList{QStringLiteral("播放/暂停"), QStringLiteral("上一曲"), QStringLiteral("下一曲"),
                                           QStringLiteral("退出")}));

@@ -5,6 +5,7 @@
 #include "app/media_session/mpris_service.h"
 #include "player/player_fakes.h"
 #include "player/player_service.h"
+#include "settings/global_settings.h"
 #include "settings/player_settings.h"
 #include "support/log_capture.h"
 
@@ -13,6 +14,9 @@
 #include <QDBusMessage>
 #include <QProcess>
 #include <QtTest>
+
+#include <cmath>
+#include <limits>
 
 using namespace velorin;
 using namespace std::chrono_literals;
@@ -192,6 +196,35 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_local->seeks.size(), 2, 20'000);
         QCOMPARE(m_local->seeks.last(), 7'000ms);
         QCOMPARE(playerctl({QStringLiteral("position")}), QStringLiteral("12.000000"));
+    }
+
+    // The desktop's volume reaches the setting; one that is no number is refused, for stored it
+    // would come back as no volume at all.
+    void aVolumeThatIsNoNumberIsRefused()
+    {
+        const auto setVolume = [](double volume) {
+            QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(MprisService::kServiceName),
+                                                               QString::fromLatin1(MprisService::kObjectPath),
+                                                               QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                               QStringLiteral("Set"));
+            call << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("Volume")
+                 << QVariant::fromValue(QDBusVariant(volume));
+            QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("mixer"));
+            QDBusPendingCall pending = other.asyncCall(call, 20'000);
+            QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), 25'000);
+            QDBusConnection::disconnectFromBus(QStringLiteral("mixer"));
+        };
+        GlobalSettings::instance().player.volume = 0.4;
+        setVolume(0.25);
+        QCOMPARE(GlobalSettings::instance().player.volume, 0.25);
+        test::LogCapture logs;
+        for (const double wrong : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+            setVolume(wrong);
+            QCOMPARE(GlobalSettings::instance().player.volume, 0.25);
+        }
+        QVERIFY(logs.waitFor("拒绝无效音量", 5'000));
+        setVolume(7.0);
+        QCOMPARE(GlobalSettings::instance().player.volume, 1.0);
     }
 
     void openUriIsNotOffered()

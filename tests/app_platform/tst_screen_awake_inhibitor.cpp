@@ -1,5 +1,6 @@
 #include "app/platform/screen_awake_inhibitor.h"
 
+#include "support/fake_screen_saver.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
 
@@ -9,56 +10,12 @@
 #include <QtTest>
 
 using namespace velorin;
+using velorin::test::FakePortalInhibit;
+using velorin::test::FakeScreenSaver;
 
 namespace {
 
-// The screen saver of a desktop session, on its own connection to the test's session bus.
-class FakeScreenSaver : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
-public:
-    explicit FakeScreenSaver(QDBusConnection bus) : m_bus(std::move(bus)) {}
-    bool start()
-    {
-        return m_bus.registerService("org.freedesktop.ScreenSaver")
-            && m_bus.registerObject("/org/freedesktop/ScreenSaver", this, QDBusConnection::ExportAllSlots);
-    }
-    ~FakeScreenSaver() override
-    {
-        m_bus.unregisterObject("/org/freedesktop/ScreenSaver");
-        m_bus.unregisterService("org.freedesktop.ScreenSaver");
-    }
-    QSet<uint> active;
-    int inhibitCalls = 0;
-    int uninhibitCalls = 0;
-
-public slots:
-    uint Inhibit(const QString& application, const QString& reason)
-    {
-        Q_UNUSED(reason);
-        ++inhibitCalls;
-        lastApplication = application;
-        active.insert(++m_next);
-        return m_next;
-    }
-    void UnInhibit(uint cookie)
-    {
-        ++uninhibitCalls;
-        active.remove(cookie);
-    }
-
-public:
-    QString lastApplication;
-
-private:
-    QDBusConnection m_bus;
-    uint m_next = 40;
-};
-
-QDBusConnection serviceConnection()
-{
-    return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-screensaver"));
-}
+QDBusConnection serviceConnection() { return FakeScreenSaver::connection(QStringLiteral("fake-screensaver")); }
 
 } // namespace
 
@@ -119,6 +76,25 @@ private slots:
         again.set(true);
         QVERIFY(test::waitUntil([&] { return inhibitor.inhibited(); }));
         QCOMPARE(saver.active.size(), 1);
+    }
+
+    // No screen saver takes the call (GNOME, a sandbox): the desktop portal's idle inhibition
+    // serves, and its request is closed once every view lets go.
+    void thePortalServesWithoutAScreenSaver()
+    {
+        FakePortalInhibit portal;
+        QVERIFY(portal.start());
+        ScreenAwakeInhibitor inhibitor(QDBusConnection::sessionBus());
+        {
+            KeepScreenAwake view(&inhibitor);
+            view.set(true);
+            QVERIFY(test::waitUntil([&] { return inhibitor.inhibited(); }));
+            QCOMPARE(portal.active.size(), 1);
+            QCOMPARE(portal.lastFlags, 8u);   // idle
+            QCOMPARE(portal.lastOptions.value("reason").toString(), QString("Showing lyrics"));
+        }
+        QVERIFY(test::waitUntil([&] { return portal.active.isEmpty(); }));
+        QVERIFY(!inhibitor.inhibited());
     }
 
     void withoutTheServiceItIsALoggedNoOp()

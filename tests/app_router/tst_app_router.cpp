@@ -2,6 +2,7 @@
 #include "app/router/route_queries.h"
 #include "base/event_bus.h"
 #include "player/page_info.h"
+#include "support/log_capture.h"
 #include "support/run_task.h"
 
 #include <QtTest>
@@ -71,7 +72,8 @@ private slots:
             {{n("pageInfo"), PageInfo{n("album"), QString(), QString(), n("7"), false}.toJson()}, {n("pageKey"), n("type=album&id=7")}});
         row("albums", false, "/albums", none, n("albums"), "AlbumsPage", nothing);
         row("albums of a genre", false, "/albums", genre, n("albums"), "AlbumsPage", {{n("genre"), genre}});
-        row("albums tv", true, "/albums", none, n("albums"), "TvAlbumsPage", standalone);
+        // the desktop page until the TV layout has one of its own
+        row("albums tv", true, "/albums", none, n("albums"), "AlbumsPage", nothing);
         row("artists", false, "/artists", none, n("artists"), "ArtistsPage", nothing);
         row("genres", false, "/genres", none, n("genres"), "GenresPage", standalone);
         row("genre detail", false, "/genres/detail", genre, n("genresDetail"), "GenreDetailPage", {{n("genre"), genre}});
@@ -150,6 +152,35 @@ private slots:
         QCOMPARE(router.top().page, page);
         QCOMPARE(nameOf(router.top()), name);
         QCOMPARE(router.top().properties, properties);
+    }
+
+    // Each page the table names is a file of the module, and the stack shows that file with the
+    // page's values; a name the table does not hold is an error in the log, not a silent page.
+    void everyPageTheTableNamesIsInTheModule()
+    {
+        QCOMPARE(RoutePages::missing(), QStringList());
+        EventBus bus;
+        for (const bool tv : {false, true}) {
+            AppRouter router(tv, bus);
+            for (const RouteDefinition& route : routeTable()) {
+                if (route.isChild())
+                    router.push(route.locationFor({{QStringLiteral("id"), QStringLiteral("S1")},
+                                                   {QStringLiteral("keyword"), QStringLiteral("k")}}));
+                else if (route.path != QLatin1String("/"))
+                    router.push(route.path);
+                const int top = router.depth() - 1;
+                QCOMPARE(router.pageSource(top).toString(),
+                         QStringLiteral("qrc:/qt/qml/Velorin/") + route.pageFor(tv).file);
+                QCOMPARE(router.pageProperties(top), router.top().properties);
+            }
+        }
+        test::LogCapture log;
+        QCOMPARE(RoutePages::sourceFor(QStringLiteral("NoSuchPage")), RoutePages::errorPageSource());
+        QVERIFY(log.contains(QStringLiteral("路由表中没有页面：NoSuchPage")));
+        AppRouter router(false, bus);
+        router.push(QStringLiteral("/settings/nowhere"));
+        QCOMPARE(router.pageSource(1), RoutePages::errorPageSource());
+        QVERIFY(RoutePages::inModule(RoutePages::errorPageSource()));
     }
 
     void artistPagesReadTheRowFromTheQuery_data()

@@ -22,7 +22,6 @@ struct ShellFixture {
         : router(tvMode, bus)
     {
         setAppLocale(QLocale(QString::fromLatin1(locale)));
-        registerShellPages();
         if (withServer) {
             auto credentials = std::make_shared<ServerCredentials>();
             credentials->username = QStringLiteral("ann");

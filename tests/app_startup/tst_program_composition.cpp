@@ -1,6 +1,7 @@
 // The hooks the program itself fills. A hook a test injects proves nothing about the running
 // window: every hook of the program's own composition must be set.
 
+#include "app/qml/qml_engine_setup.h"
 #include "app/router/app_router.h"
 #include "app/shell/full_screen_player_flag.h"
 #include "app/shell/shell_context.h"
@@ -54,7 +55,7 @@ static_assert(sizeof(DuplicateDetectionEnvironment) == 3 * sizeof(AnyHook) + siz
 static_assert(sizeof(DuplicateDetailEnvironment) == 9 * sizeof(AnyHook) + sizeof(EventBus*));
 static_assert(sizeof(UnorganizedSongsEnvironment) == 5 * sizeof(AnyHook));
 static_assert(sizeof(SongInfoEnvironment) == 13 * sizeof(AnyHook) + sizeof(EventBus*));
-static_assert(sizeof(TransferReceiverOptions) == sizeof(AnyHook) + sizeof(std::chrono::milliseconds)
+static_assert(sizeof(TransferReceiverOptions) == sizeof(AnyHook) + 2 * sizeof(std::chrono::milliseconds)
               + sizeof(const void*) + sizeof(QByteArray));
 // 14 hooks and the first-load delay
 static_assert(sizeof(SongListPageEnvironment) == 14 * sizeof(AnyHook) + alignof(AnyHook));
@@ -81,7 +82,8 @@ private:
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
 
-    void add(const char* name, bool filled) { m_hooks.append({QString::fromLatin1(name), filled}); }
+    void add(const char* name, bool filled) { add(QString::fromLatin1(name), filled); }
+    void add(const QString& name, bool filled) { m_hooks.append({name, filled}); }
 
 private slots:
     void initTestCase()
@@ -187,9 +189,6 @@ private slots:
         add("tvSongList.autoOpenPlayingPage", bool(tvList.autoOpenPlayingPage));
         add("tvSongList.openNowPlaying", bool(tvList.openNowPlaying));
         add("tvSongList.list.play", bool(tvList.list.play));
-        // the TV pages the shell's tabs and the routes show
-        for (const char* page : {"TvNowPlayingPage", "TvSongListPage", "TvSearchPane", "TvSettingsPage"})
-            add(page, RoutePages::isRegistered(QString::fromLatin1(page)));
 
         const PlayListHooks play = PlayListHooks::programDefaults();
         add("play.excludeLongAudio", bool(play.excludeLongAudio));
@@ -258,8 +257,12 @@ private slots:
         add("qrScan.pickPicture", bool(scan.pickPicture));
         add("qrScan.openSender", bool(scan.openSender));
 
-        // the TV layout: "/" shows the shell, which reaches its exit and its pages
-        add("routes.tvShell", RoutePages::isRegistered(QStringLiteral("TvShell")));
+        // every page the route table names, in both layouts, has its file in the module
+        for (const RouteDefinition& route : routeTable())
+            for (const RoutePageFile* page : {&route.desktop, route.tv ? &*route.tv : nullptr})
+                if (page)
+                    add(QStringLiteral("routes.%1.%2").arg(route.path, page->page), RoutePages::inModule(qmlModuleUrl(page->file)));
+        // the TV layout: "/" shows the shell, which reaches its exit and its tabs' pages
         const TvShellEnvironment tvShell = TvShellEnvironment::programDefaults();
         add("tvShell.popupShowing", bool(tvShell.popupShowing));
         add("tvShell.closePopup", bool(tvShell.closePopup));
@@ -267,6 +270,9 @@ private slots:
         add("tvShell.exitApp", bool(tvShell.exitApp));
         add("tvShell.moveToBack", bool(tvShell.moveToBack));
         add("tvShell.pageSource", bool(tvShell.pageSource));
+        for (const char* tab : {"TvNowPlayingPage", "TvSearchPane", "TvSettingsPage"})
+            add(QStringLiteral("tvShell.tab.") + QString::fromLatin1(tab),
+                tvShell.pageSource && RoutePages::inModule(tvShell.pageSource(QString::fromLatin1(tab))));
         const TvHomeEnvironment tvHome = TvHomeEnvironment::programDefaults();
         add("tvHome.model", bool(tvHome.model));
         add("tvHome.playlists", bool(tvHome.playlists));
@@ -278,10 +284,6 @@ private slots:
         add("tvHome.watched", bool(tvHome.watched));
         add("tvHome.push", bool(tvHome.push));
         add("tvHome.play", bool(tvHome.play));
-        // the pages of one song and the library tools, reached by their routes
-        for (const char* page : {"SongInfoPage", "LyricsInfoPage", "TextViewerPage", "DuplicateDetectionPage",
-                                 "DuplicateDetailPage", "UnorganizedSongsPage"})
-            add(qPrintable(QStringLiteral("pages.") + QString::fromLatin1(page)), RoutePages::isRegistered(QString::fromLatin1(page)));
         const DuplicateDetectionEnvironment detection = DuplicateDetectionEnvironment::programDefaults();
         add("duplicateDetection.currentServer", bool(detection.currentServer));
         add("duplicateDetection.artistSongs", bool(detection.artistSongs));

@@ -26,6 +26,10 @@ private slots:
             << "http://plex/photo/:/transcode?width=300&url=%2Flibrary%2Fthumb%3FX-Plex-Token%3D%2A%2A%2A";
         QTest::newRow("user info password") << "http://bob:pw@h/x" << "http://bob:***@h/x";
         QTest::newRow("nothing secret") << "http://h/a?id=1&size=20&sort=p" << "http://h/a?id=1&size=20&sort=p";
+        QTest::newRow("proxy token") << "http://127.0.0.1:40123/0123456789abcdef0123456789abcdef/rest/stream.view?id=1&t=x"
+                                     << "http://127.0.0.1:40123/***/rest/stream.view?id=1&t=***";
+        QTest::newRow("hex path on a server") << "http://h/0123456789abcdef0123456789abcdef/x"
+                                              << "http://h/0123456789abcdef0123456789abcdef/x";
     }
     void urls()
     {
@@ -70,6 +74,12 @@ private slots:
         QTest::newRow("set-cookie header") << "Set-Cookie: id=S2; path=/" << "Set-Cookie: ***";
         QTest::newRow("plain words stay") << "track s=1 is fine? yes" << "track s=*** is fine? yes";
         QTest::newRow("no secrets") << "播放异常：file not found" << "播放异常：file not found";
+        QTest::newRow("proxy url in a player's report")
+            << "[stream] Failed to open http://127.0.0.1:40123/0123456789abcdef0123456789ABCDEF/rest/stream.view?id=1."
+            << "[stream] Failed to open http://127.0.0.1:40123/***/rest/stream.view?id=1.";
+        QTest::newRow("proxy url without a path after the token")
+            << "open \"http://localhost:1/0123456789abcdef0123456789abcdef\" failed"
+            << "open \"http://localhost:1/***\" failed";
     }
     void freeText()
     {

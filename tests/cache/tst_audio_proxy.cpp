@@ -475,14 +475,13 @@ private slots:
         QTest::addColumn<QByteArray>("sent");
         QTest::newRow("nothing") << QByteArray();
         QTest::newRow("half a head") << QByteArray("GET /");
-        // past the gate (its token is good), so it holds a serving slot while the body is awaited
-        QTest::newRow("head without its body") << QByteArray("POST {target} HTTP/1.1\r\nContent-Length: 10\r\n\r\nab");
+        QTest::newRow("all of a head but its end") << QByteArray("GET {target} HTTP/1.1\r\nHost: 127.0.0.1\r\n");
     }
     void aPlayerLeavingMidRequestIsForgotten()
     {
         QFETCH(QByteArray, sent);
         sent.replace("{target}", proxyTarget("/music/s"));
-        // Held either in the gate (no whole head yet) or in a serving slot.
+        // Held in the gate until its head is whole (a promised body is refused, tst_proxy_abuse).
         const auto held = [&] { return m_proxy->waitingConnections() + m_proxy->activeRequests(); };
         QTcpSocket player;
         player.connectToHost(QHostAddress::LocalHost, m_proxy->port());

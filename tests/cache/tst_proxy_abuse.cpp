@@ -88,6 +88,22 @@ bool closedByPeer(int fd)
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
+// A GET from a thread of its own, as libmpv's is, while this loop serves the proxy; none when
+// it did not end in time.
+std::optional<RawResponse> requestAsAPlayer(quint16 port, const QByteArray& target)
+{
+    RawResponse r;
+    std::atomic_bool done = false;
+    std::unique_ptr<QThread> player(QThread::create([&] {
+        r = rawRequest(port, "GET", target, {}, -1, 8000);
+        done = true;
+    }));
+    player->start();
+    const bool finished = waitUntil([&] { return done.load(); }, 20000);
+    player->wait();
+    return finished ? std::optional(r) : std::nullopt;
+}
+
 } // namespace
 
 // Any local process can reach the proxy's port: it must not be able to hold the proxy's
@@ -142,26 +158,111 @@ private slots:
         QCOMPARE(m_server->requestCount(), 0);
     }
 
-    // A stranger is turned away as soon as its request line shows the wrong token, before its
-    // head is complete, and holds nothing meanwhile.
-    void aWrongTokenIsRefusedFromTheRequestLine_data()
+    // Guessing the token a character at a time learns nothing: no answer comes before the
+    // whole head is in, whatever part of the guess is right, and then every wrong token gets
+    // the same answer; only the whole token passes.
+    void everyWrongTokenGetsOneAnswerOnceItsHeadIsIn_data()
     {
-        QTest::addColumn<QByteArray>("start");
-        QTest::newRow("no token, head unfinished") << QByteArray("GET /held HTTP/1.1\r\nHost: 127.0.0.1\r\n");
-        QTest::newRow("a wrong first segment, line unfinished") << QByteArray("GET /0123456789abcdef");
-        QTest::newRow("a bare slash") << QByteArray("GET / HTTP/1.1\r\n");
+        QTest::addColumn<QByteArray>("segment"); // "T" stands for the token
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("the token") << QByteArray("T") << true;
+        QTest::newRow("no token") << QByteArray("s") << false;
+        QTest::newRow("a wrong first character") << QByteArray("xT") << false;
+        QTest::newRow("all but the last character") << QByteArray("T-1") << false;
+        QTest::newRow("the token and one more") << QByteArray("Tx") << false;
+        QTest::newRow("the token in capitals") << QByteArray("TU") << false;
+        QTest::newRow("empty") << QByteArray("") << false;
     }
-    void aWrongTokenIsRefusedFromTheRequestLine()
+    void everyWrongTokenGetsOneAnswerOnceItsHeadIsIn()
     {
-        QFETCH(QByteArray, start);
-        startProxy(10000, 12);
-        auto socket = holdingConnection(m_proxy->port(), start);
+        QFETCH(QByteArray, segment);
+        QFETCH(bool, passes);
+        startProxy(60000, 12);
+        const QByteArray token = m_proxy->token();
+        QByteArray guess = segment;
+        if (segment == "T")
+            guess = token;
+        else if (segment == "xT")
+            guess = (token[0] == 'x' ? "y" : "x") + token.mid(1);
+        else if (segment == "T-1")
+            guess = token.left(token.size() - 1) + (token.endsWith('0') ? "1" : "0");
+        else if (segment == "Tx")
+            guess = token + 'x';
+        else if (segment == "TU")
+            guess = token.toUpper() != token ? token.toUpper() : token.left(token.size() - 1) + (token.endsWith('0') ? "1" : "0");
+        auto socket = holdingConnection(m_proxy->port(), "GET /" + guess + "/s HTTP/1.1\r\nHost: 127.0.0.1\r\n");
         QVERIFY(socket);
-        QVERIFY(waitUntil([&] { return socket->state() == QAbstractSocket::UnconnectedState; }, 3000));
-        QVERIFY2(socket->readAll().startsWith("HTTP/1.1 403"), start.constData());
-        QCOMPARE(m_proxy->waitingConnections(), 0);
-        QCOMPARE(m_proxy->activeRequests(), 0);
-        QCOMPARE(m_proxy->unreportedRefusals(), 1);
+        // The gate holds the unfinished head and says nothing meanwhile.
+        QVERIFY(waitUntil([&] { return m_proxy->waitingConnections() == 1; }, 3000));
+        processEvents(200);
+        QCOMPARE(socket->bytesAvailable(), 0);
+        QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(m_proxy->waitingConnections(), 1);
+
+        socket->write("\r\n");
+        QVERIFY(waitUntil([&] { return socket->state() == QAbstractSocket::UnconnectedState; }, 5000));
+        const QByteArray answer = socket->readAll();
+        if (passes) {
+            QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
+        } else {
+            QCOMPARE(answer, QByteArray("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
+            QCOMPARE(m_proxy->unreportedRefusals(), 1);
+        }
+        QCOMPARE(m_server->requestCount(), passes ? 1 : 0);
+    }
+
+    // A head that promises a body holds no slot: the proxy needs none, so it refuses at once.
+    // Twelve such connections, as many as there are slots, leave every player's stream served.
+    void promisedBodiesHoldNoSlot()
+    {
+        startProxy(3000, 12);
+        const QByteArray head = "GET " + target(QStringLiteral("/s")) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 8000000\r\n\r\n";
+        std::vector<std::unique_ptr<QTcpSocket>> holders;
+        for (int i = 0; i < 12; ++i) {
+            holders.push_back(holdingConnection(m_proxy->port(), head));
+            QVERIFY(holders.back());
+        }
+        QVERIFY(waitUntil([&] {
+            return std::all_of(holders.begin(), holders.end(), [](const auto& h) { return h->state() == QAbstractSocket::UnconnectedState; });
+        }, 5000));
+        for (const auto& holder : holders)
+            QVERIFY2(holder->readAll().startsWith("HTTP/1.1 413"), "a promised body is refused");
+        int served = 0;
+        const QByteArray streamTarget = target(QStringLiteral("/s"));
+        for (int i = 0; i < 40; ++i) {
+            const std::optional<RawResponse> r = requestAsAPlayer(m_proxy->port(), streamTarget);
+            QVERIFY(r);
+            served += r->status == 200 && r->complete && r->body.size() == 4096 ? 1 : 0;
+        }
+        QCOMPARE(served, 40);
+        QCOMPARE(m_server->requestCount(), 40);
+    }
+
+    // Framing that leaves the end of a request to a guess, and any request body, are refused
+    // and never reach the server.
+    void ambiguousOrBodiedRequestsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<int>("status");
+        QTest::newRow("two lengths") << QByteArray("Content-Length: 0\r\nContent-Length: 5\r\n") << 400;
+        QTest::newRow("two equal lengths") << QByteArray("Content-Length: 0\r\nContent-Length: 0\r\n") << 400;
+        QTest::newRow("a length and a coding") << QByteArray("Content-Length: 5\r\nTransfer-Encoding: chunked\r\n") << 400;
+        QTest::newRow("a chunked body") << QByteArray("Transfer-Encoding: chunked\r\n") << 413;
+        QTest::newRow("a short body") << QByteArray("Content-Length: 5\r\n") << 413;
+        QTest::newRow("an empty body") << QByteArray("Content-Length: 0\r\n") << 200;
+    }
+    void ambiguousOrBodiedRequestsAreRefused()
+    {
+        QFETCH(QByteArray, headers);
+        QFETCH(int, status);
+        startProxy(3000, 12);
+        auto socket = holdingConnection(m_proxy->port(),
+                                        "GET " + target(QStringLiteral("/s")) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\nhello");
+        QVERIFY(socket);
+        QVERIFY(waitUntil([&] { return socket->state() == QAbstractSocket::UnconnectedState; }, 5000));
+        const QByteArray answer = socket->readAll();
+        QVERIFY2(answer.startsWith("HTTP/1.1 " + QByteArray::number(status)), answer.constData());
+        QCOMPARE(m_server->requestCount(), status == 200 ? 1 : 0);
     }
 
     void connectionsBeyondTheCapAreRefusedAtOnceWithoutAThread()
@@ -244,24 +345,15 @@ private slots:
         topUp();
         QVERIFY(std::count(flood.begin(), flood.end(), -1) < kFlood / 10);
 
-        // The player is a thread of its own, as libmpv's is: this loop serves the proxy meanwhile.
         int served = 0;
         const QByteArray streamTarget = target(QStringLiteral("/s"));
         for (int i = 0; i < kValid; ++i) {
-            RawResponse r;
-            std::atomic_bool done = false;
-            std::unique_ptr<QThread> player(QThread::create([&] {
-                r = rawRequest(m_proxy->port(), "GET", streamTarget, {}, -1, 8000);
-                done = true;
-            }));
-            player->start();
-            const bool finished = waitUntil([&] { return done.load(); }, 20000);
-            player->wait();
-            QVERIFY(finished);
-            if (r.status == 200 && r.complete && r.body.size() == 4096)
+            const std::optional<RawResponse> r = requestAsAPlayer(m_proxy->port(), streamTarget);
+            QVERIFY(r);
+            if (r->status == 200 && r->complete && r->body.size() == 4096)
                 ++served;
             else
-                qWarning() << "flood: request" << i << "got" << r.status << r.complete << r.body.size();
+                qWarning() << "flood: request" << i << "got" << r->status << r->complete << r->body.size();
             topUp();
             QVERIFY(m_proxy->waitingConnections() <= kMaxWaiting);
         }

@@ -184,16 +184,47 @@ private slots:
         const QByteArray before = bytes();
         test::LogCapture log;
         std::optional<DatabaseProblem::Kind> refused;
+        QString reason;
         try {
             setAppDatabase(test::runTask(openDatabase()));
         } catch (const DatabaseProblem& e) {
             refused = e.kind();
+            reason = QString::fromUtf8(e.what());
+        }
+        if (damaged) {
+            // the window gets one readable line; the log every problem the check found
+            QVERIFY2(!reason.contains(u'\n') && reason.size() <= 200, qPrintable(reason));
+            QVERIFY(log.contains("数据库检查发现问题", true));
         }
         QCOMPARE(refused, std::optional(damaged ? DatabaseProblem::Kind::damaged : DatabaseProblem::Kind::newer));
         QVERIFY(!appDatabase());
         QCOMPARE(bytes(), before);
         if (!damaged)
             QVERIFY(log.contains("数据库版本 25 高于本程序的版本 19", true));
+    }
+
+    void aCheckOfManyProblemsIsOneLine_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("one problem") << QStringList{"database disk image is malformed"} << 20
+                                     << "database disk image is malformed";
+        QTest::newRow("headed lines of one row")
+            << QStringList{"*** in database main ***\nPage 5: btreeInitPage() returns error code 11\nPage 6: never used"} << 20
+            << "Page 5: btreeInitPage() returns error code 11 (1 more)";
+        QTest::newRow("the check stopped")
+            << QStringList(20, QStringLiteral("Tree 2 page 2 cell 0: invalid page number 7")) << 20
+            << "Tree 2 page 2 cell 0: invalid page number 7 (at least 19 more)";
+        QTest::newRow("a long line is cut") << QStringList{QString(300, u'x')} << 20 << QString(159, u'x') + QChar(0x2026);
+        QTest::newRow("nothing said") << QStringList{} << 20 << "no answer from the check";
+    }
+    void aCheckOfManyProblemsIsOneLine()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(int, asked);
+        QFETCH(QString, summary);
+        QCOMPARE(checkSummary(lines, asked), summary);
     }
 
     void failingUpgradeRollsBackEverything()

@@ -66,6 +66,28 @@ private slots:
         QVERIFY2(QFileInfo::exists(installed(path)), qPrintable(path));
     }
 
+    // Launchers, docks and trays that draw no SVG look the icon up at one of these sizes.
+    void iconThemeHoldsEachFixedSize_data()
+    {
+        QTest::addColumn<int>("size");
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512})
+            QTest::addRow("%dx%d", size, size) << size;
+    }
+
+    void iconThemeHoldsEachFixedSize()
+    {
+        QFETCH(int, size);
+        const QString path = installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(kAppId));
+        QImageReader icon(path);
+        QCOMPARE(icon.format(), QByteArray("png"));
+        const QImage picture = icon.read();
+        QVERIFY2(!picture.isNull(), qPrintable(path + QStringLiteral(": ") + icon.errorString()));
+        QCOMPARE(picture.size(), QSize(size, size));
+        // drawn, with see-through corners
+        QCOMPARE(picture.pixelColor(0, 0).alpha(), 0);
+        QVERIFY(picture.pixelColor(size / 2, size / 2).alpha() == 255);
+    }
+
     void launcherEntryPointsAtWhatWasInstalled()
     {
         QFile file(installed(QStringLiteral("share/applications/%1.desktop").arg(kAppId)));

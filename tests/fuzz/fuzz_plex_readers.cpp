@@ -1,4 +1,4 @@
-// fuzz-covers: src/model/xml_node.cpp src/model/plex/plex_readers.cpp src/model/plex/plex_attributes.cpp src/server/plex/plex_resources.cpp src/server/plex/plex_server_info.cpp
+// fuzz-covers: src/model/xml_node.cpp src/model/plex/plex_readers.cpp src/model/plex/plex_attributes.cpp src/server/plex/plex_resources.cpp src/server/plex/plex_server_info.cpp src/server/plex/plex_user.cpp
 // Feeds arbitrary bytes to the XML document parser and every Plex reader: items, account,
 // resources, sections, server identity and lyric lines.
 #include "model/plex/plex_readers.h"

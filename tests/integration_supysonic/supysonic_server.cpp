@@ -21,10 +21,10 @@ namespace velorin::test {
 
 namespace {
 
-quint16 freeLoopbackPort()
+quint16 freePort(const QString& host)
 {
     QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
+    if (!probe.listen(QHostAddress(host), 0))
         return 0;
     return probe.serverPort();
 }
@@ -101,7 +101,7 @@ bool SupysonicServer::start(const QList<Track>& tracks, const QString& username,
         || !run(QStringLiteral("supysonic-cli"), {QStringLiteral("folder"), QStringLiteral("scan"), QStringLiteral("lib")}, 120000))
         return false;
 
-    m_port = freeLoopbackPort();
+    m_port = freePort(m_host);
     if (m_port == 0) {
         m_error = QStringLiteral("no free port");
         return false;
@@ -150,8 +150,8 @@ bool SupysonicServer::serve(const QString& username, const QString& password)
     m_server->setProcessEnvironment(m_environment);
     m_server->setProcessChannelMode(QProcess::MergedChannels);
     m_server->start(QStringLiteral("supysonic-server"),
-                    {QStringLiteral("--server"), QStringLiteral("waitress"), QStringLiteral("--host"), m_host,
-                     QStringLiteral("--port"), QString::number(m_port)});
+                    {QStringLiteral("--server"), QStringLiteral("waitress"), QStringLiteral("--host"),
+                     m_host, QStringLiteral("--port"), QString::number(m_port)});
     if (!m_server->waitForStarted(10000)) {
         m_error = QStringLiteral("supysonic-server did not start");
         return false;
@@ -221,10 +221,15 @@ void SupysonicServer::stop()
 
 QJsonObject SupysonicServer::musicServerRecord(const QString& username, const QString& password) const
 {
+    return musicServerRecord(baseUrl(), username, password);
+}
+
+QJsonObject SupysonicServer::musicServerRecord(const QString& baseUrl, const QString& username, const QString& password)
+{
     auto credentials = std::make_shared<ServerCredentials>();
     credentials->username = username;
     credentials->password = password;
-    auto server = ServerConfig::create(MusicServerType::subsonic, {HostInfo{baseUrl(), true}}, {credentials});
+    auto server = ServerConfig::create(MusicServerType::subsonic, {HostInfo{baseUrl, true}}, {credentials});
     MusicServiceConfig::Identity identity{"dev-1", "Velorin", "0.1.0", "desk", "Linux", "desk"};
     MusicServiceConfig config(identity, server->id(), {server});
     return config.toJson(JsonForm::stored);

@@ -10,8 +10,7 @@
 
 namespace velorin::test {
 
-// A real supysonic on 127.0.0.1 (or another address of this machine) at a port the system
-// picked, over a small generated library,
+// A real supysonic on 127.0.0.1 (or the address given) at a port the system picked, over a small generated library,
 // with its own database, cache and working folder that go away with it. Outgoing HTTP of the
 // server goes to a closed loopback port.
 class SupysonicServer {
@@ -31,8 +30,8 @@ public:
     SupysonicServer();
     ~SupysonicServer();
 
-    // The address it listens on and its URLs name, before start(); 127.0.0.1 unless set.
-    void setHost(const QString& host) { m_host = host; }
+    // The address it listens on, before start; 127.0.0.1 unless set.
+    void setHost(const QString& address) { m_host = address; }
 
     // Generates the library, registers the user and the folder, scans and starts the server;
     // false with `error()` filled when any step fails.
@@ -44,6 +43,8 @@ public:
     QString baseUrl() const;  // with the trailing "/"
     // The stored "music_server" record with this server as the one current server.
     QJsonObject musicServerRecord(const QString& username, const QString& password) const;
+    // The same for a server at `baseUrl`, in the profile of the process that calls it.
+    static QJsonObject musicServerRecord(const QString& baseUrl, const QString& username, const QString& password);
     QString libraryPath() const;
     QString error() const { return m_error; }
 

@@ -66,30 +66,12 @@ QString textOf(const QQuickItem* item)
     return item ? item->property("text").toString() : QString();
 }
 
-bool visibleInWindow(const QQuickItem* item)
-{
-    if (!item || !item->isVisible() || !item->window())
-        return false;
-    const QRectF rect = WindowDriver::sceneRect(item);
-    return rect.width() > 0 && rect.height() > 0 && QRectF(QPointF(0, 0), item->window()->size()).contains(rect.center());
-}
-
 bool isInside(const QQuickItem* item, const QQuickItem* ancestor)
 {
     for (const QQuickItem* at = item; at; at = at->parentItem())
         if (at == ancestor)
             return true;
     return false;
-}
-
-void collectTexts(QQuickItem* item, const QString& text, QList<QQuickItem*>& found)
-{
-    if (!item || !item->isVisible())
-        return;
-    if (item->property("text").toString() == text)
-        found << item;
-    for (QQuickItem* child : item->childItems())
-        collectTexts(child, text, found);
 }
 
 } // namespace
@@ -160,7 +142,7 @@ QStringList JourneyRun::visibleSongTitles() const
 {
     QStringList titles;
     for (QQuickItem* title : m_program->driver.findAll(QStringLiteral("songTileTitle"), true))
-        if (visibleInWindow(title))
+        if (WindowDriver::inSight(title))
             titles << textOf(title);
     return titles;
 }
@@ -168,19 +150,14 @@ QStringList JourneyRun::visibleSongTitles() const
 QQuickItem* JourneyRun::visibleSongTitle(const QString& text) const
 {
     for (QQuickItem* title : m_program->driver.findAll(QStringLiteral("songTileTitle"), true))
-        if (visibleInWindow(title) && textOf(title) == text)
+        if (WindowDriver::inSight(title) && textOf(title) == text)
             return title;
     return nullptr;
 }
 
 QQuickItem* JourneyRun::visibleText(const QString& text) const
 {
-    QList<QQuickItem*> found;
-    collectTexts(m_program->window()->contentItem(), text, found);
-    for (QQuickItem* item : found)
-        if (visibleInWindow(item))
-            return item;
-    return nullptr;
+    return m_program->driver.textInSight(text);
 }
 
 void JourneyRun::firstRun()
@@ -273,7 +250,7 @@ void JourneyRun::serverChooserShows()
     // Unseen while that frame is drawn, then opaque: no empty white window before it.
     QCOMPARE(m_program->firstFrameOpacity(), 0.0);
     QVERIFY(waitUntil([&] { return m_program->window()->opacity() == 1.0; }, 10000));
-    QVERIFY2(waitUntil([&] { return visibleInWindow(d.find(QStringLiteral("kindEntry_") + m_server.kindEntry, true)); }, 20000),
+    QVERIFY2(waitUntil([&] { return WindowDriver::inSight(d.find(QStringLiteral("kindEntry_") + m_server.kindEntry, true)); }, 20000),
              "the server chooser did not show its kinds");
     QVERIFY(d.find(QStringLiteral("serverChooserLayer"), true));
     shot(QStringLiteral("01-chooser"));
@@ -318,7 +295,7 @@ void JourneyRun::signIn()
     d.pressKey(Qt::Key_Return);
     QVERIFY2(waitUntil([&] { return barText("resultTitle") == QLatin1String("Login Success"); }, 30000),
              qPrintable(QStringLiteral("the sign-in ended with: ") + barText("resultTitle") + QLatin1Char(' ') + barText("resultText")));
-    QVERIFY(waitUntil([&] { return visibleInWindow(d.find(QStringLiteral("resultButton"), true)); }));
+    QVERIFY(waitUntil([&] { return WindowDriver::inSight(d.find(QStringLiteral("resultButton"), true)); }));
     QCOMPARE(barText("resultButton"), QStringLiteral("Enter Home Page"));
     shot(QStringLiteral("03-signed-in"));
     d.pointAndClick(d.get(QStringLiteral("resultButton")));
@@ -388,10 +365,9 @@ void JourneyRun::searchAccentedTitle()
     d.typeText(m_server.accentedTitle);
     d.pressKey(Qt::Key_Return);
     QVERIFY2(waitUntil([&] {
-                 QList<QQuickItem*> found;
-                 collectTexts(d.window()->contentItem(), m_server.accentedTitle, found);
+                 const QList<QQuickItem*> found = WindowDriver::itemsWithText(d.window()->contentItem(), m_server.accentedTitle);
                  return std::any_of(found.cbegin(), found.cend(),
-                                    [&](QQuickItem* item) { return visibleInWindow(item) && !isInside(item, box); });
+                                    [&](QQuickItem* item) { return WindowDriver::inSight(item) && !isInside(item, box); });
              }, 10000),
              qPrintable(QStringLiteral("no result shows ") + m_server.accentedTitle));
     shot(QStringLiteral("08-search"));
@@ -440,7 +416,7 @@ void JourneyRun::pauseFromThePlayerBar()
     // shown, and settled where it slides in where it slides in
     QVERIFY2(waitUntil([&] {
                  button = d.find(QStringLiteral("playPauseButton"), true);
-                 if (!visibleInWindow(button))
+                 if (!WindowDriver::inSight(button))
                      return false;
                  const QRectF now = WindowDriver::sceneRect(button);
                  const bool settled = now == at;
@@ -524,7 +500,7 @@ void JourneyRun::serverGoneStopsPlayback()
     QVERIFY2(waitUntil([&] {
                  next = d.find(QStringLiteral("nextButton"), true);
                  play = d.find(QStringLiteral("playPauseButton"), true);
-                 if (!visibleInWindow(next) || !visibleInWindow(play))
+                 if (!WindowDriver::inSight(next) || !WindowDriver::inSight(play))
                      return false;
                  const QRectF now = WindowDriver::sceneRect(next);
                  const bool settled = now == at;
@@ -558,7 +534,7 @@ void JourneyRun::serverGoneStopsPlayback()
     at = QRectF();
     QVERIFY2(waitUntil([&] {
                  next = d.find(QStringLiteral("nextButton"), true);
-                 if (!visibleInWindow(next))
+                 if (!WindowDriver::inSight(next))
                      return false;
                  const QRectF now = WindowDriver::sceneRect(next);
                  const bool settled = now == at;
@@ -605,7 +581,7 @@ void JourneyRun::quitFromTheWindow()
 {
     WindowDriver& d = m_program->driver;
     QQuickItem* close = d.get(QStringLiteral("closeButton"));
-    QVERIFY(visibleInWindow(close));
+    QVERIFY(WindowDriver::inSight(close));
     QCOMPARE(m_program->runUntilExit([&] { d.pointAndClick(close); }, 30000), 0);
 
     // What was typed at sign-in stays out of the log.

@@ -33,8 +33,34 @@ using velorin::test::JourneyServer;
 
 namespace {
 
-// Set inside the servers' namespace: the namespaces' names.
-const char* kNamespacesVariable = "VELORIN_JOURNEY_NETNS";
+// Set inside the servers' namespace: "<namespace>,<device>" of the program's host.
+const char* kHostVariable = "VELORIN_JOURNEY_HOST";
+const char* kServerAddress = "10.62.0.1";
+
+// The program's host of its own, on a LAN with the servers' namespace and without a default
+// route until the test gives it one.
+struct OfflineHost {
+    QString ns;
+    QString dev;
+
+    static std::unique_ptr<OfflineHost> fromEnvironment()
+    {
+        const QStringList parts = qEnvironmentVariable(kHostVariable).split(QLatin1Char(','));
+        if (parts.size() != 2)
+            return nullptr;
+        return std::make_unique<OfflineHost>(OfflineHost{parts[0], parts[1]});
+    }
+    // The host's link up or down, as a cable or a Wi-Fi connection comes and goes.
+    bool setLink(bool up, QString* error) const
+    {
+        return test::runCommand({"ip", "-n", ns, "link", "set", dev, up ? "up" : "down"}, nullptr, error) == 0;
+    }
+    // A default route through the servers' side, as a network that leads out gives.
+    bool addDefaultRoute(QString* error) const
+    {
+        return test::runCommand({"ip", "-n", ns, "route", "replace", "default", "via", kServerAddress}, nullptr, error) == 0;
+    }
+};
 
 // Where the screenshots of every step stay for a person to look at.
 QString shotsFolder(const QString& journey)
@@ -69,8 +95,7 @@ void adoptIdentity(test::MediaBrowserFake::Identity& identity, const QString& he
 class TestFirstRunJourney : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::NetworkNamespaces> m_network =
-        test::NetworkNamespaces::adopt(qEnvironmentVariable(kNamespacesVariable));
+    std::unique_ptr<OfflineHost> m_network = OfflineHost::fromEnvironment();
 
     // Both starts of one journey on one fresh profile; false (with the failure recorded) when a start fails.
     // `stopServer`: stops the server when the run asks; `betweenRuns`: changes the server and
@@ -112,13 +137,13 @@ class TestFirstRunJourney : public QObject {
             }
             QString error;
             if (QByteArray(run) == "nextRun" && onHost)
-                QVERIFY2(m_network->setHostLink(false, &error), qPrintable(error));
+                QVERIFY2(m_network->setLink(false, &error), qPrintable(error));
             const QStringList runArguments{QCoreApplication::applicationFilePath(), test::kJourneyRunArgument, folder,
                                            QString::fromLatin1(run)};
             QProcess program;
             program.setProcessChannelMode(QProcess::ForwardedChannels);
             if (onHost)
-                program.start(QStringLiteral("ip"), test::NetworkNamespaces::execIn(m_network->hostNs, runArguments));
+                program.start(QStringLiteral("ip"), QStringList{"netns", "exec", m_network->ns} + runArguments);
             else
                 program.start(runArguments.first(), runArguments.mid(1));
             QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
@@ -134,7 +159,7 @@ class TestFirstRunJourney : public QObject {
                     networkBack = true;
                     QString why;
                     QFile done(QDir(folder).filePath(test::kNetworkBackFile));
-                    if (m_network->setHostLink(true, &why) && m_network->addHostDefaultRoute(&why) && done.open(QIODevice::WriteOnly))
+                    if (m_network->setLink(true, &why) && m_network->addDefaultRoute(&why) && done.open(QIODevice::WriteOnly))
                         done.write("back");
                     else
                         qWarning("the network did not come back: %s", qPrintable(why));
@@ -163,7 +188,7 @@ private slots:
         test::SupysonicServer supysonic;
         // Reached across the hosts' link where the program runs on a host of its own.
         if (m_network)
-            supysonic.setHost(QString::fromLatin1(test::NetworkNamespaces::kServerAddress));
+            supysonic.setHost(QString::fromLatin1(kServerAddress));
         QVERIFY2(supysonic.start(tracks, QStringLiteral("ann"), QStringLiteral("secret pass")), qPrintable(supysonic.error()));
 
         JourneyServer server;
@@ -221,9 +246,8 @@ private slots:
         for (const QString& id : {"s1", "s2", "s3", "al1", "al2", "ar1", "ar2"})
             jellyfin.http().route("GET", QStringLiteral("/Items/%1/Images/Primary").arg(id), test::FakeReply::ok(picture, "image/png"));
         // Every song streams the same tone.
-        jellyfin.http().route("GET", QStringLiteral("/Audio/*"), [audio](const test::RecordedRequest&) {
-            return test::FakeReply::ok(audio, "audio/wav");
-        });
+        jellyfin.streamAudio = audio;
+        jellyfin.streamContentType = "audio/wav";
 
         JourneyServer server;
         server.kindEntry = QStringLiteral("Jellyfin");
@@ -251,33 +275,21 @@ int main(int argc, char** argv)
         char* runArguments[] = {argv[0], argv[3]};
         return QTest::qExec(&run, 2, runArguments);
     }
-    if (!qEnvironmentVariableIsSet(kNamespacesVariable)) {
-        // Outside: make the namespaces, run this program again in the servers' one, remove them.
-        std::unique_ptr<test::NetworkNamespaces> network;
-        {
-            QCoreApplication outside(argc, argv);
-            network = std::make_unique<test::NetworkNamespaces>();
-            const QString why = network->create();
-            if (why.isEmpty()) {
-                QStringList command{QCoreApplication::applicationFilePath()};
-                for (int i = 1; i < argc; ++i)
-                    command << QString::fromLocal8Bit(argv[i]);
-                QProcess inside;
-                inside.setProcessChannelMode(QProcess::ForwardedChannels);
-                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-                environment.insert(QString::fromLatin1(kNamespacesVariable), network->names());
-                inside.setProcessEnvironment(environment);
-                inside.start(QStringLiteral("ip"), test::NetworkNamespaces::execIn(network->serverNs, command));
-                int code = 1;
-                if (inside.waitForStarted(10000) && inside.waitForFinished(880000))
-                    code = inside.exitStatus() == QProcess::NormalExit ? inside.exitCode() : 1;
-                else
-                    inside.kill(), inside.waitForFinished(5000);
-                network->remove();
-                return code;
-            }
-            qWarning("network namespaces unavailable (%s): the journeys run without an offline start", qPrintable(why));
+    if (!qEnvironmentVariableIsSet(kHostVariable)) {
+        // Outside: make the two hosts, run this program again in the servers' one, remove them.
+        QCoreApplication outside(argc, argv);
+        const test::VethLan lan(QStringLiteral("js"), QString::fromLatin1(kServerAddress) + QStringLiteral("/24"),
+                                QStringLiteral("jh"), QStringLiteral("10.62.0.2/24"), {});
+        const QString why = lan.create();
+        if (why.isEmpty()) {
+            const int code = test::rerunInNamespace(
+                lan.a.ns, {QString::fromLatin1(kHostVariable) + QLatin1Char('=') + lan.b.ns + QLatin1Char(',') + lan.b.dev},
+                argc, argv, 880000);
+            lan.remove();
+            return code;
         }
+        lan.remove();
+        qWarning("network namespaces unavailable (%s): the journeys run without an offline start", qPrintable(why));
     }
     QGuiApplication app(argc, argv);
     TestFirstRunJourney test;

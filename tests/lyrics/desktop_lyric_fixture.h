@@ -26,6 +26,12 @@ public:
         ++closes;
     }
     void send(const QByteArray& message) override { sent << QJsonDocument::fromJson(message).object(); }
+    // The overlay goes away by itself; `ran`: it had come up first.
+    void die(bool ran)
+    {
+        shown = false;
+        ended(ran);
+    }
 
     bool permitted = true;
     bool shown = false;

@@ -1,6 +1,7 @@
 #include "desktop_lyric_fixture.h"
 #include "lyrics/desktop_lyric/desktop_lyric_state.h"
 #include "lyrics/desktop_lyric/overlay_channel.h"
+#include "support/log_capture.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -141,6 +142,75 @@ private slots:
         denied.overlay.permitted = false;
         QVERIFY(!denied.sync->turnOnDesktopLyric());
         QVERIFY(!denied.overlay.shown);
+    }
+
+    // An overlay that went away by itself (killed, crashed) is not fed; it is opened again at
+    // the next line while it should show, and not while the window is in front.
+    void aLostOverlayOpensAgainAtTheNextLine()
+    {
+        SyncFixture<FakeOverlay> f;
+        f.lifecycle("AppLifecycleState.paused");
+        f.setPlaying(true);
+        f.line(0, "first words", "second words");
+        f.overlay.die(true);
+        QVERIFY(!f.sync->overlayShown());
+        const qsizetype sent = f.overlay.sent.size();
+        f.setPlaying(false);
+        QCOMPARE(f.overlay.sent.size(), sent);   // the pause hint goes nowhere
+        f.setPlaying(true);
+        f.line(1, "second words", "third words");
+        QVERIFY(f.overlay.shown);
+        QCOMPARE(f.overlay.titles.size(), 2);
+        QCOMPARE(f.overlay.sent.last().value("firstLine").toString(), QStringLiteral("second words"));
+        QVERIFY(f.overlay.sent.at(f.overlay.sent.size() - 2).value("playerSettings").isObject());
+
+        // lost while the window is in front with the settings page open: back at the next line
+        f.lifecycle("AppLifecycleState.resumed");
+        f.sync->setInSettingPage(true);
+        QVERIFY(f.overlay.shown);
+        QCOMPARE(f.overlay.titles.size(), 3);
+        f.overlay.die(true);
+        f.line(2, "third words", "");
+        QVERIFY(f.overlay.shown);
+        QCOMPARE(f.overlay.titles.size(), 4);
+
+        // lost and then the settings page closed in front: it stays closed
+        f.overlay.die(true);
+        f.sync->setInSettingPage(false);
+        f.line(3, "fourth words", "");
+        QVERIFY(!f.overlay.shown);
+        QCOMPARE(f.overlay.titles.size(), 4);
+    }
+
+    // An overlay that never comes up is tried three times in a row, then left off until the
+    // desktop lyric is turned on anew.
+    void anOverlayThatNeverComesUpIsNotStartedForever()
+    {
+        LogCapture log;
+        SyncFixture<FakeOverlay> f;
+        f.lifecycle("AppLifecycleState.paused");
+        f.setPlaying(true);
+        for (int line = 0; line < 6; ++line) {
+            if (f.overlay.shown)
+                f.overlay.die(false);
+            f.line(line, "words", "");
+        }
+        QCOMPARE(f.overlay.titles.size(), 3);
+        QVERIFY(!f.overlay.shown);
+        QCOMPARE(log.count(QStringLiteral("桌面歌词多次启动失败，不再重启")), 1);
+        // one that came up resets the count
+        f.lifecycle("AppLifecycleState.resumed");
+        f.lifecycle("AppLifecycleState.paused");
+        QVERIFY(f.overlay.shown);
+        f.overlay.die(false);
+        f.line(7, "words", "");
+        f.overlay.die(true);
+        f.line(8, "words", "");
+        f.overlay.die(false);
+        f.line(9, "words", "");
+        f.overlay.die(false);
+        f.line(10, "words", "");
+        QVERIFY(f.overlay.shown);
     }
 
     // The overlay's side: how messages become what it shows.

@@ -172,6 +172,43 @@ private slots:
         QVERIFY(!f.sync->overlayShown());
         QVERIFY(waitUntil([&] { return !process || process->state() == QProcess::NotRunning; }, 20000));
     }
+
+    // The overlay process killed from outside: the program notices, feeds nothing into the gone
+    // channel, and starts a new overlay at the next line, which draws it.
+    void aKilledOverlayComesBackAtTheNextLine()
+    {
+        SyncFixture<OverlayProcess> f(overlayProgram());
+        f.settings.desktopLyricTextSize = 30;
+        f.settings.desktopLyricOffset = 40;
+        QSignalSpy connected(&f.overlay.channel(), &OverlayChannelServer::peerConnected);
+        f.lifecycle("AppLifecycleState.paused");
+        f.setPlaying(true);
+        QVERIFY(connected.wait(30000));
+        QPointer<QProcess> first = f.overlay.process();
+        QVERIFY(first);
+        const qint64 pid = first->processId();
+        QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-KILL"), QString::number(pid)});
+        QVERIFY(waitUntil([&] { return !f.sync->overlayShown(); }, 20000));
+        QVERIFY(!f.overlay.process());
+
+        f.line(1, QStringLiteral("回来了 back again"), QString());
+        QVERIFY(f.sync->overlayShown());
+        QVERIFY(f.overlay.process());
+        QVERIFY(f.overlay.process()->processId() != pid);
+        QVERIFY(connected.wait(30000));
+        const QString path = QDir(qEnvironmentVariable("VELORIN_BUILD_DIR")).filePath(QStringLiteral("lyric-overlay-shots/overlay-after-kill.png"));
+        QVERIFY2(waitUntil([&] {
+            const QImage shot = grab(path);
+            for (int x = 300; !shot.isNull() && x < 980; ++x) {
+                for (int y = 40; y < 84; ++y) {
+                    if (nearWhite(shot.pixel(x, y)))
+                        return true;
+                }
+            }
+            return false;
+        }, 60000), qPrintable(path));
+        f.sync->closeDesktopLyric(true);
+    }
 };
 
 int main(int argc, char* argv[])

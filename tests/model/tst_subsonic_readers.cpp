@@ -99,7 +99,8 @@ private slots:
         const Album album = parseSubsonicAlbum(
             element(R"(<album id="a9" name="Vol 2" artist="X" artistId="x1" songCount="3" userRating="2.5"/>)"), "S",
             clock);
-        QCOMPARE(album.coverArtId, album.id);
+        // no cover id from the server: none (an id it never named is refused)
+        QCOMPARE(album.coverArtId, QString());
         QCOMPARE(album.title, QString("Vol 2"));
         QCOMPARE(album.artists, QStringList{"X"});
         QCOMPARE(album.year, 1970);

@@ -41,7 +41,6 @@ struct Detail {
     qint64 albumTotal = 3;
     QList<AlbumRow> albums{album("a", 2001), album("b", 1999), album("c", 1970), album("d", 2015)};
     std::optional<ArtistRow> detail;          // what the server says of the artist; none: no artist info
-    bool similarFails = true;
     bool refuse = false;
     AnswerGate gate;
     QList<std::optional<int>> ratings;
@@ -69,11 +68,7 @@ struct Detail {
         env.artistDetail = [this](std::shared_ptr<MusicService>, QString, std::optional<QString>) -> QCoro::Task<std::optional<ArtistRow>> {
             co_return detail;
         };
-        env.similarArtists = [this](std::shared_ptr<MusicService>, QString) -> QCoro::Task<QList<ArtistRow>> {
-            if (similarFails)
-                throw std::runtime_error("error 0");
-            co_return QList<ArtistRow>{};
-        };
+        env.refreshArtistDetail = env.artistDetail;
         env.rate = [this](std::shared_ptr<MusicService>, QString, std::optional<int> rating, std::optional<bool> starred) -> QCoro::Task<> {
             ratings << rating;
             stars << starred;
@@ -238,9 +233,8 @@ private slots:
 
     void aServerWithoutArtistInfoShowsThePageWithoutIt()
     {
-        Detail d;   // no artist info and the similar request fails, as supysonic answers error 0
+        Detail d;   // no artist info, as supysonic answers error 0
         runTask(d.controller->loadArtistDetail());
-        runTask(d.controller->loadSimilarArtists());
         QCOMPARE(d.controller->biography(), QString());
         QCOMPARE(d.controller->similar()->rowCount(), 0);
         QVERIFY(!d.controller->similarLoading());

@@ -37,7 +37,6 @@ struct SearchFixture {
         setAppLocale(QLocale(QString::fromLatin1(locale)));
         PreferenceStore::instance().open(QDir(db.folder.support()).filePath(QStringLiteral("preferences.json")));
         GlobalSettings::instance().library.value().searchHistory.clear();
-        registerShellPages();
         SearchPageHooks& hooks = searchPageHooks();
         hooks = {};
         if (held)

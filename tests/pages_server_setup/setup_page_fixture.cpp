@@ -57,7 +57,6 @@ SetupPageFixture::SetupPageFixture(const char* locale, QSize size)
     setMusicServerConfig(config);
     musicServiceManager().loadConfig(*config);
 
-    registerShellPages();
     AppModels::Sources sources;
     sources.player = &player;
     sources.bus = &appEventBus();

@@ -440,7 +440,10 @@ private slots:
         QTest::addColumn<QString>("expected"); // empty: any text
         QTest::newRow("wrong password") << "wrongPassword" << "Please check your network or credentials";
         QTest::newRow("unreachable host") << "unreachable" << "";
-        QTest::newRow("not a music server") << "notMusicServer" << "Response parse error";
+        // what came instead of a reply is said as it came
+        QTest::newRow("not a music server") << "notMusicServer"
+                                            << "Response parse error: HTTP 200, text/html; charset=utf-8, 38 bytes";
+        QTest::newRow("a picture") << "picture" << "Response parse error: HTTP 200, image/png, 4 bytes";
     }
     void failuresShowTheirText()
     {
@@ -449,7 +452,10 @@ private slots:
         SetupPageFixture f;
         FakeSubsonicServer server(kUser, kPassword, QStringLiteral("Velorin"));
         FakeHttpServer web;
-        web.setDefaultHandler([](const RecordedRequest&) { return FakeReply::html("<html><body>router login</body></html>"); });
+        web.setDefaultHandler([kind](const RecordedRequest&) {
+            return kind == QLatin1String("picture") ? FakeReply::ok("\x89PNG", "image/png")
+                                                    : FakeReply::html("<html><body>router login</body></html>");
+        });
         QString host = server.baseUrl();
         if (kind == QLatin1String("wrongPassword"))
             server.fail(QStringLiteral("ping"), 40, QStringLiteral("Wrong username or password"));

@@ -85,29 +85,45 @@ private slots:
     {
         QTest::addColumn<QString>("tile");
         QTest::addColumn<QString>("location");
-        QTest::newRow("quality") << "onlineQualityTile" << "/settings/audio_quality";
-        QTest::newRow("auto download") << "autoDownloadTile" << "/settings/transform/auto_download";
-        QTest::newRow("long audio") << "longAudioTile" << "/settings/long_audio";
-        QTest::newRow("personalization") << "personalizationTile" << "/settings/personalization";
-        QTest::newRow("theme") << "themeTile" << "/settings/theme";
-        QTest::newRow("lyrics") << "lyricsTile" << "/settings/lyrics";
-        QTest::newRow("custom content") << "customContentTile" << "/settings/custom_content";
-        QTest::newRow("custom api") << "customApiTile" << "/settings/custom_api";
-        QTest::newRow("storage") << "storageTile" << "/settings/storage";
-        QTest::newRow("help") << "helpTile" << "/settings/helps";
-        QTest::newRow("about") << "aboutTile" << "/settings/about";
+        QTest::addColumn<QString>("shown");  // a text of the page it opens
+        QTest::newRow("quality") << "onlineQualityTile" << "/settings/audio_quality" << "Transcode Format";
+        QTest::newRow("auto download") << "autoDownloadTile" << "/settings/transform/auto_download" << "Download When Launched";
+        QTest::newRow("long audio") << "longAudioTile" << "/settings/long_audio" << "Long Audio Determination Condition";
+        QTest::newRow("personalization") << "personalizationTile" << "/settings/personalization" << "Control Bar";
+        QTest::newRow("theme") << "themeTile" << "/settings/theme" << "Primary Color";
+        QTest::newRow("lyrics") << "lyricsTile" << "/settings/lyrics" << "Desktop Lyric";
+        QTest::newRow("custom content") << "customContentTile" << "/settings/custom_content" << "Lyric Ending Tips";
+        QTest::newRow("custom api") << "customApiTile" << "/settings/custom_api" << "Prefer Server API";
+        QTest::newRow("storage") << "storageTile" << "/settings/storage" << "Audio Files (Cache)";
+        QTest::newRow("help") << "helpTile" << "/settings/helps" << "Operation Guide";
+        QTest::newRow("about") << "aboutTile" << "/settings/about" << "Current Version";
     }
 
+    // The entry opens its page in the route stack, as the window shows it: the route's own
+    // page (never the route error page), showing its content.
     void eachEntryOpensItsPage()
     {
         QFETCH(QString, tile);
         QFETCH(QString, location);
+        QFETCH(QString, shown);
         SettingsPageFixture page("en", {1000, 1400});
-        QVERIFY(page.open(QStringLiteral("SettingsHomePage")));
+        AppRouter& router = AppRouter::instance();
+        router.go(QStringLiteral("/settings"));
+        QVERIFY(page.view.load(QmlTestView::withAppLayers(QStringLiteral("RouteStackHost { anchors.fill: parent; router: pageRouter }"),
+                                                          QStringLiteral("property QtObject pageRouter")),
+                               {{QStringLiteral("pageRouter"), QVariant::fromValue<QObject*>(&router)}}));
+        QVERIFY(waitUntil([&] { return page.view.find(tile, true); }));
         // no server: the kind counts as Subsonic, which has no replay gain
         QVERIFY(!page.view.find(QStringLiteral("replayGainTile"), true));
         page.click(tile);
-        QTRY_COMPARE(AppRouter::instance().currentLocation(), location);
+        QTRY_COMPARE(router.currentLocation(), location);
+        QQuickItem* stack = page.view.get(QStringLiteral("routeStack"));
+        QTRY_COMPARE(stack->property("depth").toInt(), router.depth());
+        auto* shownPage = stack->property("currentItem").value<QQuickItem*>();
+        QVERIFY(shownPage);
+        QVERIFY2(shownPage->objectName() != QLatin1String("routeErrorPage"), qPrintable(location + QStringLiteral(" shows the route error page")));
+        QVERIFY2(waitUntil([&] { return QmlTestView::visibleTexts(shownPage).contains(shown); }),
+                 qPrintable(QStringLiteral("%1 shows: %2").arg(location, QmlTestView::visibleTexts(shownPage).join(QStringLiteral(" | ")))));
     }
 
     void theSleepTimerTileStartsOrAsksToCancel()

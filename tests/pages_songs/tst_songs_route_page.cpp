@@ -179,6 +179,10 @@ private slots:
         QVERIFY(cover->isVisible());
         QCOMPARE(cover->property("itemId").toString(), first.albumId);
         QCOMPARE(cover->property("serverId").toString(), first.serverId);
+        // the fake server has no pictures: the built-in album picture stands in
+        QQuickItem* standIn = view.get(QStringLiteral("listHeaderDefaultCover"));
+        QTRY_COMPARE(standIn->property("status").toInt(), 1); // Image.Ready
+        QVERIFY(standIn->isVisible());
 
         QQuickItem* clear = view.get(QStringLiteral("searchClearButton"));
         QVERIFY(!clear->isVisible());

@@ -3,7 +3,6 @@
 
 #include "app/router/app_router.h"
 #include "app/router/route_table.h"
-#include "app/router/song_tool_pages.h"
 
 #include "app/theme/app_theme.h"
 #include "pages_server_setup/page_shots.h"
@@ -20,7 +19,6 @@ namespace {
 // The page the route builds for `location`, loaded as the router would.
 bool loadRoute(QmlTestView& view, const QString& location)
 {
-    registerSongToolPages();
     const RouteLookup lookup = findRoute(QUrl(location).path());
     if (!lookup.route)
         return false;

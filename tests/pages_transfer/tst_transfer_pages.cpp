@@ -10,6 +10,7 @@
 #include "pages/transfer/qr_decoder.h"
 #include "pages/transfer/qr_receive_controller.h"
 #include "pages/transfer/qr_scan_controller.h"
+#include "pages/url_viewer/qr_code_item.h"
 #include "pages/url_viewer/qr_matrix.h"
 #include "pages_server_setup/page_shots.h"
 #include "support/page_under_test.h"
@@ -38,6 +39,18 @@ QrReceiveEnvironment loopbackReceive(QStringList* opened)
         return options;
     };
     env.openReceived = [opened](const QString& text) { *opened << text; };
+    return env;
+}
+
+// A machine on no network at all.
+QrReceiveEnvironment noLanReceive()
+{
+    QrReceiveEnvironment env;
+    env.receiverOptions = [] {
+        TransferReceiverOptions options;
+        options.lanAddress = [] { return std::optional<QHostAddress>(); };
+        return options;
+    };
     return env;
 }
 
@@ -128,12 +141,12 @@ private slots:
 
         TransferSender sender(helloNamed(QStringLiteral("BraveTiger"), QStringLiteral("999999")));
         sender.setPollIntervalMs(50);
-        const auto pairing = runTask(sender.requestPairingCode(controller.address()));
-        QVERIFY(pairing);
-        Running<DataTransferState> poll(sender.pollPairingCode(controller.address(), *pairing, 120));
+        QVERIFY(runTask(sender.requestPairingCode(controller.address())));
+        Running<DataTransferState> poll(sender.pollPairingCode(controller.address(), 120));
         QVERIFY(waitUntil([&] { return view.find(QStringLiteral("consentLayer"), true) != nullptr; }));
         QCOMPARE(view.get(QStringLiteral("consentText"))->property("text").toString(),
                  QStringLiteral("BraveTiger wants to share data with you"));
+        QVERIFY(waitUntil([&] { return !sender.verificationCode().isEmpty(); }));
         QVERIFY(view.get(QStringLiteral("consentCheck"))->property("text").toString().endsWith(
             sender.verificationCode().left(3) + " " + sender.verificationCode().mid(3)));
         view.click(view.get(QStringLiteral("acceptButton")));
@@ -141,9 +154,111 @@ private slots:
         QCOMPARE(*poll.result, DataTransferState::idle);
         QVERIFY(waitUntil([&] { return !view.find(QStringLiteral("consentLayer"), true); }));
 
-        QVERIFY(runTask(sender.postTransferData(controller.address(), *pairing, R"({"servers":[]})")));
+        sender.confirmPairing();
+        QVERIFY(runTask(sender.postTransferData(controller.address(), R"({"servers":[]})")));
         QVERIFY(waitUntil([&] { return !opened.isEmpty(); }));
         QCOMPARE(opened, QStringList{R"({"servers":[]})"});
+    }
+
+    // The program's QR code as it is drawn, its icon over the middle: zxing reads it back, from
+    // the shortest address to the longest a LAN receiver has and a page link, at the smallest
+    // side a page gives it and at a large one.
+    void qrCodeReadsWithTheIconOverIt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("side");
+        const QStringList texts{QStringLiteral("http://10.0.0.2:80"), QStringLiteral("http://192.168.1.20:40123"),
+                                QStringLiteral("http://255.255.255.255:65535"),
+                                QStringLiteral("https://example.org/docs/versions/latest?from=velorin")};
+        for (const QString& text : texts)
+            for (int side : {168, 480})
+                QTest::addRow("%s at %d", qPrintable(text), side) << text << side;
+    }
+    void qrCodeReadsWithTheIconOverIt()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, side);
+        QmlTestView view({side + 40, side + 40});
+        QVERIFY(view.load(QStringLiteral("Rectangle { anchors.fill: parent; color: \"white\"\n"
+                                         "  QrCode { objectName: \"code\"; x: 20; y: 20; width: %1; height: %1; text: \"%2\" } }")
+                              .arg(side)
+                              .arg(text)));
+        QQuickItem* code = view.get(QStringLiteral("code"));
+        QVERIFY(waitUntil([&] { return !view.grab().isNull(); }));
+        const QImage picture = view.grab().copy(WindowDriver::sceneRect(code).toRect());
+        // the middle shows the app icon's blue tile, not black and white modules
+        QCOMPARE(picture.size(), QSize(side, side));
+        const QRect middle = QrCode::iconRect(side).toRect().adjusted(side / 50, side / 50, -side / 50, -side / 50);
+        int blue = 0;
+        for (int y = middle.top(); y <= middle.bottom(); ++y)
+            for (int x = middle.left(); x <= middle.right(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                blue += c.blue() > c.red() + 60 ? 1 : 0;
+            }
+        QVERIFY2(blue > middle.width() * middle.height() / 2, qPrintable(QString::number(blue)));
+        QCOMPARE(decodeQrCodes(picture), QStringList{text});
+    }
+
+    // Accept answers for the pairing it was pressed on: when another takes the prompt's place
+    // before the button is released, neither is accepted.
+    void acceptAdmitsThePairingItWasPressedOn()
+    {
+        QStringList opened;
+        QrReceiveController controller(loopbackReceive(&opened));
+        QmlTestView view({1200, 800});
+        QVERIFY(loadPageOver(view, QStringLiteral("QrReceivePage"), &controller));
+        QVERIFY(waitUntil([&] { return !controller.address().isEmpty(); }));
+        TransferHttpHandler& handler = controller.receiver()->handler();
+        auto pollOf = [&](const QString& code, const QByteArray& key, const char* peer) {
+            TransferRequest r;
+            r.method = "GET";
+            r.path = QStringLiteral("codes/") + code;
+            r.peer = QHostAddress(QString::fromLatin1(peer));
+            for (const auto& [k, v] : helloNamed(QStringLiteral("BraveTiger")).toQuery())
+                r.query.insert(k, v);
+            r.query.insert(QStringLiteral("publicKey"), QString::fromLatin1(key.toBase64()));
+            handler.handleTransferRequest(r);
+        };
+        auto issue = [&](const char* peer) {
+            TransferRequest r;
+            r.method = "GET";
+            r.path = QStringLiteral("codes");
+            r.peer = QHostAddress(QString::fromLatin1(peer));
+            return QJsonDocument::fromJson(handler.handleTransferRequest(r).body).object().value("code").toString();
+        };
+        TransferKeyPair keyA;
+        TransferKeyPair keyB;
+        const QString first = issue("127.0.0.1");
+        const QString second = issue("127.0.0.2");
+        pollOf(first, keyA.publicKey(), "127.0.0.1");
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("acceptButton"), true) != nullptr; }));
+        view.waitForFrame();
+        QQuickItem* accept = view.get(QStringLiteral("acceptButton"));
+        const QPoint at = WindowDriver::sceneRect(accept).center().toPoint();
+        QTest::mousePress(view.window(), Qt::LeftButton, {}, at);
+        // the first pairing ends (its timer, say) and the second one's poll takes the prompt
+        controller.receiver()->rejectTransfer(first);
+        pollOf(second, keyB.publicKey(), "127.0.0.2");
+        QCOMPARE(controller.consentCode(), second);
+        QTest::mouseRelease(view.window(), Qt::LeftButton, {}, at);
+        QCOMPARE(handler.stateOf(second), DataTransferState::waiting);
+        QCOMPARE(handler.stateOf(first), DataTransferState::reject);
+        // a press and release on the second accepts the second
+        view.waitForFrame();
+        view.click(view.get(QStringLiteral("acceptButton")));
+        QCOMPARE(handler.stateOf(second), DataTransferState::idle);
+    }
+
+    // Without a LAN address there is no QR code, and the card says why.
+    void receivePageSaysWhyThereIsNoCode()
+    {
+        QrReceiveController controller(noLanReceive());
+        QmlTestView view({1000, 600});
+        QVERIFY(loadPageOver(view, QStringLiteral("QrReceivePage"), &controller));
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("receiveProblem"), true) != nullptr; }));
+        QVERIFY(view.get(QStringLiteral("receiveProblem"))->property("text").toString().startsWith(
+            QStringLiteral("This device has no local network address")));
+        QVERIFY(!view.find(QStringLiteral("addressChip"), true));
     }
 
     void receivePageStandsPanesByTheWindow()
@@ -247,13 +362,63 @@ private slots:
         QCOMPARE(action->property("title").toString(), QStringLiteral("Waiting for QuietRiver to receive..."));
         QVERIFY(!action->isEnabled());
         const QString digits = peers.receiver->pendingVerificationCode();
-        QVERIFY(view.get(QStringLiteral("transferVerification"))->property("text").toString().endsWith(digits.mid(3)));
-        peers.receiver->acceptTransfer();
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("confirmDigits"), true) != nullptr; }));
+        QCOMPARE(view.get(QStringLiteral("transferVerificationDigits"))->property("text").toString(),
+                 digits.left(3) + " " + digits.mid(3));
+        // both users say the digits match, the receiving one first
+        peers.receiver->acceptTransfer(*peers.receiver->pendingPeerCode());
+        QVERIFY(waitUntil([&] { return peers.receiver->handler().noCodeAccepted() == false; }));
+        processEvents(200);
+        QVERIFY(peers.decrypted.isEmpty());
+        view.click(view.get(QStringLiteral("confirmDigits")));
         QVERIFY(waitUntil([&] { return pages.closed == 1; }));
         QCOMPARE(peers.decrypted.size(), 1);
         const ReceivedTransfer received = ReceivedTransfer::read(peers.decrypted.first());
         QCOMPARE(received.servers.size(), 2);
         QVERIFY(received.customApi.has_value());
+    }
+
+    // A "receiver" that says idle at once (someone who answered the typed address) gets
+    // nothing: the page shows the digits and waits for its user; "Cancel" sends nothing, and
+    // only "Digits Match" lets the payload go.
+    void theSendPageWaitsForItsUsersWordOnTheDigits_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("digits match") << true;
+        QTest::newRow("cancel") << false;
+    }
+    void theSendPageWaitsForItsUsersWordOnTheDigits()
+    {
+        QFETCH(bool, confirm);
+        FakeReceiver fake;
+        Pages pages;
+        DataTransferController controller(pages.env());
+        controller.setIsSender(true);
+        controller.setTargetUrl(fake.url());
+        controller.setTargetName(QStringLiteral("FakeFalcon"));
+        controller.sender().setPollIntervalMs(20);
+        controller.setServerSelected(QStringLiteral("1"), true);
+        QmlTestView view({1000, 600});
+        QVERIFY(loadPageOver(view, QStringLiteral("DataTransferPage"), &controller));
+        view.click(view.get(QStringLiteral("transferAction")));
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("confirmDigits"), true) != nullptr; }));
+        QCOMPARE(view.get(QStringLiteral("transferVerificationDigits"))->property("text").toString().remove(' '), fake.digitsForLastPoll());
+        // the poll has seen "idle"; still nothing goes
+        QVERIFY(waitUntil([&] { return controller.sender().countdown() == 0; }));
+        processEvents(300);
+        QCOMPARE(fake.posts(), 0);
+        view.click(view.get(confirm ? QStringLiteral("confirmDigits") : QStringLiteral("cancelDigits")));
+        if (confirm) {
+            QVERIFY(waitUntil([&] { return pages.closed == 1; }));
+            QCOMPARE(fake.posts(), 1);
+            QVERIFY(fake.openedPost().has_value());
+        } else {
+            QVERIFY(waitUntil([&] { return controller.actionEnabled(); }));
+            processEvents(200);
+            QCOMPARE(fake.posts(), 0);
+            QCOMPARE(pages.closed, 0);
+            QVERIFY(!view.find(QStringLiteral("transferVerification"), true));
+        }
     }
 
     // Receiver: the switches start off, Save needs a server switched on, and only the
@@ -271,6 +436,9 @@ private slots:
         QCOMPARE(action->property("title").toString(), QStringLiteral("Save"));
         QVERIFY(!action->isEnabled());
         QVERIFY(view.find(QStringLiteral("customApiTile"), true));
+        // what each server is: its address and user, never its password
+        QCOMPARE(view.get(QStringLiteral("transferServer_0Subtitle"))->property("text").toString(), QStringLiteral("http://127.0.0.1:9/ · ann"));
+        QVERIFY(!WindowDriver::visibleTexts(view.root()).join('\n').contains(QStringLiteral("s3cret")));
         view.click(view.get(QStringLiteral("transferServer_1")));
         QVERIFY(action->isEnabled());
         view.click(action);
@@ -303,8 +471,8 @@ private slots:
             QVERIFY(view.savePng(shots.path(QStringLiteral("qr_receive"))));
             TransferSender sender(helloNamed(QStringLiteral("BraveTiger"), QStringLiteral("999999")));
             sender.setPollIntervalMs(100);
-            const auto pairing = runTask(sender.requestPairingCode(controller.address()));
-            Running<DataTransferState> poll(sender.pollPairingCode(controller.address(), *pairing, 3));
+            QVERIFY(runTask(sender.requestPairingCode(controller.address())));
+            Running<DataTransferState> poll(sender.pollPairingCode(controller.address(), 3));
             QVERIFY(waitUntil([&] { return controller.consentShown(); }));
             QTest::qWait(400);
             QVERIFY(view.savePng(shots.path(QStringLiteral("qr_receive_consent"))));
@@ -338,6 +506,24 @@ private slots:
             view.view().setColor(AppTheme::instance().background());
             QTest::qWait(300);
             QVERIFY(view.savePng(shots.path(QStringLiteral("data_transfer_send"))));
+            FakeReceiver fake;
+            fake.status = QStringLiteral("waiting");
+            controller.setTargetUrl(fake.url());
+            controller.sender().setPollIntervalMs(200);
+            controller.act();
+            QVERIFY(waitUntil([&] { return controller.confirmShown(); }));
+            QTest::qWait(300);
+            QVERIFY(view.savePng(shots.path(QStringLiteral("data_transfer_confirm"))));
+            controller.cancelDigits();
+            QVERIFY(waitUntil([&] { return controller.actionEnabled(); }));
+        }
+        {
+            QrReceiveController controller(noLanReceive());
+            QmlTestView view({1000, 600});
+            QVERIFY(loadPageOver(view, QStringLiteral("QrReceivePage"), &controller));
+            view.view().setColor(AppTheme::instance().background());
+            QTest::qWait(300);
+            QVERIFY(view.savePng(shots.path(QStringLiteral("qr_receive_no_lan"))));
         }
         {
             Pages pages;

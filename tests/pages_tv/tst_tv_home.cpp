@@ -180,6 +180,31 @@ private slots:
         }
     }
 
+    // The tiles show their pictures; an album card without a cover shows the app icon.
+    void tilesAndCoverlessCardsShowPictures()
+    {
+        TvFixture tv(2, 2);
+        QVERIFY(tv.loadHome({1280, 720}));
+        QVERIFY(waitUntil([&] { return tv.settled(); }));
+        auto childOf = [&](const QString& parent, const char* name) -> QQuickItem* {
+            for (QQuickItem* item : tv.view->get(parent)->findChildren<QQuickItem*>())
+                if (item->objectName() == QLatin1String(name))
+                    return item;
+            return nullptr;
+        };
+        for (int index = 0; index < 3; ++index) {
+            QQuickItem* picture = childOf(QStringLiteral("tvHomeTile_%1").arg(index), "tvHomeTilePicture");
+            QVERIFY(picture);
+            QVERIFY2(waitUntil([&] { return picture->property("status").toInt() == 1; }), // Image.Ready
+                     qPrintable(picture->property("source").toString()));
+        }
+        // the random albums (row 4) have no covers on the fake server
+        QVERIFY(waitUntil([&] { return tv.view->find(QStringLiteral("tvHomeCard_4_0"), true) != nullptr; }));
+        QQuickItem* mark = childOf(QStringLiteral("tvHomeCard_4_0"), "tvCoverMark");
+        QVERIFY(mark);
+        QVERIFY(waitUntil([&] { return mark->isVisible() && mark->property("status").toInt() == 1; }));
+    }
+
     void playlists_data()
     {
         QTest::addColumn<bool>("audioStation");

@@ -50,6 +50,38 @@ class TestTvSettingsPage : public QObject {
 private slots:
     void cleanup() { AppTheme::instance().setThemeMode(AppTheme::Mode::light); }
 
+    // Each settings page the TV layout opens shows its own decoration picture beside its list.
+    void settingsPagesShowTheirDecoration_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("about") << "/settings/about" << "tv_about_decoration.svg";
+        QTest::newRow("help") << "/settings/helps" << "tv_help_decoration.svg";
+        QTest::newRow("theme") << "/settings/theme" << "tv_theme_decoration.svg";
+        QTest::newRow("personalization") << "/settings/personalization" << "tv_personalization_decoration.svg";
+        QTest::newRow("audio quality") << "/settings/audio_quality" << "tv_transcode_decoration.svg";
+        QTest::newRow("auto download") << "/settings/transform/auto_download" << "tv_auto_download_decoration.svg";
+    }
+    void settingsPagesShowTheirDecoration()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, picture);
+        TvFixture tv;
+        tv.view = std::make_unique<QmlTestView>(QSize(1280, 720));
+        QVERIFY(tv.view->load(QmlTestView::withAppLayers(QStringLiteral("MainWindowShell { anchors.fill: parent }"))));
+        tv.router.go(location);
+        QQuickItem* decoration = nullptr;
+        QVERIFY(waitUntil([&] {
+            decoration = tv.view->find(QStringLiteral("settingsDecoration"), true);
+            return decoration && decoration->property("status").toInt() == 1; // Image.Ready
+        }));
+        QVERIFY2(decoration->property("source").toUrl().toString().endsWith(picture),
+                 qPrintable(decoration->property("source").toString()));
+        const QRectF drawn = WindowDriver::sceneRect(decoration);
+        QVERIFY(drawn.height() > 100);
+        QVERIFY(drawn.right() <= WindowDriver::sceneRect(tv.view->get(QStringLiteral("settingsList"))).left());
+    }
+
     void arrowsWalkTheEntriesAndThePanelFollows_data()
     {
         QTest::addColumn<QString>("locale");

@@ -52,7 +52,6 @@ TvFixture::TvFixture(int albums, int songs, const char* locale)
     setAppLocale(QLocale(QString::fromLatin1(locale)));
     GlobalSettings::instance().reset();
     AppFlags::instance().setTvMode(true);
-    registerShellPages();
     HomeModel::Sources homeSources;
     std::shared_ptr<MusicService> client = server.client();
     homeSources.currentServer = [client] { return client; };

@@ -45,7 +45,6 @@ private slots:
         sources.player = &PlayerService::instance();
         sources.bus = &appEventBus();
         sources.hasServers = [] { return true; };
-        registerShellPages();
         ShellContext shell(router, std::make_unique<AppModels>(sources), SidebarController::Hooks{}, ShellShortcuts::Hooks{},
                            appEventBus());
         ShellContext::setInstance(&shell);

@@ -8,14 +8,13 @@
 #include "support/network_namespaces.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <unistd.h>
-
 using namespace velorin;
+using namespace velorin::test;
 using namespace std::chrono_literals;
-using velorin::test::runCommand;
 
 namespace {
 
@@ -23,51 +22,15 @@ const char* kInside = "VELORIN_DLNA_INSIDE";
 const char* kSkip = "VELORIN_DLNA_SKIP";
 const QString kUuid = QStringLiteral("uuid:velorin-test-renderer-0001");
 
-QString suffix() { return QString::number(::getpid()); }
 QString rendererNs() { return qEnvironmentVariable("VELORIN_DLNA_RNS"); }
 QString rendererIf() { return qEnvironmentVariable("VELORIN_DLNA_RIF"); }
 
-struct Namespaces {
-    QString r = QStringLiteral("vlr") + suffix();
-    QString c = QStringLiteral("vlc") + suffix();
-    QString rif = QStringLiteral("vr") + suffix();
-    QString cif = QStringLiteral("vc") + suffix();
-
-    // Empty on success, else why not.
-    QString create()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty())
-            return QStringLiteral("the ip command is missing");
-        if (QStandardPaths::findExecutable(QStringLiteral("gmediarender")).isEmpty())
-            return QStringLiteral("gmediarender is not installed");
-        const QList<QStringList> steps{
-            {"ip", "netns", "add", r},
-            {"ip", "netns", "add", c},
-            {"ip", "link", "add", rif, "type", "veth", "peer", "name", cif},
-            {"ip", "link", "set", rif, "netns", r},
-            {"ip", "link", "set", cif, "netns", c},
-            {"ip", "-n", r, "addr", "add", "10.77.0.2/24", "dev", rif},
-            {"ip", "-n", c, "addr", "add", "10.77.0.1/24", "dev", cif},
-            {"ip", "-n", r, "link", "set", "lo", "up"},
-            {"ip", "-n", c, "link", "set", "lo", "up"},
-            {"ip", "-n", r, "link", "set", rif, "up"},
-            {"ip", "-n", c, "link", "set", cif, "up"},
-            {"ip", "-n", r, "route", "add", "224.0.0.0/4", "dev", rif},
-            {"ip", "-n", c, "route", "add", "224.0.0.0/4", "dev", cif},
-        };
-        for (const QStringList& step : steps) {
-            QString error;
-            if (runCommand(step, &error) != 0)
-                return error;
-        }
-        return {};
-    }
-    void remove()
-    {
-        runCommand({"ip", "netns", "del", r});
-        runCommand({"ip", "netns", "del", c});
-    }
-};
+// The renderer's host and the control point's, multicast routed out of each.
+VethLan lan()
+{
+    return VethLan(QStringLiteral("r"), QStringLiteral("10.77.0.2/24"), QStringLiteral("c"), QStringLiteral("10.77.0.1/24"),
+                   {QStringLiteral("224.0.0.0/4")});
+}
 
 QByteArray makeSong(const QString& folder)
 {
@@ -182,8 +145,10 @@ int main(int argc, char* argv[])
         TestRendererCast test;
         return QTest::qExec(&test, argc, argv);
     }
-    Namespaces ns;
-    const QString why = ns.create();
+    const VethLan ns = lan();
+    QString why = QStandardPaths::findExecutable(QStringLiteral("gmediarender")).isEmpty()
+        ? QStringLiteral("gmediarender is not installed")
+        : ns.create();
     if (!why.isEmpty()) {
         ns.remove();
         qputenv(kSkip, why.toUtf8());
@@ -191,21 +156,13 @@ int main(int argc, char* argv[])
         TestRendererCast test;
         return QTest::qExec(&test, argc, argv);
     }
-    QStringList args{"netns", "exec", ns.c, "env", QStringLiteral("%1=1").arg(kInside),
-                     QStringLiteral("VELORIN_DLNA_RNS=") + ns.r, QStringLiteral("VELORIN_DLNA_RIF=") + ns.rif,
-                     QString::fromLocal8Bit(argv[0])};
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
     int code = 1;
     {
         QCoreApplication app(argc, argv);
-        QProcess inner;
-        inner.setProcessChannelMode(QProcess::ForwardedChannels);
-        inner.start(QStringLiteral("ip"), args);
-        if (inner.waitForStarted(10'000) && inner.waitForFinished(280'000))
-            code = inner.exitStatus() == QProcess::NormalExit ? inner.exitCode() : 1;
-        else
-            inner.kill(), inner.waitForFinished(5'000);
+        code = rerunInNamespace(ns.b.ns,
+                                {QStringLiteral("%1=1").arg(kInside), QStringLiteral("VELORIN_DLNA_RNS=") + ns.a.ns,
+                                 QStringLiteral("VELORIN_DLNA_RIF=") + ns.a.dev},
+                                argc, argv, 280'000);
     }
     ns.remove();
     return code;

@@ -1,17 +1,21 @@
 #include "audio_files.h"
 #include "player_fixture.h"
 
+#include "cache/audio_cache.h"
+#include "cache/caching_proxy_control.h"
 #include "fakes/hostile/hostile_server.h"
 #include "player/mpv/libmpv.h"
 #include "server/sync/connection_check.h"
 #include "support/fake_http_server.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
+#include "support/temp_app_folder.h"
 #include "base/app_events.h"
 #include "base/event_bus.h"
 #include "base/steady_clock.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -452,6 +456,37 @@ private slots:
         // The next song plays.
         QVERIFY(test::waitUntil([&] { return player.isPlaying() && player.position() > 0ms; }, 15000));
         QCOMPARE(player.engine().firstItem()->url, QUrl::fromLocalFile(m_short).toString());
+    }
+
+    // A stream that fails through the real caching proxy: libmpv's reports name the proxy's
+    // URL, and the "播放异常" lines keep its token out of the log.
+    void playbackErrorsThroughTheProxyHideItsToken()
+    {
+        test::TempAppFolder folder;
+        QDir().mkpath(audioCacheFolder());
+        test::LogCapture log;
+        test::FakeHttpServer server;
+        server.route("GET", QStringLiteral("/song/a"), test::FakeReply::withStatus(404, "gone"));
+        CachingProxyHooks hooks;
+        hooks.baseUrl = [&server] { return server.baseUrl(); };
+        hooks.streamUrl = [&server](const QueueItem& item) { return server.baseUrl() + QStringLiteral("/song/") + item.itemId; };
+        hooks.requestHeaders = [](const QueueItem&) { return HttpHeaders{}; };
+        hooks.cachedAudioPath = [](const QueueItem& item) { return QDir(audioCacheFolder()).filePath(item.id + QStringLiteral(".mp3")); };
+        hooks.saveWhenStreaming = [] { return true; };
+        CachingProxyControl proxy(hooks);
+        test::FakeQueue queue;
+        queue.setQueue(test::queueOf({test::songItem(QStringLiteral("a"))}));
+        test::FixedSettings settings;
+        LocalPlayer player(queue, settings, proxy, test::silentPlayerOptions());
+
+        test::runTask(player.play());
+        QVERIFY(server.waitForRequests(1, 15000));
+        const QByteArray token = proxy.proxy().token();
+        QVERIFY(!token.isEmpty());
+        QVERIFY2(log.waitFor(QStringLiteral("127.0.0.1:%1/***/song/a").arg(proxy.proxy().port()), 15000), qPrintable(log.dump()));
+        const QStringList errors = log.messages(LogLevel::error);
+        QVERIFY(std::any_of(errors.cbegin(), errors.cend(), [](const QString& m) { return m.startsWith(QStringLiteral("播放异常：")); }));
+        QVERIFY2(!log.dump().contains(QString::fromLatin1(token)), qPrintable(log.dump()));
     }
 
     // The same failure with the song's server gone: the player stops on that song with one

@@ -318,6 +318,32 @@ private slots:
         QCOMPARE(f.events[1].audioInfo->coverFile, std::optional<QString>("/covers/al2.jpg"));
     }
 
+    // The cache finishing the song while its lyric is searched: both the file and the lyric stay.
+    void aFoundLyricKeepsWhatWasStoredDuringItsSearch()
+    {
+        Decorations deco;
+        PlayQueueController::Hooks hooks = deco.hooks();
+        const QList<SongRow> rows = sixSongs().mid(0, 1);
+        hooks.searchLyrics = [key = rows[0].rowKey](SongRow) -> QCoro::Task<QList<LyricsInfo>> {
+            LocalSongRow cached;
+            cached.id = key;
+            cached.cachedFilePath = QStringLiteral("songs/0.mp3");
+            co_await saveLocalSong(cached);
+            LyricsInfo hit;
+            hit.lyric = QStringLiteral("[00:01.00]found");
+            co_return QList<LyricsInfo>{hit};
+        };
+        test::QueueFixture f(hooks);
+        test::storeSongs(rows);
+
+        test::runTask(f.controller->playPlayQueue(test::pageQueue(test::itemsOf(rows), 0)));
+        f.settle();
+        const std::optional<LocalSongRow> stored = test::runTask(localSongById(rows[0].rowKey));
+        QVERIFY(stored);
+        QCOMPARE(stored->savedLyrics, std::optional<QString>("[00:01.00]found"));
+        QCOMPARE(stored->cachedFilePath, std::optional<QString>("songs/0.mp3"));
+    }
+
     // A server whose lyric answer is unreadable still gives the song its cover and tint.
     void aFailedLyricKeepsTheCover()
     {

@@ -40,14 +40,16 @@ private slots:
                             << int(MSExceptionType::invalidUsernameOrPassword) << "CU_0002" << "Wrong";
         QTest::newRow("60") << "text/xml" << failed(R"(<error code="60" message="m"/>)")
                             << int(MSExceptionType::trialExpired) << "SU_0003" << "m";
-        QTest::newRow("html content type") << "text/html" << envelope(R"(status="ok")", "")
-                                           << int(MSExceptionType::responseParseError) << "CU_0001"
-                                           << "Response parse error";
-        QTest::newRow("no content type") << "" << envelope(R"(status="ok")", "")
-                                         << int(MSExceptionType::responseParseError) << "CU_0001"
-                                         << "Response parse error";
+        // What is no Subsonic reply at all is said as it came.
+        const QByteArray ok = envelope(R"(status="ok")", "");
+        const QString size = QString::number(ok.size());
+        QTest::newRow("html content type") << "text/html" << ok << int(MSExceptionType::responseParseError) << "CU_0001"
+                                           << "Response parse error: HTTP 200, text/html, " + size + " bytes";
+        QTest::newRow("no content type") << "" << ok << int(MSExceptionType::responseParseError) << "CU_0001"
+                                         << "Response parse error: HTTP 200, no content type, " + size + " bytes";
         QTest::newRow("other root") << "text/xml" << QByteArray("<html><p>hi</p></html>")
-                                    << int(MSExceptionType::responseParseError) << "CU_0001" << "Response parse error";
+                                    << int(MSExceptionType::responseParseError) << "CU_0001"
+                                    << "Response parse error: HTTP 200, text/xml, 22 bytes";
     }
 
     void envelopeRejections()
@@ -129,13 +131,13 @@ private slots:
         // Unlike the XML check, a failure without its error is not taken for a good answer.
         QTest::newRow("no error object") << "application/json" << failed("") << "SU_" << "";
         QTest::newRow("XML content type") << "text/xml" << QByteArray(R"({"subsonic-response":{"status":"ok"}})")
-                                          << "CU_0001" << "Response parse error";
+                                          << "CU_0001" << "Response parse error: HTTP 200, text/xml, 37 bytes";
         QTest::newRow("other root") << "application/json" << QByteArray(R"({"error":"no"})") << "CU_0001"
-                                    << "Response parse error";
+                                    << "Response parse error: HTTP 200, application/json, 14 bytes";
         QTest::newRow("root not an object") << "application/json" << QByteArray(R"([1])") << "CU_0001"
                                             << "Response parse error";
         QTest::newRow("envelope not an object") << "application/json" << QByteArray(R"({"subsonic-response":"ok"})")
-                                                << "CU_0001" << "Response parse error";
+                                                << "CU_0001" << "Response parse error: HTTP 200, application/json, 26 bytes";
     }
     void jsonEnvelopeRejections()
     {

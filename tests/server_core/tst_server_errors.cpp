@@ -8,6 +8,8 @@
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
 
+#include "server/http/http_headers.h"
+
 #include <QtTest>
 
 using namespace velorin;
@@ -98,7 +100,8 @@ private slots:
         QTest::newRow("no code") << QByteArray("200|text/xml|") + failedEnvelope("<error/>")
                                  << int(MSExceptionType::serverError) << "SU_" << "";
         QTest::newRow("200 as html") << QByteArray("200|text/html|<html><body>login</body></html>")
-                                     << int(MSExceptionType::responseParseError) << "CU_0001" << "Response parse error";
+                                     << int(MSExceptionType::responseParseError) << "CU_0001"
+                                     << "Response parse error: HTTP 200, text/html, 31 bytes";
         QTest::newRow("bad gateway page")
             << QByteArray("502|text/html|<html><head><title>502</title></head><body><h1>Bad Gateway</h1><hr></body></html>")
             << int(MSExceptionType::unknown) << "SU_0001" << "Bad Gateway";
@@ -114,7 +117,7 @@ private slots:
         QFETCH(QString, message);
         const auto parts = reply.split('|');
         FakeReply answer = FakeReply::withStatus(parts[0].toInt(), reply.mid(parts[0].size() + parts[1].size() + 2));
-        answer.withHeader("Content-Type", parts[1]);
+        setHeader(answer.headers, "Content-Type", parts[1]);
         m_fake->enqueue(answer);
         auto& client = clientOf(MusicServerType::subsonic);
         const HttpError error = failureOf(client.fetch("rest/getSong", {{"id", "1"}}));

@@ -71,6 +71,7 @@ private slots:
     void shortOrForcedRecommendationsAreRedrawn_data();
     void shortOrForcedRecommendationsAreRedrawn();
     void recommendationsTooFewForTheLimitAreEmpty();
+    void aDrawKeepsWhatOtherStepsSaveMeanwhile();
 };
 
 void TestSearchRecommend::relevanceRanksByLengthDifference()
@@ -271,6 +272,29 @@ void TestSearchRecommend::recommendationsTooFewForTheLimitAreEmpty()
     QVERIFY(result.items.isEmpty());
     QCOMPARE(result.total, std::optional<qint64>(0));
     QCOMPARE(result.pageSize, 30);
+}
+
+void TestSearchRecommend::aDrawKeepsWhatOtherStepsSaveMeanwhile()
+{
+    DataFixture fixture;
+    storeLibrary(40, 200);
+    auto server = ScriptedService::make(MusicServerType::subsonic, false);
+    // A lyric search finishing while the day's songs are drawn (the home page draws them as the
+    // library arrives): each song's lyric is saved one after another while the draw runs.
+    auto saveLyrics = []() -> QCoro::Task<> {
+        for (int i = 0; i < 40; ++i)
+            co_await saveLyricOf(QStringLiteral("subsonic_S1_default_%1").arg(i), QStringLiteral("[00:01.00]line %1").arg(i));
+    };
+    auto both = [&]() -> QCoro::Task<> {
+        QCoro::Task<PagedResult<SongRow>> draw = recommendedSongs(server, SortType::random, 600, 30, "2024-05-03", true);
+        QCoro::Task<> saves = saveLyrics();
+        co_await std::move(draw);
+        co_await std::move(saves);
+    };
+    runTask(both());
+
+    QCOMPARE(fixture.count("SELECT count(*) FROM local_song WHERE recommend_date = '2024-05-03'"), 30);
+    QCOMPARE(fixture.count("SELECT count(*) FROM local_song WHERE saved_lyrics LIKE '[00:01.00]line %'"), 40);
 }
 
 QTEST_GUILESS_MAIN(TestSearchRecommend)

@@ -113,6 +113,17 @@ private slots:
         QCOMPARE(f.fake.http().requestCount(), 0);
     }
 
+    // Emby answers an add with how many songs went in: a song it did not take is no success.
+    void embyAddOfASongTheServerLacksFails()
+    {
+        auto& f = make(true);
+        PlaylistUpdate add;
+        add.songIdsToAdd = {"s1", "s99"};
+        QVERIFY(!runTask(f.client().updatePlaylist("p1", add)));
+        add.songIdsToAdd = {"s1", "s2"};
+        QVERIFY(runTask(f.client().updatePlaylist("p1", add)));
+    }
+
     // Every call of an update is checked: an add accepted and a removal refused is no success.
     void updatePlaylistFailsWhenAnyCallFails_data()
     {

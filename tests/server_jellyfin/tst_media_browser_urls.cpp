@@ -1,5 +1,7 @@
 #include "media_browser_fixture.h"
 
+#include "server/auth/request_auth.h"
+#include "server/urls/stream_urls.h"
 #include "support/run_task.h"
 
 #include <QtTest>
@@ -27,8 +29,11 @@ private slots:
             // The file as stored: no codec and no bit rate, whatever format was asked for.
             // Emby names the media source it plays (the song's own for a single file).
             const QString source = emby ? QStringLiteral("&MediaSourceId=%1") : QString();
+            // Emby's definition requires a container even then: the client knows none here, so
+            // it names the format asked for.
             QTest::addRow("%s origin", kind) << emby << "s1" << AudioFormat::opus << AudioQuality::origin
-                                             << "Audio/s1/stream?static=true" + source.arg("s1");
+                                             << "Audio/s1/stream?static=true"
+                                                    + (emby ? QStringLiteral("&Container=opus") : QString()) + source.arg("s1");
             // Emby transcodes only into a container the URL names.
             const QString container = emby ? QStringLiteral("&Container=%1") + source.arg("s1") : QString();
             QTest::addRow("%s low aac", kind) << emby << "s1" << AudioFormat::aac << AudioQuality::low
@@ -57,6 +62,39 @@ private slots:
         QCOMPARE(url, f.fake.baseUrl() + expected);
         // Credentials travel in headers, never in the URL.
         QVERIFY(!url.contains(*f.credentials().token));
+    }
+
+    // The player's stream request, as the server's definition takes it: the file as stored, of
+    // a song whose type is known and of one whose type the server never said, and a transcode.
+    void streamsAreTakenByTheServer_data()
+    {
+        QTest::addColumn<bool>("emby");
+        QTest::addColumn<AudioQuality>("quality");
+        QTest::addColumn<QString>("suffix");
+        for (const bool emby : {false, true}) {
+            const char* kind = emby ? "emby" : "jellyfin";
+            QTest::addRow("%s origin flac", kind) << emby << AudioQuality::origin << "flac";
+            QTest::addRow("%s origin of no known type", kind) << emby << AudioQuality::origin << "";
+            QTest::addRow("%s low", kind) << emby << AudioQuality::low << "flac";
+        }
+    }
+    void streamsAreTakenByTheServer()
+    {
+        QFETCH(bool, emby);
+        QFETCH(AudioQuality, quality);
+        QFETCH(QString, suffix);
+        m_fixture = std::make_unique<MediaBrowserFixture>(emby);
+        auto& f = *m_fixture;
+        f.fake.generateLibrary(3, 1, 1, 0);
+        f.signIn();
+        HttpRequestOptions request;
+        request.url = QUrl(songStreamUrl(f.client(), QStringLiteral("s2"), AudioFormat::mp3, QStringLiteral("ms2"),
+                                         quality, suffix));
+        request.headers = currentAuthHeaders(f.client()).value_or(HeaderList{});
+        request.responseType = ResponseType::bytes;
+        const HttpResponse answer = runTask(f.client().httpClient()->send(request));
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.body, f.fake.streamAudio);
     }
 
     void coverUrl_data()

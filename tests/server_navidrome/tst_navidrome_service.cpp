@@ -26,7 +26,7 @@ QJsonObject album(const QString& id) { return {{"id", id}, {"name", "n"}, {"song
 
 QJsonObject artist(const QString& id)
 {
-    return {{"id", id}, {"name", "Zoë"}, {"albumCount", 2}, {"size", "1024"}, {"starred", false}, {"songCount", 9}};
+    return {{"id", id}, {"name", "Zoë"}, {"albumCount", 2}, {"size", 1024}, {"starred", false}, {"songCount", 9}};
 }
 
 } // namespace
@@ -176,7 +176,7 @@ private slots:
     {
         signIn();
         fake->subsonic("getSongsByGenre",
-                       {{"songsByGenre", QJsonObject{{"song", QJsonArray{QJsonObject{{"id", "1"}, {"title", "x"}}}}}}});
+                       {{"songsByGenre", QJsonObject{{"song", QJsonArray{QJsonObject{{"id", "1"}, {"isDir", false}, {"title", "x"}}}}}}});
         SongQuery query;
         query.pageSize = 20;
         query.page = 2;

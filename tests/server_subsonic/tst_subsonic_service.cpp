@@ -137,7 +137,8 @@ private slots:
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("count");
         QTest::addColumn<int>("pageSize");
-        QTest::newRow("token") << false << 1 << "0" << 0;
+        // a server answers at most "count" songs: a token login asks for a page's worth in one piece
+        QTest::newRow("token") << false << 1 << "5000" << 0;
         QTest::newRow("legacy page 2") << true << 2 << "10000" << 5000;
     }
 
@@ -256,15 +257,15 @@ private slots:
 
     void artistInfoJoinsArtistAndBiography()
     {
-        fake->allowOffSchema(QStringLiteral("a biography holding markup, which some servers pass on unescaped"));
+        // The biography is text: its markup comes escaped, as the schema has it.
         fake->answer(QStringLiteral("getArtist"), "<artist id=\"ar1\" name=\"Abba\" albumCount=\"2\"/>");
         fake->answer(QStringLiteral("getArtistInfo2"),
-                     "<artistInfo2><biography>Four <b>Swedes</b></biography><musicBrainzId>x</musicBrainzId>"
+                     "<artistInfo2><biography>Four &lt;b&gt;Swedes&lt;/b&gt;</biography><musicBrainzId>x</musicBrainzId>"
                      "<similarArtist id=\"ar2\" name=\"Roxette\" albumCount=\"1\"/></artistInfo2>");
         const auto artist = runTask(client->getArtistInfo(QStringLiteral("ar1")));
         QVERIFY(artist);
         QCOMPARE(artist->name, QStringLiteral("Abba"));
-        QCOMPARE(artist->biography, std::optional<QString>("Four Swedes"));
+        QCOMPARE(artist->biography, std::optional<QString>("Four <b>Swedes</b>"));
         QCOMPARE(artist->similarArtists->size(), size_t(1));
         QCOMPARE(artist->similarArtists->at(0).name, QStringLiteral("Roxette"));
     }
@@ -441,7 +442,9 @@ private slots:
                          + "><song id=\"3c1e5a7b-9d2f-4b6e-8a0c-1e3f5b7d9a2c\" parent=\"" + folderId
                          + "\" isDir=\"false\" title=\"Été 🎵\" album=\"Café 夏天\" albumId=\"" + albumId
                          + "\" coverArt=\"" + folderId + "\"/></album>");
-        const auto albums = runTask(client->getAlbums(AlbumQuery{}));
+        AlbumQuery page;
+        page.pageSize = 20;
+        const auto albums = runTask(client->getAlbums(page));
         QCOMPARE(albums.items.size(), 1);
         const Album album = albums.items[0];
         QCOMPARE(album.title, QStringLiteral("Café 夏天"));

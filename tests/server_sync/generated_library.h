@@ -339,7 +339,7 @@ inline void serveGeneratedLibrary(FakeNavidromeServer& server, std::shared_ptr<c
                            {"name", QString::fromUtf8(artistName(*library, r))},
                            {"albumCount", 1},
                            {"starred", false},
-                           {"size", "1000"}};
+                           {"size", 1000}};
     }));
 }
 

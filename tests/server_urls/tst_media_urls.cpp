@@ -141,8 +141,9 @@ private slots:
         QTest::newRow("emby high opus, id encoded as a URL")
             << K::emby << Q::high << F::opus << "a b\u00e9" << ""
             << kBase + "Audio/a%20b%C3%A9/stream?audioCodec=opus&audioBitRate=320000&Container=opus&MediaSourceId=a%20b%C3%A9";
+        // the definition requires a container: one the client does not know is named mp3
         QTest::newRow("emby origin format word never sent") << K::emby << Q::origin << F::origin << "e1" << ""
-                                                            << kBase + "Audio/e1/stream?static=true&MediaSourceId=e1";
+                                                            << kBase + "Audio/e1/stream?static=true&Container=mp3&MediaSourceId=e1";
         QTest::newRow("emby media source of the song, lyric index left off")
             << K::emby << Q::low << F::mp3 << "e1" << "ms7,3"
             << kBase + "Audio/e1/stream?audioCodec=mp3&audioBitRate=128000&Container=mp3&MediaSourceId=ms7";
@@ -197,7 +198,7 @@ private slots:
         QTest::newRow("emby origin") << K::emby << Q::origin << "FLAC"
                                      << kBase + "Audio/e1/stream?static=true&Container=flac&MediaSourceId=e1";
         QTest::newRow("emby origin, container unknown") << K::emby << Q::origin << ""
-                                                        << kBase + "Audio/e1/stream?static=true&MediaSourceId=e1";
+                                                        << kBase + "Audio/e1/stream?static=true&Container=mp3&MediaSourceId=e1";
         QTest::newRow("emby transcode") << K::emby << Q::low << "flac"
                                         << kBase + "Audio/e1/stream?audioCodec=mp3&audioBitRate=128000&Container=mp3&MediaSourceId=e1";
         QTest::newRow("jellyfin origin") << K::jellyfin << Q::origin << "flac" << kBase + "Audio/e1/stream?static=true";
@@ -250,18 +251,20 @@ private slots:
         using K = MusicServerType;
         using T = CoverType;
         const QString subsonic = kBase + "rest/getCoverArt?id=%1&size=600&u=ann&v=1.15.0&c=Velorin&s={s}&t={t}";
-        QTest::newRow("subsonic song") << K::subsonic << T::song << "9" << "" << QStringList{subsonic.arg("9")};
-        QTest::newRow("subsonic album") << K::subsonic << T::album << "7" << "" << QStringList{subsonic.arg("al-7")};
-        QTest::newRow("subsonic album prefixed") << K::subsonic << T::album << "al-7" << ""
-                                                 << QStringList{subsonic.arg("al-7")};
-        QTest::newRow("subsonic artist") << K::subsonic << T::artist << "3" << "" << QStringList{subsonic.arg("ar-3")};
+        // Subsonic: only the cover id the server gave, as it gave it; an item id is never dressed
+        // up as one ("al-7" is an id supysonic refuses).
+        QTest::newRow("subsonic song without a cover id") << K::subsonic << T::song << "9" << "" << QStringList{};
+        QTest::newRow("subsonic album without a cover id") << K::subsonic << T::album << "7" << "" << QStringList{};
+        QTest::newRow("subsonic artist without a cover id") << K::subsonic << T::artist << "3" << "" << QStringList{};
         QTest::newRow("subsonic album with its own cover id")
             << K::subsonic << T::album << "7" << "f1c2d3e4-0000-4000-8000-00000000000a"
             << QStringList{subsonic.arg("f1c2d3e4-0000-4000-8000-00000000000a")};
-        QTest::newRow("subsonic artist with its own cover id") << K::subsonic << T::artist << "3" << "ar-3-cover"
-                                                               << QStringList{subsonic.arg("ar-3-cover")};
+        QTest::newRow("subsonic artist with its own cover id") << K::subsonic << T::artist << "3" << "ar-3"
+                                                               << QStringList{subsonic.arg("ar-3")};
         QTest::newRow("subsonic album whose cover id is its id") << K::subsonic << T::album << "7" << "7"
-                                                                 << QStringList{subsonic.arg("al-7")};
+                                                                 << QStringList{subsonic.arg("7")};
+        QTest::newRow("subsonic artist picture address") << K::subsonic << T::artist << "3" << "http://127.0.0.1:8/a.jpg"
+                                                         << QStringList{"http://127.0.0.1:8/a.jpg"};
         for (const K kind : {K::subsonic, K::navidrome})
             for (const T item : {T::song, T::album, T::artist})
                 QTest::addRow("%s %d without any id asks nothing", kind == K::subsonic ? "subsonic" : "navidrome", int(item))
@@ -356,11 +359,11 @@ private slots:
     {
         UrlFixture fixture;
         auto& client = fixture.clientOf(MusicServerType::subsonic);
-        const QString first = client.coverUrl("7", {}, {}, {}, CoverType::album).constFirst();
-        const QString second = client.coverUrl("7", {}, {}, {}, CoverType::album).constFirst();
+        const QString first = client.coverUrl("7", {}, {}, "cv7", CoverType::album).constFirst();
+        const QString second = client.coverUrl("7", {}, {}, "cv7", CoverType::album).constFirst();
         QVERIFY(first != second);
         QCOMPARE(urlCacheKey(first), urlCacheKey(second));
-        QCOMPARE(urlCacheKey(first), QStringLiteral("/rest/getCoverArt?id=al-7&size=600"));
+        QCOMPARE(urlCacheKey(first), QStringLiteral("/rest/getCoverArt?id=cv7&size=600"));
         QCOMPARE(urlCacheKey(first), urlCacheKey(QString(first).replace("127.0.0.1:4040", "192.168.1.9:80")));
     }
 };

@@ -14,6 +14,8 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include <cmath>
+
 using namespace velorin;
 
 namespace {
@@ -60,6 +62,31 @@ private slots:
         QCOMPARE(SortTypeSettings::fromJson({}).songListSongSortType, SortType::idAsc);
         const CustomContentSettings content = CustomContentSettings::fromJson({});
         QVERIFY(!content.lyricEndingTips && !content.listEndingTips && !content.hitokotoForList);
+    }
+
+    // A volume the player could not take back would start it at full volume.
+    void storedVolumeIsAVolume_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<double>("volume");
+        QTest::newRow("none stored") << QByteArray("{}") << 1.0;
+        QTest::newRow("stored") << QByteArray(R"({"volume":0.3})") << 0.3;
+        QTest::newRow("null, as a NaN is saved") << QByteArray(R"({"volume":null})") << PlayerSettings::kUnreadableVolume;
+        QTest::newRow("NaN as text") << QByteArray(R"({"volume":"nan"})") << PlayerSettings::kUnreadableVolume;
+        QTest::newRow("above the range") << QByteArray(R"({"volume":3})") << 1.0;
+        QTest::newRow("below the range") << QByteArray(R"({"volume":-1})") << 0.0;
+    }
+    void storedVolumeIsAVolume()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(double, volume);
+        const PlayerSettings read = PlayerSettings::fromJson(QJsonDocument::fromJson(json).object());
+        QCOMPARE(read.volume, volume);
+        // what is saved reads back as itself
+        QCOMPARE(PlayerSettings::fromJson(read.toJson()).volume, volume);
+        PlayerSettings broken;
+        broken.volume = std::nan("");
+        QCOMPARE(broken.toJson().value(QLatin1String("volume")).toDouble(), PlayerSettings::kUnreadableVolume);
     }
 
     void storedValuesReadOrMakeTheRecordUnreadable_data()

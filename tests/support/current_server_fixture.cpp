@@ -15,16 +15,17 @@ MusicServiceConfig::Identity identity()
 
 } // namespace
 
-CurrentServerFixture::CurrentServerFixture(MakeClient makeClient)
+CurrentServerFixture::CurrentServerFixture(MakeClient makeClient, Server server)
 {
     registerMusicServiceFactory(MusicServerType::subsonic, std::move(makeClient));
     config = std::make_unique<MusicServiceConfig>(identity(), std::nullopt, std::vector<std::shared_ptr<ServerConfig>>{});
     auto credentials = std::make_shared<ServerCredentials>();
     credentials->username = QStringLiteral("ann");
+    credentials->password = server.password;
     ServerConfig::Options options;
     options.id = QStringLiteral("S1");
     addServer(*config,
-              ServerConfig::create(MusicServerType::subsonic, {HostInfo{QStringLiteral("http://127.0.0.1:9/"), true}},
+              ServerConfig::create(MusicServerType::subsonic, {HostInfo{server.host.isEmpty() ? QStringLiteral("http://127.0.0.1:9/") : server.host, true}},
                                    {credentials}, options),
               true);
     musicServiceManager().loadConfig(*config);

@@ -13,7 +13,12 @@ namespace velorin::test {
 class CurrentServerFixture {
 public:
     using MakeClient = std::function<std::shared_ptr<MusicService>(ServerConfig&, HttpClient*)>;
-    explicit CurrentServerFixture(MakeClient makeClient);
+    // The server's one host and its user's password (user "ann"); no host: one that answers nothing.
+    struct Server {
+        QString host;
+        QString password;
+    };
+    explicit CurrentServerFixture(MakeClient makeClient, Server server = {});
     ~CurrentServerFixture();
     CurrentServerFixture(const CurrentServerFixture&) = delete;
     CurrentServerFixture& operator=(const CurrentServerFixture&) = delete;

@@ -1,116 +1,86 @@
 #include "support/network_namespaces.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <unistd.h>
-
-#include <utility>
-
 namespace velorin::test {
 
-int runCommand(const QStringList& command, QString* error)
+int runCommand(const QStringList& args, QString* output, QString* error)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(command.first(), command.mid(1));
-    if (!process.waitForFinished(30'000)) {
-        process.kill();
-        process.waitForFinished(5'000);
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(args.first(), args.mid(1));
+    if (!p.waitForFinished(30'000)) {
+        p.kill();
+        p.waitForFinished(5'000);
         if (error)
-            *error = command.join(QLatin1Char(' ')) + QStringLiteral(": did not end");
+            *error = args.join(' ') + QStringLiteral(": timed out");
         return -1;
     }
-    const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    if (code != 0 && error)
-        *error = command.join(QLatin1Char(' ')) + QStringLiteral(": ") + QString::fromUtf8(process.readAll()).trimmed();
-    return code;
+    const QString printed = QString::fromUtf8(p.readAll()).trimmed();
+    if (output)
+        *output = printed;
+    if (p.exitCode() != 0 && error)
+        *error = args.join(' ') + QStringLiteral(": ") + printed;
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-NetworkNamespaces::NetworkNamespaces()
+VethLan::VethLan(const QString& prefixA, const QString& addressA, const QString& prefixB, const QString& addressB,
+                 QStringList routes)
+    : routes(std::move(routes))
 {
-    const QString tag = qEnvironmentVariable("VELORIN_NETNS_TAG", QStringLiteral("vl")).left(4);
-    const QString pid = QString::number(::getpid());
-    serverNs = tag + QStringLiteral("-servers-") + pid;
-    hostNs = tag + QStringLiteral("-host-") + pid;
-    // interface names hold 15 characters
-    serverIf = tag + QLatin1Char('s') + pid;
-    hostIf = tag + QLatin1Char('h') + pid;
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    a = {QStringLiteral("vl") + prefixA + pid, QStringLiteral("v") + prefixA + pid, addressA};
+    b = {QStringLiteral("vl") + prefixB + pid, QStringLiteral("v") + prefixB + pid, addressB};
 }
 
-NetworkNamespaces::~NetworkNamespaces() { remove(); }
-
-QString NetworkNamespaces::create()
+QString VethLan::create() const
 {
     if (QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty())
         return QStringLiteral("the ip command is missing");
-    if (::geteuid() != 0)
-        return QStringLiteral("network namespaces need root");
-    m_created = true;
-    const QString server = QString::fromLatin1(kServerAddress) + QStringLiteral("/24");
-    const QString host = QString::fromLatin1(kHostAddress) + QStringLiteral("/24");
-    const QList<QStringList> steps{
-        {"ip", "netns", "add", serverNs},
-        {"ip", "netns", "add", hostNs},
-        {"ip", "link", "add", serverIf, "type", "veth", "peer", "name", hostIf},
-        {"ip", "link", "set", serverIf, "netns", serverNs},
-        {"ip", "link", "set", hostIf, "netns", hostNs},
-        {"ip", "-n", serverNs, "addr", "add", server, "dev", serverIf},
-        {"ip", "-n", hostNs, "addr", "add", host, "dev", hostIf},
-        {"ip", "-n", serverNs, "link", "set", "lo", "up"},
-        {"ip", "-n", hostNs, "link", "set", "lo", "up"},
-        {"ip", "-n", serverNs, "link", "set", serverIf, "up"},
-        {"ip", "-n", hostNs, "link", "set", hostIf, "up"},
+    QList<QStringList> steps{
+        {"ip", "netns", "add", a.ns},
+        {"ip", "netns", "add", b.ns},
+        {"ip", "link", "add", a.dev, "type", "veth", "peer", "name", b.dev},
     };
+    for (const Host& host : {a, b}) {
+        steps.append({"ip", "link", "set", host.dev, "netns", host.ns});
+        steps.append({"ip", "-n", host.ns, "addr", "add", host.address, "dev", host.dev});
+        steps.append({"ip", "-n", host.ns, "link", "set", "lo", "up"});
+        steps.append({"ip", "-n", host.ns, "link", "set", host.dev, "up"});
+    }
+    for (const Host& host : {a, b})
+        for (const QString& route : routes)
+            steps.append({"ip", "-n", host.ns, "route", "add", route, "dev", host.dev});
     for (const QStringList& step : steps) {
         QString error;
-        if (runCommand(step, &error) != 0) {
-            remove();
+        if (runCommand(step, nullptr, &error) != 0)
             return error;
-        }
     }
     return {};
 }
 
-void NetworkNamespaces::remove()
+void VethLan::remove() const
 {
-    if (!std::exchange(m_created, false))
-        return;
-    runCommand({"ip", "netns", "del", hostNs});
-    runCommand({"ip", "netns", "del", serverNs});
+    runCommand({"ip", "netns", "del", a.ns});
+    runCommand({"ip", "netns", "del", b.ns});
 }
 
-bool NetworkNamespaces::setHostLink(bool up, QString* error)
+int rerunInNamespace(const QString& ns, const QStringList& environment, int argc, char* argv[], int timeoutMs)
 {
-    return runCommand({"ip", "-n", hostNs, "link", "set", hostIf, up ? "up" : "down"}, error) == 0;
-}
-
-bool NetworkNamespaces::addHostDefaultRoute(QString* error)
-{
-    return runCommand({"ip", "-n", hostNs, "route", "replace", "default", "via", QString::fromLatin1(kServerAddress)}, error) == 0;
-}
-
-QStringList NetworkNamespaces::execIn(const QString& ns, const QStringList& command)
-{
-    return QStringList{QStringLiteral("netns"), QStringLiteral("exec"), ns} + command;
-}
-
-QString NetworkNamespaces::names() const
-{
-    return QStringList{serverNs, hostNs, serverIf, hostIf}.join(QLatin1Char(','));
-}
-
-std::unique_ptr<NetworkNamespaces> NetworkNamespaces::adopt(const QString& names)
-{
-    const QStringList parts = names.split(QLatin1Char(','));
-    if (parts.size() != 4)
-        return nullptr;
-    auto adopted = std::make_unique<NetworkNamespaces>();
-    adopted->serverNs = parts[0];
-    adopted->hostNs = parts[1];
-    adopted->serverIf = parts[2];
-    adopted->hostIf = parts[3];
-    return adopted;
+    QStringList args{QStringLiteral("netns"), QStringLiteral("exec"), ns, QStringLiteral("env")};
+    args << environment << QCoreApplication::applicationFilePath();
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    QProcess inner;
+    inner.setProcessChannelMode(QProcess::ForwardedChannels);
+    inner.start(QStringLiteral("ip"), args);
+    if (inner.waitForStarted(10'000) && inner.waitForFinished(timeoutMs))
+        return inner.exitStatus() == QProcess::NormalExit ? inner.exitCode() : 1;
+    inner.kill();
+    inner.waitForFinished(5'000);
+    return 1;
 }
 
 } // namespace velorin::test

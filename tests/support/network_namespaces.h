@@ -1,53 +1,39 @@
+// Running a command and making LAN hosts out of network namespaces joined by a veth pair, for
+// tests that need more than one host on a network without leaving the machine.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-
 namespace velorin::test {
 
-// Runs a command to its end (at most 30 s); its exit code, -1 when it did not end. On failure
-// `error` names the command and what it printed.
-int runCommand(const QStringList& command, QString* error = nullptr);
+// Runs a command to its end (bounded): its exit code, or -1 when it crashed or ran too long.
+// `output` gets what it printed; `error` the command and what it printed when it did not exit 0.
+int runCommand(const QStringList& args, QString* output = nullptr, QString* error = nullptr);
 
-// Two network namespaces the test makes, joined by a veth pair: the servers' one (kServerAddress)
-// and a host's one (kHostAddress), where the program runs. The host reaches the servers' network
-// by its own link only: it has no default route until the test gives it one. Each is named
-// after this process (VELORIN_NETNS_TAG, "vl" when unset, in front) and goes with the object.
-class NetworkNamespaces {
-public:
-    static constexpr const char* kServerAddress = "10.62.0.1";
-    static constexpr const char* kHostAddress = "10.62.0.2";
+// Two namespaces, each one end of a veth pair with an address ("a.b.c.d/len") and the given
+// routes ("default", "224.0.0.0/4") through that end.
+struct VethLan {
+    struct Host {
+        QString ns;
+        QString dev;
+        QString address;
+    };
+    Host a;
+    Host b;
+    QStringList routes;
 
-    NetworkNamespaces();
-    ~NetworkNamespaces();
-    NetworkNamespaces(const NetworkNamespaces&) = delete;
-    NetworkNamespaces& operator=(const NetworkNamespaces&) = delete;
+    // Names carry the prefixes and this process's id; addresses and routes are the caller's.
+    VethLan(const QString& prefixA, const QString& addressA, const QString& prefixB, const QString& addressB,
+            QStringList routes);
 
-    // Empty on success, else why not (no ip command, not root, …).
-    QString create();
-    void remove();
-
-    // The host's link up or down, as a cable or a Wi-Fi connection comes and goes.
-    bool setHostLink(bool up, QString* error = nullptr);
-    // A default route through the servers' side, as a network that leads out gives.
-    bool addHostDefaultRoute(QString* error = nullptr);
-    // `ip` arguments that run `command` in a namespace.
-    static QStringList execIn(const QString& ns, const QStringList& command);
-
-    // The names in one text, for a process started inside, which adopts them without
-    // removing them when it ends; null for a text that names none.
-    QString names() const;
-    static std::unique_ptr<NetworkNamespaces> adopt(const QString& names);
-
-    QString serverNs;
-    QString hostNs;
-    QString serverIf;
-    QString hostIf;
-
-private:
-    bool m_created = false;
+    // Empty on success, else why not.
+    QString create() const;
+    void remove() const;
 };
+
+// Runs this test program again inside namespace `ns` with its arguments and the extra
+// "NAME=value" `environment`; its exit code, or 1 when it crashed or outran `timeoutMs`.
+int rerunInNamespace(const QString& ns, const QStringList& environment, int argc, char* argv[], int timeoutMs);
 
 } // namespace velorin::test

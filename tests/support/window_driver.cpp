@@ -45,6 +45,36 @@ QRectF WindowDriver::sceneRect(const QQuickItem* item)
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
+bool WindowDriver::inSight(const QQuickItem* item)
+{
+    if (!item || !item->isVisible() || !item->window() || item->opacity() <= 0)
+        return false;
+    const QRectF rect = sceneRect(item);
+    return rect.width() > 0 && rect.height() > 0 && QRectF(QPointF(0, 0), item->window()->size()).contains(rect.center());
+}
+
+QQuickItem* WindowDriver::textInSight(const QString& text) const
+{
+    if (!m_window)
+        return nullptr;
+    for (QQuickItem* item : itemsWithText(m_window->contentItem(), text))
+        if (inSight(item))
+            return item;
+    return nullptr;
+}
+
+QList<QQuickItem*> WindowDriver::itemsWithText(QQuickItem* root, const QString& text)
+{
+    QList<QQuickItem*> found;
+    if (!root || !root->isVisible())
+        return found;
+    if (root->property("text").toString() == text)
+        found << root;
+    for (QQuickItem* child : root->childItems())
+        found << itemsWithText(child, text);
+    return found;
+}
+
 void WindowDriver::waitForFrame()
 {
     if (!m_window || !m_window->isExposed())

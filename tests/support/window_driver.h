@@ -33,6 +33,13 @@ public:
 
     // The item's rectangle in window coordinates.
     static QRectF sceneRect(const QQuickItem* item);
+    // Whether a user sees the item: shown, not see-through, with its centre inside its window.
+    static bool inSight(const QQuickItem* item);
+    // The visible items below `root` (depth first) whose text is exactly `text`; they may
+    // still be outside the window (inSight tells).
+    static QList<QQuickItem*> itemsWithText(QQuickItem* root, const QString& text);
+    // The first item in the window whose text is `text` and that a user sees; null when none.
+    QQuickItem* textInSight(const QString& text) const;
     // Waits (bounded) until the window has drawn a frame, so items stand where they are seen
     // (pointAndClick does, after pointing; a click right after a model change calls it first).
     void waitForFrame();

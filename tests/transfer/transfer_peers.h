@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/fake_http_server.h"
 #include "transfer/transfer_receiver.h"
 #include "transfer/transfer_sender.h"
 
@@ -23,6 +24,35 @@ struct TransferPeers {
     explicit TransferPeers(std::chrono::milliseconds consent = std::chrono::seconds(100),
                            const QString& receiverBuild = QStringLiteral("100"));
     QString url() const { return receiver->address(); }
+};
+
+// Not the program: an endpoint on 127.0.0.1 that answers a sender as its script says. It
+// commits to one key and nonce in its code answer and, on every poll, answers `status` and
+// reveals what `reveal` says: the committed pair, or one chosen after it saw the sender's key.
+struct FakeReceiver {
+    enum class Reveal { committed, otherKey, otherNonce, nothing };
+
+    FakeHttpServer http;
+    QString code = newPairingCode();
+    TransferKeyPair committedKeys;
+    QByteArray nonce = randomPairingNonce();
+    Reveal reveal = Reveal::committed;
+    bool commits = true;
+    QString status = QStringLiteral("idle");
+    // The keys it revealed, one per poll, after it saw the sender's key.
+    QList<QByteArray> revealedKeys;
+
+    FakeReceiver();
+    QString url() const { return http.baseUrl(); }
+    int posts() const { return http.requestCount(QStringLiteral("/accept/") + code); }
+    // The digits the fake would show for the sender's key of the last poll.
+    QString digitsForLastPoll() const;
+    // The payload of the last post, opened with the committed keys; none when it does not open.
+    std::optional<QByteArray> openedPost() const;
+
+private:
+    QByteArray m_senderKey;
+    std::vector<std::unique_ptr<TransferKeyPair>> m_chosen;
 };
 
 // Runs a task from its start and keeps its result for the test to wait for.

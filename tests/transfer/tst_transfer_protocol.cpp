@@ -11,6 +11,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 #include <QtTest>
 
 using namespace velorin;
@@ -56,6 +60,66 @@ QByteArray rawExchange(quint16 port, const QByteArray& bytes, const QHostAddress
     socket.connectToHost(QHostAddress::LocalHost, port);
     waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 8000);
     return answer + socket.readAll();
+}
+
+// A sealed text posted for `code` by someone other than its sender; true for a 2xx answer.
+bool postSealed(const QString& url, const QString& code, const SealedPayload& sealed)
+{
+    HttpClient client;
+    HttpRequestOptions options;
+    options.setHeader("Content-Type", "application/json");
+    options.responseType = ResponseType::bytes;
+    try {
+        runTask(client.post(QUrl(url + QStringLiteral("/accept/") + code), transferEnvelope(sealed), options));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The code of a "codes" answer.
+QString issuedCode(const TransferResponse& answer)
+{
+    return QJsonDocument::fromJson(answer.body).object().value(QStringLiteral("code")).toString();
+}
+
+// A poll of `code` as the sender with `key` at `peer` sends it.
+TransferRequest pollRequest(const QString& code, const QByteArray& key, const QHostAddress& peer = QHostAddress(QHostAddress::LocalHost),
+                            const QString& name = QStringLiteral("BraveTiger"))
+{
+    TransferRequest r = request(QStringLiteral("codes/") + code, peer);
+    r.query = pollQuery(helloNamed(name), key);
+    return r;
+}
+
+QJsonObject objectOf(const TransferResponse& r) { return QJsonDocument::fromJson(r.body).object(); }
+
+QByteArray base64Member(const QJsonObject& o, const char* key)
+{
+    return QByteArray::fromBase64(o.value(QLatin1String(key)).toString().toLatin1());
+}
+
+// Asks for `count` codes over real connections from `from`, a few at a time.
+void askForCodes(quint16 port, const QHostAddress& from, int count)
+{
+    constexpr int kAtOnce = 4;
+    for (int done = 0; done < count; done += kAtOnce) {
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (int i = 0; i < kAtOnce && done + i < count; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            if (!socket->bind(from))
+                return;
+            QTcpSocket* s = socket.get();
+            QObject::connect(s, &QTcpSocket::connected, s, [s] { s->write("GET /codes HTTP/1.1\r\nHost: x\r\n\r\n"); });
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s] { s->readAll(); });
+            s->connectToHost(QHostAddress::LocalHost, port);
+            sockets.push_back(std::move(socket));
+        }
+        waitUntil([&] {
+            return std::all_of(sockets.begin(), sockets.end(),
+                               [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; });
+        }, 8000);
+    }
 }
 
 } // namespace
@@ -138,14 +202,16 @@ private slots:
         } else {
             QVERIFY_THROWS_EXCEPTION(TransferCryptoError, openTransferPayload(openKey, *envelope, openCode));
         }
-        // both sides compute the same digits; a swapped key gives others
-        QCOMPARE(transferVerificationCode(receiver.publicKey(), sender.publicKey(), code).size(), 6);
-        QVERIFY(transferVerificationCode(receiver.publicKey(), sender.publicKey(), code)
-                != transferVerificationCode(TransferKeyPair().publicKey(), sender.publicKey(), code));
+        // six digits; a swapped key gives others
+        const PairingReveal reveal{receiver.publicKey(), randomPairingNonce()};
+        QCOMPARE(transferVerificationCode(code, reveal, sender.publicKey()).size(), 6);
+        QVERIFY(transferVerificationCode(code, reveal, sender.publicKey())
+                != transferVerificationCode(code, {TransferKeyPair().publicKey(), reveal.nonce}, sender.publicKey()));
     }
 
-    // The whole road: probe, code, polls until the user accepts, the post, the decrypted text;
-    // both screens show the same digits, and the endpoint closes after the one payload.
+    // The whole road: probe, code, polls until the user accepts, the sending user's word on
+    // the digits, the post, the decrypted text; both screens show the same digits, and the
+    // endpoint closes after the one payload.
     void aTransferFromProbeToPayload()
     {
         TransferPeers peers;
@@ -155,26 +221,31 @@ private slots:
         QCOMPARE(probe.friendlyName, QStringLiteral("QuietRiver"));
         QVERIFY(waitUntil([] { return ToastCenter::instance().plainToastMessage() == "A new device has joined"; }));
 
-        const auto pairing = runTask(peers.sender->requestPairingCode(peers.url()));
-        QVERIFY(pairing);
+        QVERIFY(runTask(peers.sender->requestPairingCode(peers.url())));
+        const QString code = peers.sender->pairing()->code;
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
-                    .match(pairing->code).hasMatch());
-        Running<DataTransferState> poll(peers.sender->pollPairingCode(peers.url(), *pairing, 120));
+                    .match(code).hasMatch());
+        Running<DataTransferState> poll(peers.sender->pollPairingCode(peers.url(), 120));
         QVERIFY(waitUntil([&] { return peers.receiver->pendingPeerCode().has_value(); }));
         QCOMPARE(peers.receiver->pendingPeerName(), QStringLiteral("BraveTiger"));
+        QVERIFY(waitUntil([&] { return !peers.sender->verificationCode().isEmpty(); }));
         QCOMPARE(peers.receiver->pendingVerificationCode(), peers.sender->verificationCode());
         QVERIFY(peers.sender->countdown() > 0);
-        peers.receiver->acceptTransfer();
+        peers.receiver->acceptTransfer(code);
         QVERIFY(!peers.receiver->pendingPeerCode());
         QVERIFY(waitUntil([&] { return poll.result.has_value(); }));
         QCOMPARE(*poll.result, DataTransferState::idle);
         QCOMPARE(peers.sender->countdown(), 0);
 
+        // Accepted by the receiver, but the sending user has not said the digits match: nothing goes.
         const QByteArray payload = R"({"servers":[{"id":"1"}]})";
-        QVERIFY(runTask(peers.sender->postTransferData(peers.url(), *pairing, payload)));
+        QVERIFY(!runTask(peers.sender->postTransferData(peers.url(), payload)));
+        QCOMPARE(peers.receiver->handler().stateOf(code), DataTransferState::idle);
+        peers.sender->confirmPairing();
+        QVERIFY(runTask(peers.sender->postTransferData(peers.url(), payload)));
         QVERIFY(waitUntil([&] { return !peers.decrypted.isEmpty(); }));
         QCOMPARE(peers.decrypted, QStringList{QString::fromUtf8(payload)});
-        QCOMPARE(peers.receiver->handler().stateOf(pairing->code), DataTransferState::success);
+        QCOMPARE(peers.receiver->handler().stateOf(code), DataTransferState::success);
         QVERIFY(!peers.receiver->handler().isServing());
     }
 
@@ -183,28 +254,29 @@ private slots:
     void refusedAndTamperedPostsAreNotRead()
     {
         TransferPeers peers;
-        auto pairing = runTask(peers.sender->requestPairingCode(peers.url()));
-        QVERIFY(pairing);
-        Running<DataTransferState> poll(peers.sender->pollPairingCode(peers.url(), *pairing, 120));
-        QVERIFY(waitUntil([&] { return peers.receiver->pendingPeerCode().has_value(); }));
+        QVERIFY(runTask(peers.sender->requestPairingCode(peers.url())));
+        Running<DataTransferState> poll(peers.sender->pollPairingCode(peers.url(), 120));
+        QVERIFY(waitUntil([&] { return !peers.sender->verificationCode().isEmpty(); }));
+        peers.sender->confirmPairing();
         peers.receiver->rejectTransfer();
         QVERIFY(waitUntil([&] { return poll.result.has_value(); }));
         QCOMPARE(*poll.result, DataTransferState::reject);
-        QVERIFY(!runTask(peers.sender->postTransferData(peers.url(), *pairing, "{}")));
+        QVERIFY(!runTask(peers.sender->postTransferData(peers.url(), "{}")));
 
-        pairing = runTask(peers.sender->requestPairingCode(peers.url()));
-        Running<DataTransferState> second(peers.sender->pollPairingCode(peers.url(), *pairing, 120));
-        QVERIFY(waitUntil([&] { return peers.receiver->pendingPeerCode() == pairing->code; }));
-        peers.receiver->acceptTransfer();
+        QVERIFY(runTask(peers.sender->requestPairingCode(peers.url())));
+        const QString code = peers.sender->pairing()->code;
+        Running<DataTransferState> second(peers.sender->pollPairingCode(peers.url(), 120));
+        QVERIFY(waitUntil([&] { return peers.receiver->pendingPeerCode() == code; }));
+        peers.receiver->acceptTransfer(code);
         QVERIFY(waitUntil([&] { return second.result.has_value(); }));
+        peers.sender->confirmPairing();
         // a text sealed under another key does not open
-        TransferPairing forged = *pairing;
-        forged.sessionKey = TransferKeyPair().sessionKey(TransferKeyPair().publicKey(), pairing->code);
         const int errorsBefore = ToastCenter::instance().notifications()->count();
-        QVERIFY(!runTask(peers.sender->postTransferData(peers.url(), forged, "{}")));
+        QVERIFY(!postSealed(peers.url(), code,
+                            sealTransferPayload(TransferKeyPair().sessionKey(TransferKeyPair().publicKey(), code), "{}", code)));
         QVERIFY(waitUntil([&] { return ToastCenter::instance().notifications()->count() > errorsBefore; }));
         // the code is spent: the genuine text is not taken after it
-        QVERIFY(!runTask(peers.sender->postTransferData(peers.url(), *pairing, "{}")));
+        QVERIFY(!runTask(peers.sender->postTransferData(peers.url(), "{}")));
         QVERIFY(peers.decrypted.isEmpty());
         QVERIFY(peers.receiver->handler().isServing());
     }
@@ -215,7 +287,10 @@ private slots:
         ManualSteadyClock clock;
         TransferHttpHandler handler(clock);
         QStringList prompts;
-        handler.pairingRequestHandler = [&](const QString& code, const TransferHello&, const QString&) { prompts << code; };
+        handler.pairingRequestHandler = [&](const QString& code, const TransferHello&, const QString&) {
+            prompts << code;
+            return true;
+        };
         const TransferHello hello = helloNamed(QStringLiteral("BraveTiger"));
         TransferKeyPair sender;
 
@@ -223,8 +298,7 @@ private slots:
         never.query = pollQuery(hello, sender.publicKey());
         QCOMPARE(statusOf(handler.handleTransferRequest(never)), QStringLiteral("reject"));
 
-        const QString code = QJsonDocument::fromJson(handler.handleTransferRequest(request("codes")).body)
-                                 .object().value("code").toString();
+        const QString code = issuedCode(handler.handleTransferRequest(request("codes")));
         TransferRequest poll = request(QStringLiteral("codes/") + code);
         poll.query = pollQuery(hello, sender.publicKey());
         TransferRequest stranger = poll;
@@ -234,16 +308,17 @@ private slots:
 
         QCOMPARE(statusOf(handler.handleTransferRequest(poll)), QStringLiteral("waiting"));
         QCOMPARE(prompts, QStringList{code});
+        QCOMPARE(handler.shownCode(), code);
         // another key on the same code burns it
         TransferRequest otherKey = poll;
         otherKey.query = pollQuery(hello, TransferKeyPair().publicKey());
         handler.handleTransferRequest(otherKey);
         QCOMPARE(statusOf(handler.handleTransferRequest(poll)), QStringLiteral("reject"));
         QCOMPARE(prompts.size(), 1);
+        QCOMPARE(handler.shownCode(), std::nullopt);
 
         // five minutes after it was issued a code is gone
-        const QString late = QJsonDocument::fromJson(handler.handleTransferRequest(request("codes")).body)
-                                 .object().value("code").toString();
+        const QString late = issuedCode(handler.handleTransferRequest(request("codes")));
         clock.advance(PairingCodes::kLifetime);
         TransferRequest latePoll = request(QStringLiteral("codes/") + late);
         latePoll.query = pollQuery(hello, sender.publicKey());
@@ -253,19 +328,27 @@ private slots:
         QCOMPARE(prompts.size(), 1);
     }
 
-    // While one code is accepted, polls of other codes answer without a prompt.
+    // While one code is accepted, polls of other codes answer without a prompt; a code that was
+    // never shown cannot be accepted.
     void anAcceptedCodeHoldsOffOthers()
     {
         TransferHttpHandler handler;
         int prompts = 0;
-        handler.pairingRequestHandler = [&](const QString&, const TransferHello&, const QString&) { ++prompts; };
-        const QString first = QJsonDocument::fromJson(handler.handleTransferRequest(request("codes")).body).object().value("code").toString();
-        const QString second = QJsonDocument::fromJson(handler.handleTransferRequest(request("codes")).body).object().value("code").toString();
+        handler.pairingRequestHandler = [&](const QString&, const TransferHello&, const QString&) { return ++prompts > 0; };
+        const QString first = issuedCode(handler.handleTransferRequest(request("codes")));
+        const QString second = issuedCode(handler.handleTransferRequest(request("codes")));
         handler.acceptPairing(first);
-        TransferRequest poll = request(QStringLiteral("codes/") + second);
+        QCOMPARE(handler.stateOf(first), DataTransferState::waiting);
+        TransferRequest poll = request(QStringLiteral("codes/") + first);
+        poll.query = pollQuery(helloNamed("A"), TransferKeyPair().publicKey());
+        handler.handleTransferRequest(poll);
+        QCOMPARE(prompts, 1);
+        handler.acceptPairing(first);
+        QCOMPARE(handler.stateOf(first), DataTransferState::idle);
+        poll = request(QStringLiteral("codes/") + second);
         poll.query = pollQuery(helloNamed("A"), TransferKeyPair().publicKey());
         QCOMPARE(statusOf(handler.handleTransferRequest(poll)), QStringLiteral("waiting"));
-        QCOMPARE(prompts, 0);
+        QCOMPARE(prompts, 1);
         QCOMPARE(handler.handleTransferRequest(request("accept/" + first)).body.left(13), QByteArray("Request for \""));
     }
 
@@ -275,9 +358,8 @@ private slots:
         TransferPeers peers;
         TransferSender old(helloNamed(QStringLiteral("OldFox"), QStringLiteral("x")));
         old.setPollIntervalMs(20);
-        const auto pairing = runTask(old.requestPairingCode(peers.url()));
-        QVERIFY(pairing);
-        QCOMPARE(runTask(old.pollPairingCode(peers.url(), *pairing, 120)), DataTransferState::reject);
+        QVERIFY(runTask(old.requestPairingCode(peers.url())));
+        QCOMPARE(runTask(old.pollPairingCode(peers.url(), 120)), DataTransferState::reject);
         QVERIFY(!peers.receiver->pendingPeerCode());
 
         TransferSender older(helloNamed(QStringLiteral("OldFox"), QStringLiteral("99")));
@@ -292,14 +374,15 @@ private slots:
     {
         TransferPeers peers(std::chrono::milliseconds(400));
         peers.sender->setPollIntervalMs(100);
-        const auto pairing = runTask(peers.sender->requestPairingCode(peers.url()));
-        Running<DataTransferState> poll(peers.sender->pollPairingCode(peers.url(), *pairing, 12));
+        QVERIFY(runTask(peers.sender->requestPairingCode(peers.url())));
+        const QString code = peers.sender->pairing()->code;
+        Running<DataTransferState> poll(peers.sender->pollPairingCode(peers.url(), 12));
         QVERIFY(waitUntil([&] { return peers.receiver->pendingPeerCode().has_value(); }));
         // polls every 100 ms keep a 400 ms timer from firing while they come
         QVERIFY(waitUntil([&] { return poll.result.has_value(); }, 20000));
         QCOMPARE(*poll.result, DataTransferState::reject);
         QVERIFY(waitUntil([&] { return !peers.receiver->pendingPeerCode().has_value(); }, 10000));
-        QCOMPARE(peers.receiver->handler().stateOf(pairing->code), DataTransferState::reject);
+        QCOMPARE(peers.receiver->handler().stateOf(code), DataTransferState::reject);
     }
 
     // What the socket layer refuses: a POST from another address and a body over the cap.
@@ -311,7 +394,10 @@ private slots:
         QVERIFY2(codes.startsWith("HTTP/1.1 200"), codes.constData());
         const QString code =
             QJsonDocument::fromJson(codes.mid(codes.indexOf("\r\n\r\n") + 4)).object().value("code").toString();
-        peers.receiver->handler().acceptPairing(code);
+        TransferRequest poll = request(QStringLiteral("codes/") + code);
+        poll.query = pollQuery(helloNamed(QStringLiteral("BraveTiger")), TransferKeyPair().publicKey());
+        peers.receiver->handler().handleTransferRequest(poll);
+        peers.receiver->acceptTransfer(code);
         const QByteArray post = "POST /accept/" + code.toLatin1() + " HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n{}";
         const QByteArray stranger = rawExchange(port, post, QHostAddress(QStringLiteral("127.0.0.2")));
         QVERIFY2(stranger.startsWith("HTTP/1.1 403"), stranger.constData());
@@ -321,6 +407,210 @@ private slots:
         QVERIFY2(large.startsWith("HTTP/1.1 413"), large.constData());
         const QByteArray other = rawExchange(port, "GET /nothing?a=1 HTTP/1.1\r\nHost: x\r\n\r\n");
         QVERIFY(other.endsWith("Request for \"nothing?a=1\""));
+    }
+    // What someone in between can do with the digits. The code's answer shows no key, only a
+    // commitment; the key it commits to is revealed once a sender's key is bound to the code.
+    // A second key burns the code: one key, one set of digits, per pairing, however many keys
+    // it tries after it has seen the reveal.
+    void theReceiversKeyStaysHiddenUntilTheSendersIsBound()
+    {
+        TransferHttpHandler handler;
+        int prompts = 0;
+        handler.pairingRequestHandler = [&](const QString&, const TransferHello&, const QString&) { return ++prompts > 0; };
+        const QJsonObject answer = objectOf(handler.handleTransferRequest(request("codes")));
+        QCOMPARE(answer.keys(), (QStringList{"code", "commitment", "status"}));
+        const QString code = answer.value("code").toString();
+        const QByteArray commitment = base64Member(answer, "commitment");
+
+        TransferKeyPair guess;
+        const QJsonObject first = objectOf(handler.handleTransferRequest(pollRequest(code, guess.publicKey())));
+        const PairingReveal reveal{base64Member(first, "publicKey"), base64Member(first, "nonce")};
+        QVERIFY(revealMatchesCommitment(code, reveal, commitment));
+        const QString shown = transferVerificationCode(code, reveal, guess.publicKey());
+        QCOMPARE(handler.entry(code)->verificationCode, shown);
+        for (int i = 0; i < 3; ++i) {
+            const QJsonObject again = objectOf(handler.handleTransferRequest(pollRequest(code, TransferKeyPair().publicKey())));
+            QVERIFY(!again.contains("publicKey"));
+            QVERIFY(!again.contains("nonce"));
+        }
+        QCOMPARE(handler.stateOf(code), DataTransferState::reject);
+        QCOMPARE(prompts, 1);
+        // The commitment binds: no other key, and no other nonce, answers to it.
+        QVERIFY(!revealMatchesCommitment(code, {TransferKeyPair().publicKey(), reveal.nonce}, commitment));
+        QVERIFY(!revealMatchesCommitment(code, {reveal.publicKey, randomPairingNonce()}, commitment));
+    }
+
+    // The sender facing someone in between: it takes only the key the receiver committed to
+    // before it saw the sender's. A key picked after that (a search for matching digits) is
+    // refused at its first reveal; no digits are shown and nothing can be posted.
+    void aSenderTakesOnlyTheCommittedKey_data()
+    {
+        QTest::addColumn<int>("reveal");
+        QTest::addColumn<bool>("commits");
+        QTest::addColumn<bool>("digitsShown");
+        QTest::newRow("the committed key") << int(FakeReceiver::Reveal::committed) << true << true;
+        QTest::newRow("a key picked after the sender's") << int(FakeReceiver::Reveal::otherKey) << true << false;
+        QTest::newRow("the committed key, another nonce") << int(FakeReceiver::Reveal::otherNonce) << true << false;
+        QTest::newRow("no commitment in the code answer") << int(FakeReceiver::Reveal::committed) << false << false;
+    }
+    void aSenderTakesOnlyTheCommittedKey()
+    {
+        QFETCH(int, reveal);
+        QFETCH(bool, commits);
+        QFETCH(bool, digitsShown);
+        FakeReceiver fake;
+        fake.reveal = FakeReceiver::Reveal(reveal);
+        fake.commits = commits;
+        TransferSender sender(helloNamed(QStringLiteral("BraveTiger")));
+        sender.setPollIntervalMs(20);
+        QCOMPARE(runTask(sender.requestPairingCode(fake.url())), commits);
+        if (commits) {
+            const DataTransferState end = runTask(sender.pollPairingCode(fake.url(), 120));
+            QCOMPARE(end, digitsShown ? DataTransferState::idle : DataTransferState::reject);
+            // refused at the first reveal: one poll, one guess
+            QCOMPARE(fake.revealedKeys.size(), 1);
+        }
+        QCOMPARE(sender.verificationCode().isEmpty(), !digitsShown);
+        if (digitsShown)
+            QCOMPARE(sender.verificationCode(), fake.digitsForLastPoll());
+        sender.confirmPairing();
+        QCOMPARE(runTask(sender.postTransferData(fake.url(), "{}")), digitsShown);
+        QCOMPARE(fake.posts(), digitsShown ? 1 : 0);
+    }
+
+    // A receiver that says "idle" at once gets nothing until the sending user has said that
+    // both screens show the same digits; a "no" sends nothing at all.
+    void anIdleReceiverGetsNothingBeforeTheSendingUserConfirms_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("digits confirmed") << true;
+        QTest::newRow("digits refused") << false;
+    }
+    void anIdleReceiverGetsNothingBeforeTheSendingUserConfirms()
+    {
+        QFETCH(bool, confirm);
+        FakeReceiver fake;
+        TransferSender sender(helloNamed(QStringLiteral("BraveTiger")));
+        QVERIFY(runTask(sender.requestPairingCode(fake.url())));
+        QCOMPARE(runTask(sender.pollPairingCode(fake.url(), 120)), DataTransferState::idle);
+        const QByteArray payload = R"({"servers":[{"id":"1","password":"s3cret"}]})";
+        QVERIFY(!runTask(sender.postTransferData(fake.url(), payload)));
+        QCOMPARE(fake.posts(), 0);
+        if (confirm)
+            sender.confirmPairing();
+        else
+            sender.cancelPairing();
+        sender.confirmPairing(); // a later press does not overturn a "no"
+        QCOMPARE(runTask(sender.postTransferData(fake.url(), payload)), confirm);
+        QCOMPARE(fake.posts(), confirm ? 1 : 0);
+        if (confirm)
+            QCOMPARE(fake.openedPost(), std::optional(payload));
+    }
+
+    // One pairing at a time: a second address polling its own code under the same name raises
+    // no prompt, sees no key and changes neither the name nor the digits; Accept takes the code
+    // it names and no other.
+    void onePairingAtATime()
+    {
+        TransferPeers peers;
+        TransferHttpHandler& handler = peers.receiver->handler();
+        const QHostAddress a(QStringLiteral("127.0.0.1"));
+        const QHostAddress b(QStringLiteral("127.0.0.2"));
+        TransferKeyPair keyA;
+        TransferKeyPair keyB;
+        const QString first = issuedCode(handler.handleTransferRequest(request("codes", a)));
+        const QString second = issuedCode(handler.handleTransferRequest(request("codes", b)));
+        QVERIFY(objectOf(handler.handleTransferRequest(pollRequest(first, keyA.publicKey(), a))).contains("publicKey"));
+        QCOMPARE(peers.receiver->pendingPeerCode(), first);
+        const QString digits = peers.receiver->pendingVerificationCode();
+        for (int i = 0; i < 5; ++i) {
+            const QJsonObject other = objectOf(handler.handleTransferRequest(pollRequest(second, keyB.publicKey(), b)));
+            QCOMPARE(other.value("status").toString(), QStringLiteral("waiting"));
+            QVERIFY(!other.contains("publicKey"));
+            handler.handleTransferRequest(pollRequest(first, keyA.publicKey(), a));
+            QCOMPARE(peers.receiver->pendingPeerCode(), first);
+            QCOMPARE(peers.receiver->pendingVerificationCode(), digits);
+        }
+        peers.receiver->acceptTransfer(second);
+        QCOMPARE(handler.stateOf(first), DataTransferState::waiting);
+        QCOMPARE(handler.stateOf(second), DataTransferState::waiting);
+        peers.receiver->acceptTransfer(first);
+        QCOMPARE(handler.stateOf(first), DataTransferState::idle);
+        QCOMPARE(handler.stateOf(second), DataTransferState::waiting);
+        handler.handleTransferRequest(pollRequest(second, keyB.publicKey(), b));
+        QCOMPARE(peers.receiver->pendingPeerCode(), std::nullopt);
+    }
+
+    // One other address asks for 2,000 codes and holds 64 connections that send nothing: the
+    // accepted code of the transfer in progress stays, the sender gets in and its payload
+    // arrives, the other address keeps a few codes only and its silent connections are closed.
+    void aFloodFromOnePeerLeavesATransferInProgress()
+    {
+        TransferPeers peers;
+        TransferHttpHandler& handler = peers.receiver->handler();
+        QVERIFY(runTask(peers.sender->requestPairingCode(peers.url())));
+        const QString code = peers.sender->pairing()->code;
+        Running<DataTransferState> poll(peers.sender->pollPairingCode(peers.url(), 120));
+        QVERIFY(waitUntil([&] { return peers.receiver->pendingPeerCode() == code; }));
+        peers.receiver->acceptTransfer(code);
+        QVERIFY(waitUntil([&] { return poll.result.has_value(); }));
+        QCOMPARE(*poll.result, DataTransferState::idle);
+
+        const quint16 port = quint16(*handler.port());
+        const QHostAddress other(QStringLiteral("127.0.0.2"));
+        askForCodes(port, other, 2000);
+        QVERIFY(handler.codes().countFor(other) <= PairingCodes::kMaxCodesPerPeer);
+        QVERIFY(handler.codes().countFor(other) > 0);
+        std::vector<std::unique_ptr<QTcpSocket>> silent;
+        for (int i = 0; i < 64; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            QVERIFY(socket->bind(other));
+            socket->connectToHost(QHostAddress::LocalHost, port);
+            silent.push_back(std::move(socket));
+        }
+        QVERIFY(waitUntil([&] {
+            return std::all_of(silent.begin(), silent.end(), [](const auto& s) { return s->state() != QAbstractSocket::ConnectingState; });
+        }));
+        QCOMPARE(handler.stateOf(code), DataTransferState::idle);
+
+        peers.sender->confirmPairing();
+        QVERIFY(runTask(peers.sender->postTransferData(peers.url(), R"({"servers":[]})")));
+        QVERIFY(waitUntil([&] { return !peers.decrypted.isEmpty(); }));
+        QVERIFY(waitUntil([&] {
+            return std::all_of(silent.begin(), silent.end(), [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; });
+        }, 15000));
+    }
+
+    // "A new device has joined" once for each address, however often it asks for the hello.
+    void oneJoinToastPerPeer()
+    {
+        TransferPeers peers;
+        int toasts = 0;
+        const auto counting = connect(&ToastCenter::instance(), &ToastCenter::plainToastChanged, this, [&] {
+            if (ToastCenter::instance().plainToastShown() && ToastCenter::instance().plainToastMessage() == "A new device has joined")
+                ++toasts;
+        });
+        for (const char* peer : {"127.0.0.1", "127.0.0.1", "127.0.0.2", "127.0.0.1", "127.0.0.2"})
+            QCOMPARE(peers.receiver->handler().handleTransferRequest(request("", QHostAddress(QString::fromLatin1(peer)))).status, 200);
+        disconnect(counting);
+        QCOMPARE(toasts, 2);
+    }
+
+    // Without a LAN address no endpoint runs, and the receiver says so; it looks again and
+    // starts once an address is there.
+    void aReceiverWithoutALanAddressLooksAgain()
+    {
+        std::optional<QHostAddress> lan;
+        TransferReceiverOptions options;
+        options.lanAddress = [&lan] { return lan; };
+        options.lanRetry = std::chrono::milliseconds(50);
+        TransferReceiver receiver([](const QString&) {}, options, helloNamed(QStringLiteral("QuietRiver")));
+        QVERIFY(waitUntil([&] { return receiver.noLanAddress(); }));
+        QVERIFY(!receiver.handler().isServing());
+        QVERIFY(receiver.address().isEmpty());
+        lan = QHostAddress(QHostAddress::LocalHost);
+        QVERIFY(waitUntil([&] { return !receiver.address().isEmpty(); }));
+        QVERIFY(!receiver.noLanAddress());
     }
 };
 

@@ -1,5 +1,4 @@
-// The real-server harness, the first-start fixture and the transfer peers, shared rather than copied.
+// The real-server harness, the program in a process and the fresh-profile fixture, shared rather than copied.
 #include "integration_supysonic/supysonic_server.cpp"
-#include "server_sync/real_client_fixture.cpp"
-#include "server_sync/sync_fixture.cpp"
-#include "transfer/transfer_peers.cpp"
+#include "journey/program_in_process.cpp"
+#include "app_startup/startup_fixture.cpp"

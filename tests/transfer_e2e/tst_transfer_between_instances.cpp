@@ -1,250 +1,345 @@
-// Two instances on 127.0.0.1, each a process with a profile of its own: this one signs in to a
-// real supysonic and sends its server; the other (this binary again, as "--receiver <root>")
-// accepts, restores the server into its profile, and copies the library with the credentials
-// it was sent. The receiver keeps its own device identity.
+// Two instances of the program, each a process with a profile and a network namespace of its
+// own, joined by a veth pair that carries carrier-grade NAT addresses, as some LANs hand out.
+// The sending one has a real supysonic server. In the receiving window the user opens "Add by
+// QR Code"; in the sending window the user types the shown address into the search box,
+// switches the server on and presses Send. Both users compare the six digits and confirm them;
+// the receiving user switches the received server on and saves it, and the receiving program
+// signs in to it with what it was sent and copies the library. The receiver keeps its own
+// device identity, and its stored profile holds the password only sealed.
+#include "app_startup/startup_fixture.h"
 #include "integration_supysonic/supysonic_server.h"
-#include "server_sync/real_client_fixture.h"
-#include "transfer/transfer_peers.h"
+#include "journey/program_in_process.h"
 
-#include "base/app_paths.h"
-#include "base/network_state.h"
-#include "settings/global_settings.h"
-#include "settings/secret_box.h"
 #include "database/schema.h"
-#include "model/app_localizations.h"
-#include "server/config/music_server_settings.h"
-#include "server/music_service.h"
+#include "server/config/music_service_config.h"
 #include "server/music_service_manager.h"
-#include "server/config/server_config_list.h"
-#include "server/signin/sign_in.h"
-#include "server/subsonic/subsonic_factories.h"
-#include "server/sync/library_sync.h"
-#include "server/sync/library_sync_service.h"
-#include "settings/preference_store.h"
+#include "settings/secret_box.h"
+#include "support/network_namespaces.h"
 #include "support/run_task.h"
-#include "transfer/transfer_payload.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
-
-#include <cstdio>
 
 using namespace velorin;
 using namespace velorin::test;
 
 namespace {
 
-const QString kReceiverArgument = QStringLiteral("--receiver");
+const QString kRoleArgument = QStringLiteral("--role");
+constexpr auto kInside = "VELORIN_TRANSFER_E2E_INSIDE";
+constexpr auto kSkip = "VELORIN_TRANSFER_E2E_SKIP";
+constexpr auto kReceiverNs = "VELORIN_TRANSFER_E2E_RNS";
+const QString kSenderAddress = QStringLiteral("100.64.77.1");
+const QString kReceiverAddress = QStringLiteral("100.64.77.2");
 const QString kPassword = QStringLiteral("tränsfer pw 夏");
+constexpr int kTracks = 6;
 
-void say(const QString& line)
+// The two LAN hosts, a default route out of each.
+VethLan lan()
 {
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-    qInfo("receiver: %s", qPrintable(line));
+    return VethLan(QStringLiteral("ts"), kSenderAddress + QStringLiteral("/24"), QStringLiteral("tr"),
+                   kReceiverAddress + QStringLiteral("/24"), {QStringLiteral("default")});
 }
 
-QCoro::Task<> restoreAndSync(QString text)
+QJsonObject readJson(const QString& path)
 {
-    say(QStringLiteral("received"));
-    try {
-        const ReceivedTransfer received = ReceivedTransfer::read(text);
-        restoreReceivedServers(musicServiceManager(), received.servers);
-        const auto current = currentServerInConfig(*musicServiceManager().configuration());
-        say(QStringLiteral("restored %1 %2").arg(received.servers.size()).arg(current ? current->hosts.first().url : QString()));
-        // signs in with what it was sent, as the program does when a server becomes current
-        const std::shared_ptr<MusicService> client = musicServiceManager().currentMusicServer();
-        say(QStringLiteral("signed in %1").arg(client && co_await client->login() ? 1 : 0));
-        co_await syncLibrary(librarySyncService(), nullptr, true);
-        const auto rows = co_await appDatabase()->rawQuery(QStringLiteral("SELECT count(*) AS n FROM song"));
-        say(QStringLiteral("songs %1").arg(rows.first().value(QStringLiteral("n")).toLongLong()));
-        say(QStringLiteral("identity %1").arg(musicServiceManager().configuration()->deviceId));
-        QCoreApplication::exit(0);
-    } catch (const std::exception& e) {
-        say(QStringLiteral("error %1").arg(QString::fromUtf8(e.what())));
-        QCoreApplication::exit(1);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+void writeJson(const QString& path, const QJsonObject& json)
+{
+    QFile file(path + QStringLiteral(".part"));
+    if (file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(json).toJson()) > 0) {
+        file.close();
+        QFile::rename(file.fileName(), path);
     }
 }
 
-// The receiving instance: its own profile under `root`, its own identity, no server yet.
-int runReceiver(const QString& root)
+// What the other instance wrote into the shared folder, once it is there.
+QJsonObject awaitJson(const QString& path, int timeoutMs)
 {
-    setAppLocale(QLocale(QStringLiteral("en")));
-    QStandardPaths::setTestModeEnabled(true);
-    QDir(root).mkpath(QStringLiteral("support"));
-    QDir(root).mkpath(QStringLiteral("temp"));
-    AppPaths::setRootOverride(root);
-    PreferenceStore::instance().open(QDir(root).filePath(QStringLiteral("support/preferences.json")));
-    runTask(SecretBox::instance().open());
-    GlobalSettings::instance().reset();
-    NetworkState::instance().setOfflineMode(false);
-    NetworkState::instance().onConnectivityChanged({ConnectivityType::ethernet});
-    setAppDatabase(runTask(openDatabase()));
-    registerSubsonicFamilyFactories();
-    MusicServiceConfig::Identity identity{QStringLiteral("receiver-device"), QStringLiteral("Velorin"), QStringLiteral("1.0.0"),
-                                          QStringLiteral("pc"), QStringLiteral("Linux"), QStringLiteral("pc")};
-    // as the program keeps it: one configuration, saved to the store on every change
-    auto config = std::make_shared<MusicServiceConfig>(identity, std::nullopt, std::vector<std::shared_ptr<ServerConfig>>{});
-    setMusicServerConfig(config);
-    config->onChanged = saveServerConfigs;
-    musicServiceManager().loadConfig(*config);
-
-    TransferReceiverOptions options;
-    options.lanAddress = [] { return std::optional(QHostAddress(QHostAddress::LocalHost)); };
-    std::optional<QCoro::Task<>> work;
-    TransferReceiver receiver([&](const QString& text) { work.emplace(restoreAndSync(text)); }, options,
-                              helloNamed(QStringLiteral("QuietRiver")));
-    bool announced = false;
-    QObject::connect(&receiver, &TransferReceiver::changed, [&] {
-        if (!announced && !receiver.address().isEmpty()) {
-            announced = true;
-            say(QStringLiteral("address ") + receiver.address());
-        }
-        if (receiver.pendingPeerCode()) {
-            say(QStringLiteral("pending %1 %2").arg(*receiver.pendingPeerName(), receiver.pendingVerificationCode()));
-            receiver.acceptTransfer();
-        }
-    });
-    receiver.startTransferReceiver();
-    if (!announced && !receiver.address().isEmpty()) {
-        announced = true;
-        say(QStringLiteral("address ") + receiver.address());
-    }
-    QTimer::singleShot(240000, [] {
-        say(QStringLiteral("error timed out"));
-        QCoreApplication::exit(2);
-    });
-    const int code = QCoreApplication::exec();
-    PreferenceStore::instance().close();
-    setAppDatabase(nullptr);
-    return code;
+    waitUntil([&] { return QFile::exists(path); }, timeoutMs);
+    return readJson(path);
 }
 
-// The child's stdout, line by line as it comes.
-class ChildLines : public QObject {
-public:
-    explicit ChildLines(QProcess& child) : m_child(child)
-    {
-        connect(&child, &QProcess::readyReadStandardOutput, this, [this] {
-            m_buffer += m_child.readAllStandardOutput();
-            int end;
-            while ((end = m_buffer.indexOf('\n')) >= 0) {
-                lines << QString::fromUtf8(m_buffer.left(end));
-                m_buffer.remove(0, end + 1);
-            }
-        });
-    }
-    // The rest of the first line that starts with `prefix` and a space, if any came.
-    std::optional<QString> value(const QString& prefix) const
-    {
-        for (const QString& line : lines)
-            if (line.startsWith(prefix + QLatin1Char(' ')))
-                return line.mid(prefix.size() + 1);
-        return std::nullopt;
-    }
-    QStringList lines;
+QString textOf(const QQuickItem* item) { return item ? item->property("text").toString() : QString(); }
 
-private:
-    QProcess& m_child;
-    QByteArray m_buffer;
-};
+bool visibleInWindow(const QQuickItem* item)
+{
+    if (!item || !item->isVisible() || !item->window())
+        return false;
+    const QRectF rect = WindowDriver::sceneRect(item);
+    return rect.width() > 0 && rect.height() > 0 && QRectF(QPointF(0, 0), item->window()->size()).contains(rect.center());
+}
+
+qint64 songCount()
+{
+    if (!appDatabase())
+        return -1;
+    return runTask(appDatabase()->rawQuery(QStringLiteral("SELECT count(*) AS n FROM song"))).first().value("n").toLongLong();
+}
 
 } // namespace
+
+// One instance's part, in a process of its own: "receiver" or "sender".
+class InstanceRun : public QObject {
+    Q_OBJECT
+public:
+    InstanceRun(QString role, QString folder) : m_role(std::move(role)), m_folder(std::move(folder)) {}
+
+private slots:
+    void initTestCase()
+    {
+        m_fixture = std::make_unique<StartupFixture>();
+        if (m_role == QLatin1String("sender")) {
+            const QJsonObject server = readJson(shared("server.json"));
+            runTask(SecretBox::instance().open());
+            m_fixture->store(QStringLiteral("music_server"),
+                             SupysonicServer::musicServerRecord(server["url"].toString(), server["username"].toString(),
+                                                                server["password"].toString()));
+        }
+        m_program = std::make_unique<ProgramInProcess>();
+        QVERIFY2(m_program->start(), "the main window did not show");
+    }
+
+    void cleanupTestCase()
+    {
+        m_program.reset();
+        m_fixture.reset();
+    }
+
+    void transfer()
+    {
+        if (m_role == QLatin1String("receiver"))
+            receive();
+        else
+            send();
+    }
+
+private:
+    QString shared(const QString& name) const { return QDir(m_folder).filePath(name); }
+
+    void shot(const QString& name)
+    {
+        const QString dir = QDir(qEnvironmentVariable("VELORIN_BUILD_DIR", QDir::tempPath())).filePath(QStringLiteral("transfer-shots"));
+        QDir().mkpath(dir);
+        processEvents(300);
+        m_program->driver.savePng(QDir(dir).filePath(m_role + QLatin1Char('-') + name + QStringLiteral(".png")));
+    }
+
+    QQuickItem* visible(const QString& objectName, int timeoutMs = 30000)
+    {
+        QQuickItem* item = nullptr;
+        waitUntil([&] {
+            item = m_program->driver.find(objectName, true);
+            return visibleInWindow(item);
+        }, timeoutMs);
+        return visibleInWindow(item) ? item : nullptr;
+    }
+
+    // The six digits the other instance showed, and whether they are the ones shown here.
+    bool digitsMatch(const QString& mine)
+    {
+        writeJson(shared(m_role + QStringLiteral("-digits.json")), {{"digits", mine}});
+        const QString other = m_role == QLatin1String("receiver") ? QStringLiteral("sender") : QStringLiteral("receiver");
+        const QString theirs = awaitJson(shared(other + QStringLiteral("-digits.json")), 120000)["digits"].toString();
+        return !mine.isEmpty() && mine == theirs;
+    }
+
+    void receive()
+    {
+        WindowDriver& d = m_program->driver;
+        // A new install: the server chooser, whose last entry turns this one into a receiver.
+        QQuickItem* qr = visible(QStringLiteral("addByQrCode"));
+        QVERIFY2(qr, "the server chooser shows no \"Add by QR Code\"");
+        d.pointAndClick(qr);
+        QVERIFY(waitUntil([&] { return textOf(visible(QStringLiteral("addressText"))).startsWith(QStringLiteral("http://")); }, 30000));
+        const QString address = textOf(d.find(QStringLiteral("addressText")));
+        // the CGNAT address of its LAN, found by the program itself
+        QVERIFY2(address.startsWith(QStringLiteral("http://") + kReceiverAddress + QLatin1Char(':')), qPrintable(address));
+        shot(QStringLiteral("1-qr"));
+        writeJson(shared(QStringLiteral("address.json")), {{"address", address}});
+
+        QVERIFY2(visible(QStringLiteral("consentLayer"), 120000), "no sender asked");
+        QVERIFY(waitUntil([&] { return textOf(d.find(QStringLiteral("consentCheck"))).size() >= 7; }));
+        const QString digits = textOf(d.find(QStringLiteral("consentCheck"))).right(7).remove(QLatin1Char(' '));
+        shot(QStringLiteral("2-consent"));
+        QVERIFY2(digitsMatch(digits), qPrintable(QStringLiteral("the digits differ: ") + digits));
+        d.pointAndClick(d.get(QStringLiteral("acceptButton")));
+
+        QVERIFY2(visible(QStringLiteral("dataTransferPage"), 120000), "nothing arrived");
+        QVERIFY(waitUntil([&] { return textOf(visible(QStringLiteral("pageTitle"))) == QStringLiteral("Receive Data"); }));
+        QQuickItem* subtitle = visible(QStringLiteral("transferServer_0Subtitle"));
+        QVERIFY(subtitle);
+        const QString server = textOf(subtitle);
+        shot(QStringLiteral("3-received"));
+        d.pointAndClick(d.get(QStringLiteral("transferServer_0")));
+        d.waitForFrame();
+        QQuickItem* save = d.get(QStringLiteral("transferAction"));
+        QVERIFY(waitUntil([&] { return save->isEnabled(); }));
+        d.pointAndClick(save);
+
+        // The program signs in with what it was sent and copies the library.
+        const bool copied = waitUntil([] { return songCount() == kTracks; }, 180000);
+        shot(QStringLiteral("4-saved"));
+        QVERIFY2(copied, qPrintable(QStringLiteral("songs: %1").arg(songCount())));
+        QFile stored(m_fixture->preferencesPath());
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        const QByteArray profile = stored.readAll();
+        QVERIFY(profile.contains("music_server"));
+        QVERIFY(!profile.contains(kPassword.toUtf8()));
+        writeJson(shared(QStringLiteral("receiver-done.json")),
+                  {{"server", server}, {"deviceId", musicServiceManager().configuration()->deviceId}});
+    }
+
+    void send()
+    {
+        WindowDriver& d = m_program->driver;
+        QVERIFY2(waitUntil([] { return songCount() == kTracks; }, 180000), "the sending instance has no library");
+        const QString address = awaitJson(shared(QStringLiteral("address.json")), 120000)["address"].toString();
+        QVERIFY2(!address.isEmpty(), "the receiving instance showed no address");
+        QQuickItem* box = visible(QStringLiteral("mainSearchBox"));
+        QVERIFY(box);
+        d.pointAndClick(box);
+        QVERIFY(waitUntil([&] { return box->hasActiveFocus(); }));
+        d.typeText(address);
+        d.pressKey(Qt::Key_Return);
+
+        QVERIFY2(visible(QStringLiteral("dataTransferPage")), "the send page did not open");
+        QVERIFY(waitUntil([&] { return textOf(visible(QStringLiteral("pageTitle"))) == QStringLiteral("Send Data"); }));
+        d.waitForFrame();
+        d.pointAndClick(d.get(QStringLiteral("transferServer_0")));
+        d.waitForFrame();
+        QQuickItem* send = d.get(QStringLiteral("transferAction"));
+        QVERIFY(waitUntil([&] { return send->isEnabled(); }));
+        shot(QStringLiteral("1-send"));
+        d.pointAndClick(send);
+
+        QQuickItem* digits = visible(QStringLiteral("transferVerificationDigits"), 120000);
+        QVERIFY2(digits, "no digits to compare");
+        shot(QStringLiteral("2-digits"));
+        QVERIFY(digitsMatch(textOf(digits).remove(QLatin1Char(' '))));
+        d.pointAndClick(d.get(QStringLiteral("confirmDigits")));
+        // Sent: the page closes itself.
+        QVERIFY2(waitUntil([&] { return !d.find(QStringLiteral("dataTransferPage"), true); }, 120000), "the send did not end");
+        shot(QStringLiteral("3-sent"));
+        writeJson(shared(QStringLiteral("sender-done.json")), {{"deviceId", musicServiceManager().configuration()->deviceId}});
+    }
+
+    QString m_role;
+    QString m_folder;
+    std::unique_ptr<StartupFixture> m_fixture;
+    std::unique_ptr<ProgramInProcess> m_program;
+};
 
 class TestTransferBetweenInstances : public QObject {
     Q_OBJECT
 
-private slots:
-    void aSentServerSignsInAndSyncsOnTheOtherInstance()
+    // This binary again as one instance; the receiver in its own namespace.
+    static void startInstance(QProcess& process, const QString& role, const QString& folder)
     {
-        setAppLocale(QLocale(QStringLiteral("en")));
+        QStringList command;
+        if (role == QLatin1String("receiver"))
+            command << QStringLiteral("ip") << QStringLiteral("netns") << QStringLiteral("exec") << qEnvironmentVariable(kReceiverNs);
+        // each with a session bus of its own, reachable from its namespace
+        if (!QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty())
+            command << QStringLiteral("dbus-run-session") << QStringLiteral("--");
+        command << QCoreApplication::applicationFilePath() << kRoleArgument << role << folder;
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(command.first(), command.mid(1));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsSet(kSkip))
+            QSKIP(qPrintable(QStringLiteral("network namespaces unavailable: ") + qEnvironmentVariable(kSkip)));
+    }
+
+    void aServerSentFromOneWindowIsSavedAndSyncedInTheOther()
+    {
         QList<SupysonicServer::Track> tracks;
-        for (int n = 0; n < 8; ++n)
-            tracks.append({QStringLiteral("Artist %1/Album %1/%2.mp3").arg(n / 4).arg(n), QStringLiteral("Song %1").arg(n),
-                           QStringLiteral("Artist %1").arg(n / 4), QStringLiteral("Album %1").arg(n / 4), n % 4 + 1});
+        for (int n = 0; n < kTracks; ++n)
+            tracks.append({QStringLiteral("Artist %1/Album %1/%2.mp3").arg(n / 3).arg(n), QStringLiteral("Song %1").arg(n),
+                           QStringLiteral("Artist %1").arg(n / 3), QStringLiteral("Album %1").arg(n / 3), n % 3 + 1, 0, false, 1, {}});
         SupysonicServer supysonic;
+        supysonic.setHost(kSenderAddress);
         QVERIFY2(supysonic.start(tracks, QStringLiteral("ann"), kPassword), qPrintable(supysonic.error()));
 
-        // the sending instance signs in as a user would
-        FirstStartFixture sending;
-        SignInModel model;
-        model.serverType = MusicServerType::subsonic;
-        SignInArgs args;
-        args.address = supysonic.baseUrl();
-        args.username = QStringLiteral("ann");
-        args.password = kPassword;
-        runTask(signIn(model, args), 30000);
-        QCOMPARE(model.loginState(), LoginState::success);
-        const auto servers = serverConfigList(*musicServiceManager().configuration());
-        QCOMPARE(servers.size(), 1);
-
-        QTemporaryDir receiverRoot;
-        QProcess child;
-        child.setProgram(QCoreApplication::applicationFilePath());
-        child.setArguments({kReceiverArgument, receiverRoot.path()});
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        ChildLines out(child);
-        child.start();
-        const auto stopChild = qScopeGuard([&] {
-            if (child.state() != QProcess::NotRunning) {
-                child.kill();
-                child.waitForFinished(5000);
-            }
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        writeJson(folder.filePath(QStringLiteral("server.json")),
+                  {{"url", supysonic.baseUrl()}, {"username", "ann"}, {"password", kPassword}});
+        qputenv("LANG", "en_US.UTF-8");
+        QProcess receiver;
+        QProcess sender;
+        const auto stop = qScopeGuard([&] {
+            for (QProcess* p : {&receiver, &sender})
+                if (p->state() != QProcess::NotRunning) {
+                    p->kill();
+                    p->waitForFinished(5000);
+                }
         });
-        QTRY_VERIFY_WITH_TIMEOUT(out.value(QStringLiteral("address")) || child.state() == QProcess::NotRunning, 30000);
-        const QString url = out.value(QStringLiteral("address")).value_or(QString());
-        QVERIFY2(url.startsWith(QStringLiteral("http://127.0.0.1:")), qPrintable(out.lines.join('\n')));
+        startInstance(receiver, QStringLiteral("receiver"), folder.path());
+        startInstance(sender, QStringLiteral("sender"), folder.path());
+        QVERIFY(receiver.waitForStarted(10000) && sender.waitForStarted(10000));
+        QVERIFY(waitUntil([&] { return receiver.state() == QProcess::NotRunning && sender.state() == QProcess::NotRunning; },
+                          540000));
+        QFile::remove(folder.filePath(QStringLiteral("server.json"))); // it holds the password
+        QVERIFY2(sender.exitStatus() == QProcess::NormalExit && sender.exitCode() == 0, "the sending instance failed");
+        QVERIFY2(receiver.exitStatus() == QProcess::NormalExit && receiver.exitCode() == 0, "the receiving instance failed");
 
-        TransferSender sender(helloNamed(QStringLiteral("BraveTiger")));
-        sender.setPollIntervalMs(50);
-        const TransferProbe probe = runTask(sender.probeTransferTarget(url));
-        QVERIFY(!probe.state);
-        QCOMPARE(probe.friendlyName, QStringLiteral("QuietRiver"));
-        const auto pairing = runTask(sender.requestPairingCode(url));
-        QVERIFY(pairing);
-        Running<DataTransferState> poll(sender.pollPairingCode(url, *pairing, 600));
-        QTRY_VERIFY_WITH_TIMEOUT(poll.result.has_value(), 60000);
-        QCOMPARE(*poll.result, DataTransferState::idle);
-        // both screens showed the same six digits
-        QCOMPARE(out.value(QStringLiteral("pending")),
-                 QStringLiteral("BraveTiger ") + sender.verificationCode());
-
-        const QByteArray payload = buildTransferPayload(std::nullopt, servers, {servers.first()->id()});
-        QVERIFY(runTask(sender.postTransferData(url, *pairing, payload), 30000));
-
-        QTRY_VERIFY_WITH_TIMEOUT(child.state() == QProcess::NotRunning, 200000);
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(out.lines.join('\n')));
-        QCOMPARE(out.value(QStringLiteral("restored")), QStringLiteral("1 ") + servers.first()->hosts.first().url);
-        QCOMPARE(out.value(QStringLiteral("signed in")), QStringLiteral("1"));
-        QCOMPARE(out.value(QStringLiteral("songs")), QString::number(tracks.size()));
-        QCOMPARE(out.value(QStringLiteral("identity")), QStringLiteral("receiver-device"));
-
-        // the receiver's profile keeps the server, and its password not in clear
-        QFile stored(QDir(receiverRoot.path()).filePath(QStringLiteral("support/preferences.json")));
-        QVERIFY(stored.open(QIODevice::ReadOnly));
-        const QByteArray text = stored.readAll();
-        QVERIFY(text.contains("music_server"));
-        QVERIFY(!text.contains(kPassword.toUtf8()));
-        QVERIFY(!text.contains("dev123"));
+        const QJsonObject received = readJson(folder.filePath(QStringLiteral("receiver-done.json")));
+        const QJsonObject sent = readJson(folder.filePath(QStringLiteral("sender-done.json")));
+        // what the receiving user was shown before saving: where the server is, and as whom
+        QCOMPARE(received["server"].toString(), supysonic.baseUrl() + QStringLiteral(" · ann"));
+        QVERIFY(!received["deviceId"].toString().isEmpty());
+        QVERIFY(received["deviceId"].toString() != sent["deviceId"].toString());
     }
 };
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (QString::fromLocal8Bit(argv[i]) == kReceiverArgument) {
-            QGuiApplication app(argc, argv);
-            return runReceiver(QString::fromLocal8Bit(argv[i + 1]));
+    QCoreApplication::setOrganizationName(QStringLiteral("Velorin"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velorin"));
+    for (int i = 1; i + 2 < argc; ++i) {
+        if (QString::fromLocal8Bit(argv[i]) == kRoleArgument) {
+            QApplication app(argc, argv);
+            InstanceRun instance(QString::fromLocal8Bit(argv[i + 1]), QString::fromLocal8Bit(argv[i + 2]));
+            char* runArguments[] = {argv[0]};
+            return QTest::qExec(&instance, 1, runArguments);
         }
     }
+    if (qEnvironmentVariableIsSet(kInside) || qEnvironmentVariableIsSet(kSkip)) {
+        QGuiApplication app(argc, argv);
+        TestTransferBetweenInstances test;
+        return QTest::qExec(&test, argc, argv);
+    }
+    // The test itself runs in the sender's namespace, where its server listens.
+    int code = 1;
+    QString why;
+    {
+        QCoreApplication app(argc, argv);
+        const VethLan hosts = lan();
+        why = hosts.create();
+        if (why.isEmpty())
+            code = rerunInNamespace(hosts.a.ns, {QStringLiteral("%1=1").arg(kInside), QStringLiteral("%1=%2").arg(kReceiverNs, hosts.b.ns)},
+                                    argc, argv, 580'000);
+        hosts.remove();
+    }
+    if (why.isEmpty())
+        return code;
+    qputenv(kSkip, why.toUtf8());
     QGuiApplication app(argc, argv);
     TestTransferBetweenInstances test;
-    QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
 

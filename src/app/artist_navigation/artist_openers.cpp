@@ -1,4 +1,5 @@
 #include "app/artist_navigation/artist_openers.h"
+#include "app/artist_navigation/artist_detail_handoff.h"
 
 #include "app/covers/cover_palette_extraction.h"
 #include "app/covers/resolve_cover.h"
@@ -80,8 +81,10 @@ QCoro::Task<> openArtistOf(std::shared_ptr<MusicService> server, QString artistI
     palette.isDark = dark;
     co_await extractCoverPalette(palette, cover.second);
     query.insert(coverPaletteToQuery(palette));
-    if (hooks.push)
+    if (hooks.push) {
+        handOverArtistDetail(server->server().id(), *artist);
         hooks.push(AppRouter::locationOf(QStringLiteral("/artist_info"), query));
+    }
     if (hooks.closeFullScreenPlayer)
         hooks.closeFullScreenPlayer();
 }

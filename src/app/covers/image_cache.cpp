@@ -107,6 +107,7 @@ std::optional<QString> ImageCache::storedFile(const QString& key) const
 
 void ImageCache::remove(const QString& key)
 {
+    m_refused.remove(key);
     const QString digest = md5Hex(key);
     index().remove(digest);
     const QDir dir(m_options.folder);
@@ -121,6 +122,12 @@ QCoro::Task<QString> ImageCache::file(QUrl url, QString key, HeaderList headers)
         const QDateTime written = QFileInfo(*stored).lastModified();
         if (written.addDays(m_options.staleAfterDays) > QDateTime::currentDateTime())
             co_return *stored;
+    }
+    if (m_refused.contains(key)) {
+        if (stored)
+            co_return *stored;
+        throw HttpError(HttpErrorKind::badResponse, QStringLiteral("The server refused this picture before"),
+                        HttpRequestOptions{});
     }
     if (const QPointer<Download> running = m_running.value(key)) {
         co_await qCoro(running.get(), &Download::done);
@@ -147,6 +154,18 @@ bool looksLikePicture(const QByteArray& body, const QByteArray& contentType)
         || body.startsWith("GIF89a") || body.startsWith("BM") || (body.startsWith("RIFF") && body.mid(8, 4) == "WEBP"))
         return true;
     return contentType.trimmed().toLower().startsWith("image/svg+xml") && body.left(4096).contains("<svg");
+}
+
+// The server answered that it has no such picture (not a failure to reach it, nor one that a
+// new sign-in or a later try may mend).
+bool isRefusal(const HttpError& error)
+{
+    if (!error.response())
+        return false;
+    const int status = error.response()->status;
+    if (status >= 200 && status < 300)
+        return error.kind() == HttpErrorKind::badResponse;
+    return status == 400 || status == 404 || status == 410;
 }
 
 } // namespace
@@ -190,6 +209,8 @@ QCoro::Task<QString> ImageCache::fetch(QUrl url, QString key, HeaderList headers
         finish(stored, std::nullopt);
         co_return stored;
     } catch (const HttpError& error) {
+        if (self && isRefusal(error))
+            m_refused.insert(key);
         finish(std::nullopt, error);
         throw;
     }

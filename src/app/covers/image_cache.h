@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -38,10 +39,12 @@ public:
 
     // The file stored under `key`, fetched from `url` with `headers` when there is none or it is
     // stale. Requests for one key that overlap share one download. Throws HttpError when there is
-    // no file and the fetch fails.
+    // no file and the fetch fails. A key the server refused (it has no such picture, or answered
+    // something else) is not asked again while the cache lives, until it is removed.
     QCoro::Task<QString> file(QUrl url, QString key, HeaderList headers);
     // The stored file of a key, stale or not; none when there is none.
     std::optional<QString> storedFile(const QString& key) const;
+    // Forgets the key's file and any refusal of it.
     void remove(const QString& key);
 
     // The file ending the cache gives an answer of this content type.
@@ -58,6 +61,7 @@ private:
     ImageCacheOptions m_options;
     HttpClient* m_client;
     QHash<QString, QPointer<Download>> m_running;
+    QSet<QString> m_refused;
     mutable std::optional<QHash<QString, QString>> m_index;
 };
 

@@ -2,29 +2,10 @@
 
 #include "app/media_session/media_session_bridge.h"
 #include "app/media_session/mpris_service.h"
+#include "app/window/raise_main_window.h"
 #include "player/player_service.h"
 
-#include <QGuiApplication>
-#include <QWindow>
-
 namespace velorin {
-
-namespace {
-
-void raiseMainWindow()
-{
-    const auto windows = QGuiApplication::topLevelWindows();
-    for (QWindow* window : windows) {
-        if (window->objectName() == QLatin1String("mainWindow")) {
-            window->show();
-            window->raise();
-            window->requestActivate();
-            return;
-        }
-    }
-}
-
-} // namespace
 
 QCoro::Task<MediaSessionBridge*> createMediaSession(PlayerService& player, QDBusConnection bus)
 {

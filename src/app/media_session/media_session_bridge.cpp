@@ -1,5 +1,6 @@
 #include "app/media_session/media_session_bridge.h"
 
+#include "app/window/main_window.h"
 #include "base/app_events.h"
 #include "base/logging.h"
 #include "base/task.h"
@@ -9,27 +10,12 @@
 #include "player/queue/play_queue_controller.h"
 #include "settings/global_settings.h"
 
-#include <QGuiApplication>
 #include <QPointer>
 #include <QWindow>
 
 namespace velorin {
 
 using std::chrono::milliseconds;
-
-namespace {
-
-QWindow* mainWindow()
-{
-    const auto windows = QGuiApplication::topLevelWindows();
-    for (QWindow* window : windows) {
-        if (window->objectName() == QLatin1String("mainWindow"))
-            return window;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 QString joinTitleArtist(const QString& a, const QString& b)
 {
@@ -58,7 +44,7 @@ MediaSessionBridge::MediaSessionBridge(PlayerService& player, Hooks hooks, QObje
 {
     if (!m_hooks.setWindowTitle) {
         m_hooks.setWindowTitle = [](const QString& title) {
-            if (QWindow* window = mainWindow())
+            if (QWindow* window = programMainWindow())
                 window->setTitle(title);
         };
     }

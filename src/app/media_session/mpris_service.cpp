@@ -104,8 +104,14 @@ double MprisPlayerAdaptor::volume() const { return GlobalSettings::instance().pl
 
 void MprisPlayerAdaptor::setVolume(double volume)
 {
+    // A value that is no number (D-Bus takes NaN) is refused: stored, it would be lost.
+    const std::optional<double> accepted = PlayerSettings::acceptedVolume(volume);
+    if (!accepted) {
+        logWarning(QStringLiteral("拒绝无效音量：") + QString::number(volume));
+        return;
+    }
     GlobalSettings& settings = GlobalSettings::instance();
-    settings.player.volume = std::clamp(volume, 0.0, 1.0);
+    settings.player.volume = *accepted;
     logInfo(QStringLiteral("音量调整为：") + QString::number(settings.player.volume));
     settings.savePlayerSettings();
     appEventBus().fire(VolumeChangedEvent{});

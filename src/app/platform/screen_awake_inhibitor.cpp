@@ -3,8 +3,11 @@
 #include "base/logging.h"
 
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+
+#include <utility>
 
 namespace velorin {
 namespace {
@@ -12,6 +15,12 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 const QString kInterface = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kPortalInterface = QStringLiteral("org.freedesktop.portal.Inhibit");
+const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
+constexpr uint kPortalIdleFlag = 8;
+const QString kReason = QStringLiteral("Showing lyrics");
 
 } // namespace
 
@@ -43,8 +52,8 @@ void ScreenAwakeInhibitor::release()
 
 void ScreenAwakeInhibitor::inhibit()
 {
-    if (m_pending || m_cookie)
-        return;   // the answer in flight, or the held cookie, serves the new holder
+    if (m_pending || m_held)
+        return;   // the answer in flight, or the held inhibition, serves the new holder
     if (!m_bus.isConnected()) {
         if (!m_unavailable)
             logInfo(QStringLiteral("[屏幕常亮] 没有会话总线，保持屏幕常亮不可用"));
@@ -53,36 +62,66 @@ void ScreenAwakeInhibitor::inhibit()
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
-    call << QStringLiteral("Velorin") << QStringLiteral("Showing lyrics");
+    call << QStringLiteral("Velorin") << kReason;
     m_pending = true;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
-        m_pending = false;
         const QDBusPendingReply<uint> reply = *w;
-        if (reply.isError()) {
-            if (!m_unavailable)
-                logInfo(QStringLiteral("[屏幕常亮] 屏幕保护服务不可用：") + reply.error().message());
-            m_unavailable = true;
-            emit settled();
-            return;
-        }
-        m_unavailable = false;
-        m_cookie = reply.value();
-        if (m_holders == 0)
-            uninhibit();   // every holder left while the request was on its way
+        if (reply.isError())
+            inhibitThroughPortal(reply.error().message());
         else
-            emit settled();
+            granted(Held{reply.value(), {}});
     });
+}
+
+void ScreenAwakeInhibitor::inhibitThroughPortal(const QString& screenSaverError)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalInterface, QStringLiteral("Inhibit"));
+    call << QString() << kPortalIdleFlag << QVariantMap{{QStringLiteral("reason"), kReason}};
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, screenSaverError](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<QDBusObjectPath> reply = *w;
+        if (reply.isError())
+            refused(screenSaverError + QStringLiteral("；") + reply.error().message());
+        else
+            granted(Held{std::nullopt, reply.value().path()});
+    });
+}
+
+void ScreenAwakeInhibitor::granted(Held held)
+{
+    m_pending = false;
+    m_unavailable = false;
+    m_held = std::move(held);
+    if (m_holders == 0)
+        uninhibit();   // every holder left while the request was on its way
+    else
+        emit settled();
+}
+
+void ScreenAwakeInhibitor::refused(const QString& error)
+{
+    m_pending = false;
+    if (!m_unavailable)
+        logInfo(QStringLiteral("[屏幕常亮] 屏幕保护服务不可用：") + error);
+    m_unavailable = true;
+    emit settled();
 }
 
 void ScreenAwakeInhibitor::uninhibit()
 {
-    if (!m_cookie)
+    if (!m_held)
         return;   // nothing held yet; a pending grant is returned when it arrives
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("UnInhibit"));
-    call << *m_cookie;
-    m_cookie.reset();
+    const Held held = *std::exchange(m_held, std::nullopt);
+    QDBusMessage call;
+    if (held.cookie) {
+        call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("UnInhibit"));
+        call << *held.cookie;
+    } else {
+        call = QDBusMessage::createMethodCall(kPortalService, held.portalHandle, kRequestInterface, QStringLiteral("Close"));
+    }
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();

@@ -8,9 +8,10 @@
 namespace velorin {
 
 // Keeps the screen from blanking while at least one view asks for it, through
-// org.freedesktop.ScreenSaver Inhibit / UnInhibit on the session bus. Each view holds its own
+// org.freedesktop.ScreenSaver Inhibit / UnInhibit on the session bus, or, where no screen saver
+// takes that call (GNOME, sandboxes), the desktop portal's idle inhibition. Each view holds its own
 // request (KeepScreenAwake), so one view switching off does not undo another's. Calls are
-// asynchronous; without a bus or the service every request is a logged no-op.
+// asynchronous; without a bus or either service every request is a logged no-op.
 class ScreenAwakeInhibitor : public QObject {
     Q_OBJECT
 public:
@@ -21,22 +22,30 @@ public:
     void acquire();
     void release();
     int holders() const { return m_holders; }
-    // The service granted an inhibition that is still held.
-    bool inhibited() const { return m_cookie.has_value(); }
+    // A service granted an inhibition that is still held.
+    bool inhibited() const { return m_held.has_value(); }
 
 signals:
     // After each answer of the service (granted, released or refused).
     void settled();
 
 private:
+    // What a service handed out: the screen saver's cookie, or the portal's request handle.
+    struct Held {
+        std::optional<uint> cookie;
+        QString portalHandle;
+    };
     void inhibit();
+    void inhibitThroughPortal(const QString& screenSaverError);
+    void granted(Held held);
+    void refused(const QString& error);
     void uninhibit();
 
     QDBusConnection m_bus;
     int m_holders = 0;
     bool m_pending = false;
     bool m_unavailable = false;
-    std::optional<uint> m_cookie;
+    std::optional<Held> m_held;
 };
 
 // One view's request: switching on twice counts once; the request ends with the object.

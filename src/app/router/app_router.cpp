@@ -5,23 +5,10 @@
 #include "base/logging.h"
 
 #include <QCoro/QCoroSignal>
-#include <QHash>
 #include <QUrlQuery>
 
 namespace velorin {
 namespace {
-
-QHash<QString, QUrl>& registeredPages()
-{
-    static QHash<QString, QUrl> pages;
-    return pages;
-}
-
-QUrl& fallbackSource()
-{
-    static QUrl source;
-    return source;
-}
 
 bool segmentsEmpty(const QString& location)
 {
@@ -33,15 +20,6 @@ QVariant popResult(const QVariant& result) { return result; }
 QVariant popResult(const std::optional<QVariant>& result) { return result.value_or(QVariant()); }
 
 } // namespace
-
-namespace RoutePages {
-
-void registerPage(const QString& page, const QUrl& source) { registeredPages().insert(page, source); }
-void setFallback(const QUrl& source) { fallbackSource() = source; }
-bool isRegistered(const QString& page) { return registeredPages().contains(page); }
-QUrl sourceFor(const QString& page) { return registeredPages().value(page, fallbackSource()); }
-
-} // namespace RoutePages
 
 AppRouter::AppRouter(bool tvMode, EventBus& bus, QObject* parent)
     : QObject(parent), m_tvMode(tvMode), m_bus(bus)
@@ -194,13 +172,14 @@ QUrl AppRouter::pageSource(int index) const
 {
     if (index < 0 || index >= m_pages.size())
         return {};
+    if (m_pages[index].page == QLatin1String(kRouteErrorPage))
+        return RoutePages::errorPageSource();
     return RoutePages::sourceFor(m_pages[index].page);
 }
 
 QVariantMap AppRouter::pageProperties(int index) const
 {
-    // a page that has not been written shows the fallback, which takes none of its values
-    if (index < 0 || index >= m_pages.size() || !RoutePages::isRegistered(m_pages[index].page))
+    if (index < 0 || index >= m_pages.size())
         return {};
     return m_pages[index].properties;
 }

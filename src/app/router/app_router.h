@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/router/route_changed_event.h"
+#include "app/router/route_pages.h"
 #include "app/router/route_table.h"
 
 #include <QCoro/QCoroTask>
@@ -92,14 +93,5 @@ private:
     EventBus& m_bus;
     QList<RoutePage> m_pages;
 };
-
-// Where each page type's QML lives. Pages that have not been written show the fallback (the
-// shared empty view).
-namespace RoutePages {
-void registerPage(const QString& page, const QUrl& source);
-void setFallback(const QUrl& source);
-QUrl sourceFor(const QString& page);
-bool isRegistered(const QString& page);
-} // namespace RoutePages
 
 } // namespace velorin

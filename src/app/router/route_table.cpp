@@ -10,19 +10,11 @@
 namespace velorin {
 namespace {
 
-using Builder = std::function<RoutePageSpec(const RouteMatch&)>;
+using Properties = std::function<QVariantMap(const RouteMatch&)>;
 
-Builder page(const char* name)
+RoutePageFile file(const char* page, const char* path)
 {
-    return [name](const RouteMatch&) { return RoutePageSpec{QString::fromLatin1(name), {}}; };
-}
-
-Builder desktopOrTv(const char* desktop, const char* tv, QVariantMap tvProperties = {})
-{
-    return [desktop, tv, tvProperties](const RouteMatch& match) {
-        return match.tvMode ? RoutePageSpec{QString::fromLatin1(tv), tvProperties}
-                            : RoutePageSpec{QString::fromLatin1(desktop), {}};
-    };
+    return RoutePageFile{QString::fromLatin1(page), QString::fromLatin1(path)};
 }
 
 QString textOr(const QVariantMap& map, const QString& key, const QString& fallback = {})
@@ -58,134 +50,142 @@ QString extraText(const QVariant& extra)
 
 QList<RouteDefinition> buildTable()
 {
-    const QString none;
     auto named = [](const char* n) { return std::optional<QString>(QString::fromLatin1(n)); };
     const std::optional<QString> unnamed;
     const QVariantMap standalone{{QStringLiteral("standalone"), true}};
 
     QList<RouteDefinition> table;
-    auto add = [&table](std::optional<QString> name, const char* path, Builder build, bool plain = false) {
-        table.append(RouteDefinition{std::move(name), QString::fromLatin1(path), std::move(build), plain});
+    auto add = [&table](std::optional<QString> name, const char* path, RoutePageFile desktop,
+                        std::optional<RoutePageFile> tv = {}, Properties properties = {}, bool plain = false) {
+        table.append(RouteDefinition{std::move(name), QString::fromLatin1(path), std::move(desktop), std::move(tv),
+                                     std::move(properties), plain});
+    };
+    // One page for both layouts, built with the route's values.
+    auto both = [&add](std::optional<QString> name, const char* path, RoutePageFile page, Properties properties = {}) {
+        add(std::move(name), path, std::move(page), std::nullopt, std::move(properties));
     };
 
-    add(named("/"), "/", desktopOrTv("HomePage", "TvShell"));
-    add(named("nowPlaying"), "/now_playing", desktopOrTv("NowPlayingPage", "TvNowPlayingPage", standalone), true);
+    add(named("/"), "/", file("HomePage", "pages/home/HomePage.qml"), file("TvShell", "pages/tv_shell/TvShell.qml"));
+    add(named("nowPlaying"), "/now_playing", file("NowPlayingPage", "pages/now_playing/NowPlayingPage.qml"),
+        file("TvNowPlayingPage", "pages/tv_now_playing/TvNowPlayingPage.qml"),
+        [standalone](const RouteMatch& m) { return m.tvMode ? standalone : QVariantMap(); }, true);
 
-    add(named("downloads"), "downloads", page("DownloadsPage"));
-    add(named("search"), "search", page("SearchResultPage"));
-    add(named("searchKeyword"), "search/:keyword", [](const RouteMatch& m) {
-        return RoutePageSpec{QStringLiteral("SearchResultPage"),
-                             {{QStringLiteral("keyword"), m.pathParameters.value(QStringLiteral("keyword"))}}};
-    });
-    add(named("songs"), "songs", [](const RouteMatch& m) {
-        // keyed by the query text: other parameters give a fresh page state
-        return RoutePageSpec{m.tvMode ? QStringLiteral("TvSongListPage") : QStringLiteral("SongsRoutePage"),
-                             {{QStringLiteral("pageInfo"), PageInfo::fromMap(m.query).toJson()},
-                              {QStringLiteral("pageKey"), m.rawQuery}}};
-    });
-    add(named("albums"), "albums", [](const RouteMatch& m) {
-        RoutePageSpec spec{m.tvMode ? QStringLiteral("TvAlbumsPage") : QStringLiteral("AlbumsPage"), {}};
-        if (m.tvMode)
-            spec.properties.insert(QStringLiteral("standalone"), true);
+    both(named("downloads"), "downloads", file("DownloadsPage", "pages/downloads/DownloadsPage.qml"));
+    both(named("search"), "search", file("SearchResultPage", "pages/search/SearchResultPage.qml"));
+    both(named("searchKeyword"), "search/:keyword", file("SearchResultPage", "pages/search/SearchResultPage.qml"),
+         [](const RouteMatch& m) {
+             return QVariantMap{{QStringLiteral("keyword"), m.pathParameters.value(QStringLiteral("keyword"))}};
+         });
+    // keyed by the query text: other parameters give a fresh page state
+    add(named("songs"), "songs", file("SongsRoutePage", "pages/songs/SongsRoutePage.qml"),
+        file("TvSongListPage", "pages/tv_song_list/TvSongListPage.qml"), [](const RouteMatch& m) {
+            return QVariantMap{{QStringLiteral("pageInfo"), PageInfo::fromMap(m.query).toJson()},
+                               {QStringLiteral("pageKey"), m.rawQuery}};
+        });
+    // the TV layout shows the desktop page until it has one of its own
+    both(named("albums"), "albums", file("AlbumsPage", "pages/albums/AlbumsPage.qml"), [](const RouteMatch& m) {
+        QVariantMap properties;
         if (m.extra.isValid() && !m.extra.isNull())
-            spec.properties.insert(QStringLiteral("genre"), m.extra);
-        return spec;
+            properties.insert(QStringLiteral("genre"), m.extra);
+        return properties;
     });
-    add(named("artists"), "artists", page("ArtistsPage"));
-    add(named("genres"), "genres", [standalone](const RouteMatch&) {
-        return RoutePageSpec{QStringLiteral("GenresPage"), standalone};
-    });
-    add(named("genresDetail"), "genres/detail", [](const RouteMatch& m) {
-        return RoutePageSpec{QStringLiteral("GenreDetailPage"), {{QStringLiteral("genre"), m.extra}}};
-    });
-    add(named("qrcodeServices"), "qrcode/services", page("QrReceivePage"));
-    add(named("qrcodeScanners"), "qrcode/scanners", page("QrScanPage"));
-    add(named("dataTransfer"), "data_transfer", [](const RouteMatch& m) {
-        return RoutePageSpec{QStringLiteral("DataTransferPage"),
-                             {{QStringLiteral("targetUrl"), textOr(m.query, QStringLiteral("targetUrl"))},
-                              {QStringLiteral("targetName"), textOr(m.query, QStringLiteral("targetName"))},
-                              {QStringLiteral("isSender"), textOr(m.query, QStringLiteral("isSender")) == QLatin1String("true")},
-                              {QStringLiteral("data"), extraText(m.extra)}}};
-    });
-    add(named("playlistsReorder"), "playlists/reorder", page("PlaylistsReorderPage"));
-    add(named("settings"), "settings", page("SettingsHomePage"));
-    add(named("libraryListSettings"), "settings/libraries", page("LibraryListPage"));
-    add(named("libraryHostSettings"), "settings/libraries/hosts", [](const RouteMatch& m) {
-        return RoutePageSpec{QStringLiteral("ServerHostsPage"), {{QStringLiteral("model"), m.extra}}};
-    });
-    add(named("librarySettings"), "settings/libraries/:id", [](const RouteMatch& m) {
-        return RoutePageSpec{QStringLiteral("LibraryDetailPage"), {{QStringLiteral("id"), m.pathParameters.value(QStringLiteral("id"))}}};
-    });
-    add(named("libraryPasswordSettings"), "settings/libraries/:id/password", [](const RouteMatch& m) {
-        return RoutePageSpec{QStringLiteral("LibraryPasswordPage"), {{QStringLiteral("id"), textOr(m.pathParameters, QStringLiteral("id"))}}};
-    });
-    add(named("libraryNicknameSettings"), "settings/libraries/:id/nickname", [](const RouteMatch& m) {
-        return RoutePageSpec{QStringLiteral("LibraryNicknamePage"), {{QStringLiteral("id"), textOr(m.pathParameters, QStringLiteral("id"))}}};
-    });
-    add(named("themeSettings"), "settings/theme", page("ThemeSettingsPage"));
-    add(unnamed, "settings/storage", page("StorageSettingsPage"));
-    add(unnamed, "settings/feedback", page("FeedbackPage"));
-    add(unnamed, "settings/about", page("AboutPage"));
-    add(unnamed, "settings/developer", page("DeveloperPage"));
-    add(unnamed, "settings/gesture", page("GestureSettingsPage"));
-    add(unnamed, "settings/custom_api", page("CustomApiSettingsPage"));
-    add(unnamed, "settings/custom_content", page("CustomContentSettingsPage"));
-    add(unnamed, "settings/audio_quality", page("AudioQualitySettingsPage"));
-    add(unnamed, "settings/theme/lyric", page("LyricStyleSettingsPage"));
-    add(unnamed, "settings/theme/custom_background", page("CustomBackgroundPage"));
-    add(unnamed, "settings/transform/auto_download", page("AutoDownloadSettingsPage"));
-    add(unnamed, "settings/lyrics", page("LyricsSettingsPage"));
-    add(unnamed, "settings/helps", page("HelpPage"));
-    add(unnamed, "settings/helps/shortcuts", page("ShortcutsHelpPage"));
-    add(named("LibraryHostEditSettings"), "settings/host/edit", [](const RouteMatch& m) {
-        RoutePageSpec spec{QStringLiteral("ServerHostEditPage"), {{QStringLiteral("model"), m.extra}}};
-        copyIfPresent(m.query, QStringLiteral("url"), spec.properties);
-        return spec;
-    });
-    add(unnamed, "settings/replay_gain", page("ReplayGainSettingsPage"));
-    add(unnamed, "settings/long_audio", page("LongAudioSettingsPage"));
-    add(unnamed, "settings/personalization", page("PersonalizationSettingsPage"));
-    add(named("songInfo"), "song_info", [](const RouteMatch& m) {
-        // "id" cannot be a QML property name.
-        RoutePageSpec spec{QStringLiteral("SongInfoPage"), {}};
+    both(named("artists"), "artists", file("ArtistsPage", "pages/artists/ArtistsPage.qml"));
+    both(named("genres"), "genres", file("GenresPage", "pages/genres/GenresPage.qml"),
+         [standalone](const RouteMatch&) { return standalone; });
+    both(named("genresDetail"), "genres/detail", file("GenreDetailPage", "pages/genres/GenreDetailPage.qml"),
+         [](const RouteMatch& m) { return QVariantMap{{QStringLiteral("genre"), m.extra}}; });
+    both(named("qrcodeServices"), "qrcode/services", file("QrReceivePage", "pages/transfer/QrReceivePage.qml"));
+    both(named("qrcodeScanners"), "qrcode/scanners", file("QrScanPage", "pages/transfer/QrScanPage.qml"));
+    both(named("dataTransfer"), "data_transfer", file("DataTransferPage", "pages/transfer/DataTransferPage.qml"),
+         [](const RouteMatch& m) {
+             return QVariantMap{{QStringLiteral("targetUrl"), textOr(m.query, QStringLiteral("targetUrl"))},
+                                {QStringLiteral("targetName"), textOr(m.query, QStringLiteral("targetName"))},
+                                {QStringLiteral("isSender"), textOr(m.query, QStringLiteral("isSender")) == QLatin1String("true")},
+                                {QStringLiteral("data"), extraText(m.extra)}};
+         });
+    both(named("playlistsReorder"), "playlists/reorder",
+         file("PlaylistsReorderPage", "pages/playlists_reorder/PlaylistsReorderPage.qml"));
+    both(named("settings"), "settings", file("SettingsHomePage", "pages/settings/SettingsHomePage.qml"));
+    both(named("libraryListSettings"), "settings/libraries", file("LibraryListPage", "pages/library/LibraryListPage.qml"));
+    both(named("libraryHostSettings"), "settings/libraries/hosts", file("ServerHostsPage", "pages/hosts/ServerHostsPage.qml"),
+         [](const RouteMatch& m) { return QVariantMap{{QStringLiteral("model"), m.extra}}; });
+    both(named("librarySettings"), "settings/libraries/:id", file("LibraryDetailPage", "pages/library/LibraryDetailPage.qml"),
+         [](const RouteMatch& m) { return QVariantMap{{QStringLiteral("id"), m.pathParameters.value(QStringLiteral("id"))}}; });
+    both(named("libraryPasswordSettings"), "settings/libraries/:id/password",
+         file("LibraryPasswordPage", "pages/library/LibraryPasswordPage.qml"),
+         [](const RouteMatch& m) { return QVariantMap{{QStringLiteral("id"), textOr(m.pathParameters, QStringLiteral("id"))}}; });
+    both(named("libraryNicknameSettings"), "settings/libraries/:id/nickname",
+         file("LibraryNicknamePage", "pages/library/LibraryNicknamePage.qml"),
+         [](const RouteMatch& m) { return QVariantMap{{QStringLiteral("id"), textOr(m.pathParameters, QStringLiteral("id"))}}; });
+    both(named("themeSettings"), "settings/theme", file("ThemeSettingsPage", "pages/settings_look/ThemeSettingsPage.qml"));
+    both(unnamed, "settings/storage", file("StorageSettingsPage", "pages/storage/StorageSettingsPage.qml"));
+    both(unnamed, "settings/feedback", file("FeedbackPage", "pages/settings_about/FeedbackPage.qml"));
+    both(unnamed, "settings/about", file("AboutPage", "pages/settings_about/AboutPage.qml"));
+    both(unnamed, "settings/developer", file("DeveloperPage", "pages/settings_about/DeveloperPage.qml"));
+    both(unnamed, "settings/gesture", file("GestureSettingsPage", "pages/settings_playback/GestureSettingsPage.qml"));
+    both(unnamed, "settings/custom_api", file("CustomApiSettingsPage", "pages/settings_content/CustomApiSettingsPage.qml"));
+    both(unnamed, "settings/custom_content",
+         file("CustomContentSettingsPage", "pages/settings_content/CustomContentSettingsPage.qml"));
+    both(unnamed, "settings/audio_quality",
+         file("AudioQualitySettingsPage", "pages/settings_playback/AudioQualitySettingsPage.qml"));
+    both(unnamed, "settings/theme/lyric", file("LyricStyleSettingsPage", "pages/settings_look/LyricStyleSettingsPage.qml"));
+    both(unnamed, "settings/theme/custom_background",
+         file("CustomBackgroundPage", "pages/settings_look/CustomBackgroundPage.qml"));
+    both(unnamed, "settings/transform/auto_download",
+         file("AutoDownloadSettingsPage", "pages/settings_playback/AutoDownloadSettingsPage.qml"));
+    both(unnamed, "settings/lyrics", file("LyricsSettingsPage", "pages/settings_look/LyricsSettingsPage.qml"));
+    both(unnamed, "settings/helps", file("HelpPage", "pages/settings_about/HelpPage.qml"));
+    both(unnamed, "settings/helps/shortcuts", file("ShortcutsHelpPage", "pages/settings_about/ShortcutsHelpPage.qml"));
+    both(named("LibraryHostEditSettings"), "settings/host/edit",
+         file("ServerHostEditPage", "pages/hosts/ServerHostEditPage.qml"), [](const RouteMatch& m) {
+             QVariantMap properties{{QStringLiteral("model"), m.extra}};
+             copyIfPresent(m.query, QStringLiteral("url"), properties);
+             return properties;
+         });
+    both(unnamed, "settings/replay_gain",
+         file("ReplayGainSettingsPage", "pages/settings_playback/ReplayGainSettingsPage.qml"));
+    both(unnamed, "settings/long_audio", file("LongAudioSettingsPage", "pages/settings_playback/LongAudioSettingsPage.qml"));
+    both(unnamed, "settings/personalization",
+         file("PersonalizationSettingsPage", "pages/settings_playback/PersonalizationSettingsPage.qml"));
+    // "id" cannot be a QML property name.
+    both(named("songInfo"), "song_info", file("SongInfoPage", "pages/song_info/SongInfoPage.qml"), [](const RouteMatch& m) {
+        QVariantMap properties;
         if (m.query.contains(QStringLiteral("id")))
-            spec.properties.insert(QStringLiteral("songId"), m.query.value(QStringLiteral("id")).toString());
-        return spec;
+            properties.insert(QStringLiteral("songId"), m.query.value(QStringLiteral("id")).toString());
+        return properties;
     });
-    add(named("textViewer"), "text_viewer", [](const RouteMatch& m) {
-        return RoutePageSpec{QStringLiteral("TextViewerPage"),
-                             {{QStringLiteral("title"), textOr(m.query, QStringLiteral("title"))},
-                              {QStringLiteral("text"), textOr(m.query, QStringLiteral("text"))}}};
-    });
-    add(named("urlViewer"), "url_viewer", [](const RouteMatch& m) {
-        return RoutePageSpec{QStringLiteral("UrlViewerPage"), {{QStringLiteral("url"), textOr(m.query, QStringLiteral("url"))}}};
-    });
-    add(named("logViewer"), "log_viewer", page("LogViewerPage"));
-    add(unnamed, "lyrics_info", [](const RouteMatch& m) {
-        // "id" cannot be a QML property name.
-        RoutePageSpec spec{QStringLiteral("LyricsInfoPage"), {}};
+    both(named("textViewer"), "text_viewer", file("TextViewerPage", "pages/text_viewer/TextViewerPage.qml"),
+         [](const RouteMatch& m) {
+             return QVariantMap{{QStringLiteral("title"), textOr(m.query, QStringLiteral("title"))},
+                                {QStringLiteral("text"), textOr(m.query, QStringLiteral("text"))}};
+         });
+    both(named("urlViewer"), "url_viewer", file("UrlViewerPage", "pages/url_viewer/UrlViewerPage.qml"),
+         [](const RouteMatch& m) { return QVariantMap{{QStringLiteral("url"), textOr(m.query, QStringLiteral("url"))}}; });
+    both(named("logViewer"), "log_viewer", file("LogViewerPage", "pages/settings_about/LogViewerPage.qml"));
+    both(unnamed, "lyrics_info", file("LyricsInfoPage", "pages/lyrics_page/LyricsInfoPage.qml"), [](const RouteMatch& m) {
+        QVariantMap properties;
         if (m.query.contains(QStringLiteral("id")))
-            spec.properties.insert(QStringLiteral("songId"), m.query.value(QStringLiteral("id")));
-        return spec;
+            properties.insert(QStringLiteral("songId"), m.query.value(QStringLiteral("id")));
+        return properties;
     });
-    add(named("artistInfo"), "artist_info", [](const RouteMatch& m) {
-        RoutePageSpec spec{QStringLiteral("ArtistInfoPage"), artistProperties(m)};
-        spec.properties.insert(QStringLiteral("palette"), QVariant::fromValue(coverPaletteFromQuery(m.query)));
-        return spec;
-    });
-    add(unnamed, "http_info", page("HttpInfoPage"));
-    add(unnamed, "duplicate_detection", [](const RouteMatch& m) {
-        return RoutePageSpec{QStringLiteral("DuplicateDetectionPage"), artistProperties(m)};
-    });
-    add(unnamed, "duplicate_detail", [](const RouteMatch& m) {
-        RoutePageSpec spec{QStringLiteral("DuplicateDetailPage"), {}};
-        if (m.query.contains(QStringLiteral("songIds")))
-            spec.properties.insert(QStringLiteral("songIds"), m.query.value(QStringLiteral("songIds")).toString().split(u','));
-        return spec;
-    });
-    add(unnamed, "unorganized_detail", [](const RouteMatch& m) {
-        return RoutePageSpec{QStringLiteral("UnorganizedSongsPage"), artistProperties(m)};
-    });
+    both(named("artistInfo"), "artist_info", file("ArtistInfoPage", "pages/artists/ArtistInfoPage.qml"),
+         [](const RouteMatch& m) {
+             QVariantMap properties = artistProperties(m);
+             properties.insert(QStringLiteral("palette"), QVariant::fromValue(coverPaletteFromQuery(m.query)));
+             return properties;
+         });
+    both(unnamed, "http_info", file("HttpInfoPage", "pages/settings_about/HttpInfoPage.qml"));
+    both(unnamed, "duplicate_detection", file("DuplicateDetectionPage", "pages/library_tools/DuplicateDetectionPage.qml"),
+         artistProperties);
+    both(unnamed, "duplicate_detail", file("DuplicateDetailPage", "pages/library_tools/DuplicateDetailPage.qml"),
+         [](const RouteMatch& m) {
+             QVariantMap properties;
+             if (m.query.contains(QStringLiteral("songIds")))
+                 properties.insert(QStringLiteral("songIds"), m.query.value(QStringLiteral("songIds")).toString().split(u','));
+             return properties;
+         });
+    both(unnamed, "unorganized_detail", file("UnorganizedSongsPage", "pages/library_tools/UnorganizedSongsPage.qml"),
+         artistProperties);
     return table;
 }
 
@@ -195,6 +195,11 @@ QStringList segmentsOf(const QString& path)
 }
 
 } // namespace
+
+RoutePageSpec RouteDefinition::build(const RouteMatch& match) const
+{
+    return RoutePageSpec{pageFor(match.tvMode).page, properties ? properties(match) : QVariantMap()};
+}
 
 QString RouteDefinition::locationFor(const QVariantMap& pathParameters) const
 {

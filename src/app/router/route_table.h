@@ -25,14 +25,24 @@ struct RoutePageSpec {
     QVariantMap properties;
 };
 
+// A page of the route table: its type name and where its QML lives in the module.
+struct RoutePageFile {
+    QString page;
+    QString file;   // relative to the module's folder, e.g. "pages/downloads/DownloadsPage.qml"
+};
+
 struct RouteDefinition {
     std::optional<QString> name;   // none for unnamed routes
     QString path;                  // "/" and "/now_playing" at the top; children relative to "/"
-    std::function<RoutePageSpec(const RouteMatch&)> build;
+    RoutePageFile desktop;
+    std::optional<RoutePageFile> tv;   // the TV form, where it is another page than the desktop's
+    std::function<QVariantMap(const RouteMatch&)> properties;   // empty: the page takes none
     // "/now_playing" has a plain builder: its page is named by the route name or, without one, its path.
     bool plainBuilder = false;
 
     bool isChild() const { return !path.startsWith(u'/'); }
+    const RoutePageFile& pageFor(bool tvMode) const { return tvMode && tv ? *tv : desktop; }
+    RoutePageSpec build(const RouteMatch& match) const;
     // The location of the route with these path parameters (each percent-encoded).
     QString locationFor(const QVariantMap& pathParameters) const;
 };

@@ -3,9 +3,6 @@
 #include "app/models/running_background_tasks.h"
 #include "app/qml/process_singleton.h"
 #include "app/qml/qml_engine_setup.h"
-#include "app/router/server_setup_pages.h"
-#include "app/router/settings_pages.h"
-#include "app/router/song_tool_pages.h"
 #include "app/shell/full_screen_player_flag.h"
 #include "app/playlist_files/playlist_file_actions.h"
 #include "app/shell/shell_look.h"
@@ -32,7 +29,7 @@ ShellContext* g_shell = nullptr;
 
 ShellContext* makeProgramShell()
 {
-    registerShellPages();
+    RoutePages::check();
     SidebarController::Hooks sidebar;
     sidebar.reconnect = [] {
         spawn(reconnectServer(NetworkState::instance(), [](bool reachable, const QString& text) {
@@ -65,36 +62,6 @@ ShellContext* makeProgramShell()
 }
 
 } // namespace
-
-void registerShellPages()
-{
-    RoutePages::setFallback(qmlModuleUrl(QStringLiteral("qml/shell/RoutePlaceholder.qml")));
-    // song lists
-    RoutePages::registerPage(QStringLiteral("SongsRoutePage"), qmlModuleUrl(QStringLiteral("pages/songs/SongsRoutePage.qml")));
-    registerServerSetupPages();
-    registerSettingsPages();
-    registerSongToolPages();
-    // search
-    RoutePages::registerPage(QStringLiteral("SearchResultPage"), qmlModuleUrl(QStringLiteral("pages/search/SearchResultPage.qml")));
-    // player views
-    RoutePages::registerPage(QStringLiteral("NowPlayingPage"), qmlModuleUrl(QStringLiteral("pages/now_playing/NowPlayingPage.qml")));
-    // TV pages: now playing, the song lists, the search pane and the settings tab of the TV shell
-    RoutePages::registerPage(QStringLiteral("TvNowPlayingPage"), qmlModuleUrl(QStringLiteral("pages/tv_now_playing/TvNowPlayingPage.qml")));
-    RoutePages::registerPage(QStringLiteral("TvSongListPage"), qmlModuleUrl(QStringLiteral("pages/tv_song_list/TvSongListPage.qml")));
-    RoutePages::registerPage(QStringLiteral("TvSearchPane"), qmlModuleUrl(QStringLiteral("pages/tv_search/TvSearchPane.qml")));
-    RoutePages::registerPage(QStringLiteral("TvSettingsPage"), qmlModuleUrl(QStringLiteral("pages/tv_settings/TvSettingsPage.qml")));
-    // home and albums
-    RoutePages::registerPage(QStringLiteral("HomePage"), qmlModuleUrl(QStringLiteral("pages/home/HomePage.qml")));
-    RoutePages::registerPage(QStringLiteral("TvShell"), qmlModuleUrl(QStringLiteral("pages/tv_shell/TvShell.qml")));
-    RoutePages::registerPage(QStringLiteral("AlbumsPage"), qmlModuleUrl(QStringLiteral("pages/albums/AlbumsPage.qml")));
-    // artists, genres and the playlists' order
-    RoutePages::registerPage(QStringLiteral("ArtistsPage"), qmlModuleUrl(QStringLiteral("pages/artists/ArtistsPage.qml")));
-    RoutePages::registerPage(QStringLiteral("ArtistInfoPage"), qmlModuleUrl(QStringLiteral("pages/artists/ArtistInfoPage.qml")));
-    RoutePages::registerPage(QStringLiteral("GenresPage"), qmlModuleUrl(QStringLiteral("pages/genres/GenresPage.qml")));
-    RoutePages::registerPage(QStringLiteral("GenreDetailPage"), qmlModuleUrl(QStringLiteral("pages/genres/GenreDetailPage.qml")));
-    RoutePages::registerPage(QStringLiteral("PlaylistsReorderPage"),
-                             qmlModuleUrl(QStringLiteral("pages/playlists_reorder/PlaylistsReorderPage.qml")));
-}
 
 ShellContext::ShellContext(AppRouter& router, std::unique_ptr<AppModels> models, SidebarController::Hooks sidebarHooks,
                            ShellShortcuts::Hooks shortcutHooks, EventBus& bus, QObject* parent)
@@ -149,6 +116,11 @@ void ShellContext::attachWindow(QQuickWindow* window)
     m_sidebar->setShellReady(window != nullptr);
 }
 
+QUrl ShellContext::serverChooserSource() const
+{
+    return qmlModuleUrl(QStringLiteral("pages/server_setup/SignInPage.qml"));
+}
+
 QObject* ShellContext::backgroundTasksObject() const
 {
     return &RunningBackgroundTasks::instance();
@@ -161,9 +133,7 @@ bool ShellContext::defaultTheme() const
 
 QString ShellContext::backgroundPicture() const
 {
-    const QString assets = QCoreApplication::applicationDirPath() + QStringLiteral("/assets");
-    const QString path = shellBackgroundPicture(GlobalSettings::instance().theme.customBackground, assets);
-    return path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString();
+    return shellBackgroundPicture(GlobalSettings::instance().theme.customBackground).toString();
 }
 
 double ShellContext::backgroundBlur() const

@@ -57,7 +57,8 @@ public:
     QString backgroundPicture() const;
     double backgroundBlur() const;
     QColor baseColor() const;
-    QUrl serverChooserSource() const { return RoutePages::sourceFor(QStringLiteral("ServerKindPage")); }
+    // The server kind chooser over the whole window (no route: it covers the shell).
+    QUrl serverChooserSource() const;
     // The pages take the whole window, without title bar, sidebar and player bar: the stack
     // stands on the TV shell (the layout a switch at run time asks for shows from the next "/").
     bool tvFrame() const { return m_tvFrame; }
@@ -85,8 +86,5 @@ private:
     Subscription m_settingsChanged;
     bool m_tvFrame = false;
 };
-
-// Where the route pages and the shell's fallback live in the QML module.
-void registerShellPages();
 
 } // namespace velorin

@@ -1,6 +1,7 @@
 #include "app/shell/shell_look.h"
 
-#include <QDir>
+#include "app/pictures/app_pictures.h"
+
 #include <QFileInfo>
 
 namespace velorin {
@@ -14,12 +15,11 @@ QColor shellBaseColor(ThemeType type, bool transparentWindow, bool dark, const Q
     return dark ? QColor::fromRgbF(0, 0, 0, 0.65f) : themeBackground;
 }
 
-QString shellBackgroundPicture(const std::optional<QString>& customBackground, const QString& assetFolder)
+QUrl shellBackgroundPicture(const std::optional<QString>& customBackground)
 {
     if (customBackground && !customBackground->isEmpty() && QFileInfo(*customBackground).isFile())
-        return *customBackground;
-    const QString bundled = QDir(assetFolder).filePath(QStringLiteral("images/background.png"));
-    return QFileInfo(bundled).isFile() ? bundled : QString();
+        return QUrl::fromLocalFile(*customBackground);
+    return pictureUrl(QString::fromLatin1(pictures::background));
 }
 
 } // namespace velorin

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QUrl>
 
 namespace velorin {
 
@@ -12,8 +13,7 @@ namespace velorin {
 // or the theme's own background in light mode, with the window effect showing through.
 QColor shellBaseColor(ThemeType type, bool transparentWindow, bool dark, const QColor& themeBackground);
 
-// The picture of the default theme: the chosen file when it exists, else the bundled one beside
-// the executable; empty when neither is there.
-QString shellBackgroundPicture(const std::optional<QString>& customBackground, const QString& assetFolder);
+// The picture of the default theme: the chosen file when it exists, else the program's own.
+QUrl shellBackgroundPicture(const std::optional<QString>& customBackground);
 
 } // namespace velorin

@@ -35,9 +35,13 @@ QCoro::Task<> mirrorStars(bool starred, QStringList itemIds, QString serverId, b
         }
     }
     if (auto* controller = dynamic_cast<PlayQueueController*>(PlayerService::instance().queueController())) {
-        const std::optional<QueueItem> playing = controller->currentItem();
-        if (playing && itemIds.contains(playing->itemId))
-            co_await controller->playCurrent();
+        // The playing song is announced again with its new mark and nothing else looked up anew:
+        // its lyric and cover stay as they were found.
+        std::optional<QueueItem> playing = controller->currentItem();
+        if (playing && itemIds.contains(playing->itemId)) {
+            playing->starred = starred;
+            co_await controller->playCurrent(std::move(playing));
+        }
     }
     if (!notify)
         co_return;

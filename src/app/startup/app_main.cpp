@@ -6,6 +6,8 @@
 #include "app/qml/qml_engine_setup.h"
 #include "app/startup/command_line.h"
 #include "app/startup/program_start.h"
+#include "app/single_instance/single_instance.h"
+#include "app/window/raise_main_window.h"
 #include "base/app_paths.h"
 #include "base/logging.h"
 #include "base/private_folders.h"
@@ -82,6 +84,19 @@ int runMain(int argc, char* argv[])
     nameApplication();
 
     makeProfilePrivate();
+    // A second start on this profile hands over to the running program before touching its files.
+    SingleInstance instance(AppPaths::supportFolder());
+    switch (instance.claim()) {
+    case SingleInstance::Claim::ours:
+        break;
+    case SingleInstance::Claim::handedOver:
+        std::fputs("Velorin already runs on this profile; its window was brought to the front.\n", stdout);
+        return 0;
+    case SingleInstance::Claim::unanswered:
+        std::fputs("Velorin already runs on this profile but does not answer.\n", stderr);
+        return 1;
+    }
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app, &raiseMainWindow);
     PreferenceStore::instance().open();
     try {
         initLogging({AppPaths::supportFolder(), storedDebugMode(), {}});

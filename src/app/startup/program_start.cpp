@@ -3,6 +3,7 @@
 #include "server/http/general_http_client.h"
 
 #include "app/covers/download_cover_prefetch.h"
+#include "app/pictures/app_pictures.h"
 #include "app/covers/queue_cover_hooks.h"
 #include "app/router/app_router.h"
 #include "app/screenshot.h"
@@ -18,6 +19,7 @@
 #include "app/startup/startup_error.h"
 #include "app/startup/version_info.h"
 #include "app/startup/window_restore.h"
+#include "app/window/main_window.h"
 #include "app/qml/qml_engine_setup.h"
 #include "base/logging.h"
 #include "base/network_state.h"
@@ -51,7 +53,7 @@ void nameApplication()
     QApplication::setApplicationVersion(buildVersion());
     // Lets the desktop match the window to its launcher entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.velorin.Velorin"));
-    QApplication::setWindowIcon(TrayController::appIcon());
+    QApplication::setWindowIcon(appIcon());
 }
 
 void installProgramPlayers()
@@ -72,7 +74,7 @@ void installProgramPlayers()
     installPlayQueueController(players, withCoverHooks(std::move(hooks)));
     installLyricLineUpdater(players);
     DownloadManager::instance().environment().prefetchCover = prefetchDownloadCover;
-    startupHooks().startDesktopLyricSync = startDesktopLyricSync;
+    startupHooks().startDesktopLyricSync = [] { startDesktopLyricSync(mainWindowTitleBar); };
 }
 
 namespace {

@@ -1,10 +1,12 @@
 #include "app/startup/shell_services.h"
 
+#include "app/certificate_notice/certificate_change_notice.h"
 #include "app/tray/tray_controller.h"
 #include "app/window/app_exit.h"
 #include "app/window/window_effect.h"
 #include "app/window/window_frame_saver.h"
 #include "base/app_events.h"
+#include "components/popup/popup_layer_controller.h"
 #include "player/player_service.h"
 
 #include <QGuiApplication>
@@ -52,6 +54,8 @@ void startShellServices(QGuiApplication& app, QQuickWindow& window)
     auto* tray = new TrayController(player, {[target]() -> QWindow* { return target.data(); }, {}}, &window);
     tray->setTrayIcon();
     tray->setUpTrayMenu();
+
+    new CertificateChangeNotice(appEventBus(), PopupLayer::instance(), &window);
 
     auto* effects = new WindowEffectHolder(&window);
     afterFirstFrame(window, [effects] { effects->service.setUpWindowEffect(); });

@@ -1,5 +1,6 @@
 #include "app/tray/tray_controller.h"
 
+#include "app/pictures/app_pictures.h"
 #include "app/window/app_exit.h"
 #include "base/logging.h"
 #include "base/task.h"
@@ -7,11 +8,7 @@
 #include "player/player_service.h"
 #include "player/queue/play_queue_controller.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QMenu>
-#include <QPainter>
 
 namespace velorin {
 namespace {
@@ -19,20 +16,6 @@ namespace {
 bool activeIsPlaying(PlayerBackend* active)
 {
     return active && active->isPlaying();
-}
-
-QIcon drawnIcon()
-{
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(0xFF013C6B));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(2, 2, 60, 60);
-    painter.setPen(QPen(Qt::white, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(QPolygon({QPoint(18, 18), QPoint(32, 46), QPoint(46, 18)}));
-    return QIcon(pixmap);
 }
 
 } // namespace
@@ -70,21 +53,6 @@ bool TrayController::isTrayAvailable()
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-QIcon TrayController::appIcon()
-{
-    const QDir assets(QCoreApplication::applicationDirPath() + QStringLiteral("/assets/icons"));
-    for (const char* name : {"app_icon.png", "app_icon.svg", "app_icon.ico"}) {
-        const QString path = assets.filePath(QString::fromLatin1(name));
-        if (QFileInfo::exists(path))
-            return QIcon(path);
-    }
-    // An installed copy finds its icon in the desktop's icon theme.
-    const QIcon themed = QIcon::fromTheme(QStringLiteral("org.velorin.Velorin"));
-    if (!themed.isNull())
-        return themed;
-    return drawnIcon();
-}
-
 void TrayController::setTrayIcon()
 {
     logDebug("设置托盘图标");
@@ -92,7 +60,7 @@ void TrayController::setTrayIcon()
         m_icon = std::make_unique<QSystemTrayIcon>();
         connect(m_icon.get(), &QSystemTrayIcon::activated, this, &TrayController::onActivated);
     }
-    m_icon->setIcon(appIcon());
+    m_icon->setIcon(velorin::appIcon());
     m_icon->show();
 }
 

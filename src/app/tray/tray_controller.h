@@ -47,9 +47,6 @@ public:
 
     // Whether a tray host is there to show the icon (on Linux: a StatusNotifier watcher on the bus).
     static bool isTrayAvailable();
-    // The icon file in the asset folder beside the executable, or a drawn one.
-    static QIcon appIcon();
-
     // Sets the icon and joins the icon's clicks; logs "设置托盘图标".
     void setTrayIcon();
     // Builds the menu and the tool tip once; later calls do nothing.

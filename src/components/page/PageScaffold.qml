@@ -22,6 +22,16 @@ Item {
     readonly property bool hasBackground: background !== undefined && background !== null
     readonly property bool hasHeader: title.length > 0
 
+    // The command bar's button with this objectName, to anchor a menu to; null when none.
+    function commandButton(name) {
+        for (let i = 0; i < commandButtons.count; ++i) {
+            const button = commandButtons.itemAt(i)
+            if (button && button.objectName === name)
+                return button
+        }
+        return null
+    }
+
     Rectangle {
         objectName: "pageBackground"
         anchors.fill: parent
@@ -81,6 +91,7 @@ Item {
                 visible: !scaffold.tvLayout && scaffold.commandBarItems.length > 0
                 spacing: 4
                 Repeater {
+                    id: commandButtons
                     model: scaffold.commandBarItems
                     delegate: ToolButton {
                         id: item

@@ -125,6 +125,16 @@ Item {
         return componentCache[content]
     }
 
+    // Where the keys went before a panel took them: they go back there once the layer is empty,
+    // or the window's shortcuts would stay with a panel that is gone.
+    property Item focusBefore: null
+    onVisibleChanged: {
+        if (visible || !focusBefore)
+            return
+        focusBefore.forceActiveFocus()
+        focusBefore = null
+    }
+
     function rebuild() {
         if (panel) {
             panel.destroy()
@@ -142,6 +152,8 @@ Item {
             console.warn("popup layer: cannot build the panel:", component.errorString())
             return
         }
+        if (!focusBefore && Window.activeFocusItem && !slot.activeFocus)
+            focusBefore = Window.activeFocusItem
         slot.forceActiveFocus()
     }
 

@@ -5,7 +5,7 @@ import Velorin
 // title and an optional subtitle. The focused card drops its side margins, so its cover grows.
 //
 //   cover: CoverImage's request fields ({ coverType, itemId, coverArtId, title, album, artist,
-//     serverId }); empty: no cover is loaded and the app's mark shows.
+//     serverId }); empty: no cover is loaded and the app icon shows.
 //   playing: undefined, or whether the focused card offers to start (true) or is the song
 //     playing (false); a badge shows which.
 //   scrollIntoView: on each focus change, scroll the enclosing list to show the whole card.
@@ -86,15 +86,15 @@ Item {
             serverId: card.hasCoverRequest && card.cover.serverId ? card.cover.serverId : ""
             visible: card.hasCoverRequest
         }
-        // the app's mark while there is no cover, under the card's own placeholder
-        Text {
+        // the app icon while there is no cover, under the card's own placeholder
+        Image {
             objectName: "tvCoverMark"
-            anchors.centerIn: parent
+            anchors.fill: parent
             visible: !picture.hasCover || !card.hasCoverRequest
-            font.family: AppIcons.fontFamily
-            font.pixelSize: parent.width * 0.4
-            color: Qt.rgba(1, 1, 1, 0.3)
-            text: AppIcons.glyph("music_note")
+            source: AppPictures.appIcon
+            sourceSize.width: card.cardWidth
+            sourceSize.height: card.cardWidth
+            fillMode: card.fit
         }
         Loader {
             objectName: "tvCoverPlaceholder"

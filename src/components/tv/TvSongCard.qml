@@ -133,13 +133,14 @@ FocusScope {
                         radius: parent.radius
                         color: Qt.rgba(0, 0, 0, 0.35)
                     }
-                    Text {
-                        anchors.centerIn: parent
+                    Image {
+                        objectName: "tvSongCardAppIcon"
+                        anchors.fill: parent
                         visible: !picture.hasCover
-                        font.family: AppIcons.fontFamily
-                        font.pixelSize: parent.width * 0.4
-                        color: Qt.rgba(1, 1, 1, 0.3)
-                        text: AppIcons.glyph("music_note")
+                        source: AppPictures.appIcon
+                        sourceSize.width: Math.max(64, coverEntry.side)
+                        sourceSize.height: Math.max(64, coverEntry.side)
+                        fillMode: Image.PreserveAspectFit
                     }
                     CoverImage {
                         id: picture

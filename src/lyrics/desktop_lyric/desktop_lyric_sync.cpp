@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "base/app_events.h"
+#include "base/logging.h"
 #include "lyrics/desktop_lyric/overlay_process.h"
 #include "model/app_localizations.h"
 #include "player/player_service.h"
@@ -16,6 +17,8 @@ namespace velorin {
 namespace {
 
 constexpr std::chrono::milliseconds kIdleClose{3000};
+// An overlay that keeps failing to come up is not started again at every line.
+constexpr int kMaxFailedStarts = 3;
 
 } // namespace
 
@@ -35,8 +38,14 @@ DesktopLyricSync::DesktopLyricSync(PlayerService& player, OverlayWindow& overlay
     connect(&player, &PlayerService::lyricLineChanged, this, &DesktopLyricSync::onLyricLine);
     connect(&player, &PlayerService::playingChanged, this, &DesktopLyricSync::onPlaying);
     m_lifecycle = bus.on<AppLifecycleEvent>(this, [this](const AppLifecycleEvent& e) { onLifecycle(e.state); });
+    QPointer<DesktopLyricSync> self(this);
+    m_overlay.setEndedHandler([self](bool ran) {
+        if (self)
+            self->onOverlayEnded(ran);
+    });
 }
 
+// The handler guards itself: the program's overlay outlives its sync only by its own teardown.
 DesktopLyricSync::~DesktopLyricSync() = default;
 
 bool DesktopLyricSync::enabled() const
@@ -74,6 +83,7 @@ bool DesktopLyricSync::turnOnDesktopLyric()
         const bool chinese = m_env.chinese && m_env.chinese();
         m_overlay.show(chinese ? QStringLiteral("桌面歌词已开启") : QStringLiteral("Desktop lyrics are turned on"));
         m_overlayShown = true;
+        m_reopen = false;
         DesktopLyricState state;
         state.isPlaying = playing();
         state.inSettingPage = m_inSettingPage;
@@ -92,6 +102,10 @@ void DesktopLyricSync::closeDesktopLyric(bool force)
     if (m_overlayShown && (!m_inSettingPage || force)) {
         m_overlay.close();
         m_overlayShown = false;
+    }
+    if (!m_overlayShown) {
+        m_reopen = false;
+        m_failedStarts = 0;
     }
 }
 
@@ -112,10 +126,28 @@ void DesktopLyricSync::setInSettingPage(bool open)
     }
 }
 
+void DesktopLyricSync::onOverlayEnded(bool ran)
+{
+    if (!m_overlayShown)
+        return;
+    m_overlayShown = false;
+    m_failedStarts = ran ? 0 : m_failedStarts + 1;
+    m_reopen = m_failedStarts < kMaxFailedStarts;
+    if (!m_reopen)
+        logError(QStringLiteral("桌面歌词多次启动失败，不再重启"));
+}
+
+bool DesktopLyricSync::shouldShow() const
+{
+    return m_inSettingPage || (m_inBackground && playing());
+}
+
 void DesktopLyricSync::onLyricLine(const std::optional<CurrentLyricLine>& line)
 {
     if (!enabled())
         return;
+    if (m_reopen && !m_overlayShown && shouldShow())
+        turnOnDesktopLyric();
     const PlayerSettings settings = m_env.playerSettings();
     DesktopLyricState state;
     const bool hasLine = line && line->index >= 0;
@@ -195,12 +227,12 @@ DesktopLyricSync* programDesktopLyricSync()
     return g_programSync.data();
 }
 
-void startDesktopLyricSync()
+void startDesktopLyricSync(OverlayProcess::KeepClearSource keepClear)
 {
     static DesktopLyricSync* sync = nullptr;
     if (sync)
         return;
-    auto* overlay = new OverlayProcess({}, QCoreApplication::instance());
+    auto* overlay = new OverlayProcess({}, QCoreApplication::instance(), std::move(keepClear));
     sync = new DesktopLyricSync(PlayerService::instance(), *overlay, appEventBus(),
                                 DesktopLyricEnvironment::programDefaults(), overlay);
     g_programSync = sync;

@@ -2,6 +2,7 @@
 
 #include "base/event_bus.h"
 #include "lyrics/desktop_lyric/desktop_lyric_state.h"
+#include "lyrics/desktop_lyric/overlay_process.h"
 #include "lyrics/desktop_lyric/overlay_window.h"
 #include "player/current_lyric_line.h"
 #include "player/repeating_timer.h"
@@ -51,6 +52,9 @@ private:
     void onPlaying();
     void onLifecycle(const QString& state);
     void idleCheck();
+    // The overlay went away on its own: it is opened again at the next line while it should show.
+    void onOverlayEnded(bool ran);
+    bool shouldShow() const;
 
     PlayerService& m_player;
     OverlayWindow& m_overlay;
@@ -59,12 +63,15 @@ private:
     bool m_inSettingPage = false;
     bool m_inBackground = false;
     bool m_lastPlayState = false;
+    bool m_reopen = false;    // the overlay ended on its own while it was shown
+    int m_failedStarts = 0;   // overlays in a row that ended before they came up
     std::unique_ptr<RepeatingTimer> m_idle;
     Subscription m_lifecycle;
 };
 
-// The program's sync over the overlay process, made once by start-up.
-void startDesktopLyricSync();
+// The program's sync over the overlay process, made once by start-up; `keepClear` names the
+// main window's title bar to the overlay.
+void startDesktopLyricSync(OverlayProcess::KeepClearSource keepClear);
 // That sync, or none before start-up made it.
 DesktopLyricSync* programDesktopLyricSync();
 

@@ -1,5 +1,6 @@
 #include "pages/artists/artist_detail_controller.h"
 
+#include "app/artist_navigation/artist_detail_handoff.h"
 #include "app/artist_navigation/artist_openers.h"
 #include "app/router/app_router.h"
 #include "app/router/route_queries.h"
@@ -51,16 +52,15 @@ ArtistDetailEnvironment ArtistDetailEnvironment::programDefaults()
     env.albums = [](std::shared_ptr<MusicService> server, AlbumsOptions options) {
         return albumsExt(std::move(server), std::move(options));
     };
-    env.artistDetail = [](std::shared_ptr<MusicService> server, QString id, std::optional<QString> name) {
-        return artistDetailExt(std::move(server), std::move(id), std::move(name));
+    env.artistDetail = [](std::shared_ptr<MusicService> server, QString id,
+                          std::optional<QString> name) -> QCoro::Task<std::optional<ArtistRow>> {
+        // The opener that just asked the server for this artist hands its answer over.
+        if (std::optional<ArtistRow> handed = takeHandedOverArtistDetail(server->server().id(), id))
+            co_return handed;
+        co_return co_await artistDetailExt(std::move(server), std::move(id), std::move(name));
     };
-    env.similarArtists = [](std::shared_ptr<MusicService> server, QString id) -> QCoro::Task<QList<ArtistRow>> {
-        const std::optional<Artist> info = co_await server->getArtistInfo(id);
-        QList<ArtistRow> rows;
-        if (info && info->similarArtists)
-            for (const Artist& similar : *info->similarArtists)
-                rows << ArtistRow(similar);
-        co_return rows;
+    env.refreshArtistDetail = [](std::shared_ptr<MusicService> server, QString id, std::optional<QString> name) {
+        return artistDetailExt(std::move(server), std::move(id), std::move(name));
     };
     env.rate = [](std::shared_ptr<MusicService> server, QString id, std::optional<int> rating,
                   std::optional<bool> starred) -> QCoro::Task<> {
@@ -237,8 +237,6 @@ void ArtistDetailController::start()
     emit changed();
     spawn(loadArtistDetail(), QStringLiteral("加载歌手详情"));
     spawn(loadAlbums(), QStringLiteral("加载歌手专辑"));
-    if (kind() != MusicServerType::audioStation || !(m_env.currentServer && m_env.currentServer()))
-        spawn(loadSimilarArtists(), QStringLiteral("加载相似歌手"));
     spawn(loadFinderEntries(), QStringLiteral("检测歌手歌曲"));
 }
 
@@ -296,20 +294,43 @@ QCoro::Task<> ArtistDetailController::loadArtistDetail()
         m_artist.albumCount = answer.total.value_or(0);
         emit changed();
     }
-    // the biography, only when the route brought none
-    if (m_artist.biography.value_or(QString()).trimmed().isEmpty() && m_env.artistDetail) {
-        const std::optional<ArtistRow> detail = co_await m_env.artistDetail(server, m_artist.itemId, m_artist.name);
-        if (!self)
-            co_return;
-        if (detail && detail->biography && !detail->biography->trimmed().isEmpty()) {
-            m_artist.biography = detail->biography;
-            emit changed();
-            if (m_env.bus) {
-                LibraryItemChangedEvent event;
-                event.artist = m_artist;
-                m_env.bus->fire(std::move(event));
-            }
+    // One answer of the server serves the biography (only when the route brought none) and the
+    // similar artists: the artist's info is asked once per page.
+    const bool wantsBiography = m_artist.biography.value_or(QString()).trimmed().isEmpty();
+    const bool wantsSimilar = kind() != MusicServerType::audioStation && (!m_env.networkUsable || m_env.networkUsable());
+    if (!m_env.artistDetail || (!wantsBiography && !wantsSimilar))
+        co_return;
+    if (wantsSimilar) {
+        m_similarLoading = true;
+        emit similarChanged();
+    }
+    std::optional<ArtistRow> detail;
+    try {
+        detail = co_await m_env.artistDetail(server, m_artist.itemId, m_artist.name);
+    } catch (...) {
+        // a server without artist info shows the page without it
+        logWarning(QStringLiteral("获取歌手信息失败: ") + exceptionText(std::current_exception()));
+    }
+    if (!self)
+        co_return;
+    if (wantsBiography && detail && detail->biography && !detail->biography->trimmed().isEmpty()) {
+        m_artist.biography = detail->biography;
+        emit changed();
+        if (m_env.bus) {
+            LibraryItemChangedEvent event;
+            event.artist = m_artist;
+            m_env.bus->fire(std::move(event));
         }
+    }
+    if (wantsSimilar) {
+        QList<ArtistRow> rows;
+        if (detail && detail->similarArtists)
+            for (const Artist& similar : *detail->similarArtists)
+                rows << ArtistRow(similar);
+        m_similarCovers.clear();
+        m_similar->setRows(std::move(rows));
+        m_similarLoading = false;
+        emit similarChanged();
     }
 }
 
@@ -338,29 +359,6 @@ QCoro::Task<> ArtistDetailController::loadAlbums()
     emit albumsChanged();
 }
 
-QCoro::Task<> ArtistDetailController::loadSimilarArtists()
-{
-    const std::shared_ptr<MusicService> server = m_env.currentServer ? m_env.currentServer() : nullptr;
-    if (!server || !m_env.similarArtists || (m_env.networkUsable && !m_env.networkUsable()))
-        co_return;
-    QPointer<ArtistDetailController> self(this);
-    m_similarLoading = true;
-    emit similarChanged();
-    QList<ArtistRow> rows;
-    try {
-        rows = co_await m_env.similarArtists(server, m_artist.itemId);
-    } catch (...) {
-        // a server without artist info shows no similar artists
-        logWarning(QStringLiteral("获取相似歌手失败: ") + exceptionText(std::current_exception()));
-    }
-    if (!self)
-        co_return;
-    m_similarCovers.clear();
-    m_similar->setRows(std::move(rows));
-    m_similarLoading = false;
-    emit similarChanged();
-}
-
 QCoro::Task<> ArtistDetailController::rateItem(double stars, std::optional<bool> starred, QString successText,
                                                QString failureText)
 {
@@ -382,8 +380,8 @@ QCoro::Task<> ArtistDetailController::rateItem(double stars, std::optional<bool>
     try {
         co_await m_env.rate(server, m_artist.itemId, rating, starred);
         done = true;
-        if (self && m_env.artistDetail)
-            fresh = co_await m_env.artistDetail(server, m_artist.itemId, m_artist.name);
+        if (self && m_env.refreshArtistDetail)
+            fresh = co_await m_env.refreshArtistDetail(server, m_artist.itemId, m_artist.name);
     } catch (...) {
         logError(QStringLiteral("评分失败: ") + exceptionText(std::current_exception()));
     }

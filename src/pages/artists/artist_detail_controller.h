@@ -30,10 +30,13 @@ struct ArtistDetailEnvironment {
     std::function<std::shared_ptr<MusicService>()> currentServer;
     std::function<QCoro::Task<PagedResult<SongRow>>(std::shared_ptr<MusicService>, int, SongsOptions)> songs;
     std::function<QCoro::Task<PagedResult<AlbumRow>>(std::shared_ptr<MusicService>, AlbumsOptions)> albums;
+    // The artist as the server has it, with its biography and similar artists (none: no info);
+    // asked once when the page starts.
     std::function<QCoro::Task<std::optional<ArtistRow>>(std::shared_ptr<MusicService>, QString, std::optional<QString>)>
         artistDetail;
-    // The artist's similar artists from the server; failures are raised.
-    std::function<QCoro::Task<QList<ArtistRow>>(std::shared_ptr<MusicService>, QString artistId)> similarArtists;
+    // The same, asked of the server again after a rating or favourite change.
+    std::function<QCoro::Task<std::optional<ArtistRow>>(std::shared_ptr<MusicService>, QString, std::optional<QString>)>
+        refreshArtistDetail;
     // Sends a rating (on the server's scale) or a favourite change; a failure is raised.
     std::function<QCoro::Task<>(std::shared_ptr<MusicService>, QString artistId, std::optional<int> rating,
                                 std::optional<bool> starred)> rate;
@@ -115,9 +118,9 @@ public:
     Q_INVOKABLE static double tileWidth(double width);
 
     Q_INVOKABLE void start();
+    // The counts the route lacks, then the artist's info: its biography and similar artists.
     QCoro::Task<> loadArtistDetail();
     QCoro::Task<> loadAlbums();
-    QCoro::Task<> loadSimilarArtists();
     // Runs the duplicate and unorganized finders over the artist's songs for the menu.
     QCoro::Task<> loadFinderEntries();
     // A rating in stars (halves on ten-point servers), or a favourite change with its texts.

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Velorin
 
 // The desktop now-playing layer: it slides up over the whole window while the full-screen flag
@@ -15,7 +14,6 @@ Item {
     readonly property bool open: FullScreenPlayerFlag.open
     property real progress: open ? 1 : 0
     readonly property bool darkStyle: AppTheme.dark || Shell.defaultTheme
-    readonly property bool shaders: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
 
     Behavior on progress {
         NumberAnimation { duration: 200; easing.type: Easing.Bezier; easing.bezierCurve: [0.0, 0.0, 0.58, 1.0, 1.0, 1.0] }
@@ -26,6 +24,10 @@ Item {
     enabled: open
     onOpenChanged: if (!open) panelIndex = 0
 
+    // With the layer for the whole run: it hears the flag turn true, which the content below,
+    // made only once the layer shows, cannot.
+    FullScreenAwake {}
+
     // Built only while shown: a closed layer holds no second player bar or lyric view.
     Loader {
         id: content
@@ -35,21 +37,18 @@ Item {
         sourceComponent: Item {
             id: body
             // Made with the layer's content: a closed layer follows nothing.
-            property NowPlayingModel model: NowPlayingModel {}
+            property NowPlayingModel model: NowPlayingModel { screenAwakeRule: false }
             property PlayerBarState player: PlayerBarState {}
+            // the disc turns at once when the layer opens over a playing song
+            Component.onCompleted: body.model.updateDiscRotation()
             // Keeps the clicks of the layer from reaching the pages under it.
             MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; onWheel: (wheel) => wheel.accepted = true }
 
             Rectangle { anchors.fill: parent; color: "black" }
-            CoverSlot {
+            PlayingBackground {
                 objectName: "fullScreenBackground"
                 anchors.fill: parent
-                layer.enabled: fsp.shaders
-                layer.effect: FastBlur { radius: 64 }
-                opacity: fsp.shaders ? 1 : 0.5
-                placeholder: false
-                radius: 0
-                fillMode: Image.PreserveAspectCrop
+                covers: body.model.coverController
                 player: body.player
             }
             Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, fsp.darkStyle ? 0.6 : 0.3) }
@@ -164,6 +163,7 @@ Item {
                         lines: body.model.lyricLines
                         adjuster: body.model.offsetAdjuster
                         player: body.player
+                        accent: body.player.lyricAccent
                     }
                 }
             }

@@ -38,8 +38,7 @@ PageScaffold {
                 ServerKindMark {
                     objectName: "libraryKindMark"
                     size: 64
-                    letter: controller.kindLetter
-                    fill: controller.kindColor
+                    logo: controller.kindLogo
                 }
             }
 

@@ -30,8 +30,7 @@ PageScaffold {
                     delegate: SettingsTile {
                         objectName: "libraryRow_" + index
                         width: parent.width
-                        letter: modelData.letter
-                        letterFill: modelData.color
+                        logo: modelData.logo
                         title: modelData.title
                         value: modelData.using
                         valueColor: Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.8)

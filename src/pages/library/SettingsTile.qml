@@ -8,16 +8,18 @@ AbstractButton {
     id: tile
     property string title: text
     property string value
+    // A second, smaller line under the title (plain text).
+    property string subtitle
     property color titleColor: AppTheme.onSurface
     property color valueColor: AppTheme.onSurfaceVariant
-    property string letter
-    property color letterFill: "transparent"
+    // the mark of a server kind before the title, when set
+    property url logo
     property string glyph
     property bool navigates: false
     property Item trailing: null
     // Whether the focus is drawn; a remote moves the focus without a focus reason of the keyboard.
     property bool focusMark: visualFocus
-    implicitHeight: 52
+    implicitHeight: subtitle.length > 0 ? 64 : 52
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     Keys.onReturnPressed: clicked()
@@ -36,11 +38,10 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 12
             ServerKindMark {
-                visible: tile.letter.length > 0
+                visible: shown
                 anchors.verticalCenter: parent.verticalCenter
                 size: 30
-                letter: tile.letter
-                fill: tile.letterFill
+                logo: tile.logo
             }
             Text {
                 visible: tile.glyph.length > 0
@@ -50,12 +51,25 @@ AbstractButton {
                 font.pixelSize: 22
                 color: tile.titleColor
             }
-            Text {
+            Column {
                 anchors.verticalCenter: parent.verticalCenter
-                text: tile.title
-                textFormat: Text.PlainText
-                font.pixelSize: 16
-                color: tile.titleColor
+                spacing: 2
+                Text {
+                    text: tile.title
+                    textFormat: Text.PlainText
+                    font.pixelSize: 16
+                    color: tile.titleColor
+                }
+                Text {
+                    objectName: tile.objectName + "Subtitle"
+                    visible: tile.subtitle.length > 0
+                    width: Math.min(implicitWidth, tile.width - lead.x - 120)
+                    text: tile.subtitle
+                    textFormat: Text.PlainText
+                    elide: Text.ElideMiddle
+                    font.pixelSize: 13
+                    color: tile.valueColor
+                }
             }
         }
         Text {

@@ -87,8 +87,7 @@ FocusScope {
                         width: parent.width
                         focus: index === 0
                         focusMark: activeFocus
-                        letter: modelData.letter
-                        letterFill: modelData.color
+                        logo: modelData.logo
                         title: modelData.title
                         value: modelData.using
                         valueColor: Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.8)

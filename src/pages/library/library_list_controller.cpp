@@ -1,5 +1,6 @@
 #include "pages/library/library_list_controller.h"
 
+#include "app/pictures/app_pictures.h"
 #include "app/models/server_setup_model.h"
 #include "app/router/app_router.h"
 #include "pages/navigation/page_router.h"
@@ -57,8 +58,7 @@ QVariantList LibraryListController::rows() const
         const bool current = config->currentServerId == server->id();
         out << QVariantMap{{QStringLiteral("id"), server->id()},
                            {QStringLiteral("title"), serverListTitle(*server)},
-                           {QStringLiteral("letter"), serverKindDisplayName(server->serverType).left(1)},
-                           {QStringLiteral("color"), serverKindColor(server->serverType)},
+                           {QStringLiteral("logo"), pictureUrl(serverKindLogoFile(server->serverType))},
                            {QStringLiteral("using"), current ? usingText : QString()}};
     }
     return out;

@@ -18,7 +18,7 @@ class LibraryListController : public QObject {
     QML_ELEMENT
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString addText READ addText CONSTANT)
-    // Each { id, title, letter, color, using }.
+    // Each { id, title, logo (the mark of its kind), using }.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(QObject* setup READ setup WRITE setSetup NOTIFY changed)
 public:

@@ -1,5 +1,6 @@
 #include "pages/library/library_management_controller.h"
 
+#include "app/pictures/app_pictures.h"
 #include "app/models/server_setup_model.h"
 #include "app/router/app_router.h"
 #include "pages/navigation/page_router.h"
@@ -127,14 +128,9 @@ QString LibraryManagementController::title() const
     return appLocalizations().pick(QStringLiteral("Library"), QStringLiteral("资料库"));
 }
 
-QString LibraryManagementController::kindLetter() const
+QUrl LibraryManagementController::kindLogo() const
 {
-    return m_server ? serverKindDisplayName(m_server->serverType).left(1) : QString();
-}
-
-QColor LibraryManagementController::kindColor() const
-{
-    return m_server ? serverKindColor(m_server->serverType) : QColor(Qt::transparent);
+    return m_server ? pictureUrl(serverKindLogoFile(m_server->serverType)) : QUrl();
 }
 
 QString LibraryManagementController::serverHeader() const

@@ -31,8 +31,8 @@ class LibraryManagementController : public QObject {
     Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
     Q_PROPERTY(bool hasServer READ hasServer NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString kindLetter READ kindLetter NOTIFY changed)
-    Q_PROPERTY(QColor kindColor READ kindColor NOTIFY changed)
+    // The mark of the server's kind; empty when the id is not stored.
+    Q_PROPERTY(QUrl kindLogo READ kindLogo NOTIFY changed)
     Q_PROPERTY(QString serverHeader READ serverHeader NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString songCount READ songCount NOTIFY changed)
@@ -65,8 +65,7 @@ public:
     QVariantMap texts() const { return m_texts; }
     bool hasServer() const { return bool(m_server); }
     QString title() const;
-    QString kindLetter() const;
-    QColor kindColor() const;
+    QUrl kindLogo() const;
     QString serverHeader() const;
     bool busy() const { return m_busy; }
     QString songCount() const;

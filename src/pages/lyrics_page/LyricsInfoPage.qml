@@ -16,8 +16,16 @@ PageScaffold {
         { objectName: "lyricsMore", icon: "more_horiz", label: controller.texts.more, action: page.openMore }
     ]
 
+    // Below "More", centred on it, over a light barrier.
     function openMore() {
-        moreMenu.popup(page, page.width - moreMenu.width - 16, 56)
+        const command = page.commandButton("lyricsMore")
+        if (command) {
+            const host = moreMenu.parent
+            const p = command.mapToItem(host, command.width / 2, command.height)
+            moreMenu.x = Math.max(0, Math.min(host.width - moreMenu.width, p.x - moreMenu.width / 2))
+            moreMenu.y = p.y
+        }
+        moreMenu.open()
     }
 
     Flickable {
@@ -55,6 +63,9 @@ PageScaffold {
     Menu {
         id: moreMenu
         objectName: "lyricsMoreMenu"
+        modal: true
+        dim: true
+        Overlay.modal: Rectangle { objectName: "lyricsMoreBarrier"; color: Qt.rgba(0, 0, 0, 0.12) }
         MenuItem {
             objectName: "lyricsOffsetEntry"
             text: page.controller.offsetEntry
@@ -68,6 +79,7 @@ PageScaffold {
         MenuItem {
             objectName: "lyricsTranslateEntry"
             text: page.controller.translateEntry
+            enabled: !page.controller.translating
             onTriggered: page.controller.toggleTranslation()
         }
         MenuSeparator {}

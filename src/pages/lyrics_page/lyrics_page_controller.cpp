@@ -168,8 +168,18 @@ QCoro::Task<> LyricsPageController::translateRun()
         emit textChanged();
         QString translated;
         std::exception_ptr error;
+        // The loading box shows "count/total" from the first line that needs a request to the end.
+        std::optional<LoadingGuard> loading;
         try {
-            translated = co_await translateLrc(songLyric(m_song), settings.targetLanguage, engine, m_cache);
+            translated = co_await translateLrc(songLyric(m_song), settings.targetLanguage, engine, m_cache,
+                                               [&loading](int done, int total) {
+                                                   const QString text = QString::number(done) + u'/' + QString::number(total);
+                                                   const double fraction = double(done) / double(total);
+                                                   if (loading)
+                                                       loading->update(text, fraction);
+                                                   else
+                                                       loading.emplace(text, fraction);
+                                               });
         } catch (...) {
             error = std::current_exception();
         }

@@ -16,6 +16,7 @@ Item {
 
     Item {
         id: spinner
+        objectName: "discSpinner"
         visible: !disc.square && disc.size > 0
         anchors.centerIn: parent
         width: disc.outer
@@ -44,18 +45,21 @@ Item {
                 player: disc.player
             }
         }
-        RotationAnimator on rotation {
+        // Runs from the first turn until the disc is put back to rest; a pause holds it at its
+        // angle, so playing again goes on from there.
+        NumberAnimation on rotation {
             id: turn
+            objectName: "discTurn"
             from: 0
             to: 360
             duration: 20000
             loops: Animation.Infinite
-            running: disc.turning && disc.visible
-            onRunningChanged: if (!running && disc.atRest) spinner.rotation = 0
+            running: !disc.atRest
+            paused: running && !(disc.turning && disc.visible)
         }
         Connections {
             target: disc
-            function onAtRestChanged() { if (disc.atRest) { turn.stop(); spinner.rotation = 0 } }
+            function onAtRestChanged() { if (disc.atRest) spinner.rotation = 0 }
         }
     }
 

@@ -86,39 +86,16 @@ Item {
                 }
                 NumberAnimation { id: follow; target: reader; property: "contentY"; duration: 400; easing.type: Easing.OutCubic }
 
-                delegate: Column {
-                    id: line
+                delegate: LyricLineItem {
                     required property int index
-                    required property string text
-                    required property string translation
-                    readonly property bool current: view.lines && index === view.lines.currentIndex
+                    required property var model
                     width: ListView.view.width
-                    spacing: translation.length > 0 ? 25 : 0
-                    Text {
-                        width: parent.width
-                        leftPadding: 16
-                        rightPadding: 16
-                        horizontalAlignment: view.alignment
-                        wrapMode: Text.Wrap
-                        textFormat: Text.PlainText
-                        text: line.text
-                        font.pixelSize: line.current ? view.lyricSize + 2 : view.lyricSize
-                        font.bold: line.current
-                        color: line.current ? view.currentColor : Qt.rgba(1, 1, 1, 0.6)
-                    }
-                    Text {
-                        width: parent.width
-                        visible: line.translation.length > 0
-                        leftPadding: 16
-                        rightPadding: 16
-                        horizontalAlignment: view.alignment
-                        wrapMode: Text.Wrap
-                        textFormat: Text.PlainText
-                        text: line.translation
-                        font.pixelSize: view.lyricSize - 2
-                        color: line.current ? Qt.rgba(view.currentColor.r, view.currentColor.g, view.currentColor.b, 0.8)
-                                            : Qt.rgba(1, 1, 1, 0.7)
-                    }
+                    text: model.text
+                    translation: model.translation
+                    current: !!view.lines && index === view.lines.currentIndex
+                    currentColor: view.currentColor
+                    size: view.lyricSize
+                    alignment: view.alignment
                 }
             }
 

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Velorin
 
 // The tabbed now-playing page: the cover behind a veil, the tab header, and a body that
@@ -18,35 +17,14 @@ Item {
     readonly property bool landscape: layout.landscape
     readonly property bool darkStyle: AppTheme.dark || Shell.defaultTheme
     readonly property color accent: "white"
-    readonly property bool shaders: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
 
     Binding { target: page.model; property: "twoTabMode"; value: page.layout.isLargeScreen }
 
     Rectangle { anchors.fill: parent; color: "black" }
-    // The playing cover, blurred, fading from the last song's over 500 ms; until the player has
-    // the cover's file, the cover as the lists resolve it.
-    CrossFadeImage {
-        id: coverBackground
+    PlayingBackground {
         objectName: "nowPlayingBackground"
-        readonly property var covers: page.model.coverController
         anchors.fill: parent
-        visible: covers.image !== ""
-        sourceA: covers.imageA
-        sourceB: covers.imageB
-        showA: covers.showingA
-        fadeMs: 500
-    }
-    CoverSlot {
-        objectName: "nowPlayingCoverBackground"
-        anchors.fill: parent
-        visible: !coverBackground.visible
-        // blurred where the scene graph can; dimmed further where it cannot
-        layer.enabled: page.shaders && visible
-        layer.effect: FastBlur { radius: 64 }
-        opacity: page.shaders ? 1 : 0.5
-        placeholder: false
-        radius: 0
-        fillMode: Image.PreserveAspectCrop
+        covers: page.model.coverController
         player: page.player
     }
     Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, page.darkStyle ? 0.6 : 0.3) }

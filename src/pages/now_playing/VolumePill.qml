@@ -8,7 +8,9 @@ Item {
     objectName: "volumePill"
     property real volume: 1
     property bool expanded: false
-    property real levelWidth: volume * 144
+    // The player's volume, except while the pointer is down on the pill: then where it is.
+    readonly property real levelWidth: area.pressed ? dragWidth : volume * 144
+    property real dragWidth: 0
     property real hoverWidth: 0
     signal volumeChosen(real volume)
     signal dragging(bool active)
@@ -59,6 +61,7 @@ Item {
             text: PlayerColors.volumePercent(pill.hoverWidth !== 0 ? pill.hoverWidth : pill.levelWidth) + "%"
         }
         MouseArea {
+            id: area
             anchors.fill: parent
             hoverEnabled: true
             function at(x) { return Math.max(0, Math.min(144, x)) }
@@ -67,13 +70,13 @@ Item {
             onPositionChanged: (mouse) => {
                 if (pressed) {
                     pill.dragging(true)
-                    pill.levelWidth = at(mouse.x)
+                    pill.dragWidth = at(mouse.x)
                 } else {
                     pill.hoverWidth = at(mouse.x)
                 }
             }
-            onPressed: (mouse) => { collapse.stop(); pill.hoverWidth = 0; pill.levelWidth = at(mouse.x) }
-            onReleased: { pill.dragging(false); pill.volumeChosen(pill.levelWidth / 144) }
+            onPressed: (mouse) => { collapse.stop(); pill.hoverWidth = 0; pill.dragWidth = at(mouse.x) }
+            onReleased: { pill.dragging(false); pill.volumeChosen(pill.dragWidth / 144) }
         }
     }
     Timer {

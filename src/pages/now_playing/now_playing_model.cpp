@@ -144,9 +144,18 @@ void NowPlayingModel::updateDiscRotation()
     emit discChanged();
 }
 
+void NowPlayingModel::setScreenAwakeRule(bool on)
+{
+    if (on == m_screenAwakeRule)
+        return;
+    m_screenAwakeRule = on;
+    updateKeepScreenAwake();
+    emit keepAwakeChanged();
+}
+
 void NowPlayingModel::updateKeepScreenAwake()
 {
-    const bool on = m_fullScreen.isOpen() && lyricsTabShown();
+    const bool on = m_screenAwakeRule && m_fullScreen.isOpen() && lyricsTabShown();
     if (on == m_keepAwake.isOn())
         return;
     m_keepAwake.set(on);

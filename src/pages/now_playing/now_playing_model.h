@@ -39,6 +39,8 @@ class NowPlayingModel : public QObject {
     // The playing song's lyric lines, kept at the playback position plus the offset.
     Q_PROPERTY(QObject* lyricLines READ lyricLinesObject CONSTANT)
     Q_PROPERTY(bool keepingScreenAwake READ keepingScreenAwake NOTIFY keepAwakeChanged)
+    // The tabbed page's keep-awake rule; off where the view keeps its own (the full-screen player).
+    Q_PROPERTY(bool screenAwakeRule READ screenAwakeRule WRITE setScreenAwakeRule NOTIFY keepAwakeChanged)
     // The blurred cover of the playing song behind the page, in the two slots it cross-fades between.
     Q_PROPERTY(velorin::PlayingCoverController* coverController READ coverController CONSTANT)
 public:
@@ -65,12 +67,14 @@ public:
     LyricOffsetAdjuster& offsetAdjuster() { return *m_adjuster; }
     LyricLines& lyricLines() { return m_lines; }
     bool keepingScreenAwake() const { return m_keepAwake.isOn(); }
+    bool screenAwakeRule() const { return m_screenAwakeRule; }
+    void setScreenAwakeRule(bool on);
     PlayingCoverController* coverController() { return &m_cover; }
 
     // The lyric view's volume drag: swiping between tabs is off while it lasts.
     Q_INVOKABLE void blockTabSwipe(bool dragging);
-    // The rotation rule, run on each item, playing and settings event.
-    void updateDiscRotation();
+    // The rotation rule, run on each item, playing and settings event (and by a view once shown).
+    Q_INVOKABLE void updateDiscRotation();
 
 signals:
     // an index changed (or the active set did)
@@ -99,6 +103,7 @@ private:
     int m_twoTab = 1;
     bool m_twoTabMode = true;
     bool m_tabSwipeEnabled = true;
+    bool m_screenAwakeRule = true;
     bool m_discTurning = false;
     bool m_discAtRest = true;
     Subscription m_settings;

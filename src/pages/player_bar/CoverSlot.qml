@@ -2,7 +2,7 @@ import QtQuick
 import Velorin
 
 // Where a player view shows the playing song's cover: the file the player found for it, else
-// the album's cover as every list resolves it; the music-note mark while there is none.
+// the album's cover as every list resolves it; the app icon while there is none.
 Item {
     id: slot
     objectName: "coverSlot"
@@ -31,16 +31,12 @@ Item {
     }
     Component {
         id: noteMark
-        Rectangle {
-            radius: slot.radius
-            color: Qt.rgba(0.5, 0.5, 0.5, 0.25)
-            Text {
-                anchors.centerIn: parent
-                text: AppIcons.glyph("music_note")
-                font.family: AppIcons.fontFamily
-                font.pixelSize: Math.max(8, Math.min(parent.width, parent.height) * 0.5)
-                color: Qt.rgba(1, 1, 1, 0.7)
-            }
+        Image {
+            objectName: "coverSlotAppIcon"
+            source: AppPictures.appIcon
+            sourceSize.width: Math.max(16, Math.min(width, height))
+            sourceSize.height: Math.max(16, Math.min(width, height))
+            fillMode: Image.PreserveAspectFit
         }
     }
 }

@@ -81,6 +81,7 @@ Item {
                 width: 220
                 player: bar.player
                 longAudio: bar.player.longAudio
+                sideColor: bar.darkBrightness ? "white" : "black"
             }
         }
 
@@ -234,6 +235,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 170
                     player: bar.player
+                    sideColor: bar.darkBrightness ? "white" : "black"
                 }
             }
 

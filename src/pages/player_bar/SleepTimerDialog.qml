@@ -34,7 +34,7 @@ DialogPanel {
         Grid {
             id: grid
             objectName: "sleepPresetGrid"
-            readonly property int cells: PlaybackOptions.presetColumns(parent.width)
+            readonly property int cells: dialog.options.presetColumns(parent.width)
             readonly property real cellWidth: (parent.width - (cells - 1) * columnSpacing) / cells
             width: parent.width
             columns: cells

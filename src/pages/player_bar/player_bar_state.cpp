@@ -139,14 +139,28 @@ QString PlayerBarState::coverSource() const
     return {};
 }
 
-QColor PlayerBarState::accent() const
+namespace {
+
+std::optional<QColor> paletteColour(const std::optional<QueueItem>& item)
 {
-    if (m_item && m_item->palette.canConvert<QColor>()) {
-        const QColor colour = m_item->palette.value<QColor>();
+    if (item && item->palette.canConvert<QColor>()) {
+        const QColor colour = item->palette.value<QColor>();
         if (colour.isValid())
             return colour;
     }
-    return coverAccentTarget(std::nullopt, std::nullopt);
+    return std::nullopt;
+}
+
+} // namespace
+
+QColor PlayerBarState::accent() const
+{
+    return paletteColour(m_item).value_or(coverAccentTarget(std::nullopt, std::nullopt));
+}
+
+QColor PlayerBarState::lyricAccent() const
+{
+    return paletteColour(m_item).value_or(QColor(Qt::white));
 }
 
 QString PlayerBarState::mainLyric() const
@@ -369,8 +383,14 @@ void PlayerBarState::changePlayMode()
 
 void PlayerBarState::setVolume(double volume)
 {
+    // A value that is no number (D-Bus takes NaN) is refused: stored, it would be lost.
+    const std::optional<double> accepted = PlayerSettings::acceptedVolume(volume);
+    if (!accepted) {
+        logWarning(QStringLiteral("拒绝无效音量：") + QString::number(volume));
+        return;
+    }
     GlobalSettings& settings = GlobalSettings::instance();
-    settings.player.volume = std::clamp(volume, 0.0, 1.0);
+    settings.player.volume = *accepted;
     logInfo(QStringLiteral("音量调整为：") + QString::number(settings.player.volume));
     settings.savePlayerSettings();
     m_bus.fire(VolumeChangedEvent{});

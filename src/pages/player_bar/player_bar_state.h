@@ -34,6 +34,8 @@ class PlayerBarState : public QObject {
     Q_PROPERTY(QString coverSource READ coverSource NOTIFY itemChanged)
     // The bar's tint from the playing cover's palette; the default tint without one.
     Q_PROPERTY(QColor accent READ accent NOTIFY itemChanged)
+    // The lyric view's accent: the playing cover's palette colour, white without one.
+    Q_PROPERTY(QColor lyricAccent READ lyricAccent NOTIFY itemChanged)
     Q_PROPERTY(QString albumId READ albumId NOTIFY itemChanged)
     Q_PROPERTY(QString coverArtId READ coverArtId NOTIFY itemChanged)
     Q_PROPERTY(QString serverId READ serverId NOTIFY itemChanged)
@@ -77,6 +79,7 @@ public:
     bool hasCachedFile() const;
     QString coverSource() const;
     QColor accent() const;
+    QColor lyricAccent() const;
     QString albumId() const { return m_item ? m_item->albumId : QString(); }
     QString coverArtId() const { return m_item ? m_item->coverArtId : QString(); }
     QString serverId() const { return m_item ? m_item->serverId : QString(); }

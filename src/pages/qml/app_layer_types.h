@@ -10,6 +10,7 @@
 #include "app/covers/cover_source.h"
 #include "app/covers/playing_cover_controller.h"
 #include "app/flags/app_flags.h"
+#include "app/pictures/app_pictures.h"
 #include "app/shell/full_screen_player_flag.h"
 #include "app/shell/shell_context.h"
 #include "app/theme/app_theme.h"
@@ -117,6 +118,13 @@ struct AppIconsForeign {
     Q_GADGET
     QML_FOREIGN(velorin::AppIcons)
     QML_NAMED_ELEMENT(AppIcons)
+    QML_SINGLETON
+};
+
+struct AppPicturesForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::AppPictures)
+    QML_NAMED_ELEMENT(AppPictures)
     QML_SINGLETON
 };
 

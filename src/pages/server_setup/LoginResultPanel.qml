@@ -214,7 +214,7 @@ Rectangle {
                 objectName: "plexResource_" + index
                 width: plexList.width
                 height: plexList.rowHeight
-                letter: "P"
+                logo: panel.controller.plexLogo
                 title: modelData.name
                 subtitle: modelData.product
                 chosen: modelData.name === panel.controller.selectedPlexResource
@@ -254,7 +254,7 @@ Rectangle {
     component ChoiceRow: AbstractButton {
         id: row
         property string glyph
-        property string letter
+        property url logo
         property string title
         property string subtitle
         property bool chosen
@@ -281,13 +281,12 @@ Rectangle {
             }
             ServerKindMark {
                 id: rowMark
-                visible: row.letter.length > 0
+                visible: shown
                 anchors.left: parent.left
                 anchors.leftMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
                 size: 26
-                letter: row.letter
-                fill: "#e5a00d"
+                logo: row.logo
             }
             Column {
                 anchors.left: parent.left

@@ -82,8 +82,7 @@ FocusScope {
                             objectName: "kindEntry_" + modelData.name
                             focus: index === 0
                             text: modelData.name
-                            letter: modelData.letter
-                            fill: modelData.color
+                            logo: modelData.logo
                             onClicked: list.controller.selectServerType(modelData.kind)
                         }
                     }
@@ -114,8 +113,7 @@ FocusScope {
 
     component KindEntry: AbstractButton {
         id: entry
-        property string letter
-        property color fill
+        property url logo
         property string glyph
         readonly property bool isKindEntry: true
         // In the TV layout the focus is always drawn: a remote has no pointer to show the place.
@@ -149,10 +147,9 @@ FocusScope {
                 height: 30
                 anchors.verticalCenter: parent.verticalCenter
                 ServerKindMark {
-                    visible: entry.letter.length > 0
+                    visible: shown
                     size: 30
-                    letter: entry.letter
-                    fill: entry.fill
+                    logo: entry.logo
                 }
                 Text {
                     visible: entry.glyph.length > 0

@@ -1,35 +1,32 @@
 import QtQuick
 import Velorin
 
-// A server kind's mark in a rounded box: its initial on its colour; without a kind an empty
-// box with a grey dashed border.
+// A server kind's mark (its picture, AppPictures.serverKindLogo); without a kind an empty box
+// with a grey dashed border.
 Item {
     id: mark
-    property string letter
-    property color fill: "transparent"
+    property url logo
     property int size: 80
+    readonly property bool shown: logo.toString().length > 0
     implicitWidth: size
     implicitHeight: size
 
-    Rectangle {
+    Image {
+        objectName: "serverKindLogo"
         anchors.fill: parent
-        visible: mark.letter.length > 0
-        radius: mark.size * 0.15
-        color: mark.fill
-        Text {
-            anchors.centerIn: parent
-            text: mark.letter
-            color: "white"
-            font.bold: true
-            font.pixelSize: mark.size * 0.5
-        }
+        visible: mark.shown
+        source: mark.logo
+        sourceSize.width: mark.size
+        sourceSize.height: mark.size
+        fillMode: Image.PreserveAspectFit
+        smooth: true
     }
     Canvas {
         objectName: "emptyKindMark"
         anchors.centerIn: parent
         width: mark.size - 4
         height: mark.size - 4
-        visible: mark.letter.length === 0
+        visible: !mark.shown
         onPaint: {
             const ctx = getContext("2d")
             ctx.reset()

@@ -50,12 +50,12 @@ FocusScope {
                     radius: 12
                     color: Qt.rgba(1, 1, 1, 0.24)
                     border.color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
-                    Text {
-                        anchors.centerIn: parent
-                        text: AppIcons.glyph("music_note")
-                        font.family: AppIcons.fontFamily
-                        font.pixelSize: 48
-                        color: AppTheme.primary
+                    Image {
+                        objectName: "signInAppMark"
+                        anchors.fill: parent
+                        source: AppPictures.appMark
+                        sourceSize.width: 80
+                        sourceSize.height: 80
                     }
                 }
                 Text {
@@ -82,8 +82,7 @@ FocusScope {
                 ServerKindMark {
                     objectName: "serverKindMark"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    letter: controller.kindLetter
-                    fill: controller.kindColor
+                    logo: controller.kindLogo
                 }
                 Text {
                     objectName: "serverKindName"

@@ -4,19 +4,6 @@
 
 namespace velorin {
 
-QColor serverKindColor(MusicServerType kind)
-{
-    switch (kind) {
-    case MusicServerType::subsonic: return QColor(0xff, 0xa0, 0x00);
-    case MusicServerType::navidrome: return QColor(0x1e, 0x88, 0xe5);
-    case MusicServerType::jellyfin: return QColor(0x8e, 0x44, 0xad);
-    case MusicServerType::emby: return QColor(0x4c, 0xaf, 0x50);
-    case MusicServerType::audioStation: return QColor(0x00, 0x89, 0x7b);
-    case MusicServerType::plex: return QColor(0xe5, 0xa0, 0x0d);
-    }
-    return Qt::gray;
-}
-
 bool showsHostField(std::optional<MusicServerType> kind)
 {
     return kind && *kind != MusicServerType::audioStation && *kind != MusicServerType::plex;

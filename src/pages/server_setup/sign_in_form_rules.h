@@ -2,15 +2,11 @@
 
 #include "settings/server_enums.h"
 
-#include <QColor>
 #include <QString>
 
 #include <optional>
 
 namespace velorin {
-
-// The mark a kind is drawn with where the program has no picture of it: its colour and initial.
-QColor serverKindColor(MusicServerType kind);
 
 // Which address field the form shows for a kind (none before a kind is chosen).
 bool showsHostField(std::optional<MusicServerType> kind);

@@ -2,6 +2,7 @@
 
 #include "components/icons/app_icons.h"
 
+#include "app/pictures/app_pictures.h"
 #include "app/models/server_setup_model.h"
 #include "app/router/app_router.h"
 #include "pages/navigation/page_router.h"
@@ -115,8 +116,7 @@ QVariantList SignInPageController::kinds() const
         const QString name = serverKindDisplayName(kind);
         out << QVariantMap{{QStringLiteral("kind"), i},
                            {QStringLiteral("name"), name},
-                           {QStringLiteral("letter"), name.left(1)},
-                           {QStringLiteral("color"), serverKindColor(kind)}};
+                           {QStringLiteral("logo"), pictureUrl(serverKindLogoFile(kind))}};
     }
     return out;
 }
@@ -133,15 +133,12 @@ QString SignInPageController::kindName() const
     return m_model->serverType ? serverKindDisplayName(*m_model->serverType) : m_texts.value("musicService").toString();
 }
 
-QString SignInPageController::kindLetter() const
+QUrl SignInPageController::kindLogo() const
 {
-    return m_model->serverType ? serverKindDisplayName(*m_model->serverType).left(1) : QString();
+    return m_model->serverType ? pictureUrl(serverKindLogoFile(*m_model->serverType)) : QUrl();
 }
 
-QColor SignInPageController::kindColor() const
-{
-    return m_model->serverType ? serverKindColor(*m_model->serverType) : QColor(Qt::transparent);
-}
+QUrl SignInPageController::plexLogo() { return pictureUrl(serverKindLogoFile(MusicServerType::plex)); }
 
 void SignInPageController::setDirectMode(bool on)
 {

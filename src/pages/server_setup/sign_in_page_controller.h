@@ -31,8 +31,9 @@ class SignInPageController : public QObject {
     Q_PROPERTY(bool cancellable READ cancellable NOTIFY changed)
     Q_PROPERTY(int serverType READ serverTypeIndex NOTIFY changed)
     Q_PROPERTY(QString kindName READ kindName NOTIFY changed)
-    Q_PROPERTY(QString kindLetter READ kindLetter NOTIFY changed)
-    Q_PROPERTY(QColor kindColor READ kindColor NOTIFY changed)
+    // The chosen kind's mark; empty before a kind is chosen.
+    Q_PROPERTY(QUrl kindLogo READ kindLogo NOTIFY changed)
+    Q_PROPERTY(QUrl plexLogo READ plexLogo CONSTANT)
     Q_PROPERTY(int page READ page NOTIFY changed)
     Q_PROPERTY(bool showHostField READ showHostField NOTIFY changed)
     Q_PROPERTY(bool showAddressField READ showAddressField NOTIFY changed)
@@ -80,8 +81,8 @@ public:
     bool cancellable() const;
     int serverTypeIndex() const;
     QString kindName() const;
-    QString kindLetter() const;
-    QColor kindColor() const;
+    QUrl kindLogo() const;
+    static QUrl plexLogo();
     int page() const { return m_model->serverType ? 1 : 0; }
     bool showHostField() const { return showsHostField(m_model->serverType); }
     bool showAddressField() const { return showsAddressField(m_model->serverType); }

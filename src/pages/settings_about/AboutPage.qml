@@ -8,6 +8,7 @@ SettingsFrame {
     property AboutController controller: AboutController {}
     readonly property var t: controller.texts
     title: t.title
+    decoration: AppPictures.tvDecoration("about")
 
     Column {
         width: parent.width
@@ -16,12 +17,12 @@ SettingsFrame {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 120; height: 120; radius: 30
             color: Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.1)
-            Text {
-                anchors.centerIn: parent
-                text: "V"
-                font.pixelSize: 64
-                font.bold: true
-                color: AppTheme.primary
+            Image {
+                objectName: "aboutAppMark"
+                anchors.fill: parent
+                source: AppPictures.appMark
+                sourceSize.width: 120
+                sourceSize.height: 120
             }
         }
         Item { width: 1; height: 20 }

@@ -8,6 +8,7 @@ SettingsFrame {
     property HelpController controller: HelpController {}
     readonly property var t: controller.texts
     title: t.title
+    decoration: AppPictures.tvDecoration("help")
 
     SettingsSection {
         visible: page.controller.canSyncData

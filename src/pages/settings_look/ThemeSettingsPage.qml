@@ -8,6 +8,7 @@ SettingsFrame {
     property ThemeSettingsController controller: ThemeSettingsController {}
     readonly property var t: controller.texts
     title: t.title
+    decoration: AppPictures.tvDecoration("theme")
 
     SettingsSection {
         title: page.t.global

@@ -8,7 +8,6 @@
 #include "pages/settings/settings_texts.h"
 #include "settings/global_settings.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -63,9 +62,7 @@ QVariantMap CustomBackgroundController::texts()
 
 QUrl CustomBackgroundController::previewSource() const
 {
-    const QString assets = QCoreApplication::applicationDirPath() + QStringLiteral("/assets");
-    const QString path = shellBackgroundPicture(m_path, assets);
-    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+    return shellBackgroundPicture(m_path);
 }
 
 void CustomBackgroundController::setBlur(double blur)

@@ -7,6 +7,7 @@ SettingsFrame {
     objectName: "audioQualityPage"
     property AudioQualityController controller: AudioQualityController {}
     title: controller.texts.title
+    decoration: AppPictures.tvDecoration("transcode")
 
     SettingsSection {
         title: page.controller.texts.wifi

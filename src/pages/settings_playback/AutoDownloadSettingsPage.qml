@@ -7,6 +7,7 @@ SettingsFrame {
     objectName: "autoDownloadPage"
     property AutoDownloadController controller: AutoDownloadController {}
     title: controller.texts.title
+    decoration: AppPictures.tvDecoration("auto_download")
 
     SettingsSection {
         title: page.controller.texts.playlist

@@ -8,6 +8,8 @@ SettingsFrame {
     property PersonalizationController controller: PersonalizationController {}
     readonly property var t: controller.texts
     title: t.title
+    decoration: AppPictures.tvDecoration("personalization")
+    decorationMaxHeight: 280
 
     SettingsSection {
         title: page.t.home

@@ -10,6 +10,7 @@ SettingsFrame {
     property SongInfoController controller: SongInfoController { songId: page.songId }
 
     title: controller.texts.title
+    decoration: AppPictures.tvDecoration("song")
     commandBarItems: controller.hasCustomSongPage
         ? [{ objectName: "songInfoRefresh", icon: "refresh", label: controller.texts.refresh, action: controller.refresh },
            { objectName: "songInfoLink", icon: "info", label: controller.texts.info, action: controller.openCustomSongPage }]

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Window
 import Velorin
 
 // Route "songs": one list of songs (all songs, favourites, a playlist, an album, a folder, …)
@@ -38,7 +39,7 @@ Item {
     PageScaffold {
         anchors.fill: parent
         title: pageController.title
-        commandBarItems: [{ icon: "more_vert", label: pageController.moreText, action: page.openListMenu }]
+        commandBarItems: [{ objectName: "listMenuButton", icon: "more_vert", label: pageController.moreText, action: page.openListMenu }]
 
         ListView {
             id: list
@@ -78,13 +79,15 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         width: page.coverSize; height: page.coverSize; radius: 8
                         color: AppTheme.surfaceVariant
-                        Text {
-                            anchors.centerIn: parent
+                        // the built-in album picture while the list shows no cover
+                        Image {
+                            objectName: "listHeaderDefaultCover"
+                            readonly property real scale: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
+                            anchors.fill: parent
                             visible: !headerCover.hasCover
-                            font.family: AppIcons.fontFamily
-                            font.pixelSize: page.coverSize * 0.46
-                            color: AppTheme.onSurfaceVariant
-                            text: AppIcons.glyph("album")
+                            source: AppPictures.rounded(AppPictures.defaultAlbum, 8 * scale)
+                            sourceSize: Qt.size(Math.ceil(page.coverSize * scale), Math.ceil(page.coverSize * scale))
+                            asynchronous: true
                         }
                         CoverImage {
                             id: headerCover

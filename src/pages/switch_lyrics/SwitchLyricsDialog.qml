@@ -15,7 +15,8 @@ DialogPanel {
     readonly property bool stacked: windowHeight > 600
 
     floating: true
-    panelWidth: windowWidth * 0.8
+    // a large window keeps the panel's own width
+    panelWidth: Shell.layout.isLargeScreen ? NaN : windowWidth * 0.8
     panelHeight: windowWidth < windowHeight ? windowHeight * 0.8 : windowHeight - 80
     focus: true
     Keys.onEscapePressed: PopupLayer.hide()
@@ -75,6 +76,12 @@ DialogPanel {
             width: dialog.stacked ? parent.width : Math.min(350, parent.width / 2)
             spacing: 8
 
+            Text {
+                objectName: "switchLyricsTitleLabel"
+                font.pixelSize: 12
+                color: AppTheme.onSurfaceVariant
+                text: dialog.texts.titleLabel
+            }
             Row {
                 width: parent.width
                 spacing: 8
@@ -95,6 +102,12 @@ DialogPanel {
                     text: dialog.texts.search
                     onClicked: dialog.controller.search()
                 }
+            }
+            Text {
+                objectName: "switchLyricsArtistLabel"
+                font.pixelSize: 12
+                color: AppTheme.onSurfaceVariant
+                text: dialog.texts.artistLabel
             }
             Row {
                 width: parent.width
@@ -228,33 +241,22 @@ DialogPanel {
                             preferredHighlightBegin: height / 2 - 20
                             preferredHighlightEnd: height / 2 + 20
                             highlightMoveDuration: 300
-                            delegate: Column {
+                            // the first and last lines can reach the middle too
+                            topMargin: height / 2
+                            bottomMargin: height / 2
+                            spacing: 25
+                            // the lyric view's style in the colour scheme's colours (the card is
+                            // light in the light theme, where a white current line would vanish)
+                            delegate: LyricLineItem {
                                 required property int index
-                                required property string text
-                                required property string translation
+                                required property var model
+                                objectName: "switchLyricsLine"
                                 width: reader.width
-                                topPadding: 4
-                                bottomPadding: 4
-                                Text {
-                                    width: parent.width
-                                    horizontalAlignment: Text.AlignHCenter
-                                    wrapMode: Text.Wrap
-                                    textFormat: Text.PlainText
-                                    font.pixelSize: 16
-                                    font.bold: index === lines.currentIndex
-                                    color: index === lines.currentIndex ? AppTheme.primary : AppTheme.onSurface
-                                    text: parent.text
-                                }
-                                Text {
-                                    visible: parent.translation !== ""
-                                    width: parent.width
-                                    horizontalAlignment: Text.AlignHCenter
-                                    wrapMode: Text.Wrap
-                                    textFormat: Text.PlainText
-                                    font.pixelSize: 13
-                                    color: AppTheme.onSurfaceVariant
-                                    text: parent.translation
-                                }
+                                text: model.text
+                                translation: model.translation
+                                current: index === lines.currentIndex
+                                currentColor: AppTheme.primary
+                                otherColor: AppTheme.onSurface
                             }
                             Text {
                                 anchors.centerIn: parent

@@ -1,5 +1,8 @@
 #include "pages/switch_lyrics/switch_lyrics_controller.h"
 
+#include "base/exception_text.h"
+#include "base/logging.h"
+#include "base/secret_mask.h"
 #include "base/task.h"
 #include "components/toast/toasts.h"
 #include "database/local_song_store.h"
@@ -238,25 +241,28 @@ QCoro::Task<> SwitchLyricsController::applyChosenLyric(std::optional<QString> te
     const SwitchLyricsEnvironment env = m_env;
     QueueItem item = *m_item;
     const QString lyric = text.value_or(pick("No lyrics", "暂无歌词"));
-    showLoading();
-    try {
-        const std::shared_ptr<MusicService> server = env.server ? env.server() : nullptr;
-        std::optional<SongRow> row;
-        if (server && env.loadSong)
-            row = co_await env.loadSong(server, item.itemId);
-        if (row) {
-            LocalSongRow local = row->local.value_or(LocalSongRow{});
-            local.id = row->rowKey;
-            local.savedLyrics = lyric;
-            if (env.saveLocal)
-                co_await env.saveLocal(local);
+    {
+        // A store that fails keeps nothing on disk, yet the song shows the lyric now and the
+        // choice is still confirmed.
+        LoadingGuard loading;
+        try {
+            const std::shared_ptr<MusicService> server = env.server ? env.server() : nullptr;
+            std::optional<SongRow> row;
+            if (server && env.loadSong)
+                row = co_await env.loadSong(server, item.itemId);
+            if (row) {
+                LocalSongRow local = row->local.value_or(LocalSongRow{});
+                local.id = row->rowKey;
+                local.savedLyrics = lyric;
+                if (env.saveLocal)
+                    co_await env.saveLocal(local);
+            }
+        } catch (...) {
+            const QString error = maskSecrets(exceptionText(std::current_exception()));
+            logError(QStringLiteral("保存歌词失败：") + error);
+            showErrorToast(error);
         }
-    } catch (const std::exception& e) {
-        hideLoading();
-        showErrorToast(QString::fromUtf8(e.what()));
-        co_return;
     }
-    hideLoading();
     item.lyric = lyric;
     item.lyricLines = parseLyricLines(lyric);
     if (env.updatePlaying)

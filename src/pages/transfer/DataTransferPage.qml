@@ -54,8 +54,8 @@ PageScaffold {
                     delegate: SettingsTile {
                         objectName: "transferServer_" + index
                         width: parent.width
-                        letter: modelData.letter
-                        letterFill: modelData.color
+                        logo: modelData.logo
+                        subtitle: modelData.subtitle
                         title: modelData.title
                         onClicked: page.controller.setServerSelected(modelData.id, !modelData.on)
                         Switch {
@@ -79,17 +79,63 @@ PageScaffold {
                     onClicked: page.controller.act()
                 }
             }
-            Text {
+            // The digits the receiving screen must show too; nothing is sent before the
+            // sending user says they match.
+            Rectangle {
                 objectName: "transferVerification"
                 width: parent.width
-                visible: text.length > 0
-                text: page.controller.verificationText
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
-                font.pixelSize: 18
-                font.bold: true
-                color: AppTheme.onSurface
+                visible: page.controller.verificationDigits.length > 0
+                height: checkColumn.height + 32
+                radius: 12
+                color: AppTheme.surfaceVariant
+                Column {
+                    id: checkColumn
+                    x: 16
+                    y: 16
+                    width: parent.width - 32
+                    spacing: 12
+                    Text {
+                        objectName: "transferVerificationHint"
+                        width: parent.width
+                        text: page.controller.verificationText
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignHCenter
+                        font.pixelSize: 16
+                        color: AppTheme.onSurfaceVariant
+                    }
+                    Text {
+                        objectName: "transferVerificationDigits"
+                        width: parent.width
+                        text: page.controller.verificationDigits
+                        textFormat: Text.PlainText
+                        horizontalAlignment: Text.AlignHCenter
+                        font.pixelSize: 40
+                        font.bold: true
+                        font.letterSpacing: 4
+                        color: AppTheme.onSurface
+                    }
+                    Row {
+                        visible: page.controller.confirmShown
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: 12
+                        DialogButton {
+                            objectName: "confirmDigits"
+                            width: Math.min(200, (checkColumn.width - 12) / 2)
+                            textColor: AppTheme.onPrimary
+                            text: page.controller.confirmText
+                            onClicked: page.controller.confirmDigits()
+                        }
+                        DialogButton {
+                            objectName: "cancelDigits"
+                            width: Math.min(200, (checkColumn.width - 12) / 2)
+                            fill: AppTheme.dark ? "#3DFFFFFF" : Qt.rgba(0, 0, 0, 0.08)
+                            textColor: AppTheme.dark ? "white" : AppTheme.onSurface
+                            text: page.controller.cancelText
+                            onClicked: page.controller.cancelDigits()
+                        }
+                    }
+                }
             }
         }
     }

@@ -42,13 +42,27 @@ PageScaffold {
                 border.color: Qt.rgba(0, 0, 0, 0.08)
                 QrCode {
                     objectName: "receiveQrCode"
-                    rounded: false
                     anchors.fill: parent
                     anchors.margins: 16
                     text: page.controller.address
                 }
+                Text {
+                    objectName: "receiveProblem"
+                    visible: text.length > 0
+                    anchors.centerIn: parent
+                    width: parent.width - 40
+                    text: page.controller.problemText
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    font.pixelSize: 16
+                    color: "#333333"
+                }
                 Rectangle {
+                    id: consentLayer
                     objectName: "consentLayer"
+                    // The pairing a press began on: the buttons answer for it alone.
+                    property string pressedCode
                     anchors.fill: parent
                     radius: card.radius
                     color: Qt.rgba(0, 0, 0, 0.8)
@@ -85,12 +99,14 @@ PageScaffold {
                             Button {
                                 objectName: "acceptButton"
                                 text: page.controller.acceptText
-                                onClicked: page.controller.accept()
+                                onPressed: consentLayer.pressedCode = page.controller.consentCode
+                                onClicked: page.controller.accept(consentLayer.pressedCode)
                             }
                             Button {
                                 objectName: "rejectButton"
                                 text: page.controller.rejectText
-                                onClicked: page.controller.reject()
+                                onPressed: consentLayer.pressedCode = page.controller.consentCode
+                                onClicked: page.controller.reject(consentLayer.pressedCode)
                             }
                         }
                     }

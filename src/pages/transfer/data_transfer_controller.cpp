@@ -1,5 +1,6 @@
 #include "pages/transfer/data_transfer_controller.h"
 
+#include "app/pictures/app_pictures.h"
 #include "app/models/app_models.h"
 #include "app/models/server_setup_model.h"
 #include "app/shell/shell_context.h"
@@ -7,6 +8,7 @@
 #include "base/event_bus.h"
 #include "base/exception_text.h"
 #include "base/logging.h"
+#include "base/secret_mask.h"
 #include "base/task.h"
 #include "components/toast/toasts.h"
 #include "model/app_localizations.h"
@@ -28,6 +30,14 @@ namespace velorin {
 namespace {
 
 QString pick(const char* en, const char* zh) { return appLocalizations().pick(QString::fromUtf8(en), QString::fromUtf8(zh)); }
+
+// What a received server is, so that its import is a choice made knowingly: where it points
+// and as whom (never the password).
+QString receivedServerLine(const ServerConfig& server)
+{
+    const QString address = server.hosts.isEmpty() ? QString() : maskUrl(server.hosts.first().url);
+    return server.username().isEmpty() ? address : address + QStringLiteral(" · ") + server.username();
+}
 
 } // namespace
 
@@ -123,8 +133,8 @@ QVariantList DataTransferController::serverRows() const
     for (const auto& server : transferServers())
         rows.append(QVariantMap{{QStringLiteral("id"), server->id()},
                                 {QStringLiteral("title"), serverListTitle(*server)},
-                                {QStringLiteral("letter"), serverKindDisplayName(server->serverType).left(1)},
-                                {QStringLiteral("color"), serverKindColor(server->serverType)},
+                                {QStringLiteral("logo"), pictureUrl(serverKindLogoFile(server->serverType))},
+                                {QStringLiteral("subtitle"), m_isSender ? QString() : receivedServerLine(*server)},
                                 {QStringLiteral("on"), m_selected.contains(server->id())}});
     return rows;
 }
@@ -133,21 +143,36 @@ QString DataTransferController::actionText() const
 {
     if (!m_isSender)
         return pick("Save", "保存");
-    if (m_sender->countdown() < 1)
+    if (!m_sending && m_sender->countdown() < 1)
         return pick("Send to ", "发送给 ") + m_targetName;
     return appLocalizations().isChinese() ? QStringLiteral("等待 %1 接收...").arg(m_targetName)
                                           : QStringLiteral("Waiting for %1 to receive...").arg(m_targetName);
 }
 
-bool DataTransferController::actionEnabled() const { return !m_busy && m_sender->countdown() < 1 && !m_selected.isEmpty(); }
+bool DataTransferController::actionEnabled() const { return !m_sending && m_sender->countdown() < 1 && !m_selected.isEmpty(); }
+
+QString DataTransferController::verificationDigits() const
+{
+    const QString digits = m_sender->verificationCode();
+    if (!m_isSender || !m_sending || digits.isEmpty())
+        return {};
+    return digits.left(3) + QLatin1Char(' ') + digits.mid(3);
+}
 
 QString DataTransferController::verificationText() const
 {
-    const QString digits = m_sender->verificationCode();
-    if (!m_isSender || m_sender->countdown() < 1 || digits.isEmpty())
+    if (verificationDigits().isEmpty())
         return {};
-    return pick("Check that the other device shows: ", "请确认对方设备显示：") + digits.left(3) + QLatin1Char(' ') + digits.mid(3);
+    return pick("Check that the other device shows: ", "请确认对方设备显示：");
 }
+
+bool DataTransferController::confirmShown() const
+{
+    return !verificationDigits().isEmpty() && m_sender->confirmation() == TransferSender::Confirmation::none;
+}
+
+QString DataTransferController::confirmText() { return pick("Digits Match", "数字一致"); }
+QString DataTransferController::cancelText() { return pick("Cancel", "取消"); }
 
 QString DataTransferController::customApiText() { return pick("Custom API", "自定义 API"); }
 QString DataTransferController::libraryListText() { return pick("Library List", "资料库列表"); }
@@ -183,40 +208,86 @@ QCoro::Task<> DataTransferController::sendTransferData()
     QPointer<DataTransferController> self(this);
     const QString url = m_targetUrl;
     const QString failed = pick("Sent Failed", "发送失败");
-    std::optional<TransferPairing> pairing;
+    m_sending = true;
+    emit changed();
+    bool paired = false;
     {
         LoadingGuard loading;
-        pairing = co_await m_sender->requestPairingCode(url);
+        paired = co_await m_sender->requestPairingCode(url);
     }
     if (!self)
         co_return;
-    if (!pairing) {
+    if (!paired) {
+        endSending();
         showErrorToast(failed);
         co_return;
     }
-    logInfo(QStringLiteral("等待对方接受配对码 ") + pairing->code);
-    const DataTransferState answer = co_await m_sender->pollPairingCode(url, *pairing, 120);
+    const QString code = m_sender->pairing()->code;
+    logInfo(QStringLiteral("等待对方接受配对码 ") + code);
+    const DataTransferState answer = co_await m_sender->pollPairingCode(url, 120);
     if (!self)
         co_return;
+    if (m_sender->confirmation() == TransferSender::Confirmation::cancelled) {
+        endSending(); // the sending user said the digits differ: nothing was sent
+        co_return;
+    }
     if (answer != DataTransferState::idle) {
+        endSending();
         showErrorToast(failed);
         co_return;
     }
-    logInfo(QStringLiteral("对方已接受配对码 ") + pairing->code);
-    m_busy = true;
+    logInfo(QStringLiteral("对方已接受配对码 ") + code);
+    m_receiverAccepted = true;
+    emit changed();
+    if (m_sender->confirmation() == TransferSender::Confirmation::confirmed)
+        co_await postPayload();
+}
+
+void DataTransferController::confirmDigits()
+{
+    if (!m_sending)
+        return;
+    m_sender->confirmPairing();
+    if (m_receiverAccepted && !m_posting && m_sender->confirmation() == TransferSender::Confirmation::confirmed)
+        spawn(postPayload(), QStringLiteral("发送数据"));
+}
+
+void DataTransferController::cancelDigits()
+{
+    if (!m_sending)
+        return;
+    logInfo(QStringLiteral("用户取消发送：数字不一致"));
+    m_sender->cancelPairing();
+    // While the poll runs, it ends at its next answer; after it, here.
+    if (m_receiverAccepted && !m_posting)
+        endSending();
+}
+
+void DataTransferController::endSending()
+{
+    m_sending = false;
+    m_receiverAccepted = false;
+    emit changed();
+}
+
+QCoro::Task<> DataTransferController::postPayload()
+{
+    QPointer<DataTransferController> self(this);
+    const QString url = m_targetUrl;
+    m_posting = true;
     emit changed();
     bool sent = false;
     {
         LoadingGuard loading;
-        sent = co_await m_sender->postTransferData(url, *pairing, buildTransferPayload());
+        sent = co_await m_sender->postTransferData(url, buildTransferPayload());
     }
     if (!self)
         co_return;
-    m_busy = false;
-    emit changed();
+    m_posting = false;
+    endSending();
     // Only an answered post counts: the receiver said 2xx once it had read the payload.
     if (!sent) {
-        showErrorToast(failed);
+        showErrorToast(pick("Sent Failed", "发送失败"));
         co_return;
     }
     showSuccessToast(pick("Sent Success", "发送成功"));

@@ -48,6 +48,10 @@ class DataTransferController : public QObject {
     Q_PROPERTY(QString actionText READ actionText NOTIFY changed)
     Q_PROPERTY(bool actionEnabled READ actionEnabled NOTIFY changed)
     Q_PROPERTY(QString verificationText READ verificationText NOTIFY changed)
+    Q_PROPERTY(QString verificationDigits READ verificationDigits NOTIFY changed)
+    Q_PROPERTY(bool confirmShown READ confirmShown NOTIFY changed)
+    Q_PROPERTY(QString confirmText READ confirmText CONSTANT)
+    Q_PROPERTY(QString cancelText READ cancelText CONSTANT)
     Q_PROPERTY(QString customApiText READ customApiText CONSTANT)
     Q_PROPERTY(QString libraryListText READ libraryListText CONSTANT)
 public:
@@ -71,7 +75,13 @@ public:
     QVariantList serverRows() const;
     QString actionText() const;
     bool actionEnabled() const;
+    // While sending, once the receiver revealed its key: the hint and the six digits, and
+    // whether the sending user is still to say that the other screen shows the same.
     QString verificationText() const;
+    QString verificationDigits() const;
+    bool confirmShown() const;
+    static QString confirmText();
+    static QString cancelText();
     static QString customApiText();
     static QString libraryListText();
 
@@ -82,6 +92,10 @@ public:
 
     Q_INVOKABLE void setServerSelected(const QString& id, bool on);
     Q_INVOKABLE void act();
+    // The sending user's answer to the digits: the same on both screens (the payload goes once
+    // the receiver has accepted), or not (nothing is sent).
+    Q_INVOKABLE void confirmDigits();
+    Q_INVOKABLE void cancelDigits();
 
     QCoro::Task<> sendTransferData();
     QCoro::Task<> applyReceivedData();
@@ -90,6 +104,9 @@ signals:
     void changed();
 
 private:
+    QCoro::Task<> postPayload();
+    void endSending();
+
     DataTransferEnvironment m_env;
     std::unique_ptr<TransferSender> m_sender;
     bool m_isSender = false;
@@ -99,7 +116,9 @@ private:
     ReceivedTransfer m_received;
     bool m_includeCustomApi = false;
     QSet<QString> m_selected;
-    bool m_busy = false;
+    bool m_sending = false;          // from Send until the pairing ends
+    bool m_receiverAccepted = false; // the receiving user accepted; the payload waits for ours
+    bool m_posting = false;
 };
 
 } // namespace velorin

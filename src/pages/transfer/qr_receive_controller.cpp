@@ -55,6 +55,26 @@ QString QrReceiveController::friendlyName() const { return m_receiver ? m_receiv
 
 bool QrReceiveController::consentShown() const { return m_receiver && m_receiver->pendingPeerCode().has_value(); }
 
+QString QrReceiveController::consentCode() const
+{
+    return m_receiver ? m_receiver->pendingPeerCode().value_or(QString()) : QString();
+}
+
+QString QrReceiveController::problemText() const
+{
+    if (!m_receiver)
+        return {};
+    if (m_receiver->noLanAddress())
+        return pick("This device has no local network address, so no other device can reach it. Connect it to the "
+                    "same network as the other device; the QR code appears once it is connected.",
+                    "本设备没有局域网地址，其他设备无法连接到它。请将其连接到与另一台设备相同的网络，连接后即会显示二维码。");
+    if (m_receiver->listenFailed())
+        return appLocalizations().isChinese()
+            ? QStringLiteral("无法在 %1 上开始接收数据。").arg(m_receiver->wifiAddress().value_or(QString()))
+            : QStringLiteral("Receiving could not start on %1.").arg(m_receiver->wifiAddress().value_or(QString()));
+    return {};
+}
+
 QString QrReceiveController::consentText() const
 {
     if (!consentShown())
@@ -83,16 +103,16 @@ QString QrReceiveController::hintText()
 QString QrReceiveController::acceptText() { return pick("Accept", "接收"); }
 QString QrReceiveController::rejectText() { return pick("Reject", "拒绝"); }
 
-void QrReceiveController::accept()
+void QrReceiveController::accept(const QString& code)
 {
-    if (m_receiver)
-        m_receiver->acceptTransfer();
+    if (m_receiver && !code.isEmpty())
+        m_receiver->acceptTransfer(code);
 }
 
-void QrReceiveController::reject()
+void QrReceiveController::reject(const QString& code)
 {
-    if (m_receiver)
-        m_receiver->rejectTransfer();
+    if (m_receiver && !code.isEmpty())
+        m_receiver->rejectTransfer(code);
 }
 
 void QrReceiveController::copyAddress()

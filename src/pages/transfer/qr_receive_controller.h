@@ -26,6 +26,8 @@ class QrReceiveController : public QObject {
     Q_PROPERTY(QString address READ address NOTIFY changed)
     Q_PROPERTY(QString friendlyName READ friendlyName NOTIFY changed)
     Q_PROPERTY(bool consentShown READ consentShown NOTIFY changed)
+    Q_PROPERTY(QString consentCode READ consentCode NOTIFY changed)
+    Q_PROPERTY(QString problemText READ problemText NOTIFY changed)
     Q_PROPERTY(QString consentText READ consentText NOTIFY changed)
     Q_PROPERTY(QString verificationText READ verificationText NOTIFY changed)
     Q_PROPERTY(QString title READ title CONSTANT)
@@ -41,6 +43,11 @@ public:
     QString address() const;
     QString friendlyName() const;
     bool consentShown() const;
+    // The pairing the prompt is about; Accept and Reject name it, so that they act on the
+    // pairing whose digits the user saw and on no other.
+    QString consentCode() const;
+    // Why there is no QR code: no LAN address, or none that could be listened on.
+    QString problemText() const;
     QString consentText() const;
     QString verificationText() const;
     static QString title();
@@ -53,8 +60,8 @@ public:
     // The page opened: the receiver starts. Closed: it stops.
     Q_INVOKABLE void start();
     Q_INVOKABLE void dispose();
-    Q_INVOKABLE void accept();
-    Q_INVOKABLE void reject();
+    Q_INVOKABLE void accept(const QString& code);
+    Q_INVOKABLE void reject(const QString& code);
     Q_INVOKABLE void copyAddress();
 
     // The receiver's payload: a JSON object's text opens the data transfer page.

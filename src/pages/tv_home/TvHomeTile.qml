@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Velorin
 
 // One of the three large tiles of the TV home: a darkened picture with its title at the lower
@@ -27,27 +28,28 @@ Item {
         objectName: "tvHomeTileFace"
         readonly property real side: tile.focused ? 0 : 8
         readonly property real vertical: tile.focused ? 8 : 16
+        readonly property real restWidth: tile.width - 2 * side
+        readonly property real restHeight: tile.height - 2 * vertical
         x: side
         y: vertical
-        width: tile.width - 2 * side
-        height: tile.height - 2 * vertical
+        width: restWidth
+        height: restHeight
         radius: 8
-        clip: true
         color: tile.fallbackColor
-        border.width: tile.focused ? 2 : 0
-        border.color: "white"
         Behavior on x { NumberAnimation { duration: 200 } }
         Behavior on y { NumberAnimation { duration: 200 } }
         Behavior on width { NumberAnimation { duration: 200 } }
         Behavior on height { NumberAnimation { duration: 200 } }
 
+        // rounded with the face; one picture per focus state, so the grow animation decodes nothing
         Image {
+            objectName: "tvHomeTilePicture"
+            readonly property real scale: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
             anchors.fill: parent
-            anchors.margins: face.border.width
-            source: tile.picture
-            fillMode: Image.PreserveAspectCrop
+            source: tile.picture.toString().length > 0 ? AppPictures.rounded(tile.picture, face.radius * scale) : ""
+            sourceSize: Qt.size(Math.ceil(face.restWidth * scale), Math.ceil(face.restHeight * scale))
+            fillMode: Image.Stretch
             asynchronous: true
-            sourceSize.width: 216
         }
         Rectangle {
             anchors.fill: parent
@@ -78,6 +80,14 @@ Item {
             elide: Text.ElideRight
             textFormat: Text.PlainText
             text: tile.title
+        }
+        // the focus border, over the picture
+        Rectangle {
+            anchors.fill: parent
+            radius: 8
+            color: "transparent"
+            border.width: tile.focused ? 2 : 0
+            border.color: "white"
         }
     }
 

@@ -3,6 +3,7 @@
 #include "app/models/current_song_model.h"
 #include "app/models/playing_state_model.h"
 #include "app/models/playlists_model.h"
+#include "app/pictures/app_pictures.h"
 #include "app/router/app_router.h"
 #include "app/shell/shell_context.h"
 #include "base/relative_time.h"
@@ -17,8 +18,6 @@
 #include "server/music_service_manager.h"
 #include "settings/global_settings.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QUrl>
 
 namespace velorin {
@@ -188,16 +187,13 @@ void TvHomeController::rebuild()
 
 QVariantList TvHomeController::tiles() const
 {
-    // the pictures ship beside the program; without one the tile keeps its own colour
-    const QString assets = QCoreApplication::applicationDirPath() + QStringLiteral("/assets/");
-    auto tile = [&assets](const QString& title, const char* picture) {
-        const QString path = assets + QString::fromLatin1(picture);
+    auto tile = [](const QString& title, const char* picture) {
         return QVariantMap{{QStringLiteral("title"), title},
-                           {QStringLiteral("picture"), QFileInfo::exists(path) ? QUrl::fromLocalFile(path).toString() : QString()}};
+                           {QStringLiteral("picture"), pictureUrl(tvHomeTileFile(QString::fromLatin1(picture)))}};
     };
-    return {tile(pick("Daily Recommended", "每日推荐"), "images/suggestion_background.jpg"),
-            tile(pick("Favorite Songs", "我喜欢的音乐"), "images/favorite_background.jpg"),
-            tile(pick("Local", "本地音乐"), "images/download_background.jpg")};
+    return {tile(pick("Daily Recommended", "每日推荐"), "suggestion_background"),
+            tile(pick("Favorite Songs", "我喜欢的音乐"), "favorite_background"),
+            tile(pick("Local", "本地音乐"), "download_background")};
 }
 
 QString TvHomeController::playlistsHeader() { return pick("Playlists", "歌单"); }

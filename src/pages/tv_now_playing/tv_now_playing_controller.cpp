@@ -90,6 +90,12 @@ TvNowPlayingController::TvNowPlayingController(TvNowPlayingEnvironment environme
 
 void TvNowPlayingController::watchKeysOf(QQuickItem* page)
 {
+    if (page != m_page) {
+        // one watch per page: a lambda cannot be a unique connection
+        disconnect(m_pageWindowWatch);
+        if (page)
+            m_pageWindowWatch = connect(page, &QQuickItem::windowChanged, this, [this](QQuickWindow*) { watchKeysOf(m_page); });
+    }
     m_page = page;
     QObject* window = page ? page->window() : nullptr;
     if (window == m_watchedWindow)
@@ -99,10 +105,6 @@ void TvNowPlayingController::watchKeysOf(QQuickItem* page)
     m_watchedWindow = window;
     if (window)
         window->installEventFilter(this);
-    if (page) {
-        connect(page, &QQuickItem::windowChanged, this, [this](QQuickWindow*) { watchKeysOf(m_page); },
-                Qt::UniqueConnection);
-    }
 }
 
 bool TvNowPlayingController::eventFilter(QObject* watched, QEvent* event)

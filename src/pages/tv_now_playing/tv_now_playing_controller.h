@@ -154,6 +154,7 @@ private:
     qreal m_controlsHeight = 0;
     QVariant m_currentItem;
     QPointer<QQuickItem> m_page;
+    QMetaObject::Connection m_pageWindowWatch;
     QPointer<QObject> m_watchedWindow;
 };
 

@@ -90,36 +90,61 @@ FocusScope {
             }
         }
 
-        Rectangle {
-            objectName: "tvSettingsPanel"
+        Item {
+            id: side
             width: parent.width - list.width - parent.spacing
-            height: Math.min(parent.height, panelColumn.implicitHeight + 64)
-            radius: 12
-            color: Qt.rgba(1, 1, 1, 0.08)
-            visible: controller.focusedTitle !== ""
-            Column {
-                id: panelColumn
-                anchors { left: parent.left; right: parent.right; top: parent.top; margins: 32 }
-                spacing: 16
-                Text {
-                    objectName: "tvSettingsPanelTitle"
-                    width: parent.width
-                    text: controller.focusedTitle
-                    textFormat: Text.PlainText
-                    color: "white"
-                    font.pixelSize: 30
-                    font.weight: Font.DemiBold
-                    wrapMode: Text.Wrap
-                }
-                Text {
-                    objectName: "tvSettingsPanelDescription"
-                    width: parent.width
-                    text: controller.focusedDescription
-                    textFormat: Text.PlainText
-                    color: Qt.rgba(1, 1, 1, 0.8)
-                    font.pixelSize: 22
-                    lineHeight: 1.3
-                    wrapMode: Text.Wrap
+            height: parent.height
+
+            // the page's decoration in translucent white, in the room the panel leaves
+            Image {
+                objectName: "settingsDecoration"
+                readonly property real room: side.height - (panel.visible ? panel.height + 24 : 0)
+                readonly property real edge: Math.min(300, 0.6 * Math.min(side.width, room))
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: side.height - room / 2 - edge / 2
+                width: edge
+                height: edge
+                visible: edge > 48
+                source: AppPictures.tvDecoration("settings")
+                // drawn once at its largest; the panel's height changes with the focused entry
+                sourceSize.width: 300
+                sourceSize.height: 300
+                fillMode: Image.PreserveAspectFit
+                opacity: 0.54
+                asynchronous: true
+            }
+            Rectangle {
+                id: panel
+                objectName: "tvSettingsPanel"
+                width: parent.width
+                height: Math.min(parent.height, panelColumn.implicitHeight + 64)
+                radius: 12
+                color: Qt.rgba(1, 1, 1, 0.08)
+                visible: controller.focusedTitle !== ""
+                Column {
+                    id: panelColumn
+                    anchors { left: parent.left; right: parent.right; top: parent.top; margins: 32 }
+                    spacing: 16
+                    Text {
+                        objectName: "tvSettingsPanelTitle"
+                        width: parent.width
+                        text: controller.focusedTitle
+                        textFormat: Text.PlainText
+                        color: "white"
+                        font.pixelSize: 30
+                        font.weight: Font.DemiBold
+                        wrapMode: Text.Wrap
+                    }
+                    Text {
+                        objectName: "tvSettingsPanelDescription"
+                        width: parent.width
+                        text: controller.focusedDescription
+                        textFormat: Text.PlainText
+                        color: Qt.rgba(1, 1, 1, 0.8)
+                        font.pixelSize: 22
+                        lineHeight: 1.3
+                        wrapMode: Text.Wrap
+                    }
                 }
             }
         }

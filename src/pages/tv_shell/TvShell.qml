@@ -81,12 +81,9 @@ FocusScope {
                             item.immersiveChanged.connect((on) => controller.hideTabBar(on))
                         if (item.exitUp)
                             item.exitUp.connect(() => tabBar.forceActiveFocus())
-                    }
-                    Binding {
-                        target: nowPlaying.item
-                        property: "isCurrent"
-                        value: controller.currentIndex === 0
-                        when: nowPlaying.item !== null && nowPlaying.item.isCurrent !== undefined
+                        // bound here, once: a Binding whose "when" reads the page loops
+                        if (item.isCurrent !== undefined)
+                            item.isCurrent = Qt.binding(() => controller.currentIndex === 0)
                     }
                 }
             }

@@ -1,5 +1,6 @@
 #include "tv_shell_controller.h"
 
+#include "app/qml/qml_engine_setup.h"
 #include "app/router/app_router.h"
 #include "app/window/app_exit.h"
 #include "base/task.h"
@@ -21,8 +22,13 @@ QString pick(const char* english, const char* chinese)
     return appLocalizations().isChinese() ? QString::fromUtf8(chinese) : QString::fromUtf8(english);
 }
 
-QUrl registeredSource(const QString& page)
+// The playing tab shows the route's page; the search and settings tabs are the shell's own.
+QUrl tabSource(const QString& page)
 {
+    if (page == QLatin1String("TvSearchPane"))
+        return qmlModuleUrl(QStringLiteral("pages/tv_search/TvSearchPane.qml"));
+    if (page == QLatin1String("TvSettingsPage"))
+        return qmlModuleUrl(QStringLiteral("pages/tv_settings/TvSettingsPage.qml"));
     return RoutePages::isRegistered(page) ? RoutePages::sourceFor(page) : QUrl();
 }
 
@@ -53,7 +59,7 @@ TvShellEnvironment TvShellEnvironment::programDefaults()
         if (window)
             window->showMinimized();
     };
-    env.pageSource = registeredSource;
+    env.pageSource = tabSource;
     return env;
 }
 

@@ -231,6 +231,7 @@ QCoro::Task<> PlayQueueController::announce(std::optional<QueueItem> overrideIte
         item.lyric = current->lyric;
         item.lyricLines = current->lyricLines;
         m_queue->replaceCurrentItem(item);
+        m_lastAnnouncedItem = currentItem();
         postCurrent();
         co_return;
     }
@@ -351,12 +352,8 @@ QCoro::Task<> PlayQueueController::lyricStep(SongRow row, QString id)
         item = currentWithId(id);
         if (!hits.isEmpty() && !hits.first().lyric.isEmpty() && item && !hasText(item->lyric)) {
             const QString text = hits.first().lyric;
-            co_await row.attachLocalSong();
-            if (!self)
-                co_return;
-            row.local->id = row.rowKey;
-            row.local->savedLyrics = text;
-            co_await saveLocalSong(*row.local);
+            // Only the lyric is written: the row read before the search may be stale by now.
+            co_await saveLyricOf(row.rowKey, text);
             if (!self)
                 co_return;
             if (QueueItem* still = currentWithId(id))

@@ -6,7 +6,8 @@ import Velorin
 StackView {
     id: stack
     objectName: "routeStack"
-    readonly property var router: Shell.router
+    // the shell's router; a page test stacks the pages of its own
+    property var router: Shell.router
     pushEnter: null
     pushExit: null
     popEnter: null

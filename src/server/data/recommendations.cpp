@@ -1,5 +1,6 @@
 #include "server/data/recommendations.h"
 
+#include "database/local_song_store.h"
 #include "database/schema.h"
 #include "database/song_store.h"
 #include "server/data/data_support.h"
@@ -18,12 +19,13 @@ QCoro::Task<PagedResult<SongRow>> recommendedSongs(std::shared_ptr<MusicService>
         SongsOptions options;
         options.filters = QList<FilterItem>{{FilterType::maxDuration, maxDurationSeconds}};
         options.sortTypes = sortList({SortType::random});
-        PagedResult<SongRow> drawn = co_await songs(server, count, options);
-        for (SongRow& song : drawn.items) {
-            co_await song.attachLocalSong();
-            song.local->recommendDate = dateKey;
-        }
-        co_await saveSongs(drawn.items);
+        // The draw has stored the songs; only their mark is written, never a whole local row read
+        // earlier, which would undo a lyric or cache path another step saved in between.
+        const PagedResult<SongRow> drawn = co_await songs(server, count, options);
+        QStringList keys;
+        for (const SongRow& song : drawn.items)
+            keys << song.rowKey;
+        co_await markRecommended(keys, dateKey);
         set = co_await songsRecommendedOn(dateKey, sortType, scope.sectionId, scope.serverId);
     }
     if (set.size() < count)

@@ -22,6 +22,17 @@ ServerRejection parseRejection(const QString& message)
     return {MSErrorInfo(MSExceptionType::responseParseError), message};
 }
 
+// What came instead of a Subsonic reply: "Response parse error: HTTP 200, image/png, 5120 bytes".
+ServerRejection notASubsonicReply(int status, const QString& contentType, const QByteArray& body)
+{
+    const QString type = contentType.trimmed().isEmpty() ? QStringLiteral("no content type") : contentType.trimmed().left(80);
+    return parseRejection(QStringLiteral("%1: HTTP %2, %3, %4 bytes")
+                              .arg(msExceptionMessage(MSExceptionType::responseParseError))
+                              .arg(status)
+                              .arg(type)
+                              .arg(body.size()));
+}
+
 } // namespace
 
 MSErrorInfo subsonicErrorInfo(const QString& code)
@@ -53,11 +64,10 @@ std::optional<XmlNode> SubsonicResponse::body() const
 }
 
 std::variant<SubsonicResponse, ServerRejection> checkSubsonicEnvelope(const QString& contentType,
-                                                                       const QByteArray& body)
+                                                                       const QByteArray& body, int status)
 {
-    const QString parseMessage = msExceptionMessage(MSExceptionType::responseParseError);
     if (!contentType.contains(QLatin1String("application/xml")) && !contentType.contains(QLatin1String("text/xml")))
-        return parseRejection(parseMessage);
+        return notASubsonicReply(status, contentType, body);
 
     QXmlStreamReader reader(withInvalidUtf8Marked(body));
     const auto malformed = [&] { return parseRejection(QStringLiteral("Malformed XML: ") + reader.errorString()); };
@@ -68,7 +78,7 @@ std::variant<SubsonicResponse, ServerRejection> checkSubsonicEnvelope(const QStr
     if (reader.tokenType() != QXmlStreamReader::StartElement)
         return parseRejection(QStringLiteral("XML document has no root element"));
     if (localName(reader.qualifiedName().toString()) != QLatin1String("subsonic-response"))
-        return parseRejection(parseMessage);
+        return notASubsonicReply(status, contentType, body);
 
     const QXmlStreamAttributes root = reader.attributes();
     const auto attribute = [&](QLatin1String name) -> std::optional<QString> {
@@ -140,11 +150,12 @@ std::optional<ServerRejection> subsonicJsonFailure(const QJsonObject& envelope)
 
 std::variant<SubsonicResponse, ServerRejection> checkSubsonicJsonEnvelope(const QString& contentType,
                                                                            const QByteArray& body,
-                                                                           const std::optional<QJsonValue>& parsed)
+                                                                           const std::optional<QJsonValue>& parsed,
+                                                                           int status)
 {
     const QString parseMessage = msExceptionMessage(MSExceptionType::responseParseError);
     if (!contentType.contains(QLatin1String("application/json")))
-        return parseRejection(parseMessage);
+        return notASubsonicReply(status, contentType, body);
 
     QJsonObject document;
     if (parsed && parsed->isObject()) {
@@ -162,7 +173,7 @@ std::variant<SubsonicResponse, ServerRejection> checkSubsonicJsonEnvelope(const 
     }
     const QJsonValue root = document.value(QLatin1String("subsonic-response"));
     if (!root.isObject())
-        return parseRejection(parseMessage);
+        return notASubsonicReply(status, contentType, body);
 
     SubsonicResponse response;
     response.isJson = true;

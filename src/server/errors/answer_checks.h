@@ -40,8 +40,10 @@ struct SubsonicResponse {
 // The envelope check of every Subsonic answer: the content type must be XML, the document's
 // root must be "subsonic-response", and an error element of a failed envelope maps to its kind.
 // A good envelope is read up to its first child only, so a fault past it shows where it is read.
+// An answer that is no Subsonic reply at all says what came: its HTTP `status`, content type
+// and size.
 std::variant<SubsonicResponse, ServerRejection> checkSubsonicEnvelope(const QString& contentType,
-                                                                       const QByteArray& body);
+                                                                       const QByteArray& body, int status = 200);
 
 // The same check of an answer asked in JSON: the content type must be JSON, the document an
 // object holding the object "subsonic-response", and the "error" object of a failed envelope
@@ -49,7 +51,8 @@ std::variant<SubsonicResponse, ServerRejection> checkSubsonicEnvelope(const QStr
 // it, so a long reply is parsed once; without it the body is parsed here.
 std::variant<SubsonicResponse, ServerRejection> checkSubsonicJsonEnvelope(const QString& contentType,
                                                                            const QByteArray& body,
-                                                                           const std::optional<QJsonValue>& parsed);
+                                                                           const std::optional<QJsonValue>& parsed,
+                                                                           int status = 200);
 
 // The rejection a JSON envelope (the object under "subsonic-response") carries when its status
 // is "failed" (without an error object: serverError "SU_"); none otherwise.

@@ -62,8 +62,9 @@ QCoro::Task<ResponseDecision> SubsonicInterceptor::onResponse(HttpResponse respo
         ? checkSubsonicJsonEnvelope(contentType, response.body,
                                     response.data.metaType() == QMetaType::fromType<QJsonValue>()
                                         ? std::optional(response.json())
-                                        : std::nullopt)
-        : checkSubsonicEnvelope(contentType, response.body);
+                                        : std::nullopt,
+                                    response.status)
+        : checkSubsonicEnvelope(contentType, response.body, response.status);
     if (auto* rejection = std::get_if<ServerRejection>(&checked))
         co_return ResponseDecision::reject(serverRequestError(response.request, *rejection));
     response.data = QVariant::fromValue(std::get<SubsonicResponse>(std::move(checked)));

@@ -1,5 +1,8 @@
 #include "server/http/certificate_trust.h"
 
+#include "base/event_bus.h"
+#include "server/http/certificate_events.h"
+
 #include <QCryptographicHash>
 #include <QNetworkReply>
 #include <QSslConfiguration>
@@ -107,8 +110,18 @@ void CertificateTrust::guard(QNetworkReply* reply)
             reply->ignoreSslErrors(passed);
             return;
         }
-        QWriteLocker lock(&m_lock);
-        m_refused.insert(certificateOrigin(reply->url()), presented);
+        const QString origin = certificateOrigin(reply->url());
+        bool pinnedHere = false;
+        {
+            QWriteLocker lock(&m_lock);
+            m_refused.insert(origin, presented);
+            for (const QList<CertificatePin>& pins : std::as_const(m_byOwner))
+                for (const CertificatePin& pin : pins)
+                    pinnedHere = pinnedHere || pin.origin == origin;
+        }
+        // The address was trusted with another certificate: the user has to hear of it.
+        if (pinnedHere && !presented.isNull())
+            appEventBus().fire(PinnedCertificateChangedEvent{origin, certificateSha256(presented)});
     });
 }
 

@@ -51,7 +51,8 @@ public:
     QList<QSslError> errorsToPassOver(const QUrl& url, const QList<QSslError>& errors,
                                       const QSslCertificate& presented) const;
     // Lets `reply` through a failed check only for a certificate pinned for its address; a
-    // certificate refused is remembered for its address (refusedAt).
+    // certificate refused is remembered for its address (refusedAt), and one refused at an
+    // address pinned with another certificate posts PinnedCertificateChangedEvent.
     void guard(QNetworkReply* reply);
     // The certificate last refused at the origin of `url`; null when none was.
     QSslCertificate refusedAt(const QUrl& url) const;

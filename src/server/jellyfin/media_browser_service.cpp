@@ -719,6 +719,14 @@ QCoro::Task<> MediaBrowserService::scrobble(QString songId, bool, qint64 playedA
                    "POST"));
 }
 
+bool MediaBrowserService::allSongsAdded(const HttpResponse& response, qsizetype asked)
+{
+    // Emby says how many songs went in (an AddToPlaylistResult); Jellyfin answers no body.
+    const QJsonDocument body = QJsonDocument::fromJson(response.body);
+    const QJsonValue count = body.isObject() ? body.object().value(QLatin1String("ItemAddedCount")) : QJsonValue();
+    return !count.isDouble() || count.toInteger() >= asked;
+}
+
 QCoro::Task<bool> MediaBrowserService::applyPlaylistUpdate(QString playlistId, PlaylistUpdate update)
 {
     // Each change is a call of its own, and the update holds only if every one was accepted.
@@ -728,7 +736,8 @@ QCoro::Task<bool> MediaBrowserService::applyPlaylistUpdate(QString playlistId, P
                                                          {QStringLiteral("UserId"), userId()}}),
                                                 "POST");
         options.extras = editExtras();
-        if (!editAccepted(co_await httpClient()->send(options)))
+        const HttpResponse added = co_await httpClient()->send(options);
+        if (!editAccepted(added) || !allSongsAdded(added, update.songIdsToAdd.size()))
             co_return false;
     }
     if (!update.itemIdsToRemove.isEmpty()) {

@@ -85,6 +85,8 @@ protected:
     void notifyChanged() const;
     // An edit succeeded: the servers answer 200 or 204 (and may answer any 2xx).
     static bool editAccepted(const HttpResponse& response) { return response.status >= 200 && response.status < 300; }
+    // False when the answer to an add says fewer songs went in than `asked`.
+    static bool allSongsAdded(const HttpResponse& response, qsizetype asked);
 
     // Kind-specific pieces.
     QString songFields() const;

@@ -101,7 +101,7 @@ void failWith(SignInModel& model, std::exception_ptr error, bool retry)
         default:
             break;
         }
-        model.setLoginState(LoginState::fail, signInErrorText(info->type));
+        model.setLoginState(LoginState::fail, signInErrorText(info->type, error));
         return;
     }
     try {
@@ -115,7 +115,21 @@ void failWith(SignInModel& model, std::exception_ptr error, bool retry)
 
 } // namespace
 
-QString signInErrorText(MSExceptionType type) { return msExceptionMessage(type); }
+QString signInErrorText(MSExceptionType type, std::exception_ptr error)
+{
+    const QString text = msExceptionMessage(type);
+    // An answer that was no reply of the kind says what came instead (status, content type).
+    if (type == MSExceptionType::responseParseError && error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const HttpError& e) {
+            if (e.message().startsWith(text))
+                return maskSecrets(e.message());
+        } catch (...) {
+        }
+    }
+    return text;
+}
 
 QCoro::Task<> signIn(SignInModel& modelRef, SignInArgs args)
 {

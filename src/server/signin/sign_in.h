@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <exception>
+
 #include <optional>
 
 namespace velorin {
@@ -83,7 +85,8 @@ QCoro::Task<> retryConnection(PlexServerPicker& picker);
 // (stored with it once the sign-in succeeds), and the same attempt runs again.
 QCoro::Task<> trustCertificate(SignInModel& model);
 
-// The text sign-in shows for a kind of server error.
-QString signInErrorText(MSExceptionType type);
+// The text sign-in shows for a kind of server error; for an answer that was no reply at all, the
+// error's own words of what came (its status and content type) when `error` carries them.
+QString signInErrorText(MSExceptionType type, std::exception_ptr error = nullptr);
 
 } // namespace velorin

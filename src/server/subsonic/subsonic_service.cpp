@@ -297,12 +297,14 @@ QCoro::Task<PagedResult<Song>> SubsonicService::topSongsOfArtist(QString artistI
     const auto artist = co_await getArtistInfo(artistId);
     if (!artist || artist->name.isEmpty())
         co_return pageOf(QList<Song>{}, std::nullopt, page, 0);
+    // A server answers at most "count" songs (none for 0): a token login takes them in one piece
+    // of up to one page's worth, a legacy one page by page.
     const int perPage = canListAllSongs(QStringLiteral("subsonic"), requireCredentials().legacyAuth)
         ? 0
-        : kLegacyTopSongsPerPage;
+        : kTopSongsPerPage;
     const QList<Song> songs = songsIn(co_await getOptional(QStringLiteral("getTopSongs"),
                                                            {{QStringLiteral("artist"), artist->name},
-                                                            {QStringLiteral("count"), number(qint64(page) * perPage)}}),
+                                                            {QStringLiteral("count"), number(qint64(qMax(page, 1)) * kTopSongsPerPage)}}),
                                       QLatin1String("song"));
     co_return pageOf(songs, songs.size(), page, perPage);
 }

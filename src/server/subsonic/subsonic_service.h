@@ -10,8 +10,8 @@ namespace velorin {
 class SubsonicService : public SubsonicFamilyService {
     Q_OBJECT
 public:
-    // Top songs asked per page with the legacy login (the server cannot list all songs then).
-    static constexpr int kLegacyTopSongsPerPage = 5000;
+    // Top songs asked for per page: the one piece of a token login, each page of a legacy one.
+    static constexpr int kTopSongsPerPage = 5000;
     static constexpr int kMaxRandomSongs = 500;
     static constexpr int kSearchAllCount = 500;
     static constexpr int kUpdateBatchSize = 20;

@@ -8,6 +8,8 @@
 #include "server/urls/audio_station_api_paths.h"
 #include "server/urls/url_text.h"
 
+#include <QUrl>
+
 #include <stdexcept>
 
 namespace velorin {
@@ -16,23 +18,13 @@ namespace {
 
 const QString kSize = QStringLiteral("600");
 
-QString withPrefix(const QString& id, const QString& prefix) { return id.startsWith(prefix) ? id : prefix + id; }
-
 QString queryValue(const QString& text) { return QString::fromLatin1(encodeQueryComponent(text)); }
 
 } // namespace
 
-QString subsonicCoverUrl(const QString& base, const ServerCredentials& credentials, const QString& itemId,
-                         CoverType type, const QString& coverArtId)
+QString subsonicCoverUrl(const QString& base, const ServerCredentials& credentials, const QString& coverArtId)
 {
-    QString id = itemId;
-    if (!coverArtId.isEmpty() && coverArtId != itemId)
-        id = coverArtId;
-    else if (type == CoverType::artist)
-        id = withPrefix(itemId, QStringLiteral("ar-"));
-    else if (type == CoverType::album)
-        id = withPrefix(itemId, QStringLiteral("al-"));
-    QueryItems query{{QStringLiteral("id"), id}, {QStringLiteral("size"), kSize}};
+    QueryItems query{{QStringLiteral("id"), coverArtId}, {QStringLiteral("size"), kSize}};
     query.append(authQuery(credentials, MusicServerType::subsonic));
     return withQuery(base + QStringLiteral("rest/getCoverArt"), query);
 }
@@ -102,11 +94,17 @@ QStringList coverUrlFor(MusicService& client, const QString& itemId, const QStri
     // as a folder: the builders append their paths to it
     const QString base = joinUrlText(client.currentBaseUrl(), QString());
     switch (client.kind()) {
-    // No id at all names no cover ("id=al-" is one no server knows): nothing is asked.
-    case MusicServerType::subsonic:
-        if (itemId.isEmpty() && coverArtId.isEmpty())
+    // Only an id the server gave names a cover: "al-" or "ar-" before an item id is a guess that
+    // servers refuse (supysonic with error 0 "Invalid ID").
+    case MusicServerType::subsonic: {
+        if (coverArtId.isEmpty())
             return {};
-        return {subsonicCoverUrl(base, credentials, itemId, type, coverArtId)};
+        const QUrl address(coverArtId);
+        if (address.isValid() && (address.scheme() == QLatin1String("http") || address.scheme() == QLatin1String("https")))
+            return {coverArtId};
+        return {subsonicCoverUrl(base, credentials, coverArtId)};
+    }
+    // Navidrome takes any id of its own and answers a placeholder where it has no picture.
     case MusicServerType::navidrome:
         if (itemId.isEmpty() && coverArtId.isEmpty())
             return {};

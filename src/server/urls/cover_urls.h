@@ -14,11 +14,8 @@ struct ServerCredentials;
 
 // Cover pictures are asked for at 600 pixels. The per-kind builders take the base URL (ending in "/").
 
-// The record's own cover-art id when it has one (not empty and not just its item id), as the
-// server gave it; otherwise the item id, where artist ids get "ar-" and album ids "al-" in front
-// unless they already carry it.
-QString subsonicCoverUrl(const QString& base, const ServerCredentials& credentials, const QString& itemId,
-                         CoverType type, const QString& coverArtId = {});
+// "getCoverArt" of the cover-art id exactly as the server gave it.
+QString subsonicCoverUrl(const QString& base, const ServerCredentials& credentials, const QString& coverArtId);
 QString navidromeCoverUrl(const QString& base, const ServerCredentials& credentials, const QString& itemId);
 QString jellyfinCoverUrl(const QString& base, const QString& itemId);
 // The item's picture, then the cover-art id's when it is another one; empty ids are skipped.
@@ -34,6 +31,8 @@ inline constexpr auto kAudioStationDefaultCoverPath = "AudioStation/cover.cgi";
 
 // The client's candidate cover URLs, best first, from its current credentials
 // (MissingCredentialsError first) and base URL, by its kind. An empty cover-art id counts as none.
+// A Subsonic server is asked only for a cover id it gave (none: no URL; a picture address it gave
+// is that address): ids it never named are refused by real servers, and asked again on every view.
 QStringList coverUrlFor(MusicService& client, const QString& itemId, const QString& albumTitle,
                         const QString& artistText, const QString& coverArtId, CoverType type = CoverType::song);
 

@@ -61,9 +61,15 @@ QString mediaBrowserStreamUrl(const QString& base, const QString& songId, AudioF
     QString url = base + QStringLiteral("Audio/") + songId + QStringLiteral("/stream?");
     if (quality == AudioQuality::origin) {
         url += QStringLiteral("static=true");
-        // Emby names the container of every stream, the untouched file's included.
-        if (kind == MusicServerType::emby && !container.isEmpty())
-            url += QStringLiteral("&Container=") + container.toLower();
+        // Emby's definition requires the container of every stream, the untouched file's
+        // included. A song whose type the server never said still names one: the static stream
+        // sends the stored file whatever it names.
+        if (kind == MusicServerType::emby) {
+            const QString named = !container.isEmpty()      ? container
+                : format != AudioFormat::origin ? enumName(format)
+                                                : enumName(AudioFormat::mp3);
+            url += QStringLiteral("&Container=") + named.toLower();
+        }
     } else {
         url += QStringLiteral("audioCodec=") + enumName(format);
         url += QStringLiteral("&audioBitRate=") + audioQualityBitsText(quality).value_or(QString());

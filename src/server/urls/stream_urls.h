@@ -24,7 +24,8 @@ QString navidromeStreamUrl(const QString& base, const ServerCredentials& credent
                            AudioFormat format, AudioQuality quality);
 // Jellyfin and Emby: "Audio/<id>/stream?static=true" or "?audioCodec=…&audioBitRate=…", for Emby
 // followed by "&Container=…" (the transcode's format, or the song's own `container` when it is
-// not transcoded) and "&MediaSourceId=…" always (from the song's `mediaSourceId`, else its id).
+// not transcoded; for a song of no known type the format asked for, else mp3) and
+// "&MediaSourceId=…" always (from the song's `mediaSourceId`, else its id).
 QString mediaBrowserStreamUrl(const QString& base, const QString& songId, AudioFormat format, AudioQuality quality,
                               MusicServerType kind, const std::optional<QString>& mediaSourceId = std::nullopt,
                               const QString& container = {});

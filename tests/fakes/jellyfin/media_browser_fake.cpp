@@ -288,6 +288,7 @@ FakeReply MediaBrowserFake::route(const RecordedRequest& request)
     const QString path = request.path;
     const QByteArray method = request.method;
     const QString users = QStringLiteral("/Users/") + userId;
+    static const QRegularExpression kStream(QStringLiteral("^/Audio/([^/]+)/stream$"));
     static const QRegularExpression streamJs(QStringLiteral("^/Items/([^/]+)/([^/]+)/Subtitles/(\\d+)/Stream\\.js$"));
 
     if (method == "POST" && path == QLatin1String("/Users/AuthenticateByName")) {
@@ -398,6 +399,20 @@ FakeReply MediaBrowserFake::route(const RecordedRequest& request)
                 all.append(artistItem(i));
             return FakeReply::json(QJsonDocument(listReply(all, all.size())));
         }
+        if (const auto match = kStream.match(path); match.hasMatch()) {
+            const int song = indexOf(match.captured(1), "s");
+            if (song < 1 || song > m_songs)
+                return FakeReply::withStatus(404);
+            // Emby's definition requires the container of every stream, the untouched file's too.
+            const QStringList codec = request.hasQuery("static") ? QStringList{"static"} : QStringList{"audioCodec", "audioBitRate"};
+            if (!checkQuery(request, m_emby ? codec + QStringList{"Container", "MediaSourceId"} : codec))
+                return FakeReply::withStatus(400);
+            if (request.hasQuery("static") && request.query("static") != QLatin1String("true"))
+                return problem(request, "static=" + request.query("static"));
+            if (m_emby && request.query("Container").isEmpty())
+                return problem(request, "an empty Container");
+            return FakeReply::ok(streamAudio, streamContentType);
+        }
         if (!m_emby && path.startsWith("/Audio/") && path.endsWith("/Lyrics"))
             return noQuery() ? FakeReply::json(QJsonDocument(QJsonObject{{"Lyrics", lyricLines}}))
                              : FakeReply::withStatus(400);
@@ -419,9 +434,18 @@ FakeReply MediaBrowserFake::route(const RecordedRequest& request)
         return FakeReply::json(QJsonDocument(QJsonObject{{"Id", QStringLiteral("p%1").arg(m_playlists + m_newPlaylists)}}));
     }
     if (path.startsWith("/Playlists/") && path.endsWith("/Items")) {
-        if (method == "POST")
-            return checkQuery(request, {"Ids", "UserId"}) && request.body.isEmpty() ? edited
-                                                                                    : problem(request, "add songs");
+        if (method == "POST") {
+            if (!checkQuery(request, {"Ids", "UserId"}) || !request.body.isEmpty())
+                return problem(request, "add songs");
+            if (!m_emby)
+                return edited;
+            // Emby's definition answers the add with an AddToPlaylistResult.
+            int added = 0;
+            for (const QString& id : request.query("Ids").split(QLatin1Char(','), Qt::SkipEmptyParts))
+                added += indexOf(id, "s") > 0 && indexOf(id, "s") <= m_songs;
+            return FakeReply::json(QJsonDocument(
+                QJsonObject{{"Id", path.section(QLatin1Char('/'), 2, 2)}, {"ItemAddedCount", added}}));
+        }
         if (method == "DELETE")
             return checkQuery(request, {"entryIds"}) ? edited : FakeReply::withStatus(400);
     }

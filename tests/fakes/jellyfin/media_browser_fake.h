@@ -45,6 +45,9 @@ public:
     QJsonValue scheduledTasks;
     QJsonArray lyricLines;       // Jellyfin "Lyrics"
     QJsonArray trackEvents;      // Emby "TrackEvents"
+    // What "Audio/<song id>/stream" answers for every song of the library.
+    QByteArray streamAudio = QByteArrayLiteral("fLaC\0\0\0\x22 fake audio");
+    QByteArray streamContentType = "audio/flac";
 
     // Songs s1…, albums al1…, artists ar1…, playlists p1…. Song i is in album (i − 1) mod albums + 1,
     // by artist (i − 1) mod artists + 1, at "/music/Album <album>/<i>.flac"; every fifth song, fourth

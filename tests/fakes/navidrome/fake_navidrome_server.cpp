@@ -100,6 +100,32 @@ FakeReply subsonicJson(QJsonObject members)
     return FakeReply::json(QJsonDocument(QJsonObject{{QStringLiteral("subsonic-response"), members}}));
 }
 
+// What the server's own definitions say of the records a test scripted: a native artist's size
+// is a number (bytes), and a song of the Subsonic API carries its required id, isDir and title.
+QStringList shapeProblems(const QString& path, const QJsonValue& value, const QString& key = {})
+{
+    QStringList problems;
+    if (value.isArray()) {
+        for (const QJsonValue& item : value.toArray())
+            problems << shapeProblems(path, item, key);
+        return problems;
+    }
+    if (!value.isObject())
+        return problems;
+    const QJsonObject object = value.toObject();
+    if (path.startsWith(QLatin1String("api/artist")) && key.isEmpty() && object.contains(QLatin1String("size"))
+        && !object.value(QLatin1String("size")).isDouble())
+        problems << QStringLiteral("artist size is not a number");
+    if (key == QLatin1String("song") || key == QLatin1String("entry"))
+        for (const char* required : {"id", "isDir", "title"})
+            if (!object.contains(QLatin1String(required)))
+                problems << QStringLiteral("a song without \"%1\"").arg(QLatin1String(required));
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (it.value().isArray() || it.value().isObject())
+            problems << shapeProblems(path, it.value(), it.key());
+    return problems;
+}
+
 } // namespace
 
 FakeNavidromeServer::FakeNavidromeServer(QString username, QString password)
@@ -184,11 +210,14 @@ FakeReply FakeNavidromeServer::handle(const RecordedRequest& request)
 {
     if (request.path == QLatin1String("/auth/login"))
         return login(request);
-    if (request.path.startsWith(QLatin1String("/api/")))
-        return nativeRequest(request);
-    if (request.path.startsWith(QLatin1String("/rest/")))
-        return subsonicRequest(request);
-    return problem(request, QStringLiteral("unknown path"), 404);
+    if (!request.path.startsWith(QLatin1String("/api/")) && !request.path.startsWith(QLatin1String("/rest/")))
+        return problem(request, QStringLiteral("unknown path"), 404);
+    const FakeReply reply = request.path.startsWith(QLatin1String("/api/")) ? nativeRequest(request) : subsonicRequest(request);
+    const QJsonDocument body = QJsonDocument::fromJson(reply.body);
+    const QJsonValue value = body.isArray() ? QJsonValue(body.array()) : QJsonValue(body.object());
+    for (const QString& shape : shapeProblems(request.path.mid(1), value))
+        problem(request, QStringLiteral("scripted reply: ") + shape);
+    return reply;
 }
 
 FakeReply FakeNavidromeServer::login(const RecordedRequest& request)

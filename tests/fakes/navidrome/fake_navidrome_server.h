@@ -14,8 +14,9 @@ namespace velorin::test {
 // A Navidrome server on 127.0.0.1: "auth/login", the native API under "api/" (bearer token in
 // "x-nd-authorization", lists with X-Total-Count) and the Subsonic API under "rest/" with
 // f=json. It checks the login body, the headers, the Subsonic-API authentication block and the
-// order of the query keys the client's calls fix; anything wrong is noted in problems() (check
-// it in the test's cleanup).
+// order of the query keys the client's calls fix, and that what a test scripted has the shape the
+// server's definitions give (an artist's size is a number, a Subsonic-API song has id, isDir and
+// title); anything wrong is noted in problems() (check it in the test's cleanup).
 class FakeNavidromeServer {
 public:
     FakeNavidromeServer(QString username, QString password);

@@ -5,7 +5,12 @@
 #include "server/http/http_headers.h"
 #include "support/xml_schema.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <QCryptographicHash>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 namespace velorin::test {
 
@@ -44,6 +49,86 @@ QByteArray withCharacterReferences(const QByteArray& utf8)
     return out;
 }
 
+// How many children of each name a list reply may hold: the request's own count (or the API's
+// default when it sent none), never more than the API's maximum. A server answers no more than it
+// was asked for, whatever the test scripted.
+struct ListLimit {
+    const char* child;
+    const char* parameter;
+    int byDefault;
+    int maximum;
+};
+
+QList<ListLimit> listLimitsOf(const QString& endpoint)
+{
+    static const QHash<QString, QList<ListLimit>> kLimits{
+        {QStringLiteral("getTopSongs"), {{"song", "count", 50, std::numeric_limits<int>::max()}}},
+        {QStringLiteral("getSimilarSongs"), {{"song", "count", 50, std::numeric_limits<int>::max()}}},
+        {QStringLiteral("getSongsByGenre"), {{"song", "count", 10, 500}}},
+        {QStringLiteral("getRandomSongs"), {{"song", "size", 10, 500}}},
+        {QStringLiteral("getAlbumList2"), {{"album", "size", 10, 500}}},
+        {QStringLiteral("search3"),
+         {{"artist", "artistCount", 20, std::numeric_limits<int>::max()},
+          {"album", "albumCount", 20, std::numeric_limits<int>::max()},
+          {"song", "songCount", 20, std::numeric_limits<int>::max()}}},
+    };
+    return kLimits.value(endpoint);
+}
+
+// The payload with no more children of each limited name than the request allows.
+QByteArray withinListLimits(const QString& endpoint, const RecordedRequest& request, const QByteArray& payload)
+{
+    const QList<ListLimit> limits = listLimitsOf(endpoint);
+    if (limits.isEmpty() || payload.isEmpty())
+        return payload;
+    QHash<QString, int> allowed;
+    for (const ListLimit& limit : limits) {
+        const QString parameter = QString::fromLatin1(limit.parameter);
+        bool ok = false;
+        const int asked = request.query(parameter).toInt(&ok);
+        allowed.insert(QString::fromLatin1(limit.child),
+                       std::clamp(request.hasQuery(parameter) && ok ? asked : limit.byDefault, 0, limit.maximum));
+    }
+    QXmlStreamReader reader(payload);
+    QByteArray out;
+    QXmlStreamWriter writer(&out);
+    QHash<QString, int> kept;
+    int depth = 0;
+    int skipping = 0;  // depth of the element being left out, 0 when none
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            ++depth;
+            if (skipping)
+                break;
+            const QString name = reader.name().toString();
+            if (depth == 2 && allowed.contains(name) && kept[name]++ >= allowed.value(name)) {
+                skipping = depth;
+                break;
+            }
+            writer.writeStartElement(reader.qualifiedName().toString());
+            writer.writeAttributes(reader.attributes());
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            if (!skipping)
+                writer.writeEndElement();
+            else if (skipping == depth)
+                skipping = 0;
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (!skipping)
+                writer.writeCharacters(reader.text().toString());
+            break;
+        default:
+            break;
+        }
+    }
+    // A payload the test spoilt on purpose goes out as it was.
+    return reader.hasError() ? payload : out;
+}
+
 } // namespace
 
 FakeSubsonicServer::FakeSubsonicServer(QString username, QString password, QString clientName)
@@ -67,10 +152,18 @@ void FakeSubsonicServer::answer(const QString& endpoint, PayloadHandler handler)
 void FakeSubsonicServer::fail(const QString& endpoint, int code, const QString& message)
 {
     const QByteArray error = "<error code=\"" + QByteArray::number(code) + "\" message=\"" + escaped(message) + "\"/>";
-    m_replies.insert(endpoint, envelope(error, false));
+    m_replies.insert(endpoint, [reply = envelope(error, false)](const RecordedRequest&) { return reply; });
 }
 
-void FakeSubsonicServer::reply(const QString& endpoint, const FakeReply& reply) { m_replies.insert(endpoint, reply); }
+void FakeSubsonicServer::reply(const QString& endpoint, const FakeReply& reply)
+{
+    m_replies.insert(endpoint, [reply](const RecordedRequest&) { return reply; });
+}
+
+void FakeSubsonicServer::reply(const QString& endpoint, std::function<FakeReply(const RecordedRequest&)> handler)
+{
+    m_replies.insert(endpoint, std::move(handler));
+}
 
 void FakeSubsonicServer::lack(const QString& endpoint, Lacking how)
 {
@@ -78,7 +171,7 @@ void FakeSubsonicServer::lack(const QString& endpoint, Lacking how)
     case Lacking::http404: {
         FakeReply missing = envelope("<error code=\"0\" message=\"Unknown method\"/>", false);
         missing.status = 404;
-        m_replies.insert(endpoint, missing);
+        reply(endpoint, missing);
         break;
     }
     case Lacking::errorEnvelope:
@@ -107,6 +200,7 @@ QStringList FakeSubsonicServer::keyPattern(const QString& endpoint)
         {QStringLiteral("getStarred"), {QStringLiteral("@auth")}},
         {QStringLiteral("getAlbum"), {QStringLiteral("id"), QStringLiteral("@auth")}},
         {QStringLiteral("getSong"), {QStringLiteral("id"), QStringLiteral("@auth")}},
+        {QStringLiteral("getCoverArt"), {QStringLiteral("id"), QStringLiteral("size"), QStringLiteral("@auth")}},
         {QStringLiteral("getPlaylist"), {QStringLiteral("id"), QStringLiteral("@auth")}},
         {QStringLiteral("getArtist"), {QStringLiteral("id"), QStringLiteral("@auth")}},
         {QStringLiteral("getArtistInfo2"), {QStringLiteral("id"), QStringLiteral("@auth")}},
@@ -236,7 +330,7 @@ FakeReply FakeSubsonicServer::xmlReply(const RecordedRequest& request)
     if (tokenForm && m_legacyOnly)
         return envelope("<error code=\"41\" message=\"Token authentication not supported\"/>", false);
     if (m_replies.contains(endpoint))
-        return m_replies.value(endpoint);
+        return m_replies.value(endpoint)(request);
     if (m_strict)
         if (auto answer = strictAnswer(endpoint, request))
             return *answer;
@@ -247,7 +341,7 @@ FakeReply FakeSubsonicServer::xmlReply(const RecordedRequest& request)
         return envelope("<indexes lastModified=\"1577836800000\" ignoredArticles=\"\"/>", true);
     if (!m_payloads.contains(endpoint))
         return problem(QStringLiteral("not scripted"));
-    return envelope(m_payloads.value(endpoint)(request), true);
+    return envelope(withinListLimits(endpoint, request, m_payloads.value(endpoint)(request)), true);
 }
 
 std::optional<FakeReply> FakeSubsonicServer::strictAnswer(const QString& endpoint, const RecordedRequest& request)

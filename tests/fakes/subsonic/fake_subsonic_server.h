@@ -15,6 +15,8 @@ namespace velorin::test {
 // the query keys in the order the API calls of the client fix; anything else is noted in
 // problems() (check it in the test's cleanup) and answered with an error envelope. Every reply
 // envelope is checked against the published XML schema; one that does not validate is a problem too.
+// A list reply holds no more songs, albums or artists than its request's count or size (or the
+// API's default for it) allows, as a real server's does, whatever the test scripted.
 class FakeSubsonicServer {
 public:
     using PayloadHandler = std::function<QByteArray(const RecordedRequest&)>;
@@ -57,8 +59,9 @@ public:
     void answer(const QString& endpoint, PayloadHandler handler);
     // The endpoint answers a failed envelope with this error code (HTTP 200, like real servers).
     void fail(const QString& endpoint, int code, const QString& message = QStringLiteral("failed"));
-    // The endpoint answers with a raw reply (an HTTP error, a page that is not XML).
+    // The endpoint answers with a raw reply (an HTTP error, a page that is not XML, a picture).
     void reply(const QString& endpoint, const FakeReply& reply);
+    void reply(const QString& endpoint, std::function<FakeReply(const RecordedRequest&)> handler);
 
     QList<RecordedRequest> requests(const QString& endpoint) const;
     QList<RecordedRequest> requests() const { return m_http.requests(); }
@@ -85,7 +88,7 @@ private:
     QString m_offSchemaAllowed;
     bool m_characterReferences = false;
     QHash<QString, PayloadHandler> m_payloads;
-    QHash<QString, FakeReply> m_replies;
+    QHash<QString, std::function<FakeReply(const RecordedRequest&)>> m_replies;
     QStringList m_problems;
 };
 

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace velorin {
+
+// One program per profile, as desktop players run: the first start holds a lock file in the
+// profile and listens on a local socket; a later start on the same profile asks the first to
+// show its window and ends.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // `profileFolder` holds the lock; the socket's name is derived from it.
+    explicit SingleInstance(const QString& profileFolder, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    enum class Claim {
+        ours,        // this process is the profile's program and now listens for later starts
+        handedOver,  // another one runs and was asked to show its window
+        unanswered,  // another one holds the lock but did not answer
+    };
+    Claim claim();
+
+    // The local socket's name for a profile folder.
+    static QString socketName(const QString& profileFolder);
+
+signals:
+    // A later start on this profile asked for the window.
+    void activationRequested();
+
+private:
+    bool askRunningToActivate() const;
+    void listen();
+
+    QString m_folder;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer m_server;
+};
+
+} // namespace velorin

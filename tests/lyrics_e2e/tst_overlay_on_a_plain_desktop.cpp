@@ -1,0 +1,272 @@
+// The desktop lyric of the program's own window on an X11 desktop with a plain window manager
+// (openbox): without a compositor it must be a small strip the user can drag that keeps off the
+// main window's title bar; with one, a see-through band that lets the title bar's clicks through.
+//
+// The test runs twice over: started by CTest it brings up Xvfb and openbox and runs itself again
+// on that display, where the program (this process) shows its window through the xcb platform.
+
+#include "app/router/app_router.h"
+#include "app_startup/startup_fixture.h"
+#include "journey/program_in_process.h"
+#include "lyrics/desktop_lyric/desktop_lyric_sync.h"
+#include "model/app_localizations.h"
+#include "settings/player_settings.h"
+#include "support/run_task.h"
+#include "support/xvfb_display.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QQuickItem>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace velorin;
+using namespace velorin::test;
+
+namespace {
+
+constexpr const char* kOnDisplay = "VELORIN_PLAIN_DESKTOP_RUN";
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString xdotool(const QStringList& arguments)
+{
+    return run(QStringLiteral("xdotool"), arguments);
+}
+
+// The one visible window with this title, or 0.
+QString windowNamed(const QString& title)
+{
+    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                    QStringLiteral("^") + title + QStringLiteral("$")})
+        .section(u'\n', 0, 0);
+}
+
+// The window's frame on the screen, as the X server has it.
+QRect windowRect(const QString& window)
+{
+    const QString shell = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    QHash<QString, int> values;
+    for (const QString& line : shell.split(u'\n'))
+        values.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
+    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+}
+
+void clickAt(QPoint at)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+}
+
+const QString kOverlayTitle = QStringLiteral("Desktop lyrics are turned on");
+
+} // namespace
+
+class TestOverlayOnAPlainDesktop : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<StartupFixture> m_fixture;
+    std::unique_ptr<ProgramInProcess> m_program;
+    QProcess m_compositor;
+    QDir m_shots;
+
+    QQuickWindow* window() { return m_program->window(); }
+    // The title bar of the main window on the screen.
+    QRect titleBar()
+    {
+        QQuickItem* bar = m_program->driver.get(QStringLiteral("shellTitleBar"));
+        const QPointF topLeft = bar->mapToGlobal(QPointF(0, 0));
+        return QRect(topLeft.toPoint(), QSize(int(bar->width()), int(bar->height())));
+    }
+    QPoint centreOf(const char* name)
+    {
+        QQuickItem* item = m_program->driver.get(QString::fromLatin1(name));
+        return item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+    // The overlay's window once it is on screen, else "".
+    QString overlay()
+    {
+        QString found;
+        waitUntil([&] { return !(found = windowNamed(kOverlayTitle)).isEmpty(); }, 30000);
+        return found;
+    }
+    void openLyricSettings()
+    {
+        AppRouter::instance().push(QStringLiteral("/settings/lyrics"));
+        QVERIFY(waitUntil([] { return programDesktopLyricSync() && programDesktopLyricSync()->overlayShown(); }, 20000));
+    }
+    void closeLyricSettings()
+    {
+        AppRouter::instance().pop();
+        QVERIFY(waitUntil([] { return windowNamed(kOverlayTitle).isEmpty(); }, 20000));
+    }
+    // The whole screen, once the main window has drawn what the last change uncovered.
+    void shot(const QString& name)
+    {
+        m_program->driver.waitForFrame();
+        QTest::qWait(300);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(m_shots.filePath(name));
+    }
+    void restoreWindow()
+    {
+        window()->showNormal();
+        window()->setPosition(0, 0);
+        QVERIFY(waitUntil([&] { return window()->visibility() == QWindow::Windowed && titleBar().top() <= 2; }, 10000));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setAppLocale(QLocale(QLocale::English));
+        m_shots.setPath(qEnvironmentVariable("VELORIN_BUILD_DIR") + QStringLiteral("/lyric-overlay-shots"));
+        m_shots.mkpath(QStringLiteral("."));
+        // the program starts its overlay from its own folder
+        const QString overlay = qEnvironmentVariable("VELORIN_BUILD_DIR") + QStringLiteral("/src/velorin-lyric-overlay");
+        QVERIFY2(QFileInfo(overlay).isExecutable(), "velorin-lyric-overlay is not built");
+        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velorin-lyric-overlay"));
+        if (!QFileInfo::exists(beside))
+            QVERIFY(QFile::link(overlay, beside));
+
+        m_fixture = std::make_unique<StartupFixture>();
+        PlayerSettings player;
+        player.enableDesktopLyric = true;
+        player.desktopLyricTextSize = 24;
+        m_fixture->store(QStringLiteral("player_settings"), player.toJson());
+        m_program = std::make_unique<ProgramInProcess>();
+        QVERIFY2(m_program->start(), "the main window did not show");
+        restoreWindow();
+    }
+
+    void cleanupTestCase()
+    {
+        m_compositor.kill();
+        m_compositor.waitForFinished(5000);
+        m_program.reset();
+        m_fixture.reset();
+    }
+
+    // No compositor: the overlay is a small strip off the title bar, which still takes clicks,
+    // and the user drags the strip where it suits.
+    void withoutACompositorTheStripKeepsOffTheTitleBar()
+    {
+        openLyricSettings();
+        const QString strip = overlay();
+        QVERIFY2(!strip.isEmpty(), "no overlay window on the screen");
+        QRect r;
+        QVERIFY(waitUntil([&] { r = windowRect(strip); return !r.intersects(titleBar()) && r.height() > 0; }, 10000));
+        shot(QStringLiteral("plain-desktop-strip.png"));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QVERIFY2(r.width() < screen.width() && r.height() < 120,
+                 qPrintable(QStringLiteral("the overlay is %1x%2").arg(r.width()).arg(r.height())));
+
+        // the title bar's own button answers the click
+        clickAt(centreOf("maximizeButton"));
+        QVERIFY2(waitUntil([&] { return window()->visibility() == QWindow::Maximized; }, 10000),
+                 "the title bar's maximise button did not take the click");
+        // the bigger window's title bar is still clear
+        QVERIFY(waitUntil([&] { return !windowRect(strip).intersects(titleBar()); }, 10000));
+        shot(QStringLiteral("plain-desktop-strip-maximised.png"));
+
+        // a drag moves the strip, which stays where it was left
+        r = windowRect(strip);
+        const QPoint from = r.center();
+        xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())});
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        for (int step = 1; step <= 5; ++step)
+            xdotool({QStringLiteral("mousemove"), QString::number(from.x() - 20 * step), QString::number(from.y() + 60 * step)});
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        QVERIFY2(waitUntil([&] { return windowRect(strip).top() >= r.top() + 250; }, 10000),
+                 qPrintable(QStringLiteral("the strip stands at %1, was at %2").arg(windowRect(strip).top()).arg(r.top())));
+        QVERIFY(qAbs(windowRect(strip).left() - (r.left() - 100)) <= 2);
+        shot(QStringLiteral("plain-desktop-strip-dragged.png"));
+        closeLyricSettings();
+        restoreWindow();
+    }
+
+    // A compositor shows the band see-through, and the clicks on the title bar pass it.
+    void withACompositorTheBandLetsClicksThrough()
+    {
+        const QString compositor = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
+        QVERIFY2(!compositor.isEmpty(), "xcompmgr is not installed (tools/setup-deps)");
+        m_compositor.start(compositor, {});
+        QVERIFY(m_compositor.waitForStarted(10000));
+        openLyricSettings();
+        const QString band = overlay();
+        QVERIFY2(!band.isEmpty(), "no overlay window on the screen");
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QRect r;
+        // an overlay that started before the compositor took the screen turns see-through as it does
+        QVERIFY(waitUntil([&] { r = windowRect(band); return r.width() == screen.width(); }, 20000));
+        // the lyric's height puts the band over the title bar, which still takes the click
+        QVERIFY(r.intersects(titleBar()));
+        shot(QStringLiteral("composited-desktop-band.png"));
+        clickAt(centreOf("maximizeButton"));
+        QVERIFY2(waitUntil([&] { return window()->visibility() == QWindow::Maximized; }, 10000),
+                 "the click on the title bar did not pass the band");
+        closeLyricSettings();
+        m_compositor.kill();
+        m_compositor.waitForFinished(5000);
+        restoreWindow();
+    }
+};
+
+namespace {
+
+// Brings up the display and the window manager, then runs this program on them.
+int runOnPlainDesktop(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    for (const char* tool : {"Xvfb", "openbox", "xdotool"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            std::fprintf(stderr, "%s is not installed (tools/setup-deps)\n", tool);
+            return 1;
+        }
+    }
+    XvfbDisplay display;
+    const QString error = display.start();
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    QProcessEnvironment env = display.programEnvironment();
+    env.insert(QString::fromLatin1(kOnDisplay), QStringLiteral("1"));
+    QProcess wm;
+    wm.setProcessEnvironment(env);
+    wm.setStandardOutputFile(QProcess::nullDevice());
+    wm.start(QStringLiteral("openbox"), {});
+    if (!wm.waitForStarted(10000))
+        return 1;
+    QProcess test;
+    test.setProcessEnvironment(env);
+    test.setProcessChannelMode(QProcess::ForwardedChannels);
+    test.start(QCoreApplication::applicationFilePath(), app.arguments().mid(1));
+    test.waitForFinished(-1);
+    wm.terminate();
+    wm.waitForFinished(5000);
+    return test.exitStatus() == QProcess::NormalExit ? test.exitCode() : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty(kOnDisplay))
+        return runOnPlainDesktop(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Velorin"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velorin"));
+    QApplication app(argc, argv);
+    TestOverlayOnAPlainDesktop test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_overlay_on_a_plain_desktop.moc"
