@@ -214,7 +214,7 @@ void JourneyRun::offlineUntilTheNetworkIsBack()
 {
     WindowDriver& d = m_program->driver;
     // The window says it is offline, and the library shows what the mirror holds meanwhile.
-    QVERIFY2(waitUntil([&] { return visibleInWindow(d.find(QStringLiteral("offlineBadge"), true)); }, 30000),
+    QVERIFY2(waitUntil([&] { return WindowDriver::inSight(d.find(QStringLiteral("offlineBadge"), true)); }, 30000),
              qPrintable(QStringLiteral("no offline badge; the log ends:\n") + logTail(20)));
     QCOMPARE(barText("offlineBadgeText"), QStringLiteral("Offline"));
     d.pointAndClick(d.get(QStringLiteral("sidebarEntry_1")));
@@ -236,7 +236,7 @@ void JourneyRun::offlineUntilTheNetworkIsBack()
     QVERIFY2(waitUntil([&] { return QFile::exists(QDir(m_folder).filePath(kNetworkBackFile)); }, 30000),
              "the test did not bring the network back");
     // The kernel tells of the new route; the badge goes once the server has answered again.
-    QVERIFY2(waitUntil([&] { return !visibleInWindow(d.find(QStringLiteral("offlineBadge"), true)); }, 60000),
+    QVERIFY2(waitUntil([&] { return !WindowDriver::inSight(d.find(QStringLiteral("offlineBadge"), true)); }, 60000),
              qPrintable(QStringLiteral("the offline badge stayed; the log ends:\n") + logTail(20)));
 }
 
