@@ -11,7 +11,7 @@ namespace velorin::test {
 inline const QString kStopServerFile = QStringLiteral("stop-server");
 inline const QString kServerStoppedFile = QStringLiteral("server-stopped");
 // A run that started offline asks for the network (kNetworkWantedFile); the test gives the
-// program's host its link and a default route back and says so (kNetworkBackFile).
+// program's host a default route and says so (kNetworkBackFile).
 inline const QString kNetworkWantedFile = QStringLiteral("network-wanted");
 inline const QString kNetworkBackFile = QStringLiteral("network-back");
 
@@ -29,7 +29,7 @@ struct JourneyServer {
     bool stoppable = false;
     QString gainedAlbum;     // an album the server gained since the last run; empty for none
     QStringList gainedTitles;  // the titles of its songs
-    // The next run starts without a network: its host's link is down until the run asks for it.
+    // The next run starts without a route to the server until the run asks for the network.
     bool nextRunOffline = false;
 
     QJsonObject toJson() const;

@@ -3,8 +3,9 @@
 // the same profile. Each start is a process of its own (this binary again), as the program's
 // objects are one per process; the server runs here. Where network namespaces can be made,
 // this runs in one without a default route, and the supysonic journey's program runs on a host
-// of its own: its second start finds that host's link down, and gets its library once the
-// test brings the network back.
+// of its own without one either: its first start reaches the server by a route to the servers'
+// network alone, its second finds no route to the server, and gets its library once the test
+// adds a default route.
 #include "journey_run.h"
 #include "journey_server.h"
 
@@ -33,32 +34,35 @@ using velorin::test::JourneyServer;
 
 namespace {
 
-// Set inside the servers' namespace: "<namespace>,<device>" of the program's host.
+// Set inside the servers' namespace: the namespace of the program's host.
 const char* kHostVariable = "VELORIN_JOURNEY_HOST";
-const char* kServerAddress = "10.62.0.1";
+// The servers' end of the hosts' LAN, and the address the server listens on behind it: a
+// network of its own, reached through that end by a route to it or by the default route.
+const char* kGateway = "10.62.0.1";
+const char* kServerAddress = "10.62.1.1";
+const char* kServerNetwork = "10.62.1.0/24";
 
 // The program's host of its own, on a LAN with the servers' namespace and without a default
 // route until the test gives it one.
 struct OfflineHost {
     QString ns;
-    QString dev;
 
     static std::unique_ptr<OfflineHost> fromEnvironment()
     {
-        const QStringList parts = qEnvironmentVariable(kHostVariable).split(QLatin1Char(','));
-        if (parts.size() != 2)
-            return nullptr;
-        return std::make_unique<OfflineHost>(OfflineHost{parts[0], parts[1]});
+        const QString ns = qEnvironmentVariable(kHostVariable);
+        return ns.isEmpty() ? nullptr : std::make_unique<OfflineHost>(OfflineHost{ns});
     }
-    // The host's link up or down, as a cable or a Wi-Fi connection comes and goes.
-    bool setLink(bool up, QString* error) const
+    // A route to the servers' network alone, as a LAN of servers gives without leading out.
+    bool setRouteToServers(bool on, QString* error) const
     {
-        return test::runCommand({"ip", "-n", ns, "link", "set", dev, up ? "up" : "down"}, nullptr, error) == 0;
+        return test::runCommand({"ip", "-n", ns, "route", on ? "replace" : "del", kServerNetwork, "via", kGateway}, nullptr,
+                                error)
+            == 0;
     }
     // A default route through the servers' side, as a network that leads out gives.
     bool addDefaultRoute(QString* error) const
     {
-        return test::runCommand({"ip", "-n", ns, "route", "replace", "default", "via", kServerAddress}, nullptr, error) == 0;
+        return test::runCommand({"ip", "-n", ns, "route", "replace", "default", "via", kGateway}, nullptr, error) == 0;
     }
 };
 
@@ -135,9 +139,11 @@ class TestFirstRunJourney : public QObject {
                 QVERIFY2(betweenRuns(server), "the server did not start again");
                 QVERIFY(writeServer());
             }
+            // The first run reaches the server by a route to its network only; the next finds
+            // no route to it until the run asks for the network.
             QString error;
-            if (QByteArray(run) == "nextRun" && onHost)
-                QVERIFY2(m_network->setLink(false, &error), qPrintable(error));
+            if (onHost)
+                QVERIFY2(m_network->setRouteToServers(QByteArray(run) == "firstRun", &error), qPrintable(error));
             const QStringList runArguments{QCoreApplication::applicationFilePath(), test::kJourneyRunArgument, folder,
                                            QString::fromLatin1(run)};
             QProcess program;
@@ -159,7 +165,7 @@ class TestFirstRunJourney : public QObject {
                     networkBack = true;
                     QString why;
                     QFile done(QDir(folder).filePath(test::kNetworkBackFile));
-                    if (m_network->setLink(true, &why) && m_network->addDefaultRoute(&why) && done.open(QIODevice::WriteOnly))
+                    if (m_network->addDefaultRoute(&why) && done.open(QIODevice::WriteOnly))
                         done.write("back");
                     else
                         qWarning("the network did not come back: %s", qPrintable(why));
@@ -278,13 +284,16 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet(kHostVariable)) {
         // Outside: make the two hosts, run this program again in the servers' one, remove them.
         QCoreApplication outside(argc, argv);
-        const test::VethLan lan(QStringLiteral("js"), QString::fromLatin1(kServerAddress) + QStringLiteral("/24"),
-                                QStringLiteral("jh"), QStringLiteral("10.62.0.2/24"), {});
-        const QString why = lan.create();
+        const test::VethLan lan(QStringLiteral("js"), QString::fromLatin1(kGateway) + QStringLiteral("/24"), QStringLiteral("jh"),
+                                QStringLiteral("10.62.0.2/24"), {});
+        QString why = lan.create();
+        if (why.isEmpty())
+            test::runCommand({"ip", "-n", lan.a.ns, "addr", "add", QString::fromLatin1(kServerAddress) + QStringLiteral("/32"),
+                              "dev", "lo"},
+                             nullptr, &why);
         if (why.isEmpty()) {
-            const int code = test::rerunInNamespace(
-                lan.a.ns, {QString::fromLatin1(kHostVariable) + QLatin1Char('=') + lan.b.ns + QLatin1Char(',') + lan.b.dev},
-                argc, argv, 880000);
+            const int code = test::rerunInNamespace(lan.a.ns, {QString::fromLatin1(kHostVariable) + QLatin1Char('=') + lan.b.ns},
+                                                    argc, argv, 880000);
             lan.remove();
             return code;
         }
