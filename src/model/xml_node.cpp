@@ -223,6 +223,68 @@ void forEachChildOfFirstChild(const QByteArray& data, const std::function<void(c
         throw ReadError(QStringLiteral("XML document has no root element"));
 }
 
+struct XmlGrandchildStream::State {
+    State(const QByteArray& data, QString parent) : reader(markInvalidUtf8(data)), parentName(std::move(parent)) {}
+
+    QXmlStreamReader reader;
+    QString parentName;
+    bool rootSeen = false;
+    bool done = false;
+    bool inParent = false;     // inside a child of the first child named parentName
+    int open = 0;              // elements open around the reader
+    int firstLevelSeen = 0;    // children of the root begun so far
+};
+
+XmlGrandchildStream::XmlGrandchildStream(const QByteArray& data, QString parentName)
+    : m_state(std::make_unique<State>(data, std::move(parentName)))
+{
+}
+
+XmlGrandchildStream::~XmlGrandchildStream() = default;
+XmlGrandchildStream::XmlGrandchildStream(XmlGrandchildStream&&) noexcept = default;
+XmlGrandchildStream& XmlGrandchildStream::operator=(XmlGrandchildStream&&) noexcept = default;
+
+bool XmlGrandchildStream::next(int count, const std::function<void(const XmlNode&)>& visit)
+{
+    State& s = *m_state;
+    QXmlStreamReader& reader = s.reader;
+    for (int handed = 0; !s.done && handed < count;) {
+        if (reader.atEnd()) {
+            if (reader.hasError())
+                throwMalformed(reader);
+            if (!s.rootSeen)
+                throw ReadError(QStringLiteral("XML document has no root element"));
+            s.done = true;
+            break;
+        }
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            checkDepth(s.open);
+            if (s.open == 0) {
+                if (s.rootSeen)
+                    throw ReadError(QStringLiteral("XML has more than one root element"));
+                s.rootSeen = true;
+            } else if (s.open == 1) {
+                ++s.firstLevelSeen;
+            } else if (s.open == 2) {
+                s.inParent = s.firstLevelSeen == 1 && reader.name() == s.parentName;
+            } else if (s.open == 3 && s.inParent) {
+                visit(readElement(reader, s.open));
+                ++handed;
+                break;
+            }
+            ++s.open;
+            break;
+        case QXmlStreamReader::EndElement:
+            --s.open;
+            break;
+        default:
+            break;
+        }
+    }
+    return !s.done;
+}
+
 QByteArray withInvalidUtf8Marked(const QByteArray& data) { return markInvalidUtf8(data); }
 
 } // namespace velorin

@@ -10,8 +10,9 @@ QJsonObject JourneyServer::toJson() const
             {"titles", QJsonArray::fromStringList(titles)}, {"albumTitle", albumTitle},
             {"albumSongs", QJsonArray::fromStringList(albumSongs)}, {"accentedTitle", accentedTitle}, {"hasCovers", hasCovers},
             {"stoppable", stoppable}, {"gainedAlbum", gainedAlbum},
-            {"gainedTitles", QJsonArray::fromStringList(gainedTitles)},
-            {"nextRunOffline", nextRunOffline}};
+            {"gainedTitles", QJsonArray::fromStringList(gainedTitles)}, {"nextRunOffline", nextRunOffline},
+            {"albumFiles", QJsonArray::fromStringList(albumFiles)}, {"otherKindEntry", otherKindEntry}, {"otherUrl", otherUrl},
+            {"otherUsername", otherUsername}, {"otherPassword", otherPassword}};
 }
 
 JourneyServer JourneyServer::fromJson(const QJsonObject& json)
@@ -36,6 +37,11 @@ JourneyServer JourneyServer::fromJson(const QJsonObject& json)
     server.gainedAlbum = json["gainedAlbum"].toString();
     server.gainedTitles = list("gainedTitles");
     server.nextRunOffline = json["nextRunOffline"].toBool();
+    server.albumFiles = list("albumFiles");
+    server.otherKindEntry = json["otherKindEntry"].toString();
+    server.otherUrl = json["otherUrl"].toString();
+    server.otherUsername = json["otherUsername"].toString();
+    server.otherPassword = json["otherPassword"].toString();
     return server;
 }
 

@@ -31,6 +31,13 @@ struct JourneyServer {
     QStringList gainedTitles;  // the titles of its songs
     // The next run starts without a route to the server until the run asks for the network.
     bool nextRunOffline = false;
+    // The server's own files of albumTitle's songs: what its downloads must equal byte for byte.
+    QStringList albumFiles;
+    // A second server the user adds and switches to while the album's downloads wait; empty for none.
+    QString otherKindEntry;
+    QString otherUrl;
+    QString otherUsername;
+    QString otherPassword;
 
     QJsonObject toJson() const;
     static JourneyServer fromJson(const QJsonObject& json);

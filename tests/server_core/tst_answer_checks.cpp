@@ -50,6 +50,13 @@ private slots:
         QTest::newRow("other root") << "text/xml" << QByteArray("<html><p>hi</p></html>")
                                     << int(MSExceptionType::responseParseError) << "CU_0001"
                                     << "Response parse error: HTTP 200, text/xml, 22 bytes";
+        // A long answer is first read at its start: what lies past it still counts.
+        QTest::newRow("error past a long start")
+            << "text/xml" << failed("<!--" + QByteArray(100000, ' ') + R"(--><error code="70" message="Gone"/>)")
+            << int(MSExceptionType::serverError) << "SU_70" << "Gone";
+        QTest::newRow("long envelope cut off")
+            << "text/xml" << QByteArray(R"(<subsonic-response status="ok">)" + QByteArray(100000, ' '))
+            << int(MSExceptionType::responseParseError) << "CU_0001" << "Malformed XML: Premature end of document.";
     }
 
     void envelopeRejections()
@@ -88,6 +95,14 @@ private slots:
         QTest::newRow("MusicTagVersion before version")
             << envelope(R"(status="ok" version="1.15.0" MusicTagVersion="2.1")", "") << "2.1" << "";
         QTest::newRow("no version at all") << envelope(R"(status="ok")", "") << "" << "";
+        QByteArray songs;
+        for (int i = 0; songs.size() < 300000; ++i)
+            songs += "<song id=\"" + QByteArray::number(i) + "\" title=\"A song with a long enough title\"/>";
+        QTest::newRow("long payload") << envelope(R"(status="ok" version="1.16.1")", "<album id=\"7\">" + songs + "</album>")
+                                      << "1.16.1" << "album";
+        QTest::newRow("head longer than the start")
+            << envelope("status=\"ok\" version=\"1.16.1\" note=\"" + QByteArray(100000, 'x') + "\"", "<ping/>") << "1.16.1"
+            << "ping";
     }
 
     void goodEnvelopes()

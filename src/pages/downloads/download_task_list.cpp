@@ -19,15 +19,16 @@ QVariant DownloadTaskList::data(const QModelIndex& index, int role) const
     switch (role) {
     case positionRole: return index.row() + 1;
     case titleRole: return task.title;
-    case statusRole: return downloadStatusLine(task, m_progress);
+    case statusRole: return downloadStatusLine(task, m_progress, m_failureOf ? m_failureOf(task.id) : DownloadFailure{});
     case taskIdRole: return task.id;
+    case canRetryRole: return task.status == DownloadStatus::failed;
     default: return {};
     }
 }
 
 QHash<int, QByteArray> DownloadTaskList::roleNames() const
 {
-    return {{positionRole, "position"}, {titleRole, "title"}, {statusRole, "statusText"}, {taskIdRole, "taskId"}};
+    return {{positionRole, "position"}, {titleRole, "title"}, {statusRole, "statusText"}, {taskIdRole, "taskId"}, {canRetryRole, "canRetry"}};
 }
 
 void DownloadTaskList::setTasks(QList<DownloadTask> tasks)

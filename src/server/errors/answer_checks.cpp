@@ -63,14 +63,22 @@ std::optional<XmlNode> SubsonicResponse::body() const
     return *children.begin();
 }
 
-std::variant<SubsonicResponse, ServerRejection> checkSubsonicEnvelope(const QString& contentType,
-                                                                       const QByteArray& body, int status)
-{
-    if (!contentType.contains(QLatin1String("application/xml")) && !contentType.contains(QLatin1String("text/xml")))
-        return notASubsonicReply(status, contentType, body);
+namespace {
 
-    QXmlStreamReader reader(withInvalidUtf8Marked(body));
-    const auto malformed = [&] { return parseRejection(QStringLiteral("Malformed XML: ") + reader.errorString()); };
+// What of a long answer is read first: a good envelope's head and first child start there.
+constexpr qsizetype kEnvelopeHeadBytes = 64 * 1024;
+
+// The envelope check over `document`, the whole body or its start. With `decided`, a start that
+// ends before the check could decide sets it false.
+std::variant<SubsonicResponse, ServerRejection> readSubsonicEnvelope(const QString& contentType, const QByteArray& body,
+                                                                     int status, const QByteArray& document, bool* decided)
+{
+    QXmlStreamReader reader(withInvalidUtf8Marked(document));
+    const auto malformed = [&] {
+        if (decided && reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+            *decided = false;
+        return parseRejection(QStringLiteral("Malformed XML: ") + reader.errorString());
+    };
     while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::StartElement) {
     }
     if (reader.hasError())
@@ -118,6 +126,23 @@ std::variant<SubsonicResponse, ServerRejection> checkSubsonicEnvelope(const QStr
         return response;
     return ServerRejection{subsonicErrorInfo(error->value(QLatin1String("code")).toString()),
                            error->value(QLatin1String("message")).toString()};
+}
+
+} // namespace
+
+std::variant<SubsonicResponse, ServerRejection> checkSubsonicEnvelope(const QString& contentType,
+                                                                       const QByteArray& body, int status)
+{
+    if (!contentType.contains(QLatin1String("application/xml")) && !contentType.contains(QLatin1String("text/xml")))
+        return notASubsonicReply(status, contentType, body);
+    // A long answer is not scanned whole on the caller's thread when its start decides.
+    if (body.size() > kEnvelopeHeadBytes) {
+        bool decided = true;
+        auto outcome = readSubsonicEnvelope(contentType, body, status, body.left(kEnvelopeHeadBytes), &decided);
+        if (decided)
+            return outcome;
+    }
+    return readSubsonicEnvelope(contentType, body, status, body, nullptr);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/read_error.h"
 #include "model/song.h"
 #include "model/xml_node.h"
 #include "server/http/http_response.h"
@@ -23,6 +24,24 @@ void forEachPayloadElement(const HttpResponse& response, const std::function<voi
 // An attribute of that element, read from its start tag alone (a long list after it is not
 // read); none when the answer is not a good envelope, has no element or lacks the attribute.
 std::optional<QString> subsonicPayloadAttribute(const HttpResponse& response, QStringView name);
+// The grandchildren of that element under its children named `parentName`, read a batch at a
+// time (next() through readingDocument, so a fault fails as subsonicPayload does). Absent for
+// anything else.
+std::optional<XmlGrandchildStream> payloadGrandchildren(const HttpResponse& response, const QString& parentName);
+
+// Runs `read` over a good envelope's document; a document malformed past its head fails as the
+// request with a response parse error, as the envelope check rejects a malformed head.
+[[noreturn]] void throwAsParseError(const HttpResponse& response, const ReadError& error);
+template <class Read>
+auto readingDocument(const HttpResponse& response, Read read)
+{
+    try {
+        return read();
+    } catch (const ReadError& error) {
+        throwAsParseError(response, error);
+    }
+}
+
 // The envelope's "type" attribute, when the answer is a good envelope.
 std::optional<QString> subsonicEnvelopeType(const HttpResponse& response);
 bool isSubsonicResponse(const HttpResponse& response);
