@@ -68,10 +68,6 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-// The document with each byte that is not part of a well-formed UTF-8 sequence replaced by
-// kInvalidUtf8Mark, as the parsers above read it (unchanged and not copied when it is clean).
-QByteArray withInvalidUtf8Marked(const QByteArray& data);
-
 // The child nodes of `node` that are elements, in document order, evaluated lazily.
 class XmlChildElements {
 public:

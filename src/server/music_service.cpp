@@ -27,8 +27,10 @@ NotImplementedError::NotImplementedError(const QString& operation)
 }
 
 MusicService::MusicService(ServerConfig& server, HttpClient* httpClient, QObject* parent)
-    : QObject(parent), m_server(&server), m_httpClient(httpClient)
+    : QObject(parent), m_server(server.clientHold()), m_httpClient(httpClient)
 {
+    if (!m_server)
+        throw std::logic_error("a client for a server that is gone");
 }
 
 MusicService::~MusicService() = default;

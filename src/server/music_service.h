@@ -144,7 +144,9 @@ public:
                                  const QString& coverArtId, CoverType type = CoverType::song) = 0;
 
 private:
-    ServerConfig* m_server;
+    // Shared with the server's holders, so an answer that comes after the server was removed
+    // still reads live settings (ServerConfig::clientHold).
+    std::shared_ptr<ServerConfig> m_server;
     QPointer<HttpClient> m_httpClient;
     bool m_connected = false;
     int m_hostIndex = 0;

@@ -264,22 +264,26 @@ private slots:
         QCOMPARE(p.text("downloadStatus_0"), QStringLiteral("Pending"));
     }
 
-    // A reload after a song finishes or a task comes keeps the list where the user scrolled it.
+    // A reload after a song finishes or a task comes keeps the list where the user scrolled it,
+    // and redraws only the rows whose task changed.
     void reloadsKeepTheScrollPlace_data()
     {
         QTest::addColumn<QString>("removed");
         QTest::addColumn<bool>("added");
         QTest::addColumn<int>("rowsAfter");
-        QTest::newRow("a row above the view finishes") << "k02" << false << 39;
-        QTest::newRow("a row below the view finishes") << "k38" << false << 39;
-        QTest::newRow("a task is added") << "" << true << 41;
-        QTest::newRow("one finishes, one is added") << "k01" << true << 40;
+        QTest::addColumn<QString>("progressed");
+        QTest::newRow("a row above the view finishes") << "k02" << false << 39 << "";
+        QTest::newRow("a row below the view finishes") << "k38" << false << 39 << "";
+        QTest::newRow("a task is added") << "" << true << 41 << "";
+        QTest::newRow("one finishes, one is added") << "k01" << true << 40 << "";
+        QTest::newRow("one finishes, one has come on") << "k01" << false << 39 << "k25";
     }
     void reloadsKeepTheScrollPlace()
     {
         QFETCH(QString, removed);
         QFETCH(bool, added);
         QFETCH(int, rowsAfter);
+        QFETCH(QString, progressed);
         QList<DownloadTask> tasks;
         for (int i = 0; i < 40; ++i)
             tasks << task(QStringLiteral("k%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Song %1").arg(i),
@@ -294,6 +298,18 @@ private slots:
             runTask(removeDownloadTask(removed));
         if (added)
             runTask(insertDownloadTasks({task(QStringLiteral("k99"), QStringLiteral("Late"), DownloadStatus::pending, 999)}));
+        if (!progressed.isEmpty()) {
+            DownloadTask moved = tasks.at(progressed.mid(1).toInt());
+            moved.downloadedBytes = 512;
+            moved.totalBytes = 2048;
+            runTask(updateDownloadTask(moved));
+        }
+        QList<int> told;
+        QObject::connect(&p.controller->list(), &QAbstractItemModel::dataChanged, &p.controller->list(),
+                         [&](const QModelIndex& from, const QModelIndex& to) {
+                             for (int row = from.row(); row <= to.row(); ++row)
+                                 told << row;
+                         });
         appEventBus().fire(BackgroundTaskEvent{BackgroundTaskType::downloadAudio, true});
         // one gone and one added keeps the count: the reload shows in the last row's title
         const QString lastTitle = added ? QStringLiteral("Late") : QStringLiteral("Song 39");
@@ -306,6 +322,8 @@ private slots:
         QVERIFY2(list->property("contentY").toDouble() - list->property("originY").toDouble() > 900,
                  qPrintable(QString::number(list->property("contentY").toDouble())));
         QVERIFY(p.view.find(QStringLiteral("downloadTitle_22"), true));
+        // the row of k25 stands one up once k01 has gone
+        QCOMPARE(told, progressed.isEmpty() ? QList<int>() : QList<int>{24});
     }
 
     // The settings panel: a quality chip and a folder stored at once; "Start Download" closes the

@@ -1,4 +1,5 @@
 #include "server/errors/answer_checks.h"
+#include "model/unreadable_items.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -72,6 +73,23 @@ private slots:
         QCOMPARE(int(rejection.info.type), type);
         QCOMPARE(rejection.info.code, code);
         QCOMPARE(rejection.message, message);
+    }
+
+    // The envelope is read in pieces: an error far down a long reply, its message of characters of
+    // every width around every piece's end, comes whole, with only its stray byte marked.
+    void errorPastTheHeadIsReadWhole()
+    {
+        const QString words = QStringLiteral("caf\u00e9 \u65e5\u672c \U0001F3B5 ");
+        QString message;
+        while (message.size() < 40000)
+            message += words;
+        const QByteArray padding(20000 + 1, 'p');
+        const QByteArray body = envelope(R"(status="failed" version="1.16.1")",
+                                         "<padding v=\"" + padding + "\"/><error code=\"70\" message=\""
+                                             + message.toUtf8() + "\xff\"/>");
+        const auto result = checkSubsonicEnvelope(QStringLiteral("text/xml"), body);
+        QVERIFY(std::holds_alternative<ServerRejection>(result));
+        QCOMPARE(std::get<ServerRejection>(result).message, message + QChar(kInvalidUtf8Mark));
     }
 
     void malformedBodyIsAParseFailure()

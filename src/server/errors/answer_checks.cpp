@@ -1,5 +1,6 @@
 #include "server/errors/answer_checks.h"
 
+#include "model/invalid_utf8_marker.h"
 #include "model/read_error.h"
 
 #include <QJsonDocument>
@@ -10,6 +11,8 @@
 namespace velorin {
 
 namespace {
+
+constexpr qsizetype kEnvelopePiece = 16 * 1024;
 
 QStringView localName(const QString& qualified)
 {
@@ -63,23 +66,27 @@ std::optional<XmlNode> SubsonicResponse::body() const
     return *children.begin();
 }
 
-namespace {
-
-// What of a long answer is read first: a good envelope's head and first child start there.
-constexpr qsizetype kEnvelopeHeadBytes = 64 * 1024;
-
-// The envelope check over `document`, the whole body or its start. With `decided`, a start that
-// ends before the check could decide sets it false.
-std::variant<SubsonicResponse, ServerRejection> readSubsonicEnvelope(const QString& contentType, const QByteArray& body,
-                                                                     int status, const QByteArray& document, bool* decided)
+std::variant<SubsonicResponse, ServerRejection> checkSubsonicEnvelope(const QString& contentType,
+                                                                       const QByteArray& body, int status)
 {
-    QXmlStreamReader reader(withInvalidUtf8Marked(document));
-    const auto malformed = [&] {
-        if (decided && reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
-            *decided = false;
-        return parseRejection(QStringLiteral("Malformed XML: ") + reader.errorString());
+    if (!contentType.contains(QLatin1String("application/xml")) && !contentType.contains(QLatin1String("text/xml")))
+        return notASubsonicReply(status, contentType, body);
+
+    // A good envelope is known by its head: the reader is handed the reply a piece at a time, so
+    // the rest of a large page is neither marked nor read here (the page's reader does that).
+    InvalidUtf8Marker marked(body);
+    QXmlStreamReader reader(marked.next(kEnvelopePiece));
+    const auto readNext = [&] {
+        for (;;) {
+            const auto token = reader.readNext();
+            if (token != QXmlStreamReader::Invalid || reader.error() != QXmlStreamReader::PrematureEndOfDocumentError
+                || marked.atEnd())
+                return token;
+            reader.addData(marked.next(kEnvelopePiece));
+        }
     };
-    while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::StartElement) {
+    const auto malformed = [&] { return parseRejection(QStringLiteral("Malformed XML: ") + reader.errorString()); };
+    while (!reader.atEnd() && readNext() != QXmlStreamReader::StartElement) {
     }
     if (reader.hasError())
         return malformed();
@@ -106,7 +113,7 @@ std::variant<SubsonicResponse, ServerRejection> readSubsonicEnvelope(const QStri
     std::optional<QXmlStreamAttributes> error;
     int open = 1;
     while (open > 0 && !reader.atEnd()) {
-        const auto token = reader.readNext();
+        const auto token = readNext();
         if (token == QXmlStreamReader::StartElement) {
             if (open == 1) {
                 response.hasBody = true;
@@ -126,23 +133,6 @@ std::variant<SubsonicResponse, ServerRejection> readSubsonicEnvelope(const QStri
         return response;
     return ServerRejection{subsonicErrorInfo(error->value(QLatin1String("code")).toString()),
                            error->value(QLatin1String("message")).toString()};
-}
-
-} // namespace
-
-std::variant<SubsonicResponse, ServerRejection> checkSubsonicEnvelope(const QString& contentType,
-                                                                       const QByteArray& body, int status)
-{
-    if (!contentType.contains(QLatin1String("application/xml")) && !contentType.contains(QLatin1String("text/xml")))
-        return notASubsonicReply(status, contentType, body);
-    // A long answer is not scanned whole on the caller's thread when its start decides.
-    if (body.size() > kEnvelopeHeadBytes) {
-        bool decided = true;
-        auto outcome = readSubsonicEnvelope(contentType, body, status, body.left(kEnvelopeHeadBytes), &decided);
-        if (decided)
-            return outcome;
-    }
-    return readSubsonicEnvelope(contentType, body, status, body, nullptr);
 }
 
 namespace {
