@@ -366,9 +366,9 @@ int main(int argc, char** argv)
     const int changed = qMax(1, songs / 100);
     const auto changeLibrary = [&](const QString& what) {
         if (!external) {
-            // Only the Subsonic fake serves the library as it is now; the others serve it as
-            // it was when they were set up.
-            if (navidrome || mediaBrowser || audioStation || plex)
+            // The Subsonic and Navidrome fakes serve the library as it is now; the others serve
+            // it as it was when they were set up.
+            if (mediaBrowser || audioStation || plex)
                 return false;
             const QUrlQuery query(what);
             serverThread->run([&] {

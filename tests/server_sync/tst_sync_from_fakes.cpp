@@ -444,6 +444,38 @@ private slots:
         QVERIFY2(server.problems().isEmpty(), qPrintable(server.problems().join("\n")));
     }
 
+    // Songs added on a Navidrome server after the first copy arrive with the next sync, whether
+    // incremental sync is on (as a Navidrome sign-in leaves it) or off.
+    void navidromeSyncStoresAddedSongs_data()
+    {
+        QTest::addColumn<bool>("incremental");
+        QTest::newRow("incremental on") << true;
+        QTest::newRow("incremental off") << false;
+    }
+    void navidromeSyncStoresAddedSongs()
+    {
+        QFETCH(bool, incremental);
+        FirstStartFixture fixture;
+        FakeNavidromeServer server(kUser, kPassword);
+        auto library = std::make_shared<GeneratedLibrary>();
+        library->songs = 1300;
+        library->artists = 40;
+        serveGeneratedLibrary(server, library);
+        SignInModel model;
+        model.serverType = MusicServerType::navidrome;
+        runTask(signIn(model, credentialsFor(server.baseUrl())));
+        QCOMPARE(model.loginState(), LoginState::success);
+        runTask(syncLibrary(librarySyncService()), 60000);
+        QCOMPARE(fixture.count("song"), library->songs);
+
+        GlobalSettings::instance().dataFetch.incrementalSync = incremental;
+        library->songs += 130;
+        runTask(syncLibrary(librarySyncService()), 60000);
+        QCOMPARE(fixture.count("song"), library->songs);
+        QCOMPARE(fixture.count("album"), library->albums());
+        QVERIFY2(server.problems().isEmpty(), qPrintable(server.problems().join("\n")));
+    }
+
     void mediaBrowserSignInAndFullSync_data()
     {
         QTest::addColumn<bool>("emby");
