@@ -121,7 +121,8 @@ ListView {
         required property var look
         width: list.width
         height: item ? item.height : 64
-        sourceComponent: kind === "song" ? songRow : pendingRow
+        // a row read again gets its kind before its look: its tile waits for both
+        sourceComponent: kind === "song" && look ? songRow : pendingRow
         Component {
             id: songRow
             SongTile {

@@ -180,7 +180,8 @@ FocusScope {
                         width: list.width
                         height: item ? item.height : 64
                         focus: true
-                        sourceComponent: kind === "song" ? songRow : kind === "folder" ? folderRow : pendingRow
+                        // a row read again gets its kind before its look: its tile waits for both
+                        sourceComponent: kind === "song" ? (look ? songRow : pendingRow) : kind === "folder" ? folderRow : pendingRow
                         Component {
                             id: songRow
                             SongTile {
