@@ -177,8 +177,7 @@ ListView {
         required property var look
         width: list.width
         height: item ? item.height : 64
-        // a row read again gets its kind before its look: its tile waits for both
-        sourceComponent: kind === "song" && look ? songRow : pendingRow
+        sourceComponent: kind === "song" ? songRow : pendingRow
         Component {
             id: songRow
             SongTile {

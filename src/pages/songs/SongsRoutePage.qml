@@ -242,9 +242,7 @@ FocusScope {
                 required property var look
                 width: list.width
                 height: item ? item.height : 64
-                // A row read again gets its kind before its look: it stays pending until both
-                // came, so its tile is built once, with a look.
-                sourceComponent: kind === "song" ? (look ? songRow : pendingRow) : kind === "folder" ? folderRow : pendingRow
+                sourceComponent: kind === "song" ? songRow : kind === "folder" ? folderRow : pendingRow
 
                 Component {
                     id: songRow

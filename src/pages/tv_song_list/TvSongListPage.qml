@@ -180,8 +180,7 @@ FocusScope {
                         width: list.width
                         height: item ? item.height : 64
                         focus: true
-                        // a row read again gets its kind before its look: its tile waits for both
-                        sourceComponent: kind === "song" ? (look ? songRow : pendingRow) : kind === "folder" ? folderRow : pendingRow
+                        sourceComponent: kind === "song" ? songRow : kind === "folder" ? folderRow : pendingRow
                         Component {
                             id: songRow
                             SongTile {
