@@ -130,6 +130,7 @@ PageScaffold {
                     onClicked: sectionMenu.open()
                     Menu {
                         id: sectionMenu
+                        objectName: "sectionMenu"
                         y: sectionTile.height
                         x: sectionTile.width - width
                         Repeater {
