@@ -1,6 +1,7 @@
 #include "database/wal_checkpointer.h"
 
 #include "base/background_priority.h"
+#include "base/worker_pool.h"
 #include "base/logging.h"
 #include "database/sqlite_connection.h"
 
@@ -56,7 +57,7 @@ void WalCheckpointer::request()
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     m_state->done = promise->future();
-    QThreadPool::globalInstance()->start([state = m_state, promise] {
+    workerPool().start([state = m_state, promise] {
         runThisThreadBelowTheWindow(BackgroundPriority::pool);
         for (;;) {
             checkpointOnce(state->path);

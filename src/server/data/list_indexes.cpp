@@ -1,6 +1,7 @@
 #include "server/data/list_indexes.h"
 
 #include "base/background_priority.h"
+#include "base/worker_pool.h"
 #include "base/logging.h"
 #include "database/database.h"
 #include "database/schema.h"
@@ -204,7 +205,7 @@ namespace {
 // meanwhile; `done` is finished when it ends.
 void checkpointBeside(const QString& path, std::shared_ptr<QPromise<void>> done)
 {
-    QThreadPool::globalInstance()->start([done, path] {
+    workerPool().start([done, path] {
         runThisThreadBelowTheWindow(BackgroundPriority::pool);
         try {
             SqliteConnection connection(path);
