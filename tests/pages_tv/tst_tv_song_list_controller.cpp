@@ -74,8 +74,8 @@ private slots:
         QTest::newRow("full: up from the list to the buttons") << true << int(C::List) << int(Qt::Key_Up) << int(C::ButtonRow);
         QTest::newRow("full: left from the list stays") << true << int(C::List) << int(Qt::Key_Left) << int(C::NoArea);
         QTest::newRow("full: left from the buttons stays") << true << int(C::ButtonRow) << int(Qt::Key_Left) << int(C::NoArea);
-        QTest::newRow("full: down from the buttons is the element's") << true << int(C::ButtonRow) << int(Qt::Key_Down) << int(C::NoArea);
-        QTest::newRow("embedded: up in the list does nothing") << false << int(C::List) << int(Qt::Key_Up) << int(C::NoArea);
+        QTest::newRow("full: down from the buttons to the list") << true << int(C::ButtonRow) << int(Qt::Key_Down) << int(C::List);
+        QTest::newRow("embedded: up in the list is taken and does nothing") << false << int(C::List) << int(Qt::Key_Up) << int(C::Stay);
         QTest::newRow("embedded: left from the list to the side") << false << int(C::List) << int(Qt::Key_Left) << int(C::SidePanel);
         QTest::newRow("embedded: right from the side to the list") << false << int(C::SidePanel) << int(Qt::Key_Right) << int(C::List);
         QTest::newRow("embedded: up in the side is the element's") << false << int(C::SidePanel) << int(Qt::Key_Up) << int(C::NoArea);

@@ -34,7 +34,12 @@ AbstractButton {
     onFocusedChanged: action.focusChange(focused)
     onClicked: action.tapped()
     onPressAndHold: action.longPressed()
+    // a remote's select acts when it is let go
     Keys.onPressed: (event) => {
+        if (TvKeys.isSelect(event.key))
+            event.accepted = true
+    }
+    Keys.onReleased: (event) => {
         if (TvKeys.isSelect(event.key) && !event.isAutoRepeat) {
             event.accepted = true
             action.tapped()

@@ -251,7 +251,7 @@ bool TvFocusTracking::handleKeyDown(QQuickItem* scope, bool autoRepeat)
 {
     if (!scope || autoRepeat)
         return false;
-    setKeyDownChild(focusedChildOf(scope));
+    setKeyDownChild(m_followsFocusItem ? focusItemIn(scope) : focusedChildOf(scope));
     return false;
 }
 
@@ -259,10 +259,11 @@ bool TvFocusTracking::handleKeyUp(QQuickItem* scope, int key, bool autoRepeat)
 {
     if (!scope || autoRepeat)
         return false;
-    QQuickItem* child = focusedChildOf(scope);
+    QQuickItem* child = m_followsFocusItem ? focusItemIn(scope) : focusedChildOf(scope);
     if (!child)
         return false;
-    setRememberedIndex(indexInRow(child, rowItems(scope)));
+    if (!m_followsFocusItem)
+        setRememberedIndex(indexInRow(child, rowItems(scope)));
     if (child == m_keyDownChild)
         return callEdgeMove(key);
     return true;

@@ -17,17 +17,34 @@ AbstractButton {
     property string glyph
     property bool navigates: false
     property Item trailing: null
-    // Whether the focus is drawn; a remote moves the focus without a focus reason of the keyboard.
-    property bool focusMark: visualFocus
+    // Whether the focus is drawn; a remote moves the focus without a focus reason of the keyboard,
+    // so in the TV layout every focus is drawn.
+    property bool focusMark: activeFocus && (visualFocus || AppFlags.tvMode)
+    // the TV focus look: white ground, black content
+    readonly property bool tvFocus: focusMark && AppFlags.tvMode
     implicitHeight: subtitle.length > 0 ? 64 : 52
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
+    // A remote's select acts when it is let go; the desktop's Enter when it goes down.
+    Keys.onPressed: (event) => {
+        if (!TvKeys.isSelect(event.key))
+            return
+        event.accepted = true
+        if (!AppFlags.tvMode && !event.isAutoRepeat)
+            tile.clicked()
+    }
+    Keys.onReleased: (event) => {
+        if (!TvKeys.isSelect(event.key) || !AppFlags.tvMode)
+            return
+        event.accepted = true
+        if (!event.isAutoRepeat)
+            tile.clicked()
+    }
     opacity: enabled ? 1 : 0.45
     background: Rectangle {
         radius: 10
-        color: tile.focusMark ? Qt.rgba(0.5, 0.5, 0.5, 0.3)
+        color: tile.tvFocus ? "white"
+             : tile.focusMark ? Qt.rgba(0.5, 0.5, 0.5, 0.3)
              : tile.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.12) : "transparent"
     }
     contentItem: Item {
@@ -49,7 +66,7 @@ AbstractButton {
                 text: tile.glyph
                 font.family: AppIcons.fontFamily
                 font.pixelSize: 22
-                color: tile.titleColor
+                color: tile.tvFocus ? "black" : tile.titleColor
             }
             Column {
                 anchors.verticalCenter: parent.verticalCenter
@@ -58,7 +75,7 @@ AbstractButton {
                     text: tile.title
                     textFormat: Text.PlainText
                     font.pixelSize: 16
-                    color: tile.titleColor
+                    color: tile.tvFocus ? "black" : tile.titleColor
                 }
                 Text {
                     objectName: tile.objectName + "Subtitle"
@@ -68,7 +85,7 @@ AbstractButton {
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
                     font.pixelSize: 13
-                    color: tile.valueColor
+                    color: tile.tvFocus ? Qt.rgba(0, 0, 0, 0.7) : tile.valueColor
                 }
             }
         }
@@ -84,7 +101,7 @@ AbstractButton {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font.pixelSize: 14
-            color: tile.valueColor
+            color: tile.tvFocus ? Qt.rgba(0, 0, 0, 0.7) : tile.valueColor
         }
         Text {
             id: chevron
@@ -96,7 +113,7 @@ AbstractButton {
             text: AppIcons.glyph("chevron_right")
             font.family: AppIcons.fontFamily
             font.pixelSize: 22
-            color: AppTheme.onSurfaceVariant
+            color: tile.tvFocus ? "black" : AppTheme.onSurfaceVariant
         }
     }
 }

@@ -59,6 +59,8 @@ signals:
     void changed();
 
 private:
+    void showSwitchHint() const;
+
     bool m_isTvDevice = true;
     bool m_tvMode = false;
     std::optional<qint64> m_pressStart;

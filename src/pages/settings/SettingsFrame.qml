@@ -7,7 +7,7 @@ import Velorin
 // (AppPictures.tvDecoration) stands beside the list, in translucent white.
 PageScaffold {
     id: frame
-    default property alias sections: column.data
+    default property alias sections: flick.sections
     property real topSpace: 8
     property real bottomSpace: 76
     property alias flickable: flick
@@ -15,6 +15,10 @@ PageScaffold {
     // the tallest the decoration is drawn; it also keeps to 0.6 of its column's smaller side
     property real decorationMaxHeight: 300
     readonly property bool decorated: AppFlags.tvMode && decoration.toString().length > 0
+
+    // A remote has no pointer: the page is the keys' as it opens and when it shows again.
+    Component.onCompleted: if (AppFlags.tvMode) Qt.callLater(flick.focusRow)
+    StackView.onActivated: if (AppFlags.tvMode) flick.focusRow()
 
     Item {
         id: decorationColumn
@@ -40,23 +44,13 @@ PageScaffold {
         }
     }
 
-    Flickable {
+    SettingsList {
         id: flick
-        objectName: "settingsList"
         anchors.left: decorationColumn.right
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        contentHeight: column.height + frame.topSpace + frame.bottomSpace
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
-        Column {
-            id: column
-            x: Math.max(24, (flick.width - 760) / 2)
-            y: frame.topSpace
-            width: Math.min(flick.width - 48, 760)
-            spacing: 18
-        }
+        topSpace: frame.topSpace
+        bottomSpace: frame.bottomSpace
     }
 }

@@ -170,6 +170,7 @@ FocusScope {
         y: controller.tabBarHidden ? -height - shell.tabBarMargin : shell.tabBarMargin
         Behavior on y { NumberAnimation { duration: 200 } }
         titles: controller.tabTitles
+        backdrop: strip
         onCurrentIndexChanged: controller.currentIndex = currentIndex
         onKey: (key) => controller.tabBarKey(key)
         onBack: controller.tabBarBack()
