@@ -6,6 +6,7 @@
 // program's objects are one per process); the server runs here. A picture of every step stays
 // in the build folder's journey-shots/tv-<look>.
 #include "journey_server.h"
+#include "journey_steps.h"
 #include "program_in_process.h"
 
 #include "app/flags/app_flags.h"
@@ -36,27 +37,6 @@ namespace {
 
 const QString kRunArgument = QStringLiteral("--tv-journey-run");
 
-// A failed step ends the run: the later steps would only fail after it.
-#define TV_STEP(call)                                                                                                  \
-    do {                                                                                                               \
-        call;                                                                                                          \
-        if (QTest::currentTestFailed())                                                                                \
-            return;                                                                                                    \
-    } while (false)
-
-QString textOf(const QQuickItem* item)
-{
-    return item ? item->property("text").toString() : QString();
-}
-
-bool isInside(const QQuickItem* item, const QQuickItem* ancestor)
-{
-    for (const QQuickItem* at = item; at; at = at->parentItem())
-        if (at == ancestor)
-            return true;
-    return false;
-}
-
 } // namespace
 
 // One run of the program, driven with the keys.
@@ -84,13 +64,22 @@ private slots:
 
     void journey()
     {
-        TV_STEP(longPressSwitchesToTv());
-        TV_STEP(signInWithTheKeys());
-        TV_STEP(songsInTheSidePane());
-        TV_STEP(playARow());
-        TV_STEP(albumAndArtistFromTheCard());
-        TV_STEP(themeColourInSettings());
-        TV_STEP(backToTheDesktopLayout());
+        // the window as the failed step left it
+        auto onFailure = qScopeGuard([this] {
+            if (!QTest::currentTestFailed())
+                return;
+            settledGrab(d()).save(QDir(m_folder).filePath(QStringLiteral("failed.png")), "PNG");
+            QFile log(logFilePathFor(QDate::currentDate()));
+            if (log.open(QIODevice::ReadOnly))
+                qWarning().noquote() << "the log's end:\n" << QString::fromUtf8(log.readAll().right(4000));
+        });
+        JOURNEY_STEP(longPressSwitchesToTv());
+        JOURNEY_STEP(signInWithTheKeys());
+        JOURNEY_STEP(songsInTheSidePane());
+        JOURNEY_STEP(playARow());
+        JOURNEY_STEP(albumAndArtistFromTheCard());
+        JOURNEY_STEP(themeColourInSettings());
+        JOURNEY_STEP(backToTheDesktopLayout());
     }
 
 private:
@@ -117,17 +106,7 @@ private:
     }
     void shot(const QString& name)
     {
-        // The picture once it has settled: two grabs a moment apart the same (at most 3 s).
-        QImage image = d().grab();
-        for (int i = 0; i < 15; ++i) {
-            processEvents(200);
-            QImage next = d().grab();
-            const bool settled = next == image;
-            image = std::move(next);
-            if (settled)
-                break;
-        }
-        QVERIFY(image.save(QDir(m_folder).filePath(name + QStringLiteral(".png")), "PNG"));
+        QVERIFY(settledGrab(d()).save(QDir(m_folder).filePath(name + QStringLiteral(".png")), "PNG"));
     }
     QString tvPage() const
     {
@@ -196,11 +175,15 @@ private:
         // "/" is the TV shell now, on Discover
         QVERIFY2(waitUntil([&] { return d().find(QStringLiteral("tvShell"), true) != nullptr; }, 20000), qPrintable(tvPage()));
         QVERIFY(onTab(1));
+        // the library has synced once Discover shows its albums
+        QVERIFY2(waitUntil([&] { return d().textInSight(QStringLiteral("One")) && d().textInSight(QStringLiteral("Two")); }, 120000),
+                 "Discover never showed the library's albums");
+        shot(QStringLiteral("04-discover"));
     }
 
     void songsInTheSidePane()
     {
-        TV_STEP(goToTab(2));
+        JOURNEY_STEP(goToTab(2));
         key(Qt::Key_Down);
         // the Libraries tab opens on its Songs
         QVERIFY2(waitFocus(QStringLiteral("tvMenuItem_1")), qPrintable(failure("the Libraries menu took no focus")));
@@ -221,7 +204,7 @@ private:
         QCOMPARE(focused(), QStringLiteral("tvSongRow_0"));
         key(Qt::Key_Down);
         QCOMPARE(focused(), QStringLiteral("tvSongRow_1"));
-        shot(QStringLiteral("04-libraries-songs"));
+        shot(QStringLiteral("05-libraries-songs"));
     }
 
     void playARow()
@@ -248,30 +231,32 @@ private:
         QQuickItem* desktopPlayer = d().find(QStringLiteral("fullScreenPlayer"));
         QVERIFY(!desktopPlayer || !desktopPlayer->isVisible());
         QVERIFY(!FullScreenPlayerFlag::instance().isOpen());
-        shot(QStringLiteral("05-playing-in-the-pane"));
+        shot(QStringLiteral("06-playing-in-the-pane"));
     }
 
     void albumAndArtistFromTheCard()
     {
-        TV_STEP(goToTab(0));
+        JOURNEY_STEP(goToTab(0));
         QVERIFY2(waitUntil([&] {
                      QQuickItem* title = d().find(QStringLiteral("tvSongCardTitle"), true);
                      return title && textOf(title) == m_played;
                  }, 20000),
                  "the Playing tab does not show the song played");
         key(Qt::Key_Down);
-        // the card's album link, then its artist link above it
-        QVERIFY2(waitUntil([&] { return focused() == QLatin1String("tvSongCardAlbum") || focused() == QLatin1String("tvSongCardCover"); }),
-                 qPrintable(failure("Down from the tab bar did not reach the song card")));
-        for (int i = 0; i < 4 && focused() != QLatin1String("tvSongCardAlbum"); ++i)
-            key(Qt::Key_Down);
+        // the controls first, the card's album link above them, its artist link above that
+        QVERIFY2(waitFocus(QStringLiteral("tvPlayPauseButton")), qPrintable(failure("Down from the tab bar did not reach the controls")));
+        // the page learns which control holds the focus a moment after it moves: press again until it is there
+        for (int i = 0; i < 5 && focused() != QLatin1String("tvSongCardAlbum"); ++i) {
+            key(Qt::Key_Up);
+            waitFocus(QStringLiteral("tvSongCardAlbum"), 1500);
+        }
         QCOMPARE(focused(), QStringLiteral("tvSongCardAlbum"));
-        shot(QStringLiteral("06-playing-tab"));
+        shot(QStringLiteral("07-playing-tab"));
         key(Qt::Key_Return);
         QVERIFY2(waitUntil([&] { return tvPage() == QLatin1String("TvSongListPage"); }, 20000), qPrintable(tvPage()));
         QVERIFY2(waitUntil([&] { return d().find(QStringLiteral("tvSongRow_0"), true) != nullptr; }, 20000),
                  "the album's songs did not show");
-        shot(QStringLiteral("07-album-from-the-card"));
+        shot(QStringLiteral("08-album-from-the-card"));
         key(Qt::Key_Back);
         QVERIFY2(waitUntil([&] { return tvPage() == QLatin1String("TvShell"); }, 10000), qPrintable(tvPage()));
         QVERIFY2(waitUntil([&] { return focused() == QLatin1String("tvSongCardAlbum"); }, 10000),
@@ -286,7 +271,7 @@ private:
                  "the artist's albums did not show");
         key(Qt::Key_Down);
         QVERIFY2(waitFocus(QStringLiteral("tvArtistAlbum_0")), qPrintable(failure("no album tile took the focus")));
-        shot(QStringLiteral("08-artist-from-the-card"));
+        shot(QStringLiteral("09-artist-from-the-card"));
         key(Qt::Key_Return);
         QVERIFY2(waitUntil([&] { return tvPage() == QLatin1String("TvSongListPage"); }, 20000), qPrintable(tvPage()));
         key(Qt::Key_Back);
@@ -297,10 +282,10 @@ private:
 
     void themeColourInSettings()
     {
-        TV_STEP(goToTab(4));
+        JOURNEY_STEP(goToTab(4));
         key(Qt::Key_Down);
         QVERIFY2(waitFocus(QStringLiteral("offlineModeTile")), qPrintable(failure("the settings took no focus")));
-        shot(QStringLiteral("09-settings"));
+        shot(QStringLiteral("10-settings"));
         for (int i = 0; i < 30 && focused() != QLatin1String("themeTile"); ++i)
             key(Qt::Key_Down);
         QCOMPARE(focused(), QStringLiteral("themeTile"));
@@ -315,7 +300,7 @@ private:
         key(Qt::Key_Down);
         key(Qt::Key_Return);
         QVERIFY2(waitUntil([&] { return AppTheme::instance().themeColor() != before; }, 10000), "the colour stayed");
-        shot(QStringLiteral("10-theme-colour"));
+        shot(QStringLiteral("11-theme-colour"));
         key(Qt::Key_Back);
         QVERIFY2(waitUntil([&] { return tvPage() == QLatin1String("TvShell"); }, 10000), qPrintable(tvPage()));
         QVERIFY2(waitFocus(QStringLiteral("themeTile")), qPrintable(failure("Back did not return to the Theme row")));
@@ -326,13 +311,13 @@ private:
         for (int i = 0; i < 30 && focused() != QLatin1String("layoutTile"); ++i)
             key(Qt::Key_Down);
         QCOMPARE(focused(), QStringLiteral("layoutTile"));
-        shot(QStringLiteral("11-layout-entry"));
+        shot(QStringLiteral("12-layout-entry"));
         key(Qt::Key_Return);
         QVERIFY2(waitUntil([&] { return tvPage() == QLatin1String("HomePage"); }, 20000), qPrintable(tvPage()));
         QVERIFY(!AppFlags::instance().tvMode());
         QVERIFY(!GlobalSettings::instance().personalization.tvMode);
         QVERIFY(waitUntil([&] { return WindowDriver::inSight(d().find(QStringLiteral("shellSidebar"), true)); }, 10000));
-        shot(QStringLiteral("12-desktop-again"));
+        shot(QStringLiteral("13-desktop-again"));
         test::runTask(PlayerService::instance().activePlayer()->pause());
     }
 

@@ -207,6 +207,9 @@ private slots:
         QVERIFY(AppFlags::instance().tvMode());
         QCOMPARE(lastNotification(), QStringLiteral("TV Mode enabled"));
         QCOMPARE(pageController(f)->page(), 0);
+        // under the sign-in page "/" is built again: signed in, the user finds the TV shell
+        QVERIFY2(waitUntil([&] { return f.router.depth() == 1 && f.router.top().page == QLatin1String("TvShell"); }),
+                 qPrintable(f.router.top().page));
     }
 
     // A remote walks the kind list with the arrows and chooses with a short confirm press.

@@ -53,9 +53,16 @@ FocusScope {
     height: 64
     activeFocusOnTab: true
     Keys.onMenuPressed: tile.openMenu()
-    // Enter acts as a click on the focused row, with its modifiers.
-    Keys.onReturnPressed: (event) => { tile.tapModifiers = event.modifiers; tile.tapped() }
-    Keys.onEnterPressed: (event) => { tile.tapModifiers = event.modifiers; tile.tapped() }
+    // Enter acts as a click on the focused row, with its modifiers; on a TV page a remote's select
+    // acts when it is let go.
+    Keys.onReturnPressed: (event) => { if (!tile.tvLook) { tile.tapModifiers = event.modifiers; tile.tapped() } }
+    Keys.onEnterPressed: (event) => { if (!tile.tvLook) { tile.tapModifiers = event.modifiers; tile.tapped() } }
+    Keys.onSelectPressed: {}
+    Keys.onReleased: (event) => {
+        event.accepted = tile.tvLook && TvKeys.isSelect(event.key)
+        if (event.accepted && !event.isAutoRepeat)
+            tile.tapped()
+    }
     onActiveFocusChanged: if (activeFocus && ListView.view) ListView.view.positionViewAtIndex(listIndex, ListView.Contain)
     // The row's position in its ListView, for scrolling it into view when it gets the focus.
     property int listIndex: -1

@@ -21,11 +21,12 @@ Item {
     clip: true
 
     onActiveFocusChanged: link.focusChange(activeFocus)
-    Keys.onPressed: (event) => {
-        if (TvKeys.isSelect(event.key) && !event.isAutoRepeat) {
-            event.accepted = true
+    // Select acts when it is let go: a key-up left over would act on the page the link opens.
+    Keys.onPressed: (event) => event.accepted = TvKeys.isSelect(event.key)
+    Keys.onReleased: (event) => {
+        event.accepted = TvKeys.isSelect(event.key)
+        if (event.accepted && !event.isAutoRepeat)
             link.tapped()
-        }
     }
 
     Rectangle {

@@ -35,15 +35,11 @@ AbstractButton {
     onClicked: action.tapped()
     onPressAndHold: action.longPressed()
     // a remote's select acts when it is let go
-    Keys.onPressed: (event) => {
-        if (TvKeys.isSelect(event.key))
-            event.accepted = true
-    }
+    Keys.onPressed: (event) => event.accepted = TvKeys.isSelect(event.key)
     Keys.onReleased: (event) => {
-        if (TvKeys.isSelect(event.key) && !event.isAutoRepeat) {
-            event.accepted = true
+        event.accepted = TvKeys.isSelect(event.key)
+        if (event.accepted && !event.isAutoRepeat)
             action.tapped()
-        }
     }
 
     contentItem: Row {

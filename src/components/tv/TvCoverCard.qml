@@ -36,11 +36,12 @@ Item {
             TvScroll.showWhole(card)
         card.focusChange(activeFocus)
     }
-    Keys.onPressed: (event) => {
-        if (TvKeys.isSelect(event.key) && !event.isAutoRepeat) {
-            event.accepted = true
+    // Select acts when it is let go: a key-up left over would act on the page the card opens.
+    Keys.onPressed: (event) => event.accepted = TvKeys.isSelect(event.key)
+    Keys.onReleased: (event) => {
+        event.accepted = TvKeys.isSelect(event.key)
+        if (event.accepted && !event.isAutoRepeat)
             card.tapped()
-        }
     }
 
     Item {

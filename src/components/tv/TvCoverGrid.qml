@@ -42,6 +42,8 @@ GridView {
             subtitle: grid.round ? "" : (cell.model.subtitle || "")
             placeholder: grid.round ? initial : null
             onTapped: grid.open(cell.index)
+            // the arrows move from the card that holds the focus, however it got there
+            onActiveFocusChanged: if (activeFocus) grid.currentIndex = cell.index
         }
         Component {
             id: initial

@@ -41,6 +41,8 @@ ListView {
             subtitle: row.round ? "" : (cell.model.subtitle || "")
             placeholder: row.round ? initial : null
             onTapped: row.open(cell.index)
+            // the arrows move from the card that holds the focus, however it got there
+            onActiveFocusChanged: if (activeFocus) row.currentIndex = cell.index
         }
         Component {
             id: initial

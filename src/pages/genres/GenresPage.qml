@@ -74,10 +74,9 @@ FocusScope {
                         // on its key-up, as a remote's select acts
                         Keys.onPressed: (event) => event.accepted = TvKeys.isSelect(event.key)
                         Keys.onReleased: (event) => {
-                            if (TvKeys.isSelect(event.key) && !event.isAutoRepeat) {
-                                event.accepted = true
+                            event.accepted = TvKeys.isSelect(event.key)
+                            if (event.accepted && !event.isAutoRepeat)
                                 genresController.openGenre(cell.index)
-                            }
                         }
                     }
                 }

@@ -27,17 +27,13 @@ AbstractButton {
     focusPolicy: Qt.StrongFocus
     // A remote's select acts when it is let go; the desktop's Enter when it goes down.
     Keys.onPressed: (event) => {
-        if (!TvKeys.isSelect(event.key))
-            return
-        event.accepted = true
-        if (!AppFlags.tvMode && !event.isAutoRepeat)
+        event.accepted = TvKeys.isSelect(event.key)
+        if (event.accepted && !AppFlags.tvMode && !event.isAutoRepeat)
             tile.clicked()
     }
     Keys.onReleased: (event) => {
-        if (!TvKeys.isSelect(event.key) || !AppFlags.tvMode)
-            return
-        event.accepted = true
-        if (!event.isAutoRepeat)
+        event.accepted = TvKeys.isSelect(event.key) && AppFlags.tvMode
+        if (event.accepted && !event.isAutoRepeat)
             tile.clicked()
     }
     opacity: enabled ? 1 : 0.45

@@ -9,6 +9,8 @@ FocusScope {
     id: tab
     objectName: "tvLibrariesTab"
     property real topInset: 0
+    // The shell shows this tab (not only slides past it): the panes are made only then.
+    property bool current: true
     // The shell's handler for the keys that leave the tab: function(event), returns true when
     // it took the key.
     property var keyCallback: null
@@ -103,7 +105,7 @@ FocusScope {
                 readonly property int paneIndex: index
                 // made when first shown, then kept: the panes load their lists only when wanted
                 property bool made: false
-                readonly property bool shown: tab.selectedIndex === paneIndex
+                readonly property bool shown: tab.selectedIndex === paneIndex && tab.current
                 onShownChanged: make()
                 Component.onCompleted: make()
                 function make() {
@@ -113,8 +115,9 @@ FocusScope {
                     if (!loader.standIn)
                         loader.setSource(loader.entry.page, loader.entry.properties)
                 }
-                onActiveFocusChanged: {
-                    // a pane whose content names no focused item focuses its first focusable one
+                // a pane whose content names no focused item, even after its own handling of the
+                // focus it was given, focuses its first focusable one
+                function focusFirstInside() {
                     const focused = Window.activeFocusItem
                     if (!activeFocus || (focused !== pane && focused !== loader && focused !== loader.item))
                         return
@@ -126,6 +129,7 @@ FocusScope {
                         }
                     }
                 }
+                onActiveFocusChanged: if (activeFocus) Qt.callLater(pane.focusFirstInside)
                 Loader {
                     id: loader
                     anchors.fill: parent

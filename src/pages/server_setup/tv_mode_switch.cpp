@@ -119,8 +119,13 @@ void TvModeSwitch::toggleTvMode()
     settings.savePersonalization();
     m_tvMode = settings.personalization.tvMode;
     AppFlags::instance().setTvMode(m_tvMode);
-    if (auto* router = qobject_cast<AppRouter*>(m_router.data()))
+    if (auto* router = qobject_cast<AppRouter*>(m_router.data())) {
         router->setTvMode(m_tvMode);
+        // The stacked pages keep the layout they were built with: without a new "/" the user
+        // would find the old layout after being told the new one is on. Queued, as the new
+        // stack may destroy the page that asked.
+        QMetaObject::invokeMethod(router, [router] { router->go(QStringLiteral("/")); }, Qt::QueuedConnection);
+    }
     emit changed();
     const AppLocalizations& t = appLocalizations();
     showSuccessToast(layoutName(m_tvMode) + t.pick(QStringLiteral(" enabled"), QStringLiteral(" 已启用")));

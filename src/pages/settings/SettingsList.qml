@@ -70,16 +70,15 @@ Flickable {
     }
 
     Keys.onPressed: (event) => {
+        event.accepted = false
         if (!flick.tvLayout || (event.key !== Qt.Key_Up && event.key !== Qt.Key_Down))
             return
         const focused = flick.Window.activeFocusItem
         if (!focused || !flick.holds(focused))
             return
         const next = flick.rowAfter(focused, event.key === Qt.Key_Down)
-        if (!next) {
-            event.accepted = false
+        if (!next)
             return
-        }
         event.accepted = true
         next.forceActiveFocus()
         TvScroll.showWhole(next)

@@ -1,6 +1,5 @@
 #include "pages/tv_settings/tv_settings_controller.h"
 
-#include "app/router/app_router.h"
 #include "pages/settings/settings_texts.h"
 
 namespace velorin {
@@ -24,11 +23,6 @@ void TvSettingsController::switchLayout()
     if (!m_layoutSwitch)
         return;
     m_layoutSwitch->toggleTvMode();
-    // The stacked pages keep the layout they were built with: without a new "/" the user would
-    // stay in the TV shell after being told the desktop layout is on. Queued, as the new stack
-    // destroys this page.
-    if (auto* router = qobject_cast<AppRouter*>(m_layoutSwitch->router()))
-        QMetaObject::invokeMethod(router, [router] { router->go(QStringLiteral("/")); }, Qt::QueuedConnection);
 }
 
 } // namespace velorin

@@ -53,7 +53,9 @@ FocusScope {
             focusArea(list.count > 0 ? TvSongListController.List
                                      : (page.fullPage ? TvSongListController.ButtonRow : TvSongListController.SidePanel))
     }
+    // (a Keys handler takes every event it is given unless told otherwise)
     Keys.onReleased: (event) => {
+        event.accepted = false
         if (!event.isAutoRepeat && page.fullPage && TvKeys.isBack(event.key) && Shell.router.canPop) {
             event.accepted = true
             Shell.router.pop()
@@ -190,6 +192,8 @@ FocusScope {
                         width: list.width
                         height: item ? item.height : 64
                         focus: true
+                        // the arrows move from the row that holds the focus, however it got there
+                        onActiveFocusChanged: if (activeFocus) list.currentIndex = index
                         sourceComponent: kind === "song" ? songRow : kind === "folder" ? folderRow : pendingRow
                         Component {
                             id: songRow
@@ -200,16 +204,6 @@ FocusScope {
                                 listIndex: rowLoader.index
                                 focus: true
                                 inPlaylist: page.pageInfo.type === "song_list" && page.pageInfo.isSmartPlaylist !== "true"
-                                Keys.onPressed: (event) => {
-                                    if (TvKeys.isSelect(event.key))
-                                        event.accepted = true
-                                }
-                                Keys.onReleased: (event) => {
-                                    if (TvKeys.isSelect(event.key) && !event.isAutoRepeat) {
-                                        event.accepted = true
-                                        page.controller.selectRow(rowLoader.index)
-                                    }
-                                }
                                 onTapped: page.controller.selectRow(rowLoader.index)
                                 // the remote's menu key opens the song menu; its choice acts on this row
                                 onMenu: (action, itemId) => page.pageController.songMenuAction(action, rowLoader.index)
