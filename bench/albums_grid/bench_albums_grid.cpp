@@ -183,8 +183,7 @@ int main(int argc, char** argv)
     if (!figures.measure(view.view(), view.find(QStringLiteral("albumsGrid")), scroll.runs(),
                          {.step = scroll.step(), .settleMs = 500, .timeoutMs = 300000}))
         return 1;
-    figures.printSummary();
-    const bool pass = figures.medianAverage() < 16;
+    const bool pass = figures.report();
     std::printf("%s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 2;
 }

@@ -234,10 +234,9 @@ int main(int argc, char** argv)
         bench::FrameRuns figures;
         if (!figures.measure(view.view(), list, scroll.runs(), {.step = scroll.step(), .settleMs = 500, .timeoutMs = 300000}))
             return 1;
-        figures.printSummary();
-        figures.printWorst();
+        const bool framesOk = figures.report();
         std::printf("artists page: %d rows scrolled\n", rows);
-        ok = rows == kArtists && firstRows < kFirstRowsBudgetMs && figures.medianAverage() < 16 && figures.medianWorst() < 50;
+        ok = rows == kArtists && firstRows < kFirstRowsBudgetMs && framesOk;
     }
     {
         ArtistRow busy = test::runTask(artistRowByItemId(QStringLiteral("ar0"), QStringLiteral("default"), QStringLiteral("S1")), 60000).value();

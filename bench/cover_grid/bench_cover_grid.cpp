@@ -105,9 +105,7 @@ Rectangle {
     if (!figures.measure(view.view(), view.find(QStringLiteral("grid")), scroll.runs(),
                          {.step = scroll.step(), .settleMs = 500, .timeoutMs = 120000}))
         return 1;
-    figures.printSummary();
-    figures.printWorst();
-    const bool pass = figures.medianAverage() < 16 && figures.medianWorst() < 50;
+    const bool pass = figures.report();
     std::printf("%s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 2;
 }

@@ -97,10 +97,9 @@ int main(int argc, char** argv)
     const int finished = rowsBefore - controller.list().rowCount();
     std::printf("while scrolling: %d songs finished, %d list reloads, %d jumps back up, runner %s\n", finished,
                 reloads - reloadsBefore, jumpsBack, manager.running() ? "still running" : "stopped");
-    figures.printSummary();
-    figures.printWorst();
+    const bool framesOk = figures.report();
     // The runner has to have worked during the scrolls for the figures to count.
-    const bool pass = finished > 0 && jumpsBack == 0 && figures.medianAverage() < 16;
+    const bool pass = finished > 0 && jumpsBack == 0 && framesOk;
     std::printf("%s\n", pass ? "PASS" : "FAIL");
     // pauses what is left, so the runner stops before the server goes
     runTask(manager.toggleAllDownloadTasks(controller.list().tasks()), 60000);

@@ -30,18 +30,15 @@ bool FrameRuns::add(const QList<double>& framesMs)
     return true;
 }
 
-void FrameRuns::printSummary() const
+bool FrameRuns::report() const
 {
     std::printf("frames over all runs: min %.2f ms, median %.2f ms, max %.2f ms\n", percentile(m_all, 0),
                 percentile(m_all, 0.5), percentile(m_all, 1));
-    std::printf("average frame per run: min %.2f, median %.2f, max %.2f ms (limit 16)\n", percentile(m_averages, 0),
-                percentile(m_averages, 0.5), percentile(m_averages, 1));
-}
-
-void FrameRuns::printWorst() const
-{
-    std::printf("worst frame per run: min %.2f, median %.2f, max %.2f ms (limit 50)\n", percentile(m_worst, 0),
-                percentile(m_worst, 0.5), percentile(m_worst, 1));
+    std::printf("average frame per run: min %.2f, median %.2f, max %.2f ms (limit %.0f on the median run)\n",
+                percentile(m_averages, 0), percentile(m_averages, 0.5), percentile(m_averages, 1), kAverageBudgetMs);
+    std::printf("worst frame per run: min %.2f, median %.2f, max %.2f ms (limit %.0f on the median run)\n",
+                percentile(m_worst, 0), percentile(m_worst, 0.5), percentile(m_worst, 1), kWorstBudgetMs);
+    return !m_averages.isEmpty() && medianAverage() < kAverageBudgetMs && medianWorst() < kWorstBudgetMs;
 }
 
 } // namespace velorin::bench

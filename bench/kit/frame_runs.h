@@ -12,12 +12,16 @@ class FrameRuns {
 public:
     // Scrolls `runs` times, printing each run's line; false, said on stderr, when a run had no frames.
     bool measure(QQuickWindow& window, QQuickItem* flickable, int runs, const FrameScroll& scroll);
-    // The frames over all runs and the spread of the runs' averages (limit 16 ms).
-    void printSummary() const;
-    // The spread of the runs' worst frames (limit 50 ms).
-    void printWorst() const;
+    // Prints the frames over all runs, the spread of the runs' averages and of their worst frames;
+    // true when the median run keeps both budgets: an average under 16 ms (a frame at 60 Hz) and
+    // no frame of 50 ms or more. The median of the runs, so that one run another process slowed
+    // does not decide it.
+    bool report() const;
     double medianAverage() const { return percentile(m_averages, 0.5); }
     double medianWorst() const { return percentile(m_worst, 0.5); }
+
+    static constexpr double kAverageBudgetMs = 16;
+    static constexpr double kWorstBudgetMs = 50;
 
 private:
     bool add(const QList<double>& framesMs);

@@ -36,6 +36,11 @@ ServerThread::~ServerThread()
     m_thread.wait();
 }
 
+void ServerThread::run(const std::function<void()>& work)
+{
+    QMetaObject::invokeMethod(&m_server, work, Qt::BlockingQueuedConnection);
+}
+
 namespace {
 
 test::FakeHttpServer& routed(test::FakeHttpServer& server, const test::FakeReply& stream)

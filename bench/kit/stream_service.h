@@ -26,6 +26,9 @@ class ServerThread {
 public:
     explicit ServerThread(test::FakeHttpServer& server);
     ~ServerThread();
+    // Runs `work` on the server's thread and returns once it is done: what the server's answers
+    // read is changed there, between two requests.
+    void run(const std::function<void()>& work);
     ServerThread(const ServerThread&) = delete;
     ServerThread& operator=(const ServerThread&) = delete;
 

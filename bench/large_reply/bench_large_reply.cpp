@@ -1,14 +1,22 @@
 // A 60 MiB JSON reply (a search answer of about 200,000 songs) read by the HTTP client while a
 // window animates on the offscreen platform: the time between the window's frames from the
-// request's start to its decoded answer, and the process's peak memory meanwhile.
-//   bench_large_reply [--runs N]
+// request's start to its decoded answer, and the process's peak memory meanwhile. Then a 60 MiB
+// getArtists reply (about 400,000 artists) taken into the artist table by a sync's artist step:
+// its seconds, worst frame and peak memory.
+//   bench_large_reply [--runs N] [--artists-only]
 // The server is a thread of its own with a plain socket, so it takes nothing from the loop.
 #include "kit/figures.h"
 #include "kit/frame_timing.h"
 
+#include "database/schema.h"
+#include "fakes/subsonic/client_fixture.h"
 #include "server/http/http_client.h"
 #include "server/http/http_error.h"
+#include "server/subsonic/subsonic_service.h"
+#include "server/sync/library_sync.h"
+#include "server/sync/library_sync_service.h"
 #include "support/run_task.h"
+#include "support/temp_app_folder.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -51,11 +59,37 @@ QByteArray searchReply()
     return body;
 }
 
+// A getArtists answer of about `bytes`: the artists under one index a letter.
+QByteArray artistsReply(qsizetype bytes)
+{
+    QByteArray body = R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                      R"(<subsonic-response xmlns="http://subsonic.org/restapi" status="ok" version="1.16.1">)"
+                      R"(<artists ignoredArticles="The El La Los Las Le Les">)";
+    body.reserve(bytes + 4096);
+    const qsizetype perLetter = bytes / 26;
+    int id = 0;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        body += QByteArray(R"(<index name=")") + letter + R"(">)";
+        const qsizetype end = body.size() + perLetter;
+        while (body.size() < end) {
+            body += QStringLiteral(R"(<artist id="ar%1" name="%2rtist %1 of the long name" coverArt="ar-%1" albumCount="%3" )"
+                                   R"(artistImageUrl="https://images.example/artist/%1.jpg"/>)")
+                        .arg(id).arg(QLatin1Char(letter)).arg(1 + id % 9)
+                        .toUtf8();
+            ++id;
+        }
+        body += "</index>";
+    }
+    body += "</artists></subsonic-response>";
+    return body;
+}
+
 // Answers every connection with `body`, or, with `chunkedBytes` > 0, with that much filler
 // in chunks and no length (stopping early when the client goes), until stopped.
 class BodyServer {
 public:
-    explicit BodyServer(QByteArray body, qint64 chunkedBytes = 0) : m_body(std::move(body)), m_chunkedBytes(chunkedBytes)
+    explicit BodyServer(QByteArray body, qint64 chunkedBytes = 0, QByteArray contentType = "application/json")
+        : m_body(std::move(body)), m_chunkedBytes(chunkedBytes), m_contentType(std::move(contentType))
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -104,7 +138,7 @@ private:
                 ::close(fd);
                 continue;
             }
-            const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+            const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: " + m_contentType + "\r\nContent-Length: " +
                                     QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n";
             sendAll(fd, head);
             sendAll(fd, m_body);
@@ -125,10 +159,39 @@ private:
 
     QByteArray m_body;
     qint64 m_chunkedBytes = 0;
+    QByteArray m_contentType;
     int m_listener = -1;
     quint16 m_port = 0;
     std::atomic_bool m_stop = false;
     std::thread m_thread;
+};
+
+// The time between the window's frames from start() to stop(), in milliseconds.
+class FrameGaps {
+public:
+    explicit FrameGaps(QQuickWindow& window)
+    {
+        m_connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            if (m_last >= 0)
+                m_gaps << double(now - m_last) / 1e6;
+            m_last = now;
+        });
+    }
+    ~FrameGaps() { QObject::disconnect(m_connection); }
+    void start() { m_clock.start(); }
+    double elapsedMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
+    QList<double> stop()
+    {
+        QObject::disconnect(m_connection);
+        return m_gaps;
+    }
+
+private:
+    QMetaObject::Connection m_connection;
+    QElapsedTimer m_clock;
+    qint64 m_last = -1;
+    QList<double> m_gaps;
 };
 
 // The process's resident peak in MiB since the last reset.
@@ -172,32 +235,25 @@ int main(int argc, char** argv)
                                        "    RotationAnimation on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite } } }")));
     view.show();
 
-    const QByteArray body = searchReply();
+    const bool artistsOnly = args.contains(QStringLiteral("--artists-only"));
+    const QByteArray body = artistsOnly ? QByteArray() : searchReply();
     BodyServer server(body);
     HttpClient client(HttpClientOptions{});
     std::printf("reply: %.1f MiB\n", double(body.size()) / (1 << 20));
 
     bool allWithin = true;
-    for (int run = 0; run < runs; ++run) {
-        QList<double> frames;
-        QElapsedTimer clock;
-        qint64 last = -1;
-        const auto connection = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            if (last >= 0)
-                frames << double(now - last) / 1e6;
-            last = now;
-        });
+    for (int run = 0; run < (artistsOnly ? 0 : runs); ++run) {
+        FrameGaps gaps(view);
         resetPeak();
         const double before = peakMiB();
-        clock.start();
+        gaps.start();
         HttpRequestOptions options;
         options.responseType = ResponseType::json;
         options.timeoutMs = 0;
         const HttpResponse response =
             test::runTask(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/rest/search3").arg(server.port())), options), 600000);
-        const double totalMs = double(clock.nsecsElapsed()) / 1e6;
-        QObject::disconnect(connection);
+        const double totalMs = gaps.elapsedMs();
+        const QList<double> frames = gaps.stop();
         const qsizetype songs = response.json()[QLatin1String("subsonic-response")][QLatin1String("searchResult3")]
                                     [QLatin1String("song")].toArray().size();
         const double worst = frames.isEmpty() ? totalMs : *std::max_element(frames.cbegin(), frames.cend());
@@ -212,7 +268,7 @@ int main(int argc, char** argv)
 
     // A 1 GiB answer without a length, refused at the client's limit (64 MiB): what it costs.
     bool boundedPeak = true;
-    {
+    if (!artistsOnly) {
         BodyServer endless({}, qint64(1) << 30);
         HttpRequestOptions options;
         options.responseType = ResponseType::json;
@@ -229,6 +285,31 @@ int main(int argc, char** argv)
         const double rise = peakMiB() - before;
         boundedPeak = rise < 80 && failure.contains(QStringLiteral("larger than the limit"));
         std::printf("refused 1 GiB reply: peak memory rose by %.0f MiB (budget 80): %s\n", rise, qPrintable(failure));
+    }
+
+    // A server's whole artist list in one reply, stored by the sync's artist step.
+    {
+        test::TempAppFolder folder;
+        setAppDatabase(test::runTask(openDatabase()));
+        const QByteArray artists = artistsReply(kReplyBytes);
+        BodyServer server(artists, 0, "text/xml; charset=utf-8");
+        test::ServerFixture fixture(MusicServerType::subsonic, {QStringLiteral("http://127.0.0.1:%1/").arg(server.port())},
+                                    QStringLiteral("ann"), QStringLiteral("pw"));
+        auto client = std::make_shared<SubsonicService>(*fixture.server, fixture.httpClient(), nullptr);
+        FrameGaps gaps(view);
+        resetPeak();
+        const double before = peakMiB();
+        gaps.start();
+        test::runTask(syncArtists(librarySyncService(), QStringLiteral("bench1"), client), 600000);
+        const double totalMs = gaps.elapsedMs();
+        const QList<double> frames = gaps.stop();
+        const qint64 rows = test::runTask(appDatabase()->count(QStringLiteral("SELECT COUNT(*) FROM artist")));
+        const double worst = frames.isEmpty() ? totalMs : *std::max_element(frames.cbegin(), frames.cend());
+        std::printf("getArtists %.1f MiB: %lld artists stored in %.1f s; %lld frames: median %.1f ms, worst %.1f ms; "
+                    "peak memory %.0f MiB (from %.0f)\n",
+                    double(artists.size()) / (1 << 20), qlonglong(rows), totalMs / 1000, qlonglong(frames.size()),
+                    bench::percentile(frames, 0.5), worst, peakMiB(), before);
+        setAppDatabase(nullptr);
     }
     return allWithin && boundedPeak ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 //   bench_lyric_overlay [--seconds N]
 // Run it on a display (xvfb-run) to measure the overlay as the desktop draws it; offscreen works too.
 #include "kit/figures.h"
+#include "kit/process_cpu.h"
 #include "lyrics/desktop_lyric/overlay_process.h"
 #include "lyrics/desktop_lyric_fixture.h"
 #include "player/lyric_line_updater.h"
@@ -16,7 +17,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <unistd.h>
 
 using namespace velorin;
 using namespace std::chrono_literals;
@@ -34,17 +34,6 @@ QStringList songLyric()
         translation << stamp + QStringLiteral("第 %1 行歌词").arg(i);
     }
     return {main.join('\n'), translation.join('\n')};
-}
-
-qint64 cpuTicks(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    // the fields after the command's closing parenthesis; utime and stime are the 12th and 13th
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
 }
 
 } // namespace
@@ -81,7 +70,7 @@ int main(int argc, char** argv)
     qint64 positionMs = 1;
     int posted = 0;
     QObject::connect(&playing.service, &PlayerService::lyricLineChanged, &app, [&] { ++posted; });
-    const qint64 ticksBefore = cpuTicks(pid);
+    const double cpuBefore = bench::processCpuSeconds(pid);
     QElapsedTimer wall;
     wall.start();
     QTimer positions;
@@ -101,8 +90,7 @@ int main(int argc, char** argv)
     });
     positions.start();
     app.exec();
-    const qint64 ticksAfter = cpuTicks(pid);
-    const double cpuSeconds = double(ticksAfter - ticksBefore) / double(sysconf(_SC_CLK_TCK));
+    const double cpuSeconds = bench::processCpuSeconds(pid) - cpuBefore;
     const double cpuShare = 100.0 * cpuSeconds / (double(wall.elapsed()) / 1000.0);
 
     std::printf("platform %s, %d s of playback, %lld position updates, %lld line changes\n",

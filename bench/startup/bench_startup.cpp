@@ -30,6 +30,9 @@ using namespace velorin;
 
 namespace {
 
+constexpr double kFirstFrameBudgetMs = 400;
+constexpr double kIdleMemoryBudgetMb = 150;
+
 // One Subsonic server on a loopback port nothing answers on, and `count` of its songs.
 void writeProfile(int count, quint16 deadPort)
 {
@@ -209,6 +212,9 @@ int main(int argc, char** argv)
                 median(frames), *std::max_element(frames.begin(), frames.end()));
     std::printf("idle rss MB: min %.1f median %.1f max %.1f\n", *std::min_element(memory.begin(), memory.end()),
                 median(memory), *std::max_element(memory.begin(), memory.end()));
-    std::printf("first_frame_ms=%.1f idle_rss_mb=%.1f\n", median(frames), median(memory));
-    return 0;
+    std::printf("first_frame_ms=%.1f idle_rss_mb=%.1f (limits %.0f ms, %.0f MB on the medians)\n", median(frames),
+                median(memory), kFirstFrameBudgetMs, kIdleMemoryBudgetMb);
+    const bool pass = median(frames) < kFirstFrameBudgetMs && median(memory) < kIdleMemoryBudgetMb;
+    std::printf("%s\n", pass ? "PASS" : "FAIL");
+    return pass ? 0 : 2;
 }

@@ -13,6 +13,7 @@
 #include "model/background_task_event.h"
 #include "base/secret_mask.h"
 #include "fakes/audio_station/fake_dsm.h"
+#include "kit/stream_service.h"
 #include "fakes/jellyfin/media_browser_fake.h"
 #include "fakes/plex/plex_account_fake.h"
 #include "fakes/plex/plex_media_server_fake.h"
@@ -42,7 +43,6 @@
 #include <QNetworkReply>
 #include <QUrlQuery>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -56,6 +56,10 @@ using namespace velorin;
 using namespace velorin::test;
 
 namespace {
+
+constexpr qint64 kStallBudgetMs = 50;
+constexpr double kPeakMemoryBudgetMb = 150;
+constexpr double kAddedSyncBudgetSeconds = 1;
 
 const QString kUser = QStringLiteral("ann");
 const QString kPassword = QStringLiteral("bench-pass");
@@ -209,25 +213,9 @@ int main(int argc, char** argv)
     }
     plexAccount.login = kUser;
     plexAccount.password = kPassword;
-    // The Plex and the Jellyfin/Emby fakes answer on a thread of their own, as a real server runs
-    // beside the program (their replies are built item by item, which would otherwise take the UI
-    // loop's time); each comes back to this thread before anyone reads what it saw.
-    QThread serverThread;
-    FakeHttpServer* threadedServer = plex ? &plexServer.http() : mediaBrowser && !external ? &mediaServer.http() : nullptr;
-    const auto stopServerThread = [&] {
-        if (!serverThread.isRunning())
-            return;
-        QMetaObject::invokeMethod(
-            threadedServer,
-            [&] {
-                threadedServer->dropConnections();
-                threadedServer->moveToThread(app.thread());
-            },
-            Qt::BlockingQueuedConnection);
-        serverThread.quit();
-        serverThread.wait();
-    };
-    const auto stopServerThreadOnExit = qScopeGuard(stopServerThread);
+    // Every fake answers on a thread of its own, as a real server runs beside the program: on the
+    // UI loop its replies, built item by item, would be counted as the program's stall.
+    std::optional<bench::ServerThread> serverThread;
     if (external) {
         // Nothing generated: the running server's library is synchronised.
     } else if (plex) {
@@ -249,10 +237,14 @@ int main(int argc, char** argv)
                             : audioStation ? dsm.baseUrl()
                             : mediaBrowser ? mediaServer.baseUrl()
                                            : navidrome ? navidromeServer.baseUrl() : subsonic.baseUrl();
-    if (threadedServer) {
-        threadedServer->moveToThread(&serverThread);
-        serverThread.start();
-    }
+    FakeHttpServer* server = external ? nullptr
+                             : plex ? &plexServer.http()
+                             : audioStation ? &dsm.http()
+                             : mediaBrowser ? &mediaServer.http()
+                             : navidrome ? &navidromeServer.http() : &subsonic.http();
+    // The Plex account service answers only at sign-in and stays on this loop.
+    if (server)
+        serverThread.emplace(*server);
     const auto problems = [&] {
         if (external)
             return QStringList();
@@ -372,11 +364,16 @@ int main(int argc, char** argv)
     const int changed = qMax(1, songs / 100);
     const auto changeLibrary = [&](const QString& what) {
         if (!external) {
-            if (!(navidrome || (!mediaBrowser && !audioStation && !plex)))
+            // Only the Subsonic fake serves the library as it is now; the others serve it as
+            // it was when they were set up.
+            if (navidrome || mediaBrowser || audioStation || plex)
                 return false;
             const QUrlQuery query(what);
-            library->songs += query.queryItemValue(QStringLiteral("add")).toInt();
-            library->retitled = qMin(library->songs, library->retitled + query.queryItemValue(QStringLiteral("retitle")).toInt());
+            serverThread->run([&] {
+                library->songs += query.queryItemValue(QStringLiteral("add")).toInt();
+                library->retitled =
+                    qMin(library->songs, library->retitled + query.queryItemValue(QStringLiteral("retitle")).toInt());
+            });
             return true;
         }
         return benchServerChange(url, what);
@@ -405,7 +402,7 @@ int main(int argc, char** argv)
         if (external)
             benchServerChange(url, QStringLiteral("reset=1"));
     }
-    stopServerThread();
+    serverThread.reset();
     if (!problems().isEmpty())
         return fail(QStringLiteral("the fake server saw: ") + problems().join(QStringLiteral("; ")));
     std::printf("albums=%lld artists=%lld playlists=%lld folders=%lld longest_ui_stall_ms=%lld\n",
@@ -424,8 +421,26 @@ int main(int argc, char** argv)
         line("forced", *resynced);
     std::printf("songs=%d seconds=%.2f songs_per_s=%.0f peak_rss_mb=%.1f incremental_seconds=%.3f\n", songs,
                 first.seconds, songs / first.seconds, peakRssMb(), incrementalSeconds);
+    // Every synchronisation keeps the UI loop within a frame budget and the process within its
+    // memory; one that finds 1 % of the library added is done within a second.
+    QStringList over;
+    for (const auto& [name, f] : {std::pair("first", std::optional(first)), std::pair("incremental", grown),
+                                  std::pair("forced", resynced)}) {
+        if (f && f->stallMs >= kStallBudgetMs)
+            over << QStringLiteral("%1 sync stalled the UI loop %2 ms").arg(QLatin1String(name)).arg(f->stallMs);
+    }
+    // A fake in this process builds its replies in this process's memory too: the program's
+    // own peak is known only against a server of its own (--url).
+    if (external && peakRssMb() >= kPeakMemoryBudgetMb)
+        over << QStringLiteral("peak memory %1 MB").arg(peakRssMb(), 0, 'f', 1);
+    if (grown && grown->seconds >= kAddedSyncBudgetSeconds)
+        over << QStringLiteral("1 % added took %1 s").arg(grown->seconds, 0, 'f', 2);
+    std::printf("limits: UI stall %.0f ms in every sync, peak memory %.0f MB%s, 1 %% added %.0f s\n%s%s\n",
+                double(kStallBudgetMs), kPeakMemoryBudgetMb, external ? "" : " (checked with --url only)",
+                kAddedSyncBudgetSeconds,
+                over.isEmpty() ? "PASS" : "FAIL: ", qPrintable(over.join(QStringLiteral("; "))));
     std::fflush(stdout);
     // The database's worker must stop while the application object still exists.
     setAppDatabase(nullptr);
-    return 0;
+    return over.isEmpty() ? 0 : 2;
 }

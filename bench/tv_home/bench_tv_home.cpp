@@ -227,7 +227,7 @@ int main(int argc, char** argv)
                 pressMedian, pressP95, pressWorst, int(pressMs.size()));
     std::printf("held arrow: %d frames, average %.2f ms, worst %.2f ms (limit 16 ms average); focus at \"%s\"\n",
                 int(heldMs.size()), heldAverage, bench::percentile(heldMs, 1.0), qPrintable(focused));
-    const bool pass = pressP95 < 50 && heldAverage < 16;
+    const bool pass = pressWorst < 50 && heldAverage < 16;
     std::printf("%s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 2;
 }

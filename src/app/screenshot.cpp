@@ -1,6 +1,7 @@
 #include "app/screenshot.h"
 
 #include "app/theme/app_theme.h"
+#include "app/theme/theme_mode.h"
 #include "model/app_localizations.h"
 
 #include <QCoreApplication>
@@ -53,7 +54,7 @@ void prepareScreenshot(const ScreenshotRequest& request)
     else if (request.language == QLatin1String("en"))
         setAppLocale(QLocale(QLocale::English));
     if (request.dark)
-        AppTheme::instance().setThemeMode(*request.dark ? AppTheme::Mode::dark : AppTheme::Mode::light);
+        showThemeModeAsChosen(*request.dark ? AppTheme::Mode::dark : AppTheme::Mode::light);
 }
 
 void scheduleScreenshot(QQmlApplicationEngine& engine, const ScreenshotRequest& request)

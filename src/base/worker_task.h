@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/background_priority.h"
+
 #include <QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QFuture>
@@ -15,7 +17,8 @@ namespace velorin {
 
 // Runs `work` on the process's thread pool and resumes the caller on its own thread with the
 // result; what `work` throws is raised to the caller. For reading work that would otherwise keep
-// the UI loop from running; `work` owns (copies) everything it reads.
+// the UI loop from running; `work` owns (copies) everything it reads. It runs below the window's
+// threads, so it never takes a busy machine's core from a frame.
 template <class Work>
 QCoro::Task<std::invoke_result_t<Work>> onWorker(Work work)
 {
@@ -29,6 +32,7 @@ QCoro::Task<std::invoke_result_t<Work>> onWorker(Work work)
     QFuture<void> done = promise->future();
     promise->start();
     QThreadPool::globalInstance()->start([promise, outcome, work = std::move(work)]() mutable {
+        runThisThreadBelowTheWindow(BackgroundPriority::pool);
         try {
             if constexpr (std::is_void_v<T>) {
                 work();

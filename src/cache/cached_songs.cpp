@@ -114,8 +114,9 @@ void sortSongRows(QList<SongRow>& rows, SortType sortType)
 QCoro::Task<QList<SongRow>> cachedSongRows(QString serverId, QString sectionId)
 {
     auto db = requireAppDatabase();
+    // The local rows lead: led by the song table, SQLite walks the library's create-time index.
     const QString sql = QStringLiteral("SELECT a.*, ") + localSongColumns(QStringLiteral("b")) +
-                        QStringLiteral(" FROM song a JOIN local_song b ON a._id = b._id"
+                        QStringLiteral(" FROM local_song b CROSS JOIN song a ON a._id = b._id"
                                        " WHERE b.cached_file_path IS NOT NULL AND a.server_id = ? AND a.section_id = ?"
                                        " ORDER BY a.create_time DESC");
     const SqlRows rows = co_await db->rawQuery(sql, {serverId, sectionId});

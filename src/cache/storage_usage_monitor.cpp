@@ -26,11 +26,13 @@ QCoro::Task<> StorageUsageMonitor::computeStorageUsage()
 {
     QPointer<StorageUsageMonitor> self(this);
     m_timer.stop();
+    const quint64 run = ++m_runsStarted;
     const QString support = AppPaths::supportFolder();
     const StorageUsage usage = co_await measureStorageUsage(AppPaths::temporaryFolder(), support,
                                                             QDir(support).filePath(QStringLiteral("songs")));
-    if (!self)
+    if (!self || run < m_runShown)
         co_return;
+    m_runShown = run;
     m_usage = usage;
     logInfo(QStringLiteral("歌曲占用空间: ") + usage.formatSongsSize() + QStringLiteral("，元数据占用空间: ")
             + usage.formatMetadataSize() + QStringLiteral("，系统占用空间: ") + usage.formatOtherSize());

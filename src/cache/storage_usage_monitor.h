@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <optional>
+
 namespace velorin {
 
 // The process's current StorageUsage, measured again every 300 s and after each cleaning.
@@ -17,9 +19,11 @@ public:
     explicit StorageUsageMonitor(QObject* parent = nullptr);
     static StorageUsageMonitor& instance();
 
-    const StorageUsage& current() const { return m_usage; }
+    // None until the first measurement has landed.
+    const std::optional<StorageUsage>& current() const { return m_usage; }
     // Measures, replaces the record and schedules the next run; a measurement that fails keeps
-    // the previous record and schedules none.
+    // the previous record and schedules none. Runs may overlap: one that started before the
+    // record's own run does not replace it.
     QCoro::Task<> computeStorageUsage();
     bool hasPendingRun() const { return m_timer.isActive(); }
 
@@ -27,8 +31,10 @@ signals:
     void usageChanged();
 
 private:
-    StorageUsage m_usage;
+    std::optional<StorageUsage> m_usage;
     QTimer m_timer;
+    quint64 m_runsStarted = 0;
+    quint64 m_runShown = 0;
 };
 
 } // namespace velorin

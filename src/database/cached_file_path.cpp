@@ -18,4 +18,9 @@ QString resolveCachedFilePath(const QString& storedPath)
     return QDir(audioCacheSongsFolder()).filePath(storedPath);
 }
 
+QString partialDownloadPath(const QString& finalPath)
+{
+    return finalPath + QStringLiteral(".vl-part");
+}
+
 } // namespace velorin

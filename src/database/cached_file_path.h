@@ -11,4 +11,7 @@ QString audioCacheSongsFolder();
 // cache's "songs" folder, an absolute path (a download) is used as it is.
 QString resolveCachedFilePath(const QString& storedPath);
 
+// Where a download is written until it is complete; never a name a finished file could have.
+QString partialDownloadPath(const QString& finalPath);
+
 } // namespace velorin

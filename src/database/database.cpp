@@ -2,18 +2,51 @@
 
 #include "database/database_problem.h"
 
+#include "base/background_priority.h"
+#include "base/freed_memory.h"
 #include "base/logging.h"
 
 #include <QHash>
 #include <QThread>
+#include <QTimer>
 
 #include <sqlite3.h>
 
 namespace velorin {
 
+// After this long without a job, the worker gives the page cache back: an idle program does
+// not keep tens of megabytes of a large library's pages that the next scan reads again quickly.
+constexpr int kIdleReleaseMs = 3000;
+
 class Database::Worker : public QObject {
 public:
     Slot connection;
+
+    // On the worker's thread, after every job.
+    void afterJob()
+    {
+        if (!m_idle) {
+            m_idle = new QTimer(this);
+            m_idle->setSingleShot(true);
+            m_idle->setInterval(kIdleReleaseMs);
+            connect(m_idle, &QTimer::timeout, this, [this] {
+                if (connection)
+                    connection->releaseCacheMemory();
+                releaseFreedMemory();
+            });
+        }
+        m_idle->start();
+    }
+    // On the worker's thread, before it stops.
+    void stop()
+    {
+        if (m_idle)
+            m_idle->stop();
+        connection.reset();
+    }
+
+private:
+    QTimer* m_idle = nullptr;
 };
 
 namespace {
@@ -49,15 +82,22 @@ QString quickCheck(SqliteConnection& connection)
     return summary;
 }
 
-void runOpenSteps(SqliteConnection& connection, const DatabaseOpenOptions& options)
+void checkFile(SqliteConnection& connection)
+{
+    const QString verdict = quickCheck(connection);
+    if (verdict != QLatin1String("ok"))
+        throw DatabaseProblem(DatabaseProblem::Kind::damaged, verdict);
+}
+
+// Answers whether the check was left for after the open (see checkAfterOpen).
+bool runOpenSteps(SqliteConnection& connection, const DatabaseOpenOptions& options)
 {
     // Before anything is written: a damaged file is not browsed on (its rows may be wrong and
-    // any later query may fail), and one of a newer program is left exactly as it is.
-    if (options.checkFile) {
-        const QString verdict = quickCheck(connection);
-        if (verdict != QLatin1String("ok"))
-            throw DatabaseProblem(DatabaseProblem::Kind::damaged, verdict);
-    }
+    // any later query may fail), and one of a newer program is left exactly as it is. A file
+    // at this program's version is not written by the open: its check may come right after.
+    const bool deferred = options.checkFile && options.checkAfterOpen && connection.userVersion() == options.version;
+    if (options.checkFile && !deferred)
+        checkFile(connection);
     if (options.refuseNewer) {
         const int fileVersion = connection.userVersion();
         if (fileVersion > options.version) {
@@ -91,6 +131,7 @@ void runOpenSteps(SqliteConnection& connection, const DatabaseOpenOptions& optio
     }
     if (options.onOpen)
         options.onOpen(connection);
+    return deferred;
 }
 
 bool isFile(const QString& path)
@@ -123,6 +164,8 @@ Database::Database(const QString& path)
     m_thread.setObjectName(QStringLiteral("database"));
     m_worker->moveToThread(&m_thread);
     m_thread.start();
+    QMetaObject::invokeMethod(m_worker, [] { runThisThreadBelowTheWindow(BackgroundPriority::database); },
+                              Qt::QueuedConnection);
 }
 
 Database::~Database()
@@ -132,7 +175,7 @@ Database::~Database()
     // Queued behind every job already posted, so they all finish first.
     Worker* worker = m_worker;
     QMetaObject::invokeMethod(worker, [worker]() {
-        worker->connection.reset();
+        worker->stop();
         QThread::currentThread()->quit();
     }, Qt::QueuedConnection);
     m_thread.wait();
@@ -143,28 +186,43 @@ Database::~Database()
 void Database::post(std::function<void(Slot&)> job)
 {
     Worker* worker = m_worker;
-    QMetaObject::invokeMethod(worker, [worker, job = std::move(job)]() { job(worker->connection); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker,
+        [worker, job = std::move(job)]() {
+            job(worker->connection);
+            worker->afterJob();
+        },
+        Qt::QueuedConnection);
 }
 
-QCoro::Task<std::shared_ptr<Database>> Database::open(QString path, DatabaseOpenOptions options)
-{
-    if (auto existing = openDatabases().value(path).lock())
-        co_return existing;
+namespace {
 
+bool startSqlite()
+{
     // SQLite's allocation statistics take a global mutex on every allocation, a dozen per row
     // written; nothing here reads them. Refused (and harmless) when SQLite already started.
     static const bool initialised = [] {
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
         return sqlite3_initialize() == SQLITE_OK;
     }();
-    if (!initialised)
+    return initialised;
+}
+
+} // namespace
+
+QCoro::Task<std::shared_ptr<Database>> Database::open(QString path, DatabaseOpenOptions options)
+{
+    if (auto existing = openDatabases().value(path).lock())
+        co_return existing;
+    if (!startSqlite())
         throw SqliteError(SQLITE_ERROR, QStringLiteral("sqlite3_initialize failed"));
 
     std::shared_ptr<Database> db(new Database(path));
-    std::function<void(Slot&)> openJob = [path, options, checkpointer = db->m_checkpointer](Slot& connection) {
+    auto deferred = std::make_shared<bool>(false);
+    std::function<void(Slot&)> openJob = [path, options, deferred, checkpointer = db->m_checkpointer](Slot& connection) {
         connection = std::make_unique<SqliteConnection>(path);
         try {
-            runOpenSteps(*connection, options);
+            *deferred = runOpenSteps(*connection, options);
         } catch (...) {
             connection.reset();
             throw;
@@ -173,10 +231,41 @@ QCoro::Task<std::shared_ptr<Database>> Database::open(QString path, DatabaseOpen
             checkpointBeside(*connection, checkpointer);
     };
     co_await JobAwaiter<void>{db.get(), std::move(openJob), {}, {}};
+    if (*deferred)
+        db->m_check.emplace(runDeferredCheck(db.get()));
     if (auto raced = openDatabases().value(path).lock())
         co_return raced;
     openDatabases().insert(path, db);
     co_return db;
+}
+
+QCoro::Task<> Database::runDeferredCheck(Database* db)
+{
+    // The check reads every page: through SQLite's small default cache, or it would fill the
+    // page cache with the whole file. A damaged file closes the connection, so every job
+    // queued behind the check fails as on a closed database.
+    std::function<void(Slot&)> check = [](Slot& connection) {
+        if (!connection)
+            return;
+        try {
+            connection->execute(QStringLiteral("PRAGMA cache_size=-2000"));
+            checkFile(*connection);
+            connection->execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kPageCacheKiB));
+        } catch (...) {
+            connection.reset();
+            throw;
+        }
+    };
+    co_await JobAwaiter<void>{db, std::move(check), {}, {}};
+}
+
+QCoro::Task<> Database::checked()
+{
+    if (!m_check)
+        co_return;
+    QCoro::Task<> check = std::move(*m_check);
+    m_check.reset();
+    co_await std::move(check);
 }
 
 QCoro::Task<> Database::settleCheckpointsBeside()

@@ -31,6 +31,10 @@ struct DatabaseOpenOptions {
     std::function<void(SqliteConnection&)> onOpen;                                   // after the transaction
     // Run SQLite's quick check first and refuse a damaged file (DatabaseProblem).
     bool checkFile = false;
+    // With checkFile, on a file the open does not write (one at `version`): the check is the
+    // worker's first job after the open instead, so the open answers without reading the whole
+    // file; every job waits behind the check, and Database::checked() tells its verdict.
+    bool checkAfterOpen = false;
     // Refuse a file above `version` before anything is written (DatabaseProblem), after onNewer.
     bool refuseNewer = false;
 };
@@ -46,6 +50,11 @@ public:
     // Opens (creating when missing) the file and runs the version steps in one transaction.
     // A second open of the same path while the first is alive answers the same connection.
     static QCoro::Task<std::shared_ptr<Database>> open(QString path, DatabaseOpenOptions options);
+
+    // With checkAfterOpen: completes once the file's check is done, raising DatabaseProblem
+    // when it found the file damaged (the connection is closed then). At once otherwise.
+    // Awaited once.
+    QCoro::Task<> checked();
 
     QString path() const { return m_path; }
 
@@ -87,6 +96,8 @@ private:
     template <class T>
     struct JobAwaiter;
 
+    static QCoro::Task<> runDeferredCheck(Database* db);
+
     Database(const QString& path);
     using Slot = std::unique_ptr<SqliteConnection>;
     void post(std::function<void(Slot&)> job);
@@ -98,6 +109,7 @@ private:
     QThread m_thread;
     Worker* m_worker = nullptr;
     QObject* m_resumeContext = nullptr; // lives on the opening thread
+    std::optional<QCoro::Task<>> m_check;   // the check left for after the open
 };
 
 template <class T>

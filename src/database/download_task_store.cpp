@@ -63,7 +63,10 @@ QCoro::Task<QList<DownloadTask>> allDownloadTasks()
     auto db = requireAppDatabase();
     QueryOptions options;
     options.orderBy = kOrder;
-    co_return tasksOf(co_await db->query(kTable, options));
+    // Thousands of rows: made into tasks on the database's thread, not the window's (the list
+    // reloads whenever a song finishes, while the user scrolls it).
+    const QString text = sql::query(kTable, options);
+    co_return co_await db->run<QList<DownloadTask>>([text](SqliteConnection& c) { return tasksOf(c.query(text)); });
 }
 
 QCoro::Task<std::optional<DownloadTask>> nextDownloadTask()

@@ -29,6 +29,7 @@ struct DownloadTask {
 
     QVariantMap toRow() const;
     static DownloadTask fromRow(const QVariantMap& row);
+    bool operator==(const DownloadTask&) const = default;
 };
 
 // Every row, by status then creation time.

@@ -5,6 +5,8 @@
 #include "database/schema.h"
 #include "model/enums.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace velorin {
@@ -95,6 +97,28 @@ QCoro::Task<> markRecommended(QStringList songKeys, QString dateKey)
         co_await db->commit(std::move(batch), false);
 }
 
+QCoro::Task<> recordDownloadedFile(QString songKey, QString path)
+{
+    auto db = requireAppDatabase();
+    co_await db->execute(QStringLiteral("INSERT INTO local_song (_id, cached_file_path) VALUES (?, ?) "
+                                        "ON CONFLICT(_id) DO UPDATE SET cached_file_path = excluded.cached_file_path"),
+                         {songKey, path});
+}
+
+QCoro::Task<bool> isRecordedFile(QString path)
+{
+    auto db = requireAppDatabase();
+    co_return co_await db->count(QStringLiteral("SELECT COUNT(*) FROM local_song WHERE cached_file_path = ?"), {path}) > 0;
+}
+
+QCoro::Task<bool> saveLyricIfNone(QString songKey, QString lyric)
+{
+    auto db = requireAppDatabase();
+    co_return co_await db->update(kLocalSong, {{QStringLiteral("saved_lyrics"), lyric}},
+                                  QStringLiteral("_id = ? AND (saved_lyrics IS NULL OR saved_lyrics = '')"), {songKey})
+        > 0;
+}
+
 QCoro::Task<QList<LocalSongRow>> localSongsByIds(QStringList songKeys)
 {
     auto db = requireAppDatabase();
@@ -123,10 +147,20 @@ QCoro::Task<QList<LocalSongRow>> localSongsWithCachedFile()
 QCoro::Task<> repairLocalSongPaths()
 {
     const QList<LocalSongRow> rows = co_await localSongsWithCachedFile();
+    auto db = requireAppDatabase();
     QList<LocalSongRow> missing;
     for (LocalSongRow row : rows) {
-        if (QFileInfo::exists(resolveCachedFilePath(*row.cachedFilePath)))
+        const QString path = resolveCachedFilePath(*row.cachedFilePath);
+        if (QFileInfo::exists(path))
             continue;
+        // The record of a download is written once its file is complete, and its task goes only
+        // after the file is in place: a stop in between leaves the whole file under its partial name.
+        if (QDir::isAbsolutePath(path) && QFileInfo::exists(partialDownloadPath(path))
+            && co_await db->count(QStringLiteral("SELECT COUNT(*) FROM download_task WHERE _id = ?"), {row.id}) > 0
+            && QFile::rename(partialDownloadPath(path), path)) {
+            logInfo(QStringLiteral("完成中断的下载: ") + path);
+            continue;
+        }
         row.cachedFilePath.reset();
         missing.append(row);
     }

@@ -27,8 +27,16 @@ QCoro::Task<> updateLyricOffset(QString songKey, qint64 offsetMs);
 QCoro::Task<> saveLyricOf(QString songKey, QString lyric);
 QCoro::Task<> markRecommended(QStringList songKeys, QString dateKey);
 
+// Records a song's downloaded file, creating its row when the song has none yet.
+QCoro::Task<> recordDownloadedFile(QString songKey, QString path);
+// Whether some song's row records this file.
+QCoro::Task<bool> isRecordedFile(QString path);
+// Stores a lyric for a song that has no saved lyric yet; false when it had one (or is gone).
+QCoro::Task<bool> saveLyricIfNone(QString songKey, QString lyric);
+
 // Clears every cached file path whose file is gone. Relative paths are resolved against the
-// audio cache first, so a file that is there is never cleared.
+// audio cache first, so a file that is there is never cleared. A download recorded by a task
+// that was stopped before its complete file was moved into place is moved into place.
 QCoro::Task<> repairLocalSongPaths();
 
 // download_task state changes; without a task id they act on every task of the matching states.

@@ -286,6 +286,7 @@ QCoro::Task<std::shared_ptr<Database>> openDatabase(DatabaseOpenOptions options)
     co_return co_await Database::open(path, std::move(options));
 }
 
+
 namespace {
 std::shared_ptr<Database>& appDatabaseSlot()
 {

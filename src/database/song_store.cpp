@@ -182,8 +182,9 @@ QCoro::Task<QList<SongRow>> songsByKeys(QStringList songKeys)
 QCoro::Task<QList<SongRow>> queueSongs()
 {
     auto db = requireAppDatabase();
+    // The local rows lead: a scan of them, not of the whole song table.
     const QString text = QStringLiteral("SELECT a.*, ") + localSongColumns(QStringLiteral("b"))
-        + QStringLiteral(" FROM song a INNER JOIN local_song b ON a._id = b._id"
+        + QStringLiteral(" FROM local_song b CROSS JOIN song a ON a._id = b._id"
                          " WHERE b.last_queue_order IS NOT NULL ORDER BY b.last_queue_order ASC");
     co_return songRows(co_await db->rawQuery(text));
 }

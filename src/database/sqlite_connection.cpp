@@ -331,6 +331,11 @@ void SqliteConnection::checkpointPassive()
         fail(m_db, rc, QStringLiteral("checkpoint"));
 }
 
+void SqliteConnection::releaseCacheMemory()
+{
+    sqlite3_db_release_memory(m_db);
+}
+
 SqliteConnection::~SqliteConnection()
 {
     qDeleteAll(m_cache);

@@ -142,6 +142,9 @@ public:
     void resumeWalHook();
     // A passive checkpoint on this connection.
     void checkpointPassive();
+    // Frees the pages the connection's cache holds and no statement uses (read again from the
+    // file, mostly from the system's cache, when next needed).
+    void releaseCacheMemory();
 
 private:
     // `compute()`, or its answer remembered under `key` and `args` while no row has changed.

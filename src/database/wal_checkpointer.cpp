@@ -1,5 +1,6 @@
 #include "database/wal_checkpointer.h"
 
+#include "base/background_priority.h"
 #include "base/logging.h"
 #include "database/sqlite_connection.h"
 
@@ -56,6 +57,7 @@ void WalCheckpointer::request()
     promise->start();
     m_state->done = promise->future();
     QThreadPool::globalInstance()->start([state = m_state, promise] {
+        runThisThreadBelowTheWindow(BackgroundPriority::pool);
         for (;;) {
             checkpointOnce(state->path);
             QMutexLocker lock(&state->mutex);

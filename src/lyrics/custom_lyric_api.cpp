@@ -2,6 +2,7 @@
 
 #include "base/exception_text.h"
 #include "base/logging.h"
+#include "base/worker_task.h"
 #include "base/secret_mask.h"
 #include "server/http/general_http_client.h"
 #include "server/http/http_client.h"
@@ -9,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <algorithm>
 
 namespace velorin {
 
@@ -36,12 +39,23 @@ QByteArray headerText(const QString& text)
 
 } // namespace
 
+bool isSaneLyricSize(const QString& lyric)
+{
+    // a UTF-16 unit is at least one UTF-8 byte and at most three
+    if (lyric.size() > kMaxLyricBytes)
+        return false;
+    return lyric.size() * 3 <= kMaxLyricBytes || lyric.toUtf8().size() <= kMaxLyricBytes;
+}
+
 QList<LyricsInfo> readCustomLyricsReply(const QByteArray& contentType, const QByteArray& body,
                                         const CustomLyricsRequest& request)
 {
     const QString fallbackId = request.path.value_or(QString());
-    if (!contentType.toLower().contains("application/json"))
+    if (!contentType.toLower().contains("application/json")) {
+        if (body.size() > kMaxLyricBytes)
+            return {};
         return {LyricsInfo{request.title, request.artist, fallbackId, kPlugin, QString::fromUtf8(body)}};
+    }
 
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     if (!doc.isArray())
@@ -63,7 +77,8 @@ QList<LyricsInfo> readCustomLyricsReply(const QByteArray& contentType, const QBy
             hit.id = QString::number(id.toInteger());
         else
             hit.id = fallbackId;
-        hits.append(hit);
+        if (isSaneLyricSize(hit.lyric))
+            hits.append(hit);
     }
     return hits;
 }
@@ -86,9 +101,20 @@ QCoro::Task<QList<LyricsInfo>> requestCustomLyrics(CustomLyricsRequest request, 
     if (request.authentication)
         options.setHeader("Authorization", headerText(*request.authentication));
     options.responseType = ResponseType::bytes;
+    // Room for the asked hits at their largest; an endless or huge reply is cut off there.
+    options.maxBodyBytes = kMaxLyricBytes * std::clamp(request.limit, 1, 20) + 64 * 1024;
+    options.idleTimeoutMs = request.idleTimeoutMs;
+    options.timeoutMs = request.timeoutMs;
     try {
         const HttpResponse response = co_await http.send(std::move(options));
-        co_return readCustomLyricsReply(response.header("content-type"), response.body, request);
+        const QByteArray contentType = response.header("content-type");
+        QList<LyricsInfo> hits = co_await onWorker([contentType, body = response.body, request] {
+            return readCustomLyricsReply(contentType, body, request);
+        });
+        if (hits.isEmpty() && !response.body.isEmpty() && !contentType.toLower().contains("application/json")
+            && response.body.size() > kMaxLyricBytes)
+            logWarning(QStringLiteral("歌词过大，已忽略：%1 字节").arg(response.body.size()));
+        co_return hits;
     } catch (...) {
         logError(QStringLiteral("获取歌词失败：") + maskSecrets(exceptionText(std::current_exception())));
     }

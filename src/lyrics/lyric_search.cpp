@@ -1,5 +1,6 @@
 #include "lyrics/lyric_search.h"
 
+#include "base/logging.h"
 #include "base/network_state.h"
 #include "lyrics/custom_lyric_api.h"
 #include "server/data/song_data.h"
@@ -21,12 +22,24 @@ bool usable(const QList<LyricsInfo>& hits)
     return !hits.isEmpty() && !hits.first().lyric.trimmed().isEmpty();
 }
 
+// A server's lyric passes the bound a lyric API's does: none is saved or shown past it.
+QList<LyricsInfo> withinLyricSize(QList<LyricsInfo> hits)
+{
+    hits.removeIf([](const LyricsInfo& hit) {
+        if (isSaneLyricSize(hit.lyric))
+            return false;
+        logWarning(QStringLiteral("歌词过大，已忽略：%1 字符").arg(hit.lyric.size()));
+        return true;
+    });
+    return hits;
+}
+
 } // namespace
 
 LyricSearchEnvironment LyricSearchEnvironment::programDefaults()
 {
     LyricSearchEnvironment env;
-    env.currentServer = [] { return musicServiceManager().currentMusicServer(); };
+    env.serverOf = [](const SongRow& song) { return musicServiceManager().musicServerOf(song.serverId); };
     env.networkUsable = [] { return isNetworkUsable(); };
     env.settings = [] { return GlobalSettings::instance().customApi; };
     env.refreshSong = [](SongRow song) { return refreshSongFromServer(std::move(song)); };
@@ -35,7 +48,7 @@ LyricSearchEnvironment LyricSearchEnvironment::programDefaults()
 
 QCoro::Task<LyricSearchResult> searchLyrics(SongRow song, LyricSearchOptions options, LyricSearchEnvironment env)
 {
-    std::shared_ptr<MusicService> server = env.currentServer ? env.currentServer() : nullptr;
+    std::shared_ptr<MusicService> server = env.serverOf ? env.serverOf(song) : nullptr;
     if (!server || !env.networkUsable || !env.networkUsable())
         co_return LyricSearchResult{DataSourceType::none, {}};
 
@@ -60,7 +73,7 @@ QCoro::Task<LyricSearchResult> searchLyrics(SongRow song, LyricSearchOptions opt
         query.mediaSourceId = song.mediaSourceId;
         query.songId = song.id;
         query.title = title;
-        co_return co_await server->getLyrics(std::move(query));
+        co_return withinLyricSize(co_await server->getLyrics(std::move(query)));
     };
     auto askCustom = [&]() -> QCoro::Task<QList<LyricsInfo>> {
         CustomLyricsRequest request;

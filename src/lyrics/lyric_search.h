@@ -26,7 +26,8 @@ struct LyricSearchOptions {
 
 // What a lyric search reads of the program's state.
 struct LyricSearchEnvironment {
-    std::function<std::shared_ptr<MusicService>()> currentServer;
+    // The song's own server.
+    std::function<std::shared_ptr<MusicService>(const SongRow&)> serverOf;
     std::function<bool()> networkUsable;
     std::function<CustomApiSettings()> settings;
     // The server's current record of the song, or the row unchanged.

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -46,9 +47,26 @@ XmlNode parseXmlDocument(const QByteArray& data);
 // is kept. Throws ReadError as parseXmlDocument does, also after some children were visited.
 void forEachChildOfFirstChild(const QByteArray& data, const std::function<void(const XmlNode&)>& visit);
 
-// The document with each byte that is not part of a well-formed UTF-8 sequence replaced by
-// kInvalidUtf8Mark, as the parsers above read it (unchanged and not copied when it is clean).
-QByteArray withInvalidUtf8Marked(const QByteArray& data);
+// Reads a document as a stream, a batch at a time: each next() hands up to `count` grandchildren
+// of the root's first child element, those under its children of local name `parentName`
+// (getArtists' artists under their index letters), to `visit`, built as small trees of their
+// own. Between batches the reading rests, so a long list is stored a page at a time and never
+// stands whole in memory. Used by one thread at a time.
+class XmlGrandchildStream {
+public:
+    XmlGrandchildStream(const QByteArray& data, QString parentName);
+    ~XmlGrandchildStream();
+    XmlGrandchildStream(XmlGrandchildStream&&) noexcept;
+    XmlGrandchildStream& operator=(XmlGrandchildStream&&) noexcept;
+
+    // False once the document is read to its end. Throws ReadError as parseXmlDocument does,
+    // also after some batches were handed out.
+    bool next(int count, const std::function<void(const XmlNode&)>& visit);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // The child nodes of `node` that are elements, in document order, evaluated lazily.
 class XmlChildElements {

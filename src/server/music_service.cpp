@@ -1,4 +1,5 @@
 #include "server/music_service.h"
+#include "server/data/data_support.h"
 #include "server/urls/url_join.h"
 
 #include "server/auth/request_auth.h"
@@ -26,8 +27,10 @@ NotImplementedError::NotImplementedError(const QString& operation)
 }
 
 MusicService::MusicService(ServerConfig& server, HttpClient* httpClient, QObject* parent)
-    : QObject(parent), m_server(&server), m_httpClient(httpClient)
+    : QObject(parent), m_server(server.clientHold()), m_httpClient(httpClient)
 {
+    if (!m_server)
+        throw std::logic_error("a client for a server that is gone");
 }
 
 MusicService::~MusicService() = default;
@@ -103,6 +106,20 @@ HttpRequestOptions MusicService::buildRequest(const QString& path, QueryItems qu
 QCoro::Task<bool> MusicService::relogin() { co_return false; }
 
 QCoro::Task<QList<MSSection>> MusicService::getSections(bool) { co_return QList<MSSection>{}; }
+
+QCoro::Task<> MusicService::forEachArtistPage(int pageSize, ArtistPageSink take)
+{
+    co_await forEachServerPage<Artist>(
+        QStringLiteral("getArtists"),
+        [this, pageSize](int page) {
+            ArtistQuery query;
+            query.pageSize = pageSize;
+            query.page = page;
+            return getArtists(query);
+        },
+        [&take](PagedResult<Artist>& reply) { return take(std::move(reply.items)); },
+        [](const Artist& artist) { return artist.itemId; });
+}
 
 QCoro::Task<PagedResult<FolderEntry>> MusicService::getFolderItems(int page, std::optional<QString>, int pageSize)
 {

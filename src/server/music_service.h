@@ -24,6 +24,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -91,6 +92,11 @@ public:
     virtual QCoro::Task<PagedResult<Song>> getSongs(SongQuery query) = 0;
     virtual QCoro::Task<PagedResult<Album>> getAlbums(AlbumQuery query) = 0;
     virtual QCoro::Task<PagedResult<Artist>> getArtists(ArtistQuery query = {}) = 0;
+    // Hands every artist of the library to `take` a page at a time, each page taken before the
+    // next is read. The default walks getArtists' pages; a kind that answers all its artists in
+    // one reply reads it as a stream, so the list never stands whole in memory.
+    using ArtistPageSink = std::function<QCoro::Task<>(QList<Artist>)>;
+    virtual QCoro::Task<> forEachArtistPage(int pageSize, ArtistPageSink take);
     virtual QCoro::Task<std::optional<Album>> getAlbum(QString albumId) = 0;
     // Subsonic pages its album songs; the other kinds answer the whole album.
     virtual QCoro::Task<PagedResult<Song>> getAlbumSongs(QString albumId, int pageSize = 0, int page = 1) = 0;
@@ -137,7 +143,9 @@ public:
                                  const QString& coverArtId, CoverType type = CoverType::song) = 0;
 
 private:
-    ServerConfig* m_server;
+    // Shared with the server's holders, so an answer that comes after the server was removed
+    // still reads live settings (ServerConfig::clientHold).
+    std::shared_ptr<ServerConfig> m_server;
     QPointer<HttpClient> m_httpClient;
     bool m_connected = false;
     int m_hostIndex = 0;

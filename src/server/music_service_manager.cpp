@@ -115,6 +115,14 @@ std::shared_ptr<MusicService> MusicServiceManager::currentMusicServer() const
     return server ? server->client : nullptr;
 }
 
+std::shared_ptr<MusicService> MusicServiceManager::musicServerOf(const QString& serverId)
+{
+    if (!m_configuration)
+        return nullptr;
+    const std::shared_ptr<ServerConfig> server = m_configuration->server(serverId);
+    return server ? serviceFor(*server, m_httpClient.get()) : nullptr;
+}
+
 MusicServiceManager& musicServiceManager()
 {
     static MusicServiceManager* manager = [] {

@@ -58,6 +58,9 @@ public:
 
     // The current server's client; null without a configuration or a current server.
     std::shared_ptr<MusicService> currentMusicServer() const;
+    // The client of the stored server with this id, current or not (made on first use); null
+    // when there is no such server.
+    std::shared_ptr<MusicService> musicServerOf(const QString& serverId);
 
     // One keep-alive tick: every connected server that is not Subsonic is pinged, without waiting.
     void keepAliveTick();

@@ -7,6 +7,7 @@
 #include "app/playlist_files/playlist_file_actions.h"
 #include "base/network_state.h"
 #include "components/toast/toast_center.h"
+#include "database/song_store.h"
 #include "model/app_localizations.h"
 #include "server/config/server_config.h"
 
@@ -243,30 +244,39 @@ private slots:
                songRow("ba", QStringLiteral("Night Drive"), {"Beta", "Alpha"}, 215, QStringLiteral("/lib/y.flac")),
                songRow("wild", QStringLiteral("Night Drive"), {"Alpha_Bet"}, 215, QStringLiteral("/lib/z.flac")),
                songRow("other", QStringLiteral("Night Drive"), {"Alpha", "Beta"}, 215, QStringLiteral("/m/a.flac"), QStringLiteral("S2"))});
-        auto ids = [](const QList<SongRow>& rows) {
-            QStringList out;
-            for (const SongRow& row : rows)
-                out << row.id;
+        auto ids = [](const QString& server, std::optional<QString> path, std::optional<QString> artist, QString title) {
+            QStringList out = runTask(readM3uSongIndex(server, QStringLiteral("default"))).find(M3uEntry{title, artist, path});
             std::sort(out.begin(), out.end());
             return out;
         };
-        const QString section = QStringLiteral("default");
         // by artist and title, even though the path differs; the other server's song is not taken
-        QCOMPARE(ids(runTask(findSongsForM3uEntry("S1", section, QStringLiteral("/m/a.flac"), QStringLiteral("Alpha/Beta"),
-                                                  QStringLiteral("Night Drive")))), QStringList{"ab"});
-        QCOMPARE(ids(runTask(findSongsForM3uEntry("S1", section, std::nullopt, QStringLiteral("Alpha"), QStringLiteral("Night Drive")))),
-                 (QStringList{"ab", "ba"}));
+        QCOMPARE(ids("S1", QStringLiteral("/m/a.flac"), QStringLiteral("Alpha/Beta"), QStringLiteral("Night Drive")), QStringList{"ab"});
+        QCOMPARE(ids("S1", std::nullopt, QStringLiteral("Alpha"), QStringLiteral("Night Drive")), (QStringList{"ab", "ba"}));
+        // letters A-Z in either case, as the database's LIKE took them
+        QCOMPARE(ids("S1", std::nullopt, QStringLiteral("alpha/BETA"), QStringLiteral("Night Drive")), QStringList{"ab"});
         // "_" and "%" are plain characters, not wildcards
-        QCOMPARE(ids(runTask(findSongsForM3uEntry("S1", section, std::nullopt, QStringLiteral("Alpha_Beta"), QStringLiteral("Night Drive")))),
-                 QStringList{});
-        QCOMPARE(ids(runTask(findSongsForM3uEntry("S1", section, std::nullopt, QStringLiteral("%"), QStringLiteral("Night Drive")))),
-                 QStringList{});
+        QCOMPARE(ids("S1", std::nullopt, QStringLiteral("Alpha_Beta"), QStringLiteral("Night Drive")), QStringList{});
+        QCOMPARE(ids("S1", std::nullopt, QStringLiteral("%"), QStringLiteral("Night Drive")), QStringList{});
         // by path alone; a bare path never matches songs by an empty title
-        QCOMPARE(ids(runTask(findSongsForM3uEntry("S1", section, QStringLiteral("/lib/y.flac"), std::nullopt, QString()))),
-                 QStringList{"ba"});
-        QCOMPARE(ids(runTask(findSongsForM3uEntry("S2", section, QStringLiteral("/m/a.flac"), std::nullopt, QString()))),
-                 QStringList{"other"});
-        QCOMPARE(ids(runTask(findSongsForM3uEntry("S1", section, std::nullopt, std::nullopt, QString()))), QStringList{});
+        QCOMPARE(ids("S1", QStringLiteral("/lib/y.flac"), std::nullopt, QString()), QStringList{"ba"});
+        QCOMPARE(ids("S2", QStringLiteral("/m/a.flac"), std::nullopt, QString()), QStringList{"other"});
+        QCOMPARE(ids("S1", std::nullopt, std::nullopt, QString()), QStringList{});
+        // the title compares exactly
+        QCOMPARE(ids("S1", std::nullopt, std::nullopt, QStringLiteral("night drive")), QStringList{});
+    }
+
+    // An entry takes the first of its songs in the section's order, by path or by name alike.
+    void eachEntryTakesItsFirstSong()
+    {
+        store({songRow("b2", QStringLiteral("Dawn"), {"Alpha"}, 1, QStringLiteral("/m/dawn.flac")),
+               songRow("a1", QStringLiteral("Dawn"), {"Alpha", "Gamma"}, 1, QStringLiteral("/m/dawn-live.flac")),
+               songRow("c3", QStringLiteral("Noon"), {"Beta"}, 1, QStringLiteral("/m/dawn.flac"))});
+        const QList<std::optional<QString>> matched = runTask(matchM3uEntries(
+            QStringLiteral("S1"), QStringLiteral("default"),
+            {entry(QStringLiteral("Dawn"), QStringLiteral("Alpha")), entry({}, std::nullopt, QStringLiteral("/m/dawn.flac")),
+             entry(QStringLiteral("Noon"), QStringLiteral("Beta"), QStringLiteral("/m/dawn-live.flac")),
+             entry(QStringLiteral("Dusk"))}));
+        QCOMPARE(matched, (QList<std::optional<QString>>{QStringLiteral("a1"), QStringLiteral("b2"), QStringLiteral("a1"), std::nullopt}));
     }
 
     void exportedPlaylistImportsAsTheSameSongs()
@@ -349,6 +359,58 @@ private slots:
         QVERIFY(!ToastCenter::instance().loadingShown());
         if (!usable)
             QVERIFY(m_server->updates.isEmpty());
+    }
+
+    // An import whose entries match nothing leaves the server as it was: no empty playlist.
+    void anImportThatMatchesNothingCreatesNothing()
+    {
+        store({songRow("7", QStringLiteral("T"), {"A"}, 1, QStringLiteral("/m/a.flac"))});
+        m_pickedFile = writeFile(QStringLiteral("in.m3u"), QByteArray("#PLAYLIST:Road\n#EXTINF:1,X - Nothing\n/not/stored.mp3"));
+        const ShownMessages shown;
+        QVERIFY(!runTask(importM3uPlaylist()));
+        QCOMPARE(shown.texts, QStringList{"No song found"});
+        QVERIFY(m_server->createdNames.isEmpty());
+        QVERIFY(m_server->updates.isEmpty());
+        QVERIFY(m_syncIds.isEmpty());
+    }
+
+    // 100,000 entries against 20,000 stored songs, matched in one pass: every other entry names a
+    // stored song (by path or by artist and title), in the file's order; the box counts on the way.
+    void aLongListIsMatchedWithProgress()
+    {
+        QList<SongRow> songs;
+        for (int i = 0; i < 20000; ++i)
+            songs << songRow(QStringLiteral("s%1").arg(i), QStringLiteral("Title %1").arg(i), {QStringLiteral("Artist %1").arg(i % 300)}, 100,
+                             QStringLiteral("/lib/%1.flac").arg(i));
+        runTask(saveSongs(songs));
+        QByteArray file("#EXTM3U\n#PLAYLIST:Long\n");
+        QStringList expected;
+        for (int i = 0; i < 100000; ++i) {
+            const int song = (i * 7919) % 20000;
+            if (i % 2 == 1) {
+                file += "#EXTINF:1,Nobody - Missing " + QByteArray::number(i) + "\n/elsewhere/" + QByteArray::number(i) + ".mp3\n";
+            } else if (i % 4 == 0) {
+                file += "#EXTINF:100,Artist " + QByteArray::number(song % 300) + " - Title " + QByteArray::number(song) + "\n/other/place.mp3\n";
+                expected << QStringLiteral("s%1").arg(song);
+            } else {
+                file += "#EXTINF:100,Someone - Else\n/lib/" + QByteArray::number(song) + ".flac\n";
+                expected << QStringLiteral("s%1").arg(song);
+            }
+        }
+        m_pickedFile = writeFile(QStringLiteral("long.m3u8"), file);
+        QStringList boxes;
+        const auto watch = QObject::connect(&ToastCenter::instance(), &ToastCenter::loadingChanged, [&] {
+            const QString text = ToastCenter::instance().loadingMessage();
+            if (ToastCenter::instance().loadingShown() && (boxes.isEmpty() || boxes.last() != text))
+                boxes << text;
+        });
+        QVERIFY(runTask(importM3uPlaylist(), 120000));
+        QObject::disconnect(watch);
+        QCOMPARE(m_server->createdNames, QStringList{"Long"});
+        QCOMPARE(m_server->updates.size(), 1);
+        QCOMPARE(m_server->updates[0].second.songIdsToAdd, expected);
+        QVERIFY2(boxes.contains(QStringLiteral("Matching songs 50000/100000")), qPrintable(boxes.join(u'|')));
+        QVERIFY(boxes.contains(QStringLiteral("Matching songs 100000/100000")));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "app/router/app_router.h"
 #include "app/shell/full_screen_player_flag.h"
 #include "app/theme/app_theme.h"
+#include "app/theme/theme_mode.h"
 #include "base/event_bus.h"
 #include "base/task.h"
 #include "components/popup/popup_layer_controller.h"
@@ -192,7 +193,7 @@ bool WalkProgram::waitForTexts(const QStringList& texts, QQuickItem* root, int t
 
 void WalkProgram::setDark(bool dark)
 {
-    AppTheme::instance().setThemeMode(dark ? AppTheme::Mode::dark : AppTheme::Mode::light);
+    showThemeModeAsChosen(dark ? AppTheme::Mode::dark : AppTheme::Mode::light);
     processEvents(50);
 }
 

@@ -3,6 +3,7 @@
 #include "cache/file_names.h"
 #include "database/schema.h"
 #include "database/song_store.h"
+#include "support/file_of_size.h"
 #include "support/run_task.h"
 #include "support/temp_app_folder.h"
 
@@ -11,6 +12,7 @@
 #include <memory>
 
 using namespace velorin;
+using velorin::test::writeFileOfSize;
 
 namespace {
 
@@ -32,14 +34,6 @@ SongRow makeRow(const QString& itemId, const QString& title, int ageDays, const 
     SongRow row(song);
     row.computeSortKeys();
     return row;
-}
-
-void writeFile(const QString& path, qint64 size)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QVERIFY(f.write(QByteArray(int(size), 'x')) == size);
 }
 
 QStringList titles(const QList<SongRow>& rows)
@@ -108,23 +102,23 @@ private slots:
     {
         const SongRow both = makeRow("1", "Both", 1);
         save(both, downloaded("both.flac"));
-        writeFile(downloaded("both.flac"), 40);
-        writeFile(cached(both, "mp3"), 10);
+        writeFileOfSize(downloaded("both.flac"), 40);
+        writeFileOfSize(cached(both, "mp3"), 10);
         save(makeRow("2", "Download gone", 2), downloaded("gone.flac"));
         const SongRow onlyCached = makeRow("3", "Only cached", 3);
         save(onlyCached);
-        writeFile(cached(onlyCached, "opus"), 25);
+        writeFileOfSize(cached(onlyCached, "opus"), 25);
         const SongRow empty = makeRow("4", "Empty file", 4);
         save(empty);
-        writeFile(cached(empty, "mp3"), 0);
+        writeFileOfSize(cached(empty, "mp3"), 0);
         const SongRow unfinished = makeRow("5", "Unfinished", 5);
         save(unfinished);
-        writeFile(cached(unfinished, "mp3"), 30);
-        writeFile(cached(unfinished, "mp3") + ".caching", 0);
+        writeFileOfSize(cached(unfinished, "mp3"), 30);
+        writeFileOfSize(cached(unfinished, "mp3") + ".caching", 0);
         const SongRow otherServer = makeRow("6", "Other server", 6, "S2");
         save(otherServer);
-        writeFile(cached(otherServer, "mp3"), 30);
-        writeFile(QDir(m_cache).filePath("unknown-song.mp3"), 30);
+        writeFileOfSize(cached(otherServer, "mp3"), 30);
+        writeFileOfSize(QDir(m_cache).filePath("unknown-song.mp3"), 30);
 
         const PagedResult<SongRow> result = page(SortType::addTimeDesc);
         QCOMPARE(titles(result.items), QStringList({"Both", "Only cached"}));
@@ -161,10 +155,10 @@ private slots:
         // One download and two cache files, so the sort runs over both sources.
         const SongRow a = makeRow("1", "t10", 2);
         save(a, downloaded("a.mp3"));
-        writeFile(downloaded("a.mp3"), 5);
+        writeFileOfSize(downloaded("a.mp3"), 5);
         for (const SongRow& row : {makeRow("2", "t2", 1), makeRow("3", "t1", 3)}) {
             save(row);
-            writeFile(cached(row, "mp3"), 5);
+            writeFileOfSize(cached(row, "mp3"), 5);
         }
         std::optional<QList<FilterItem>> filters;
         if (!keyword.isEmpty())

@@ -31,6 +31,30 @@ QHash<QString, QStringList> freshColumns()
     return columns;
 }
 
+// A database file of this program with a table of filler rows, whose pages from `lastPages`
+// before its end (all past the schema's first when 0) are noise, as a disk or a copy gone wrong
+// would leave them.
+bool writeDamagedFile(const QString& path, int lastPages = 0)
+{
+    {
+        auto db = test::runTask(openDatabase());
+        test::runTask(db->execute(QStringLiteral("CREATE TABLE filler (x TEXT)")));
+        for (int i = 0; i < 40; ++i)
+            test::runTask(db->execute(QStringLiteral("INSERT INTO filler (x) VALUES (?)"), {QString(600, u'n')}));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 pages = file.size() / 4096;
+    if (pages <= 4)
+        return false;
+    for (qint64 page = lastPages > 0 ? pages - lastPages : 2; page < pages; ++page) {
+        file.seek(page * 4096 + 8);
+        file.write(QByteArray(4000, char(0x5a)));
+    }
+    return true;
+}
+
 } // namespace
 
 class TestSchema : public QObject {
@@ -154,22 +178,7 @@ private slots:
         QDir().mkpath(folder.support());
         const QString path = databaseFilePath();
         if (damaged) {
-            {
-                auto db = test::runTask(openDatabase());
-                test::runTask(db->execute(QStringLiteral("CREATE TABLE filler (x TEXT)")));
-                for (int i = 0; i < 40; ++i)
-                    test::runTask(db->execute(QStringLiteral("INSERT INTO filler (x) VALUES (?)"), {QString(600, u'n')}));
-            }
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            const qint64 pages = file.size() / 4096;
-            QVERIFY(pages > 4);
-            // Every page past the schema's first filled with noise, as a disk or a copy gone wrong would.
-            for (qint64 page = 2; page < pages; ++page) {
-                file.seek(page * 4096 + 8);
-                file.write(QByteArray(4000, char(0x5a)));
-            }
-            file.close();
+            QVERIFY(writeDamagedFile(path));
         } else {
             SqliteConnection newer(path);
             newer.execute("CREATE TABLE future (x TEXT)");
@@ -201,6 +210,40 @@ private slots:
         QCOMPARE(bytes(), before);
         if (!damaged)
             QVERIFY(log.contains("数据库版本 25 高于本程序的版本 19", true));
+    }
+
+    // At start-up the check comes right after the open: the open answers (the filler rows it
+    // does not read are the damaged ones), but every query waits behind the check, the damage
+    // fails them and checked() says why; nothing is written.
+    void aCheckAfterTheOpenStillRefusesADamagedFile()
+    {
+        test::TempAppFolder folder;
+        QDir().mkpath(folder.support());
+        const QString path = databaseFilePath();
+        QVERIFY(writeDamagedFile(path, 3));
+        QFile::remove(path + "-wal");
+        QFile::remove(path + "-shm");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        test::LogCapture log;
+        DatabaseOpenOptions options = databaseOpenOptions();
+        options.checkAfterOpen = true;
+        auto db = test::runTask(openDatabase(options));
+        // an undamaged table: the query fails because the check closed the connection
+        QVERIFY_THROWS_EXCEPTION(SqliteError, test::runTask(db->rawQuery(QStringLiteral("SELECT count(*) FROM song"))));
+        std::optional<DatabaseProblem::Kind> refused;
+        try {
+            test::runTask(db->checked());
+        } catch (const DatabaseProblem& e) {
+            refused = e.kind();
+        }
+        QCOMPARE(refused, std::optional(DatabaseProblem::Kind::damaged));
+        QVERIFY(log.contains("数据库检查发现问题", true));
+        db.reset();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
     }
 
     void aCheckOfManyProblemsIsOneLine_data()

@@ -54,6 +54,15 @@ int elapsedSeconds(const QString& timeLine)
     return match.hasMatch() ? match.captured(1).toInt() * 60 + match.captured(2).toInt() : -1;
 }
 
+// The item of that name the window shows, of the pages the router keeps below the top one too.
+QQuickItem* shownItem(const WindowDriver& driver, const QString& objectName)
+{
+    for (QQuickItem* item : driver.findAll(objectName, true))
+        if (WindowDriver::inSight(item))
+            return item;
+    return nullptr;
+}
+
 } // namespace
 
 // Records what the sidebar's task line shows, each change as it happens.
@@ -175,6 +184,17 @@ void JourneyRun::nextRun()
     }
     JOURNEY_STEP(restoredQueueShows());
     QVERIFY(!m_program->driver.find(QStringLiteral("serverChooserLayer"), true));
+    if (!m_server.otherUrl.isEmpty()) {
+        JOURNEY_STEP(stopTheServer());
+        JOURNEY_STEP(queueTheAlbumsDownload());
+        JOURNEY_STEP(switchToTheOtherServer());
+    }
+    JOURNEY_STEP(quitFromTheWindow());
+}
+
+void JourneyRun::switchedRun()
+{
+    JOURNEY_STEP(downloadsFinishFromTheirServer());
     JOURNEY_STEP(quitFromTheWindow());
 }
 
@@ -196,8 +216,13 @@ void JourneyRun::serverChooserShows()
 
 void JourneyRun::signIn()
 {
+    signInTo(m_server.kindEntry, m_server.url, m_server.username, m_server.password);
+}
+
+void JourneyRun::signInTo(const QString& kindEntry, const QString& url, const QString& username, const QString& password)
+{
     WindowDriver& d = m_program->driver;
-    d.pointAndClick(d.get(QStringLiteral("kindEntry_") + m_server.kindEntry));
+    d.pointAndClick(d.get(QStringLiteral("kindEntry_") + kindEntry));
     // until the form has slid in
     QVERIFY2(waitUntil([&] {
                  QQuickItem* back = d.find(QStringLiteral("reselectButton"), true);
@@ -206,11 +231,11 @@ void JourneyRun::signIn()
                         && WindowDriver::sceneRect(login).right() <= d.window()->width();
              }, 10000),
              "the sign-in form did not open");
-    QCOMPARE(barText("serverKindName"), m_server.kindEntry);
+    QCOMPARE(barText("serverKindName"), kindEntry);
 
-    const QList<std::pair<QString, QString>> fields{{QStringLiteral("hostFieldInput"), m_server.url},
-                                                     {QStringLiteral("usernameFieldInput"), m_server.username},
-                                                     {QStringLiteral("passwordFieldInput"), m_server.password}};
+    const QList<std::pair<QString, QString>> fields{{QStringLiteral("hostFieldInput"), url},
+                                                     {QStringLiteral("usernameFieldInput"), username},
+                                                     {QStringLiteral("passwordFieldInput"), password}};
     for (const auto& [field, text] : fields) {
         QQuickItem* input = d.get(field);
         QVERIFY(input);
@@ -221,12 +246,16 @@ void JourneyRun::signIn()
     }
     // The password shows as bullets only, on screen and in the screenshot.
     QCOMPARE(d.get(QStringLiteral("passwordFieldInput"))->property("displayText").toString(),
-             QString(m_server.password.size(), QChar(0x2022)));
+             QString(password.size(), QChar(0x2022)));
     shot(QStringLiteral("02-form"));
 
-    QQuickItem* taskLine = d.get(QStringLiteral("backgroundTaskText"));
-    QVERIFY(taskLine);
-    new TaskLineRecorder(taskLine, m_taskTexts);
+    if (!m_taskLineRecorded) {
+        QQuickItem* taskLine = d.get(QStringLiteral("backgroundTaskText"));
+        QVERIFY(taskLine);
+        new TaskLineRecorder(taskLine, m_taskTexts);
+        m_taskLineRecorded = true;
+    }
+    m_taskTexts.clear();
 
     // Enter in the password field signs in, as a user expects of a form.
     QVERIFY(d.get(QStringLiteral("passwordFieldInput"))->hasActiveFocus());
@@ -450,12 +479,7 @@ void JourneyRun::serverGoneStopsPlayback()
     d.pointAndClick(play);
     QVERIFY2(waitUntil([&] { return player->property("playing").toBool(); }, 20000), "Play did not play");
 
-    // The test process stops the server when asked.
-    QFile request(QDir(m_folder).filePath(kStopServerFile));
-    QVERIFY(request.open(QIODevice::WriteOnly));
-    request.close();
-    QVERIFY2(waitUntil([&] { return QFile::exists(QDir(m_folder).filePath(kServerStoppedFile)); }, 60000),
-             "the server was not stopped");
+    JOURNEY_STEP(stopTheServer());
 
     // Every notification shown from here on, once each.
     QSet<int> earlier;
@@ -513,6 +537,114 @@ void JourneyRun::serverGoneStopsPlayback()
                  return toasts.size() == 2 && toasts.last() == unreachable;
              }, 30000),
              qPrintable(QStringLiteral("shown: ") + QStringList(toasts.values()).join(QStringLiteral(" | "))));
+}
+
+void JourneyRun::stopTheServer()
+{
+    // The test process stops the server when asked, and says when it is down.
+    QFile::remove(QDir(m_folder).filePath(kServerStoppedFile));
+    QFile request(QDir(m_folder).filePath(kStopServerFile));
+    QVERIFY(request.open(QIODevice::WriteOnly));
+    request.close();
+    QVERIFY2(waitUntil([&] { return QFile::exists(QDir(m_folder).filePath(kServerStoppedFile)); }, 60000),
+             "the server was not stopped");
+}
+
+bool JourneyRun::clickWhenShown(const QString& objectName)
+{
+    QQuickItem* item = nullptr;
+    if (!waitUntil([&] { return (item = shownItem(m_program->driver, objectName)) != nullptr; }, 10000))
+        return false;
+    m_program->driver.pointAndClick(item);
+    return true;
+}
+
+QStringList JourneyRun::downloadStatuses() const
+{
+    QStringList statuses;
+    for (int i = 0;; ++i) {
+        QQuickItem* status = m_program->driver.find(QStringLiteral("downloadStatus_%1").arg(i), true);
+        if (!status)
+            return statuses;
+        statuses << textOf(status);
+    }
+}
+
+void JourneyRun::queueTheAlbumsDownload()
+{
+    WindowDriver& d = m_program->driver;
+    JOURNEY_STEP(openAlbumsAndAnAlbum());
+    QVERIFY2(clickWhenShown(QStringLiteral("listMenuButton")), "the album page has no More");
+    QVERIFY2(clickWhenShown(QStringLiteral("listMenuItem_downloadAll")), "the album's menu has no Download All");
+    QQuickItem* start = nullptr;
+    QVERIFY2(waitUntil([&] { return (start = shownItem(d, QStringLiteral("downloadStart"))); }, 10000),
+             "Download All opened no download panel");
+    // The original files: the highest quality, listed first.
+    d.pointAndClick(shownItem(d, QStringLiteral("downloadQuality_0")));
+    const QString folder = textOf(shownItem(d, QStringLiteral("downloadFolderText")));
+    QVERIFY(!folder.isEmpty());
+    QVERIFY(writeJson(QDir(m_folder).filePath(QStringLiteral("downloads.json")), {{"folder", folder}}));
+    shot(QStringLiteral("14-download-panel"));
+    d.pointAndClick(start);
+    QVERIFY2(waitUntil([&] { return !shownItem(d, QStringLiteral("downloadSettingsPanel")); }, 10000),
+             "Start Download left the panel open");
+
+    // Its server is down: the songs wait on the download page, where they are paused.
+    d.pointAndClick(d.get(QStringLiteral("sidebarEntry_8")));
+    const qsizetype songs = m_server.albumSongs.size();
+    const bool listed = waitUntil([&] { return downloadStatuses().size() == songs && shownItem(d, QStringLiteral("downloadsToggleAll")); }, 20000);
+    shot(QStringLiteral("15-downloads-waiting"));
+    QVERIFY2(listed, qPrintable(QStringLiteral("the download page shows: ") + downloadStatuses().join(QStringLiteral(", "))));
+    QVERIFY2(clickWhenShown(QStringLiteral("downloadsToggleAll")), "the download page has no Pause All");
+    QVERIFY2(waitUntil([&] { return downloadStatuses() == QStringList(songs, QStringLiteral("Paused")); }, 20000),
+             qPrintable(QStringLiteral("after Pause All the download page shows: ") + downloadStatuses().join(QStringLiteral(", "))));
+    shot(QStringLiteral("16-downloads-paused"));
+}
+
+void JourneyRun::switchToTheOtherServer()
+{
+    WindowDriver& d = m_program->driver;
+    QVERIFY2(clickWhenShown(QStringLiteral("libraryStatusButton")), "the sidebar shows no library button");
+    QVERIFY2(clickWhenShown(QStringLiteral("libraryAddButton")), "the library page has no Add");
+    QVERIFY2(waitUntil([&] { return WindowDriver::inSight(d.find(QStringLiteral("kindEntry_") + m_server.otherKindEntry, true)); }, 20000),
+             "Add showed no server kinds");
+    JOURNEY_STEP(signInTo(m_server.otherKindEntry, m_server.otherUrl, m_server.otherUsername, m_server.otherPassword));
+    JOURNEY_STEP(librarySyncs());
+}
+
+void JourneyRun::downloadsFinishFromTheirServer()
+{
+    WindowDriver& d = m_program->driver;
+    d.pointAndClick(d.get(QStringLiteral("sidebarEntry_8")));
+    const qsizetype songs = m_server.albumSongs.size();
+    QVERIFY2(waitUntil([&] { return downloadStatuses() == QStringList(songs, QStringLiteral("Paused")); }, 20000),
+             qPrintable(QStringLiteral("the download page shows: ") + downloadStatuses().join(QStringLiteral(", "))));
+    shot(QStringLiteral("01-downloads-paused"));
+    QVERIFY2(clickWhenShown(QStringLiteral("downloadsToggleAll")), "the download page has no Start All");
+    // Each finished download leaves the list.
+    QVERIFY2(waitUntil([&] { return shownItem(d, QStringLiteral("downloadsEmpty")) != nullptr; }, 60000),
+             qPrintable(QStringLiteral("the download page shows: ") + downloadStatuses().join(QStringLiteral(", "))));
+    shot(QStringLiteral("02-downloads-done"));
+
+    const QString folder = readJson(QDir(m_folder).filePath(QStringLiteral("downloads.json")))["folder"].toString();
+    QVERIFY(!folder.isEmpty());
+    QMap<QString, QByteArray> downloaded;
+    QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        downloaded.insert(QDir(folder).relativeFilePath(file.fileName()), file.readAll());
+    }
+    QVERIFY2(downloaded.size() == m_server.albumFiles.size(),
+             qPrintable(QStringLiteral("in %1: ").arg(folder) + QStringList(downloaded.keys()).join(QStringLiteral(", "))));
+    for (const QString& serverFile : m_server.albumFiles) {
+        QFile file(serverFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray original = file.readAll();
+        QVERIFY2(!original.isEmpty() && std::find(downloaded.cbegin(), downloaded.cend(), original) != downloaded.cend(),
+                 qPrintable(QStringLiteral("no download equals %1 (%2 bytes); downloaded: ").arg(serverFile).arg(original.size())
+                            + QStringList(downloaded.keys()).join(QStringLiteral(", "))));
+    }
 }
 
 void JourneyRun::quitFromTheWindow()

@@ -9,7 +9,9 @@ QJsonObject JourneyServer::toJson() const
     return {{"kindEntry", kindEntry}, {"url", url}, {"username", username}, {"password", password},
             {"titles", QJsonArray::fromStringList(titles)}, {"albumTitle", albumTitle},
             {"albumSongs", QJsonArray::fromStringList(albumSongs)}, {"accentedTitle", accentedTitle}, {"hasCovers", hasCovers},
-            {"stoppable", stoppable}, {"gainedAlbum", gainedAlbum}};
+            {"stoppable", stoppable}, {"gainedAlbum", gainedAlbum}, {"albumFiles", QJsonArray::fromStringList(albumFiles)},
+            {"otherKindEntry", otherKindEntry}, {"otherUrl", otherUrl}, {"otherUsername", otherUsername},
+            {"otherPassword", otherPassword}};
 }
 
 JourneyServer JourneyServer::fromJson(const QJsonObject& json)
@@ -32,6 +34,11 @@ JourneyServer JourneyServer::fromJson(const QJsonObject& json)
     server.hasCovers = json["hasCovers"].toBool();
     server.stoppable = json["stoppable"].toBool();
     server.gainedAlbum = json["gainedAlbum"].toString();
+    server.albumFiles = list("albumFiles");
+    server.otherKindEntry = json["otherKindEntry"].toString();
+    server.otherUrl = json["otherUrl"].toString();
+    server.otherUsername = json["otherUsername"].toString();
+    server.otherPassword = json["otherPassword"].toString();
     return server;
 }
 

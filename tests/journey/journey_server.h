@@ -24,6 +24,13 @@ struct JourneyServer {
     // The test stops the server when the run asks (kStopServerFile) and says so (kServerStoppedFile).
     bool stoppable = false;
     QString gainedAlbum;     // an album the server gained since the last run; empty for none
+    // The server's own files of albumTitle's songs: what its downloads must equal byte for byte.
+    QStringList albumFiles;
+    // A second server the user adds and switches to while the album's downloads wait; empty for none.
+    QString otherKindEntry;
+    QString otherUrl;
+    QString otherUsername;
+    QString otherPassword;
 
     QJsonObject toJson() const;
     static JourneyServer fromJson(const QJsonObject& json);

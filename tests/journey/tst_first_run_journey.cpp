@@ -57,16 +57,59 @@ void adoptIdentity(test::MediaBrowserFake::Identity& identity, const QString& he
     }
 }
 
+// A Jellyfin fake as a journey meets it: it takes the identity of the first sign-in, has small
+// covers, and every song streams one tone.
+struct JourneyJellyfin {
+    test::MediaBrowserFake fake{false};
+    bool ready = false;
+
+    JourneyJellyfin(const QString& username, const QString& password)
+    {
+        fake.username = username;
+        fake.password = password;
+        fake.generateLibrary(3, 2, 2, 0);
+        // A real server takes the identity of whichever device signs in; the fake checks every
+        // later request against the one of the first sign-in.
+        QObject::connect(&fake.http(), &test::FakeHttpServer::requestReceived, &fake.http(),
+                         [this](const test::RecordedRequest& request) {
+                             if (request.path != QLatin1String("/Users/AuthenticateByName") || fake.signIns() > 0)
+                                 return;
+                             adoptIdentity(fake.identity, QString::fromUtf8(request.header("authorization")));
+                         });
+        QTemporaryDir toneFolder;
+        const QString tone = toneFolder.filePath(QStringLiteral("tone.wav"));
+        QFile toneFile(tone);
+        if (!test::writeTone(tone, 40) || !toneFile.open(QIODevice::ReadOnly))
+            return;
+        // Every song streams the same tone.
+        fake.streamAudio = toneFile.readAll();
+        fake.streamContentType = "audio/wav";
+        // Every cover is one small picture.
+        QByteArray picture;
+        {
+            QImage image(8, 8, QImage::Format_RGB32);
+            image.fill(QColor(0x3a, 0x6e, 0xa5));
+            QBuffer buffer(&picture);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+        }
+        for (const QString& id : {"s1", "s2", "s3", "al1", "al2", "ar1", "ar2"})
+            fake.http().route("GET", QStringLiteral("/Items/%1/Images/Primary").arg(id), test::FakeReply::ok(picture, "image/png"));
+        ready = !fake.streamAudio.isEmpty();
+    }
+};
+
 } // namespace
 
 class TestFirstRunJourney : public QObject {
     Q_OBJECT
 
-    // Both starts of one journey on one fresh profile; false (with the failure recorded) when a start fails.
-    // `stopServer`: stops the server when the run asks; `betweenRuns`: changes the server and
-    // what the next run expects of it.
+    // The starts of one journey on one fresh profile (a third one after a switch to a second
+    // server); false (with the failure recorded) when a start fails.
+    // `stopServer`: stops the server each time the run asks; `betweenRuns`: changes the server
+    // and what the next run (named) expects of it.
     void runJourney(JourneyServer server, const QString& name, const std::function<bool()>& stopServer = {},
-                    const std::function<bool(JourneyServer&)>& betweenRuns = {})
+                    const std::function<bool(JourneyServer&, const QString&)>& betweenRuns = {})
     {
         // VELORIN_JOURNEY_PROFILE=DIR keeps the profiles in DIR/<journey>, e.g. for tools/screenshot --profile.
         const QString kept = qEnvironmentVariable("VELORIN_JOURNEY_PROFILE");
@@ -89,22 +132,23 @@ class TestFirstRunJourney : public QObject {
         };
         QVERIFY(writeServer());
         const QString stopRequest = QDir(folder).filePath(test::kStopServerFile);
-        bool stopped = false;
 
-        for (const char* run : {"firstRun", "nextRun"}) {
-            if (QByteArray(run) == "nextRun" && betweenRuns) {
-                QVERIFY2(betweenRuns(server), "the server did not start again");
+        QStringList runs{QStringLiteral("firstRun"), QStringLiteral("nextRun")};
+        if (!server.otherUrl.isEmpty())
+            runs << QStringLiteral("switchedRun");
+        for (const QString& run : runs) {
+            if (run != runs.first() && betweenRuns) {
+                QVERIFY2(betweenRuns(server, run), "the server did not start again");
                 QVERIFY(writeServer());
             }
             QProcess program;
             program.setProcessChannelMode(QProcess::ForwardedChannels);
-            program.start(QCoreApplication::applicationFilePath(),
-                          {test::kJourneyRunArgument, folder, QString::fromLatin1(run)});
+            program.start(QCoreApplication::applicationFilePath(), {test::kJourneyRunArgument, folder, run});
             QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
             // The server may live in this process: its event loop keeps turning meanwhile.
             const bool ended = test::waitUntil([&] {
-                if (!stopped && stopServer && QFile::exists(stopRequest)) {
-                    stopped = true;
+                if (stopServer && QFile::exists(stopRequest)) {
+                    QFile::remove(stopRequest);
                     QFile done(QDir(folder).filePath(test::kServerStoppedFile));
                     if (stopServer() && done.open(QIODevice::WriteOnly))
                         done.write("stopped");
@@ -115,7 +159,7 @@ class TestFirstRunJourney : public QObject {
                 program.kill();
                 program.waitForFinished(5000);
             }
-            QVERIFY2(ended, run);
+            QVERIFY2(ended, qPrintable(run));
             QCOMPARE(program.exitStatus(), QProcess::NormalExit);
             QVERIFY2(program.exitCode() == 0, qPrintable(QStringLiteral("%1 failed; screenshots in %2").arg(run, folder)));
         }
@@ -146,60 +190,45 @@ private slots:
         server.hasCovers = true;
         const test::SupysonicServer::Track gained{QStringLiteral("C/Three/01.mp3"), QStringLiteral("New Arrival"),
                                                   QStringLiteral("Cy"), QStringLiteral("Three"), 1, 2024, true, 40};
+        for (const auto& track : tracks)
+            if (track.album == server.albumTitle)
+                server.albumFiles << QDir(supysonic.libraryPath()).filePath(track.file);
+        // The second server the user adds and switches to while the album's downloads wait.
+        JourneyJellyfin jellyfin(QStringLiteral("bo"), QStringLiteral("jelly pass"));
+        QVERIFY(jellyfin.ready);
+        server.otherKindEntry = QStringLiteral("Jellyfin");
+        server.otherUrl = jellyfin.fake.baseUrl();
+        server.otherUsername = jellyfin.fake.username;
+        server.otherPassword = jellyfin.fake.password;
         runJourney(server, QStringLiteral("supysonic"), [&] { supysonic.stop(); return true; },
-                   [&](JourneyServer& next) {
+                   [&](JourneyServer& next, const QString& run) {
+                       if (run == QLatin1String("switchedRun"))
+                           return supysonic.restart({}, next.username, next.password);
                        next.titles << gained.title;
                        next.gainedAlbum = gained.album;
                        return supysonic.restart({gained}, next.username, next.password);
                    });
+        // The downloads asked their own server, never the one switched to.
+        for (const test::RecordedRequest& request : jellyfin.fake.http().requests())
+            QVERIFY2(!request.path.startsWith(QLatin1String("/Audio/")), qPrintable(request.path));
     }
 
     void againstJellyfin()
     {
-        test::MediaBrowserFake jellyfin(false);
-        jellyfin.username = QStringLiteral("ann");
-        jellyfin.password = QStringLiteral("jelly pass");
-        jellyfin.generateLibrary(3, 2, 2, 0);
-        // A real server takes the identity of whichever device signs in; the fake checks every
-        // later request against the one of the first sign-in.
-        QObject::connect(&jellyfin.http(), &test::FakeHttpServer::requestReceived, &jellyfin.http(),
-                         [&jellyfin](const test::RecordedRequest& request) {
-                             if (request.path != QLatin1String("/Users/AuthenticateByName") || jellyfin.signIns() > 0)
-                                 return;
-                             adoptIdentity(jellyfin.identity, QString::fromUtf8(request.header("authorization")));
-                         });
-        QTemporaryDir toneFolder;
-        const QString tone = toneFolder.filePath(QStringLiteral("tone.wav"));
-        QVERIFY(test::writeTone(tone, 40));
-        QFile toneFile(tone);
-        QVERIFY(toneFile.open(QIODevice::ReadOnly));
-        const QByteArray audio = toneFile.readAll();
-        // Every cover is one small picture.
-        QByteArray picture;
-        {
-            QImage image(8, 8, QImage::Format_RGB32);
-            image.fill(QColor(0x3a, 0x6e, 0xa5));
-            QBuffer buffer(&picture);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
-        }
-        for (const QString& id : {"s1", "s2", "s3", "al1", "al2", "ar1", "ar2"})
-            jellyfin.http().route("GET", QStringLiteral("/Items/%1/Images/Primary").arg(id), test::FakeReply::ok(picture, "image/png"));
-        // Every song streams the same tone.
-        jellyfin.streamAudio = audio;
-        jellyfin.streamContentType = "audio/wav";
+        JourneyJellyfin jellyfin(QStringLiteral("ann"), QStringLiteral("jelly pass"));
+        QVERIFY(jellyfin.ready);
 
         JourneyServer server;
         server.kindEntry = QStringLiteral("Jellyfin");
-        server.url = jellyfin.baseUrl();
-        server.username = jellyfin.username;
-        server.password = jellyfin.password;
+        server.url = jellyfin.fake.baseUrl();
+        server.username = jellyfin.fake.username;
+        server.password = jellyfin.fake.password;
         server.titles = {QStringLiteral("Song 1"), QStringLiteral("Song 2"), QStringLiteral("Song 3")};
         server.albumTitle = QStringLiteral("Album 1");
         server.albumSongs = {QStringLiteral("Song 1"), QStringLiteral("Song 3")};
         server.hasCovers = true;
         runJourney(server, QStringLiteral("jellyfin"));
-        QVERIFY2(jellyfin.problems().isEmpty(), qPrintable(jellyfin.problems().join(QLatin1Char('\n'))));
+        QVERIFY2(jellyfin.fake.problems().isEmpty(), qPrintable(jellyfin.fake.problems().join(QLatin1Char('\n'))));
     }
 };
 

@@ -1,6 +1,8 @@
+#include "fakes/hostile/hostile_server.h"
 #include "lyrics/custom_lyric_api.h"
 #include "lyrics/lyric_search.h"
 #include "server/config/server_config.h"
+#include "server/http/general_http_client.h"
 #include "server/http/http_client.h"
 #include "support/fake_http_server.h"
 #include "support/log_capture.h"
@@ -61,7 +63,7 @@ class TestLyricSearch : public QObject {
     LyricSearchEnvironment environment(CustomApiSettings settings, bool network = true)
     {
         LyricSearchEnvironment env;
-        env.currentServer = [this] { return std::shared_ptr<MusicService>(m_server.get(), [](MusicService*) {}); };
+        env.serverOf = [this](const SongRow&) { return std::shared_ptr<MusicService>(m_server.get(), [](MusicService*) {}); };
         env.networkUsable = [network] { return network; };
         env.settings = [settings] { return settings; };
         env.http = &m_http;
@@ -236,6 +238,79 @@ private slots:
         QFETCH(int, hits);
         CustomLyricsRequest request;
         QCOMPARE(readCustomLyricsReply(contentType, body, request).size(), hits);
+    }
+
+    void hostileLyricApis_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<qint64>("bodyBytes");
+        QTest::newRow("endless") << int(Hostility::endless) << (qint64(4) << 30);
+        QTest::newRow("200 MiB announced") << int(Hostility::oversized) << (qint64(200) << 20);
+        QTest::newRow("a byte at a time") << int(Hostility::slow) << qint64(1000);
+        QTest::newRow("silent") << int(Hostility::silent) << qint64(0);
+    }
+    // A lyric API that sends without end, announces a huge answer, trickles or keeps silent
+    // gives no lyric, in bounded memory and time, through the program's own client.
+    void hostileLyricApis()
+    {
+        QFETCH(int, how);
+        QFETCH(qint64, bodyBytes);
+        initGeneralHttpClient({});
+        HostileServer api;
+        api.misbehave("/lyric", Hostility(how));
+        api.setBodyBytes(bodyBytes);
+        api.setSlowIntervalMs(20);
+        LogCapture log;
+        CustomLyricsRequest request;
+        request.title = QStringLiteral("Ballad");
+        request.lyricUrl = api.baseUrl() + QStringLiteral("lyric");
+        request.idleTimeoutMs = 500;
+        request.timeoutMs = 1500;
+        const QList<LyricsInfo> hits = runTask(requestCustomLyrics(request));
+        QVERIFY(hits.isEmpty());
+        QCOMPARE(api.hostileRequests(), 1);
+        // what a bounded reader lets through its buffers, far from the whole
+        QVERIFY2(api.bytesSent() < (qint64(8) << 20), qPrintable(QString::number(api.bytesSent())));
+        QVERIFY2(log.contains(QStringLiteral("获取歌词失败："), true), qPrintable(log.dump()));
+    }
+
+    void oversizedLyricsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("lyrics");
+        const QByteArray huge(300 * 1024, 'l');
+        QTest::newRow("a plain lyric of 300 KiB") << QByteArray("text/plain") << huge << QStringList{};
+        QTest::newRow("a plain lyric of 200 KiB") << QByteArray("text/plain") << QByteArray(200 * 1024, 'l')
+                                                  << QStringList{QString(200 * 1024, u'l')};
+        QTest::newRow("one huge hit among good ones")
+            << QByteArray("application/json")
+            << QByteArray(R"([{"title":"a","artist":"b","lyrics":")" + huge + R"("},{"title":"c","artist":"d","lyrics":"[00:01.00]ok"}])")
+            << QStringList{"[00:01.00]ok"};
+    }
+    // No lyric larger than 256 KiB is taken from the user's API or from the server.
+    void oversizedLyricsAreRefused()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, lyrics);
+        m_api->route("GET", "/api/lyric", FakeReply::ok(body, contentType));
+        CustomApiSettings settings;
+        settings.preferServerApi = false;
+        settings.lyricUrl = m_api->url("/api/lyric").toString();
+        LyricSearchOptions options;
+        options.limit = 2;
+        options.source = DataSourceType::custom;
+        const LyricSearchResult custom = runTask(searchLyrics(song(), options, environment(settings)));
+        QStringList got;
+        if (custom.first == DataSourceType::custom)
+            for (const LyricsInfo& hit : custom.second)
+                got << hit.lyric;
+        QCOMPARE(got, lyrics);
+
+        m_server->answer = {LyricsInfo{"a", "b", "1", "Subsonic API", QString::fromLatin1(body)}};
+        const LyricSearchResult server = runTask(searchLyrics(song(), {}, environment(CustomApiSettings{})));
+        QCOMPARE(server.second.isEmpty(), body.size() > kMaxLyricBytes);
     }
 
     void confirmation()

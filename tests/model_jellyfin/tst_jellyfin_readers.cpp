@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(jellyfin.serverType, QString("jellyfin"));
         QCOMPARE(jellyfin.sectionId, QString("sec"));
         QCOMPARE(jellyfin.serverId, QString("srv"));
-        QCOMPARE(jellyfin.coverArtId, std::optional<QString>("tag1"));
+        QCOMPARE(jellyfin.coverArtId, std::optional<QString>("Items/al1/Images/Primary?tag=tag1"));
         QCOMPARE(jellyfin.artists, QStringList({"A1", "null"}));
         QCOMPARE(jellyfin.artistIds, QStringList({"a1", "a2"}));
         QCOMPARE(jellyfin.albumArtists, QStringList({"AA"}));
@@ -132,7 +132,7 @@ private slots:
 
         const Song emby = parseJellyfinSong(item, "sec", "srv", true, kClock);
         QCOMPARE(emby.serverType, QString("emby"));
-        QCOMPARE(emby.coverArtId, std::optional<QString>("s1"));
+        QCOMPARE(emby.coverArtId, jellyfin.coverArtId);
     }
 
     void albums()
@@ -141,7 +141,7 @@ private slots:
             "RunTimeTicks":30000000001,"UserData":{"IsFavorite":true}})");
         const Album jellyfin = parseJellyfinAlbum(item, "sec", "srv", kClock);
         QCOMPARE(jellyfin.serverType, QString("jellyfin"));
-        QCOMPARE(jellyfin.coverArtId, QString("al1"));
+        QCOMPARE(jellyfin.coverArtId, QString());
         QCOMPARE(jellyfin.year, qint64(1970));
         QCOMPARE(jellyfin.songCount, qint64(14));
         QCOMPARE(jellyfin.duration, qint64(3001));
@@ -150,10 +150,47 @@ private slots:
 
         const Album emby = parseEmbyAlbum(item, "sec", "srv", kClock);
         QCOMPARE(emby.serverType, QString("emby"));
-        QCOMPARE(emby.coverArtId, QString("img"));
-        QCOMPARE(parseEmbyAlbum(obj(R"({"Id":"al2","UserData":{"IsFavorite":false}})"), "", "srv").coverArtId,
-                 QString("al2"));
+        QCOMPARE(emby.coverArtId, QString());
         QVERIFY(!parseEmbyAlbum(obj(R"({"Id":"al2","UserData":{"IsFavorite":false}})"), "", "srv").starred);
+    }
+
+    // A cover is the picture the server named with its tag, never a guess from an item id.
+    void picturesTheServerNamed_data()
+    {
+        QTest::addColumn<QByteArray>("item");
+        QTest::addColumn<QString>("picture");  // "" for none
+        const QByteArray data = R"("UserData":{"IsFavorite":false},"MediaSources":[])";
+        QTest::newRow("own picture") << QByteArray(R"({"Id":"x1","Name":"N","ImageTags":{"Primary":"t1","Thumb":"t2"},)" + data + "}")
+                                     << "Items/x1/Images/Primary?tag=t1";
+        QTest::newRow("own picture before the album's")
+            << QByteArray(R"({"Id":"x1","Name":"N","ImageTags":{"Primary":"t1"},"AlbumId":"al1","AlbumPrimaryImageTag":"ta",)" + data + "}")
+            << "Items/x1/Images/Primary?tag=t1";
+        QTest::newRow("the album's") << QByteArray(R"({"Id":"x1","Name":"N","ImageTags":{},"AlbumId":"al1","AlbumPrimaryImageTag":"ta",)" + data + "}")
+                                     << "Items/al1/Images/Primary?tag=ta";
+        QTest::newRow("the item holding it")
+            << QByteArray(R"({"Id":"x1","Name":"N","PrimaryImageItemId":"h1","PrimaryImageTag":"th",)" + data + "}")
+            << "Items/h1/Images/Primary?tag=th";
+        QTest::newRow("tags are encoded") << QByteArray(R"({"Id":"x 1","Name":"N","ImageTags":{"Primary":"a&b"},)" + data + "}")
+                                          << "Items/x%201/Images/Primary?tag=a%26b";
+        QTest::newRow("only other pictures") << QByteArray(R"({"Id":"x1","Name":"N","ImageTags":{"Backdrop":"t2"},)" + data + "}") << "";
+        QTest::newRow("no tags") << QByteArray(R"({"Id":"x1","Name":"N",)" + data + "}") << "";
+        QTest::newRow("an album without its tag") << QByteArray(R"({"Id":"x1","Name":"N","AlbumId":"al1",)" + data + "}") << "";
+        QTest::newRow("a holder without its tag")
+            << QByteArray(R"({"Id":"x1","Name":"N","PrimaryImageItemId":"h1",)" + data + "}") << "";
+        QTest::newRow("an empty tag") << QByteArray(R"({"Id":"x1","Name":"N","ImageTags":{"Primary":""},)" + data + "}") << "";
+    }
+    void picturesTheServerNamed()
+    {
+        QFETCH(QByteArray, item);
+        QFETCH(QString, picture);
+        const QJsonObject o = obj(item);
+        const std::optional<QString> expected = picture.isEmpty() ? std::nullopt : std::optional<QString>(picture);
+        for (const bool emby : {false, true}) {
+            QCOMPARE(parseJellyfinSong(o, "", "srv", emby, kClock).coverArtId, expected);
+            QCOMPARE(parseJellyfinArtist(o, "", "srv", emby, kClock).artistImageUrl, expected);
+        }
+        QCOMPARE(parseJellyfinAlbum(o, "", "srv", kClock).coverArtId, picture);
+        QCOMPARE(parseEmbyAlbum(o, "", "srv", kClock).coverArtId, picture);
     }
 
     void artistsPlaylistsFolders()

@@ -14,7 +14,12 @@
 #include "pages_server_setup/page_shots.h"
 #include "player/downloads/download_manager.h"
 #include "player/downloads/download_names.h"
+#include "base/steady_clock.h"
+#include "fakes/hostile/hostile_server.h"
+#include "support/current_server_fixture.h"
 #include "support/database_fixture.h"
+#include "support/fake_http_server.h"
+#include "support/streaming_service.h"
 #include "support/page_under_test.h"
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
@@ -76,6 +81,66 @@ QList<DownloadTask> threeTasks()
             task("k2", "Artist - Second", DownloadStatus::pending, 20),
             task("k3", "Third", DownloadStatus::failed, 5)};
 }
+
+// The download page over a real queue whose one download ("Artist - Held") the server stops
+// sending after 64,000 bytes, twice: once tried again after a pause on the clock, then failed.
+struct StalledDownload {
+    DatabaseFixture db;
+    FakeHttpServer fake;
+    HostileServer hostile{fake.url()};
+    CurrentServerFixture current{[](ServerConfig& config, HttpClient* http) {
+        return std::make_shared<StreamingService>(MusicServerType::jellyfin, config, http);
+    }};
+    ManualSteadyClock clock;
+    QString folder;
+    std::unique_ptr<DownloadManager> manager;
+    std::unique_ptr<DownloadManageController> controller;
+    QmlTestView view{{1000, 600}};
+
+    StalledDownload()
+    {
+        hostile.misbehave("/rest/stream", Hostility::stall);
+        hostile.setBodyBytes(300000);
+        hostile.setStallAfterBytes(64000);
+        current.config->servers().front()->hosts = {HostInfo{hostile.baseUrl(), true}};
+        GlobalSettings::instance().reset();
+        folder = QDir(db.folder.root()).filePath(QStringLiteral("music"));
+        GlobalSettings::instance().transform.lastDownloadPath = folder;
+        DownloadEnvironment env;
+        env.clock = &clock;
+        env.timeouts.watchIntervalMs = 5;
+        env.timeouts.connectMs = 3600 * 1000;
+        env.retryDelaysMs = {2000};
+        manager = std::make_unique<DownloadManager>(env);
+        DownloadManageEnvironment pageEnv = DownloadManageEnvironment::programDefaults();
+        pageEnv.manager = [this] { return manager.get(); };
+        controller = std::make_unique<DownloadManageController>(pageEnv);
+    }
+    ~StalledDownload() { GlobalSettings::instance().reset(); }
+
+    QString status() { return view.get(QStringLiteral("downloadStatus_0"))->property("text").toString(); }
+
+    // Opens the page, queues the song and moves the clock on until the row shows the failure.
+    bool failOnThePage()
+    {
+        if (!loadPageOver(view, QStringLiteral("DownloadsPage"), controller.get()))
+            return false;
+        Song song = fixtureSong(QStringLiteral("1"));
+        song.title = QStringLiteral("Held");
+        song.artists = {QStringLiteral("Artist")};
+        song.suffix = QStringLiteral("mp3");
+        const SongRow row = SongRow::fromServer(song);
+        runTask(saveSongs({row}));
+        runTask(manager->queueSongDownloads({row}, AudioQuality::origin));
+        if (!waitUntil([&] { return hostile.bytesSent() == 64000 && view.find(QStringLiteral("downloadStatus_0"), true); }, 20000))
+            return false;
+        return waitUntil([&] {
+            clock.advance(std::chrono::seconds(1));
+            return manager->failureOf(row.rowKey).failed() && view.find(QStringLiteral("downloadRetry_0"), true)
+                && !manager->running() && status().contains(downloadFailureText(manager->failureOf(row.rowKey)));
+        }, 30000);
+    }
+};
 
 } // namespace
 
@@ -199,22 +264,26 @@ private slots:
         QCOMPARE(p.text("downloadStatus_0"), QStringLiteral("Pending"));
     }
 
-    // A reload after a song finishes or a task comes keeps the list where the user scrolled it.
+    // A reload after a song finishes or a task comes keeps the list where the user scrolled it,
+    // and redraws only the rows whose task changed.
     void reloadsKeepTheScrollPlace_data()
     {
         QTest::addColumn<QString>("removed");
         QTest::addColumn<bool>("added");
         QTest::addColumn<int>("rowsAfter");
-        QTest::newRow("a row above the view finishes") << "k02" << false << 39;
-        QTest::newRow("a row below the view finishes") << "k38" << false << 39;
-        QTest::newRow("a task is added") << "" << true << 41;
-        QTest::newRow("one finishes, one is added") << "k01" << true << 40;
+        QTest::addColumn<QString>("progressed");
+        QTest::newRow("a row above the view finishes") << "k02" << false << 39 << "";
+        QTest::newRow("a row below the view finishes") << "k38" << false << 39 << "";
+        QTest::newRow("a task is added") << "" << true << 41 << "";
+        QTest::newRow("one finishes, one is added") << "k01" << true << 40 << "";
+        QTest::newRow("one finishes, one has come on") << "k01" << false << 39 << "k25";
     }
     void reloadsKeepTheScrollPlace()
     {
         QFETCH(QString, removed);
         QFETCH(bool, added);
         QFETCH(int, rowsAfter);
+        QFETCH(QString, progressed);
         QList<DownloadTask> tasks;
         for (int i = 0; i < 40; ++i)
             tasks << task(QStringLiteral("k%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Song %1").arg(i),
@@ -229,6 +298,18 @@ private slots:
             runTask(removeDownloadTask(removed));
         if (added)
             runTask(insertDownloadTasks({task(QStringLiteral("k99"), QStringLiteral("Late"), DownloadStatus::pending, 999)}));
+        if (!progressed.isEmpty()) {
+            DownloadTask moved = tasks.at(progressed.mid(1).toInt());
+            moved.downloadedBytes = 512;
+            moved.totalBytes = 2048;
+            runTask(updateDownloadTask(moved));
+        }
+        QList<int> told;
+        QObject::connect(&p.controller->list(), &QAbstractItemModel::dataChanged, &p.controller->list(),
+                         [&](const QModelIndex& from, const QModelIndex& to) {
+                             for (int row = from.row(); row <= to.row(); ++row)
+                                 told << row;
+                         });
         appEventBus().fire(BackgroundTaskEvent{BackgroundTaskType::downloadAudio, true});
         // one gone and one added keeps the count: the reload shows in the last row's title
         const QString lastTitle = added ? QStringLiteral("Late") : QStringLiteral("Song 39");
@@ -241,6 +322,8 @@ private slots:
         QVERIFY2(list->property("contentY").toDouble() - list->property("originY").toDouble() > 900,
                  qPrintable(QString::number(list->property("contentY").toDouble())));
         QVERIFY(p.view.find(QStringLiteral("downloadTitle_22"), true));
+        // the row of k25 stands one up once k01 has gone
+        QCOMPARE(told, progressed.isEmpty() ? QList<int>() : QList<int>{24});
     }
 
     // The settings panel: a quality chip and a folder stored at once; "Start Download" closes the
@@ -291,6 +374,57 @@ private slots:
         GlobalSettings::instance().reset();
     }
 
+    void failureLines_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("stalled") << "en" << int(DownloadFailureKind::stalled) << "100 / 400" << "Failed: The server stopped sending";
+        QTest::newRow("not audio") << "en" << int(DownloadFailureKind::notAudio) << "Song not found"
+                                   << "Failed: The server sent no audio: Song not found";
+        QTest::newRow("cut") << "en" << int(DownloadFailureKind::cut) << "3072000 / 8388608"
+                             << "Failed: The transfer ended early: 3072000 / 8388608";
+        QTest::newRow("zh refused") << "zh" << int(DownloadFailureKind::httpStatus) << "404: Song not found"
+                                    << QStringLiteral("失败：服务器拒绝了请求：404: Song not found");
+        QTest::newRow("zh no server") << "zh" << int(DownloadFailureKind::noServer) << "S2"
+                                      << QStringLiteral("失败：歌曲所在的服务器已不存在");
+        QTest::newRow("no reason known") << "en" << int(DownloadFailureKind::none) << "" << "Failed";
+    }
+    // A failed row says why, in the text set in force.
+    void failureLines()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, kind);
+        QFETCH(QString, detail);
+        QFETCH(QString, line);
+        setAppLocale(QLocale(locale));
+        QCOMPARE(downloadStatusLine(task("k", "T", DownloadStatus::failed, 1), std::nullopt,
+                                    DownloadFailure{DownloadFailureKind(kind), detail}), line);
+    }
+
+    // The program's queue against a server that stops sending mid-body: once the tries are
+    // spent (on the test's clock), the row says why and offers its retry, which downloads the
+    // whole song once the server sends again.
+    void aStalledDownloadShowsWhyAndRetries()
+    {
+        StalledDownload stalled;
+        QVERIFY(stalled.failOnThePage());
+        QCOMPARE(stalled.status(), QStringLiteral("Failed: The server stopped sending"));
+        QCOMPARE(stalled.hostile.hostileRequests(), 2);
+        QCOMPARE(QDir(stalled.folder).entryList(QDir::Files | QDir::Hidden), QStringList{});
+
+        stalled.hostile.behave();
+        const QByteArray whole(300000, 'w');
+        stalled.fake.route("*", QStringLiteral("/rest/stream"), FakeReply::ok(whole, "audio/mpeg"));
+        stalled.view.click(stalled.view.get(QStringLiteral("downloadRetry_0")));
+        QVERIFY(waitUntil([&] { return stalled.view.find(QStringLiteral("downloadsEmpty"), true) && !stalled.manager->running(); },
+                          20000));
+        QFile file(QDir(stalled.folder).filePath(QStringLiteral("Artist - Held.mp3")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), whole);
+    }
+
     void renderPages_data() { PageShots::addRows(); }
     void renderPages()
     {
@@ -313,6 +447,13 @@ private slots:
             QVERIFY(waitUntil([&] { return p.view.find(QStringLiteral("downloadTitle_4"), true); }));
             QTest::qWait(300);
             QVERIFY(p.view.savePng(shots.path(QStringLiteral("downloads"))));
+        }
+        {
+            StalledDownload stalled;
+            QVERIFY(stalled.failOnThePage());
+            stalled.view.view().setColor(AppTheme::instance().background());
+            QTest::qWait(300);
+            QVERIFY(stalled.view.savePng(shots.path(QStringLiteral("downloads_failed"))));
         }
         Page empty({});
         QVERIFY(empty.open());

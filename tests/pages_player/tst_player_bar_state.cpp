@@ -43,10 +43,11 @@ struct Playing {
         f.backend->playing = true;
         f.backend->report(PlayerEvent::ofPlaying(true));
     }
-    void progress(qint64 positionMs, qint64 durationMs)
+    void progress(qint64 positionMs, qint64 durationMs, qint64 bufferedMs = 0)
     {
         f.backend->positionValue = std::chrono::milliseconds(positionMs);
-        f.backend->report(PlayerEvent::ofPosition({std::chrono::milliseconds(positionMs), 0ms,
+        f.backend->report(PlayerEvent::ofPosition({std::chrono::milliseconds(positionMs),
+                                                   std::chrono::milliseconds(bufferedMs),
                                                    std::chrono::milliseconds(durationMs)}));
     }
     test::QueueFixture f;
@@ -93,9 +94,16 @@ private slots:
         QCOMPARE(progress.size(), 1);
         QCOMPARE(line.size(), 1);
         QCOMPARE(p.state.timeLine(), QString("00:01 / 03:20 "));
+        // The buffered part's seconds fall between the position's: it moves with the next one.
+        for (int ms = 2000; ms < 3000; ms += 50)
+            p.progress(ms, 200000, 30500 + ms);
+        QCOMPARE(progress.size(), 2);
+        p.progress(3000, 200000, 33600);
+        QCOMPARE(progress.size(), 3);
+        QCOMPARE(p.state.bufferedMs(), 33600.0);
         p.progress(120000, 200000);   // a seek shows at once
         QCOMPARE(p.state.positionText(), QString("02:00"));
-        QCOMPARE(line.size(), 2);
+        QCOMPARE(line.size(), 4);
 
         // Paused, the exact place passes: it is where the queue is saved and restored.
         p.f.backend->playing = false;
@@ -103,7 +111,7 @@ private slots:
         QVERIFY(!p.state.playing());
         p.progress(120730, 200000);
         QCOMPARE(p.state.positionMs(), 120730.0);
-        QCOMPARE(line.size(), 2);
+        QCOMPARE(line.size(), 4);
     }
 
     void statusPrefersTranscodingOverTheTimer()

@@ -3,7 +3,10 @@
 // the program's player service and its queue controller (a fake back-end plays), its composition
 // of panels, its media-controls service on the session bus and its keep-screen-awake request.
 
+#include "app/artist_navigation/artist_openers.h"
+#include "app/covers/playing_cover_controller.h"
 #include "app/media_session/create_media_session.h"
+#include "app/pictures/app_pictures.h"
 #include "app/router/app_router.h"
 #include "app/shell/full_screen_player_flag.h"
 #include "app/shell/shell_context.h"
@@ -208,6 +211,8 @@ private slots:
         hooks.activePlayer = [] { return PlayerService::instance().activePlayer(); };
         // the server's covers, as the cover cache would have them
         hooks.resolveCover = [this](CoverLookup lookup) -> QCoro::Task<std::optional<CoverResult>> {
+            if (!m_covers.contains(lookup.albumId))
+                co_return CoverResult{};
             co_return CoverResult{m_covers.value(lookup.albumId), std::nullopt};
         };
         m_controller = &installPlayQueueController(player(), withCoverHooks(std::move(hooks)));
@@ -412,21 +417,26 @@ private slots:
         appEventBus().fire(VolumeChangedEvent{});
     }
 
-    // "Switch Lyrics" from the full-screen lyric view: the field labels in the language in force,
-    // 40 % of a large window wide or 80 % of a small one, previews in the lyric view's style.
+    // "Switch Lyrics" from the full-screen lyric view: the field labels in the language in force;
+    // a large window gives the form its width and a preview page room for whole lines (the
+    // panel's own 40 % where that is enough, never the whole window), a small one 80 % of it.
     void switchLyricsDialog_data()
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QSize>("window");
-        QTest::addColumn<double>("widthShare");
+        QTest::addColumn<bool>("formBeside");
+        QTest::addColumn<double>("widthShare");   // 0: as wide as the form and a preview need
         QTest::addColumn<QStringList>("labels");
-        QTest::newRow("en, large window") << "en" << QSize(1000, 600) << 0.4 << QStringList{"Title", "Artist"};
-        QTest::newRow("zh, small window") << "zh" << QSize(1000, 500) << 0.8 << QStringList{"标题", "歌手"};
+        QTest::newRow("en, smallest window") << "en" << QSize(1000, 600) << true << 0.0 << QStringList{"Title", "Artist"};
+        QTest::newRow("zh, smallest window") << "zh" << QSize(1000, 600) << true << 0.0 << QStringList{"标题", "歌手"};
+        QTest::newRow("en, large window") << "en" << QSize(1600, 1000) << false << 0.4 << QStringList{"Title", "Artist"};
+        QTest::newRow("zh, small window") << "zh" << QSize(1000, 500) << true << 0.8 << QStringList{"标题", "歌手"};
     }
     void switchLyricsDialog()
     {
         QFETCH(QString, locale);
         QFETCH(QSize, window);
+        QFETCH(bool, formBeside);
         QFETCH(double, widthShare);
         QFETCH(QStringList, labels);
         setAppLocale(QLocale(locale));
@@ -440,7 +450,16 @@ private slots:
         const QStringList texts = WindowDriver::visibleTexts(dialog);
         for (const QString& label : labels)
             QVERIFY2(texts.contains(label), qPrintable(label + " not in " + texts.join(" | ")));
-        QCOMPARE(dialog->width(), window.width() * widthShare);
+        const QRectF panel = QmlTestView::sceneRect(dialog);
+        if (widthShare > 0)
+            QCOMPARE(dialog->width(), window.width() * widthShare);
+        QVERIFY2(panel.left() >= 40 && panel.right() <= window.width(),
+                 qPrintable(QStringLiteral("the dialog spans %1 to %2").arg(panel.left()).arg(panel.right())));
+        const QRectF form = QmlTestView::sceneRect(shown("switchLyricsForm"));
+        const QRectF results = QmlTestView::sceneRect(shown("switchLyricsResults"));
+        QCOMPARE(results.left() > form.right(), formBeside);
+        if (formBeside)
+            QCOMPARE(form.width(), 350.0);
 
         // the lines of the preview: the one at 2.5 s larger and bold in the lyric view's style
         QList<QQuickItem*> lines;
@@ -450,6 +469,13 @@ private slots:
         for (QQuickItem* line : lines)
             sizes << line->childItems().first()->property("font").value<QFont>().pixelSize();
         QCOMPARE(sizes, (QList<int>{int(size), int(size) + 2, int(size)}));
+        // each candidate line whole on one line of the page, not broken letter by letter
+        for (QQuickItem* line : lines) {
+            QQuickItem* text = line->childItems().first();
+            QVERIFY2(text->property("lineCount").toInt() == 1,
+                     qPrintable(QStringLiteral("\"%1\" takes %2 lines %3 px wide").arg(text->property("text").toString())
+                                    .arg(text->property("lineCount").toInt()).arg(text->width())));
+        }
     }
 
     // A save the database refuses is said, and the song still shows the lyric and confirms it.
@@ -544,6 +570,49 @@ private slots:
         QVERIFY2(qAbs(frame.top() - button.bottom()) <= 2, qPrintable(QStringLiteral("menu top %1, button bottom %2").arg(frame.top()).arg(button.bottom())));
     }
 
+    // A song without a cover: the now-playing page shows the program's own background behind it
+    // and the record around the turning disc; an artist without a picture shows the program's
+    // artist picture. Each page is opened by its route.
+    void pagesWithoutACoverShowTheProgramsPictures()
+    {
+        SongRow bare = songRow(QStringLiteral("s3"));
+        bare.albumId = QStringLiteral("al3");
+        storeSongs({bare});
+        runTask(m_controller->playPlayQueue(pageQueue(itemsOf({bare}), 0)));
+        QVERIFY(waitUntil([&] { return m_controller->runningAnnouncements() == 0 && m_controller->currentItem()
+                                       && m_controller->currentItem()->id == bare.rowKey; }, 10000));
+        QVERIFY(!m_controller->currentItem()->coverFile);
+        const auto restore = qScopeGuard([this] { play(0); });
+        loadShell();
+        m_router->push(QStringLiteral("/now_playing"));
+        QQuickItem* fade = nullptr;
+        QVERIFY(waitUntil([&] { return (fade = shown("nowPlayingBackgroundFade")) != nullptr; }, 10000));
+        const std::optional<BlurredCover> background = blurredCover(QString::fromLatin1(pictures::background));
+        QVERIFY(background);
+        QCOMPARE(fade->property("sourceA").toUrl(),
+                 QUrl(QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(background->first.toBase64())));
+        QQuickItem* record = nullptr;
+        QVERIFY(waitUntil([&] {
+            record = shown("discRecord");
+            return record && record->property("status").toInt() == 1;   // Image.Ready
+        }, 10000));
+        QCOMPARE(record->property("source").toUrl(), AppPictures::albumDiscUrl());
+        QVERIFY(record->width() > 100);
+
+        ArtistRow artist;
+        artist.itemId = QStringLiteral("ar9");
+        artist.name = QStringLiteral("Nobody Known");
+        m_router->push(artistInfoLocation(artist, std::nullopt));
+        QQuickItem* placeholder = nullptr;
+        QVERIFY(waitUntil([&] {
+            placeholder = shown("artistPlaceholder");
+            return placeholder && placeholder->property("status").toInt() == 1;
+        }, 10000));
+        QVERIFY2(placeholder->property("source").toString().contains(QStringLiteral("album03")),
+                 qPrintable(placeholder->property("source").toString()));
+        QVERIFY(placeholder->width() > 100);
+    }
+
     // Pictures for a person to look at: the full-screen player, the switch-lyrics dialog and the
     // lyrics page while it translates, in each language and theme.
     void pictures_data() { PageShots::addRows(); }
@@ -554,7 +623,7 @@ private slots:
         const PageShots shots;
         setAppLocale(QLocale(QString::fromLatin1(PageShots::rowLocale())));
         play(0);
-        for (const QSize size : {QSize(1000, 600), QSize(1400, 900)}) {
+        for (const QSize size : {QSize(1000, 600), QSize(1600, 1000)}) {
             const QString suffix = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
             loadShell(size);
             openFullScreen();

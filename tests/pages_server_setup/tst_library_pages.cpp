@@ -6,9 +6,13 @@
 #include "pages/library/library_credential_controller.h"
 #include "pages/library/library_list_controller.h"
 #include "pages/library/library_management_controller.h"
+#include "fakes/subsonic/fake_subsonic_server.h"
 #include "server/config/server_config_list.h"
+#include "server/data/artist_data.h"
 #include "server/music_service_manager.h"
 #include "server/sync/library_sync_service.h"
+#include "support/answer_gate.h"
+#include "support/pending_answer.h"
 #include "support/run_task.h"
 
 #include <QtTest>
@@ -155,6 +159,40 @@ private slots:
         QVERIFY(librarySyncService().cancelled);
         QVERIFY(f.setupShown());
         QVERIFY(!f.shell->models().serverSetup().cancellable());
+    }
+
+    // The library page removes a server while its client waits for an answer (the artist page's
+    // look-up): once the answer comes, the client reads its server's settings, not freed memory,
+    // and asks the removed server nothing more; the look-up ends and stores nothing of it.
+    void removingAServerWhileItsRequestIsOutEndsTheRequestSafely()
+    {
+        SetupPageFixture f;
+        FakeSubsonicServer fake(QStringLiteral("ann"), QStringLiteral("pw"), QStringLiteral("Velorin"));
+        fake.answer(QStringLiteral("getArtist"), "<artist id=\"ar1\" name=\"Held\" albumCount=\"0\"/>");
+        fake.answer(QStringLiteral("getArtistInfo2"), "<artistInfo2/>");
+        fake.answer(QStringLiteral("getScanStatus"), "<scanStatus scanning=\"false\" count=\"0\"/>");
+        auto gate = std::make_shared<AnswerGate>();
+        gate->holding = true;
+        fake.hold(QStringLiteral("getArtist"), gate);
+        addStored(*f.config, QStringLiteral("S2"), MusicServerType::subsonic);
+        addStored(*f.config, QStringLiteral("S1"), MusicServerType::subsonic)->hosts = {HostInfo{fake.baseUrl(), true}};
+
+        const PendingAnswer<std::optional<ArtistRow>> artist =
+            startAnswer(artistDetailExt(musicServiceManager().musicServerOf(QStringLiteral("S1")), QStringLiteral("ar1")));
+        QTRY_COMPARE_WITH_TIMEOUT(fake.requests(QStringLiteral("getArtist")).size(), 1, 20000);
+
+        const std::weak_ptr<ServerConfig> stored = f.config->server(QStringLiteral("S1"));
+        QVERIFY(removeS1(f));
+        QVERIFY(!f.config->server(QStringLiteral("S1")));
+        // the answer comes once nothing else of the program holds the server (the library page's
+        // own refresh of it included)
+        QTRY_VERIFY_WITH_TIMEOUT(stored.expired(), 20000);
+        gate->open();
+        QTRY_VERIFY_WITH_TIMEOUT(artist.done(), 20000);
+        QVERIFY(!artist.value());
+        QCOMPARE(fake.requests(QStringLiteral("getArtistInfo2")).size(), 0);
+        QCOMPARE(runTask(f.db->count(QStringLiteral("SELECT count(*) FROM artist WHERE server_id = 'S1'"))), 0);
+        QVERIFY2(fake.problems().isEmpty(), qPrintable(fake.problems().join(u'\n')));
     }
 
     // Pictures of the pages for a person to look at, in both themes and languages; only when

@@ -6,6 +6,7 @@
 #include "model/app_localizations.h"
 #include "pages/storage/storage_page_controller.h"
 #include "pages_server_setup/page_shots.h"
+#include "support/file_of_size.h"
 #include "support/page_under_test.h"
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
@@ -19,14 +20,6 @@ using namespace velorin;
 using namespace velorin::test;
 
 namespace {
-
-void writeFile(const QString& path, int bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(bytes, 'x'));
-}
 
 struct Storage {
     StorageUsage usage{3ll * 1024 * 1024 * 1024 / 2, 120 * 1024 * 1024, 40 * 1024 * 1024};
@@ -98,14 +91,14 @@ private slots:
         QTemporaryDir root;
         const QString temp = QDir(root.path()).filePath(QStringLiteral("temp"));
         const QString support = QDir(root.path()).filePath(QStringLiteral("support"));
-        writeFile(temp + QStringLiteral("/vl_caches/songs/a.mp3"), 1000);
-        writeFile(temp + QStringLiteral("/vl_caches/songs/sub/b.mp3"), 500);
-        writeFile(temp + QStringLiteral("/vl_caches/songs/playing.mp3"), 300);
-        writeFile(temp + QStringLiteral("/vl_caches/songs/held.mp3"), 200);
-        writeFile(temp + QStringLiteral("/vl_caches/assets/c.jpg"), 70);
-        writeFile(temp + QStringLiteral("/elsewhere.bin"), 9999);
-        writeFile(support + QStringLiteral("/velorin.db"), 40);
-        writeFile(support + QStringLiteral("/songs/Downloaded.mp3"), 5000);
+        writeFileOfSize(temp + QStringLiteral("/vl_caches/songs/a.mp3"), 1000);
+        writeFileOfSize(temp + QStringLiteral("/vl_caches/songs/sub/b.mp3"), 500);
+        writeFileOfSize(temp + QStringLiteral("/vl_caches/songs/playing.mp3"), 300);
+        writeFileOfSize(temp + QStringLiteral("/vl_caches/songs/held.mp3"), 200);
+        writeFileOfSize(temp + QStringLiteral("/vl_caches/assets/c.jpg"), 70);
+        writeFileOfSize(temp + QStringLiteral("/elsewhere.bin"), 9999);
+        writeFileOfSize(support + QStringLiteral("/velorin.db"), 40);
+        writeFileOfSize(support + QStringLiteral("/songs/Downloaded.mp3"), 5000);
         const StorageUsage usage = runTask(measureStorageUsage(temp, support, support + QStringLiteral("/songs")));
         QCOMPARE(usage.songs, 2000);
         QCOMPARE(usage.metadata, 70);

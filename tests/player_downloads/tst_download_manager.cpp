@@ -5,18 +5,23 @@
 #include "base/event_bus.h"
 #include "database/download_task_store.h"
 #include "database/local_song_store.h"
+#include "lyrics/lyric_search.h"
 #include "database/song_store.h"
 #include "model/background_task_event.h"
 #include "player/downloads/download_fetch.h"
 #include "player/downloads/download_manager.h"
 #include "player/downloads/download_names.h"
 #include "settings/global_settings.h"
+#include "base/steady_clock.h"
+#include "database/cached_file_path.h"
+#include "fakes/hostile/hostile_server.h"
+#include "server/config/server_config_list.h"
 #include "support/current_server_fixture.h"
 #include "support/database_fixture.h"
 #include "support/fake_http_server.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
-#include "support/stub_music_service.h"
+#include "support/streaming_service.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,23 +30,9 @@
 using namespace velorin;
 using namespace velorin::test;
 
+Q_DECLARE_METATYPE(velorin::test::FakeReply)
+
 namespace {
-
-// A Subsonic-like client whose stream URL points at the fake and carries credentials in the query.
-class StreamingService : public StubMusicService {
-public:
-    StreamingService(MusicServerType kind, ServerConfig& config, HttpClient* http, QString base)
-        : StubMusicService(kind, config, http), m_base(std::move(base))
-    {
-    }
-    QString streamUrl(const QString& songId, AudioFormat, const std::optional<QString>&, AudioQuality) override
-    {
-        return m_base + QStringLiteral("/rest/stream?id=") + songId + QStringLiteral("&u=ann&t=secret-token&s=salt");
-    }
-
-private:
-    QString m_base;
-};
 
 QByteArray audioBytes(int size, char seed)
 {
@@ -67,8 +58,9 @@ struct Queue {
     DatabaseFixture db;
     MusicServerType kind = MusicServerType::subsonic;
     CurrentServerFixture current{[this](ServerConfig& config, HttpClient* http) {
-        return std::make_shared<StreamingService>(kind, config, http, server.baseUrl());
+        return std::make_shared<StreamingService>(kind, config, http);
     }};
+    ManualSteadyClock clock;
     QString folder;
     std::unique_ptr<DownloadManager> manager;
     QList<BackgroundTaskEvent> announced;
@@ -85,13 +77,66 @@ struct Queue {
         env.songDownloaded = [this](QString key, QString) { playedAgain << key; };
         env.probeIntervalMs = 5;
         env.progressIntervalMs = 0;
+        env.clock = &clock;
+        env.timeouts.watchIntervalMs = 5;
+        // the test's clock runs fast while it waits: a connection is never late by it
+        env.timeouts.connectMs = 3600 * 1000;
         manager = std::make_unique<DownloadManager>(env);
+        streamFrom(server.baseUrl() + u'/');
         tap = appEventBus().on<BackgroundTaskEvent>(manager.get(), [this](const BackgroundTaskEvent& e) {
             if (e.type == BackgroundTaskType::downloadAudio)
                 announced << e;
         });
     }
     ~Queue() { GlobalSettings::instance().reset(); }
+
+    // Where the songs' server "S1" streams from.
+    void streamFrom(const QString& base) { current.config->servers().front()->hosts = {HostInfo{base, true}}; }
+    // Another server, made the current one: the songs of "S1" are still its own.
+    void switchToAnotherServer(const QString& id, const QString& base)
+    {
+        auto credentials = std::make_shared<ServerCredentials>();
+        credentials->username = QStringLiteral("bo");
+        ServerConfig::Options options;
+        options.id = id;
+        auto added = ServerConfig::create(kind, {HostInfo{base, true}}, {credentials}, options);
+        addServer(*current.config, added, true);
+        serviceFor(*added, musicServiceManager().httpClient());
+    }
+    // The bytes of the partial files in the folder; -1 when there is none.
+    qint64 partialBytes() const
+    {
+        qint64 bytes = -1;
+        for (const QFileInfo& file : QDir(folder).entryInfoList({QStringLiteral("*.vl-part")}, QDir::Files | QDir::Hidden))
+            bytes = std::max<qint64>(bytes, 0) + file.size();
+        return bytes;
+    }
+    // Spins the loop until `pred` holds, moving the clock on by `stepMs` whenever no download
+    // has grown for a few turns: a pause or a silent server sees the time pass, a transfer
+    // that moves is never timed by a racing clock.
+    template <class Pred>
+    bool waitWithClock(Pred pred, int stepMs = 1000)
+    {
+        qint64 lastBytes = -2;
+        int still = 0;
+        return waitUntil([&] {
+            const qint64 bytes = partialBytes();
+            if (bytes != lastBytes) {
+                lastBytes = bytes;
+                still = 0;
+            } else if (++still >= 3) {
+                clock.advance(std::chrono::milliseconds(stepMs));
+            }
+            return pred();
+        }, 30000);
+    }
+    int streamRequests(const FakeHttpServer& fake, const QByteArray& method = "GET")
+    {
+        int count = 0;
+        for (const RecordedRequest& r : fake.requests(QStringLiteral("/rest/stream")))
+            count += r.method == method;
+        return count;
+    }
 
     SongRow storeSong(const QString& itemId, const QString& title, const QStringList& artists = {"Artist"})
     {
@@ -229,7 +274,8 @@ private slots:
         QCOMPARE(fileBytes(q.cachedPathOf(a)), one);
         QCOMPARE(fileBytes(q.cachedPathOf(b)), two);
         QCOMPARE(QFileInfo(q.cachedPathOf(a)).fileName(), QStringLiteral("Artist - Title.mp3"));
-        QCOMPARE(runTask(localSongById(a.rowKey))->savedLyrics, QStringLiteral("[00:01.00]la"));
+        // the lyric is looked for beside the queue
+        QVERIFY(waitUntil([&] { return runTask(localSongById(a.rowKey))->savedLyrics == QStringLiteral("[00:01.00]la"); }));
         QCOMPARE(q.playedAgain, (QStringList{a.rowKey, b.rowKey}));
         // a HEAD probe, then the GET, for each song
         QCOMPARE(q.server.requests().at(0).method, QByteArray("HEAD"));
@@ -417,6 +463,7 @@ private slots:
     void aCutTransferLeavesNoFile()
     {
         Queue q;
+        q.manager->environment().retryDelaysMs = {};
         const QByteArray full = audioBytes(200000, 'c');
         q.serveAll({{"1", FakeReply::ok(full, "audio/mpeg").closeMidBody(90000)}, {"2", FakeReply::ok(full, "audio/mpeg")}});
         const SongRow a = q.storeSong(QStringLiteral("1"), QStringLiteral("Cut"));
@@ -573,6 +620,239 @@ private slots:
         QVERIFY(runTask(q.manager->clearDownloadTasks(true)));
         QCOMPARE(q.rows(), 0);
         QVERIFY(waitUntil([&] { return q.idle() && q.manager->taskCount() == 0; }));
+    }
+
+    // Songs queued on one server and fetched after the user switched to another: each is asked
+    // of its own server, which the other never hears of.
+    void aDownloadAsksTheSongsOwnServer()
+    {
+        Queue q;
+        FakeHttpServer other;
+        other.route("*", QStringLiteral("/rest/stream"),
+                    FakeReply::xml(R"(<subsonic-response status="failed" version="1.16.1"><error code="70" message="Song not found"/></subsonic-response>)"));
+        const QByteArray one = audioBytes(150000, 'k');
+        const QByteArray two = audioBytes(90000, 'l');
+        q.serveAll({{"1", FakeReply::ok(one, "audio/flac")}, {"2", FakeReply::ok(two, "audio/flac")}});
+        const SongRow a = q.storeSong(QStringLiteral("1"), QStringLiteral("Crossroads Again"));
+        const SongRow b = q.storeSong(QStringLiteral("2"), QStringLiteral("Later"));
+        // The program's own lyric lookup after each download.
+        DownloadEnvironment env = q.manager->environment();
+        env.findLyric = {};
+        env.networkUsable = [] { return false; };
+        q.manager = std::make_unique<DownloadManager>(env);
+        QCOMPARE(runTask(q.manager->queueSongDownloads({a, b}, AudioQuality::origin)), 2);
+        q.switchToAnotherServer(QStringLiteral("S2"), other.baseUrl() + u'/');
+        QCOMPARE(musicServiceManager().currentMusicServer()->server().id(), QStringLiteral("S2"));
+        q.manager->environment().networkUsable = [] { return true; };
+        runTask(q.manager->refreshDownloadQueue());
+        QVERIFY(waitUntil([&] { return q.rows() == 0 && q.idle() && q.manager->lyricsWaiting() == 0; }, 20000));
+        // the lyrics too were asked of the songs' own server
+        QCOMPARE(q.server.requests(QStringLiteral("/rest/getLyrics")).size(), 2);
+        QCOMPARE(other.requestCount(), 0);
+        QCOMPARE(fileBytes(q.cachedPathOf(a)), one);
+        QCOMPARE(fileBytes(q.cachedPathOf(b)), two);
+    }
+
+    void answersThatAreNotTheSongFail_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<qint64>("songSize");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("an XML error as 200, sent as audio")
+            << FakeReply::ok(R"(<?xml version="1.0" encoding="UTF-8"?><subsonic-response xmlns="http://subsonic.org/restapi" )"
+                             R"(status="failed" version="1.15.0"><error code="70" message="Song not found"/></subsonic-response>)",
+                             "audio/flac")
+            << 0LL << int(DownloadFailureKind::notAudio) << "Song not found";
+        QTest::newRow("a JSON error")
+            << FakeReply::json(R"({"subsonic-response":{"status":"failed","error":{"code":70,"message":"Song gone"}}})")
+            << 0LL << int(DownloadFailureKind::notAudio) << "Song gone";
+        QTest::newRow("a text page") << FakeReply::text(QStringLiteral("Transcoder  busy\n")) << 0LL
+                                     << int(DownloadFailureKind::notAudio) << "Transcoder busy";
+        QTest::newRow("an empty answer") << FakeReply::ok({}, "audio/mpeg") << 0LL << int(DownloadFailureKind::notAudio) << "";
+        QTest::newRow("far below the song's size") << FakeReply::ok(audioBytes(191, 'm'), "audio/mpeg") << 8388608LL
+                                                   << int(DownloadFailureKind::notAudio) << "191 / 8388608";
+        QTest::newRow("a refusal with its words") << FakeReply::withStatus(404, "Song not found") << 0LL
+                                                  << int(DownloadFailureKind::httpStatus) << "404: Song not found";
+    }
+    // An answer that is not the song fails its task with what the server said, leaves no file,
+    // and is not tried again: the server will say the same.
+    void answersThatAreNotTheSongFail()
+    {
+        QFETCH(FakeReply, reply);
+        QFETCH(qint64, songSize);
+        QFETCH(int, kind);
+        QFETCH(QString, detail);
+        Queue q;
+        q.server.route("HEAD", QStringLiteral("/rest/stream"), FakeReply::ok().withHeader("Content-Length", "1000"));
+        q.server.route("GET", QStringLiteral("/rest/stream"), reply);
+        SongRow a = q.storeSong(QStringLiteral("1"), QStringLiteral("Crossroads Again"));
+        a.size = songSize;
+        runTask(saveSongs({a}));
+        runTask(q.manager->queueSongDownloads({a}, AudioQuality::origin));
+        QVERIFY(waitUntil([&] { return q.idle() && !runTask(allDownloadTasks()).isEmpty()
+                                       && runTask(allDownloadTasks()).first().status == DownloadStatus::failed; }, 20000));
+        QCOMPARE(int(q.manager->failureOf(a.rowKey).kind), kind);
+        QCOMPARE(q.manager->failureOf(a.rowKey).detail, detail);
+        QCOMPARE(filesIn(q.folder), QStringList{});
+        QVERIFY(q.cachedPathOf(a).isEmpty());
+        QCOMPARE(q.streamRequests(q.server), 1);
+    }
+
+    void cutTransfersFail_data()
+    {
+        QTest::addColumn<bool>("hostileCut");
+        QTest::addColumn<qint64>("songSize");
+        QTest::newRow("no length, closed after 3,072,000 of the song's 8 MiB") << true << 8388608LL;
+        QTest::newRow("chunked, closed before the last chunk, size unknown") << false << 0LL;
+    }
+    // A body that ends before the song does is no song, whether or not a length was announced;
+    // it is tried again after a pause on the clock, then fails, and leaves no file.
+    void cutTransfersFail()
+    {
+        QFETCH(bool, hostileCut);
+        QFETCH(qint64, songSize);
+        Queue q(MusicServerType::jellyfin);
+        q.manager->environment().retryDelaysMs = {4000};
+        HostileServer hostile(q.server.url());
+        hostile.misbehave("/rest/stream", Hostility::cut);
+        hostile.setBodyBytes(8388608);
+        hostile.setStallAfterBytes(3072000);
+        q.server.route("GET", QStringLiteral("/rest/stream"), FakeReply::ok(audioBytes(500000, 'n'), "audio/mpeg").chunked().closeMidBody(200000));
+        if (hostileCut)
+            q.streamFrom(hostile.baseUrl());
+        SongRow a = q.storeSong(QStringLiteral("1"), QStringLiteral("Cut"));
+        a.size = songSize;
+        runTask(saveSongs({a}));
+        LogCapture log;
+        const QString cut = QStringLiteral("下载歌曲失败：传输提前结束");
+        runTask(q.manager->queueSongDownloads({a}, AudioQuality::origin));
+        // the second try waits for the clock
+        QVERIFY(log.waitFor(cut, 20000));
+        processEvents(100);
+        QCOMPARE(log.count(cut, true), 1);
+        QCOMPARE(q.manager->failureOf(a.rowKey).kind, DownloadFailureKind::none);
+        QVERIFY(q.waitWithClock([&] { return q.idle() && q.rows() == 1 && runTask(allDownloadTasks()).first().status == DownloadStatus::failed; }));
+        QCOMPARE(log.count(cut, true), 2);
+        QCOMPARE(q.manager->failureOf(a.rowKey).kind, DownloadFailureKind::cut);
+        QCOMPARE(filesIn(q.folder), QStringList{});
+        QVERIFY(q.cachedPathOf(a).isEmpty());
+    }
+
+    // A server that stops sending mid-body: the silence is given up on after the idle time, the
+    // download tried again after growing pauses, and after the last try the task fails with its
+    // reason and no partial file. Every wait is on the test's clock.
+    void aStalledDownloadIsGivenUpOn()
+    {
+        Queue q(MusicServerType::jellyfin);
+        q.manager->environment().retryDelaysMs = {5000, 20000};
+        HostileServer hostile(q.server.url());
+        hostile.misbehave("/rest/stream", Hostility::stall);
+        hostile.setBodyBytes(400000);
+        hostile.setStallAfterBytes(100000);
+        q.streamFrom(hostile.baseUrl());
+        const SongRow a = q.storeSong(QStringLiteral("1"), QStringLiteral("Stalled"));
+        runTask(q.manager->queueSongDownloads({a}, AudioQuality::origin));
+        QVERIFY(waitUntil([&] { return hostile.hostileRequests() == 1 && hostile.bytesSent() == 100000; }, 20000));
+        // without the clock moving, the stalled transfer waits
+        processEvents(200);
+        QVERIFY(!q.idle());
+        QCOMPARE(hostile.hostileRequests(), 1);
+        LogCapture log;
+        QVERIFY(q.waitWithClock([&] { return q.idle(); }));
+        // the first try, and two more after their pauses
+        QCOMPARE(log.count(QStringLiteral("下载歌曲失败：服务器长时间没有发送数据"), true), 3);
+        QCOMPARE(hostile.hostileRequests(), 3);
+        const QList<DownloadTask> left = runTask(allDownloadTasks());
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first().status, DownloadStatus::failed);
+        QCOMPARE(q.manager->failureOf(a.rowKey).kind, DownloadFailureKind::stalled);
+        QCOMPARE(filesIn(q.folder), QStringList{});
+        // the user's retry, once the network is back, downloads the whole song
+        hostile.behave();
+        const QByteArray whole = audioBytes(400000, 'o');
+        q.serve(QStringLiteral("1"), FakeReply::ok(whole, "audio/mpeg"));
+        runTask(q.manager->toggleDownloadTask(left.first(), false));
+        QVERIFY(waitUntil([&] { return q.rows() == 0 && q.idle(); }, 20000));
+        QCOMPARE(fileBytes(q.cachedPathOf(a)), whole);
+        QCOMPARE(q.manager->failureOf(a.rowKey).kind, DownloadFailureKind::none);
+    }
+
+    void aStoppedRunIsTakenUpWhereItStopped_data()
+    {
+        QTest::addColumn<bool>("recorded");
+        QTest::addColumn<QString>("leftAs");      // the file name the stop left in the folder
+        QTest::addColumn<int>("leftBytes");
+        QTest::addColumn<QStringList>("filesAfter");
+        QTest::addColumn<int>("downloads");       // GETs of the next start
+        QTest::newRow("after the record, before the move") << true << "Artist - Again.mp3.vl-part" << 3000
+                                                           << QStringList{"Artist - Again.mp3"} << 0;
+        QTest::newRow("after the move, before the task went") << true << "Artist - Again.mp3" << 3000
+                                                              << QStringList{"Artist - Again.mp3"} << 0;
+        QTest::newRow("a file of an older run, not recorded") << false << "Artist - Again.mp3" << 3000
+                                                              << QStringList{"Artist - Again.mp3"} << 0;
+        QTest::newRow("another file of that name stays another")
+            << false << "Artist - Again.mp3" << 10 << QStringList{"Artist - Again (2).mp3", "Artist - Again.mp3"} << 1;
+    }
+    // What a kill leaves at each step of finishing a download: the next start (its repair of the
+    // recorded paths, then the queue) ends with one whole file, recorded, and no second copy.
+    void aStoppedRunIsTakenUpWhereItStopped()
+    {
+        QFETCH(bool, recorded);
+        QFETCH(QString, leftAs);
+        QFETCH(int, leftBytes);
+        QFETCH(QStringList, filesAfter);
+        QFETCH(int, downloads);
+        Queue q;
+        const QByteArray whole = audioBytes(3000, 'h');
+        q.server.route("*", QStringLiteral("/rest/stream"), FakeReply::ok(whole, "audio/mpeg"));
+        SongRow a = q.storeSong(QStringLiteral("1"), QStringLiteral("Again"));
+        a.size = whole.size();
+        runTask(saveSongs({a}));
+        runTask(insertDownloadTasks({downloadTaskFromSong(a, AudioQuality::origin, AudioFormat::mp3, QDateTime::currentDateTime())}));
+        QDir().mkpath(q.folder);
+        const QString finalPath = QDir(q.folder).filePath(QStringLiteral("Artist - Again.mp3"));
+        QFile left(QDir(q.folder).filePath(leftAs));
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.write(leftBytes == whole.size() ? whole : audioBytes(leftBytes, 'z'));
+        left.close();
+        if (recorded)
+            runTask(recordDownloadedFile(a.rowKey, finalPath));
+        // the next start
+        runTask(repairLocalSongPaths());
+        QCOMPARE(runTask(q.manager->refreshDownloadQueue()), 1);
+        QVERIFY(waitUntil([&] { return q.rows() == 0 && q.idle(); }, 20000));
+        QCOMPARE(filesIn(q.folder), filesAfter);
+        QCOMPARE(q.streamRequests(q.server), downloads);
+        QCOMPARE(fileBytes(q.cachedPathOf(a)), whole);
+    }
+
+    // A lyric API that never answers holds up no download: every song of the queue is in place
+    // while the first lyric is still asked for.
+    void aSilentLyricApiHoldsNoDownload()
+    {
+        Queue q;
+        std::optional<HostileServer> lyrics(std::in_place);
+        lyrics->misbehave("/lyrics", Hostility::silent);
+        GlobalSettings::instance().customApi.lyricUrl = lyrics->baseUrl() + QStringLiteral("lyrics");
+        GlobalSettings::instance().customApi.preferServerApi = false;
+        q.manager->environment().findLyric = nullptr;
+        DownloadManager program(q.manager->environment());  // the program's own lyric search
+        q.manager.reset();
+        const QByteArray body = audioBytes(20000, 'p');
+        q.server.route("*", QStringLiteral("/rest/stream"), FakeReply::ok(body, "audio/mpeg"));
+        QList<SongRow> songs;
+        for (int i = 1; i <= 3; ++i)
+            songs << q.storeSong(QString::number(i), QStringLiteral("Song %1").arg(i));
+        runTask(program.queueSongDownloads(songs, AudioQuality::origin));
+        QVERIFY(waitUntil([&] { return q.rows() == 0 && !program.running(); }, 20000));
+        for (const SongRow& song : std::as_const(songs))
+            QCOMPARE(fileBytes(q.cachedPathOf(song)), body);
+        QVERIFY(lyrics->hostileRequests() >= 1);
+        QVERIFY(program.lyricsWaiting() > 0);
+        // The lyric API goes away: the lookups end while the servers they ask are still there.
+        lyrics.reset();
+        QVERIFY(waitUntil([&] { return program.lyricsWaiting() == 0; }, 20000));
     }
 };
 

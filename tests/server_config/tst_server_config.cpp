@@ -10,6 +10,7 @@
 #include "support/log_capture.h"
 #include "support/local_time.h"
 #include "support/run_task.h"
+#include "support/stub_music_service.h"
 #include "support/temp_app_folder.h"
 
 #include <QJsonArray>
@@ -203,11 +204,16 @@ private slots:
         QCOMPARE(config.currentServerId, std::optional<QString>("a"));
         addServer(config, make("c"), true);
         QCOMPARE(config.currentServerId, std::optional<QString>("c"));
+        const auto first = config.server("a");
         const auto replacement = make("a");
         addServer(config, replacement);
         QCOMPARE(ids(config), (QStringList{"a", "b", "c"}));
         QCOMPARE(config.server("a"), replacement);
         QCOMPARE(changes, 4);
+        // The replaced server has left; a server belongs to one configuration only.
+        QVERIFY(!first->configuration());
+        MusicServiceConfig other({"d", "Velorin", "1", "pc", "", "pc"}, std::nullopt, {});
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, addServer(other, replacement));
 
         selectCurrentServer(config, "nope");
         removeServerConfig(config, "nope");
@@ -222,10 +228,45 @@ private slots:
         QCOMPARE(config.currentServerId, std::nullopt);
         QVERIFY(serverConfigList(config).isEmpty());
         QCOMPARE(changes, 8);
+        QVERIFY(!replacement->configuration());
+    }
 
-        // A server belongs to one configuration only.
-        MusicServiceConfig other({"d", "Velorin", "1", "pc", "", "pc"}, std::nullopt, {});
-        QVERIFY_THROWS_EXCEPTION(std::logic_error, addServer(other, replacement));
+    // A server and its client hold each other only while the server has a holder of its own: a
+    // request still out keeps the server's settings alive after the server was removed, and
+    // both go once nothing holds either (no pair kept alive by each other alone).
+    void aServerAndItsClientGoWhenTheirLastHolderDoes_data()
+    {
+        QTest::addColumn<bool>("requestOut");
+        QTest::newRow("no request out") << false;
+        QTest::newRow("a request out") << true;
+    }
+    void aServerAndItsClientGoWhenTheirLastHolderDoes()
+    {
+        QFETCH(bool, requestOut);
+        MusicServiceConfig config({"d", "Velorin", "1", "pc", "", "pc"}, std::nullopt, {});
+        auto credentials = std::make_shared<ServerCredentials>();
+        credentials->username = QStringLiteral("u");
+        ServerConfig::Options options;
+        options.id = QStringLiteral("a");
+        std::shared_ptr<ServerConfig> server = ServerConfig::create(MusicServerType::subsonic, {}, {credentials}, options);
+        server->client = std::make_shared<test::StubMusicService>(MusicServerType::subsonic, *server, nullptr);
+        addServer(config, server);
+        std::shared_ptr<MusicService> request = requestOut ? server->client : nullptr;
+        const std::weak_ptr<MusicService> client = server->client;
+        const std::weak_ptr<ServerConfig> settings = server->clientHold();
+        server.reset();
+
+        removeServerConfig(config, QStringLiteral("a"));
+        QCOMPARE(client.expired(), !requestOut);
+        QCOMPARE(settings.expired(), !requestOut);
+        if (requestOut) {
+            QCOMPARE(request->server().id(), QStringLiteral("a"));
+            QCOMPARE(request->server().username(), QStringLiteral("u"));
+            QVERIFY(!request->server().configuration());
+            request.reset();
+        }
+        QVERIFY(client.expired());
+        QVERIFY(settings.expired());
     }
 
     // A certificate trusted at sign-in is kept with its server, in both forms, and is trusted

@@ -1,4 +1,5 @@
 #include "server/errors/answer_checks.h"
+#include "model/unreadable_items.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -50,6 +51,13 @@ private slots:
         QTest::newRow("other root") << "text/xml" << QByteArray("<html><p>hi</p></html>")
                                     << int(MSExceptionType::responseParseError) << "CU_0001"
                                     << "Response parse error: HTTP 200, text/xml, 22 bytes";
+        // A long answer is first read at its start: what lies past it still counts.
+        QTest::newRow("error past a long start")
+            << "text/xml" << failed("<!--" + QByteArray(100000, ' ') + R"(--><error code="70" message="Gone"/>)")
+            << int(MSExceptionType::serverError) << "SU_70" << "Gone";
+        QTest::newRow("long envelope cut off")
+            << "text/xml" << QByteArray(R"(<subsonic-response status="ok">)" + QByteArray(100000, ' '))
+            << int(MSExceptionType::responseParseError) << "CU_0001" << "Malformed XML: Premature end of document.";
     }
 
     void envelopeRejections()
@@ -65,6 +73,23 @@ private slots:
         QCOMPARE(int(rejection.info.type), type);
         QCOMPARE(rejection.info.code, code);
         QCOMPARE(rejection.message, message);
+    }
+
+    // The envelope is read in pieces: an error far down a long reply, its message of characters of
+    // every width around every piece's end, comes whole, with only its stray byte marked.
+    void errorPastTheHeadIsReadWhole()
+    {
+        const QString words = QStringLiteral("caf\u00e9 \u65e5\u672c \U0001F3B5 ");
+        QString message;
+        while (message.size() < 40000)
+            message += words;
+        const QByteArray padding(20000 + 1, 'p');
+        const QByteArray body = envelope(R"(status="failed" version="1.16.1")",
+                                         "<padding v=\"" + padding + "\"/><error code=\"70\" message=\""
+                                             + message.toUtf8() + "\xff\"/>");
+        const auto result = checkSubsonicEnvelope(QStringLiteral("text/xml"), body);
+        QVERIFY(std::holds_alternative<ServerRejection>(result));
+        QCOMPARE(std::get<ServerRejection>(result).message, message + QChar(kInvalidUtf8Mark));
     }
 
     void malformedBodyIsAParseFailure()
@@ -88,6 +113,14 @@ private slots:
         QTest::newRow("MusicTagVersion before version")
             << envelope(R"(status="ok" version="1.15.0" MusicTagVersion="2.1")", "") << "2.1" << "";
         QTest::newRow("no version at all") << envelope(R"(status="ok")", "") << "" << "";
+        QByteArray songs;
+        for (int i = 0; songs.size() < 300000; ++i)
+            songs += "<song id=\"" + QByteArray::number(i) + "\" title=\"A song with a long enough title\"/>";
+        QTest::newRow("long payload") << envelope(R"(status="ok" version="1.16.1")", "<album id=\"7\">" + songs + "</album>")
+                                      << "1.16.1" << "album";
+        QTest::newRow("head longer than the start")
+            << envelope("status=\"ok\" version=\"1.16.1\" note=\"" + QByteArray(100000, 'x') + "\"", "<ping/>") << "1.16.1"
+            << "ping";
     }
 
     void goodEnvelopes()

@@ -1,5 +1,7 @@
 #include "fakes/hostile/hostile_server.h"
+#include "server/http/general_http_client.h"
 #include "server/http/http_client.h"
+#include "server/http/http_error.h"
 #include "support/run_task.h"
 
 #include <QElapsedTimer>
@@ -102,6 +104,25 @@ private slots:
             QVERIFY(!error->response() || error->response()->body.isEmpty());
             QVERIFY(error->message().contains(QString::number(maxBodyBytes)));
         }
+    }
+
+    // The client of the outside services (lyric API, translation, quotes, version file) needs
+    // no caller's limits: an answer without end is refused at its bound.
+    void theGeneralClientBoundsOutsideReplies()
+    {
+        HostileServer server;
+        server.misbehave("/outside", Hostility::endless);
+        server.setBodyBytes(qint64(4) << 30);
+        HttpRequestOptions request;
+        request.url = QUrl(server.baseUrl() + "outside");
+        request.responseType = ResponseType::bytes;
+        try {
+            runTask(generalHttpClient().send(std::move(request)), 20000);
+            QFAIL("an endless answer was taken");
+        } catch (const HttpError& e) {
+            QCOMPARE(e.kind(), HttpErrorKind::tooLarge);
+        }
+        QVERIFY2(server.bytesSent() < 2 * kGeneralMaxReplyBytes, qPrintable(QString::number(server.bytesSent())));
     }
 
     // The client dies in the same turn as the time-out that ended its request, many times over.

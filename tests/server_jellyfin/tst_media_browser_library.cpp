@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(album.pageSize, qint64(0));
 
         QCOMPARE(runTask(f.client().getSong("s3"))->title, QString("Song 3"));
-        QCOMPARE(runTask(f.client().getAlbum("al2"))->coverArtId, QString("al2"));
+        QCOMPARE(runTask(f.client().getAlbum("al2"))->coverArtId, QString("Items/al2/Images/Primary?tag=pic-al2"));
         f.fake.answerNext("GET", "/Users/u1/Items/s3", FakeReply::json("{}", 204));
         QVERIFY(!runTask(f.client().getSong("s3")));
         QCOMPARE(runTask(f.client().getSimilarSongs("s1")).size(), 2);

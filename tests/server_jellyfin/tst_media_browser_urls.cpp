@@ -105,15 +105,21 @@ private slots:
         QTest::addColumn<QStringList>("expected");  // after the base URL
         const QString jellyfinSize = "/Images/Primary?fillHeight=600&fillWidth=600";
         const QString embySize = "/Images/Primary?maxHeight=600&maxWidth=600";
-        QTest::newRow("jellyfin ignores the cover-art id")
-            << false << "al1" << "al9" << QStringList{"Items/al1" + jellyfinSize};
-        QTest::newRow("jellyfin without item id asks nothing") << false << "" << "al9" << QStringList{};
+        // the picture the server named, with its tag
+        QTest::newRow("jellyfin picture") << false << "s1" << "Items/al9/Images/Primary?tag=t9"
+                                          << QStringList{"Items/al9/Images/Primary?tag=t9&fillHeight=600&fillWidth=600"};
+        QTest::newRow("emby picture") << true << "s1" << "Items/al9/Images/Primary?tag=t9"
+                                      << QStringList{"Items/al9/Images/Primary?tag=t9&maxHeight=600&maxWidth=600"};
+        QTest::newRow("jellyfin without a picture asks nothing") << false << "al1" << "" << QStringList{};
+        QTest::newRow("emby without a picture asks nothing") << true << "s1" << "" << QStringList{};
         QTest::newRow("emby without any id asks nothing") << true << "" << "" << QStringList{};
+        // ids stored before the pictures' tags were read are asked as they were then
+        QTest::newRow("jellyfin stored id") << false << "al1" << "al9" << QStringList{"Items/al1" + jellyfinSize};
+        QTest::newRow("jellyfin stored id without item id") << false << "" << "al9" << QStringList{};
         QTest::newRow("emby item then cover art")
             << true << "s1" << "al1" << QStringList{"Items/s1" + embySize, "Items/al1" + embySize};
         QTest::newRow("emby same ids") << true << "al1" << "al1" << QStringList{"Items/al1" + embySize};
         QTest::newRow("emby without item id") << true << "" << "al1" << QStringList{"Items/al1" + embySize};
-        QTest::newRow("emby without cover art") << true << "s1" << "" << QStringList{"Items/s1" + embySize};
     }
     void coverUrl()
     {

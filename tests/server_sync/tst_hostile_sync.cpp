@@ -7,8 +7,10 @@
 #include "server/music_service_manager.h"
 #include "server/signin/sign_in.h"
 #include "server/sync/library_sync.h"
+#include "server/sync/library_sync_service.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
+#include "support/subsonic_client_fixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -101,6 +103,21 @@ struct HostileSync {
         return std::nullopt;
     }
 };
+
+// A getArtists reply of `count` artists under their index letters, their names ending in
+// `suffix`; `cutAfter` > 0 ends the document in the middle of the artist after that many.
+QByteArray artistsElement(int count, const QByteArray& suffix = {}, int cutAfter = 0)
+{
+    QByteArray xml = "<artists ignoredArticles=\"The\">";
+    for (int n = 0; n < count; ++n) {
+        if (n % 400 == 0)
+            xml += (n ? "</index>" : "") + QByteArray("<index name=\"") + char('A' + n / 400) + "\">";
+        if (cutAfter > 0 && n == cutAfter)
+            return xml + "<artist id=\"ar" + QByteArray::number(n) + "\" name=\"cut";
+        xml += "<artist id=\"ar" + QByteArray::number(n) + "\" name=\"Artist " + QByteArray::number(n) + suffix + "\" albumCount=\"1\"/>";
+    }
+    return xml + "</index></artists>";
+}
 
 } // namespace
 
@@ -206,6 +223,33 @@ private slots:
         QCOMPARE(sync.fixture.count("song"), 0);
         QVERIFY(logs.contains(QStringLiteral("同步数据失败："), true));
         QVERIFY(!librarySyncService().syncId);
+    }
+
+    // The whole artist list comes in one reply: it is read and stored a page at a time, and a
+    // reply cut off in the middle keeps the pages stored before the cut and fails the sync.
+    void oneLongArtistReplyIsStoredAPageAtATime()
+    {
+        HostileSync sync;
+        sync.server.answer(QStringLiteral("getArtists"), artistsElement(3000));
+        const std::shared_ptr<MusicService> client = musicServiceManager().currentMusicServer();
+        QVERIFY(client);
+        QList<qsizetype> pages;
+        runTask(client->forEachArtistPage(500, [&pages](QList<Artist> artists) -> QCoro::Task<> {
+            pages << artists.size();
+            co_return;
+        }));
+        QCOMPARE(pages, QList<qsizetype>(6, 500));
+
+        runTask(syncArtists(librarySyncService(), QStringLiteral("artists1"), client));
+        QCOMPARE(sync.fixture.count("artist"), 3000);
+
+        sync.server.allowOffSchema(QStringLiteral("an artist list cut off in the middle"));
+        sync.server.answer(QStringLiteral("getArtists"), artistsElement(3000, " renamed", 1200));
+        const auto failed = errorOf([&] { runTask(syncArtists(librarySyncService(), QStringLiteral("artists2"), client)); });
+        QVERIFY(failed);
+        QCOMPARE(failed->type, MSExceptionType::responseParseError);
+        QCOMPARE(sync.fixture.count("artist"), 3000);
+        QCOMPARE(sync.fixture.count("artist WHERE name LIKE '% renamed'"), 1000);
     }
 
     // Replies of a gigabyte end the sync with the size error, and are never held whole.

@@ -283,7 +283,7 @@ private slots:
             << K::plex << T::album << "5" << "/library/metadata/5/thumb/170"
             << QStringList{kBase + "photo/:/transcode?width=600&height=600&minSize=1&upscale=1"
                                    "&url=%2Flibrary%2Fmetadata%2F5%2Fthumb%2F170%3FX-Plex-Token%3DPTOKEN&X-Plex-Token=PTOKEN"};
-        QTest::newRow("plex without picture") << K::plex << T::album << "5" << "" << QStringList{QString()};
+        QTest::newRow("plex without picture") << K::plex << T::album << "5" << "" << QStringList{};
         const QString cover = kBase + "webapi/AudioStation/cover.cgi?api=SYNO.AudioStation.Cover&method=";
         QTest::newRow("audio station song")
             << K::audioStation << T::song << "music_1&x" << ""

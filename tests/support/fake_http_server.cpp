@@ -1,5 +1,6 @@
 #include "support/fake_http_server.h"
 
+#include "support/answer_gate.h"
 #include "support/run_task.h"
 
 #include <QFile>
@@ -222,6 +223,12 @@ FakeReply& FakeReply::withHeader(const QByteArray& name, const QByteArray& value
 FakeReply& FakeReply::delayed(int ms)
 {
     delayMs = ms;
+    return *this;
+}
+
+FakeReply& FakeReply::heldBy(std::shared_ptr<AnswerGate> held)
+{
+    gate = std::move(held);
     return *this;
 }
 
@@ -638,10 +645,17 @@ void FakeHttpServer::startReply(Connection* c, const FakeReply& reply, bool isHe
         }
         sendBodyPiece(c);
     };
-    if (reply.delayMs > 0)
-        QTimer::singleShot(reply.delayMs, c->timers.get(), sendHead);
+    const int delayMs = reply.delayMs;
+    auto start = [c, sendHead, delayMs] {
+        if (delayMs > 0)
+            QTimer::singleShot(delayMs, c->timers.get(), sendHead);
+        else
+            sendHead();
+    };
+    if (reply.gate && reply.gate->holding)
+        connect(reply.gate.get(), &AnswerGate::opened, c->timers.get(), start, Qt::SingleShotConnection);
     else
-        sendHead();
+        start();
 }
 
 void FakeHttpServer::sendBodyPiece(Connection* c)

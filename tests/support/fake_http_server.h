@@ -22,6 +22,8 @@ class QTcpSocket;
 
 namespace velorin::test {
 
+class AnswerGate;
+
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
 // One request exactly as the client sent it.
@@ -61,6 +63,7 @@ struct FakeReply {
     bool chunkedEncoding = false; // Transfer-Encoding: chunked instead of Content-Length
     qint64 closeAfterBodyBytes = -1; // >= 0: drop the connection after this much body
     bool neverAnswer = false;   // read the request, answer nothing, keep the connection open
+    std::shared_ptr<AnswerGate> gate; // while it holds, the answer waits (before the status line)
     bool closeConnection = false; // "Connection: close" and close after the answer
     QByteArray raw;             // non-empty: written verbatim instead of a built answer
 
@@ -77,6 +80,7 @@ struct FakeReply {
 
     FakeReply& withHeader(const QByteArray& name, const QByteArray& value);
     FakeReply& delayed(int ms);
+    FakeReply& heldBy(std::shared_ptr<AnswerGate> gate);
     FakeReply& slowBody(int chunkBytes, int intervalMs);
     FakeReply& chunked();
     FakeReply& closeMidBody(qint64 afterBytes);

@@ -71,7 +71,9 @@ std::optional<BlurredCover> blurredCover(const QString& file)
     }
     const QByteArray bytes = in.readAll();
     in.close();
-    const QImage picture = decodeCoverImage(file);
+    // decoded no larger than needed: a large cover or the program's own background would
+    // otherwise be drawn in full on the window's thread at every change of song
+    const QImage picture = decodeCoverImage(file, QSize(kBlurWidth, 1));
     if (picture.isNull())
         return std::nullopt;
     const int height = std::max(1, int(std::lround(double(picture.height()) * kBlurWidth / picture.width())));

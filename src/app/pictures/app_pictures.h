@@ -18,6 +18,10 @@ inline constexpr const char* appIcon = ":/assets/icons/app_icon.svg";
 inline constexpr const char* appMark = ":/assets/icons/app_icon_foreground.svg";
 inline constexpr const char* defaultAlbum = ":/assets/images/default_album.svg";
 inline constexpr const char* background = ":/assets/images/background.svg";
+// The record laid over the turning cover of the now-playing page; its centre is clear.
+inline constexpr const char* albumDisc = ":/assets/images/album_disc.svg";
+// An artist without a picture of their own.
+inline constexpr const char* artistPlaceholder = ":/assets/images/album03.svg";
 } // namespace pictures
 
 // The address QML loads a resource file by.
@@ -42,12 +46,16 @@ class AppPictures : public QObject {
     Q_PROPERTY(QUrl appIcon READ appIconUrl CONSTANT)
     Q_PROPERTY(QUrl appMark READ appMarkUrl CONSTANT)
     Q_PROPERTY(QUrl defaultAlbum READ defaultAlbumUrl CONSTANT)
+    Q_PROPERTY(QUrl albumDisc READ albumDiscUrl CONSTANT)
+    Q_PROPERTY(QUrl artistPlaceholder READ artistPlaceholderUrl CONSTANT)
 public:
     using QObject::QObject;
 
     static QUrl appIconUrl() { return pictureUrl(QString::fromLatin1(pictures::appIcon)); }
     static QUrl appMarkUrl() { return pictureUrl(QString::fromLatin1(pictures::appMark)); }
     static QUrl defaultAlbumUrl() { return pictureUrl(QString::fromLatin1(pictures::defaultAlbum)); }
+    static QUrl albumDiscUrl() { return pictureUrl(QString::fromLatin1(pictures::albumDisc)); }
+    static QUrl artistPlaceholderUrl() { return pictureUrl(QString::fromLatin1(pictures::artistPlaceholder)); }
     // An index of MusicServerType; an empty address for none.
     Q_INVOKABLE static QUrl serverKindLogo(int kind);
     Q_INVOKABLE static QUrl tvDecoration(const QString& name);

@@ -7,6 +7,7 @@
 #include "base/event_bus.h"
 #include "base/exception_text.h"
 #include "base/logging.h"
+#include "base/worker_task.h"
 #include "base/network_state.h"
 #include "components/texts/app_texts.h"
 #include "components/toast/toasts.h"
@@ -79,7 +80,8 @@ QCoro::Task<bool> importM3uPlaylist(std::optional<QString> playlistId)
         showPlainToast(pick("No file selected", "未选择文件"));
         co_return false;
     }
-    const std::optional<M3uPlaylist> playlist = readM3uFile(path);
+    // a list of many thousand lines is read beside the UI loop
+    const std::optional<M3uPlaylist> playlist = co_await onWorker([path] { return readM3uFile(path); });
     if (!playlist) {
         logError(QStringLiteral("m3u文件读取失败：") + path);
         showErrorToast(failed);
@@ -90,8 +92,30 @@ QCoro::Task<bool> importM3uPlaylist(std::optional<QString> playlistId)
         co_return false;
     }
 
+    // One pass over the section's songs beside the UI loop; the box counts the entries.
+    const ServerScope scope = scopeOf(*server);
+    const QList<std::optional<QString>> matched = co_await matchM3uEntries(
+        scope.serverId, scope.sectionId, playlist->entries, [&loading](qsizetype done, qsizetype all) {
+            loading.update(pick("Matching songs %1/%2", "正在匹配歌曲 %1/%2").arg(done).arg(all), double(done) / double(all));
+        });
+    QStringList ids;
+    const bool logMisses = logLevelEnabled(LogLevel::debug);
+    for (qsizetype i = 0; i < matched.size(); ++i) {
+        if (matched[i]) {
+            ids << *matched[i];
+        } else if (logMisses) {
+            const M3uEntry& entry = playlist->entries.at(i);
+            logDebug(QStringLiteral("未找到歌曲：") + (entry.title.isEmpty() ? entry.path.value_or(QString()) : entry.title));
+        }
+    }
+    logDebug(QStringLiteral("共匹配到") + QString::number(ids.size()) + QStringLiteral("首歌曲"));
+    // Nothing found: the server is left as it was, without an empty playlist.
+    if (ids.isEmpty()) {
+        showPlainToast(pick("No song found", "未找到歌曲"));
+        co_return false;
+    }
+
     bool done = false;
-    bool anyMatched = false;
     try {
         QString target = playlistId.value_or(QString());
         if (!playlistId) {
@@ -103,31 +127,12 @@ QCoro::Task<bool> importM3uPlaylist(std::optional<QString> playlistId)
             }
             target = *created;
         }
-        const ServerScope scope = scopeOf(*server);
-        QStringList ids;
-        for (const M3uEntry& entry : playlist->entries) {
-            const QList<SongRow> found =
-                co_await findSongsForM3uEntry(scope.serverId, scope.sectionId, entry.path, entry.artist, entry.title);
-            if (found.isEmpty()) {
-                logDebug(QStringLiteral("未找到歌曲：") + (entry.title.isEmpty() ? entry.path.value_or(QString()) : entry.title));
-                continue;
-            }
-            ids << found.first().id;
-        }
-        logDebug(QStringLiteral("共匹配到") + QString::number(ids.size()) + QStringLiteral("首歌曲"));
-        anyMatched = !ids.isEmpty();
-        if (anyMatched)
-            done = co_await server->updatePlaylist(target, PlaylistUpdate{std::nullopt, ids, {}});
+        done = co_await server->updatePlaylist(target, PlaylistUpdate{std::nullopt, ids, {}});
         if (env.syncPlaylists)
             co_await env.syncPlaylists(randomAlnum(6), server);
     } catch (...) {
         logError(QStringLiteral("导入歌单失败：") + exceptionText(std::current_exception()));
         done = false;
-    }
-    if (!anyMatched) {
-        appEventBus().fire(SongListChangedEvent{});   // a new, empty playlist may have been made
-        showPlainToast(pick("No song found", "未找到歌曲"));
-        co_return false;
     }
     if (!done) {
         showErrorToast(failed);

@@ -8,6 +8,7 @@
 #include "app/startup/program_start.h"
 #include "app/single_instance/single_instance.h"
 #include "app/window/raise_main_window.h"
+#include "app/window/scene_graph_choice.h"
 #include "base/app_paths.h"
 #include "base/logging.h"
 #include "base/private_folders.h"
@@ -111,6 +112,7 @@ int runMain(int argc, char* argv[])
     quitOnTerminationSignals();
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    useSoftwareSceneGraphWithoutGpu();
     int code = 0;
     {
         QQmlApplicationEngine engine;

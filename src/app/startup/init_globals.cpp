@@ -75,6 +75,22 @@ bool platformIsTvDevice()
     return false;
 }
 
+QCoro::Task<bool> databaseReady()
+{
+    const std::shared_ptr<Database> db = appDatabase();
+    if (!db)
+        co_return false;
+    try {
+        co_await db->checked();
+        co_return true;
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("数据库打开失败：") + QString::fromUtf8(e.what()));
+        appGlobals().startupErrorText = databaseOpenProblem(std::current_exception(), databaseFilePath());
+        setAppDatabase(nullptr);
+        co_return false;
+    }
+}
+
 StartupHooks& startupHooks()
 {
     static StartupHooks hooks;
@@ -123,7 +139,11 @@ QCoro::Task<> initGlobals()
     }
 
     try {
-        setAppDatabase(co_await openDatabase());
+        // The file's check reads all of it (a tenth of a second on a large library): the worker
+        // runs it while the window is built, and every query waits behind it.
+        DatabaseOpenOptions options = databaseOpenOptions();
+        options.checkAfterOpen = true;
+        setAppDatabase(co_await openDatabase(std::move(options)));
     } catch (const std::exception& e) {
         const QString reason = QString::fromUtf8(e.what());
         logError(QStringLiteral("数据库打开失败：") + reason);

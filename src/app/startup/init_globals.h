@@ -28,7 +28,13 @@ bool platformIsTvDevice();
 // The global start-up, in order: version, settings, server set-up (its failure is logged as
 // "初始化音乐服务接口失败：" and start-up goes on), database, window frame, lifecycle handler,
 // connectivity, TV mode, general HTTP client, desktop-lyric sync, folders and caches.
-// Any other failure ends it at that step (the caller logs it).
+// Any other failure ends it at that step (the caller logs it). The database file's check runs
+// after the open, while the window is built (see databaseReady).
 QCoro::Task<> initGlobals();
+
+// Awaits the database file's check that initGlobals left for after the open: true when the
+// database is open and sound; when the file is damaged it logs "数据库打开失败：", the start-up
+// error names the problem and the program goes on without a database.
+QCoro::Task<bool> databaseReady();
 
 } // namespace velorin

@@ -169,6 +169,11 @@ QCoro::Task<> startProgramWindow(QQmlApplicationEngine& engine)
         applyWindowFrame(*window, appGlobals().windowFrame);
         startShellServices(*qGuiApp, *window);
         installWindowLifecycle(*window);
+        // The window is built and drawn meanwhile; what follows needs the open's verdict.
+        const QPointer<QQuickWindow> shown(window);
+        co_await databaseReady();
+        if (!shown)
+            co_return;
         if (!appGlobals().startupErrorText.isEmpty())
             showStartupError(engine, *window, appGlobals().startupErrorText);
         else if (!appGlobals().settingsProblemText.isEmpty()) {

@@ -1,5 +1,9 @@
 #include "app/theme/theme_mode.h"
 
+#include "base/app_events.h"
+#include "base/event_bus.h"
+#include "settings/global_settings.h"
+
 namespace velorin {
 
 AppTheme::Mode themeModeFromSettings(ThemeType type)
@@ -11,6 +15,19 @@ AppTheme::Mode themeModeFromSettings(ThemeType type)
     case ThemeType::systemTheme: return AppTheme::Mode::system;
     }
     return AppTheme::Mode::system;
+}
+
+void showThemeModeAsChosen(AppTheme::Mode mode)
+{
+    ThemeType& type = GlobalSettings::instance().theme.themeType;
+    if (themeModeFromSettings(type) != mode)
+        type = mode == AppTheme::Mode::light ? ThemeType::lightTheme
+             : mode == AppTheme::Mode::dark  ? ThemeType::defaultTheme
+                                             : ThemeType::systemTheme;
+    AppTheme& theme = AppTheme::instance();
+    theme.applyThemeChange(theme.themeColor(), mode);
+    // the shell redraws its background and transparency
+    appEventBus().fire(SettingsChangedEvent{});
 }
 
 Brightness brightnessOf(AppTheme::Mode mode, Brightness system)

@@ -8,6 +8,12 @@ namespace velorin {
 // The theme mode a stored theme type asks for: the default theme is the dark one.
 AppTheme::Mode themeModeFromSettings(ThemeType type);
 
+// Shows `mode` as the theme type a user would pick for it: the stored type when it already gives
+// that mode, else the light theme or the default (dark) one. Only the running settings change, the
+// store does not: pictures and walks through the window see what a user can reach, never the
+// default theme's background under light texts.
+void showThemeModeAsChosen(AppTheme::Mode mode);
+
 // The brightness `mode` gives while the system is in `system` brightness.
 Brightness brightnessOf(AppTheme::Mode mode, Brightness system);
 

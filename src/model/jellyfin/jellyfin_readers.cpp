@@ -1,6 +1,7 @@
 #include "model/jellyfin/jellyfin_readers.h"
 
 #include "model/date_helpers.h"
+#include "model/jellyfin/media_browser_picture.h"
 #include "model/json_fields.h"
 #include "model/read_error.h"
 #include "model/record_identity.h"
@@ -75,17 +76,13 @@ Album readAlbum(const QJsonObject& o, const QString& sectionId, const QString& s
                 const Clock& clock)
 {
     auto album = recordWithIdentity<Album>(serverTypeOf(emby), serverId, sectionId);
-    album.id = optText(o, K("Id")).value_or(QString());
+    // an album without its id could be neither shown nor asked for
+    album.id = text(o, K("Id"));
     album.title = optText(o, K("Name")).value_or(QString());
     readNamedItems(o, K("ArtistItems"), album.artists, album.artistIds);
     readNamedItems(o, K("AlbumArtists"), album.albumArtists, album.albumArtistIds);
     album.year = optInt(o, K("ProductionYear")).value_or(1970);
-    if (emby) {
-        const auto primary = optText(o, K("PrimaryImageItemId"));
-        album.coverArtId = primary ? *primary : text(o, K("Id"));
-    } else {
-        album.coverArtId = text(o, K("Id"));
-    }
+    album.coverArtId = primaryPicturePath(o).value_or(QString());
     album.duration = ticksToWholeSeconds(o.value(K("RunTimeTicks")), K("RunTimeTicks"));
     album.createdTime = dateOrNow(o, K("DateCreated"), clock);
     album.songCount = optInt(o, K("ChildCount")).value_or(0);
@@ -154,7 +151,7 @@ Song parseJellyfinSong(const QJsonObject& o, const QString& sectionId, const QSt
     song.discNumber = optInt(o, K("ParentIndexNumber")).value_or(1);
     song.track = optInt(o, K("IndexNumber")).value_or(1);
     song.year = optInt(o, K("ProductionYear")).value_or(1970);
-    song.coverArtId = emby ? optText(o, K("Id")) : optText(o, K("AlbumPrimaryImageTag"));
+    song.coverArtId = primaryPicturePath(o);
     song.contentType = optText(o, K("Type"));
     song.type = optText(o, K("Type")).value_or(QString());
     song.lastPlayTime = parseDateTimeOrNull(optText(userData, K("LastPlayedDate")));
@@ -189,6 +186,7 @@ Artist parseJellyfinArtist(const QJsonObject& o, const QString& sectionId, const
     const auto userData = optObject(o, K("UserData"));
     artist.starred = starredAt(userData && optBool(*userData, K("IsFavorite")).value_or(false), clock);
     artist.biography = optText(o, K("Overview"));
+    artist.artistImageUrl = primaryPicturePath(o);
     artist.playCount = 0;
     artist.playDate = std::nullopt;
     return artist;

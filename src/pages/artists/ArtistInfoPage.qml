@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Window
 import Velorin
 
 // Route "artistInfo": one artist. On the left the cover, name, rating, counts and biography; on
@@ -87,17 +88,14 @@ Item {
                         artist: detail.cover.artist || ""
                         title: detail.cover.title || ""
                         serverId: detail.cover.serverId || ""
+                        // the program's artist picture, cut to the circle
                         placeholder: Component {
-                            Rectangle {
-                                radius: width / 2
-                                color: AppTheme.surfaceVariant
-                                Text {
-                                    anchors.centerIn: parent
-                                    font.family: AppIcons.fontFamily
-                                    font.pixelSize: parent.width / 2
-                                    color: AppTheme.onSurfaceVariant
-                                    text: AppIcons.glyph("person")
-                                }
+                            Image {
+                                objectName: "artistPlaceholder"
+                                readonly property real scale: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
+                                source: AppPictures.rounded(AppPictures.artistPlaceholder, width / 2 * scale)
+                                sourceSize: Qt.size(Math.ceil(width * scale), Math.ceil(height * scale))
+                                asynchronous: true
                             }
                         }
                     }

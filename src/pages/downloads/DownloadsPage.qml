@@ -37,6 +37,7 @@ Item {
                 required property int position
                 required property string title
                 required property string statusText
+                required property bool canRetry
                 objectName: "downloadRow_" + index
                 width: list.width
                 height: 60
@@ -56,8 +57,8 @@ Item {
                         text: row.position
                     }
                     Column {
-                        anchors { left: number.right; leftMargin: 8; right: remove.left; rightMargin: 8
-                                  verticalCenter: parent.verticalCenter }
+                        anchors { left: number.right; leftMargin: 8; right: retry.visible ? retry.left : remove.left
+                                  rightMargin: 8; verticalCenter: parent.verticalCenter }
                         spacing: 4
                         Text {
                             objectName: "downloadTitle_" + row.index
@@ -70,13 +71,36 @@ Item {
                             text: row.title
                         }
                         Text {
+                            id: status
                             objectName: "downloadStatus_" + row.index
                             width: parent.width
                             elide: Text.ElideRight
+                            maximumLineCount: 1
+                            textFormat: Text.PlainText
                             font.pixelSize: 12
-                            color: AppTheme.onSurfaceVariant
+                            color: row.canRetry ? AppTheme.error : AppTheme.onSurfaceVariant
                             text: row.statusText
+                            HoverHandler { id: statusHover }
+                            ToolTip.visible: statusHover.hovered && status.truncated
+                            ToolTip.text: row.statusText
                         }
+                    }
+                    ToolButton {
+                        id: retry
+                        objectName: "downloadRetry_" + row.index
+                        visible: row.canRetry
+                        anchors { right: remove.left; verticalCenter: parent.verticalCenter }
+                        ToolTip.visible: hovered
+                        ToolTip.text: downloads.retryText
+                        contentItem: Text {
+                            font.family: AppIcons.fontFamily
+                            font.pixelSize: 20
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            color: AppTheme.onSurfaceVariant
+                            text: AppIcons.glyph("refresh")
+                        }
+                        onClicked: downloads.toggleTask(row.index)
                     }
                     ToolButton {
                         id: remove

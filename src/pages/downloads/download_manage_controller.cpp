@@ -43,6 +43,10 @@ DownloadManageController::DownloadManageController(DownloadManageEnvironment env
             spawn(reloadDownloadTasks(), QStringLiteral("刷新下载列表"));
     });
     m_progress = bus.on<DownloadTask>(this, [this](const DownloadTask& task) { m_list.setProgress(task); });
+    m_list.setFailureSource([this](const QString& id) {
+        DownloadManager* manager = m_env.manager ? m_env.manager() : nullptr;
+        return manager ? manager->failureOf(id) : DownloadFailure{};
+    });
 }
 
 DownloadManageController::~DownloadManageController() = default;
@@ -72,6 +76,11 @@ QString DownloadManageController::cancelAllText()
 QString DownloadManageController::emptyText()
 {
     return noTaskText();
+}
+
+QString DownloadManageController::retryText()
+{
+    return appLocalizations().pick(QStringLiteral("Retry"), QStringLiteral("重试"));
 }
 
 void DownloadManageController::start()

@@ -33,6 +33,7 @@ class DownloadManageController : public QObject {
     Q_PROPERTY(bool anyActive READ anyActive NOTIFY tasksChanged)
     Q_PROPERTY(QString cancelAllText READ cancelAllText CONSTANT)
     Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
+    Q_PROPERTY(QString retryText READ retryText CONSTANT)
     Q_PROPERTY(bool empty READ empty NOTIFY tasksChanged)
     Q_PROPERTY(bool loaded READ loaded NOTIFY tasksChanged)
     Q_PROPERTY(QAbstractItemModel* tasks READ taskModel CONSTANT)
@@ -46,6 +47,7 @@ public:
     bool anyActive() const;
     static QString cancelAllText();
     static QString emptyText();
+    static QString retryText();
     bool empty() const { return m_list.tasks().isEmpty(); }
     bool loaded() const { return m_loaded; }
     QAbstractItemModel* taskModel() { return &m_list; }
@@ -53,7 +55,7 @@ public:
 
     Q_INVOKABLE void start();
     QCoro::Task<> reloadDownloadTasks();
-    // Tapping a row pauses an active task and resumes any other.
+    // Tapping a row pauses an active task and resumes any other; a failed row's retry button resumes it.
     Q_INVOKABLE void toggleTask(int row);
     Q_INVOKABLE void deleteTask(int row);
     Q_INVOKABLE void toggleAll();

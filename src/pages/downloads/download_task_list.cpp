@@ -19,15 +19,16 @@ QVariant DownloadTaskList::data(const QModelIndex& index, int role) const
     switch (role) {
     case positionRole: return index.row() + 1;
     case titleRole: return task.title;
-    case statusRole: return downloadStatusLine(task, m_progress);
+    case statusRole: return downloadStatusLine(task, m_progress, m_failureOf ? m_failureOf(task.id) : DownloadFailure{});
     case taskIdRole: return task.id;
+    case canRetryRole: return task.status == DownloadStatus::failed;
     default: return {};
     }
 }
 
 QHash<int, QByteArray> DownloadTaskList::roleNames() const
 {
-    return {{positionRole, "position"}, {titleRole, "title"}, {statusRole, "statusText"}, {taskIdRole, "taskId"}};
+    return {{positionRole, "position"}, {titleRole, "title"}, {statusRole, "statusText"}, {taskIdRole, "taskId"}, {canRetryRole, "canRetry"}};
 }
 
 void DownloadTaskList::setTasks(QList<DownloadTask> tasks)
@@ -60,10 +61,16 @@ void DownloadTaskList::setTasks(QList<DownloadTask> tasks)
         m_tasks.removeAt(row);
         endRemoveRows();
     }
-    // the kept rows now stand in the new order: what is new goes in at its place
+    // the kept rows now stand in the new order: what is new goes in at its place, and only the
+    // rows whose task changed are redrawn (a finished song reloads the list; telling every row
+    // of thousands made each shown row rebuild its texts and cover)
+    QList<int> changed;
     for (int row = 0; row < tasks.size(); ++row) {
         if (row < m_tasks.size() && m_tasks.at(row).id == tasks.at(row).id) {
-            m_tasks[row] = tasks.at(row);
+            if (!(m_tasks.at(row) == tasks.at(row))) {
+                m_tasks[row] = tasks.at(row);
+                changed.append(row);
+            }
             continue;
         }
         beginInsertRows({}, row, row);
@@ -71,8 +78,13 @@ void DownloadTaskList::setTasks(QList<DownloadTask> tasks)
         endInsertRows();
     }
     rebuildRows();
-    if (!m_tasks.isEmpty())
-        emit dataChanged(index(0), index(int(m_tasks.size()) - 1));
+    for (qsizetype i = 0; i < changed.size();) {
+        qsizetype last = i;
+        while (last + 1 < changed.size() && changed.at(last + 1) == changed.at(last) + 1)
+            ++last;
+        emit dataChanged(index(changed.at(i)), index(changed.at(last)));
+        i = last + 1;
+    }
 }
 
 void DownloadTaskList::rebuildRows()

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "database/download_task_store.h"
+#include "player/downloads/download_failure.h"
 
 #include <QAbstractListModel>
 
+#include <functional>
 #include <optional>
 
 namespace velorin {
@@ -12,7 +14,7 @@ namespace velorin {
 class DownloadTaskList : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { positionRole = Qt::UserRole + 1, titleRole, statusRole, taskIdRole };
+    enum Role { positionRole = Qt::UserRole + 1, titleRole, statusRole, taskIdRole, canRetryRole };
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -25,6 +27,8 @@ public:
     // Rows kept in the same order stay (with their view's place); others come and go one by one.
     void setTasks(QList<DownloadTask> tasks);
     void setProgress(std::optional<DownloadTask> progress);
+    // Where the reason of a failed task is read.
+    void setFailureSource(std::function<DownloadFailure(const QString& taskId)> failureOf) { m_failureOf = std::move(failureOf); }
     // Every status line again (the text set changed).
     void refreshTexts();
 
@@ -35,6 +39,7 @@ private:
     QList<DownloadTask> m_tasks;
     QHash<QString, int> m_rows;
     std::optional<DownloadTask> m_progress;
+    std::function<DownloadFailure(const QString&)> m_failureOf;
 };
 
 } // namespace velorin

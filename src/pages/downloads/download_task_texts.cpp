@@ -17,8 +17,60 @@ QString downloadStatusLabel(DownloadStatus status)
     return {};
 }
 
-QString downloadStatusLine(const DownloadTask& row, const std::optional<DownloadTask>& progress)
+QString downloadFailureText(const DownloadFailure& failure)
 {
+    const AppLocalizations& t = appLocalizations();
+    QString reason;
+    bool withDetail = true;
+    switch (failure.kind) {
+    case DownloadFailureKind::none: return {};
+    case DownloadFailureKind::connectTimeout:
+        reason = t.pick(QStringLiteral("Could not connect to the server"), QStringLiteral("无法连接到服务器"));
+        withDetail = false;
+        break;
+    case DownloadFailureKind::stalled:
+        reason = t.pick(QStringLiteral("The server stopped sending"), QStringLiteral("服务器停止了发送"));
+        withDetail = false;
+        break;
+    case DownloadFailureKind::connection:
+        reason = t.pick(QStringLiteral("The connection failed"), QStringLiteral("连接失败"));
+        break;
+    case DownloadFailureKind::cut:
+        reason = t.pick(QStringLiteral("The transfer ended early"), QStringLiteral("传输提前结束"));
+        break;
+    case DownloadFailureKind::notAudio:
+        reason = t.pick(QStringLiteral("The server sent no audio"), QStringLiteral("服务器返回的不是音频"));
+        break;
+    case DownloadFailureKind::httpStatus:
+        reason = t.pick(QStringLiteral("The server refused"), QStringLiteral("服务器拒绝了请求"));
+        break;
+    case DownloadFailureKind::noServer:
+        reason = t.pick(QStringLiteral("The song's server is no longer set up"), QStringLiteral("歌曲所在的服务器已不存在"));
+        withDetail = false;
+        break;
+    case DownloadFailureKind::storage:
+        reason = t.pick(QStringLiteral("Cannot write the file"), QStringLiteral("无法写入文件"));
+        break;
+    case DownloadFailureKind::cancelled:
+        reason = t.pick(QStringLiteral("Stopped"), QStringLiteral("已停止"));
+        withDetail = false;
+        break;
+    case DownloadFailureKind::other:
+        reason = t.pick(QStringLiteral("Error"), QStringLiteral("出错"));
+        break;
+    }
+    if (withDetail && !failure.detail.isEmpty())
+        reason += t.pick(QStringLiteral(": "), QStringLiteral("：")) + failure.detail;
+    return reason;
+}
+
+QString downloadStatusLine(const DownloadTask& row, const std::optional<DownloadTask>& progress,
+                           const DownloadFailure& failure)
+{
+    const DownloadStatus shown = progress && progress->id == row.id ? progress->status : row.status;
+    if (shown == DownloadStatus::failed && failure.failed())
+        return downloadStatusLabel(shown) + appLocalizations().pick(QStringLiteral(": "), QStringLiteral("："))
+            + downloadFailureText(failure);
     if (!progress || progress->id != row.id)
         return downloadStatusLabel(row.status);
     const DownloadTask& p = *progress;

@@ -12,7 +12,7 @@ PageScaffold {
     title: controller.title
     commandBarItems: [
         { icon: "queue_music", label: texts.libraryList, action: () => controller.openList() },
-        { icon: "add", label: texts.add, action: () => controller.add() }
+        { objectName: "libraryAddButton", icon: "add", label: texts.add, action: () => controller.add() }
     ]
 
     LibraryManagementController {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Velorin
 
 // The playing song's cover as a turning disc (circle style) or a card (square style), as large
@@ -44,6 +45,18 @@ Item {
                 radius: width / 2
                 player: disc.player
             }
+        }
+        // The record over the cover's edge; the cover shows through its clear centre.
+        Image {
+            objectName: "discRecord"
+            readonly property real scale: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
+            anchors.centerIn: parent
+            width: Math.max(0, disc.inner - 20)
+            height: width
+            source: AppPictures.albumDisc
+            sourceSize: Qt.size(Math.ceil(width * scale), Math.ceil(width * scale))
+            asynchronous: true
+            smooth: true
         }
         // Runs from the first turn until the disc is put back to rest; a pause holds it at its
         // angle, so playing again goes on from there.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/covers/playing_cover_controller.h"
+#include "app/pictures/app_pictures.h"
 #include "app/platform/screen_awake_inhibitor.h"
 #include "base/event_bus.h"
 #include "pages/now_playing/lyric_lines.h"
@@ -97,7 +98,8 @@ private:
     std::unique_ptr<LyricOffsetAdjuster> m_adjuster;
     KeepScreenAwake m_keepAwake;
     LyricLines m_lines;
-    PlayingCoverController m_cover;
+    // without a cover, the program's own background
+    PlayingCoverController m_cover{QString::fromLatin1(pictures::background)};
     qint64 m_positionMs = 0;
     int m_threeTab = 1;
     int m_twoTab = 1;

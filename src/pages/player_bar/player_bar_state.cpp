@@ -109,13 +109,16 @@ PlayQueueController* PlayerBarState::controller() const
 void PlayerBarState::setProgress(const PlaybackProgress& p)
 {
     // whole seconds are all the views show while playing; a seek, a new duration or a report
-    // while paused (the exact place the queue is saved at) always passes
+    // while paused (the exact place the queue is saved at) always passes. The buffered part moves
+    // with the next second: its own seconds fall between the position's and would redraw the
+    // window twice a second.
     if (p == m_progress)
         return;
     const bool sameSecond = m_playing && duration_cast<seconds>(p.position) == duration_cast<seconds>(m_progress.position);
-    const bool bufferedMoved = duration_cast<seconds>(p.buffered) != duration_cast<seconds>(m_progress.buffered);
-    if (sameSecond && !bufferedMoved && p.duration == m_progress.duration)
+    if (sameSecond && p.duration == m_progress.duration) {
+        m_progress.buffered = p.buffered;
         return;
+    }
     m_progress = p;
     emit progressChanged();
     const QString line = timeLine();

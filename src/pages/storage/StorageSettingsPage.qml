@@ -107,6 +107,18 @@ Item {
                     }
                 }
 
+                // the figures are being measured
+                BusyIndicator {
+                    objectName: "storageMeasuring"
+                    anchors.centerIn: chart
+                    padding: 0
+                    implicitWidth: 48
+                    implicitHeight: 48
+                    palette.dark: AppTheme.primary
+                    running: !storage.measured
+                    visible: running
+                }
+
                 Row {
                     id: legend
                     objectName: "storageLegend"
@@ -173,7 +185,17 @@ Item {
                                             font.pixelSize: 22
                                             font.bold: true
                                             color: AppTheme.onSurface
-                                            text: card.modelData.size
+                                            // a blank keeps the line while the size is measured
+                                            text: card.modelData.size !== "" ? card.modelData.size : " "
+                                            BusyIndicator {
+                                                anchors.verticalCenter: parent.verticalCenter
+                                                padding: 0
+                                                implicitWidth: 22
+                                                implicitHeight: 22
+                                                palette.dark: AppTheme.primary
+                                                running: !storage.measured
+                                                visible: running
+                                            }
                                         }
                                     }
                                     Button {

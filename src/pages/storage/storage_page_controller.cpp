@@ -27,6 +27,9 @@ StoragePageEnvironment StoragePageEnvironment::programDefaults()
     StoragePageEnvironment env;
     env.currentUsage = [] { return StorageUsageMonitor::instance().current(); };
     env.computeUsage = [] { return StorageUsageMonitor::instance().computeStorageUsage(); };
+    env.followUsage = [](QObject* context, std::function<void()> changed) {
+        QObject::connect(&StorageUsageMonitor::instance(), &StorageUsageMonitor::usageChanged, context, std::move(changed));
+    };
     env.cleanFolders = [](QStringList names, QString spared) -> QCoro::Task<> {
         co_await cleanCacheFolders(AppPaths::temporaryFolder(), std::move(names), std::move(spared));
     };
@@ -48,8 +51,35 @@ StoragePageController::StoragePageController(QObject* parent)
 }
 
 StoragePageController::StoragePageController(StoragePageEnvironment environment, QObject* parent)
-    : QObject(parent), m_env(std::move(environment)), m_usage(m_env.currentUsage())
+    : QObject(parent), m_env(std::move(environment))
 {
+    if (const std::optional<StorageUsage> usage = m_env.currentUsage()) {
+        m_usage = *usage;
+        m_measured = true;
+    }
+    if (m_env.followUsage)
+        m_env.followUsage(this, [this] { showCurrentUsage(); });
+    // Opened before the start-up measurement has landed (or after it failed): the page asks.
+    if (!m_measured)
+        spawn(measure(), QStringLiteral("计算存储空间"));
+}
+
+void StoragePageController::showCurrentUsage()
+{
+    const std::optional<StorageUsage> usage = m_env.currentUsage();
+    if (!usage)
+        return;
+    m_usage = *usage;
+    m_measured = true;
+    emit usageChanged();
+}
+
+QCoro::Task<> StoragePageController::measure()
+{
+    QPointer<StoragePageController> self(this);
+    co_await m_env.computeUsage();
+    if (self)
+        self->showCurrentUsage();
 }
 
 QString StoragePageController::title() { return pick("Storage Management", "存储空间管理"); }
@@ -57,7 +87,8 @@ QString StoragePageController::cleanText() { return pick("Clean", "清理"); }
 
 QVariantList StoragePageController::sections() const
 {
-    const StorageShares shares = storageSharesOf(m_usage);
+    // no ring before the figures are known (a whole ring of "Other" would be a wrong answer)
+    const StorageShares shares = m_measured ? storageSharesOf(m_usage) : StorageShares{0, 0, 0};
     auto section = [](int value, const char* colour, QString legend) {
         return QVariantMap{{QStringLiteral("value"), value},
                            {QStringLiteral("colour"), QString::fromLatin1(colour)},
@@ -71,10 +102,10 @@ QVariantList StoragePageController::sections() const
 
 QVariantList StoragePageController::cards() const
 {
-    auto card = [](const char* key, QString title, QString size, QString note, bool cleanable) {
+    auto card = [this](const char* key, QString title, QString size, QString note, bool cleanable) {
         return QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)},
                            {QStringLiteral("title"), title},
-                           {QStringLiteral("size"), size},
+                           {QStringLiteral("size"), m_measured ? size : QString()},
                            {QStringLiteral("note"), note},
                            {QStringLiteral("cleanable"), cleanable}};
     };
@@ -129,10 +160,8 @@ QCoro::Task<> StoragePageController::cleanAndMeasure(QStringList names, QString 
     }
     m_env.hideLoading();
     co_await m_env.computeUsage();
-    if (!self)
-        co_return;
-    m_usage = m_env.currentUsage();
-    emit usageChanged();
+    if (self)
+        self->showCurrentUsage();
 }
 
 } // namespace velorin

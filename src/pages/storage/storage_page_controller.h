@@ -8,13 +8,17 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
 
 namespace velorin {
 
 // What the storage page reaches around it; the defaults are the program's own.
 struct StoragePageEnvironment {
-    std::function<StorageUsage()> currentUsage;
+    // None until a measurement has landed.
+    std::function<std::optional<StorageUsage>()> currentUsage;
     std::function<QCoro::Task<>()> computeUsage;
+    // Calls `changed` after each measurement that lands while `context` lives; may be empty.
+    std::function<void(QObject* context, std::function<void()> changed)> followUsage;
     // Folders under vl_caches of the temporary folder, and the file to spare.
     std::function<QCoro::Task<>(QStringList names, QString sparedPath)> cleanFolders;
     // The audio-cache path of the song in play, empty when none is cached.
@@ -26,7 +30,8 @@ struct StoragePageEnvironment {
 };
 
 // Route "settings/storage": the disk space of the audio cache, the image cache and the rest,
-// as a ring chart and three cards; the two caches can be cleaned.
+// as a ring chart and three cards; the two caches can be cleaned. It shows each measurement as
+// it lands; opened before any has, it asks for one and shows no figures until it comes.
 class StoragePageController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -36,6 +41,8 @@ class StoragePageController : public QObject {
     // { key, title, size, note, cleanable } per card.
     Q_PROPERTY(QVariantList cards READ cards NOTIFY usageChanged)
     Q_PROPERTY(QString cleanText READ cleanText CONSTANT)
+    // False until the figures are known.
+    Q_PROPERTY(bool measured READ measured NOTIFY usageChanged)
     Q_PROPERTY(int touchedSection READ touchedSection WRITE setTouchedSection NOTIFY touchedSectionChanged)
 public:
     explicit StoragePageController(QObject* parent = nullptr);
@@ -48,6 +55,7 @@ public:
     int touchedSection() const { return m_touched; }
     void setTouchedSection(int index);
     const StorageUsage& usage() const { return m_usage; }
+    bool measured() const { return m_measured; }
 
     Q_INVOKABLE void clean(const QString& key);
     QCoro::Task<> cleanAudioCache();
@@ -59,9 +67,12 @@ signals:
 
 private:
     QCoro::Task<> cleanAndMeasure(QStringList names, QString spared);
+    QCoro::Task<> measure();
+    void showCurrentUsage();
 
     StoragePageEnvironment m_env;
     StorageUsage m_usage;
+    bool m_measured = false;
     int m_touched = -1;
 };
 

@@ -14,9 +14,18 @@ DialogPanel {
     readonly property var texts: controller.texts
     readonly property bool stacked: windowHeight > 600
 
+    // The search form's width beside the results, and the result area that holds a readable
+    // preview page (each page is 75 % of it).
+    readonly property real formWidth: 350
+    readonly property real previewAreaWidth: 480
+    readonly property real contentMargin: 16
+    // What a large window's panel needs for the form and a preview page: the panel's own width
+    // when that is enough, else as much wider as needed, always leaving the window's margins.
+    readonly property real largeScreenWidth: Math.min(windowWidth - 2 * 40,
+        Math.max(windowWidth * 0.4, 2 * contentMargin + (stacked ? 0 : formWidth + contentMargin) + previewAreaWidth))
+
     floating: true
-    // a large window keeps the panel's own width
-    panelWidth: Shell.layout.isLargeScreen ? NaN : windowWidth * 0.8
+    panelWidth: Shell.layout.isLargeScreen ? largeScreenWidth : windowWidth * 0.8
     panelHeight: windowWidth < windowHeight ? windowHeight * 0.8 : windowHeight - 80
     focus: true
     Keys.onEscapePressed: PopupLayer.hide()
@@ -69,11 +78,12 @@ DialogPanel {
 
     Item {
         anchors.fill: parent
-        anchors.margins: 16
+        anchors.margins: dialog.contentMargin
 
         Column {
             id: form
-            width: dialog.stacked ? parent.width : Math.min(350, parent.width / 2)
+            objectName: "switchLyricsForm"
+            width: dialog.stacked ? parent.width : Math.min(dialog.formWidth, parent.width / 2)
             spacing: 8
 
             Text {
@@ -158,8 +168,8 @@ DialogPanel {
         Item {
             id: results
             objectName: "switchLyricsResults"
-            x: dialog.stacked ? 0 : form.width + 16
-            y: dialog.stacked ? form.height + 16 : 0
+            x: dialog.stacked ? 0 : form.width + dialog.contentMargin
+            y: dialog.stacked ? form.height + dialog.contentMargin : 0
             width: parent.width - x
             height: parent.height - y
             visible: width >= 50

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/download_task_store.h"
+#include "player/downloads/download_failure.h"
 #include "server/http/http_headers.h"
 
 #include <QCoro/QCoroTask>
@@ -14,10 +15,19 @@ namespace velorin {
 
 class HttpCancelToken;
 class HttpClient;
+class SteadyClock;
 
-// The plain client of downloads: no time-outs (a big file over a slow line takes as long as it
-// takes) and no interceptors.
+// The plain client of downloads: no overall time-out (a big file over a slow line takes as long
+// as it takes) and no interceptors; each transfer watches its own connection and silence.
 HttpClient& downloadHttpClient();
+
+// How long a transfer may wait: for its connection, and for the next byte once connected.
+struct DownloadTimeouts {
+    int connectMs = 20000;
+    int idleMs = 30000;
+    // How often the watch looks at the clock.
+    int watchIntervalMs = 1000;
+};
 
 // One song's transfer.
 struct DownloadFetch {
@@ -27,16 +37,25 @@ struct DownloadFetch {
     QString finalPath;
     QPointer<HttpCancelToken> cancelToken;
     bool probeFirst = true;
+    // The size of the song's file where the server gave one and the file is sent untranscoded:
+    // a body that ends well short of it is cut, whatever the connection said.
+    qint64 expectedBytes = 0;
+    DownloadTimeouts timeouts;
+    const SteadyClock* clock = nullptr; // the system's when none
     std::function<void()> onProgress; // after every change of the task's sizes
     // The pause between probes of a server still transcoding.
     int probeIntervalMs = 1000;
     int maxProbes = 30;
 };
 
-// Probes the size (HEAD, while the server prepares a transcoded file), then writes the body to a
-// temporary name and renames it to `finalPath` only when the answer was 200 and complete (of the
-// announced length). Answers true on success; any failure, cancellation included, is logged and
-// answers false, leaving no file behind.
-QCoro::Task<bool> fetchDownload(DownloadFetch fetch);
+// Probes the size (HEAD, while the server prepares a transcoded file), then writes the body to
+// `partialDownloadPath(finalPath)`. Succeeds (a failure of kind none) only when the answer was
+// 200, audio, and complete: of the announced length, of the song's known size, and not closed
+// before its end. Any failure, cancellation included, is logged and leaves no partial file.
+// The caller moves the complete file into place (moveDownloadIntoPlace).
+QCoro::Task<DownloadFailure> fetchDownload(DownloadFetch fetch);
+
+// Renames the complete partial file to `finalPath`; false (logged) when it cannot.
+bool moveDownloadIntoPlace(const QString& finalPath);
 
 } // namespace velorin

@@ -3,14 +3,15 @@
 #include "base/app_events.h"
 #include "base/event_bus.h"
 #include "base/logging.h"
+#include "base/secret_mask.h"
 #include "base/network_state.h"
+#include "base/steady_clock.h"
 #include "base/task.h"
 #include "database/cached_file_path.h"
 #include "database/local_song_store.h"
 #include "database/song_store.h"
 #include "lyrics/lyric_search.h"
 #include "model/background_task_event.h"
-#include "player/downloads/download_fetch.h"
 #include "player/downloads/download_names.h"
 #include "player/downloads/song_key_downloads.h"
 #include "player/player_service.h"
@@ -18,6 +19,7 @@
 #include "server/data/song_data.h"
 #include "server/http/http_cancel_token.h"
 #include "server/music_service.h"
+#include "server/config/music_service_config.h"
 #include "server/music_service_manager.h"
 #include "server/urls/stream_urls.h"
 #include "settings/global_settings.h"
@@ -25,7 +27,10 @@
 #include <QHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QCoroTimer>
+#include <QTimer>
 #include <QUrl>
 
 namespace velorin {
@@ -102,6 +107,8 @@ DownloadManager::DownloadManager(DownloadEnvironment environment, QObject* paren
 {
     if (!m_env.currentServer)
         m_env.currentServer = [] { return musicServiceManager().currentMusicServer(); };
+    if (!m_env.serverOf)
+        m_env.serverOf = [](const SongRow& song) { return musicServiceManager().musicServerOf(song.serverId); };
     if (!m_env.networkUsable)
         m_env.networkUsable = [] { return isNetworkUsable(); };
     if (!m_env.onMobileNetwork)
@@ -227,8 +234,12 @@ QCoro::Task<qint64> DownloadManager::refreshDownloadQueue()
         co_return count;
     setTaskCount(count);
     announce();
-    if (count > 0 && !m_running && m_env.networkUsable())
+    // Marked running before it starts: a second refresh meanwhile starts no second runner.
+    if (count > 0 && !m_running && m_env.networkUsable()) {
+        setRunning(true);
+        ++m_runner;
         spawn(runNextDownload(), QStringLiteral("下载歌曲"));
+    }
     co_return count;
 }
 
@@ -240,20 +251,25 @@ void DownloadManager::resetDownloadQueue()
     }
     m_cancelToken = new HttpCancelToken(this);
     setRunning(false);
+    // the runner at work finishes its task and then leaves the queue to the next one
+    ++m_runner;
 }
 
 QCoro::Task<> DownloadManager::runNextDownload()
 {
     QPointer<DownloadManager> self(this);
-    // One task after the other; a reset lets a new runner start, and this one then stops.
-    while (self) {
+    const quint64 mine = m_runner;
+    setRunning(true);
+    bool announcedStart = false;
+    // One task after the other, until a reset hands the queue to a new runner.
+    while (self && mine == m_runner) {
         std::optional<DownloadTask> task;
         try {
             task = co_await nextDownloadTask();
         } catch (const std::exception& e) {
             logError(QStringLiteral("读取下载任务失败: ") + QString::fromUtf8(e.what()));
         }
-        if (!self)
+        if (!self || mine != m_runner)
             co_return;
         if (!task) {
             logTrace(QStringLiteral("没有等待中的下载任务"));
@@ -266,39 +282,23 @@ QCoro::Task<> DownloadManager::runNextDownload()
             setRunning(false);
             co_return;
         }
-        const bool wasRunning = m_running;
-        setRunning(true);
-        if (!wasRunning)
+        if (!announcedStart) {
             announce();
-        QPointer<HttpCancelToken> token = m_cancelToken;
+            announcedStart = true;
+        }
         try {
             co_await runOne(std::move(*task));
         } catch (const std::exception& e) {
             logError(QStringLiteral("下载任务出错: ") + QString::fromUtf8(e.what()));
         }
-        if (!self)
-            co_return;
-        // A reset while this task ran: a new runner owns the queue now.
-        if (token != m_cancelToken)
-            co_return;
     }
 }
 
 QCoro::Task<> DownloadManager::runOne(DownloadTask task)
 {
     QPointer<DownloadManager> self(this);
-    std::shared_ptr<MusicService> server = m_env.currentServer();
-    const QString folder = currentDownloadFolder();
-    QDir().mkpath(folder);
-    const QString path = uniqueDownloadPath(folder, task.title, task.suffix);
-    if (path.isEmpty()) {
-        logError(QStringLiteral("下载路径无效: ") + task.title);
-        task.status = DownloadStatus::failed;
-        co_await updateDownloadTask(task);
-        co_return;
-    }
-    logTrace(QStringLiteral("开始下载任务: ") + path);
     task.status = DownloadStatus::downloading;
+    m_failures.remove(task.id);
     postProgress(task, true);
 
     const std::optional<SongRow> song = co_await songById(task.id);
@@ -309,6 +309,42 @@ QCoro::Task<> DownloadManager::runOne(DownloadTask task)
         co_await removeDownloadTask(task.id);
         co_return;
     }
+    // The song's own server: the current one may be another since the song was queued.
+    std::shared_ptr<MusicService> server = m_env.serverOf(*song);
+    if (!server) {
+        co_await storeFailure(task, {DownloadFailureKind::noServer, song->serverId});
+        co_return;
+    }
+    // A server not reached in this run (not the current one) is checked first: the check settles
+    // how it takes the sign-in (Subsonic's token or password) and which of its hosts answers. A
+    // failed check leaves the reason to the transfer.
+    if (!server->isConnected()) {
+        try {
+            co_await server->pingHost();
+        } catch (const std::exception& e) {
+            logWarning(QStringLiteral("下载前连接服务器失败: ") + maskSecrets(QString::fromUtf8(e.what())));
+        }
+        if (!self)
+            co_return;
+    }
+    const QString folder = currentDownloadFolder();
+    QDir().mkpath(folder);
+    if (const std::optional<QString> left = co_await fileLeftFor(*song, task, folder)) {
+        if (!self)
+            co_return;
+        logInfo(QStringLiteral("沿用已下载的文件: ") + *left);
+        co_await finishSong(task, *song, *left, server);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    const QString path = uniqueDownloadPath(folder, task.title, task.suffix);
+    if (path.isEmpty()) {
+        logError(QStringLiteral("下载路径无效: ") + task.title);
+        co_await storeFailure(task, {DownloadFailureKind::storage, task.title});
+        co_return;
+    }
+    logTrace(QStringLiteral("开始下载任务: ") + path);
     const QUrl url(songStreamUrl(*server, song->id, GlobalSettings::instance().transform.transcodeFormats,
                                  song->mediaSourceId, task.quality, song->suffix.value_or(QString())));
     task.downloadUrl = storedUrlOf(url);
@@ -320,61 +356,128 @@ QCoro::Task<> DownloadManager::runOne(DownloadTask task)
     fetch.cancelToken = m_cancelToken;
     fetch.probeFirst = server->kind() != MusicServerType::jellyfin;
     fetch.probeIntervalMs = m_env.probeIntervalMs;
+    // An untranscoded file is as long as the server said it is.
+    fetch.expectedBytes = task.quality == AudioQuality::origin ? song->size : 0;
+    fetch.timeouts = m_env.timeouts;
+    fetch.clock = m_env.clock;
     fetch.onProgress = [this, self, &task] {
         if (self)
             postProgress(task, false);
     };
     QPointer<HttpCancelToken> token = m_cancelToken;
-    const bool ok = co_await fetchDownload(std::move(fetch));
+    const DownloadFailure failure = co_await fetchWithRetries(std::move(fetch));
     if (!self)
         co_return;
-    if (!ok) {
-        task.status = DownloadStatus::failed;
+    if (failure.failed()) {
         task.downloadUrl = storedUrlOf(QUrl(task.downloadUrl));
         // Stopped by a pause, a delete or a clear: the row keeps what that action wrote.
-        if (!token || token->isCancelled())
+        if (!token || token->isCancelled() || failure.kind == DownloadFailureKind::cancelled)
             co_return;
-        postProgress(task, true);
-        co_await updateDownloadTask(task);
+        co_await storeFailure(task, failure);
         co_return;
     }
-    co_await finishSong(task, path, server);
+    // The record first: a stop before the file is in place leaves a record the next start completes.
+    co_await recordDownloadedFile(task.id, path);
+    if (!self)
+        co_return;
+    if (!moveDownloadIntoPlace(path)) {
+        co_await recordDownloadedFile(task.id, QString());
+        if (!self)
+            co_return;
+        QFile::remove(partialDownloadPath(path));
+        co_await storeFailure(task, {DownloadFailureKind::storage, path});
+        co_return;
+    }
+    co_await finishSong(task, *song, path, server);
 }
 
-QCoro::Task<> DownloadManager::finishSong(const DownloadTask& task, const QString& path,
+QCoro::Task<DownloadFailure> DownloadManager::fetchWithRetries(DownloadFetch fetch)
+{
+    QPointer<DownloadManager> self(this);
+    const QPointer<HttpCancelToken> token = fetch.cancelToken;
+    const QList<int> delays = m_env.retryDelaysMs;
+    for (int attempt = 0;; ++attempt) {
+        const DownloadFailure failure = co_await fetchDownload(fetch);
+        if (!self || !failure.failed() || !failure.transient() || attempt >= delays.size())
+            co_return failure;
+        logWarning(QStringLiteral("「%1」下载中断，%2 秒后第 %3 次重试")
+                       .arg(fetch.task->title)
+                       .arg(delays[attempt] / 1000.0)
+                       .arg(attempt + 1));
+        fetch.task->downloadedBytes = 0;
+        postProgress(*fetch.task, true);
+        if (!co_await waitOnClock(delays[attempt], token) || !self)
+            co_return DownloadFailure{DownloadFailureKind::cancelled, {}};
+    }
+}
+
+QCoro::Task<bool> DownloadManager::waitOnClock(int ms, QPointer<HttpCancelToken> token)
+{
+    QPointer<DownloadManager> self(this);
+    const SteadyClock& clock = m_env.clock ? *m_env.clock : SteadyClock::system();
+    const auto due = clock.now() + std::chrono::milliseconds(ms);
+    const int tick = std::max(1, std::min(ms, m_env.timeouts.watchIntervalMs));
+    while (self && token && !token->isCancelled() && clock.now() < due) {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(tick);
+        co_await timer;
+    }
+    co_return self && token && !token->isCancelled();
+}
+
+QCoro::Task<std::optional<QString>> DownloadManager::fileLeftFor(const SongRow& song, const DownloadTask& task,
+                                                                 const QString& folder)
+{
+    if (isSongDownloaded(song))
+        co_return resolveCachedFilePath(*song.local->cachedFilePath);
+    // A file that an older run put in place without recording it: taken only when nothing else
+    // claims it and it is exactly as long as the server's file.
+    if (task.quality != AudioQuality::origin || song.size <= 0)
+        co_return std::nullopt;
+    for (int number = 1; number < 100; ++number) {
+        const QString candidate = numberedDownloadPath(folder, task.title, task.suffix, number);
+        const QFileInfo file(candidate);
+        if (candidate.isEmpty() || !file.exists())
+            co_return std::nullopt;
+        if (file.size() == song.size && !co_await isRecordedFile(candidate)) {
+            co_await recordDownloadedFile(task.id, candidate);
+            co_return candidate;
+        }
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> DownloadManager::storeFailure(DownloadTask task, DownloadFailure failure)
+{
+    QPointer<DownloadManager> self(this);
+    task.status = DownloadStatus::failed;
+    m_failures.insert(task.id, failure);
+    logError(QStringLiteral("下载失败「") + task.title + QStringLiteral("」：") + failure.logText());
+    postProgress(task, true);
+    co_await updateDownloadTask(task);
+    // the page shows the row as failed, with its retry
+    if (self)
+        announce();
+}
+
+QCoro::Task<> DownloadManager::finishSong(const DownloadTask& task, SongRow song, const QString& path,
                                           std::shared_ptr<MusicService> server)
 {
     QPointer<DownloadManager> self(this);
-    std::optional<SongRow> song = co_await songById(task.id);
-    if (!self)
-        co_return;
-    if (song) {
-        if (!song->local) {
-            song->local = LocalSongRow{};
-            song->local->id = song->rowKey;
-        }
-        song->local->cachedFilePath = path;
-        const bool hasLyric = (song->lyric && !song->lyric->isEmpty())
-            || (song->local->savedLyrics && !song->local->savedLyrics->isEmpty());
-        if (!hasLyric && m_env.findLyric) {
-            try {
-                const QString lyric = co_await m_env.findLyric(*song);
-                if (!self)
-                    co_return;
-                if (!lyric.isEmpty())
-                    song->local->savedLyrics = lyric;
-            } catch (const std::exception& e) {
-                logError(QStringLiteral("搜索歌词失败: ") + QString::fromUtf8(e.what()));
-            }
-        }
-        if (m_env.prefetchCover)
-            m_env.prefetchCover(*song, server);
-        co_await song->save();
-        if (!self)
-            co_return;
-        appEventBus().fire(SongListChangedEvent{});
-        m_env.songDownloaded(song->rowKey, path);
+    if (!song.local) {
+        song.local = LocalSongRow{};
+        song.local->id = song.rowKey;
     }
+    song.local->cachedFilePath = path;
+    if (m_env.prefetchCover)
+        m_env.prefetchCover(song, server);
+    const bool hasLyric = (song.lyric && !song.lyric->isEmpty())
+        || (song.local->savedLyrics && !song.local->savedLyrics->isEmpty());
+    if (!hasLyric)
+        queueLyric(song.rowKey);
+    appEventBus().fire(SongListChangedEvent{});
+    m_env.songDownloaded(song.rowKey, path);
     DownloadTask done = task;
     done.status = DownloadStatus::completed;
     postProgress(done, true);
@@ -384,6 +487,40 @@ QCoro::Task<> DownloadManager::finishSong(const DownloadTask& task, const QStrin
         co_return;
     setTaskCount(count);
     announce();
+}
+
+void DownloadManager::queueLyric(const QString& songKey)
+{
+    if (!m_env.findLyric || m_lyricQueue.contains(songKey))
+        return;
+    m_lyricQueue.append(songKey);
+    if (!m_lyricRunning)
+        spawn(runLyrics(), QStringLiteral("下载歌曲的歌词"));
+}
+
+QCoro::Task<> DownloadManager::runLyrics()
+{
+    QPointer<DownloadManager> self(this);
+    m_lyricRunning = true;
+    while (self && !m_lyricQueue.isEmpty()) {
+        const QString key = m_lyricQueue.takeFirst();
+        try {
+            const std::optional<SongRow> song = co_await songById(key);
+            if (!self)
+                co_return;
+            if (!song)
+                continue;
+            const QString lyric = co_await m_env.findLyric(*song);
+            if (!self)
+                co_return;
+            if (!lyric.isEmpty() && co_await saveLyricIfNone(key, lyric) && self)
+                appEventBus().fire(SongListChangedEvent{});
+        } catch (const std::exception& e) {
+            logError(QStringLiteral("搜索歌词失败: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    if (self)
+        m_lyricRunning = false;
 }
 
 QCoro::Task<> DownloadManager::autoDownloadSongs()

@@ -82,24 +82,24 @@ DownloadTask downloadTaskFromSong(const SongRow& song, AudioQuality quality, Aud
     return task;
 }
 
-QString uniqueDownloadPath(const QString& folder, const QString& title, const QString& suffix)
+QString numberedDownloadPath(const QString& folder, const QString& title, const QString& suffix, int number)
 {
     const QString cleanSuffix = cleanAudioSuffix(suffix, QStringLiteral("mp3"));
     const QString base = cleanFileNameComponent(title, 255 - kNumberRoom - int(cleanSuffix.size()));
+    const QString numbered = number == 1 ? QString() : QStringLiteral(" (%1)").arg(number);
+    return pathInFolder(folder, base + numbered + u'.' + cleanSuffix);
+}
+
+QString uniqueDownloadPath(const QString& folder, const QString& title, const QString& suffix)
+{
     for (int i = 1; i < 100000; ++i) {
-        const QString number = i == 1 ? QString() : QStringLiteral(" (%1)").arg(i);
-        const QString path = pathInFolder(folder, base + number + u'.' + cleanSuffix);
+        const QString path = numberedDownloadPath(folder, title, suffix, i);
         if (path.isEmpty())
             return {};
         if (!QFileInfo::exists(path))
             return path;
     }
     return {};
-}
-
-QString partialDownloadPath(const QString& finalPath)
-{
-    return finalPath + QStringLiteral(".vl-part");
 }
 
 } // namespace velorin

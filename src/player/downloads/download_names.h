@@ -33,8 +33,7 @@ DownloadTask downloadTaskFromSong(const SongRow& song, AudioQuality quality, Aud
 // is cleaned into one file-name component (a server cannot climb out of the folder or hide the
 // file) and the suffix into [A-Za-z0-9]{1,10}; empty when no path inside the folder results.
 QString uniqueDownloadPath(const QString& folder, const QString& title, const QString& suffix);
-
-// Where a download is written until it is complete; never a name a finished file could have.
-QString partialDownloadPath(const QString& finalPath);
+// The candidate of that rule with this number (1: none); empty as above.
+QString numberedDownloadPath(const QString& folder, const QString& title, const QString& suffix, int number);
 
 } // namespace velorin

@@ -1,5 +1,6 @@
 #include "server/audio_station/audio_station_service.h"
 
+#include "base/worker_task.h"
 #include "model/audio_station/audio_station_readers.h"
 #include "model/json_fields.h"
 #include "model/read_error.h"
@@ -145,13 +146,22 @@ void AudioStationService::notifyChanged() const
         configuration->onChanged();
 }
 
-QList<Song> AudioStationService::readSongs(const QJsonArray& entries) const
+namespace {
+
+QList<Song> readAudioStationSongs(const QJsonArray& entries, const QString& serverId, const Clock& clock)
 {
     QList<Song> songs;
     songs.reserve(entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i)
-        songs.append(parseAudioStationSong(entryObject(entries.at(i)), int(i), server().id(), clock()));
+        songs.append(parseAudioStationSong(entryObject(entries.at(i)), int(i), serverId, clock));
     return songs;
+}
+
+} // namespace
+
+QList<Song> AudioStationService::readSongs(const QJsonArray& entries) const
+{
+    return readAudioStationSongs(entries, server().id(), clock());
 }
 
 // ---------------------------------------------------------------- requests
@@ -422,8 +432,11 @@ QCoro::Task<PagedResult<Song>> AudioStationService::getSongs(SongQuery query)
                                                                    query.genre);
     if (!data)
         co_return emptyPage<Song>(query.page, query.pageSize, 0);
-    co_return pageOf(readSongs(listOf(*data, K("songs"))), json::optInt(*data, K("total")).value_or(0), query.page,
-                     query.pageSize);
+    // A sync's page holds thousands of songs: their records are made off the UI thread.
+    co_return co_await onWorker([entries = listOf(*data, K("songs")), total = json::optInt(*data, K("total")).value_or(0),
+                                 serverId = server().id(), clock = m_clock, page = query.page, pageSize = query.pageSize] {
+        return pageOf(readAudioStationSongs(entries, serverId, *clock), total, page, pageSize);
+    });
 }
 
 QCoro::Task<PagedResult<Song>> AudioStationService::getAlbumSongs(QString albumName, int, int)

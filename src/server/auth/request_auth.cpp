@@ -94,7 +94,8 @@ FieldList loginBody(const ServerCredentials& credentials, MusicServerType kind)
 
 std::optional<HeaderList> currentAuthHeaders(const MusicService& client)
 {
-    if (client.kind() == MusicServerType::plex)
+    // a removed server's headers go nowhere any more
+    if (client.kind() == MusicServerType::plex || !client.server().configuration())
         return std::nullopt;
     const auto credentials = currentCredentials(client.server());
     if (!credentials)

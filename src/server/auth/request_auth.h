@@ -26,7 +26,8 @@ QueryItems authQuery(const ServerCredentials& credentials, MusicServerType kind)
 FieldList loginBody(const ServerCredentials& credentials, MusicServerType kind);
 
 // What the player and the cover download send with stream and cover URLs: none for Plex (its
-// token travels in the URL) and none without current credentials.
+// token travels in the URL), none without current credentials, none for a server that has left
+// its configuration.
 std::optional<HeaderList> currentAuthHeaders(const MusicService& client);
 
 // Replaces a request's authentication with one built from the credentials as they are now:

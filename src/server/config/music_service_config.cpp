@@ -27,11 +27,19 @@ std::shared_ptr<ServerConfig> MusicServiceConfig::server(const QString& id) cons
     return nullptr;
 }
 
+MusicServiceConfig::~MusicServiceConfig()
+{
+    for (const auto& server : m_servers)
+        server->leaveConfiguration(this);
+}
+
 void MusicServiceConfig::putServer(std::shared_ptr<ServerConfig> server)
 {
     server->setConfiguration(this);
     for (auto& s : m_servers) {
         if (s->id() == server->id()) {
+            if (s != server)
+                s->leaveConfiguration(this);
             s = std::move(server);
             return;
         }
@@ -44,6 +52,7 @@ bool MusicServiceConfig::eraseServer(const QString& id)
     const auto it = std::find_if(m_servers.begin(), m_servers.end(), [&](const auto& s) { return s->id() == id; });
     if (it == m_servers.end())
         return false;
+    (*it)->leaveConfiguration(this);
     m_servers.erase(it);
     return true;
 }

@@ -32,6 +32,8 @@ public:
                        std::vector<std::shared_ptr<ServerConfig>> servers);
     MusicServiceConfig(const MusicServiceConfig&) = delete;
     MusicServiceConfig& operator=(const MusicServiceConfig&) = delete;
+    // Its servers leave it: a client whose request outlives it sends nothing more.
+    ~MusicServiceConfig();
 
     QString deviceId;
     QString clientName;
@@ -43,9 +45,10 @@ public:
 
     const std::vector<std::shared_ptr<ServerConfig>>& servers() const { return m_servers; }
     std::shared_ptr<ServerConfig> server(const QString& id) const;
-    // Puts the server under its id (in place of an entry with that id) and makes this its configuration.
+    // Puts the server under its id (in place of an entry with that id, which leaves the
+    // configuration) and makes this its configuration.
     void putServer(std::shared_ptr<ServerConfig> server);
-    // Answers whether the id was there.
+    // The server leaves the configuration. Answers whether the id was there.
     bool eraseServer(const QString& id);
 
     // Not stored. Called after every change of what is stored; at start-up the save of "music_server".

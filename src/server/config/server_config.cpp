@@ -57,6 +57,7 @@ std::shared_ptr<ServerConfig> ServerConfig::create(MusicServerType type, QList<H
     if (!options.username && credentials.empty())
         throw std::logic_error("a server needs a user name or credentials");
     std::shared_ptr<ServerConfig> s(new ServerConfig());
+    s->m_self = s;
     s->m_id = options.id.value_or(newServerId());
     s->m_username = options.username.value_or(credentials.empty() ? QString() : credentials.front()->username);
     s->nickname = std::move(options.nickname);
@@ -79,7 +80,11 @@ std::shared_ptr<ServerConfig> ServerConfig::create(MusicServerType type, QList<H
         else
             s->m_credentials.push_back(c);
     }
-    return s;
+    ServerConfig* server = s.get();
+    return std::shared_ptr<ServerConfig>(server, [self = std::move(s)](ServerConfig* gone) mutable {
+        gone->client.reset();
+        self.reset();
+    });
 }
 
 void ServerConfig::setConfiguration(MusicServiceConfig* configuration)
@@ -87,6 +92,12 @@ void ServerConfig::setConfiguration(MusicServiceConfig* configuration)
     if (m_configuration && m_configuration != configuration)
         throw std::logic_error("server already belongs to another configuration");
     m_configuration = configuration;
+}
+
+void ServerConfig::leaveConfiguration(const MusicServiceConfig* configuration)
+{
+    if (m_configuration == configuration)
+        m_configuration = nullptr;
 }
 
 std::shared_ptr<ServerCredentials> ServerConfig::credentialsFor(const QString& username) const

@@ -34,6 +34,11 @@ struct ServerConfigOptions {
 };
 
 // One configured server. Not copyable: its credentials point back at it.
+//
+// Its holders (the configuration, pages, tasks) share the pointer create() gives. Its client
+// keeps a hold of its own (clientHold), so a request still out when the server is removed
+// reads live settings; when the last holder lets go, the server drops its client, and both go
+// once that client's last request has ended.
 class ServerConfig {
 public:
     using Options = ServerConfigOptions;
@@ -48,9 +53,14 @@ public:
 
     const QString& id() const { return m_id; }
     const QString& username() const { return m_username; }
+    // None once the server has left its configuration (removed, replaced): nothing more is sent for it.
     MusicServiceConfig* configuration() const { return m_configuration; }
     // Set once when the server is put into a configuration; another configuration is a programming error.
     void setConfiguration(MusicServiceConfig* configuration);
+    // Clears the configuration when it is this one.
+    void leaveConfiguration(const MusicServiceConfig* configuration);
+    // What the server's client holds it by; see the class comment.
+    std::shared_ptr<ServerConfig> clientHold() const { return m_self.lock(); }
 
     // In insertion order, keyed by user name.
     const std::vector<std::shared_ptr<ServerCredentials>>& credentials() const { return m_credentials; }
@@ -80,6 +90,7 @@ private:
     QString m_username;
     MusicServiceConfig* m_configuration = nullptr;
     std::vector<std::shared_ptr<ServerCredentials>> m_credentials;
+    std::weak_ptr<ServerConfig> m_self;
 };
 
 // The credentials stored under the server's user name, or null.

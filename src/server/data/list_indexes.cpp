@@ -1,5 +1,6 @@
 #include "server/data/list_indexes.h"
 
+#include "base/background_priority.h"
 #include "base/logging.h"
 #include "database/database.h"
 #include "database/schema.h"
@@ -204,6 +205,7 @@ namespace {
 void checkpointBeside(const QString& path, std::shared_ptr<QPromise<void>> done)
 {
     QThreadPool::globalInstance()->start([done, path] {
+        runThisThreadBelowTheWindow(BackgroundPriority::pool);
         try {
             SqliteConnection connection(path);
             connection.query(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));

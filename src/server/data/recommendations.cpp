@@ -42,8 +42,10 @@ QCoro::Task<QList<SongRow>> songsRecommendedOn(QString dateKey, SortType sortTyp
 {
     auto db = requireAppDatabase();
     const QString order = sortType == SortType::random ? QStringLiteral("random()") : QStringLiteral("a.") + songOrderBy(sortType);
+    // The few local rows lead (CROSS JOIN fixes the order): led by the song table, SQLite walks
+    // the whole library in the sort's index to find them, half a second at 100,000 songs.
     const QString text = QStringLiteral("SELECT a.*, ") + localSongColumns(QStringLiteral("b"))
-        + QStringLiteral(" FROM song a INNER JOIN local_song b ON a._id = b._id"
+        + QStringLiteral(" FROM local_song b CROSS JOIN song a ON a._id = b._id"
                          " WHERE b.recommend_date = ? AND a.server_id = ? AND a.section_id = ? ORDER BY ")
         + order;
     QList<SongRow> result;

@@ -519,7 +519,8 @@ QCoro::Task<std::optional<SongRow>> songDetailExt(std::shared_ptr<MusicService> 
 
 QCoro::Task<SongRow> refreshSongFromServer(SongRow song)
 {
-    std::shared_ptr<MusicService> server = musicServiceManager().currentMusicServer();
+    // The song's own server: another may have become the current one since it was stored.
+    std::shared_ptr<MusicService> server = musicServiceManager().musicServerOf(song.serverId);
     if (!server || !isNetworkUsable())
         co_return song;
     const std::optional<SongRow> fresh = co_await songDetailExt(server, song.id);

@@ -1,5 +1,6 @@
 #include "server/errors/answer_checks.h"
 
+#include "model/invalid_utf8_marker.h"
 #include "model/read_error.h"
 
 #include <QJsonDocument>
@@ -10,6 +11,8 @@
 namespace velorin {
 
 namespace {
+
+constexpr qsizetype kEnvelopePiece = 16 * 1024;
 
 QStringView localName(const QString& qualified)
 {
@@ -69,9 +72,21 @@ std::variant<SubsonicResponse, ServerRejection> checkSubsonicEnvelope(const QStr
     if (!contentType.contains(QLatin1String("application/xml")) && !contentType.contains(QLatin1String("text/xml")))
         return notASubsonicReply(status, contentType, body);
 
-    QXmlStreamReader reader(withInvalidUtf8Marked(body));
+    // A good envelope is known by its head: the reader is handed the reply a piece at a time, so
+    // the rest of a large page is neither marked nor read here (the page's reader does that).
+    InvalidUtf8Marker marked(body);
+    QXmlStreamReader reader(marked.next(kEnvelopePiece));
+    const auto readNext = [&] {
+        for (;;) {
+            const auto token = reader.readNext();
+            if (token != QXmlStreamReader::Invalid || reader.error() != QXmlStreamReader::PrematureEndOfDocumentError
+                || marked.atEnd())
+                return token;
+            reader.addData(marked.next(kEnvelopePiece));
+        }
+    };
     const auto malformed = [&] { return parseRejection(QStringLiteral("Malformed XML: ") + reader.errorString()); };
-    while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::StartElement) {
+    while (!reader.atEnd() && readNext() != QXmlStreamReader::StartElement) {
     }
     if (reader.hasError())
         return malformed();
@@ -98,7 +113,7 @@ std::variant<SubsonicResponse, ServerRejection> checkSubsonicEnvelope(const QStr
     std::optional<QXmlStreamAttributes> error;
     int open = 1;
     while (open > 0 && !reader.atEnd()) {
-        const auto token = reader.readNext();
+        const auto token = readNext();
         if (token == QXmlStreamReader::StartElement) {
             if (open == 1) {
                 response.hasBody = true;

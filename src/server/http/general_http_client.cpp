@@ -23,7 +23,11 @@ HttpClient& generalHttpClient()
     General& g = general();
     if (!g.client) {
         // owned by the application, so its network manager goes before Qt shuts down
-        g.client = new HttpClient({}, QCoreApplication::instance());
+        HttpClientOptions options;
+        options.idleTimeoutMs = kGeneralIdleTimeoutMs;
+        options.timeoutMs = kGeneralTimeoutMs;
+        options.maxBodyBytes = kGeneralMaxReplyBytes;
+        g.client = new HttpClient(options, QCoreApplication::instance());
         g.log.reset();
     }
     return *g.client;

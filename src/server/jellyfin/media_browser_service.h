@@ -55,7 +55,8 @@ public:
     // The play start is written in UTC, whatever the local zone.
     QCoro::Task<> scrobble(QString songId, bool submission, qint64 playedAtMs) override;
 
-    // Jellyfin and Emby: "Audio/<id>/stream?…"; covers from "Items/<id>/Images/Primary" at 600 pixels.
+    // Jellyfin and Emby: "Audio/<id>/stream?…"; covers from the picture path the item was read with
+    // ("Items/<id>/Images/Primary?tag=…") at 600 pixels.
     QString streamUrl(const QString& songId, AudioFormat format, const std::optional<QString>& partKeys,
                       AudioQuality quality) override;
     QStringList coverUrl(const QString& itemId, const QString& albumTitle, const QString& artistText,

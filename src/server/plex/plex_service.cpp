@@ -1,5 +1,6 @@
 #include "server/plex/plex_service.h"
 
+#include "base/worker_task.h"
 #include "model/lyrics_info.h"
 #include "model/plex/plex_attributes.h"
 #include "model/plex/plex_readers.h"
@@ -95,6 +96,20 @@ template <typename T>
 PagedResult<T> emptyPage(qint64 page, int pageSize)
 {
     return pageOf(QList<T>(), std::nullopt, page, pageSize);
+}
+
+// A list page read off the UI thread: a sync's pages hold thousands of items, and their tree
+// and records took the UI loop 200-300 ms a sync.
+template <typename T, typename Parse>
+QCoro::Task<PagedResult<T>> readListPage(QByteArray body, Parse parse, qint64 page, int pageSize)
+{
+    co_return co_await onWorker([body = std::move(body), parse = std::move(parse), page, pageSize] {
+        const XmlNode root = parseXmlDocument(body);
+        QList<T> items;
+        for (const XmlNode& item : childElements(root))
+            items.append(parse(item));
+        return pageOf(std::move(items), totalOf(root), page, pageSize);
+    });
 }
 
 QString errorText(const std::exception_ptr& error)
@@ -372,12 +387,11 @@ QCoro::Task<PagedResult<Song>> PlexService::getSongs(SongQuery query)
     if (query.searchText)
         items.append({QStringLiteral("title"), *query.searchText});
 
-    const XmlNode root =
-        co_await sendForXml(mediaRequest(QStringLiteral("library/sections/") + key + QStringLiteral("/all"), items));
-    QList<Song> songs;
-    for (const XmlNode& item : childElements(root))
-        songs.append(parsePlexTrack(item, key, server().id(), *m_clock));
-    co_return pageOf(std::move(songs), totalOf(root), query.page, query.pageSize);
+    const HttpResponse response =
+        co_await httpClient()->send(mediaRequest(QStringLiteral("library/sections/") + key + QStringLiteral("/all"), items));
+    co_return co_await readListPage<Song>(
+        response.body, [key, serverId = server().id(), clock = m_clock](const XmlNode& item) { return parsePlexTrack(item, key, serverId, *clock); }, query.page,
+        query.pageSize);
 }
 
 QCoro::Task<PagedResult<Album>> PlexService::getAlbums(AlbumQuery query)
@@ -405,12 +419,11 @@ QCoro::Task<PagedResult<Album>> PlexService::getAlbums(AlbumQuery query)
     if (query.genre)
         items.append({QStringLiteral("genre"), *query.genre});
 
-    const XmlNode root =
-        co_await sendForXml(mediaRequest(QStringLiteral("library/sections/") + key + QStringLiteral("/all"), items));
-    QList<Album> albums;
-    for (const XmlNode& item : childElements(root))
-        albums.append(parsePlexAlbum(item, key, server().id(), *m_clock));
-    co_return pageOf(std::move(albums), totalOf(root), query.page, query.pageSize);
+    const HttpResponse response =
+        co_await httpClient()->send(mediaRequest(QStringLiteral("library/sections/") + key + QStringLiteral("/all"), items));
+    co_return co_await readListPage<Album>(
+        response.body, [key, serverId = server().id(), clock = m_clock](const XmlNode& item) { return parsePlexAlbum(item, key, serverId, *clock); }, query.page,
+        query.pageSize);
 }
 
 QCoro::Task<PagedResult<Artist>> PlexService::getArtists(ArtistQuery query)
@@ -432,12 +445,11 @@ QCoro::Task<PagedResult<Artist>> PlexService::getArtists(ArtistQuery query)
     if (query.searchText)
         items.append({QStringLiteral("title"), *query.searchText});
 
-    const XmlNode root =
-        co_await sendForXml(mediaRequest(QStringLiteral("library/sections/") + key + QStringLiteral("/all"), items));
-    QList<Artist> artists;
-    for (const XmlNode& item : childElements(root))
-        artists.append(parsePlexArtist(item, key, server().id()));
-    co_return pageOf(std::move(artists), totalOf(root), query.page, query.pageSize);
+    const HttpResponse response =
+        co_await httpClient()->send(mediaRequest(QStringLiteral("library/sections/") + key + QStringLiteral("/all"), items));
+    co_return co_await readListPage<Artist>(
+        response.body, [key, serverId = server().id()](const XmlNode& item) { return parsePlexArtist(item, key, serverId); }, query.page,
+        query.pageSize);
 }
 
 QCoro::Task<QList<Genre>> PlexService::getGenres()

@@ -12,21 +12,10 @@ bool isSubsonicResponse(const HttpResponse& response)
     return response.data.metaType() == QMetaType::fromType<SubsonicResponse>();
 }
 
-namespace {
-
-// What a document malformed past its head fails with: the request's parse error, as the
-// envelope check rejects a malformed head.
-template <class Read>
-auto readingDocument(const HttpResponse& response, Read read)
+void throwAsParseError(const HttpResponse& response, const ReadError& error)
 {
-    try {
-        return read();
-    } catch (const ReadError& error) {
-        throw serverRequestError(response.request, MSErrorInfo(MSExceptionType::responseParseError), error.message());
-    }
+    throw serverRequestError(response.request, MSErrorInfo(MSExceptionType::responseParseError), error.message());
 }
-
-} // namespace
 
 std::optional<XmlNode> subsonicPayload(const HttpResponse& response)
 {
@@ -34,6 +23,16 @@ std::optional<XmlNode> subsonicPayload(const HttpResponse& response)
         return std::nullopt;
     const auto envelope = response.data.value<SubsonicResponse>();
     return readingDocument(response, [&] { return envelope.body(); });
+}
+
+std::optional<XmlGrandchildStream> payloadGrandchildren(const HttpResponse& response, const QString& parentName)
+{
+    if (!isSubsonicResponse(response))
+        return std::nullopt;
+    const auto envelope = response.data.value<SubsonicResponse>();
+    if (!envelope.hasBody)
+        return std::nullopt;
+    return XmlGrandchildStream(envelope.document, parentName);
 }
 
 void forEachPayloadElement(const HttpResponse& response, const std::function<void(const XmlNode&)>& visit)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/read_error.h"
 #include "model/song.h"
 #include "model/xml_node.h"
 #include "server/http/http_response.h"
@@ -20,6 +21,24 @@ std::optional<XmlNode> subsonicPayload(const HttpResponse& response);
 // The child elements of that element, each handed to `visit` as it is read from the stream, so
 // a long list never stands as one tree. Fails as subsonicPayload does; nothing for other answers.
 void forEachPayloadElement(const HttpResponse& response, const std::function<void(const XmlNode&)>& visit);
+// The grandchildren of that element under its children named `parentName`, read a batch at a
+// time (next() through readingDocument, so a fault fails as subsonicPayload does). Absent for
+// anything else.
+std::optional<XmlGrandchildStream> payloadGrandchildren(const HttpResponse& response, const QString& parentName);
+
+// Runs `read` over a good envelope's document; a document malformed past its head fails as the
+// request with a response parse error, as the envelope check rejects a malformed head.
+[[noreturn]] void throwAsParseError(const HttpResponse& response, const ReadError& error);
+template <class Read>
+auto readingDocument(const HttpResponse& response, Read read)
+{
+    try {
+        return read();
+    } catch (const ReadError& error) {
+        throwAsParseError(response, error);
+    }
+}
+
 // The envelope's "type" attribute, when the answer is a good envelope.
 std::optional<QString> subsonicEnvelopeType(const HttpResponse& response);
 bool isSubsonicResponse(const HttpResponse& response);

@@ -18,6 +18,8 @@
 #include "server/subsonic/subsonic_payload.h"
 
 #include <algorithm>
+#include <limits>
+#include <memory>
 #include <stdexcept>
 
 namespace velorin {
@@ -353,22 +355,97 @@ QCoro::Task<HttpResponse> SubsonicService::albumList(QueryItems query, bool json
     co_return co_await (json ? getJson(path, alphabetical) : get(path, alphabetical));
 }
 
+namespace {
+
+// The artists of getArtists (getIndexes on a music-tag server) sit under their index letters.
+const QString kArtistIndexElement = QStringLiteral("index");
+// A page of the streamed artist list when the caller asks no page size.
+constexpr int kArtistPageSize = 5000;
+
+struct ArtistPage {
+    QList<Artist> artists;
+    bool more = true;
+};
+
+// Up to `count` more artists of the reply; `more` turns false once it is read through.
+QList<Artist> readArtists(const HttpResponse& response, XmlGrandchildStream& stream, int count, const QString& serverId,
+                          bool& more)
+{
+    QList<Artist> artists;
+    more = readingDocument(response, [&] {
+        return stream.next(count, [&](const XmlNode& element) {
+            appendReadableXmlItem(artists, QStringLiteral("artist"), element, [&] { return parseSubsonicArtist(element, serverId); });
+        });
+    });
+    return artists;
+}
+
+} // namespace
+
+QCoro::Task<HttpResponse> SubsonicService::artistList()
+{
+    const bool musicTag = server().info && server().info->type == QStringLiteral("musicTag");
+    return get(musicTag ? QStringLiteral("rest/getIndexes") : QStringLiteral("rest/getArtists"));
+}
+
 QCoro::Task<PagedResult<Artist>> SubsonicService::getArtists(ArtistQuery query)
 {
     if (query.genre)
         co_return pageOf(QList<Artist>{}, std::nullopt, query.page, query.pageSize);
-    const bool musicTag = server().info && server().info->type == QStringLiteral("musicTag");
-    const HttpResponse response
-        = co_await get(musicTag ? QStringLiteral("rest/getIndexes") : QStringLiteral("rest/getArtists"));
+    const HttpResponse response = co_await artistList();
     // Every artist in one reply: read beside the UI loop.
     co_return co_await onWorker([response, page = query.page, serverId = server().id()] {
         QList<Artist> artists;
-        if (const auto payload = subsonicPayload(response))
-            for (const XmlNode* index : childElementsNamed(*payload, QLatin1String("index")))
-                for (const XmlNode& element : childElements(*index))
-                    appendReadableXmlItem(artists, QStringLiteral("artist"), element, [&] { return parseSubsonicArtist(element, serverId); });
+        if (auto stream = payloadGrandchildren(response, kArtistIndexElement)) {
+            bool more = true;
+            artists = readArtists(response, *stream, std::numeric_limits<int>::max(), serverId, more);
+        }
         return pageOf(std::move(artists), std::nullopt, page, 0);
     });
+}
+
+QCoro::Task<> SubsonicService::forEachArtistPage(int pageSize, ArtistPageSink take)
+{
+    const HttpResponse response = co_await artistList();
+    const int count = pageSize > 0 ? pageSize : kArtistPageSize;
+    // The reply is read beside the UI loop, each page while the one before is stored.
+    auto stream = std::make_shared<std::optional<XmlGrandchildStream>>();
+    const auto readPage = [response, stream, count, serverId = server().id()] {
+        return onWorker([response, stream, count, serverId] {
+            ArtistPage page;
+            if (!*stream)
+                *stream = payloadGrandchildren(response, kArtistIndexElement);
+            if (*stream)
+                page.artists = readArtists(response, **stream, count, serverId, page.more);
+            else
+                page.more = false;
+            return page;
+        });
+    };
+    std::optional<QCoro::Task<ArtistPage>> ahead = readPage();
+    std::exception_ptr error;
+    try {
+        while (ahead) {
+            QCoro::Task<ArtistPage> current = std::move(*ahead);
+            ahead.reset();
+            ArtistPage page = co_await std::move(current);
+            if (page.more)
+                ahead = readPage();
+            if (!page.artists.isEmpty())
+                co_await take(std::move(page.artists));
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // Nothing may still read when the caller goes on.
+    if (ahead) {
+        try {
+            co_await std::move(*ahead);
+        } catch (...) {
+        }
+    }
+    if (error)
+        std::rethrow_exception(error);
 }
 
 QCoro::Task<std::optional<Album>> SubsonicService::getAlbum(QString albumId)

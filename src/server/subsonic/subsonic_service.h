@@ -32,6 +32,8 @@ public:
     QCoro::Task<PagedResult<Song>> getSongs(SongQuery query) override;
     QCoro::Task<PagedResult<Album>> getAlbums(AlbumQuery query) override;
     QCoro::Task<PagedResult<Artist>> getArtists(ArtistQuery query = {}) override;
+    // getArtists' one reply, read as a stream a page at a time beside the UI loop.
+    QCoro::Task<> forEachArtistPage(int pageSize, ArtistPageSink take) override;
     QCoro::Task<std::optional<Album>> getAlbum(QString albumId) override;
     QCoro::Task<PagedResult<Song>> getAlbumSongs(QString albumId, int pageSize = 0, int page = 1) override;
     QCoro::Task<std::optional<Artist>> getArtistInfo(QString artistId) override;
@@ -64,6 +66,8 @@ private:
     // The same GET asked in the JSON form of the API.
     QCoro::Task<HttpResponse> getJson(QString path, QueryItems query);
     QCoro::Task<HttpResponse> albumList(QueryItems query, bool json);
+    // Every artist in one reply: getArtists, or getIndexes on a music-tag server.
+    QCoro::Task<HttpResponse> artistList();
     QList<Song> songsIn(const std::optional<HttpResponse>& response, QLatin1String elementName);
     QCoro::Task<QList<Song>> songsOf(QString path, QueryItems query, QLatin1String elementName);
     QCoro::Task<PagedResult<Song>> topSongsOfArtist(QString artistId, int page);

@@ -730,7 +730,7 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
 
 namespace {
 
-// A server lists its artists in one page: their rows are made beside the UI loop.
+// A page of the server's artists: their rows are made beside the UI loop.
 QCoro::Task<> saveArtistPage(ListedRows& listed, QList<Artist> artists, QString syncId)
 {
     QList<SqlRow> rows = co_await onWorker([artists = std::move(artists), syncId] {
@@ -761,16 +761,9 @@ QCoro::Task<> syncArtists(LibrarySyncService& service, QString syncId, std::shar
     try {
         if (!songPagesRead)
             co_await listed.begin();
-        co_await forEachServerPage<Artist>(
-            QStringLiteral("syncArtists"),
-            [client, pageSize](int page) {
-                ArtistQuery query;
-                query.pageSize = pageSize;
-                query.page = page;
-                return client->getArtists(query);
-            },
-            [syncId, &listed](PagedResult<Artist>& reply) { return saveArtistPage(listed, reply.items, syncId); },
-            [](const Artist& artist) { return artist.itemId; });
+        co_await client->forEachArtistPage(pageSize, [syncId, &listed](QList<Artist> artists) {
+            return saveArtistPage(listed, std::move(artists), syncId);
+        });
     } catch (...) {
         error = std::current_exception();
     }

@@ -1,6 +1,7 @@
 #include "server/urls/cover_urls.h"
 #include "server/urls/url_join.h"
 
+#include "model/jellyfin/media_browser_picture.h"
 #include "server/auth/request_auth.h"
 #include "server/config/server_credentials.h"
 #include "server/http/http_request_options.h"
@@ -109,17 +110,28 @@ QStringList coverUrlFor(MusicService& client, const QString& itemId, const QStri
         if (itemId.isEmpty() && coverArtId.isEmpty())
             return {};
         return {navidromeCoverUrl(base, credentials, itemId.isEmpty() ? coverArtId : itemId)};
+    // Jellyfin and Emby: the picture the server named with its tag; none named, none asked.
+    // Another non-empty id was stored before the program read the servers' picture tags; it is
+    // asked as it was then until the item is read again.
     case MusicServerType::jellyfin:
-        // no item, no picture: "Items//Images/Primary" is a request the server can only refuse
-        if (itemId.isEmpty())
+        if (isMediaBrowserPicturePath(coverArtId))
+            return {base + coverArtId + QStringLiteral("&fillHeight=600&fillWidth=600")};
+        if (coverArtId.isEmpty() || itemId.isEmpty())
             return {};
         return {jellyfinCoverUrl(base, itemId)};
     case MusicServerType::emby:
+        if (isMediaBrowserPicturePath(coverArtId))
+            return {base + coverArtId + QStringLiteral("&maxHeight=600&maxWidth=600")};
+        if (coverArtId.isEmpty())
+            return {};
         return embyCoverUrls(base, itemId, coverArtId);
-    case MusicServerType::plex: {
-        const auto path = coverArtId.isEmpty() ? std::nullopt : std::optional<QString>(coverArtId);
-        return {plexCoverUrl(base, credentials.token.value_or(QString()), path)};
-    }
+    // Plex names an item's picture by its "thumb" path; an item without one has none.
+    case MusicServerType::plex:
+        if (coverArtId.isEmpty())
+            return {};
+        return {plexCoverUrl(base, credentials.token.value_or(QString()), coverArtId)};
+    // Audio Station says nothing of which albums or artists have a picture: the cover is asked
+    // by name, and a refusal is remembered by the image cache until the program restarts.
     case MusicServerType::audioStation: {
         const auto* api = dynamic_cast<const AudioStationApiPaths*>(&client);
         const QString path = (api ? api->audioStationApiPath(QStringLiteral("SYNO.AudioStation.Cover")) : std::nullopt)

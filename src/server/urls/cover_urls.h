@@ -31,8 +31,9 @@ inline constexpr auto kAudioStationDefaultCoverPath = "AudioStation/cover.cgi";
 
 // The client's candidate cover URLs, best first, from its current credentials
 // (MissingCredentialsError first) and base URL, by its kind. An empty cover-art id counts as none.
-// A Subsonic server is asked only for a cover id it gave (none: no URL; a picture address it gave
-// is that address): ids it never named are refused by real servers, and asked again on every view.
+// A server is asked only for a picture it named: a Subsonic cover id (or picture address), a
+// Jellyfin or Emby picture path with its tag, a Plex "thumb" path; without one there is no URL.
+// Ids a server never named are refused by real servers, and asked again on every view.
 QStringList coverUrlFor(MusicService& client, const QString& itemId, const QString& albumTitle,
                         const QString& artistText, const QString& coverArtId, CoverType type = CoverType::song);
 

@@ -100,18 +100,38 @@ void HostileServer::onReadable(Connection* c)
     for (const auto& [suffix, how] : std::as_const(m_rules)) {
         if (path.endsWith(suffix)) {
             c->answered = true;
-            startHostile(c, how);
+            startHostile(c, how, parts.value(0) == "HEAD");
             return;
         }
     }
     relay(c);
 }
 
-void HostileServer::startHostile(Connection* c, Hostility how)
+void HostileServer::startHostile(Connection* c, Hostility how, bool head)
 {
     ++m_hostileRequests;
     c->how = how;
     switch (how) {
+    case Hostility::stall:
+    case Hostility::cut: {
+        QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\n";
+        if (how == Hostility::stall)
+            answer += "Content-Length: " + QByteArray::number(m_bodyBytes) + "\r\n";
+        else
+            answer += "Connection: close\r\n";
+        c->socket->write(answer + "\r\n");
+        if (head) {
+            if (how == Hostility::cut)
+                c->socket->disconnectFromHost();
+            return;
+        }
+        const qint64 first = qMin(m_stallAfterBytes, m_bodyBytes);
+        c->socket->write(filler(first));
+        m_bytesSent += first;
+        if (how == Hostility::cut)
+            c->socket->disconnectFromHost();
+        return;
+    }
     case Hostility::silent:
         return;
     case Hostility::slow:

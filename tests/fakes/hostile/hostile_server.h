@@ -16,6 +16,8 @@ enum class Hostility {
     oversized,  // declares a huge Content-Length and sends that many filler bytes as fast as read
     endless,    // a chunked body of filler that never ends (until the client goes)
     errorAs200, // 200 with an audio content type and an XML error envelope as the body
+    stall,      // a 200 audio head announcing the body size, the first `stallAfterBytes`, then silence
+    cut,        // a 200 audio head with neither length nor chunks, the first `stallAfterBytes`, then the close
 };
 
 // A server on 127.0.0.1 that misbehaves on the paths it is told about and relays every other
@@ -34,6 +36,10 @@ public:
     // server gives up at last, so it stops by itself).
     void setSlowIntervalMs(int ms) { m_slowIntervalMs = ms; }
     void setBodyBytes(qint64 bytes) { m_bodyBytes = bytes; }
+    // `stall` / `cut`: how much of the body goes out first.
+    void setStallAfterBytes(qint64 bytes) { m_stallAfterBytes = bytes; }
+    // From now on every request is relayed (the fault is over).
+    void behave() { m_rules.clear(); }
 
     quint16 port() const { return m_server.serverPort(); }
     // "http://127.0.0.1:<port>/"
@@ -49,7 +55,7 @@ private:
     struct Connection;
     void accept();
     void onReadable(Connection* c);
-    void startHostile(Connection* c, Hostility how);
+    void startHostile(Connection* c, Hostility how, bool head);
     void pump(Connection* c);
     void relay(Connection* c);
     void drop(Connection* c);
@@ -59,6 +65,7 @@ private:
     QList<QPair<QByteArray, Hostility>> m_rules;
     int m_slowIntervalMs = 1000;
     qint64 m_bodyBytes = qint64(1) << 30;
+    qint64 m_stallAfterBytes = 0;
     int m_hostileRequests = 0;
     qint64 m_bytesSent = 0;
     int m_open = 0;

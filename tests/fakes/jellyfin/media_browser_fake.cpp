@@ -1,5 +1,7 @@
 #include "media_browser_fake.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
@@ -51,15 +53,45 @@ void MediaBrowserFake::generateLibrary(int songs, int albums, int artists, int p
     m_perPlaylist = songsPerPlaylist;
 }
 
+bool MediaBrowserFake::hasPicture(const QString& id) const
+{
+    if (indexOf(id, "s") > 0)
+        return songsWithPicture.contains(id);
+    return (indexOf(id, "al") > 0 || indexOf(id, "ar") > 0) && !withoutPicture.contains(id);
+}
+
+namespace {
+
+// "ImageTags" as the server sends it: the picture types an item has, each with its tag.
+QJsonObject imageTags(bool has, const QString& id)
+{
+    return has ? QJsonObject{{"Primary", MediaBrowserFake::pictureTag(id)}} : QJsonObject{};
+}
+
+QByteArray pictureBytes()
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(QColor(0x2f, 0x7b, 0xff));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
 QJsonObject MediaBrowserFake::songItem(int i) const
 {
     const int album = m_albums ? (i - 1) % m_albums + 1 : 0;
     const int artist = m_artists ? (i - 1) % m_artists + 1 : 0;
-    return {{"Id", QStringLiteral("s%1").arg(i)},
+    const QString id = QStringLiteral("s%1").arg(i);
+    const QString albumId = QStringLiteral("al%1").arg(album);
+    QJsonObject song{{"Id", id},
             {"Name", QStringLiteral("Song %1").arg(i)},
             {"Album", QStringLiteral("Album %1").arg(album)},
-            {"AlbumId", QStringLiteral("al%1").arg(album)},
-            {"AlbumPrimaryImageTag", QStringLiteral("tag%1").arg(album)},
+            {"AlbumId", albumId},
+            {"ImageTags", imageTags(hasPicture(id), id)},
             {"ArtistItems", QJsonArray{QJsonObject{{"Name", QStringLiteral("Artist %1").arg(artist)},
                                                    {"Id", QStringLiteral("ar%1").arg(artist)}}}},
             {"Type", "Audio"},
@@ -71,13 +103,17 @@ QJsonObject MediaBrowserFake::songItem(int i) const
             {"MediaSources", QJsonArray{QJsonObject{{"Id", QStringLiteral("ms%1").arg(i)}, {"Container", "flac"},
                                                     {"Bitrate", 900000}, {"Size", 30000000},
                                                     {"Path", QStringLiteral("/music/Album %1/%2.flac").arg(album).arg(i)}}}}};
+    if (hasPicture(albumId))
+        song.insert("AlbumPrimaryImageTag", pictureTag(albumId));
+    return song;
 }
 
 QJsonObject MediaBrowserFake::albumItem(int i) const
 {
     // The artist of the album's first song.
     const int artist = m_artists ? (i - 1) % m_artists + 1 : 0;
-    return {{"Id", QStringLiteral("al%1").arg(i)}, {"Name", QStringLiteral("Album %1").arg(i)},
+    const QString id = QStringLiteral("al%1").arg(i);
+    return {{"Id", id}, {"Name", QStringLiteral("Album %1").arg(i)}, {"ImageTags", imageTags(hasPicture(id), id)},
             {"ArtistItems", QJsonArray{QJsonObject{{"Name", QStringLiteral("Artist %1").arg(artist)},
                                                    {"Id", QStringLiteral("ar%1").arg(artist)}}}},
             {"ChildCount", m_albums ? (m_songs + m_albums - i) / m_albums : 0}, {"ProductionYear", 2000 + i % 20},
@@ -86,7 +122,8 @@ QJsonObject MediaBrowserFake::albumItem(int i) const
 
 QJsonObject MediaBrowserFake::artistItem(int i) const
 {
-    return {{"Id", QStringLiteral("ar%1").arg(i)}, {"Name", QStringLiteral("Artist %1").arg(i)},
+    const QString id = QStringLiteral("ar%1").arg(i);
+    return {{"Id", id}, {"Name", QStringLiteral("Artist %1").arg(i)}, {"ImageTags", imageTags(hasPicture(id), id)},
             {"Overview", QStringLiteral("About artist %1").arg(i)}, {"UserData", userData(i % 3 == 0)}};
 }
 
@@ -204,6 +241,18 @@ FakeReply MediaBrowserFake::itemById(const QString& id) const
     return FakeReply::withStatus(404);
 }
 
+FakeReply MediaBrowserFake::picture(const RecordedRequest& request, const QString& id)
+{
+    if (!checkQuery(request, {}, {"tag", "fillHeight", "fillWidth", "maxHeight", "maxWidth", "quality"}))
+        return FakeReply::withStatus(400);
+    const bool known = (indexOf(id, "s") > 0 && indexOf(id, "s") <= m_songs)
+        || (indexOf(id, "al") > 0 && indexOf(id, "al") <= m_albums) || (indexOf(id, "ar") > 0 && indexOf(id, "ar") <= m_artists);
+    if (!known || !hasPicture(id))
+        return FakeReply::withStatus(404);
+    static const QByteArray bytes = pictureBytes();
+    return FakeReply::ok(bytes, "image/png");
+}
+
 FakeReply MediaBrowserFake::userItems(const RecordedRequest& request)
 {
     const QString types = request.query(m_emby || request.hasQuery("IncludeItemTypes") ? "IncludeItemTypes"
@@ -290,6 +339,7 @@ FakeReply MediaBrowserFake::route(const RecordedRequest& request)
     const QString users = QStringLiteral("/Users/") + userId;
     static const QRegularExpression kStream(QStringLiteral("^/Audio/([^/]+)/stream$"));
     static const QRegularExpression streamJs(QStringLiteral("^/Items/([^/]+)/([^/]+)/Subtitles/(\\d+)/Stream\\.js$"));
+    static const QRegularExpression primaryPicture(QStringLiteral("^/Items/([^/]+)/Images/Primary$"));
 
     if (method == "POST" && path == QLatin1String("/Users/AuthenticateByName")) {
         if (!checkAuthorization(request, true))
@@ -319,6 +369,10 @@ FakeReply MediaBrowserFake::route(const RecordedRequest& request)
             return FakeReply::text("Unauthorized", 401);
         return FakeReply::json(QJsonDocument(QJsonObject{{"TrackEvents", trackEvents}}));
     }
+
+    // Pictures are served to anyone who names them, signed in or not.
+    if (const auto match = primaryPicture.match(path); (method == "GET" || method == "HEAD") && match.hasMatch())
+        return picture(request, match.captured(1));
 
     if (!checkAuthorization(request, false)) {
         const QString sent = QString::fromUtf8(request.header("authorization"));

@@ -49,6 +49,14 @@ public:
     QByteArray streamAudio = QByteArrayLiteral("fLaC\0\0\0\x22 fake audio");
     QByteArray streamContentType = "audio/flac";
 
+    // Which items have a primary picture, as the server tells by its tags: every album and artist
+    // but these, and no song but these. "Items/<id>/Images/Primary" answers the picture of an
+    // item that has one and 404 otherwise, as a real server does.
+    QSet<QString> withoutPicture;
+    QSet<QString> songsWithPicture;
+    // The tag the server gives the picture of an item.
+    static QString pictureTag(const QString& id) { return QStringLiteral("pic-") + id; }
+
     // Songs s1…, albums al1…, artists ar1…, playlists p1…. Song i is in album (i − 1) mod albums + 1,
     // by artist (i − 1) mod artists + 1, at "/music/Album <album>/<i>.flac"; every fifth song, fourth
     // album and third artist is a favourite. Playlist p holds entries e1… of songs from 7 × (p − 1) + 1 on.
@@ -91,6 +99,8 @@ private:
     FakeReply problem(const RecordedRequest& request, const QString& text);
     FakeReply userItems(const RecordedRequest& request);
     FakeReply itemById(const QString& id) const;
+    bool hasPicture(const QString& id) const;
+    FakeReply picture(const RecordedRequest& request, const QString& id);
     QJsonObject albumItem(int index) const;
     QJsonObject artistItem(int index) const;
     QJsonObject playlistItem(int index) const;

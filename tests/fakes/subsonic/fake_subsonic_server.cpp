@@ -284,9 +284,16 @@ FakeReply FakeSubsonicServer::envelope(const QByteArray& inner, bool ok)
     return FakeReply::xml(xml);
 }
 
+void FakeSubsonicServer::hold(const QString& endpoint, std::shared_ptr<AnswerGate> gate)
+{
+    m_gates.insert(endpoint, std::move(gate));
+}
+
 FakeReply FakeSubsonicServer::handle(const RecordedRequest& request)
 {
     FakeReply reply = xmlReply(request);
+    if (const auto gate = m_gates.value(endpointOf(request.path)))
+        reply.heldBy(gate);
     if (request.query(QStringLiteral("f")) != QLatin1String("json") || !announcesOpenSubsonic()
         || !velorin::headerValue(reply.headers, "Content-Type").contains("xml"))
         return reply;

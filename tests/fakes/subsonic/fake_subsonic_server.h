@@ -62,6 +62,8 @@ public:
     // The endpoint answers with a raw reply (an HTTP error, a page that is not XML, a picture).
     void reply(const QString& endpoint, const FakeReply& reply);
     void reply(const QString& endpoint, std::function<FakeReply(const RecordedRequest&)> handler);
+    // The endpoint's answers wait while the gate holds.
+    void hold(const QString& endpoint, std::shared_ptr<AnswerGate> gate);
 
     QList<RecordedRequest> requests(const QString& endpoint) const;
     QList<RecordedRequest> requests() const { return m_http.requests(); }
@@ -89,6 +91,7 @@ private:
     bool m_characterReferences = false;
     QHash<QString, PayloadHandler> m_payloads;
     QHash<QString, std::function<FakeReply(const RecordedRequest&)>> m_replies;
+    QHash<QString, std::shared_ptr<AnswerGate>> m_gates;
     QStringList m_problems;
 };
 

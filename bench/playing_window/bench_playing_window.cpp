@@ -1,0 +1,244 @@
+// The real program playing with its window shown on a private X display: the share of one core
+// the whole process takes over a stretch of playback (CPU time from /proc), then the same paused.
+// The profile is a first session's: one Subsonic server, five songs and the queue saved on the
+// third; the server is a fake on 127.0.0.1 on a thread of this process that answers every stream
+// with a generated tone. The sound goes to a JACK server of this run with its dummy driver (no
+// sound card, paced in real time). Playback starts through the media controls (MPRIS) on a
+// private bus.
+//   bench_playing_window [--seconds N] [--program PATH] [--profile DIR]
+// --profile keeps the profile (and the program's log in it) in DIR.
+#include "kit/process_cpu.h"
+#include "kit/stream_service.h"
+#include "support/fake_http_server.h"
+#include "support/profile_writer.h"
+#include "support/xvfb_display.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+
+using namespace velorin;
+
+namespace {
+
+constexpr double kPlayingBudgetPercent = 1.0;
+const QString kMprisService = QStringLiteral("org.mpris.MediaPlayer2.velorin");
+const QString kMprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+
+void wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Where the CPU time of a stretch went, in % of one core: the whole process and its threads
+// grouped by what they do.
+struct Shares {
+    double whole = 0;
+    QMap<QString, double> parts;
+};
+
+QString threadGroup(qint64 pid, qint64 tid, const QString& name)
+{
+    if (tid == pid)
+        return QStringLiteral("UI thread");
+    if (name.startsWith(QLatin1String("QSGRender")) || name.startsWith(QLatin1String("llvmpipe")))
+        return QStringLiteral("drawing");
+    if (name.startsWith(QLatin1String("mpv")))
+        return QStringLiteral("player");
+    return QStringLiteral("other");
+}
+
+Shares sharesOver(qint64 pid, int seconds)
+{
+    const double before = bench::processCpuSeconds(pid);
+    const QHash<qint64, bench::ThreadCpu> threadsBefore = bench::threadCpuSeconds(pid);
+    QElapsedTimer clock;
+    clock.start();
+    wait(seconds * 1000);
+    const double wall = double(clock.elapsed()) / 1000.0;
+    Shares shares;
+    shares.whole = (bench::processCpuSeconds(pid) - before) / wall * 100.0;
+    const QHash<qint64, bench::ThreadCpu> threadsAfter = bench::threadCpuSeconds(pid);
+    for (auto it = threadsAfter.begin(); it != threadsAfter.end(); ++it)
+        shares.parts[threadGroup(pid, it.key(), it->name)] +=
+            (it->seconds - threadsBefore.value(it.key()).seconds) / wall * 100.0;
+    return shares;
+}
+
+QString partsText(const Shares& shares)
+{
+    QStringList parts;
+    for (auto it = shares.parts.begin(); it != shares.parts.end(); ++it)
+        parts << QStringLiteral("%1 %2 %").arg(it.key()).arg(it.value(), 0, 'f', 2);
+    return parts.join(QStringLiteral(", "));
+}
+
+// The player's position in seconds, as the media controls tell it.
+double positionSeconds(QDBusConnection& bus)
+{
+    QDBusInterface player(kMprisService, kMprisPath, kPlayerInterface, bus);
+    return player.property("Position").toLongLong() / 1e6;
+}
+
+QString playbackStatus(QDBusConnection& bus)
+{
+    QDBusInterface player(kMprisService, kMprisPath, kPlayerInterface, bus);
+    return player.property("PlaybackStatus").toString();
+}
+
+bool waitForStatus(QDBusConnection& bus, const QString& status, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (playbackStatus(bus) == status)
+            return true;
+        wait(200);
+    }
+    return false;
+}
+
+int fail(const char* why)
+{
+    std::fprintf(stderr, "bench_playing_window: %s\n", why);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir temporary;
+    QString home = temporary.path();
+    for (int i = 1; i + 1 < argc; ++i)
+        if (QByteArray(argv[i]) == "--profile")
+            home = QString::fromLocal8Bit(argv[i + 1]);
+    test::usePerUserFolders(home);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Velorin"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Velorin"));
+    int seconds = 30;
+    QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/velorin"));
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--seconds"))
+            seconds = qMax(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--program"))
+            program = args[i + 1];
+    }
+
+    // A tone as long as the saved songs, answered to every stream request.
+    const QString tone = QDir(home).filePath(QStringLiteral("tone.mp3"));
+    if (QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), tone,
+                                                  QStringLiteral("synth"), QStringLiteral("200"), QStringLiteral("sine"),
+                                                  QStringLiteral("440")}) != 0)
+        return fail("sox failed");
+    QFile toneFile(tone);
+    if (!toneFile.open(QIODevice::ReadOnly))
+        return fail("no tone");
+    test::FakeHttpServer server;
+    server.route("*", QStringLiteral("/rest/stream"), test::FakeReply::ok(toneFile.readAll(), "audio/mpeg"));
+    const QString url = server.baseUrl();
+    bench::ServerThread serverThread(server);
+    test::writeProfileWithSavedQueue(url, QStringLiteral("bench-pass"));
+
+    // A private session bus for the media controls, and a private X display for the window.
+    QProcess busDaemon;
+    busDaemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                    QStringLiteral("--print-address=1")});
+    if (!busDaemon.waitForStarted(10000) || !busDaemon.waitForReadyRead(10000))
+        return fail("dbus-daemon did not start");
+    const QString busAddress = QString::fromUtf8(busDaemon.readLine()).trimmed();
+    const auto stopBus = qScopeGuard([&] {
+        busDaemon.terminate();
+        busDaemon.waitForFinished(5000);
+    });
+    const QString jackServer = QStringLiteral("velorin-bench-%1").arg(QCoreApplication::applicationPid());
+    QProcess jack;
+    jack.setProcessChannelMode(QProcess::MergedChannels);
+    jack.start(QStringLiteral("jackd"), {QStringLiteral("--no-realtime"), QStringLiteral("-n"), jackServer,
+                                         QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-r"),
+                                         QStringLiteral("44100"), QStringLiteral("-p"), QStringLiteral("4096")});
+    if (!jack.waitForStarted(10000))
+        return fail("jackd did not start (tools/setup-deps installs jackd2)");
+    const auto stopJack = qScopeGuard([&] {
+        jack.terminate();
+        if (!jack.waitForFinished(5000))
+            jack.kill();
+        jack.waitForFinished(5000);
+    });
+    test::XvfbDisplay display;
+    if (const QString failure = display.start(); !failure.isEmpty())
+        return fail(qPrintable(failure));
+
+    QProcessEnvironment env = display.programEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+    env.insert(QStringLiteral("JACK_DEFAULT_SERVER"), jackServer);
+    env.insert(QStringLiteral("VELORIN_REPORT_FIRST_FRAME"), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProgram(program);
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start();
+    if (!child.waitForStarted(10000))
+        return fail("the program did not start");
+    const auto stopChild = qScopeGuard([&] {
+        ::kill(pid_t(child.processId()), SIGTERM);
+        if (!child.waitForFinished(15000)) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+    });
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains("first_frame\n") && clock.elapsed() < 60000 && child.state() == QProcess::Running) {
+        child.waitForReadyRead(100);
+        out += child.readAllStandardOutput();
+    }
+    if (!out.contains("first_frame\n"))
+        return fail("the window showed no frame");
+
+    QDBusConnection bus = QDBusConnection::connectToBus(busAddress, QStringLiteral("bench"));
+    // The media controls come up after the first frame.
+    clock.restart();
+    while (clock.elapsed() < 30000 && !bus.interface()->isServiceRegistered(kMprisService))
+        wait(200);
+    QDBusInterface player(kMprisService, kMprisPath, kPlayerInterface, bus);
+    player.call(QStringLiteral("Play"));
+    if (!waitForStatus(bus, QStringLiteral("Playing"), 30000))
+        return fail("playback did not start");
+    const qint64 pid = child.processId();
+    wait(3000);   // what follows the start (cover, lyrics, the queue saved) settles
+    const double startedAt = positionSeconds(bus);
+    const Shares playing = sharesOver(pid, seconds);
+    const double played = positionSeconds(bus) - startedAt;
+    player.call(QStringLiteral("Pause"));
+    waitForStatus(bus, QStringLiteral("Paused"), 10000);
+    wait(1000);
+    const Shares paused = sharesOver(pid, qMin(seconds, 10));
+    std::printf("playing, window shown: %.2f %% of one core over %d s, %.1f s of the song played (limit %.0f %%)\n",
+                playing.whole, seconds, played, kPlayingBudgetPercent);
+    std::printf("  of it: %s\n", qPrintable(partsText(playing)));
+    std::printf("paused, window shown: %.2f %% of one core (%s)\n", paused.whole, qPrintable(partsText(paused)));
+    // Playback that stalled would take nothing and prove nothing.
+    const bool pass = playing.whole < kPlayingBudgetPercent && played > seconds * 0.8;
+    std::printf("%s\n", pass ? "PASS" : "FAIL");
+    return pass ? 0 : 2;
+}

@@ -1,0 +1,44 @@
+#include "player/downloads/download_failure.h"
+
+namespace velorin {
+
+bool DownloadFailure::transient() const
+{
+    switch (kind) {
+    case DownloadFailureKind::connectTimeout:
+    case DownloadFailureKind::stalled:
+    case DownloadFailureKind::connection:
+    case DownloadFailureKind::cut:
+        return true;
+    case DownloadFailureKind::httpStatus: {
+        // a busy or restarting server; a refusal stays a refusal
+        const int status = detail.toInt();
+        return status >= 500 || status == 408 || status == 429;
+    }
+    default:
+        return false;
+    }
+}
+
+QString DownloadFailure::logText() const
+{
+    const auto with = [this](const char* what) {
+        return detail.isEmpty() ? QString::fromUtf8(what) : QString::fromUtf8(what) + QStringLiteral("：") + detail;
+    };
+    switch (kind) {
+    case DownloadFailureKind::none: return {};
+    case DownloadFailureKind::connectTimeout: return with("连接超时");
+    case DownloadFailureKind::stalled: return with("服务器长时间没有发送数据");
+    case DownloadFailureKind::connection: return with("连接失败");
+    case DownloadFailureKind::cut: return with("传输提前结束");
+    case DownloadFailureKind::notAudio: return with("服务器返回的不是音频");
+    case DownloadFailureKind::httpStatus: return with("HTTP 状态");
+    case DownloadFailureKind::noServer: return with("歌曲所在的服务器不存在");
+    case DownloadFailureKind::storage: return with("无法写入文件");
+    case DownloadFailureKind::cancelled: return with("已取消");
+    case DownloadFailureKind::other: return with("错误");
+    }
+    return detail;
+}
+
+} // namespace velorin

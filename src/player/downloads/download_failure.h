@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace velorin {
+
+// Why one download did not end in a file.
+enum class DownloadFailureKind {
+    none,
+    connectTimeout, // the connection did not stand within its time
+    stalled,        // the server sent nothing for the idle time
+    connection,     // the connection failed or was reset
+    cut,            // the answer ended before the whole file came
+    notAudio,       // the server answered with something that is not the song (its message in `detail`)
+    httpStatus,     // the server refused (its status in `detail`)
+    noServer,       // the song's server is no longer configured
+    storage,        // the file could not be written in the download folder
+    cancelled,      // paused, deleted or cleared by the user
+    other,
+};
+
+struct DownloadFailure {
+    DownloadFailureKind kind = DownloadFailureKind::none;
+    QString detail;   // the server's own words, a status or numbers; never a credential
+
+    bool failed() const { return kind != DownloadFailureKind::none; }
+    // Worth another try after a pause: the network or the server may be back by then.
+    bool transient() const;
+    // One line for the log.
+    QString logText() const;
+};
+
+} // namespace velorin
