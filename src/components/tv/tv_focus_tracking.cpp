@@ -1,4 +1,5 @@
 #include "components/tv/tv_focus_tracking.h"
+#include "components/tv/tv_keys.h"
 
 #include <QKeyEvent>
 #include <QQuickWindow>
@@ -264,9 +265,13 @@ bool TvFocusTracking::handleKeyUp(QQuickItem* scope, int key, bool autoRepeat)
         return false;
     if (!m_followsFocusItem)
         setRememberedIndex(indexInRow(child, rowItems(scope)));
-    if (child == m_keyDownChild)
-        return callEdgeMove(key);
-    return true;
+    if (child != m_keyDownChild)
+        return true;
+    // Select and Menu act on the focused control at their key-up: this filter sees the key-up
+    // first and leaves it to that control.
+    if (TvKeys::isSelect(key) || key == Qt::Key_Menu)
+        return false;
+    return callEdgeMove(key);
 }
 
 bool TvFocusTracking::callEdgeMove(int key)
