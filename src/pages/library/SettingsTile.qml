@@ -25,16 +25,26 @@ AbstractButton {
     implicitHeight: subtitle.length > 0 ? 64 : 52
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
-    // A remote's select acts when it is let go; the desktop's Enter when it goes down.
+    // A remote's select acts when it is let go, when it also went down here (the key-up of a
+    // menu's or a dialog's choice lands on the row that opened it); the desktop's Enter when it
+    // goes down.
+    property bool selectDown: false
+    onActiveFocusChanged: if (!activeFocus) selectDown = false
     Keys.onPressed: (event) => {
         event.accepted = TvKeys.isSelect(event.key)
-        if (event.accepted && !AppFlags.tvMode && !event.isAutoRepeat)
+        if (!event.accepted || event.isAutoRepeat)
+            return
+        if (AppFlags.tvMode)
+            tile.selectDown = true
+        else
             tile.clicked()
     }
     Keys.onReleased: (event) => {
         event.accepted = TvKeys.isSelect(event.key) && AppFlags.tvMode
-        if (event.accepted && !event.isAutoRepeat)
+        if (event.accepted && !event.isAutoRepeat && tile.selectDown) {
+            tile.selectDown = false
             tile.clicked()
+        }
     }
     opacity: enabled ? 1 : 0.45
     background: Rectangle {
