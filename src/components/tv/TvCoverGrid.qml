@@ -23,7 +23,21 @@ GridView {
     highlightMoveDuration: 0
     boundsBehavior: Flickable.StopAtBounds
 
-    delegate: Item {
+    // The focus given to the view goes on to the current card (the first one at the start),
+    // also when the cards come after the focus.
+    function focusCurrent() {
+        if (grid.Window.activeFocusItem !== grid || grid.count === 0)
+            return
+        if (grid.currentIndex < 0)
+            grid.currentIndex = 0
+        if (grid.currentItem)
+            grid.currentItem.forceActiveFocus()
+    }
+    onActiveFocusChanged: if (activeFocus) Qt.callLater(grid.focusCurrent)
+    onCountChanged: Qt.callLater(grid.focusCurrent)
+
+    // a scope: the view gives its current cell the focus, and the cell hands it to its card
+    delegate: FocusScope {
         id: cell
         required property int index
         required property var model

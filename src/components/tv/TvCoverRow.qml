@@ -23,7 +23,21 @@ ListView {
     highlightRangeMode: ListView.NoHighlightRange
     boundsBehavior: Flickable.StopAtBounds
 
-    delegate: Item {
+    // The focus given to the view goes on to the current card (the first one at the start),
+    // also when the cards come after the focus.
+    function focusCurrent() {
+        if (row.Window.activeFocusItem !== row || row.count === 0)
+            return
+        if (row.currentIndex < 0)
+            row.currentIndex = 0
+        if (row.currentItem)
+            row.currentItem.forceActiveFocus()
+    }
+    onActiveFocusChanged: if (activeFocus) Qt.callLater(row.focusCurrent)
+    onCountChanged: Qt.callLater(row.focusCurrent)
+
+    // a scope: the view gives its current cell the focus, and the cell hands it to its card
+    delegate: FocusScope {
         id: cell
         required property int index
         required property var model

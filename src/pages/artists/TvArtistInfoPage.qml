@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Velorin
 
@@ -24,7 +25,15 @@ FocusScope {
         detail.start()
         Qt.callLater(() => tabRow.forceActiveFocus())
     }
-    StackView.onActivated: if (!tabRow.activeFocus && !content.activeFocus) tabRow.forceActiveFocus()
+    // back from a page it opened: the control that opened it, else the tab buttons
+    StackView.onActivated: {
+        if (tabRow.activeFocus || content.activeFocus)
+            return
+        if (content.focus)
+            content.forceActiveFocus()
+        else
+            tabRow.forceActiveFocus()
+    }
 
     PageScaffold {
         anchors.fill: parent

@@ -65,6 +65,7 @@ FocusScope {
                     }
                     MouseArea {
                         id: tap
+                        objectName: "genreTileTap_" + cell.index
                         anchors.fill: parent
                         focus: true
                         activeFocusOnTab: true

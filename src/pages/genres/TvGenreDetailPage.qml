@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Velorin
 
 // Route "genresDetail" in the TV layout: the genre's artists and its albums, each a row of
@@ -17,12 +18,34 @@ FocusScope {
         detail.start()
         Qt.callLater(page.enter)
     }
-    StackView.onActivated: if (!sections.activeFocus) page.enter()
+    // back from a page it opened: the control that opened it, else the first section
+    StackView.onActivated: {
+        if (sections.activeFocus)
+            return
+        if (sections.focus)
+            sections.forceActiveFocus()
+        else
+            page.enter()
+    }
+    // The artists and albums come after the songs: entered on the songs before they came, the
+    // page moves the focus up to them once, as it would have entered there.
+    property Item enteredSection: null
+    Connections {
+        target: page.detail
+        function onLoaded() {
+            Qt.callLater(() => {
+                if (page.enteredSection === songsSection && songsSection.activeFocus)
+                    page.enter()
+            })
+        }
+    }
     // the first section that has something to focus
     function enter() {
         const first = [artistsSection, albumsSection, songsSection].find((s) => s.visible && s.filled)
-        if (first)
+        if (first) {
             first.forceActiveFocus()
+            page.enteredSection = first
+        }
     }
     function move(from, down) {
         const order = [artistsSection, albumsSection, songsSection]
@@ -85,12 +108,39 @@ FocusScope {
                 visible: filled
                 width: parent.width
                 height: visible ? albumsColumn.height : 0
-                onKeyUp: (event) => { if (event.key === Qt.Key_Down || event.key === Qt.Key_Up) event.accepted = page.move(albumsSection, event.key === Qt.Key_Down) }
+                // the title above the row opens all the genre's albums: Up from the row reaches it
+                onKeyUp: (event, child) => {
+                    if (event.key === Qt.Key_Up && child !== albumsTitle) {
+                        albumsTitle.forceActiveFocus()
+                        event.accepted = true
+                    } else if (event.key === Qt.Key_Down && child === albumsTitle) {
+                        albumRow.forceActiveFocus()
+                        event.accepted = true
+                    } else if (event.key === Qt.Key_Down || event.key === Qt.Key_Up) {
+                        event.accepted = page.move(albumsSection, event.key === Qt.Key_Down)
+                    }
+                }
                 Column {
                     id: albumsColumn
                     width: parent.width
-                    SectionTitle { text: detail.albumsText }
+                    Item {
+                        width: parent.width
+                        height: albumsTitle.height + 16
+                        FocusableLink {
+                            id: albumsTitle
+                            objectName: "tvGenreAlbumsTitle"
+                            x: 20
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: detail.albumsText
+                            color: "white"
+                            fontSize: 24
+                            fontWeight: Font.Bold
+                            onTapped: detail.openAllAlbums()
+                        }
+                    }
                     TvCoverRow {
+                        id: albumRow
+                        focus: true
                         objectName: "tvGenreAlbumRow"
                         cardName: "tvGenreAlbum_"
                         width: parent.width

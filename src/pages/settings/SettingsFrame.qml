@@ -17,8 +17,26 @@ PageScaffold {
     readonly property bool decorated: AppFlags.tvMode && decoration.toString().length > 0
 
     // A remote has no pointer: the page is the keys' as it opens and when it shows again.
-    Component.onCompleted: if (AppFlags.tvMode) Qt.callLater(flick.focusRow)
-    StackView.onActivated: if (AppFlags.tvMode) flick.focusRow()
+    // Rows that come later, or are made anew (a page that loads them), take it while the page
+    // shows and no row of it has the focus: such a page calls `rowsChanged`.
+    function takeFocus() {
+        if (AppFlags.tvMode)
+            flick.focusRow()
+    }
+    function rowsChanged() {
+        if (AppFlags.tvMode && frame.StackView.status === StackView.Active)
+            Qt.callLater(() => {
+                if (!flick.holds(frame.Window.activeFocusItem))
+                    frame.takeFocus()
+            })
+    }
+    Component.onCompleted: Qt.callLater(frame.takeFocus)
+    // (later: the stack gives the page item itself the focus once it is shown again)
+    StackView.onActivated: Qt.callLater(frame.takeFocus)
+    Connections {
+        target: flick
+        function onContentHeightChanged() { frame.rowsChanged() }
+    }
 
     Item {
         id: decorationColumn

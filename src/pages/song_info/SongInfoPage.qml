@@ -15,6 +15,10 @@ SettingsFrame {
         objectName: c.key === "info" ? "songInfoLink" : "songInfoRefresh", icon: c.icon, label: c.label,
         action: () => page.controller.runCommand(c.key) }))
     Component.onCompleted: Qt.callLater(controller.start)
+    Connections {
+        target: page.controller
+        function onSongChanged() { page.rowsChanged() }
+    }
 
     Repeater {
         model: page.controller.sections
