@@ -44,6 +44,9 @@ bool runInProgram(const QString& layout, int timeoutMs, QString* error)
 class LayoutRunner : public QObject {
     Q_OBJECT
 
+public:
+    explicit LayoutRunner(QStringList layouts) : m_layouts(std::move(layouts)) {}
+
 private slots:
     void initTestCase()
     {
@@ -61,17 +64,21 @@ private slots:
 private:
     void runIn(const QString& layout)
     {
+        if (!m_layouts.contains(layout))
+            QSKIP("this test has no run in that layout");
         QString error;
         QVERIFY2(runInProgram(layout, 600000, &error), qPrintable(error));
     }
 
+    QStringList m_layouts;
     QTemporaryDir m_home;
     SupysonicServer m_server;
 };
 
 } // namespace
 
-int runLayouts(int argc, char** argv, const std::function<std::unique_ptr<QObject>(bool tv)>& makeLayoutTest)
+int runLayouts(int argc, char** argv, const std::function<std::unique_ptr<QObject>(bool tv)>& makeLayoutTest,
+               const QStringList& layouts)
 {
     // The program's own names, so both processes share one profile layout.
     QCoreApplication::setOrganizationName(QStringLiteral("Velorin"));
@@ -87,7 +94,7 @@ int runLayouts(int argc, char** argv, const std::function<std::unique_ptr<QObjec
         return QTest::qExec(test.get(), int(arguments.size()), arguments.data());
     }
     QGuiApplication app(argc, argv);
-    LayoutRunner runner;
+    LayoutRunner runner(layouts);
     return QTest::qExec(&runner, argc, argv);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -18,6 +19,8 @@ inline const QString kInProgramArgument = QStringLiteral("--in-program");
 // turning meanwhile; with it, it runs the test object `makeLayoutTest(tv)` gives.
 // VELORIN_WALK_PROFILE=DIR keeps the profile in DIR (e.g. for tools/screenshot --profile);
 // VELORIN_WALK_ARGS passes Qt Test arguments to the layout runs, split at ";".
-int runLayouts(int argc, char** argv, const std::function<std::unique_ptr<QObject>(bool tv)>& makeLayoutTest);
+// `layouts` names the layouts to run ("desktop", "tv").
+int runLayouts(int argc, char** argv, const std::function<std::unique_ptr<QObject>(bool tv)>& makeLayoutTest,
+               const QStringList& layouts = {QStringLiteral("desktop"), QStringLiteral("tv")});
 
 } // namespace velorin::test

@@ -21,6 +21,7 @@
 #include "settings/global_settings.h"
 #include "support/profile_writer.h"
 #include "support/run_task.h"
+#include "support/tv_remote.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,6 +58,7 @@ private slots:
         GlobalSettings::instance().theme.themeType = m_dark ? ThemeType::darkTheme : ThemeType::lightTheme;
         GlobalSettings::instance().saveThemeSettings();
         QVERIFY2(m_program->start(), "the main window did not show");
+        m_remote = std::make_unique<TvRemote>(m_program->driver);
         m_program->window()->resize(1920, 1080);
         QVERIFY(waitUntil([&] { return m_program->window()->width() == 1920; }));
     }
@@ -85,50 +87,21 @@ private slots:
 private:
     WindowDriver& d() { return m_program->driver; }
 
-    QString focused() const
-    {
-        QQuickItem* item = m_program->window()->activeFocusItem();
-        return item ? item->objectName() : QString();
-    }
-    QString failure(const QString& what) const
-    {
-        return what + QStringLiteral("; focus on ") + focused();
-    }
-    bool waitFocus(const QString& name, int timeoutMs = 20000)
-    {
-        return waitUntil([&] { return focused() == name; }, timeoutMs);
-    }
-    // A remote's press: down, then up.
-    void key(Qt::Key key)
-    {
-        d().pressKey(key);
-        processEvents(50);
-    }
+    QString focused() const { return m_remote->focused(); }
+    QString failure(const QString& what) const { return m_remote->failure(what); }
+    bool waitFocus(const QString& name, int timeoutMs = 20000) { return m_remote->waitFocus(name, timeoutMs); }
+    void key(Qt::Key key) { m_remote->press(key); }
     void shot(const QString& name)
     {
         QVERIFY(settledGrab(d()).save(QDir(m_folder).filePath(name + QStringLiteral(".png")), "PNG"));
     }
-    QString tvPage() const
-    {
-        return AppRouter::instance().top().page;
-    }
+    static QString tvPage() { return TvRemote::page(); }
     bool onTab(int index)
     {
         QQuickItem* bar = d().find(QStringLiteral("tvTabBar"), true);
         return bar && bar->property("currentIndex").toInt() == index;
     }
-    // From anywhere in the TV shell to the tab bar, then to the tab `index`.
-    void goToTab(int index)
-    {
-        QQuickItem* bar = d().get(QStringLiteral("tvTabBar"));
-        QVERIFY(bar);
-        for (int i = 0; i < 6 && !bar->hasActiveFocus(); ++i)
-            key(Qt::Key_Back);
-        QVERIFY2(waitUntil([&] { return bar->hasActiveFocus(); }), qPrintable(failure("the tab bar took no focus")));
-        for (int i = 0; i < 5 && bar->property("currentIndex").toInt() != index; ++i)
-            key(bar->property("currentIndex").toInt() < index ? Qt::Key_Right : Qt::Key_Left);
-        QVERIFY(onTab(index));
-    }
+    void goToTab(int index) { QVERIFY2(m_remote->toTab(index), qPrintable(failure(QStringLiteral("tab %1 not reached").arg(index)))); }
 
     void longPressSwitchesToTv()
     {
@@ -245,12 +218,8 @@ private:
         key(Qt::Key_Down);
         // the controls first, the card's album link above them, its artist link above that
         QVERIFY2(waitFocus(QStringLiteral("tvPlayPauseButton")), qPrintable(failure("Down from the tab bar did not reach the controls")));
-        // the page learns which control holds the focus a moment after it moves: press again until it is there
-        for (int i = 0; i < 5 && focused() != QLatin1String("tvSongCardAlbum"); ++i) {
-            key(Qt::Key_Up);
-            waitFocus(QStringLiteral("tvSongCardAlbum"), 1500);
-        }
-        QCOMPARE(focused(), QStringLiteral("tvSongCardAlbum"));
+        QVERIFY2(m_remote->pressUntilFocus(Qt::Key_Up, QStringLiteral("tvSongCardAlbum"), 5),
+                 qPrintable(failure("Up did not reach the card's album")));
         shot(QStringLiteral("07-playing-tab"));
         key(Qt::Key_Return);
         QVERIFY2(waitUntil([&] { return tvPage() == QLatin1String("TvSongListPage"); }, 20000), qPrintable(tvPage()));
@@ -276,6 +245,7 @@ private:
         QVERIFY2(waitUntil([&] { return tvPage() == QLatin1String("TvSongListPage"); }, 20000), qPrintable(tvPage()));
         key(Qt::Key_Back);
         QVERIFY2(waitUntil([&] { return tvPage() == QLatin1String("TvArtistInfoPage"); }, 10000), qPrintable(tvPage()));
+        QVERIFY2(waitFocus(QStringLiteral("tvArtistAlbum_0"), 10000), qPrintable(failure("Back did not return to the album tile")));
         key(Qt::Key_Back);
         QVERIFY2(waitUntil([&] { return tvPage() == QLatin1String("TvShell"); }, 10000), qPrintable(tvPage()));
     }
@@ -286,15 +256,17 @@ private:
         key(Qt::Key_Down);
         QVERIFY2(waitFocus(QStringLiteral("offlineModeTile")), qPrintable(failure("the settings took no focus")));
         shot(QStringLiteral("10-settings"));
-        for (int i = 0; i < 30 && focused() != QLatin1String("themeTile"); ++i)
-            key(Qt::Key_Down);
-        QCOMPARE(focused(), QStringLiteral("themeTile"));
+        QVERIFY2(m_remote->pressUntilFocus(Qt::Key_Down, QStringLiteral("themeTile")), qPrintable(failure("no themeTile below")));
         key(Qt::Key_Return);
         QVERIFY2(waitUntil([&] { return tvPage() == QLatin1String("ThemeSettingsPage"); }, 10000), qPrintable(tvPage()));
         QVERIFY2(waitFocus(QStringLiteral("primaryColorTile")), qPrintable(failure("the theme page took no focus")));
         const QColor before = AppTheme::instance().themeColor();
         key(Qt::Key_Return);
-        QVERIFY2(waitUntil([&] { return d().find(QStringLiteral("primaryColorTileMenu"), true) != nullptr; }, 10000),
+        // a menu is a popup, not an item of the window's tree
+        QVERIFY2(waitUntil([&] {
+                     const QObject* menu = m_program->window()->findChild<QObject*>(QStringLiteral("primaryColorTileMenu"));
+                     return menu && menu->property("opened").toBool();
+                 }, 10000),
                  "the colour menu did not open");
         key(Qt::Key_Down);
         key(Qt::Key_Down);
@@ -308,9 +280,7 @@ private:
 
     void backToTheDesktopLayout()
     {
-        for (int i = 0; i < 30 && focused() != QLatin1String("layoutTile"); ++i)
-            key(Qt::Key_Down);
-        QCOMPARE(focused(), QStringLiteral("layoutTile"));
+        QVERIFY2(m_remote->pressUntilFocus(Qt::Key_Down, QStringLiteral("layoutTile")), qPrintable(failure("no layoutTile below")));
         shot(QStringLiteral("12-layout-entry"));
         key(Qt::Key_Return);
         QVERIFY2(waitUntil([&] { return tvPage() == QLatin1String("HomePage"); }, 20000), qPrintable(tvPage()));
@@ -325,6 +295,7 @@ private:
     bool m_dark;
     JourneyServer m_server;
     std::unique_ptr<ProgramInProcess> m_program;
+    std::unique_ptr<TvRemote> m_remote;
     QString m_played;
 };
 
