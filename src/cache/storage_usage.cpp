@@ -4,22 +4,19 @@
 #include "base/logging.h"
 #include "base/worker_task.h"
 #include "cache/cache_writer.h"
+#include "cache/file_names.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <array>
+
 namespace velorin {
 
 namespace {
-
-int roundedUpShare(qint64 part, qint64 total)
-{
-    if (total <= 0)
-        return 0;
-    return int((part * 100 + total - 1) / total);
-}
 
 bool startsWithFolder(const QString& path, const QString& folder)
 {
@@ -63,12 +60,33 @@ QString StorageUsage::formatOtherSize() const { return formatFileSize(other, 2);
 
 StorageShares storageSharesOf(const StorageUsage& usage)
 {
-    const qint64 total = usage.songs + usage.metadata + usage.other;
-    StorageShares shares;
-    shares.songs = roundedUpShare(usage.songs, total);
-    shares.metadata = roundedUpShare(usage.metadata, total);
-    shares.other = 100 - shares.songs - shares.metadata;
-    return shares;
+    const std::array<qint64, 3> parts{std::max<qint64>(0, usage.songs), std::max<qint64>(0, usage.metadata),
+                                      std::max<qint64>(0, usage.other)};
+    const qint64 total = parts[0] + parts[1] + parts[2];
+    if (total <= 0)
+        return {};
+    // Whole percents by the largest remainders; a part that has bytes shows at least 1 %, taken
+    // from the largest share (which holds a third or more, so nothing goes below 0).
+    std::array<int, 3> shares{};
+    std::array<qint64, 3> remainders{};
+    int given = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        shares[i] = int(parts[i] * 100 / total);
+        remainders[i] = parts[i] * 100 % total;
+        given += shares[i];
+    }
+    for (; given < 100; ++given) {
+        const auto next = std::max_element(remainders.begin(), remainders.end());
+        ++shares[std::size_t(next - remainders.begin())];
+        *next = -1;
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i] > 0 && shares[i] == 0) {
+            shares[i] = 1;
+            --*std::max_element(shares.begin(), shares.end());
+        }
+    }
+    return {shares[0], shares[1], shares[2]};
 }
 
 QCoro::Task<StorageUsage> measureStorageUsage(QString temporaryFolder, QString supportFolder, QString downloadFolder)
@@ -86,10 +104,9 @@ QCoro::Task<StorageUsage> measureStorageUsage(QString temporaryFolder, QString s
     });
 }
 
-QCoro::Task<int> cleanCacheFolders(QString temporaryFolder, QStringList names, QString sparedPath)
+QCoro::Task<int> cleanCacheFolders(QString temporaryFolder, QStringList names, QString sparedSongId)
 {
-    const QString spared = sparedPath.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(sparedPath).absoluteFilePath());
-    co_return co_await onWorker([temporaryFolder, names, spared] {
+    co_return co_await onWorker([temporaryFolder, names, sparedSongId] {
         int deleted = 0;
         for (const QString& name : names) {
             const QString folder = QDir(temporaryFolder).filePath(QStringLiteral("vl_caches/") + name);
@@ -101,7 +118,8 @@ QCoro::Task<int> cleanCacheFolders(QString temporaryFolder, QStringList names, Q
                 it.next();
                 const QFileInfo info = it.fileInfo();
                 const QString path = QDir::cleanPath(info.absoluteFilePath());
-                if (!info.isFile() || path == spared || heldByWriter(path))
+                if (!info.isFile() || heldByWriter(path)
+                    || (!sparedSongId.isEmpty() && songIdOfCacheFile(info.fileName()) == sparedSongId))
                     continue;
                 QFile file(path);
                 if (file.remove())

@@ -17,7 +17,8 @@ struct StorageUsage {
     QString formatOtherSize() const;
 };
 
-// Whole-percent shares: the first two rounded up, the third what is left of 100.
+// Whole-percent shares that add up to 100 (all "other" when nothing is stored); none is below 0,
+// and a part that holds bytes has at least 1.
 struct StorageShares {
     int songs = 0;
     int metadata = 0;
@@ -30,8 +31,9 @@ StorageShares storageSharesOf(const StorageUsage& usage);
 QCoro::Task<StorageUsage> measureStorageUsage(QString temporaryFolder, QString supportFolder, QString downloadFolder);
 
 // Deletes every file, recursively, of vl_caches/<name> under `temporaryFolder` for each name in
-// order; a missing folder ends the cleaning. `sparedPath` and the files a proxy writer holds stay;
-// a file that cannot be deleted is logged and skipped. Answers the number of files deleted.
-QCoro::Task<int> cleanCacheFolders(QString temporaryFolder, QStringList names, QString sparedPath = {});
+// order; a missing folder ends the cleaning. The files of the song `sparedSongId` (by the id in
+// their names: the song, its marker and its pre-cache file) and the files a proxy writer holds
+// stay; a file that cannot be deleted is logged and skipped. Answers the number of files deleted.
+QCoro::Task<int> cleanCacheFolders(QString temporaryFolder, QStringList names, QString sparedSongId = {});
 
 } // namespace velorin

@@ -10,6 +10,8 @@ namespace velorin {
 struct ArtistRow : Artist {
     QString rowKey;   // column _id
     std::optional<QString> syncId;
+    // Songs of the artist share a title (the artists list's marker); in memory only, never stored.
+    bool hasDuplicates = false;
 
     ArtistRow() = default;
     // `rowKey` absent takes the composite key of server type, server id, section id and item id.

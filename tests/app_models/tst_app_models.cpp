@@ -129,9 +129,10 @@ private slots:
         QCOMPARE(model.playlists()[1].name, QStringLiteral("Two renamed"));
         QCOMPARE(model.playlists()[1].songs.size(), 1);
 
+        // a new playlist shows at once: the sidebar redraws for it too
         bus.fire(PlaylistChangedEvent{playlist(QStringLiteral("3"), QStringLiteral("New"))});
         bus.drain();
-        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.size(), 2);
         QCOMPARE(model.playlists().size(), 3);
         QCOMPARE(model.playlists()[0].itemId, QStringLiteral("3"));
     }
@@ -163,6 +164,29 @@ private slots:
         QCOMPARE(suggestions.similarSongs()[1].title, QStringLiteral("B starred"));
         QCOMPARE(suggestions.artistSongs()[0].title, QStringLiteral("B starred"));
         QCOMPARE(suggestions.similarSongs()[0].title, QStringLiteral("A"));
+    }
+
+    // A song the server knows nothing like (or an offline or failed load) leaves the similar
+    // songs shown; the artist's songs follow the new song. No song: both lists empty.
+    void aLoadWithoutSimilarSongsKeepsThem()
+    {
+        EventBus bus;
+        PlayerService player;
+        SongSuggestions suggestions(player, bus, [&](QueueItem s) -> QCoro::Task<SongSuggestions::Lists> {
+            if (s.id == QLatin1String("1"))
+                co_return SongSuggestions::Lists{{song(QStringLiteral("a"), QStringLiteral("A"))}, {song(QStringLiteral("h1"), QStringLiteral("H1"))}};
+            co_return SongSuggestions::Lists{{}, {song(QStringLiteral("h2"), QStringLiteral("H2"))}};
+        });
+        emit player.currentItemChanged(item(QStringLiteral("1")));
+        QTRY_COMPARE(suggestions.similarSongs().size(), 1);
+        emit player.currentItemChanged(item(QStringLiteral("2")));
+        QTRY_COMPARE(suggestions.artistSongs().value(0).title, QStringLiteral("H2"));
+        QVERIFY(!suggestions.loading());
+        QCOMPARE(suggestions.similarSongs().size(), 1);
+        QCOMPARE(suggestions.similarSongs()[0].title, QStringLiteral("A"));
+        emit player.currentItemChanged(std::nullopt);
+        QVERIFY(suggestions.similarSongs().isEmpty());
+        QVERIFY(suggestions.artistSongs().isEmpty());
     }
 
     void updateModelComparesBuilds_data()

@@ -81,7 +81,10 @@ QHash<QString, QList<RouteOpening>> build()
     o[QStringLiteral("artists")] = {{QStringLiteral("all"), at("/artists"), {}, shows({QStringLiteral("Ann"), QStringLiteral("Bo")}), {}}};
     o[QStringLiteral("genres")] = {
         {QStringLiteral("all"), at("/genres"), {}, shows({QStringLiteral("Jazz"), QStringLiteral("Pop"), QStringLiteral("Rock")}), {}}};
-    o[QStringLiteral("genres/detail")] = {{QStringLiteral("rock"), at("/genres/detail"), rockGenre, shows({QStringLiteral("Three")}), {}}};
+    // the songs' multi-select switch is the desktop's
+    o[QStringLiteral("genres/detail")] = {{QStringLiteral("rock"), at("/genres/detail"), rockGenre,
+                                           shows({QStringLiteral("Three"), QStringLiteral("Songs"), QStringLiteral("Multi Select")}),
+                                           shows({QStringLiteral("Three"), QStringLiteral("Songs")})}};
     o[QStringLiteral("qrcode/services")] = {{QStringLiteral("receive"), at("/qrcode/services"), {}, {}, {}}};
     o[QStringLiteral("qrcode/scanners")] = {{QStringLiteral("scan"), at("/qrcode/scanners"), {}, {}, {}}};
     o[QStringLiteral("data_transfer")] = {{QStringLiteral("receiving"), at("/data_transfer"), {}, {}, {}}};

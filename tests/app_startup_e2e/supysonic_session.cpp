@@ -8,6 +8,8 @@
 #include "server/config/music_service_config.h"
 #include "server/config/server_config.h"
 #include "server/config/server_credentials.h"
+#include "server/auth/crypto_text.h"
+#include "server/music_service_manager.h"
 #include "server/sync/library_sync.h"
 #include "server/sync/library_sync_service.h"
 #include "settings/secret_box.h"
@@ -80,6 +82,18 @@ bool SupysonicSession::start(SupysonicServer& supysonic, StartupFixture& fixture
         return false;
     }
     return true;
+}
+
+std::optional<QString> SupysonicSession::makePlaylist(const QString& name, const QStringList& songIds)
+{
+    const std::shared_ptr<MusicService> server = musicServiceManager().currentMusicServer();
+    if (!server)
+        return std::nullopt;
+    const std::optional<QString> id = runTask(server->createPlaylist(name));
+    if (!id || (!songIds.isEmpty() && !runTask(server->updatePlaylist(*id, PlaylistUpdate{{}, songIds, {}}))))
+        return std::nullopt;
+    runTask(syncPlaylists(librarySyncService(), randomAlnum(6), server), 30000);
+    return id;
 }
 
 } // namespace velorin::test

@@ -6,8 +6,10 @@
 #include "integration_supysonic/supysonic_server.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace velorin::test {
 
@@ -20,6 +22,9 @@ class SupysonicSession {
 public:
     // False with `error` filled when a step fails; the log of the fixture says more.
     bool start(SupysonicServer& supysonic, StartupFixture& fixture, QString* error);
+    // A playlist made on the current server with these songs, and the playlists synced so the
+    // program lists it; its id, or none when the server refused.
+    static std::optional<QString> makePlaylist(const QString& name, const QStringList& songIds = {});
 
 private:
     InitPlayersOptions m_options;

@@ -273,12 +273,10 @@ void JourneyRun::signInTo(const QString& kindEntry, const QString& url, const QS
 void JourneyRun::librarySyncs()
 {
     WindowDriver& d = m_program->driver;
-    // The task line names the sync's steps while it runs (a server that lists no songs by
-    // themselves gives them album by album) and is empty again once it has ended.
+    // The task line names the task that has run longest, the whole sync, while its steps come
+    // and go below it, and is empty again once the sync has ended.
     const bool ended = waitUntil([&] {
-        const bool shown = std::any_of(m_taskTexts.cbegin(), m_taskTexts.cend(), [](const QString& text) {
-            return text.startsWith(QLatin1String("Syncing album data (")) || text.startsWith(QLatin1String("Syncing song data ("));
-        });
+        const bool shown = m_taskTexts.contains(QStringLiteral("Loading data..."));
         return shown && textOf(d.find(QStringLiteral("backgroundTaskText"))).isEmpty();
     }, 120000);
     QVERIFY2(ended, qPrintable(QStringLiteral("task line showed: ") + m_taskTexts.join(QStringLiteral(" | "))));

@@ -2,6 +2,7 @@
 // controller and openers: the artist's info once per page, whichever way the page was opened.
 #include "app/artist_navigation/artist_openers.h"
 #include "pages/artists/artist_detail_controller.h"
+#include "server/config/music_service_config.h"
 #include "support/current_subsonic_fake.h"
 #include "support/database_fixture.h"
 #include "support/run_task.h"
@@ -86,6 +87,31 @@ private slots:
         ArtistDetailController again;
         QVERIFY(openPage(again, artist));
         QCOMPARE(asked("getArtistInfo2"), 2);
+    }
+
+    // A server in direct mode: the page reads the artist's songs only for their count, never
+    // the whole list the duplicate and unorganized checks need, and offers neither check, even
+    // where the server's songs hold duplicates.
+    void inDirectModeThePageRunsNoSongChecks()
+    {
+        currentServerInConfig(*server->current.config)->directMode = true;
+        const QByteArray rain = "<song id=\"%1\" title=\"Rain\" album=\"One\" albumId=\"al1\" artist=\"Ann\" "
+                                "artistId=\"ar1\" isDir=\"false\"/>";
+        server->fake.answer(QStringLiteral("getTopSongs"),
+                            "<topSongs>" + QByteArray(rain).replace("%1", "s1") + QByteArray(rain).replace("%1", "s2") + "</topSongs>");
+        ArtistRow artist;
+        artist.itemId = QStringLiteral("ar1");
+        artist.name = QStringLiteral("Ann");
+        ArtistDetailController page;
+        QVERIFY(openPage(page, artist));
+        QVERIFY(waitUntil([&] { return !page.albumsLoading(); }, 10000));
+        processEvents(200);
+        QCOMPARE(asked("getTopSongs"), 1);
+        QStringList keys;
+        for (const QVariant& entry : page.menuEntries())
+            keys << entry.toMap().value(QStringLiteral("key")).toString();
+        QVERIFY2(!keys.contains(QStringLiteral("duplicates")) && !keys.contains(QStringLiteral("unorganized")),
+                 qPrintable(keys.join(u' ')));
     }
 };
 

@@ -358,6 +358,9 @@ private slots:
         a.answer = {artist("1", "4 Non Blondes", "#", 12), artist("2", "Adele", "A", 48), artist("3", "Aretha Franklin", "A", 230),
                     artist("4", "Björk", "B", 96), artist("5", "Bob Dylan", "B", 510), artist("6", "陈奕迅", "C", 320),
                     artist("7", "A name long enough to be cut at the end of its row, for sure", "A", 1)};
+        // two with songs that share a title: the marker, beside a short and a cut name
+        a.answer[4].hasDuplicates = true;
+        a.answer[6].hasDuplicates = true;
         QVERIFY(a.load());
         a.view.view().setColor(AppTheme::instance().background());
         QVERIFY(waitUntil([&] { return a.view.find(QStringLiteral("artistRow_6"), true) != nullptr; }));

@@ -77,7 +77,13 @@ private slots:
         // a sync with its whole and its step: the step only, with its count
         const QList<BackgroundTaskEvent> sync{taskEvent(T::loadingAlbum, "Syncing album data (40)"), taskEvent(T::loadingData)};
         QCOMPARE(subtitles(sync), QStringList{"Syncing album data (40)"});
-        QCOMPARE(BackgroundTaskRows::indicatorText(sync), QStringLiteral("Syncing album data (40)"));
+        // the line names the last of the listed tasks (newest first): the whole sync
+        QCOMPARE(BackgroundTaskRows::indicatorText(sync), QStringLiteral("Loading data..."));
+        QCOMPARE(BackgroundTaskRows::indicatorText({taskEvent(T::loadingSong, "Syncing song data (7)"), taskEvent(T::connectServer),
+                                                    downloads(true, 2)}),
+                 QStringLiteral("Connecting to the server"));
+        QCOMPARE(BackgroundTaskRows::indicatorText({taskEvent(T::loadingSong, "Syncing song data (7)")}),
+                 QStringLiteral("Syncing song data (7)"));
         QCOMPARE(subtitles({taskEvent(T::loadingData)}), QStringList{"Loading data..."});
         QCOMPARE(subtitles({taskEvent(T::loadingSong)}), QStringList{"Getting song..."});
         // the line never names the download queue

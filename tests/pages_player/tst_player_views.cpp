@@ -182,6 +182,39 @@ private slots:
         QVERIFY(!p.view.find(QStringLiteral("similarSong_1")));
     }
 
+    // Moving to a song the server knows nothing like keeps the previous song's similar songs on
+    // the page: an empty answer and a failure (Supysonic answers error 0) alike.
+    void aSongWithoutSimilarSongsKeepsThePreviousOnes_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("empty answer") << "empty";
+        QTest::newRow("error 0") << "error";
+    }
+    void aSongWithoutSimilarSongsKeepsThePreviousOnes()
+    {
+        QFETCH(QString, answer);
+        PlayingFromFake p;
+        p.fake.answer(QStringLiteral("getSimilarSongs"),
+                      "<similarSongs><song id=\"s9\" isDir=\"false\" title=\"Like It\" artist=\"Cy\" album=\"Al\"/></similarSongs>");
+        QVERIFY(p.load());
+        QVERIFY(test::waitUntil([&] { return p.view.find(QStringLiteral("similarSong_0"), true) != nullptr; }, 10000));
+        if (answer == QLatin1String("empty"))
+            p.fake.answer(QStringLiteral("getSimilarSongs"), "<similarSongs/>");
+        else
+            p.fake.fail(QStringLiteral("getSimilarSongs"), 0, QStringLiteral("not implemented"));
+
+        SongSuggestions& suggestions = ShellContext::instance().models().songSuggestions();
+        QVERIFY(test::runTask(p.f.controller->skipToNext()));
+        p.f.settle();
+        QVERIFY(test::waitUntil([&] {
+            return suggestions.song() && suggestions.song()->itemId == QLatin1String("s2") && !suggestions.loading();
+        }, 10000));
+        QCOMPARE(p.fake.requests(QStringLiteral("getSimilarSongs")).size(), 2);
+        QVERIFY(p.view.find(QStringLiteral("similarSong_0"), true));
+        QVERIFY(!p.view.find(QStringLiteral("similarSongsEmpty"), true));
+        QVERIFY(QmlTestView::visibleTexts(p.view.root()).contains(QStringLiteral("Like It")));
+    }
+
     void aRefusedStarLeavesTheMark()
     {
         PlayingFromFake p;

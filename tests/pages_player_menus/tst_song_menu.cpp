@@ -16,6 +16,7 @@
 #include "pages/now_playing/song_panel_openers.h"
 #include "pages/now_playing/suggestion_actions.h"
 #include "pages/song_menu/song_menu_controller.h"
+#include "player/to_queue_item.h"
 #include "server/subsonic/subsonic_service.h"
 
 #include "support/current_server_fixture.h"
@@ -486,6 +487,19 @@ private slots:
         m.f.settle();
         QCOMPARE(m.f.currentIds(), order);
         QCOMPARE(m.f.controller->currentItem()->itemId, song);
+    }
+
+    // A suggestion without a row key is not marked as queued because an entry without an id is.
+    void aSuggestionWithoutARowKeyIsNotQueued()
+    {
+        MenuFixture m;
+        QueueItem blank = toQueueItem(m.rows[3]);
+        blank.id.clear();
+        m.f.controller->insertIntoQueue(1, blank);
+        SongRow keyless = m.rows[3];
+        keyless.rowKey.clear();
+        QVERIFY(!isQueued(m.f.controller, keyless));
+        QVERIFY(isQueued(m.f.controller, m.rows[0]));
     }
 };
 

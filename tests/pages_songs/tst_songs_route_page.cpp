@@ -197,20 +197,36 @@ private slots:
         QTRY_COMPARE(rows->total(), 300);
     }
 
-    // One notch of a mouse wheel moves the list three rows.
-    void aWheelNotchMovesThreeRows()
+    // One notch of a mouse wheel moves a third of the rows in view: 2 of the 8 rows below the
+    // play bar of a 600 px list, 3 of a tall list's; a touchpad moves by its own pixels.
+    void aWheelNotchMovesAThirdOfTheRowsInView_data()
     {
-        QmlTestView view(QSize(1000, 600));
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QPoint>("angle");
+        QTest::addColumn<QPoint>("pixels");
+        QTest::addColumn<double>("moved");
+        QTest::newRow("8 rows in view") << 600 << QPoint(0, -120) << QPoint() << 2 * 64.0;
+        QTest::newRow("13 rows in view") << 900 << QPoint(0, -120) << QPoint() << 3 * 64.0;
+        QTest::newRow("two notches") << 600 << QPoint(0, -240) << QPoint() << 4 * 64.0;
+        QTest::newRow("touchpad") << 600 << QPoint(0, -40) << QPoint(0, -37) << 37.0;
+    }
+    void aWheelNotchMovesAThirdOfTheRowsInView()
+    {
+        QFETCH(int, height);
+        QFETCH(QPoint, angle);
+        QFETCH(QPoint, pixels);
+        QFETCH(double, moved);
+        QmlTestView view(QSize(1000, height));
         QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral(
             "SongsRoutePage { anchors.fill: parent; pageInfo: ({type: 'all_music', pageTitle: 'All Songs'}) }"))));
         QTRY_VERIFY(view.find(QStringLiteral("songRow_5"), true));
         QQuickItem* list = view.get(QStringLiteral("songList"));
         const double before = list->property("contentY").toDouble();
         const QPointF at = QmlTestView::sceneRect(list).center();
-        QWheelEvent notch(at, view.view().mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
+        QWheelEvent notch(at, view.view().mapToGlobal(at.toPoint()), pixels, angle, Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(&view.view(), &notch);
-        QCOMPARE(list->property("contentY").toDouble() - before, 3 * 64.0);
+        QCOMPARE(list->property("contentY").toDouble() - before, moved);
     }
 
     // Scrolling to the end of the rows loads the next page until the list is complete.

@@ -7,13 +7,11 @@
 #include "integration_supysonic/supysonic_server.h"
 #include "pages/lists/song_list_controller.h"
 #include "pages/lists/song_list_source.h"
-#include "server/auth/crypto_text.h"
 #include "server/music_service.h"
 #include "server/music_service_manager.h"
-#include "server/sync/library_sync.h"
-#include "server/sync/library_sync_service.h"
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
+#include "support/server_playlists.h"
 
 #include <QtTest>
 
@@ -26,14 +24,6 @@ void clickWith(test::QmlTestView& view, const QQuickItem* item, Qt::KeyboardModi
 {
     const QRectF rect = test::QmlTestView::sceneRect(item);
     QTest::mouseClick(&view.view(), button, modifiers, rect.center().toPoint());
-}
-
-QStringList playlistSongs(const std::shared_ptr<MusicService>& server, const QString& playlistId)
-{
-    QStringList ids;
-    for (const Song& song : test::runTask(server->getPlaylistSongs(playlistId, 1, 50, {})).items)
-        ids << song.id;
-    return ids;
 }
 
 } // namespace
@@ -53,9 +43,8 @@ private slots:
         QVERIFY2(session.start(supysonic, fixture, &error), qPrintable(error + QLatin1Char('\n') + fixture.log.dump()));
         const std::shared_ptr<MusicService> server = musicServiceManager().currentMusicServer();
         QVERIFY(server);
-        const std::optional<QString> playlistId = test::runTask(server->createPlaylist(QStringLiteral("Road")));
+        const std::optional<QString> playlistId = session.makePlaylist(QStringLiteral("Road"));
         QVERIFY(playlistId);
-        test::runTask(syncPlaylists(librarySyncService(), randomAlnum(6), server), 30000);
 
         // the selection bar shows where the player bar would be
         QStringList chosen;
@@ -87,9 +76,9 @@ private slots:
             return road != nullptr;
         }, 10000));
         view.click(road);
-        QVERIFY2(test::waitUntil([&] { return playlistSongs(server, *playlistId).size() == 3; }, 20000),
+        QVERIFY2(test::waitUntil([&] { return test::playlistSongIds(server, *playlistId).size() == 3; }, 20000),
                  qPrintable(fixture.log.dump().right(2000)));
-        QCOMPARE(playlistSongs(server, *playlistId), chosen);
+        QCOMPARE(test::playlistSongIds(server, *playlistId), chosen);
         QVERIFY(!list->selectMode());
         }
 
@@ -109,9 +98,9 @@ private slots:
         QVERIFY2(question.startsWith(QStringLiteral("Are you sure you want to remove ")) && question.endsWith(QStringLiteral(" from the playlist?")),
                  qPrintable(question));
         view.click(confirm);
-        QVERIFY2(test::waitUntil([&] { return playlistSongs(server, *playlistId).size() == 2; }, 20000),
+        QVERIFY2(test::waitUntil([&] { return test::playlistSongIds(server, *playlistId).size() == 2; }, 20000),
                  qPrintable(fixture.log.dump().right(2000)));
-        QCOMPARE(playlistSongs(server, *playlistId), (QStringList{chosen[0], chosen[2]}));
+        QCOMPARE(test::playlistSongIds(server, *playlistId), (QStringList{chosen[0], chosen[2]}));
         // the page reads the stored playlist again
         QVERIFY(test::waitUntil([&] {
             auto* page = view.find(QStringLiteral("songsRoutePage"));

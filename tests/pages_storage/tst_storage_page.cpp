@@ -1,15 +1,21 @@
-// The storage page: shares rounded up that add to 100, the three cards with their sizes, the
-// two cleanings (the playing song's file and files a proxy writer holds stay), and the chart.
+// The storage page: whole shares that add to 100 and never go below 0, the three cards with
+// their sizes, the two cleanings (the playing song's cache files and files a proxy writer holds
+// stay), and the chart.
 #include "app/theme/app_theme.h"
 #include "cache/cache_writer.h"
+#include "cache/file_names.h"
 #include "cache/storage_usage.h"
 #include "model/app_localizations.h"
 #include "pages/storage/storage_page_controller.h"
+#include "player/play_queue.h"
+#include "player/player_service.h"
+#include "player/queue_control.h"
 #include "pages_server_setup/page_shots.h"
 #include "support/file_of_size.h"
 #include "support/page_under_test.h"
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
+#include "support/temp_app_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +26,22 @@ using namespace velorin;
 using namespace velorin::test;
 
 namespace {
+
+// The player's queue with one song current, as the player holds it once a song plays.
+class OneSongQueue : public QueueControl {
+public:
+    explicit OneSongQueue(const QString& songId)
+    {
+        QueueItem item;
+        item.id = songId;
+        m_queue = PlayQueue({item}, 0, QStringLiteral("all_music"), PlayMode::all, {});
+    }
+    const PlayQueue* queue() const override { return &m_queue; }
+    QCoro::Task<bool> skipToNext() override { co_return false; }
+
+private:
+    PlayQueue m_queue;
+};
 
 struct Storage {
     StorageUsage usage{3ll * 1024 * 1024 * 1024 / 2, 120 * 1024 * 1024, 40 * 1024 * 1024};
@@ -41,7 +63,7 @@ struct Storage {
             cleanings.append({names, spared});
             co_return;
         };
-        env.playingCachedFile = [] { return QStringLiteral("/tmp/vl/songs/playing.mp3"); };
+        env.playingSongId = [] { return QStringLiteral("0_S1_0_playing"); };
         env.showLoading = [this](const QString& text) { loading << text; };
         env.hideLoading = [this] { loading << QStringLiteral("-"); };
         controller = std::make_unique<StoragePageController>(env);
@@ -66,8 +88,11 @@ private slots:
         QTest::addColumn<int>("metadataShare");
         QTest::addColumn<int>("otherShare");
         QTest::newRow("nothing") << 0LL << 0LL << 0LL << 0 << 0 << 100;
-        QTest::newRow("thirds") << 1LL << 1LL << 1LL << 34 << 34 << 32;
-        QTest::newRow("tiny parts round up") << 1LL << 1LL << 998LL << 1 << 1 << 98;
+        QTest::newRow("thirds") << 1LL << 1LL << 1LL << 34 << 33 << 33;
+        QTest::newRow("largest remainders") << 500LL << 333LL << 167LL << 50 << 33 << 17;
+        QTest::newRow("tiny parts show") << 1LL << 1LL << 998LL << 1 << 1 << 98;
+        // rounding the first two up left -1 for the third
+        QTest::newRow("a small rest") << 986LL << 11LL << 3LL << 98 << 1 << 1;
         QTest::newRow("only songs") << 5LL << 0LL << 0LL << 100 << 0 << 0;
     }
     void shares()
@@ -83,6 +108,7 @@ private slots:
         QCOMPARE(s.metadata, metadataShare);
         QCOMPARE(s.other, otherShare);
         QCOMPARE(s.songs + s.metadata + s.other, 100);
+        QVERIFY(s.songs >= 0 && s.metadata >= 0 && s.other >= 0);
     }
 
     // The real measurement and cleaning on a temporary tree.
@@ -107,7 +133,7 @@ private slots:
         auto writer = CacheWriter::tryOpen(temp + QStringLiteral("/vl_caches/songs/held.mp3.w"));
         const QString held = temp + QStringLiteral("/vl_caches/songs/held.mp3.w");
         QVERIFY(writer);
-        QCOMPARE(runTask(cleanCacheFolders(temp, {QStringLiteral("songs")}, temp + QStringLiteral("/vl_caches/songs/playing.mp3"))), 3);
+        QCOMPARE(runTask(cleanCacheFolders(temp, {QStringLiteral("songs")}, QStringLiteral("playing"))), 3);
         QVERIFY(QFile::exists(temp + QStringLiteral("/vl_caches/songs/playing.mp3")));
         QVERIFY(QFile::exists(held));
         QVERIFY(!QFile::exists(temp + QStringLiteral("/vl_caches/songs/a.mp3")));
@@ -117,6 +143,33 @@ private slots:
         QVERIFY(QFile::exists(temp + QStringLiteral("/vl_caches/assets/c.jpg")));
         QCOMPARE(runTask(cleanCacheFolders(temp, {QStringLiteral("assets")})), 1);
         writer.reset();
+    }
+
+    // The page's own cleaning, as the program makes it, while a song plays: that song's cache
+    // files stay (its finished file, a second format of it, its marker and its pre-cache file);
+    // every other file of the audio cache goes.
+    void cleaningSparesThePlayingSongsCacheFiles()
+    {
+        TempAppFolder app;
+        const QString songId = QStringLiteral("0_S1_0_a.b");   // a "." in an id is encoded in file names
+        const QString songs = QDir(app.temp()).filePath(QStringLiteral("vl_caches/songs"));
+        const QString playing = QDir(songs).filePath(cacheFileName(songId, QStringLiteral("flac"), QStringLiteral("mp3")));
+        const QString transcoded = QDir(songs).filePath(cacheFileName(songId, QStringLiteral("mp3"), QStringLiteral("mp3")));
+        const QStringList kept{playing, transcoded, playing + QStringLiteral(".caching"), transcoded + QStringLiteral(".temp")};
+        const QStringList others{QDir(songs).filePath(cacheFileName(QStringLiteral("0_S1_0_a"), QStringLiteral("flac"), QStringLiteral("mp3"))),
+                                 QDir(songs).filePath(cacheFileName(QStringLiteral("0_S1_0_other"), QStringLiteral("mp3"), QStringLiteral("mp3")))};
+        for (const QString& path : kept + others)
+            writeFileOfSize(path, 100);
+        PlayerService::instance().setQueueController(std::make_unique<OneSongQueue>(songId));
+
+        StoragePageController page;
+        runTask(page.cleanAudioCache());
+        PlayerService::instance().setQueueController(nullptr);
+        for (const QString& path : kept)
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+        for (const QString& path : others)
+            QVERIFY2(!QFile::exists(path), qPrintable(path));
+        QCOMPARE(page.usage().songs, 400);
     }
 
     void thePage()
@@ -131,7 +184,7 @@ private slots:
         QVERIFY(waitUntil([&] { return s.measured == 1; }));
         QCOMPARE(s.cleanings.size(), 1);
         QCOMPARE(s.cleanings.first().first, QStringList{"songs"});
-        QCOMPARE(s.cleanings.first().second, QStringLiteral("/tmp/vl/songs/playing.mp3"));
+        QCOMPARE(s.cleanings.first().second, QStringLiteral("0_S1_0_playing"));
         QCOMPARE(s.loading, (QStringList{"Cleaning", "-"}));
         QVERIFY(waitUntil([&] { return view.get(QStringLiteral("storageSize_audio"))->property("text") == "0 B"; }));
         view.click(view.get(QStringLiteral("storageClean_metadata")));

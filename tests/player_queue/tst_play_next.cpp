@@ -25,6 +25,13 @@ private slots:
         QueueItem other;
         other.id = row.id;   // the server's item id in the wrong field
         QVERIFY(!sameSongAsRow(other, row));
+
+        // A row without a key is no song of the queue, not even beside an item without an id.
+        SongRow keyless = row;
+        keyless.rowKey.clear();
+        const QueueItem blank;
+        QVERIFY(!sameSongAsRow(blank, keyless));
+        QVERIFY(!isPlayingSong(blank, keyless));
     }
 
     void queueSongAfterCurrent_data()

@@ -10,4 +10,9 @@ StubMusicService::StubMusicService(MusicServerType kind, ServerConfig& server, H
 // Out of line so the vtable lives in one place.
 StubMusicService::~StubMusicService() = default;
 
+std::shared_ptr<MusicService> makeStubSubsonic(ServerConfig& server, HttpClient* httpClient)
+{
+    return std::make_shared<StubMusicService>(MusicServerType::subsonic, server, httpClient);
+}
+
 } // namespace velorin::test

@@ -43,4 +43,7 @@ private:
     MusicServerType m_kind;
 };
 
+// A Subsonic stub for the server: the client maker CurrentServerFixture takes.
+std::shared_ptr<MusicService> makeStubSubsonic(ServerConfig& server, HttpClient* httpClient);
+
 } // namespace velorin::test

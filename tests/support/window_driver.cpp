@@ -40,6 +40,20 @@ QQuickItem* WindowDriver::get(const QString& objectName) const
     return item;
 }
 
+QQuickItem* WindowDriver::getShown(const QString& objectName) const
+{
+    QQuickItem* item = find(objectName, true);
+    if (!item)
+        QTest::qFail(qPrintable(objectName + QStringLiteral(" is not shown")), __FILE__, __LINE__);
+    return item;
+}
+
+QString WindowDriver::shownText(const QString& objectName) const
+{
+    const QQuickItem* item = find(objectName, true);
+    return item ? item->property("text").toString() : QString();
+}
+
 QRectF WindowDriver::sceneRect(const QQuickItem* item)
 {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
@@ -90,6 +104,27 @@ void WindowDriver::waitForFrame()
 void WindowDriver::click(const QQuickItem* item)
 {
     clickAt(sceneRect(item).center());
+}
+
+bool WindowDriver::clickWhenShown(const QString& objectName, int timeoutMs)
+{
+    // laid out inside the window, and, for a menu's entry, with its menu open
+    const auto reachable = [&](const QQuickItem* item) {
+        if (!item || item->width() <= 0 || item->height() <= 0)
+            return false;
+        if (const QObject* menu = item->property("menu").value<QObject*>(); menu && !menu->property("opened").toBool())
+            return false;
+        return QRectF(QPointF(0, 0), m_window->size()).contains(sceneRect(item));
+    };
+    QQuickItem* item = nullptr;
+    if (!QTest::qWaitFor([&] { return reachable(item = find(objectName, true)); }, timeoutMs))
+        return false;
+    waitForFrame();
+    // the frame may have rebuilt it
+    if (!(item = find(objectName, true)))
+        return false;
+    click(item);
+    return true;
 }
 
 void WindowDriver::clickAt(QPointF windowPos)

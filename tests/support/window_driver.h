@@ -27,6 +27,11 @@ public:
     QList<QQuickItem*> findAll(const QString& objectName, bool visibleOnly = false) const;
     // `find` that records a test failure when nothing matches.
     QQuickItem* get(const QString& objectName) const;
+    // The visible item of that name (a page below the top one stays in its stack, hidden);
+    // a test failure when there is none.
+    QQuickItem* getShown(const QString& objectName) const;
+    // The text of the visible item of that name; empty while there is none.
+    QString shownText(const QString& objectName) const;
 
     // The texts of the visible items below `root` (depth first), as a user reads them.
     static QStringList visibleTexts(QQuickItem* root);
@@ -44,6 +49,9 @@ public:
     // (pointAndClick does, after pointing; a click right after a model change calls it first).
     void waitForFrame();
     void click(const QQuickItem* item);
+    // Waits (bounded) until a visible item of that name is laid out inside the window (a menu's
+    // entry: with its menu open), then clicks it after a frame; false when none came.
+    bool clickWhenShown(const QString& objectName, int timeoutMs = 10000);
     void clickAt(QPointF windowPos);
     // As a user clicks: the pointer moves onto the item first, so it is hovered when pressed.
     void pointAndClick(const QQuickItem* item);

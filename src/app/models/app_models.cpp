@@ -33,7 +33,7 @@ constexpr int kHotSongs = 30;
 
 // Songs like the playing one, asked of the server the song belongs to, and its artists' best
 // rated songs from the library. A server that has no similar songs (Supysonic answers error 0)
-// leaves the list empty, which hides its rows, instead of failing the whole load.
+// gives none, instead of failing the whole load; the model then keeps the ones it shows.
 QCoro::Task<SongSuggestions::Lists> loadProgramSuggestions(QueueItem song)
 {
     // The client reads its configuration throughout: both are held until the load ends, even

@@ -48,8 +48,9 @@ void PlaylistsModel::onPlaylistChanged(const SongListRow& row)
             return;
         }
     }
-    // shown at the sidebar's next rebuild
+    // a playlist made here (or found by a sync) shows at once, newest first
     m_playlists.prepend(row);
+    emit changed();
 }
 
 } // namespace velorin

@@ -27,7 +27,12 @@ void SongSuggestions::follow(const std::optional<QueueItem>& item)
     if (bool(m_song) == bool(item) && oldId == newId)
         return;
     m_song = item;
-    if (item && m_load)
+    if (!item) {
+        m_lists = {};
+        emit changed();
+        return;
+    }
+    if (m_load)
         spawn(reload(*item), QStringLiteral("加载相似歌曲"));
 }
 
@@ -49,6 +54,9 @@ QCoro::Task<> SongSuggestions::reload(QueueItem song)
     // a later song's load owns the lists now
     if (!self || !m_song || m_song->id != song.id)
         co_return;
+    // No similar songs (none known, offline, or the server failed): the previous song's stay.
+    if (lists.similarSongs.isEmpty())
+        lists.similarSongs = std::move(m_lists.similarSongs);
     m_lists = std::move(lists);
     m_loading = false;
     emit changed();

@@ -14,7 +14,8 @@ namespace velorin {
 
 class PlayerService;
 
-// Songs like the playing one and more of its artist, reloaded when another song plays.
+// Songs like the playing one and more of its artist, reloaded when another song plays. A load
+// that brings no similar songs keeps the ones shown.
 class SongSuggestions : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool loading READ loading NOTIFY changed)

@@ -58,6 +58,8 @@ ShellContext* makeProgramShell()
                                    shortcuts, appEventBus(), QCoreApplication::instance());
     // the stored playlists until the home-data load refreshes them
     spawn(shell->models().playlists().reloadPlaylists(), QStringLiteral("加载歌单"));
+    // the list endings' quote is fetched once, at start
+    shell->models().quote();
     return shell;
 }
 

@@ -10,8 +10,8 @@ Item {
     property bool addBottomSpace: true
     property bool failed: false
     property bool loading: false
-    // The app-wide quote once one has been fetched; empty before.
-    property string quote
+    // The app-wide quote once one has been fetched; empty before and without one.
+    property string quote: Shell.models.quote.quote
     // The list's bottom space (room for the player bar), kept below the row when addBottomSpace is set.
     property real bottomSpace: 76
 

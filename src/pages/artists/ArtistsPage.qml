@@ -160,6 +160,7 @@ Item {
                 required property string subtitle
                 required property var cover
                 required property string placeholder
+                required property bool hasDuplicates
                 objectName: "artistRow_" + index
                 width: list.width - 20
                 height: page.rowHeight
@@ -168,6 +169,8 @@ Item {
                     opacity: row.down ? 0.1 : row.hovered ? 0.05 : 0
                 }
                 onClicked: artistsController.openArtist(index)
+                // a long press copies the name instead of opening the artist
+                onPressAndHold: artistsController.copyArtistName(index)
                 contentItem: Item {
                     CoverImage {
                         id: picture
@@ -200,8 +203,19 @@ Item {
                         }
                         onCoverLoaded: (file) => artistsController.coverLoaded(row.index, file)
                     }
+                    Text {
+                        id: duplicateMarker
+                        objectName: "artistDuplicateMarker"
+                        visible: row.hasDuplicates
+                        anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                        font.family: AppIcons.fontFamily
+                        font.pixelSize: 14
+                        color: AppTheme.onSurfaceVariant
+                        text: AppIcons.glyph("library_music")
+                    }
                     Column {
-                        anchors { left: picture.right; leftMargin: 16; right: parent.right; rightMargin: 8
+                        anchors { left: picture.right; leftMargin: 16
+                                  right: duplicateMarker.visible ? duplicateMarker.left : parent.right; rightMargin: 8
                                   verticalCenter: parent.verticalCenter }
                         spacing: 2
                         Text {

@@ -3,16 +3,34 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Velorin
 
-// A song list of an artist or a genre: what comes above it (`above`), the play header with the
-// count, multi-select and the play-mode switch, then the paged rows. The list's decisions are
-// its page controller's.
+// A song list of an artist or a genre: what comes above it (`above`), the songs' header, then
+// the paged rows. The header is the play header (the count, multi-select and the play-mode
+// switch), or with `titled` the title "Songs" with a "Multi Select" / "Finished" text button.
+// Select mode shows the list's selection bar in the player bar's place. The list's decisions
+// are its page controller's.
 ListView {
     id: list
     property SongListPageController pageController
     property Component above: null
     property bool showPlayMode: true
+    property bool titled: false
     readonly property var listController: pageController ? pageController.controller : null
     readonly property var rows: pageController ? pageController.source : null
+
+    function toggleSelectMode() {
+        if (listController)
+            listController.toggleSelectMode(listController.selectMode ? null : selectionBar)
+    }
+    onListControllerChanged: if (listController) listController.setSelectionBar(selectionBar)
+    Component.onCompleted: if (listController) listController.setSelectionBar(selectionBar)
+    Component {
+        id: selectionBar
+        SelectionActionBar {
+            buttons: list.pageController ? list.pageController.selectionButtons : []
+            onAction: key => list.pageController.runSelectionAction(key)
+            onClose: if (list.listController && list.listController.selectMode) list.listController.toggleSelectMode(null)
+        }
+    }
 
     clip: true
     model: rows
@@ -27,9 +45,47 @@ ListView {
             active: list.above !== null
             sourceComponent: list.above
         }
+        // the titled form: "Songs" and the multi-select text button, "Select All" below in select mode
+        Item {
+            objectName: "songsTitleRow"
+            visible: list.titled && list.rows && list.rows.count > 0
+            width: parent.width
+            height: visible ? 44 : 0
+            Text {
+                objectName: "songsTitle"
+                anchors { left: parent.left; leftMargin: 24; verticalCenter: parent.verticalCenter }
+                font.pixelSize: 16; font.bold: true
+                color: AppTheme.onSurface
+                text: list.pageController ? list.pageController.songsText : ""
+            }
+            SearchTextButton {
+                objectName: "multiSelectButton"
+                // a remote has no multi-select
+                visible: !AppFlags.tvMode
+                anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+                label: list.pageController
+                       ? (list.listController && list.listController.selectMode ? list.pageController.finishedText
+                                                                                : list.pageController.multiSelectText)
+                       : ""
+                onClicked: list.toggleSelectMode()
+            }
+        }
+        Item {
+            objectName: "songsSelectAllRow"
+            visible: list.titled && list.listController && list.listController.selectMode
+            width: parent.width
+            height: visible ? 40 : 0
+            SearchTextButton {
+                objectName: "selectAllButton"
+                anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+                glyph: list.listController && list.listController.allSelected ? "check_box" : "check_box_outline_blank"
+                label: list.pageController ? list.pageController.selectAllText : ""
+                onClicked: list.listController.toggleSelectAll()
+            }
+        }
         Item {
             objectName: "songsHeader"
-            visible: list.rows && list.rows.count > 0
+            visible: !list.titled && list.rows && list.rows.count > 0
             width: parent.width
             height: visible ? 60 : 0
             RowLayout {
@@ -71,7 +127,7 @@ ListView {
                 SongListIconButton {
                     objectName: "selectButton"
                     icon: "playlist_add_check"
-                    onClicked: list.listController.toggleSelectMode(null)
+                    onClicked: list.toggleSelectMode()
                 }
                 SongListIconButton {
                     objectName: "playModeButton"
@@ -104,11 +160,11 @@ ListView {
                         }
                     }
                 }
-                Button {
+                // in the theme's text colour (the plain button's is dark on the dark theme)
+                SearchTextButton {
                     objectName: "finishedButton"
-                    flat: true
-                    text: list.pageController ? list.pageController.finishedText : ""
-                    onClicked: list.listController.toggleSelectMode(null)
+                    label: list.pageController ? list.pageController.finishedText : ""
+                    onClicked: list.toggleSelectMode()
                 }
             }
         }

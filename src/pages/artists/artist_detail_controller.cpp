@@ -190,12 +190,14 @@ QVariantList ArtistDetailController::menuEntries() const
                                {QStringLiteral("icon"), starred ? QStringLiteral("favorite") : QStringLiteral("favorite_border")},
                                {QStringLiteral("enabled"), !m_busy}};
     }
-    if (m_finders.duplicates)
+    // the finders read the local library: a server in direct mode offers neither
+    const bool direct = server && server->server().directMode;
+    if (m_finders.duplicates && !direct)
         entries << QVariantMap{{QStringLiteral("key"), QStringLiteral("duplicates")},
                                {QStringLiteral("text"), pick("Duplicate Song Detection", "重复歌曲检测")},
                                {QStringLiteral("icon"), QStringLiteral("library_music")},
                                {QStringLiteral("enabled"), true}};
-    if (m_finders.unorganized)
+    if (m_finders.unorganized && !direct)
         entries << QVariantMap{{QStringLiteral("key"), QStringLiteral("unorganized")},
                                {QStringLiteral("text"), pick("Unorganized Songs Detection", "未整理歌曲检测")},
                                {QStringLiteral("icon"), QStringLiteral("folder")},
@@ -243,7 +245,8 @@ void ArtistDetailController::start()
 QCoro::Task<> ArtistDetailController::loadFinderEntries()
 {
     const std::shared_ptr<MusicService> server = m_env.currentServer ? m_env.currentServer() : nullptr;
-    if (!server || !m_env.songs)
+    // In direct mode the whole song list would be the server's: the checks stay off.
+    if (!server || !m_env.songs || server->server().directMode)
         co_return;
     QPointer<ArtistDetailController> self(this);
     SongsOptions options;

@@ -36,6 +36,7 @@ QVariant ArtistListModel::data(const QModelIndex& index, int role) const
     case PlaceholderRole: return placeholderOf(row.name);
     case IndexLetterRole: return row.indexType;
     case ItemIdRole: return row.itemId;
+    case HasDuplicatesRole: return row.hasDuplicates;
     }
     return {};
 }
@@ -43,7 +44,8 @@ QVariant ArtistListModel::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> ArtistListModel::roleNames() const
 {
     return {{NameRole, "name"}, {SubtitleRole, "subtitle"}, {CoverRole, "cover"},
-            {PlaceholderRole, "placeholder"}, {IndexLetterRole, "indexLetter"}, {ItemIdRole, "itemId"}};
+            {PlaceholderRole, "placeholder"}, {IndexLetterRole, "indexLetter"}, {ItemIdRole, "itemId"},
+            {HasDuplicatesRole, "hasDuplicates"}};
 }
 
 QString ArtistListModel::songCountText(const ArtistRow& row)

@@ -10,7 +10,15 @@ namespace velorin {
 class ArtistListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { NameRole = Qt::UserRole + 1, SubtitleRole, CoverRole, PlaceholderRole, IndexLetterRole, ItemIdRole };
+    enum Role {
+        NameRole = Qt::UserRole + 1,
+        SubtitleRole,
+        CoverRole,
+        PlaceholderRole,
+        IndexLetterRole,
+        ItemIdRole,
+        HasDuplicatesRole,   // songs of the artist share a title
+    };
 
     using QAbstractListModel::QAbstractListModel;
 

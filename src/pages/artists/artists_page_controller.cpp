@@ -5,7 +5,10 @@
 #include "base/app_events.h"
 #include "base/logging.h"
 #include "base/task.h"
+#include "base/worker_task.h"
 #include "components/texts/app_texts.h"
+#include "pages/library_tools/duplicate_groups.h"
+#include "pages/now_playing/lyric_offset_adjuster.h"
 #include "player/queue/library_item_changed_event.h"
 #include "server/data/artist_data.h"
 #include "server/music_service_manager.h"
@@ -53,6 +56,8 @@ ArtistsPageEnvironment ArtistsPageEnvironment::programDefaults()
     env.songs = [](std::shared_ptr<MusicService> server, int pageSize, SongsOptions options) {
         return velorin::songs(std::move(server), pageSize, std::move(options));
     };
+    env.artistSongs = programArtistSongOutlinesReader();
+    env.copyName = copyToClipboard;
     env.after = [](QObject* context, int ms, std::function<void()> call) { QTimer::singleShot(ms, context, std::move(call)); };
     env.openArtist = [](const ArtistRow& artist, std::optional<QString> coverFile) {
         spawn(openArtistInfo(artist, AppTheme::instance().dark(), std::move(coverFile)), QStringLiteral("打开歌手页面"));
@@ -160,7 +165,10 @@ void ArtistsPageController::start()
             const QList<ArtistRow>& list = rows();
             for (qsizetype i = 0; i < list.size(); ++i)
                 if (list.at(i).itemId == event.artist->itemId) {
-                    m_model->replaceRow(int(i), *event.artist);
+                    ArtistRow changed = *event.artist;
+                    // the marker is this page's finding, not the changed artist's
+                    changed.hasDuplicates = list.at(i).hasDuplicates;
+                    m_model->replaceRow(int(i), changed);
                     return;
                 }
         });
@@ -276,7 +284,27 @@ QCoro::Task<> ArtistsPageController::loadRowDetails(int row, quint64 serial)
             m_model->replaceRow(row, artist);
         }
     }
+    // The check reads all of the artist's songs: only where they are local.
+    if (!server->server().directMode && m_env.artistSongs) {
+        const QList<SongOutline> songs = co_await m_env.artistSongs(server, artist.itemId);
+        if (!self || serial != m_serial || row >= count())
+            co_return;
+        const bool duplicates = co_await onWorker([songs] { return !groupSongsByNormalizedTitle(songs).isEmpty(); });
+        if (!self || serial != m_serial || row >= count())
+            co_return;
+        if (duplicates != rows().at(row).hasDuplicates) {
+            artist = rows().at(row);
+            artist.hasDuplicates = duplicates;
+            m_model->replaceRow(row, artist);
+        }
+    }
     m_loaded.insert(row);
+}
+
+void ArtistsPageController::copyArtistName(int index)
+{
+    if (index >= 0 && index < count() && m_env.copyName)
+        m_env.copyName(rows().at(index).name);
 }
 
 double ArtistsPageController::jumpOffset(const QString& letter, double rowHeight, double headerHeight, int columns) const

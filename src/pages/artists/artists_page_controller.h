@@ -6,6 +6,7 @@
 #include "database/sql_filters.h"
 #include "model/paged_result.h"
 #include "pages/artists/artist_list_model.h"
+#include "pages/library_tools/artist_song_finders.h"
 #include "server/data/song_data.h"
 #include "server/music_service.h"
 
@@ -28,6 +29,10 @@ struct ArtistsPageEnvironment {
     std::function<std::shared_ptr<MusicService>()> currentServer;
     std::function<QCoro::Task<QList<ArtistRow>>(std::shared_ptr<MusicService>, QList<FilterItem>)> artists;
     std::function<QCoro::Task<PagedResult<SongRow>>(std::shared_ptr<MusicService>, int, SongsOptions)> songs;
+    // Every song of an artist, for the duplicate marker (read only from the local library).
+    ArtistSongOutlinesReader artistSongs;
+    // A long press on a row: the artist's name to the clipboard, said with a toast.
+    std::function<void(const QString&)> copyName;
     // Runs `call` after `ms`, unless `context` is gone by then.
     std::function<void(QObject* context, int ms, std::function<void()> call)> after;
     std::function<void(const ArtistRow&, std::optional<QString> coverFile)> openArtist;
@@ -83,7 +88,8 @@ public:
     static QString searchPlaceholder();
     static QString layoutText();
     const std::optional<FilterItem>& filter() const { return m_filter; }
-    // Rows that asked for their details, and that have them.
+    // Rows that asked for their details (song count and, with a local library, the duplicate
+    // marker), and that have them.
     bool detailsLoaded(int row) const { return m_loaded.contains(row); }
 
     // Distinct letters, by code unit: "#" before "A".
@@ -107,6 +113,8 @@ public:
     // rows have one height, after a header of `headerHeight`. In the grid a row holds `columns`.
     Q_INVOKABLE double jumpOffset(const QString& letter, double rowHeight, double headerHeight, int columns = 1) const;
     Q_INVOKABLE void openArtist(int index);
+    // A long press on a row of the list.
+    Q_INVOKABLE void copyArtistName(int index);
     Q_INVOKABLE void coverLoaded(int index, const QString& file);
     Q_INVOKABLE void toggleGrid();
     Q_INVOKABLE void toggleFavorite();

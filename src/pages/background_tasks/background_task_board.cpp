@@ -38,9 +38,10 @@ QString textOrLabel(const BackgroundTaskEvent& task)
 
 QString BackgroundTaskRows::indicatorText(const QList<BackgroundTaskEvent>& tasks)
 {
-    for (const BackgroundTaskEvent& task : tasks) {
-        if (task.type != BackgroundTaskType::downloadAudio)
-            return textOrLabel(task);
+    // the list is newest first: the last of them is the task that has run longest
+    for (auto task = tasks.crbegin(); task != tasks.crend(); ++task) {
+        if (task->type != BackgroundTaskType::downloadAudio)
+            return textOrLabel(*task);
     }
     return {};
 }

@@ -21,8 +21,8 @@ QString backgroundTaskLabel(BackgroundTaskType type);
 
 // What the indicator and the panel show of a list of running tasks (newest first).
 struct BackgroundTaskRows {
-    // The indicator: the newest task that is not the download queue (a sync step with its count);
-    // empty text when there is none.
+    // The indicator: the last listed (oldest) task that is not the download queue, by its text
+    // or its label; empty text when there is none.
     static QString indicatorText(const QList<BackgroundTaskEvent>& tasks);
     static bool indicatorShown(const QList<BackgroundTaskEvent>& tasks);
     // Whether tapping the indicator opens the panel.

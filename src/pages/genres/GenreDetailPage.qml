@@ -33,7 +33,7 @@ Item {
             objectName: "genreSongList"
             anchors.fill: parent
             pageController: songsController
-            showPlayMode: false
+            titled: true
             above: Column {
                 width: songs.width
                 // artists
@@ -163,19 +163,6 @@ Item {
                                 }
                             }
                         }
-                    }
-                }
-                Item {
-                    width: parent.width
-                    visible: songs.rows && songs.rows.count > 0
-                    height: visible ? songsTitle.implicitHeight + 16 : 0
-                    Text {
-                        id: songsTitle
-                        x: 24
-                        anchors.verticalCenter: parent.verticalCenter
-                        font.pixelSize: 16; font.bold: true
-                        color: AppTheme.onSurface
-                        text: page.detail.songsText
                     }
                 }
             }

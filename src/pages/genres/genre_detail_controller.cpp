@@ -56,7 +56,6 @@ GenreDetailController::GenreDetailController(GenreDetailEnvironment environment,
 
 QString GenreDetailController::artistsText() { return pick("Artists", "歌手"); }
 QString GenreDetailController::albumsText() { return pick("Albums", "专辑"); }
-QString GenreDetailController::songsText() { return pick("Songs", "歌曲"); }
 
 void GenreDetailController::setGenre(const QVariant& genre)
 {

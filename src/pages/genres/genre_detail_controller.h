@@ -48,7 +48,6 @@ class GenreDetailController : public QObject {
     Q_PROPERTY(int albumCount READ albumCount NOTIFY loaded)
     Q_PROPERTY(QString artistsText READ artistsText CONSTANT)
     Q_PROPERTY(QString albumsText READ albumsText CONSTANT)
-    Q_PROPERTY(QString songsText READ songsText CONSTANT)
 public:
     static constexpr int kAlbumCount = 20;
 
@@ -66,7 +65,6 @@ public:
     int albumCount() const { return m_albums->rowCount(); }
     static QString artistsText();
     static QString albumsText();
-    static QString songsText();
 
     Q_INVOKABLE void start();
     QCoro::Task<> loadGenreDetail();

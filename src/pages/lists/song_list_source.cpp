@@ -104,15 +104,23 @@ QVariant SongListSource::data(const QModelIndex& index, int role) const
     const int row = index.row();
     if (!index.isValid() || row < 0 || row >= m_count)
         return {};
+    // A row not held (never read, or dropped while far away): "pending" until its block comes.
+    // A song row still shown may ask for its look alone (a selection change): it gets an empty
+    // one, not nothing, and its block's arrival redraws it whole.
+    const auto notHeld = [role] {
+        if (role == KindRole)
+            return QVariant(QStringLiteral("pending"));
+        return role == LookRole ? QVariant::fromValue(SongTileLook()) : QVariant();
+    };
     const int block = row / m_blockSize;
     if (!m_blocks.contains(block)) {
         requestBlock(block);
-        return role == KindRole ? QVariant(QStringLiteral("pending")) : QVariant();
+        return notHeld();
     }
     touch(block);
     const SongListItem* item = itemAt(row);
     if (!item)
-        return role == KindRole ? QVariant(QStringLiteral("pending")) : QVariant();
+        return notHeld();
     if (const auto* folder = std::get_if<FolderRow>(item)) {
         switch (role) {
         case KindRole: return QStringLiteral("folder");

@@ -3,14 +3,13 @@
 #include "base/task.h"
 #include "database/local_song_store.h"
 #include "player/player_backend.h"
+#include "player/queue/play_next.h"
 #include "player/queue/play_queue_controller.h"
 #include "player/to_queue_item.h"
 
 #include <QPointer>
 
 namespace velorin {
-
-bool sameSongAsRow(const QueueItem& item, const SongRow& song) { return item.id == song.rowKey; }
 
 bool isQueued(const PlayQueueController* queue, const SongRow& song)
 {

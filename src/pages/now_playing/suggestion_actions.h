@@ -9,8 +9,6 @@ namespace velorin {
 
 class PlayQueueController;
 
-// A suggestion and a queue entry are the same song when their row keys are.
-bool sameSongAsRow(const QueueItem& item, const SongRow& song);
 // Whether the queue holds the song anywhere.
 bool isQueued(const PlayQueueController* queue, const SongRow& song);
 // Puts the song right after the current one; its local row is made in the background when it has none.

@@ -18,6 +18,18 @@ Item {
     // the first search runs once the page has been shown
     Component.onCompleted: Qt.callLater(pageController.start)
 
+    // Select mode shows this bar in the player bar's place.
+    readonly property var listController: pageController.controller
+    onListControllerChanged: if (listController) listController.setSelectionBar(selectionBar)
+    Component {
+        id: selectionBar
+        SelectionActionBar {
+            buttons: pageController.selectionButtons
+            onAction: key => pageController.runSelectionAction(key)
+            onClose: if (pageController.selectMode) pageController.toggleSelectMode(null)
+        }
+    }
+
     // the title: "Search: " and the route's keyword in the accent colour
     Item {
         id: header
@@ -251,7 +263,7 @@ Item {
                     SearchTextButton {
                         objectName: "multiSelectButton"
                         label: pageController.selectMode ? pageController.finishedText : pageController.multiSelectText
-                        onClicked: pageController.toggleSelectMode(null)
+                        onClicked: pageController.toggleSelectMode(pageController.selectMode ? null : selectionBar)
                     }
                 }
             }

@@ -11,6 +11,7 @@
 #include "model/app_localizations.h"
 #include "pages/lists/list_rules.h"
 #include "pages/lists/play_list.h"
+#include "pages/lists/selection_actions.h"
 #include "player/player_service.h"
 #include "pages/player_bar/active_player.h"
 #include "player/player_backend.h"
@@ -280,6 +281,16 @@ void SearchResultPageController::toggleSelectMode(QObject* bar)
 void SearchResultPageController::toggleSelectAll()
 {
     m_controller->toggleSelectAll();
+}
+
+QVariantList SearchResultPageController::selectionButtons() const
+{
+    return selectionBarButtons(m_controller->pageInfo());
+}
+
+void SearchResultPageController::runSelectionAction(const QString& key)
+{
+    spawn(velorin::runSelectionAction(*m_controller, key), QStringLiteral("多选操作"));
 }
 
 void SearchResultPageController::applyResult()

@@ -58,6 +58,8 @@ class SearchResultPageController : public QObject {
     Q_PROPERTY(QString multiSelectText READ multiSelectText CONSTANT)
     Q_PROPERTY(QString finishedText READ finishedText CONSTANT)
     Q_PROPERTY(QString selectAllText READ selectAllText CONSTANT)
+    // The multi-select bar's buttons: { key, icon }.
+    Q_PROPERTY(QVariantList selectionButtons READ selectionButtons NOTIFY controllerChanged)
 public:
     explicit SearchResultPageController(QObject* parent = nullptr);
     ~SearchResultPageController() override;
@@ -113,6 +115,9 @@ public:
     // Multi-select on or off, with the page's action bar in the app-wide slot.
     Q_INVOKABLE void toggleSelectMode(QObject* bar = nullptr);
     Q_INVOKABLE void toggleSelectAll();
+    QVariantList selectionButtons() const;
+    // A button of the multi-select bar.
+    Q_INVOKABLE void runSelectionAction(const QString& key);
 
     QCoro::Task<> runSearch();
     const KeywordSearch& search() const { return m_search; }

@@ -4,6 +4,9 @@
 #include "app/startup/app_globals.h"
 #include "base/app_events.h"
 #include "base/event_bus.h"
+#include "base/logging.h"
+#include "base/task.h"
+#include "base/worker_task.h"
 #include "components/toast/toasts.h"
 #include "pages/settings/settings_texts.h"
 #include "settings/global_settings.h"
@@ -13,6 +16,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cmath>
 
@@ -37,6 +41,31 @@ std::optional<QString> copyBackgroundImage(const QString& source, const QString&
     return target;
 }
 
+QCoro::Task<int> tidyBackgroundFolder(QString folder, QStringList kept)
+{
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        co_return 0;
+    co_return co_await onWorker([folder = QDir::cleanPath(folder), kept] {
+        QSet<QString> keep;
+        for (const QString& path : kept)
+            if (!path.isEmpty())
+                keep.insert(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+        int deleted = 0;
+        const QFileInfoList entries =
+            QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& entry : entries) {
+            if (keep.contains(QDir::cleanPath(entry.absoluteFilePath())))
+                continue;
+            QFile file(entry.absoluteFilePath());
+            if (file.remove())
+                ++deleted;
+            else
+                logError(QStringLiteral("删除文件失败: ") + file.errorString());
+        }
+        return deleted;
+    });
+}
+
 CustomBackgroundController::CustomBackgroundController(QObject* parent)
     : CustomBackgroundController(pickWithDialog, appGlobals().backgroundFolder, parent)
 {
@@ -48,6 +77,20 @@ CustomBackgroundController::CustomBackgroundController(PickImage pick, QString f
     const ThemeSettings& theme = GlobalSettings::instance().theme;
     m_path = theme.customBackground;
     m_blur = std::clamp(theme.customBackgroundBlur.value_or(0.0), 0.0, 100.0);
+}
+
+CustomBackgroundController::~CustomBackgroundController()
+{
+    // The page's choice stays, and so does the stored background: a picture imported without
+    // Save must not take away the one the window shows.
+    QStringList kept;
+    if (m_path)
+        kept << *m_path;
+    if (const std::optional<QString>& stored = GlobalSettings::instance().theme.customBackground)
+        kept << *stored;
+    spawn([](QString folder, QStringList keep) -> QCoro::Task<> { co_await tidyBackgroundFolder(folder, keep); }(
+              m_folder, kept),
+          QStringLiteral("整理背景图片"));
 }
 
 QVariantMap CustomBackgroundController::texts()

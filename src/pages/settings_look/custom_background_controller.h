@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QObject>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -26,6 +28,8 @@ public:
 
     explicit CustomBackgroundController(QObject* parent = nullptr);
     CustomBackgroundController(PickImage pick, QString folder, QObject* parent = nullptr);
+    // Leaving the page tidies the background folder (tidyBackgroundFolder).
+    ~CustomBackgroundController() override;
 
     static QVariantMap texts();
     QUrl previewSource() const;
@@ -51,5 +55,9 @@ private:
 
 // Copies `source` into `folder` as "<milliseconds>.jpg"; the new path, or none on failure.
 std::optional<QString> copyBackgroundImage(const QString& source, const QString& folder, qint64 nowMs);
+
+// Deletes every file directly in `folder` (an absolute path) but the `kept` ones, off the UI
+// thread: the pictures imported and then replaced go. Answers the number deleted.
+QCoro::Task<int> tidyBackgroundFolder(QString folder, QStringList kept);
 
 } // namespace velorin

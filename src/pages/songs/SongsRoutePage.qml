@@ -6,8 +6,8 @@ import Velorin
 
 // Route "songs": one list of songs (all songs, favourites, a playlist, an album, a folder, …)
 // with its header, the pinned play bar, the in-list search and the rows. The decisions are the
-// page controller's; this file only lays them out.
-Item {
+// page controller's; this file only lays them out. The list has the keys whenever the page does.
+FocusScope {
     id: page
     objectName: "songsRoutePage"
     property var pageInfo: ({})
@@ -24,6 +24,8 @@ Item {
     }
     readonly property var listController: pageController.controller
     readonly property var rows: pageController.source
+    // the page takes the keys when it opens, and again when the user comes back to it
+    StackView.onActivated: forceActiveFocus()
     // Select mode shows this bar in the player bar's place.
     onListControllerChanged: if (listController) listController.setSelectionBar(selectionBar)
     Component.onCompleted: if (listController) listController.setSelectionBar(selectionBar)
@@ -51,18 +53,48 @@ Item {
             // the rows it shows.
             cacheBuffer: 128
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { objectName: "songListScrollBar" }
+            // the keys move the view (below), not an unseen current row
+            keyNavigationEnabled: false
+            // Shown whenever the list is longer than the view, with a handle a pointer can take
+            // however long the list is.
+            ScrollBar.vertical: ScrollBar {
+                objectName: "songListScrollBar"
+                policy: size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                // a handle of 40 px at least: 100,000 rows would make it a sliver
+                minimumSize: height > 0 ? Math.min(1, 40 / height) : 0
+            }
             onContentYChanged: pageController.setScrollOffset(contentY - originY)
-            // Ctrl+A selects every row; Escape leaves select mode.
-            Keys.onPressed: (event) => {
-                if (!page.listController)
+            // The rows in view: below the pinned play bar.
+            readonly property real rowsViewHeight: height - page.playBarHeight
+            function scrollBy(step) {
+                if (step === -Infinity) {
+                    positionViewAtBeginning()
                     return
-                if (event.matches(StandardKey.SelectAll)) {
+                }
+                if (step === Infinity) {
+                    positionViewAtEnd()
+                    return
+                }
+                const top = originY
+                const bottom = Math.max(top, originY + contentHeight - height)
+                contentY = Math.max(top, Math.min(bottom, contentY + step))
+            }
+            focus: true
+            // Ctrl+A selects every row; Escape leaves select mode; Home, End, the page keys and
+            // the arrows move the view. Keys with modifiers go on to the window's shortcuts.
+            Keys.onPressed: (event) => {
+                if (page.listController && event.matches(StandardKey.SelectAll)) {
                     page.listController.selectAllRows()
                     event.accepted = true
-                } else if (event.key === Qt.Key_Escape && page.listController.selectMode) {
+                } else if (page.listController && event.key === Qt.Key_Escape && page.listController.selectMode) {
                     page.listController.toggleSelectMode(null)
                     event.accepted = true
+                } else {
+                    const step = ListScrolling.keyStep(event.key, event.modifiers, rowsViewHeight, 64)
+                    if (step !== 0) {
+                        scrollBy(step)
+                        event.accepted = true
+                    }
                 }
             }
 
@@ -256,16 +288,13 @@ Item {
                 }
             }
         }
-        // A wheel notch moves three rows, as desktop lists do; a touchpad scrolls by its pixels.
+        // A wheel notch moves a third of the rows in view (1 to 3); a touchpad scrolls by its pixels.
         MouseArea {
             objectName: "songListWheel"
             anchors.fill: list
             acceptedButtons: Qt.NoButton
             onWheel: (wheel) => {
-                const step = wheel.pixelDelta.y !== 0 ? wheel.pixelDelta.y : wheel.angleDelta.y / 120 * 3 * 64
-                const top = list.originY
-                const bottom = Math.max(top, list.originY + list.contentHeight - list.height)
-                list.contentY = Math.max(top, Math.min(bottom, list.contentY - step))
+                list.scrollBy(-ListScrolling.wheelStep(wheel.angleDelta.y, wheel.pixelDelta.y, list.rowsViewHeight, 64))
                 wheel.accepted = true
             }
         }
@@ -354,10 +383,10 @@ Item {
                         }
                     }
                 }
-                Button {
+                // in the theme's text colour (the plain button's is dark on the dark theme)
+                SearchTextButton {
                     objectName: "finishedButton"
-                    flat: true
-                    text: pageController.finishedText
+                    label: pageController.finishedText
                     onClicked: page.listController.toggleSelectMode(null)
                 }
             }

@@ -13,6 +13,7 @@
 #include "player/queue/library_item_changed_event.h"
 #include "server/data/album_data.h"
 #include "server/music_service_manager.h"
+#include "server/sync/sync_events.h"
 #include "settings/global_settings.h"
 #include "pages/downloads/download_settings_controller.h"
 #include "components/toast/toast_center.h"
@@ -100,6 +101,9 @@ SongListPageController::SongListPageController(PageInfo pageInfo, SongListPageEn
     m_searchDebounce.setSingleShot(true);
     m_searchDebounce.setInterval(kSearchDebounceMs);
     connect(&m_searchDebounce, &QTimer::timeout, this, &SongListPageController::applyKeyword);
+    m_playlistChanged = appEventBus().on<PlaylistChangedEvent>(this, [this](const PlaylistChangedEvent& e) {
+        followPlaylist(e.playlist);
+    });
     if (!m_pageInfo.type.isEmpty())
         build();
 }
@@ -133,6 +137,8 @@ void SongListPageController::build()
     if (m_pageInfo.type == QLatin1String("album"))
         spawn(loadAlbum(false), QStringLiteral("album of the song list"));
     emit pageInfoChanged();
+    emit pageTitleChanged();
+    emit titleChanged();
     emit playModeChanged();
     emit countChanged();
     emit filterChanged();
@@ -186,7 +192,18 @@ void SongListPageController::setScrollOffset(qreal offset)
     if (away != m_headerScrolledAway) {
         m_headerScrolledAway = away;
         emit headerScrolledAwayChanged();
+        emit titleChanged();
     }
+}
+
+void SongListPageController::followPlaylist(const SongListRow& playlist)
+{
+    if (m_pageInfo.type != QLatin1String("song_list") || playlist.itemId != m_pageInfo.id
+        || playlist.name.isEmpty() || playlist.name == m_pageInfo.pageTitle)
+        return;
+    m_pageInfo.pageTitle = playlist.name;
+    emit pageTitleChanged();
+    emit titleChanged();
 }
 
 bool SongListPageController::shuffle() const
@@ -228,6 +245,8 @@ QString SongListPageController::searchPlaceholder()
 }
 QString SongListPageController::selectAllText() { return appLocalizations().pick(QStringLiteral("Select All"), QStringLiteral("全选")); }
 QString SongListPageController::finishedText() { return appLocalizations().pick(QStringLiteral("Finished"), QStringLiteral("完成")); }
+QString SongListPageController::multiSelectText() { return appLocalizations().pick(QStringLiteral("Multi Select"), QStringLiteral("多选")); }
+QString SongListPageController::songsText() { return appLocalizations().pick(QStringLiteral("Songs"), QStringLiteral("歌曲")); }
 QString SongListPageController::moreText() { return appLocalizations().pick(QStringLiteral("More"), QStringLiteral("更多")); }
 
 QString SongListPageController::rowNumberText(int row) { return formatCompactCount(qint64(row) + 1); }

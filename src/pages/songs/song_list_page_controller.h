@@ -2,6 +2,7 @@
 
 #include "components/rows/song_tile_look.h"
 #include "database/album_row.h"
+#include "database/song_list_row.h"
 #include "pages/lists/list_filters.h"
 #include "pages/lists/list_rules.h"
 #include "pages/lists/play_list.h"
@@ -49,10 +50,11 @@ class SongListPageController : public QObject {
     Q_PROPERTY(QVariantMap pageInfo READ pageInfoMap WRITE setPageInfoMap NOTIFY pageInfoChanged)
     Q_PROPERTY(SongListController* controller READ controller NOTIFY pageInfoChanged)
     Q_PROPERTY(SongListSource* source READ source NOTIFY pageInfoChanged)
-    Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY pageInfoChanged)
+    // Follows a new name of the playlist.
+    Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY pageTitleChanged)
     Q_PROPERTY(QString pageSubTitle READ pageSubTitle NOTIFY subTitleChanged)
     Q_PROPERTY(bool headerScrolledAway READ headerScrolledAway NOTIFY headerScrolledAwayChanged)
-    Q_PROPERTY(QString title READ title NOTIFY headerScrolledAwayChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
     Q_PROPERTY(bool shuffle READ shuffle NOTIFY playModeChanged)
     Q_PROPERTY(QString playLabel READ playLabel NOTIFY playModeChanged)
     Q_PROPERTY(QString playModeIcon READ playModeIconName NOTIFY playModeChanged)
@@ -66,6 +68,9 @@ class SongListPageController : public QObject {
     Q_PROPERTY(QString searchPlaceholder READ searchPlaceholder CONSTANT)
     Q_PROPERTY(QString selectAllText READ selectAllText CONSTANT)
     Q_PROPERTY(QString finishedText READ finishedText CONSTANT)
+    // The titled header of a list inside another page (a genre's songs).
+    Q_PROPERTY(QString multiSelectText READ multiSelectText CONSTANT)
+    Q_PROPERTY(QString songsText READ songsText CONSTANT)
     Q_PROPERTY(QString moreText READ moreText CONSTANT)
     // The list header's height; the title switches once it has scrolled away.
     Q_PROPERTY(qreal headerHeight READ headerHeight WRITE setHeaderHeight NOTIFY headerHeightChanged)
@@ -114,6 +119,8 @@ public:
     static QString searchPlaceholder();
     static QString selectAllText();
     static QString finishedText();
+    static QString multiSelectText();
+    static QString songsText();
     static QString moreText();
 
     qreal headerHeight() const { return m_headerHeight; }
@@ -194,6 +201,8 @@ signals:
     void pageInfoChanged();
     void subTitleChanged();
     void headerScrolledAwayChanged();
+    void pageTitleChanged();
+    void titleChanged();
     void playModeChanged();
     void countChanged();
     void queueChanged();
@@ -205,6 +214,8 @@ signals:
 
 private:
     void build();
+    // A playlist of this page got a new name.
+    void followPlaylist(const SongListRow& playlist);
     void applyKeyword();
     void applyFilter(std::optional<FilterItem> filter);
     int ratingScaleOfServer() const;
@@ -218,6 +229,7 @@ private:
     qreal m_scrollOffset = 0;
     QString m_searchText;
     QTimer m_searchDebounce;
+    Subscription m_playlistChanged;
     QMetaObject::Connection m_playerItem;
     QMetaObject::Connection m_playerPlaying;
     std::optional<AlbumRow> m_album;

@@ -4,7 +4,6 @@
 #include "base/task.h"
 #include "cache/storage_usage_monitor.h"
 #include "components/toast/toast_center.h"
-#include "database/cached_file_path.h"
 #include "model/app_localizations.h"
 #include "player/player_service.h"
 #include "player/queue_control.h"
@@ -30,15 +29,13 @@ StoragePageEnvironment StoragePageEnvironment::programDefaults()
     env.followUsage = [](QObject* context, std::function<void()> changed) {
         QObject::connect(&StorageUsageMonitor::instance(), &StorageUsageMonitor::usageChanged, context, std::move(changed));
     };
-    env.cleanFolders = [](QStringList names, QString spared) -> QCoro::Task<> {
-        co_await cleanCacheFolders(AppPaths::temporaryFolder(), std::move(names), std::move(spared));
+    env.cleanFolders = [](QStringList names, QString sparedSongId) -> QCoro::Task<> {
+        co_await cleanCacheFolders(AppPaths::temporaryFolder(), std::move(names), std::move(sparedSongId));
     };
-    env.playingCachedFile = [] {
+    env.playingSongId = [] {
         const QueueControl* controller = PlayerService::instance().queueController();
         const std::optional<QueueItem> item = controller ? controller->currentItem() : std::nullopt;
-        if (!item || !item->cachedFilePath || item->cachedFilePath->isEmpty())
-            return QString();
-        return resolveCachedFilePath(*item->cachedFilePath);
+        return item ? item->id : QString();
     };
     env.showLoading = [](const QString& text) { ToastCenter::instance().showLoading(text); };
     env.hideLoading = [] { ToastCenter::instance().hideLoading(); };
@@ -140,7 +137,7 @@ void StoragePageController::clean(const QString& key)
 
 QCoro::Task<> StoragePageController::cleanAudioCache()
 {
-    co_await cleanAndMeasure({QStringLiteral("songs")}, m_env.playingCachedFile());
+    co_await cleanAndMeasure({QStringLiteral("songs")}, m_env.playingSongId());
 }
 
 QCoro::Task<> StoragePageController::cleanMetadataCache()
@@ -148,12 +145,12 @@ QCoro::Task<> StoragePageController::cleanMetadataCache()
     co_await cleanAndMeasure({QStringLiteral("assets")}, QString());
 }
 
-QCoro::Task<> StoragePageController::cleanAndMeasure(QStringList names, QString spared)
+QCoro::Task<> StoragePageController::cleanAndMeasure(QStringList names, QString sparedSongId)
 {
     QPointer<StoragePageController> self(this);
     m_env.showLoading(pick("Cleaning", "清理中"));
     try {
-        co_await m_env.cleanFolders(std::move(names), std::move(spared));
+        co_await m_env.cleanFolders(std::move(names), std::move(sparedSongId));
     } catch (...) {
         m_env.hideLoading();
         throw;

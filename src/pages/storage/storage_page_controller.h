@@ -19,10 +19,10 @@ struct StoragePageEnvironment {
     std::function<QCoro::Task<>()> computeUsage;
     // Calls `changed` after each measurement that lands while `context` lives; may be empty.
     std::function<void(QObject* context, std::function<void()> changed)> followUsage;
-    // Folders under vl_caches of the temporary folder, and the file to spare.
-    std::function<QCoro::Task<>(QStringList names, QString sparedPath)> cleanFolders;
-    // The audio-cache path of the song in play, empty when none is cached.
-    std::function<QString()> playingCachedFile;
+    // Folders under vl_caches of the temporary folder, and the song whose cache files stay.
+    std::function<QCoro::Task<>(QStringList names, QString sparedSongId)> cleanFolders;
+    // The row id of the song in play (its cache files are named by it), empty without one.
+    std::function<QString()> playingSongId;
     std::function<void(const QString&)> showLoading;
     std::function<void()> hideLoading;
 
@@ -66,7 +66,7 @@ signals:
     void touchedSectionChanged();
 
 private:
-    QCoro::Task<> cleanAndMeasure(QStringList names, QString spared);
+    QCoro::Task<> cleanAndMeasure(QStringList names, QString sparedSongId);
     QCoro::Task<> measure();
     void showCurrentUsage();
 

@@ -10,7 +10,7 @@ namespace velorin {
 class PlayQueueController;
 
 // A queue item and a song row are the same song when the item's id is the row's `_id`
-// (never the server's item id: that is another key).
+// (never the server's item id: that is another key). A row without a key matches no item.
 bool sameSongAsRow(const QueueItem& item, const SongRow& row);
 // The playing song's marks and the disabled "Play Next" of its menu.
 bool isPlayingSong(const std::optional<QueueItem>& current, const SongRow& row);

@@ -142,6 +142,7 @@ Item {
             model: pane.sidebar.playlistMenu
             delegate: MenuItem {
                 required property var modelData
+                objectName: "playlistMenuItem_" + modelData.key
                 text: modelData.title
                 height: modelData.key === "" ? 9 : implicitHeight
                 enabled: modelData.key !== "" && modelData.enabled !== false

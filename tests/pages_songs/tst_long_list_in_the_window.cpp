@@ -1,0 +1,175 @@
+// The all-songs list of a library of 100,000 songs in the program's own window, opened from the
+// sidebar: a scroll bar shows with a handle a pointer can take and drags to any row, Home and
+// End go to the ends, Page Up and Page Down move a page of the rows in view, the arrows a row,
+// a wheel notch a third of the rows in view; keys with Ctrl go on to the window's shortcuts.
+#include "app/router/app_router.h"
+#include "app/shell/shell_context.h"
+#include "database/song_store.h"
+#include "pages/lists/song_list_source.h"
+#include "server/data/list_indexes.h"
+#include "settings/global_settings.h"
+#include "support/current_server_fixture.h"
+#include "support/database_fixture.h"
+#include "support/qml_test_view.h"
+#include "support/run_task.h"
+#include "support/stub_music_service.h"
+
+#include <QtTest>
+
+using namespace velorin;
+using namespace velorin::test;
+
+namespace {
+
+constexpr int kSongs = 100000;
+constexpr double kRow = 64;
+
+// The lowest row number of the rows built inside the view; -1 when none is.
+int firstRowInView(QQuickItem* list)
+{
+    const double top = list->property("contentY").toDouble();
+    const double bottom = top + list->height();
+    int first = -1;
+    for (QQuickItem* item : list->property("contentItem").value<QQuickItem*>()->childItems()) {
+        const QVariant index = item->property("index");
+        if (!index.isValid() || !item->isVisible() || item->y() + item->height() <= top || item->y() >= bottom)
+            continue;
+        if (first < 0 || index.toInt() < first)
+            first = index.toInt();
+    }
+    return first;
+}
+
+} // namespace
+
+class TestLongListInTheWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DatabaseFixture> m_database;
+    std::unique_ptr<CurrentServerFixture> m_server;
+    std::unique_ptr<QmlTestView> m_view;
+    QQuickItem* m_list = nullptr;
+
+    double contentY() const { return m_list->property("contentY").toDouble(); }
+    double bottom() const
+    {
+        return m_list->property("originY").toDouble() + m_list->property("contentHeight").toDouble() - m_list->height();
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        m_view->pressKey(key, modifiers);
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_database = std::make_unique<DatabaseFixture>();
+        GlobalSettings::instance().reset();
+        QList<SongRow> songs;
+        songs.reserve(kSongs);
+        for (int i = 0; i < kSongs; ++i) {
+            Song song = fixtureSong(QStringLiteral("s%1").arg(i));
+            song.createTime = QDateTime::fromSecsSinceEpoch(1600000000 + i);
+            songs << SongRow::fromServer(song);
+        }
+        runTask(saveSongs(songs), 300000);
+        runTask(ensureSongListIndexes(), 300000);
+        runTask(refreshListStatistics(), 60000);
+
+        m_server = std::make_unique<CurrentServerFixture>(makeStubSubsonic);
+
+        // the window as the program builds it, the all-songs list opened from the sidebar
+        m_view = std::make_unique<QmlTestView>(QSize(1000, 600));
+        QVERIFY(m_view->load(QmlTestView::withAppLayers(QStringLiteral("MainWindowShell { anchors.fill: parent }"))));
+        m_view->click(m_view->get(QStringLiteral("sidebarEntry_1")));
+        QVERIFY(waitUntil([] { return AppRouter::instance().top().page == QLatin1String("SongsRoutePage"); }, 10000));
+        QVERIFY(waitUntil([&] { return m_view->find(QStringLiteral("songRow_3"), true) != nullptr; }, 60000));
+        m_list = m_view->get(QStringLiteral("songList"));
+        auto* rows = m_view->get(QStringLiteral("songsRoutePage"))->property("rows").value<SongListSource*>();
+        QVERIFY(rows);
+        // the list's extent is its total
+        QVERIFY(waitUntil([&] { return rows->count() == kSongs; }, 30000));
+    }
+
+    void cleanupTestCase()
+    {
+        m_view.reset();
+        m_server.reset();
+    }
+
+    void aScrollBarShowsWithAHandleToTake()
+    {
+        QQuickItem* bar = m_view->get(QStringLiteral("songListScrollBar"));
+        QVERIFY(bar->isVisible());
+        auto* handle = bar->property("contentItem").value<QQuickItem*>();
+        QVERIFY(handle);
+        // shown while nothing moves, not only while the pointer is over it
+        QVERIFY(handle->opacity() > 0.5);
+        QVERIFY2(handle->height() >= 32, qPrintable(QString::number(handle->height())));
+    }
+
+    void theKeysMoveTheView()
+    {
+        // the list has the keys from the moment its page opens
+        QQuickItem* focused = m_view->view().activeFocusItem();
+        QVERIFY2(m_list->hasActiveFocus(), focused ? qPrintable(focused->objectName() + QLatin1Char(' ') + focused->metaObject()->className()) : "none");
+        press(Qt::Key_Home);
+        QCOMPARE(contentY(), m_list->property("originY").toDouble());
+
+        // the rows in view, below the pinned play bar
+        const int rows = int((m_list->height() - 64) / kRow);
+        const double before = contentY();
+        press(Qt::Key_PageDown);
+        QCOMPARE(contentY() - before, (rows - 1) * kRow);
+        press(Qt::Key_Down);
+        QCOMPARE(contentY() - before, rows * kRow);
+        press(Qt::Key_Up);
+        press(Qt::Key_PageUp);
+        QCOMPARE(contentY(), before);
+        // Ctrl+Down is the volume's: the list stays
+        press(Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(contentY(), before);
+
+        press(Qt::Key_End);
+        QVERIFY2(waitUntil([&] { return m_view->find(QStringLiteral("songRow_%1").arg(kSongs - 1), true) != nullptr; }, 30000),
+                 qPrintable(QString::number(contentY()) + QLatin1Char('/') + QString::number(bottom())));
+        QCOMPARE(contentY(), bottom());
+        press(Qt::Key_Home);
+        QVERIFY(waitUntil([&] { return m_view->find(QStringLiteral("songRow_0"), true) != nullptr; }, 30000));
+    }
+
+    void aWheelNotchMovesAThirdOfTheRowsInView()
+    {
+        QTRY_VERIFY(m_view->find(QStringLiteral("songRow_0"), true));
+        const int rows = int((m_list->height() - 64) / kRow);
+        const double before = contentY();
+        const QPointF at = QmlTestView::sceneRect(m_list).center();
+        QWheelEvent notch(at, m_view->view().mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&m_view->view(), &notch);
+        QCOMPARE(contentY() - before, std::clamp(rows / 3, 1, 3) * kRow);
+    }
+
+    // The handle dragged to the middle of its track shows the rows of the middle of the list.
+    void theHandleDragsToAnyRow()
+    {
+        QQuickItem* bar = m_view->get(QStringLiteral("songListScrollBar"));
+        auto* handle = bar->property("contentItem").value<QQuickItem*>();
+        const QRectF track = QmlTestView::sceneRect(bar);
+        const QPointF from = QmlTestView::sceneRect(handle).center();
+        const QPointF to(from.x(), track.top() + track.height() / 2);
+        m_view->drag(from, to, 10, 10);
+        QVERIFY(waitUntil([&] {
+            const int first = firstRowInView(m_list);
+            return first > kSongs * 0.4 && first < kSongs * 0.6;
+        }, 30000));
+        // read by their page: the rows there show as songs
+        QVERIFY(waitUntil([&] {
+            return m_view->find(QStringLiteral("songRow_%1").arg(firstRowInView(m_list) + 1), true) != nullptr;
+        }, 30000));
+    }
+};
+
+QTEST_MAIN(TestLongListInTheWindow)
+#include "tst_long_list_in_the_window.moc"

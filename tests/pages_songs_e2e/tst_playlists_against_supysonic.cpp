@@ -1,0 +1,191 @@
+// Playlists in the program's own window against a real supysonic, as a user drives them: one
+// renamed from its page shows the new name in its header, in its title bar once the header has
+// scrolled away, in the delete question and as the export's file name; one created from a song's
+// menu shows in the sidebar at once; one made elsewhere shows after "Synchronize playlists data".
+#include "app_startup/startup_fixture.h"
+
+#include "app/router/app_router.h"
+#include "app/shell/shell_context.h"
+#include "app_startup_e2e/supysonic_session.h"
+#include "integration_supysonic/supysonic_server.h"
+#include "server/data/song_data.h"
+#include "server/music_service.h"
+#include "server/music_service_manager.h"
+#include "support/file_dialog_answer.h"
+#include "support/qml_test_view.h"
+#include "support/run_task.h"
+#include "support/server_playlists.h"
+
+#include <QFileDialog>
+#include <QtTest>
+
+using namespace velorin;
+
+namespace {
+
+QList<test::SupysonicServer::Track> nineTracks()
+{
+    QList<test::SupysonicServer::Track> tracks;
+    for (int i = 1; i <= 9; ++i)
+        tracks.append({QStringLiteral("A/One/%1.mp3").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Song %1").arg(i),
+                       QStringLiteral("Ann"), QStringLiteral("One"), i});
+    return tracks;
+}
+
+QString topPage()
+{
+    return AppRouter::instance().top().page;
+}
+
+} // namespace
+
+class TestPlaylistsAgainstSupysonic : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::QmlTestView> m_view;
+
+    test::QmlTestView& view() { return *m_view; }
+    QStringList sidebarTexts() { return test::QmlTestView::visibleTexts(view().getShown(QStringLiteral("sidebarList"))); }
+    QStringList sidebarEntryTitles()
+    {
+        QStringList titles;
+        for (const QVariant& entry : ShellContext::instance().sidebar().entries())
+            titles << entry.toMap().value(QStringLiteral("title")).toString();
+        return titles;
+    }
+    // The sidebar's entry of the playlist with this name; null while it has none.
+    QQuickItem* sidebarPlaylist(const QString& name)
+    {
+        for (const QVariant& entry : ShellContext::instance().sidebar().entries()) {
+            const QVariantMap row = entry.toMap();
+            if (row.value(QStringLiteral("position")).toInt() >= 10 && row.value(QStringLiteral("title")).toString() == name)
+                return view().find(QStringLiteral("sidebarEntry_%1").arg(row.value(QStringLiteral("position")).toInt()), true);
+        }
+        return nullptr;
+    }
+    // A "More" menu entry of the song-list page.
+    bool chooseListMenu(const QString& key)
+    {
+        return view().clickWhenShown(QStringLiteral("listMenuButton")) && view().clickWhenShown(QStringLiteral("listMenuItem_") + key);
+    }
+    // Types into the text dialog the program shows, in place of what it holds, and confirms.
+    bool answerTextDialog(const QString& text)
+    {
+        QQuickItem* field = nullptr;
+        if (!test::waitUntil([&] { return (field = view().find(QStringLiteral("textInputField"), true)) && field->hasActiveFocus(); }, 10000))
+            return false;
+        view().pressKey(Qt::Key_A, Qt::ControlModifier);
+        view().typeText(text);
+        view().pressKey(Qt::Key_Return);
+        return test::waitUntil([&] { return !view().find(QStringLiteral("textInputDialog"), true); }, 10000);
+    }
+
+private slots:
+    void renameCreateAndSynchronize()
+    {
+        test::SupysonicServer supysonic;
+        QVERIFY2(supysonic.start(nineTracks(), "ann", "secret pass"), qPrintable(supysonic.error()));
+        test::StartupFixture fixture;
+        test::SupysonicSession session;
+        QString error;
+        QVERIFY2(session.start(supysonic, fixture, &error), qPrintable(error + QLatin1Char('\n') + fixture.log.dump()));
+        const std::shared_ptr<MusicService> server = musicServiceManager().currentMusicServer();
+        QVERIFY(server);
+        QStringList all;
+        // the library as the sync stored it
+        for (const SongRow& song : test::runTask(songs(server, 0, SongsOptions{})).items)
+            all << song.id;
+        QCOMPARE(all.size(), 9);
+        const std::optional<QString> roadId = session.makePlaylist(QStringLiteral("Road"), all);
+        QVERIFY(roadId);
+
+        m_view = std::make_unique<test::QmlTestView>(QSize(1000, 600));
+        QVERIFY(view().load(test::QmlTestView::withAppLayers(QStringLiteral("MainWindowShell { anchors.fill: parent }"))));
+        QVERIFY2(test::waitUntil([&] { return sidebarPlaylist(QStringLiteral("Road")) != nullptr; }, 20000),
+                 qPrintable(sidebarTexts().join(u'|')));
+
+        // ---- the playlist's page: "Rename" from its menu ----
+        view().pointAndClick(sidebarPlaylist(QStringLiteral("Road")));
+        QVERIFY(test::waitUntil([] { return topPage() == QLatin1String("SongsRoutePage"); }, 10000));
+        QVERIFY(test::waitUntil([&] {
+            const QQuickItem* page = view().find(QStringLiteral("songsRoutePage"), true);
+            const auto* rows = page ? page->property("rows").value<QAbstractItemModel*>() : nullptr;
+            return rows && rows->rowCount() == 9 && view().find(QStringLiteral("songRow_0"), true);
+        }, 20000));
+        QCOMPARE(view().getShown(QStringLiteral("listTitle"))->property("text").toString(), QStringLiteral("Road"));
+        QVERIFY(chooseListMenu(QStringLiteral("rename")));
+        QVERIFY(answerTextDialog(QStringLiteral("Night Drive")));
+        QVERIFY2(test::waitUntil([&] { return view().shownText(QStringLiteral("listTitle")) == QLatin1String("Night Drive"); }, 20000),
+                 qPrintable(fixture.log.dump().right(2000)));
+        QCOMPARE(test::playlistIdNamed(server, QStringLiteral("Night Drive")), roadId);
+        QVERIFY(test::waitUntil([&] { return sidebarTexts().contains(QStringLiteral("Night Drive")); }, 10000));
+        QVERIFY(!sidebarTexts().contains(QStringLiteral("Road")));
+
+        // the title bar, once the header has scrolled away
+        QCOMPARE(view().getShown(QStringLiteral("pageTitle"))->property("text").toString(), QStringLiteral("Playlist"));
+        QQuickItem* list = view().getShown(QStringLiteral("songList"));
+        const QPointF over = test::QmlTestView::sceneRect(list).center();
+        for (int notch = 0; notch < 10 && view().shownText(QStringLiteral("pageTitle")) != QLatin1String("Night Drive"); ++notch) {
+            QWheelEvent wheel(over, view().view().mapToGlobal(over.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&view().view(), &wheel);
+            view().waitForFrame();
+        }
+        QCOMPARE(view().shownText(QStringLiteral("pageTitle")), QStringLiteral("Night Drive"));
+
+        // the delete question names it; cancelled, it stays
+        QVERIFY(chooseListMenu(QStringLiteral("delete")));
+        QVERIFY(test::waitUntil([&] { return view().find(QStringLiteral("confirmDialogMessage"), true); }, 10000));
+        QCOMPARE(view().shownText(QStringLiteral("confirmDialogMessage")),
+                 QStringLiteral("Are you sure you want to delete the playlist Night Drive?"));
+        QVERIFY(view().clickWhenShown(QStringLiteral("cancelButton")));
+        QVERIFY(test::waitUntil([&] { return !view().find(QStringLiteral("confirmDialog"), true); }, 10000));
+
+        // the export proposes a file of that name (the user cancels)
+        QString proposed;
+        {
+            test::FileDialogAnswer cancel([&](QFileDialog& dialog) {
+                proposed = dialog.selectedFiles().value(0);
+                return QString();
+            });
+            QVERIFY(chooseListMenu(QStringLiteral("exportPlaylist")));
+            QVERIFY(test::waitUntil([&] { return cancel.answered(); }, 20000));
+        }
+        QVERIFY2(proposed.endsWith(QStringLiteral("/Night Drive.m3u8")), qPrintable(proposed));
+
+        // ---- a song's menu: "Add" to a new playlist ----
+        view().pointAndClick(view().getShown(QStringLiteral("sidebarEntry_1")));
+        QVERIFY(test::waitUntil([&] {
+            const QQuickItem* page = view().find(QStringLiteral("songsRoutePage"), true);
+            return page && page->property("pageInfo").toMap().value(QStringLiteral("type")) == QLatin1String("all_music")
+                && view().find(QStringLiteral("songRow_0"), true);
+        }, 20000));
+        const QRectF row = test::QmlTestView::sceneRect(view().getShown(QStringLiteral("songRow_0")));
+        QTest::mouseClick(&view().view(), Qt::RightButton, Qt::NoModifier, row.center().toPoint());
+        QVERIFY(view().clickWhenShown(QStringLiteral("songMenuAdd")));
+        QVERIFY(view().clickWhenShown(QStringLiteral("createPlaylistButton")));
+        QVERIFY(answerTextDialog(QStringLiteral("Fresh")));
+        // in the sidebar at once, without a sync of its own
+        QVERIFY2(test::waitUntil([&] { return sidebarTexts().contains(QStringLiteral("Fresh")); }, 20000),
+                 qPrintable(sidebarTexts().join(u'|') + QLatin1Char('\n') + fixture.log.dump().right(2000)));
+        const std::optional<QString> freshId = test::playlistIdNamed(server, QStringLiteral("Fresh"));
+        QVERIFY(freshId);
+        QCOMPARE(test::playlistSongIds(server, *freshId).size(), 1);
+
+        // ---- made elsewhere: "Synchronize playlists data" brings it ----
+        QVERIFY(test::runTask(server->createPlaylist(QStringLiteral("Elsewhere"))));
+        QTest::qWait(200);
+        QVERIFY(!sidebarTexts().contains(QStringLiteral("Elsewhere")));
+        QVERIFY(view().clickWhenShown(QStringLiteral("playlistMenuButton")));
+        QVERIFY(view().clickWhenShown(QStringLiteral("playlistMenuItem_sync")));
+        QVERIFY2(test::waitUntil([&] { return sidebarTexts().contains(QStringLiteral("Elsewhere")); }, 30000),
+                 qPrintable(sidebarTexts().join(u'|') + QLatin1Char('\n') + fixture.log.dump().right(2000)));
+        // the others stay (below the window's edge now: the sidebar scrolls to them)
+        QVERIFY(sidebarEntryTitles().contains(QStringLiteral("Fresh")));
+        QVERIFY(sidebarEntryTitles().contains(QStringLiteral("Night Drive")));
+        m_view.reset();
+    }
+};
+
+QTEST_MAIN(TestPlaylistsAgainstSupysonic)
+#include "tst_playlists_against_supysonic.moc"
