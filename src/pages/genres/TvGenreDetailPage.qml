@@ -160,9 +160,10 @@ FocusScope {
             onKeyUp: (event) => { if (event.key === Qt.Key_Up) event.accepted = page.move(songsSection, false) }
             SectionTitle {
                 id: songsTitle
-                text: detail.songsText
+                text: genreSongs.pageController.songsText
             }
             TvSongListPage {
+                id: genreSongs
                 objectName: "tvGenreSongList"
                 anchors.top: songsTitle.bottom
                 anchors.bottom: parent.bottom
