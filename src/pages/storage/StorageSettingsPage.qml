@@ -12,6 +12,9 @@ FocusScope {
     readonly property StoragePageController storage: controller
     readonly property bool portrait: width < height
     readonly property real bottomSpace: 76
+    // TV pages draw on a dark ground in both themes
+    readonly property color ink: AppFlags.tvMode ? "white" : AppTheme.onSurface
+    readonly property color inkVariant: AppFlags.tvMode ? Qt.rgba(1, 1, 1, 0.7) : AppTheme.onSurfaceVariant
 
     // A remote walks the clean buttons with Up and Down; each measurement draws the cards
     // anew, so the focus goes back to the button of the card that had it.
@@ -175,7 +178,7 @@ FocusScope {
                             required property var modelData
                             spacing: 6
                             Rectangle { width: 12; height: 12; color: modelData.colour; anchors.verticalCenter: parent.verticalCenter }
-                            Text { text: modelData.legend; font.pixelSize: 13; color: AppTheme.onSurface }
+                            Text { text: modelData.legend; font.pixelSize: 13; color: page.ink }
                         }
                     }
                 }
@@ -222,14 +225,14 @@ FocusScope {
                                             width: parent.width
                                             wrapMode: Text.Wrap
                                             font.pixelSize: 16
-                                            color: AppTheme.onSurface
+                                            color: page.ink
                                             text: card.modelData.title
                                         }
                                         Text {
                                             objectName: "storageSize_" + card.modelData.key
                                             font.pixelSize: 22
                                             font.bold: true
-                                            color: AppTheme.onSurface
+                                            color: page.ink
                                             // a blank keeps the line while the size is measured
                                             text: card.modelData.size !== "" ? card.modelData.size : " "
                                             BusyIndicator {
@@ -284,7 +287,7 @@ FocusScope {
                                     width: parent.width
                                     wrapMode: Text.Wrap
                                     font.pixelSize: 13
-                                    color: AppTheme.onSurfaceVariant
+                                    color: page.inkVariant
                                     text: card.modelData.note
                                 }
                             }
