@@ -5,12 +5,14 @@
 // layout each run in a process of their own (this binary again); the server runs here.
 #include "layout_runner.h"
 #include "walk_library.h"
+#include "fake_network_manager.h"
 #include "walk_program.h"
 
 #include "app/qml/qml_engine_setup.h"
 #include "app/router/app_router.h"
 #include "app/shell/full_screen_player_flag.h"
 #include "base/event_bus.h"
+#include "base/network_state.h"
 #include "components/popup/popup_layer_controller.h"
 #include "model/background_task_event.h"
 #include "pages/albums/album_navigation.h"
@@ -18,6 +20,7 @@
 #include "player/player_service.h"
 #include "support/run_task.h"
 
+#include <QClipboard>
 #include <QtTest>
 
 #include <functional>
@@ -39,12 +42,17 @@ public:
         std::function<void(DialogPass&)> open;
         QString shown;           // the objectName of what opens (an item, or a menu that opens)
         QStringList texts;       // what it shows once its content is there
+        // Undoes what the opening changed that outlives the pass's closing (a panel's state)
+        std::function<void(DialogPass&)> after = {};
+        // Why the opening cannot be made here (nothing when it can)
+        std::function<QString()> unavailable = {};
     };
 
 private:
     WalkProgram m_program;
     bool m_tv;
     QStringList m_startProblems;
+    SeenInWindow m_seen;
 
     WindowDriver& d() { return m_program.driver(); }
 
@@ -66,11 +74,30 @@ private:
     }
 
 public:
+    // The popups (not items) by objectName, the open ones first: a page under the shown one
+    // has its own, closed. Also those inside a view's delegate, which belong to no object but
+    // their item.
+    QList<QObject*> popupsNamed(const QString& name) const
+    {
+        QList<QObject*> found = m_program.window()->findChildren<QObject*>(name);
+        QList<QQuickItem*> items{m_program.window()->contentItem()};
+        while (!items.isEmpty()) {
+            QQuickItem* item = items.takeLast();
+            for (QObject* child : item->children())
+                if (!child->isQuickItemType() && child->objectName() == name && !found.contains(child))
+                    found << child;
+            items << item->childItems();
+        }
+        found.removeIf([](const QObject* object) { return object->isQuickItemType(); });
+        std::stable_partition(found.begin(), found.end(), [](const QObject* popup) { return popup->property("opened").toBool(); });
+        return found;
+    }
+    QObject* popupNamed(const QString& name) const { return popupsNamed(name).value(0); }
     // A menu (a popup, not an item) by objectName, waited for until it is open.
     bool menuOpen(const QString& name, int timeoutMs = 20000)
     {
         return waitUntil([&] {
-            const QObject* menu = m_program.window()->findChild<QObject*>(name);
+            const QObject* menu = popupNamed(name);
             return menu && menu->property("opened").toBool();
         }, timeoutMs);
     }
@@ -161,6 +188,42 @@ public:
         rightClickText(QStringLiteral("tvSongList"), QStringLiteral("Morning Tide"));
         shownItem(QStringLiteral("songDetailPanel"));
     }
+    // On TV: the tab bar with the focus, as Back from a page (or Escape) leaves it there.
+    QQuickItem* tvTabBar()
+    {
+        QQuickItem* bar = shownItem(QStringLiteral("tvTabBar"));
+        if (bar && !bar->hasActiveFocus())
+            key(Qt::Key_Back);
+        if (!bar || !waitUntil([bar] { return bar->hasActiveFocus(); }, 5000)) {
+            QTest::qFail("Back does not reach the tab bar", __FILE__, __LINE__);
+            return nullptr;
+        }
+        return bar;
+    }
+    // On TV: the shell's tab (0 Playing, 1 Discover, 2 Libraries, 3 Search, 4 Settings) as a
+    // remote reaches it: to the tab bar, along it, then down into the page.
+    void tvTab(int index)
+    {
+        QQuickItem* bar = tvTabBar();
+        if (!bar)
+            return;
+        for (int i = 0; i < 5 && bar->property("currentIndex").toInt() != index; ++i)
+            key(bar->property("currentIndex").toInt() < index ? Qt::Key_Right : Qt::Key_Left);
+        QCOMPARE(bar->property("currentIndex").toInt(), index);
+        key(Qt::Key_Down);
+        QVERIFY2(waitUntil([bar] { return !bar->hasActiveFocus(); }, 5000), "Down does not enter the page");
+    }
+    // On TV: Back on the tab bar.
+    void tvBackOnTabBar()
+    {
+        if (tvTabBar())
+            key(Qt::Key_Back);
+    }
+    // Back on Discover, where the other TV rows start (no QVERIFY: also after a failure).
+    static void tvDiscover(DialogPass& p)
+    {
+        p.tvTab(1);
+    }
     // The playlist's page from its sidebar entry, and the menu of its command bar.
     void playlistMenu()
     {
@@ -170,6 +233,103 @@ public:
         QVERIFY(menuOpen(QStringLiteral("listMenu")));
     }
     void openSettings() { click(QStringLiteral("settingsButton")); shownItem(QStringLiteral("settingsHomeBody")); }
+    // A settings page from the tiles a user taps on the way to it, from the settings home.
+    void openSettingsPage(const QStringList& tiles)
+    {
+        openSettings();
+        for (const QString& tile : tiles)
+            click(tile);
+    }
+    // The developer page: seven taps on the version make developer mode, then its tile.
+    void openDeveloperPage()
+    {
+        openSettingsPage({QStringLiteral("aboutTile")});
+        for (int tap = 0; tap < 7 && !d().find(QStringLiteral("developerTile"), true); ++tap)
+            click(QStringLiteral("currentVersionTile"));
+        click(QStringLiteral("developerTile"));
+    }
+    // The song's lyrics page, from its details page.
+    void openLyricsPage()
+    {
+        songMenuOfFirstRow();
+        click(QStringLiteral("songMenuInfo"));
+        shownItem(QStringLiteral("songInfoPage"));
+        clickText(QStringLiteral("View Lyrics"));
+        shownItem(QStringLiteral("lyricsInfoPage"));
+    }
+    // The lyric view's menu in the full-screen player.
+    void openLyricMenu()
+    {
+        openFullScreenPlayer();
+        click(QStringLiteral("lrcBadge"));
+        QVERIFY(menuOpen(QStringLiteral("lyricMenu")));
+    }
+    // The connection lines of the current server, from its library page.
+    void openConnectionLines()
+    {
+        click(QStringLiteral("libraryStatusButton"));
+        click(QStringLiteral("serverUrlsTile"));
+        shownItem(QStringLiteral("serverHostsPage"));
+    }
+    // The platform reports the primary connection on a mobile modem (or back on Ethernet),
+    // and the program has heard it.
+    void useMobileNetwork(bool mobile)
+    {
+        QVERIFY2(FakeNetworkManager::useMobileNetwork(mobile), "the fake NetworkManager did not answer");
+        QVERIFY2(waitUntil([mobile] { return (NetworkState::instance().lastConnectivity() == ConnectivityType::mobile) == mobile; },
+                           20000),
+                 "the program did not hear the network change");
+    }
+    static QString clipboardText() { return QGuiApplication::clipboard()->text(); }
+    // The sign-in page of a new server, from the library list ("Add").
+    void openServerKinds()
+    {
+        click(QStringLiteral("libraryStatusButton"));
+        clickText(QStringLiteral("Library List"));
+        shownItem(QStringLiteral("libraryListPage"));
+        clickText(QStringLiteral("Add"));
+        shownItem(QStringLiteral("serverKindList"));
+    }
+    // A sign-in to a server of the kind (its name in the list), its form filled in as typed.
+    void signIn(const QString& kind, const QList<std::pair<QString, QString>>& fields)
+    {
+        openServerKinds();
+        click(QStringLiteral("kindEntry_") + kind);
+        for (const auto& [field, text] : fields) {
+            click(field + QStringLiteral("Input"));
+            key(Qt::Key_A, Qt::ControlModifier);
+            d().typeText(text);
+        }
+        click(QStringLiteral("loginButton"));
+    }
+    void signInToSubsonic(const QString& address, const QString& password)
+    {
+        signIn(QStringLiteral("Subsonic"), {{QStringLiteral("hostField"), address},
+                                            {QStringLiteral("usernameField"), QString::fromLatin1(WalkLibrary::kUser)},
+                                            {QStringLiteral("passwordField"), password}});
+    }
+    // Back out of whatever the sign-in shows, and out of the sign-in page (no QVERIFY: it also
+    // cleans up after a failure).
+    static void leaveSignIn(DialogPass& p)
+    {
+        for (const char* name : {"resultButton", "dialogBack", "signInCancel"}) {
+            QQuickItem* item = nullptr;
+            // the panel slides; a button is pressed where it stands
+            waitUntil([&] { return (item = p.d().find(QString::fromLatin1(name), true)) && WindowDriver::inSight(item); }, 2000);
+            if (WindowDriver::inSight(item)) {
+                p.settled(item);
+                p.d().pointAndClick(item);
+            }
+        }
+        waitUntil([&p] { return !p.d().find(QStringLiteral("serverChooser"), true); }, 10000);
+    }
+    // "30" in the open sleep-timer dialog: the timer runs and the dialog closes.
+    void startThirtyMinutes()
+    {
+        click(QStringLiteral("sleepPreset30"));
+        QVERIFY(waitUntil([] { return PlayerService::instance().sleepTimer().running(); }, 10000));
+        QVERIFY(waitUntil([] { return !PopupLayer::instance().isVisible(); }, 10000));
+    }
     // Waits until the full-screen player has slid all the way in (or out).
     void fullScreenSettled(bool open)
     {
@@ -221,6 +381,8 @@ public:
     static const QList<Opening>& openings();
 
 private slots:
+    void cleanupTestCase() { WalkFakes::keepSeen(m_seen); }
+
     void initTestCase()
     {
         QString error;
@@ -247,24 +409,35 @@ private slots:
     {
         QFETCH(int, index);
         const Opening& how = openings()[index];
+        if (const QString why = how.unavailable ? how.unavailable() : QString(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         m_program.home();
         m_program.problems().take();
-        how.open(*this);
-        if (QTest::currentTestFailed())
-            return;
-        const QObject* named = m_program.window()->findChild<QObject*>(how.shown);
-        if (named && !named->isQuickItemType())
-            QVERIFY2(menuOpen(how.shown), qPrintable(how.shown + QStringLiteral(" did not open")));
-        else
-            QVERIFY(shownItem(how.shown));
-        if (!how.texts.isEmpty())
-            QVERIFY2(m_program.waitForTexts(how.texts, nullptr),
-                     qPrintable(QStringLiteral("%1 does not show %2; the window shows: %3")
-                                    .arg(how.shown, how.texts.join(QStringLiteral(", ")),
-                                         WindowDriver::visibleTexts(m_program.window()->contentItem()).join(QStringLiteral(" | ")))));
-        d().waitForFrame();
-        processEvents(100);
-        d().waitForFrame();
+        [&] {
+            how.open(*this);
+            if (QTest::currentTestFailed())
+                return;
+            if (popupNamed(how.shown)) {
+                QVERIFY2(menuOpen(how.shown), qPrintable(how.shown + QStringLiteral(" did not open")));
+                // an empty menu is a line with nothing to choose
+                if (const QObject* named = popupNamed(how.shown); named->inherits("QQuickMenu"))
+                    QVERIFY2(named->property("count").toInt() > 0, qPrintable(how.shown + QStringLiteral(" has no entries")));
+            } else {
+                QVERIFY(shownItem(how.shown));
+            }
+            if (!how.texts.isEmpty())
+                QVERIFY2(m_program.waitForTexts(how.texts, nullptr),
+                         qPrintable(QStringLiteral("%1 does not show %2; the window shows: %3")
+                                        .arg(how.shown, how.texts.join(QStringLiteral(", ")),
+                                             WindowDriver::visibleTexts(m_program.window()->contentItem()).join(QStringLiteral(" | ")))));
+            d().waitForFrame();
+            processEvents(100);
+            d().waitForFrame();
+            m_seen.add(m_program.window());
+        }();
+        // also after a failure: the rows after this one start from the program as it was
+        if (how.after)
+            how.after(*this);
         // closed as a user closes it, then everything else
         key(Qt::Key_Escape);
         PlayerService::instance().sleepTimer().cancel();
@@ -279,16 +452,15 @@ private slots:
 const QList<DialogPass::Opening>& DialogPass::openings()
 {
     using P = DialogPass;
-    static const QList<Opening> list{
+    static const QList<Opening> list = [] {
+    QList<Opening> rows{
         {"settings: sleep timer", false, [](P& p) { p.openSettings(); p.click(QStringLiteral("sleepTimerTile")); },
          QStringLiteral("sleepPreset30"), {QStringLiteral("30")}},
         {"settings: cancel the sleep timer", false,
          [](P& p) {
              p.openSettings();
              p.click(QStringLiteral("sleepTimerTile"));
-             p.click(QStringLiteral("sleepPreset30"));
-             QVERIFY(waitUntil([] { return PlayerService::instance().sleepTimer().running(); }, 10000));
-             QVERIFY(waitUntil([] { return !PopupLayer::instance().isVisible(); }, 10000));
+             p.startThirtyMinutes();
              p.click(QStringLiteral("sleepTimerTile"));
          },
          QStringLiteral("cancelTimerDialog"), {QStringLiteral("The timer is currently running, do you want to cancel it?")}},
@@ -306,7 +478,12 @@ const QList<DialogPass::Opening>& DialogPass::openings()
          QStringLiteral("playbackSpeedDialog"), {}},
         {"song menu: song details", false, [](P& p) { p.songMenuOfFirstRow(); p.click(QStringLiteral("songMenuInfo")); },
          QStringLiteral("songInfoPage"), {QStringLiteral("Morning Tide")}},
-        {"player bar: song menu", false, [](P& p) { p.rightClickText(QStringLiteral("playerBar"), QStringLiteral("Morning Tide")); },
+        // a tap on the title area shows the title in place of the lyric line
+        {"player bar: song menu", false,
+         [](P& p) {
+             p.click(QStringLiteral("titleArea"));
+             p.rightClickText(QStringLiteral("playerBar"), QStringLiteral("Morning Tide"));
+         },
          QStringLiteral("songDetailPanel"), {QStringLiteral("Morning Tide")}},
         {"player bar: play queue", false, [](P& p) { p.click(QStringLiteral("queueButton")); }, QStringLiteral("playQueuePanel"),
          {QStringLiteral("Morning Tide")}},
@@ -406,6 +583,154 @@ const QList<DialogPass::Opening>& DialogPass::openings()
          QStringLiteral("downloadsPage"), {QStringLiteral("01 Paper Boats"), QStringLiteral("01 Third Light"), QStringLiteral("Paused")}},
         {"settings: Storage Management", false, [](P& p) { p.openSettings(); p.click(QStringLiteral("storageTile")); },
          QStringLiteral("storagePage"), {QStringLiteral("Storage Management"), QStringLiteral("Audio Files (Cache)")}},
+        // found on the test's own LAN
+        {"player bar: output devices", false,
+         [](P& p) {
+             QVERIFY2(waitUntil([&p] { return WindowDriver::inSight(p.d().find(QStringLiteral("outputDeviceButton"), true)); }, 60000),
+                      "the output-device button did not show beside a renderer");
+             p.click(QStringLiteral("outputDeviceButton"));
+         },
+         QStringLiteral("outputDeviceMenu"),
+         {QStringLiteral("Output Device"), QStringLiteral("Current Device"), QString::fromLatin1(WalkFakes::kRendererName)}, {},
+         [] { return WalkFakes::rendererMissing(); }},
+        {"title bar: new version", false, [](P& p) { p.click(QStringLiteral("updateButton")); }, QStringLiteral("updateDialog"),
+         {QStringLiteral("Latest version is %1(%2)").arg(QString::fromLatin1(WalkFakes::kLatestVersion)).arg(WalkFakes::kLatestBuild),
+          QStringLiteral("Update content:"), QString::fromLatin1(WalkFakes::kNote), QStringLiteral("Go to download page")}},
+        {"about: check for updates", false,
+         [](P& p) {
+             p.openSettingsPage({QStringLiteral("aboutTile")});
+             p.click(QStringLiteral("checkUpdatesTile"));
+         },
+         QStringLiteral("updateDialog"), {QString::fromLatin1(WalkFakes::kNote)}},
+        {"album: play all over a mobile network", false,
+         [](P& p) {
+             p.useMobileNetwork(true);
+             if (QTest::currentTestFailed())
+                 return;
+             p.openAlbum(QStringLiteral("One"));
+             p.click(QStringLiteral("playAllButton"));
+         },
+         QStringLiteral("mobileNetworkPrompt"),
+         {QStringLiteral("Tips"), QStringLiteral("The current setting prohibits the transfer of songs under mobile networks"),
+          QStringLiteral("Lift"), QStringLiteral("Lift this time only"), QStringLiteral("Cancel")},
+         [](P&) {
+             FakeNetworkManager::useMobileNetwork(false);
+             waitUntil([] { return NetworkState::instance().lastConnectivity() != ConnectivityType::mobile; }, 20000);
+         }},
+        {"full-screen player: lyric menu", false, [](P& p) { p.openFullScreenPlayer(); p.click(QStringLiteral("lrcBadge")); },
+         QStringLiteral("lyricMenu"),
+         {QString::fromLatin1(WalkLibrary::kLyricLine), QStringLiteral("Adjust Lyrics"), QStringLiteral("Switch Lyrics")}},
+        {"lyric menu: adjust lyrics", false,
+         [](P& p) {
+             p.openLyricMenu();
+             p.click(QStringLiteral("adjustLyricsItem"));
+             p.click(QStringLiteral("offsetEarlier"));
+         },
+         QStringLiteral("lyricOffsetPanel"), {QStringLiteral("-0.5s")},
+         // back to no offset, and the panel closed by the badge (which stores nothing)
+         [](P& p) {
+             for (const char* name : {"offsetReset", "lrcBadge"})
+                 if (QQuickItem* item = p.d().find(QString::fromLatin1(name), true))
+                     p.d().pointAndClick(item);
+         }},
+        {"lyric menu: copy the lyric", false,
+         [](P& p) {
+             QGuiApplication::clipboard()->clear();
+             p.openLyricMenu();
+             p.click(QStringLiteral("adjustLyricsItem"));
+             p.click(QStringLiteral("offsetCopy"));
+             QVERIFY2(waitUntil([] { return P::clipboardText().contains(QLatin1String(WalkLibrary::kLyricLine)); }, 20000),
+                      qPrintable(QStringLiteral("the clipboard holds: ") + P::clipboardText()));
+         },
+         QStringLiteral("notifyToast"), {QStringLiteral("Copy Success")}},
+        {"full-screen player: song menu", false,
+         [](P& p) {
+             p.openFullScreenPlayer();
+             p.click(QStringLiteral("fullScreenDetails"));
+         },
+         QStringLiteral("songDetailPanel"), {QStringLiteral("Morning Tide")}},
+        {"full-screen player: similar songs", false,
+         [](P& p) {
+             p.openFullScreenPlayer();
+             p.click(QStringLiteral("fullScreenSimilarToggle"));
+         },
+         QStringLiteral("similarSongsPanel"), {},
+         [](P& p) {
+             if (QQuickItem* toggle = p.d().find(QStringLiteral("fullScreenSimilarToggle"), true);
+                 toggle && p.d().find(QStringLiteral("similarSongsPanel"), true))
+                 p.d().pointAndClick(toggle);
+         }},
+        {"song details: lyrics", false, [](P& p) { p.openLyricsPage(); }, QStringLiteral("lyricsText"),
+         {QString::fromLatin1(WalkLibrary::kLyricLine), QString::fromLatin1(WalkLibrary::kSecondLyricLine)}},
+        {"lyrics page: more menu", false,
+         [](P& p) {
+             p.openLyricsPage();
+             p.click(QStringLiteral("lyricsMore"));
+         },
+         QStringLiteral("lyricsMoreMenu"),
+         {QStringLiteral("Cancel Apply Lyrics Offset"), QStringLiteral("Separate Translation"), QStringLiteral("Translate Lyrics"),
+          QStringLiteral("Save Changes")}},
+        {"connection lines: line menu", false,
+         [](P& p) {
+             p.openConnectionLines();
+             p.click(QStringLiteral("hostMenu_0"));
+         },
+         QStringLiteral("hostLineMenu_0"), {QStringLiteral("Edit"), QStringLiteral("Delete")}},
+        {"song menu: sleep timer while it runs", false,
+         [](P& p) {
+             p.songMenuOfFirstRow();
+             p.click(QStringLiteral("songMenuTimer"));
+             p.startThirtyMinutes();
+             p.m_program.home();
+             p.songMenuOfFirstRow();
+             p.click(QStringLiteral("songMenuTimer"));
+         },
+         QStringLiteral("sleepTimerConfirm"), {}},
+        {"search box: earlier keywords", false,
+         [](P& p) {
+             p.click(QStringLiteral("mainSearchBox"));
+             p.d().typeText(QStringLiteral("Morning"));
+             p.key(Qt::Key_Return);
+             QVERIFY(p.m_program.waitForTexts({QStringLiteral("Morning Tide")}));
+             p.click(QStringLiteral("mainSearchBox"));
+             p.key(Qt::Key_Down);
+         },
+         QStringLiteral("searchSuggestions"), {QStringLiteral("Morning")}},
+        {"library list: another library's sections", false,
+         [](P& p) {
+             p.click(QStringLiteral("libraryStatusButton"));
+             p.clickText(QStringLiteral("Library List"));
+             p.clickText(QString::fromUtf8(WalkLibrary::kSecondLibrary));
+             p.click(QStringLiteral("sectionTile"));
+         },
+         QStringLiteral("sectionMenu"), {QStringLiteral("Music"), QString::fromUtf8(WalkLibrary::kSecondSection)}},
+        {"library list: add a server", false, [](P& p) { p.openServerKinds(); }, QStringLiteral("serverKindList"),
+         {QStringLiteral("Subsonic")}, &P::leaveSignIn},
+        {"sign-in: a wrong password", false, [](P& p) { p.signInToSubsonic(WalkFakes::serverUrl(), QStringLiteral("not the password")); },
+         QStringLiteral("resultContent"), {QStringLiteral("Login Failed"), QStringLiteral("Relogin")}, &P::leaveSignIn},
+        // an address without its scheme may mean either
+        {"sign-in: choose the address", false,
+         [](P& p) { p.signInToSubsonic(QUrl(WalkFakes::serverUrl()).authority(), QString::fromLatin1(WalkLibrary::kPassword)); },
+         QStringLiteral("loginUrlDialog"),
+         {QStringLiteral("Select Login URL"), QStringLiteral("http://") + QUrl(WalkFakes::serverUrl()).authority()},
+         &P::leaveSignIn},
+        {"sign-in: a certificate of the server's own", false,
+         [](P& p) { p.signInToSubsonic(WalkFakes::selfSignedServerUrl(), QString::fromLatin1(WalkLibrary::kPassword)); },
+         QStringLiteral("certificateDialog"), {QUrl(WalkFakes::selfSignedServerUrl()).authority()}, &P::leaveSignIn},
+        {"sign-in: Audio Station asks for a code", false,
+         [](P& p) {
+             p.signIn(QStringLiteral("Audio Station"), {{QStringLiteral("addressField"), WalkFakes::diskStationUrl()},
+                                                        {QStringLiteral("usernameField"), QString::fromLatin1(WalkLibrary::kUser)},
+                                                        {QStringLiteral("passwordField"), QString::fromLatin1(WalkLibrary::kPassword)}});
+         },
+         QStringLiteral("verificationCodeDialog"), {QStringLiteral("Enter Verification Code")}, &P::leaveSignIn},
+        {"sign-in: Plex asks which server", false,
+         [](P& p) {
+             p.signIn(QStringLiteral("Plex"), {{QStringLiteral("usernameField"), QString::fromLatin1(WalkFakes::kPlexLogin)},
+                                               {QStringLiteral("passwordField"), QString::fromLatin1(WalkLibrary::kPassword)}});
+         },
+         QStringLiteral("plexResourceDialog"), {QStringLiteral("Please select a media library"), QString::fromLatin1(WalkFakes::kPlexServer)},
+         &P::leaveSignIn},
         {"tv: song menu", true, [](P& p) { p.tvSongMenu(); }, QStringLiteral("songDetailPanel"), {QStringLiteral("Morning Tide")}},
         {"tv: song menu: add to playlist", true, [](P& p) { p.tvSongMenu(); p.click(QStringLiteral("songMenuAdd")); },
          QStringLiteral("addToPlaylistPanel"), {QString::fromUtf8(WalkLibrary::kPlaylist)}},
@@ -413,21 +738,138 @@ const QList<DialogPass::Opening>& DialogPass::openings()
          QStringLiteral("playbackSpeedDialog"), {}},
         {"tv: song menu: sleep timer", true, [](P& p) { p.tvSongMenu(); p.click(QStringLiteral("songMenuTimer")); },
          QStringLiteral("sleepPreset30"), {}},
-        // Back leaves the page for the tab bar; Back on the tab bar asks to exit
-        {"tv: exit", true,
+        // the shell's other tabs, by the remote's keys
+        {"tv: Playing tab", true, [](P& p) { p.tvTab(0); }, QStringLiteral("tvNowPlayingCardPanel"), {QStringLiteral("Morning Tide")},
+         &P::tvDiscover},
+        {"tv: Playing tab: similar songs", true,
          [](P& p) {
-             p.key(Qt::Key_Back);
-             p.d().waitForFrame();
-             p.key(Qt::Key_Back);
+             p.tvTab(0);
+             p.click(QStringLiteral("tvSimilarSongsButton"));
          },
-         QStringLiteral("tvExitDialog"), {}},
+         QStringLiteral("tvNowPlayingSimilarPanel"), {},
+         [](P& p) {
+             if (p.d().find(QStringLiteral("tvNowPlayingSimilarPanel"), true))
+                 p.click(QStringLiteral("tvSimilarSongsButton"));
+             tvDiscover(p);
+         }},
+        {"tv: Playing tab: play queue", true,
+         [](P& p) {
+             p.tvTab(0);
+             p.click(QStringLiteral("tvPlayQueueButton"));
+         },
+         QStringLiteral("tvNowPlayingQueuePanel"), {QStringLiteral("Morning Tide")},
+         [](P& p) {
+             if (p.d().find(QStringLiteral("tvNowPlayingQueuePanel"), true))
+                 p.click(QStringLiteral("tvPlayQueueButton"));
+             tvDiscover(p);
+         }},
+        {"tv: Libraries tab", true, [](P& p) { p.tvTab(2); }, QStringLiteral("tvLibrariesTab"), {}, &P::tvDiscover},
+        {"tv: Search tab", true, [](P& p) { p.tvTab(3); }, QStringLiteral("tvSearchPane"), {}, &P::tvDiscover},
+        {"tv: Settings tab", true, [](P& p) { p.tvTab(4); }, QStringLiteral("tvSettingsPanel"), {}, &P::tvDiscover},
+        // Back on the tab bar asks to exit
+        {"tv: exit", true,
+         [](P& p) { p.tvBackOnTabBar(); }, QStringLiteral("tvExitDialog"), {}},
     };
+    // The menus of the settings rows that offer a choice: the page as a user reaches it, then
+    // the row.
+    auto page = [](QStringList tiles) { return [tiles](P& p) { p.openSettingsPage(tiles); }; };
+    const auto theme = page({QStringLiteral("themeTile")});
+    const auto lyricStyle = page({QStringLiteral("themeTile"), QStringLiteral("lyricsStyleTile")});
+    const auto customApi = page({QStringLiteral("customApiTile")});
+    // the display type belongs to the desktop lyric, shown while it is on
+    const auto desktopLyric = [](P& p) {
+        p.openSettingsPage({QStringLiteral("lyricsTile")});
+        p.click(QStringLiteral("desktopLyricTile"));
+    };
+    const auto desktopLyricOff = [](P& p) {
+        if (QQuickItem* tile = p.d().find(QStringLiteral("desktopLyricTile"), true);
+            tile && p.d().find(QStringLiteral("desktopLyricSection"), true)) {
+            p.key(Qt::Key_Escape);
+            p.d().pointAndClick(tile);
+        }
+    };
+    const QList<std::tuple<const char*, std::function<void(P&)>, const char*, std::function<void(P&)>>> menuTiles{
+        {"settings: cache size menu", page({}), "maxCacheSizeTile", {}},
+        {"long audio: rewind menu", page({QStringLiteral("longAudioTile")}), "rewindTile", {}},
+        {"personalization: home suggestion menu", page({QStringLiteral("personalizationTile")}), "homeSuggestionTile", {}},
+        {"custom API: target language menu", customApi, "targetLanguageTile", {}},
+        {"custom API: translation service menu", customApi, "translationTypeTile", {}},
+        {"theme: theme menu", theme, "themeTypeTile", {}},
+        {"theme: colour menu", theme, "primaryColorTile", {}},
+        {"theme: cover style menu", theme, "coverStyleTile", {}},
+        {"lyric style: colour menu", lyricStyle, "lyricColorTile", {}},
+        {"lyric style: size menu", lyricStyle, "lyricSizeTile", {}},
+        {"lyric style: alignment menu", lyricStyle, "alignmentTile", {}},
+        {"desktop lyric: display menu", desktopLyric, "displayTypeTile", desktopLyricOff},
+        {"developer: log level menu", [](P& p) { p.openDeveloperPage(); }, "logLevelTile", {}},
+    };
+    for (const auto& menu : menuTiles) {
+        const std::function<void(P&)> way = std::get<1>(menu);
+        const QString tile = QString::fromLatin1(std::get<2>(menu));
+        rows.append({std::get<0>(menu), false,
+                     [way, tile](P& p) {
+                         way(p);
+                         p.click(tile);
+                     },
+                     tile + QStringLiteral("Menu"), {}, std::get<3>(menu)});
+    }
+    return rows;
+    }();
     return list;
 }
 
+// The program started again on the profile the desktop run left (its queue on "Morning Tide"),
+// with "Play When Launched" on: the countdown shows at start and, when it ends, the song plays.
+class RestartedProgram : public QObject {
+    Q_OBJECT
+
+    WalkProgram m_program;
+
+private slots:
+    void autoPlayCountdown()
+    {
+        QString error;
+        QVERIFY2(m_program.launch(false, true, &error), qPrintable(error));
+        WindowDriver& d = m_program.driver();
+        QQuickItem* dialog = nullptr;
+        QVERIFY2(waitUntil([&] { return WindowDriver::inSight(dialog = d.find(QStringLiteral("autoPlayCountdownDialog"), true)); },
+                           60000),
+                 "no countdown at start (the desktop run leaves the queue it needs)");
+        // read in the turn it shows: it closes by itself three seconds later
+        const QStringList texts = WindowDriver::visibleTexts(dialog);
+        SeenInWindow seen;
+        seen.add(m_program.window());
+        WalkFakes::keepSeen(seen);
+        for (const QString& text : {QStringLiteral("Auto Play"), QStringLiteral("Cancel")})
+            QVERIFY2(texts.contains(text), qPrintable(QStringLiteral("the countdown shows: ") + texts.join(QStringLiteral(" | "))));
+        PlayerService& player = PlayerService::instance();
+        QVERIFY2(waitUntil([&] { return player.activePlayer() && player.activePlayer()->isPlaying(); }, 60000),
+                 "the song did not play when the countdown ended");
+        QVERIFY(waitUntil([&] { return !d.find(QStringLiteral("autoPlayCountdownDialog"), true); }, 10000));
+        runTask(player.activePlayer()->pause(), 10000);
+        const QStringList problems = m_program.problems().take();
+        QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("QML problems:\n") + problems.join(u'\n')));
+    }
+};
+
 int main(int argc, char** argv)
 {
-    return runLayouts(argc, argv, [](bool tv) { return std::make_unique<DialogPass>(tv); });
+    // the desktop, the TV layout, and the desktop again as the next start finds it
+    LayoutRuns runs;
+    runs.runs << QStringLiteral("restarted");
+    runs.renderer = true;
+    // every dialog, sheet, menu and panel the program's QML declares
+    runs.checkSeen = [](SeenInWindow seen) {
+        // shown at start when the server's certificate has changed: tests/journey opens it
+        // through the program, with the same check for QML problems
+        seen.files.insert(QStringLiteral("components/dialogs/CertificateChangedNotice.qml"));
+        return DeclaredDialogs::fromModule().missingFrom(seen);
+    };
+    return runLayouts(argc, argv, runs, [](const QString& run) -> std::unique_ptr<QObject> {
+        if (run == QLatin1String("restarted"))
+            return std::make_unique<RestartedProgram>();
+        return std::make_unique<DialogPass>(run == QLatin1String("tv"));
+    });
 }
 
 #include "tst_dialog_pass.moc"

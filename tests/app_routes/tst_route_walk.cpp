@@ -131,7 +131,8 @@ private:
 
 int main(int argc, char** argv)
 {
-    return runLayouts(argc, argv, [](bool tv) { return std::make_unique<RouteWalk>(tv); });
+    return runLayouts(argc, argv, LayoutRuns{},
+                      [](const QString& run) { return std::make_unique<RouteWalk>(run == QLatin1String("tv")); });
 }
 
 #include "tst_route_walk.moc"

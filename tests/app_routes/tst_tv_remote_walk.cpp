@@ -277,7 +277,9 @@ const QList<TvRemoteWalk::Trip>& TvRemoteWalk::trips()
 
 int main(int argc, char** argv)
 {
-    return runLayouts(argc, argv, [](bool) { return std::make_unique<TvRemoteWalk>(); }, {QStringLiteral("tv")});
+    LayoutRuns runs;
+    runs.runs = {QStringLiteral("tv")};
+    return runLayouts(argc, argv, runs, [](const QString&) { return std::make_unique<TvRemoteWalk>(); });
 }
 
 #include "tst_tv_remote_walk.moc"

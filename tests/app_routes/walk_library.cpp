@@ -1,5 +1,7 @@
 #include "walk_library.h"
 
+#include "server/config/music_service_config.h"
+#include "server/config/server_config.h"
 #include "settings/preference_store.h"
 #include "support/profile_writer.h"
 #include "support/run_task.h"
@@ -62,10 +64,13 @@ QList<SupysonicServer::Track> WalkLibrary::tracks()
     auto t = [](const char* file, const char* title, const char* artist, const char* album, int track, int year,
                 const char* genre) {
         return SupysonicServer::Track{QString::fromUtf8(file), QString::fromUtf8(title), QString::fromUtf8(artist),
-                                      QString::fromUtf8(album), track, year, true, 30, QString::fromUtf8(genre)};
+                                      QString::fromUtf8(album), track, year, true, 30, QString::fromUtf8(genre), {}};
     };
+    SupysonicServer::Track morning = t("A/One/01 Morning Tide.mp3", "Morning Tide", "Ann", "One", 1, 2019, "Jazz");
+    morning.lyrics = QStringLiteral("[00:00.50]%1\n[00:04.00]%2\n[00:12.00]Gulls above the harbour\n")
+                         .arg(QString::fromLatin1(WalkLibrary::kLyricLine), QString::fromLatin1(WalkLibrary::kSecondLyricLine));
     return {
-        t("A/One/01 Morning Tide.mp3", "Morning Tide", "Ann", "One", 1, 2019, "Jazz"),
+        morning,
         t("A/One/02 Café Noir.mp3", "Café Noir", "Ann", "One", 2, 2019, "Jazz"),
         t("A/Two/01 Paper Boats.mp3", "Paper Boats", "Ann", "Two", 1, 2021, "Pop"),
         t("B/Three/01 Third Light.mp3", "Third Light", "Bo", "Three", 1, 2008, "Rock"),
@@ -105,7 +110,23 @@ bool prepareWalkProfile(SupysonicServer& server, const QString& home, QString* e
     }
     usePerUserFolders(home);
     PreferenceStore::instance().open();
-    storeCurrentSubsonicServer(base, QString::fromLatin1(WalkLibrary::kPassword), QStringLiteral("walk"));
+    const std::unique_ptr<MusicServiceConfig> config =
+        storeCurrentSubsonicServer(base, QString::fromLatin1(WalkLibrary::kPassword), QStringLiteral("walk"));
+    // a second library, with sections, that the user does not use now (its address answers nothing)
+    auto credentials = std::make_shared<ServerCredentials>();
+    credentials->username = QString::fromLatin1(WalkLibrary::kUser);
+    credentials->password = QString::fromLatin1(WalkLibrary::kPassword);
+    ServerConfigOptions options;
+    options.id = QStringLiteral("J1");
+    options.nickname = QString::fromUtf8(WalkLibrary::kSecondLibrary);
+    options.sections = QList<MSSection>{{QStringLiteral("music"), QStringLiteral("music"), QStringLiteral("Music"), false, {}},
+                                        {QStringLiteral("talks"), QStringLiteral("music"), QString::fromUtf8(WalkLibrary::kSecondSection),
+                                         false, {}}};
+    options.selectedSectionKey = QStringLiteral("music");
+    config->putServer(ServerConfig::create(MusicServerType::jellyfin, {HostInfo{QStringLiteral("http://127.0.0.1:9/"), true}},
+                                           {credentials}, options));
+    PreferenceStore::instance().setText(QStringLiteral("music_server"),
+                                        QString::fromUtf8(QJsonDocument(config->toJson(JsonForm::stored)).toJson(QJsonDocument::Compact)));
     PreferenceStore::instance().close();
     return true;
 }

@@ -16,10 +16,13 @@
 #include "player/page_info.h"
 #include "player/player_service.h"
 #include "server/music_service_manager.h"
+#include "server/plex/plex_account_endpoint.h"
 #include "server/sync/library_sync.h"
 #include "server/sync/library_sync_service.h"
 #include "settings/global_settings.h"
+#include "settings/load_settings.h"
 #include "support/run_task.h"
+#include "layout_runner.h"
 #include "walk_library.h"
 
 #include <QQmlContext>
@@ -95,17 +98,31 @@ AppRouter& WalkProgram::router() const
 
 bool WalkProgram::start(bool tv, QString* error)
 {
+    return launch(tv, false, error) && syncLibrary(error);
+}
+
+bool WalkProgram::launch(bool tv, bool autoPlay, QString* error)
+{
+    // the Plex account service is the runner's fake
+    setPlexAccountBaseUrl(WalkFakes::plexAccountUrl());
     m_problems = std::make_unique<QmlProblems>();
     m_program = std::make_unique<ProgramInProcess>();
+    GlobalSettings& settings = GlobalSettings::instance();
     if (tv) {
-        GlobalSettings::instance().personalization.tvMode = true;
-        GlobalSettings::instance().savePersonalization();
+        settings.personalization.tvMode = true;
+        settings.savePersonalization();
+    }
+    if (autoPlay) {
+        // the records an earlier run left stay as they are
+        runTask(loadSettings(), 30000);
+        settings.player.autoPlayOnStart = true;
+        settings.savePlayerSettings();
     }
     if (!m_program->start(120000)) {
         *error = QStringLiteral("the main window did not show");
         return false;
     }
-    return syncLibrary(error);
+    return true;
 }
 
 bool WalkProgram::syncLibrary(QString* error)

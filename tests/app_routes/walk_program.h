@@ -5,7 +5,7 @@
 #include "database/song_list_row.h"
 #include "database/song_row.h"
 #include "journey/program_in_process.h"
-#include "qml_problems.h"
+#include "support/qml_problems.h"
 
 #include <QQuickItem>
 #include <QString>
@@ -44,6 +44,9 @@ public:
     // with two downloads the user paused ("Paper Boats", "Third Light"). False with `error`
     // when the window or the library does not come.
     bool start(bool tv, QString* error);
+    // Only the window, on the profile as it stands (a run after another), with "Play When
+    // Launched" turned on when `autoPlay`: the library is not synced again.
+    bool launch(bool tv, bool autoPlay, QString* error);
 
     WindowDriver& driver() { return m_program->driver; }
     QQuickWindow* window() const { return m_program->window(); }

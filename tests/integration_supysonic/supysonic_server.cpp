@@ -131,6 +131,13 @@ bool SupysonicServer::writeTracks(const QList<Track>& tracks)
             encode << QStringLiteral("-metadata") << QStringLiteral("genre=") + track.genre;
         if (!run(QStringLiteral("ffmpeg"), encode << target))
             return false;
+        if (!track.lyrics.isEmpty()) {
+            QFile lyrics(QDir(QFileInfo(target).path()).filePath(QFileInfo(target).completeBaseName() + QStringLiteral(".txt")));
+            if (!lyrics.open(QIODevice::WriteOnly) || lyrics.write(track.lyrics.toUtf8()) < 0) {
+                m_error = QStringLiteral("cannot write the lyrics of ") + track.file;
+                return false;
+            }
+        }
         const QString cover = QDir(QFileInfo(target).path()).filePath(QStringLiteral("cover.jpg"));
         if (track.cover && !QFileInfo::exists(cover)
             && !run(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),

@@ -25,6 +25,7 @@ public:
         bool cover = false;    // a cover picture beside the file
         int seconds = 1;       // length of the generated tone
         QString genre;         // empty: no genre tag
+        QString lyrics;        // non-empty: a text file beside the track, the lyric the server serves
     };
 
     SupysonicServer();

@@ -7,6 +7,7 @@
 #include "server/http/certificate_trust.h"
 #include "settings/preference_store.h"
 #include "support/profile_writer.h"
+#include "support/qml_problems.h"
 #include "support/run_task.h"
 
 #include <QApplication>
@@ -44,6 +45,7 @@ private slots:
         PreferenceStore::instance().close();
         certificateTrust().clear();
 
+        QmlProblems problems;
         ProgramInProcess program;
         QVERIFY2(program.start(), "the main window did not show");
         QQuickItem* notice = nullptr;
@@ -57,6 +59,10 @@ private slots:
         QCOMPARE(fingerprint.split(QLatin1Char('\n')).join(QLatin1Char(':')), certificateSha256(presented.certificate));
         // nothing was sent to the server that showed the other certificate
         QVERIFY(server.requests().isEmpty());
+        // made and shown without one QML warning
+        program.driver.waitForFrame();
+        const QStringList messages = problems.take();
+        QVERIFY2(messages.isEmpty(), qPrintable(QStringLiteral("QML problems:\n") + messages.join(u'\n')));
     }
 };
 

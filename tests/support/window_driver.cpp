@@ -134,7 +134,13 @@ void WindowDriver::clickAt(QPointF windowPos)
 
 void WindowDriver::pointAndClick(const QQuickItem* item)
 {
-    const QPoint at = sceneRect(item).center().toPoint();
+    // an item whose size a failed binding left undefined has no place a hand could press
+    const QPointF centre = sceneRect(item).center();
+    if (!qIsFinite(centre.x()) || !qIsFinite(centre.y())) {
+        QTest::qFail(qPrintable(item->objectName() + QStringLiteral(" has no place in the window")), __FILE__, __LINE__);
+        return;
+    }
+    const QPoint at = centre.toPoint();
     QTest::mouseMove(m_window, at);
     QTest::qWait(50);
     waitForFrame();

@@ -129,6 +129,7 @@ PageScaffold {
                     onClicked: menu.open()
                     Menu {
                         id: menu
+                        objectName: "hostLineMenu_" + index
                         MenuItem {
                             text: page.texts.edit
                             onTriggered: controller.openEdit(modelData.url)

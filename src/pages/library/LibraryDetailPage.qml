@@ -135,6 +135,7 @@ PageScaffold {
                     onClicked: sectionMenu.open()
                     Menu {
                         id: sectionMenu
+                        objectName: "sectionMenu"
                         y: sectionTile.height
                         x: sectionTile.width - width
                         Repeater {

@@ -1,4 +1,4 @@
-#include "qml_problems.h"
+#include "support/qml_problems.h"
 
 #include <QMutex>
 #include <QString>
