@@ -72,11 +72,11 @@ private slots:
             {{n("pageInfo"), PageInfo{n("album"), QString(), QString(), n("7"), false}.toJson()}, {n("pageKey"), n("type=album&id=7")}});
         row("albums", false, "/albums", none, n("albums"), "AlbumsPage", nothing);
         row("albums of a genre", false, "/albums", genre, n("albums"), "AlbumsPage", {{n("genre"), genre}});
-        // the desktop page until the TV layout has one of its own
-        row("albums tv", true, "/albums", none, n("albums"), "AlbumsPage", nothing);
+        row("albums tv", true, "/albums", none, n("albums"), "TvAlbumsPage", nothing);
         row("artists", false, "/artists", none, n("artists"), "ArtistsPage", nothing);
         row("genres", false, "/genres", none, n("genres"), "GenresPage", standalone);
         row("genre detail", false, "/genres/detail", genre, n("genresDetail"), "GenreDetailPage", {{n("genre"), genre}});
+        row("genre detail tv", true, "/genres/detail", genre, n("genresDetail"), "TvGenreDetailPage", {{n("genre"), genre}});
         row("qr services", false, "/qrcode/services", none, n("qrcodeServices"), "QrReceivePage", nothing);
         row("qr scanners", false, "/qrcode/scanners", none, n("qrcodeScanners"), "QrScanPage", nothing);
         row("data transfer bare", false, "/data_transfer", none, n("dataTransfer"), "DataTransferPage",

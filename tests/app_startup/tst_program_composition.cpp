@@ -54,7 +54,7 @@ static_assert(sizeof(TvHomeEnvironment) == 10 * sizeof(AnyHook));
 static_assert(sizeof(DuplicateDetectionEnvironment) == 3 * sizeof(AnyHook) + sizeof(EventBus*));
 static_assert(sizeof(DuplicateDetailEnvironment) == 9 * sizeof(AnyHook) + sizeof(EventBus*));
 static_assert(sizeof(UnorganizedSongsEnvironment) == 5 * sizeof(AnyHook));
-static_assert(sizeof(SongInfoEnvironment) == 13 * sizeof(AnyHook) + sizeof(EventBus*));
+static_assert(sizeof(SongInfoEnvironment) == 14 * sizeof(AnyHook) + sizeof(EventBus*));
 static_assert(sizeof(TransferReceiverOptions) == sizeof(AnyHook) + 2 * sizeof(std::chrono::milliseconds)
               + sizeof(const void*) + sizeof(QByteArray));
 // 14 hooks and the first-load delay
@@ -320,6 +320,7 @@ private slots:
         add("songInfo.openArtist", bool(info.openArtist));
         add("songInfo.push", bool(info.push));
         add("songInfo.openLink", bool(info.openLink));
+        add("songInfo.tvLayout", bool(info.tvLayout));
         add("songInfo.bus", info.bus != nullptr);
     }
 

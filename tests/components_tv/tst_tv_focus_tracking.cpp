@@ -20,6 +20,7 @@ const char* kRows = R"(
 Item {
     id: root
     property var edges: []
+    property var chosen: []
     property alias tracking: tracking
     function rowScope(i) { return [row0, row1, row2][i] }
     function enter(i) { rowScope(i).forceActiveFocus() }
@@ -61,6 +62,12 @@ Item {
                 focus: ListView.isCurrentItem
                 color: activeFocus ? "white" : "grey"
                 onActiveFocusChanged: if (activeFocus) ListView.view.currentIndex = index
+                // a TV control acts at the key-up of select and Menu
+                Keys.onReleased: (event) => {
+                    event.accepted = event.key === Qt.Key_Return || event.key === Qt.Key_Menu
+                    if (event.accepted)
+                        root.chosen = root.chosen.concat([objectName + ":" + event.key])
+                }
             }
         }
     }
@@ -164,6 +171,21 @@ private slots:
         QCOMPARE(rows.edges().size(), 1);  // the earlier key-down item is no reason for an edge
         rows.key(Qt::Key_Up);              // the first row: the page's owner gets Up
         QCOMPARE(rows.edges(), (QVariantList{int(Qt::Key_Left), int(Qt::Key_Up)}));
+    }
+
+    // The page's edge handler takes every key it is offered; select and Menu still reach the
+    // focused control, whose key-up they are.
+    void selectAndMenuAreTheFocusedControls()
+    {
+        Rows rows;
+        QVERIFY(rows.load());
+        rows.enter(1);
+        rows.key(Qt::Key_Right);
+        rows.key(Qt::Key_Return);
+        rows.key(Qt::Key_Menu);
+        QCOMPARE(rows.view.root()->property("chosen").toList(),
+                 (QVariantList{QStringLiteral("b_1:%1").arg(int(Qt::Key_Return)), QStringLiteral("b_1:%1").arg(int(Qt::Key_Menu))}));
+        QVERIFY(rows.edges().isEmpty());
     }
 
     void aHeldKeyMovesWithoutEdgeMoves()

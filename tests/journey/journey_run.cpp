@@ -1,4 +1,5 @@
 #include "journey_run.h"
+#include "journey_steps.h"
 
 #include "app/covers/cover_accent.h"
 #include "base/logging.h"
@@ -20,14 +21,6 @@
 namespace velorin::test {
 
 namespace {
-
-// A failed step ends the run: the later steps would only fail after it.
-#define JOURNEY_STEP(call)                                                                                             \
-    do {                                                                                                               \
-        call;                                                                                                          \
-        if (QTest::currentTestFailed())                                                                                \
-            return;                                                                                                    \
-    } while (false)
 
 // The end of the program's log, for a step whose failure the window alone does not explain.
 QString logTail(int lines)
@@ -61,11 +54,6 @@ int elapsedSeconds(const QString& timeLine)
     return match.hasMatch() ? match.captured(1).toInt() * 60 + match.captured(2).toInt() : -1;
 }
 
-QString textOf(const QQuickItem* item)
-{
-    return item ? item->property("text").toString() : QString();
-}
-
 // The item of that name the window shows, of the pages the router keeps below the top one too.
 QQuickItem* shownItem(const WindowDriver& driver, const QString& objectName)
 {
@@ -73,14 +61,6 @@ QQuickItem* shownItem(const WindowDriver& driver, const QString& objectName)
         if (WindowDriver::inSight(item))
             return item;
     return nullptr;
-}
-
-bool isInside(const QQuickItem* item, const QQuickItem* ancestor)
-{
-    for (const QQuickItem* at = item; at; at = at->parentItem())
-        if (at == ancestor)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -127,17 +107,7 @@ QString JourneyRun::shot(const QString& name)
 {
     const QString run = QString::fromUtf8(QTest::currentTestFunction());
     const QString path = QDir(m_folder).filePath(QStringLiteral("%1-%2.png").arg(run, name));
-    // The picture once it has settled: two grabs a moment apart the same (at most 3 s).
-    QImage image = m_program->driver.grab();
-    for (int i = 0; i < 15; ++i) {
-        processEvents(200);
-        QImage next = m_program->driver.grab();
-        const bool settled = next == image;
-        image = std::move(next);
-        if (settled)
-            break;
-    }
-    if (!image.save(path, "PNG"))
+    if (!settledGrab(m_program->driver).save(path, "PNG"))
         qWarning("could not save %s", qPrintable(path));
     return path;
 }

@@ -124,7 +124,8 @@ private slots:
             << false << int(Qt::Key_Select) << 900 << false << false << 0 << "Long press the confirm key to switch TV Mode";
         QTest::newRow("arrow off the entries")
             << false << int(Qt::Key_Down) << 0 << false << false << 0 << "Long press the confirm key to switch TV Mode";
-        QTest::newRow("short enter on an entry chooses it") << false << int(Qt::Key_Return) << 100 << true << false << 1 << "";
+        QTest::newRow("short enter on an entry chooses it and explains the switch")
+            << false << int(Qt::Key_Return) << 100 << true << false << 1 << "Long press the confirm key to switch TV Mode";
         QTest::newRow("held enter on a TV device chooses at once") << true << int(Qt::Key_Return) << 1100 << true << false << 1 << "";
     }
     void confirmKeyHeldSwitchesTheLayout()
@@ -183,6 +184,32 @@ private slots:
             QVERIFY(notifications.isEmpty());
         }
         QVERIFY(!tvSwitch->pressPending());
+    }
+
+    // Opened, the page is the keyboard's at once: the first kind holds the focus and shows it,
+    // so a long press of Enter switches the layout with no click before it.
+    void theKindListTakesTheKeysWhenThePageOpens()
+    {
+        SetupPageFixture f;
+        auto restore = qScopeGuard([] { AppFlags::instance().setTvMode(false); });
+        QVERIFY(f.loadShell());
+        QQuickItem* first = f.view.get(QStringLiteral("kindEntry_Subsonic"));
+        QVERIFY(waitUntil([&] { return first->hasActiveFocus(); }));
+        QVERIFY(first->property("focusMark").toBool());
+        auto* tvSwitch = f.view.get(QStringLiteral("serverKindList"))->property("tvSwitch").value<TvModeSwitch*>();
+        QVERIFY(waitUntil([&] { return !tvSwitch->isTvDevice(); }));
+        qint64 now = 0;
+        tvSwitch->setClock([&now] { return now; });
+        QTest::keyPress(&f.view.view(), Qt::Key_Return);
+        now += 1'200'000;
+        QTest::keyRelease(&f.view.view(), Qt::Key_Return);
+        f.settle();
+        QVERIFY(AppFlags::instance().tvMode());
+        QCOMPARE(lastNotification(), QStringLiteral("TV Mode enabled"));
+        QCOMPARE(pageController(f)->page(), 0);
+        // under the sign-in page "/" is built again: signed in, the user finds the TV shell
+        QVERIFY2(waitUntil([&] { return f.router.depth() == 1 && f.router.top().page == QLatin1String("TvShell"); }),
+                 qPrintable(f.router.top().page));
     }
 
     // A remote walks the kind list with the arrows and chooses with a short confirm press.

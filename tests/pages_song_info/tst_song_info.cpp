@@ -59,6 +59,7 @@ struct Fixture {
     QStringList artists;
     QStringList pushed;
     QStringList links;
+    bool tv = false;
     QList<bool> overlay;
     int detailCalls = 0;
     CustomApiSettings api;
@@ -91,6 +92,7 @@ struct Fixture {
         e.openArtist = [this](const QString& id) { artists << id; };
         e.push = [this](const QString& location) { pushed << location; };
         e.openLink = [this](const QString& address) { links << address; };
+        e.tvLayout = [this] { return tv; };
         e.bus = &bus;
         return e;
     }
@@ -220,6 +222,34 @@ private slots:
         QCOMPARE(c.hasCustomSongPage(), offered);
         c.openCustomSongPage();
         QCOMPARE(f.links.size(), offered ? 1 : 0);
+    }
+
+    // The command bar holds Refresh, and Info with a song page; the TV layout shows none.
+    void commandsFollowTheLayout_data()
+    {
+        QTest::addColumn<bool>("tv");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QStringList>("commands");
+        QTest::newRow("desktop with a song page") << false << "http://127.0.0.1:8000/song" << QStringList{"refresh", "info"};
+        QTest::newRow("desktop without one") << false << "" << QStringList{"refresh"};
+        QTest::newRow("tv with a song page") << true << "http://127.0.0.1:8000/song" << QStringList{};
+        QTest::newRow("tv without one") << true << "" << QStringList{};
+    }
+    void commandsFollowTheLayout()
+    {
+        QFETCH(bool, tv);
+        QFETCH(QString, address);
+        QFETCH(QStringList, commands);
+        Fixture f;
+        f.tv = tv;
+        f.api.songDetailUrl = address;
+        SongInfoController c(f.env());
+        c.setSongId("s1");
+        runTask(c.loadSongInfo());
+        QStringList keys;
+        for (const QVariant& command : c.commands())
+            keys << command.toMap().value("key").toString();
+        QCOMPARE(keys, commands);
     }
 
     void entriesShowTheSong()

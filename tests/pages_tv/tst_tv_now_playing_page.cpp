@@ -120,6 +120,11 @@ private slots:
         QCOMPARE(f.focused(), QString("tvSongCardAlbum"));
         f.key(Qt::Key_Up);
         QCOMPARE(f.focused(), QString("tvSongCardArtist"));
+        // the title above it, which opens the song's details
+        f.key(Qt::Key_Up);
+        QCOMPARE(f.focused(), QString("tvSongCardTitle"));
+        f.key(Qt::Key_Down);
+        QCOMPARE(f.focused(), QString("tvSongCardArtist"));
         // Right on the playing card keeps the focus
         f.key(Qt::Key_Right);
         QCOMPARE(f.focused(), QString("tvSongCardArtist"));

@@ -1,11 +1,11 @@
 // The settings tab of the TV shell driven by the remote's keys alone: entering it from the tab
-// bar, moving between the entries with the side panel following, changing the theme, and
-// leaving it again through the layout.
+// bar, walking the settings home's rows, opening a row at the key-up, and leaving the TV layout.
 #include "tv_fixture.h"
 
 #include "app/flags/app_flags.h"
 #include "app/theme/app_theme.h"
-#include "pages/tv_settings/tv_settings_controller.h"
+#include "app/router/app_router.h"
+#include "support/window_driver.h"
 #include "pages/tv_shell/tv_shell_controller.h"
 #include "pages_server_setup/page_shots.cpp"
 #include "settings/global_settings.h"
@@ -17,12 +17,6 @@ using namespace velorin;
 using namespace velorin::test;
 
 namespace {
-
-QString textOf(TvFixture& tv, const char* name)
-{
-    QQuickItem* item = tv.view->find(QString::fromLatin1(name), true);
-    return item ? item->property("text").toString() : QString();
-}
 
 // From Discover to the settings tab: up to the tab bar, right three times, down into the page.
 // The bounds are generous: a loaded machine builds the shell slowly.
@@ -36,7 +30,7 @@ bool enterSettings(TvFixture& tv)
     for (int i = 0; i < 3; ++i)
         tv.key(Qt::Key_Right);
     tv.key(Qt::Key_Down);
-    const bool entered = waitUntil([&] { return tv.focused() == QLatin1String("tvSettingsEntry_0"); }, 30000);
+    const bool entered = waitUntil([&] { return tv.focused() == QLatin1String("offlineModeTile"); }, 30000);
     if (!entered)
         qWarning() << "Down from the tab bar did not reach the first entry; focus on" << tv.focused();
     return entered;
@@ -82,51 +76,70 @@ private slots:
         QVERIFY(drawn.right() <= WindowDriver::sceneRect(tv.view->get(QStringLiteral("settingsList"))).left());
     }
 
-    void arrowsWalkTheEntriesAndThePanelFollows_data()
+    // The tab is the settings home's own body: its rows in order, the TV More section of six
+    // entries, and after it the layout entry, whose title shows whole. Down walks them all.
+    void theTabIsTheSettingsHomeBody_data()
     {
         QTest::addColumn<QString>("locale");
-        QTest::addColumn<QStringList>("titles");
-        QTest::newRow("en") << "en" << QStringList{"Theme", "Switch to Desktop Layout", "About"};
-        QTest::newRow("zh") << "zh" << QStringList{"主题", "切换到桌面模式", "关于"};
+        QTest::addColumn<QString>("layoutTitle");
+        QTest::newRow("en") << "en" << "Switch to Desktop Layout";
+        QTest::newRow("zh") << "zh" << "切换到桌面模式";
     }
-    void arrowsWalkTheEntriesAndThePanelFollows()
+    void theTabIsTheSettingsHomeBody()
     {
         QFETCH(QString, locale);
-        QFETCH(QStringList, titles);
+        QFETCH(QString, layoutTitle);
         TvFixture tv(6, 8, locale.toLatin1().constData());
-        QVERIFY(tv.loadShell());
+        QVERIFY(tv.loadShell({1920, 1080}));
         QVERIFY2(enterSettings(tv), qPrintable(tv.focused()));
-        QCOMPARE(textOf(tv, "tvSettingsPanelTitle"), titles.at(0));
-        for (int i = 1; i < titles.size(); ++i) {
+        QStringList walked{tv.focused()};
+        for (int i = 0; i < 30 && walked.last() != QLatin1String("layoutTile"); ++i) {
             tv.key(Qt::Key_Down);
-            QCOMPARE(tv.focused(), QStringLiteral("tvSettingsEntry_%1").arg(i));
-            QCOMPARE(textOf(tv, "tvSettingsPanelTitle"), titles.at(i));
+            walked << tv.focused();
         }
-        // Down on the last entry stays there
+        const QStringList expected{"offlineModeTile", "cacheWhenPlayingTile", "maxCacheSizeTile", "onlineQualityTile",
+                                   "autoDownloadTile", "loopPlaybackTile", "playWhenLaunchedTile", "sleepTimerTile",
+                                   "longAudioTile", "personalizationTile", "themeTile", "customApiTile", "storageTile",
+                                   "helpTile", "aboutTile", "layoutTile"};
+        QCOMPARE(walked, expected);
+        // Down on the last row stays there
         tv.key(Qt::Key_Down);
-        QCOMPARE(tv.focused(), QStringLiteral("tvSettingsEntry_%1").arg(titles.size() - 1));
-        QVERIFY(textOf(tv, "tvSettingsPanelDescription").startsWith(QStringLiteral("Velorin\n")));
+        QCOMPARE(tv.focused(), QStringLiteral("layoutTile"));
+        QQuickItem* layout = tv.view->get(QStringLiteral("layoutTile"));
+        QCOMPARE(layout->property("title").toString(), layoutTitle);
+        // in sight once the tabs have slid into place
+        QVERIFY(waitUntil([&] { return WindowDriver::inSight(layout); }));
+        // the focused row is drawn in the TV look
+        QVERIFY(layout->property("tvFocus").toBool());
+        bool whole = false;
+        for (QQuickItem* text : layout->findChildren<QQuickItem*>()) {
+            if (text->property("text").toString() == layoutTitle)
+                whole = !text->property("truncated").toBool()
+                        && WindowDriver::sceneRect(text).right() <= WindowDriver::sceneRect(layout).right();
+        }
+        QVERIFY(whole);
         tv.key(Qt::Key_Up);
-        QCOMPARE(tv.focused(), QStringLiteral("tvSettingsEntry_%1").arg(titles.size() - 2));
-        QCOMPARE(textOf(tv, "tvSettingsPanelTitle"), titles.at(titles.size() - 2));
+        QCOMPARE(tv.focused(), QStringLiteral("aboutTile"));
     }
 
-    void enterOnThemeChangesTheStoredTheme()
+    // Select acts when it is let go: a row opens its page at the key-up, never at the key-down.
+    void selectOpensARowAtItsKeyUp()
     {
         TvFixture tv;
         QVERIFY(tv.loadShell());
         QVERIFY(enterSettings(tv));
-        QCOMPARE(GlobalSettings::instance().theme.themeType, ThemeType::defaultTheme);
-        QCOMPARE(textOf(tv, "tvSettingsValue_0"), QStringLiteral("Default Theme"));
-        tv.key(Qt::Key_Return);
-        QCOMPARE(GlobalSettings::instance().theme.themeType, ThemeType::lightTheme);
-        tv.key(Qt::Key_Select);
-        QCOMPARE(GlobalSettings::instance().theme.themeType, ThemeType::darkTheme);
-        QVERIFY(AppTheme::instance().dark());
-        QCOMPARE(textOf(tv, "tvSettingsValue_0"), QStringLiteral("Dark Theme"));
-        // the entry keeps the focus while its value changes
-        QCOMPARE(tv.focused(), QStringLiteral("tvSettingsEntry_0"));
-        QCOMPARE(textOf(tv, "tvSettingsPanelTitle"), QStringLiteral("Theme"));
+        for (int i = 0; i < 30 && tv.focused() != QLatin1String("themeTile"); ++i)
+            tv.key(Qt::Key_Down);
+        QCOMPARE(tv.focused(), QStringLiteral("themeTile"));
+        AppRouter& router = AppRouter::instance();
+        const int depth = router.depth();
+        QTest::keyPress(&tv.view->view(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(router.depth(), depth);
+        QTest::keyRelease(&tv.view->view(), Qt::Key_Return);
+        QVERIFY(waitUntil([&] { return router.depth() == depth + 1; }));
+        QCOMPARE(router.currentLocation(), QStringLiteral("/settings/theme"));
+        router.pop();
     }
 
     void enterOnTheLayoutEntryLeavesTheTvShell()
@@ -134,7 +147,8 @@ private slots:
         TvFixture tv;
         QVERIFY(tv.loadShell());
         QVERIFY(enterSettings(tv));
-        tv.key(Qt::Key_Down);
+        for (int i = 0; i < 30 && tv.focused() != QLatin1String("layoutTile"); ++i)
+            tv.key(Qt::Key_Down);
         tv.key(Qt::Key_Return);
         QVERIFY(!AppFlags::instance().tvMode());
         QVERIFY(!GlobalSettings::instance().personalization.tvMode);
@@ -173,11 +187,11 @@ private slots:
         QVERIFY(tv.loadShell());
         QVERIFY(enterSettings(tv));
         tv.key(Qt::Key_Down);
+        QCOMPARE(tv.focused(), QStringLiteral("cacheWhenPlayingTile"));
         tv.key(Qt::Key_Back);
         QVERIFY(waitUntil([&] { return tv.view->get(QStringLiteral("tvTabBar"))->hasActiveFocus(); }));
         tv.key(Qt::Key_Down);
-        QVERIFY2(waitUntil([&] { return tv.focused() == QLatin1String("tvSettingsEntry_1"); }), qPrintable(tv.focused()));
-        QCOMPARE(textOf(tv, "tvSettingsPanelTitle"), QStringLiteral("Switch to Desktop Layout"));
+        QVERIFY2(waitUntil([&] { return tv.focused() == QLatin1String("cacheWhenPlayingTile"); }), qPrintable(tv.focused()));
     }
 
     // Pictures of the tab for a person to look at; only when VELORIN_PAGE_SHOTS names a folder.
@@ -192,10 +206,10 @@ private slots:
         QVERIFY(enterSettings(tv));
         QTest::qWait(400);
         QVERIFY(tv.view->savePng(shots.path(QStringLiteral("tv_settings"))));
-        tv.key(Qt::Key_Down);
-        tv.key(Qt::Key_Down);
-        QTest::qWait(100);
-        QVERIFY(tv.view->savePng(shots.path(QStringLiteral("tv_settings_about"))));
+        for (int i = 0; i < 30 && tv.focused() != QLatin1String("layoutTile"); ++i)
+            tv.key(Qt::Key_Down);
+        QTest::qWait(400);
+        QVERIFY(tv.view->savePng(shots.path(QStringLiteral("tv_settings_layout"))));
     }
 };
 

@@ -143,6 +143,23 @@ private slots:
         QCOMPARE(bar->property("currentIndex").toInt(), 0);
     }
 
+    // The bar is frosted: what lies under it, the shown page, is drawn blurred inside the pill.
+    void theTabBarBlursThePageBehindIt()
+    {
+        TvFixture tv;
+        QVERIFY(tv.loadShell());
+        QQuickItem* bar = tv.view->get(QStringLiteral("tvTabBar"));
+        auto* backdrop = bar->property("backdrop").value<QQuickItem*>();
+        QVERIFY(backdrop);
+        QVERIFY(backdrop->isAncestorOf(tv.view->get(QStringLiteral("tvShellPage_1"))));
+        QQuickItem* behind = tv.view->get(QStringLiteral("floatingTabBarBackdrop"));
+        QCOMPARE(behind->property("sourceItem").value<QQuickItem*>(), backdrop);
+        const QRectF cut = behind->property("sourceRect").toRectF();
+        QCOMPARE(cut, QRectF(bar->mapToItem(backdrop, QPointF(0, 0)), bar->size()));
+        QQuickItem* blur = tv.view->get(QStringLiteral("floatingTabBarBlur"));
+        QVERIFY(blur->property("radius").toReal() > 0);
+    }
+
     void backGoesToTheTabBarThenAsksToExit()
     {
         TvFixture tv;

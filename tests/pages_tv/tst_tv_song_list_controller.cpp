@@ -74,8 +74,8 @@ private slots:
         QTest::newRow("full: up from the list to the buttons") << true << int(C::List) << int(Qt::Key_Up) << int(C::ButtonRow);
         QTest::newRow("full: left from the list stays") << true << int(C::List) << int(Qt::Key_Left) << int(C::NoArea);
         QTest::newRow("full: left from the buttons stays") << true << int(C::ButtonRow) << int(Qt::Key_Left) << int(C::NoArea);
-        QTest::newRow("full: down from the buttons is the element's") << true << int(C::ButtonRow) << int(Qt::Key_Down) << int(C::NoArea);
-        QTest::newRow("embedded: up in the list does nothing") << false << int(C::List) << int(Qt::Key_Up) << int(C::NoArea);
+        QTest::newRow("full: down from the buttons to the list") << true << int(C::ButtonRow) << int(Qt::Key_Down) << int(C::List);
+        QTest::newRow("embedded: up in the list is taken and does nothing") << false << int(C::List) << int(Qt::Key_Up) << int(C::Stay);
         QTest::newRow("embedded: left from the list to the side") << false << int(C::List) << int(Qt::Key_Left) << int(C::SidePanel);
         QTest::newRow("embedded: right from the side to the list") << false << int(C::SidePanel) << int(Qt::Key_Right) << int(C::List);
         QTest::newRow("embedded: up in the side is the element's") << false << int(C::SidePanel) << int(Qt::Key_Up) << int(C::NoArea);
@@ -174,6 +174,54 @@ private slots:
         popup.hide(QVariant(QStringLiteral("removeFromSongList")));
         QVERIFY(waitUntil([&] { return !asked.isEmpty(); }, 5000));
         QCOMPARE(asked, QStringList{removeFromPlaylistQuestion({FakeSongPages::song(2)})});
+        popup.hide();
+    }
+
+    // A remote on the page: the arrows move between the rows and the areas, Up at the top of an
+    // embedded list stays, and select plays a row when it is let go, not before.
+    void remoteKeysMoveAndActOnTheKeyUp_data()
+    {
+        QTest::addColumn<bool>("fullPage");
+        QTest::addColumn<QString>("aboveTheList");  // where Up from the first row goes
+        QTest::addColumn<QString>("leftOfTheList");
+        QTest::newRow("full page") << true << "tvPlayAllButton" << "tvSongRow_0";
+        QTest::newRow("embedded") << false << "tvSongRow_0" << "tvSidePlayAll";
+    }
+    void remoteKeysMoveAndActOnTheKeyUp()
+    {
+        QFETCH(bool, fullPage);
+        QFETCH(QString, aboveTheList);
+        QFETCH(QString, leftOfTheList);
+        List l;
+        l.controller->setFullPage(fullPage);
+        QmlTestView view({1280, 720});
+        QVERIFY(view.load(QmlTestView::withAppLayers(
+                              QStringLiteral("TvSongListPage { anchors.fill: parent; focus: true; controller: theController;"
+                                             " fullPage: theController.fullPage; pageInfo: theController.pageInfo }"),
+                              QStringLiteral("property QtObject theController")),
+                          {{QStringLiteral("theController"), QVariant::fromValue(static_cast<QObject*>(l.controller.get()))}}));
+        auto focused = [&] {
+            QQuickItem* item = view.view().activeFocusItem();
+            return item ? item->objectName() : QString();
+        };
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("tvSongRow_2"), true) != nullptr; }, 10000));
+        view.get(QStringLiteral("tvSongRow_0"))->forceActiveFocus();
+        QVERIFY(waitUntil([&] { return focused() == QLatin1String("tvSongRow_0"); }));
+        view.pressKey(Qt::Key_Down);
+        QCOMPARE(focused(), QStringLiteral("tvSongRow_1"));
+        view.pressKey(Qt::Key_Up);
+        QCOMPARE(focused(), QStringLiteral("tvSongRow_0"));
+        view.pressKey(Qt::Key_Up);
+        QCOMPARE(focused(), aboveTheList);
+        view.get(QStringLiteral("tvSongRow_1"))->forceActiveFocus();
+        view.pressKey(Qt::Key_Left);
+        QCOMPARE(focused(), leftOfTheList == QLatin1String("tvSongRow_0") ? QStringLiteral("tvSongRow_1") : leftOfTheList);
+        view.get(QStringLiteral("tvSongRow_1"))->forceActiveFocus();
+        QTest::keyPress(&view.view(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY(l.played.isEmpty());
+        QTest::keyRelease(&view.view(), Qt::Key_Return);
+        QCOMPARE(l.played, (QList<std::optional<int>>{1}));
     }
 
     void nowPlayingOpensByItself_data()

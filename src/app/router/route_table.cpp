@@ -82,18 +82,19 @@ QList<RouteDefinition> buildTable()
             return QVariantMap{{QStringLiteral("pageInfo"), PageInfo::fromMap(m.query).toJson()},
                                {QStringLiteral("pageKey"), m.rawQuery}};
         });
-    // the TV layout shows the desktop page until it has one of its own
-    both(named("albums"), "albums", file("AlbumsPage", "pages/albums/AlbumsPage.qml"), [](const RouteMatch& m) {
-        QVariantMap properties;
-        if (m.extra.isValid() && !m.extra.isNull())
-            properties.insert(QStringLiteral("genre"), m.extra);
-        return properties;
-    });
+    add(named("albums"), "albums", file("AlbumsPage", "pages/albums/AlbumsPage.qml"),
+        file("TvAlbumsPage", "pages/albums/TvAlbumsPage.qml"), [](const RouteMatch& m) {
+            QVariantMap properties;
+            if (m.extra.isValid() && !m.extra.isNull())
+                properties.insert(QStringLiteral("genre"), m.extra);
+            return properties;
+        });
     both(named("artists"), "artists", file("ArtistsPage", "pages/artists/ArtistsPage.qml"));
     both(named("genres"), "genres", file("GenresPage", "pages/genres/GenresPage.qml"),
          [standalone](const RouteMatch&) { return standalone; });
-    both(named("genresDetail"), "genres/detail", file("GenreDetailPage", "pages/genres/GenreDetailPage.qml"),
-         [](const RouteMatch& m) { return QVariantMap{{QStringLiteral("genre"), m.extra}}; });
+    add(named("genresDetail"), "genres/detail", file("GenreDetailPage", "pages/genres/GenreDetailPage.qml"),
+        file("TvGenreDetailPage", "pages/genres/TvGenreDetailPage.qml"),
+        [](const RouteMatch& m) { return QVariantMap{{QStringLiteral("genre"), m.extra}}; });
     both(named("qrcodeServices"), "qrcode/services", file("QrReceivePage", "pages/transfer/QrReceivePage.qml"));
     both(named("qrcodeScanners"), "qrcode/scanners", file("QrScanPage", "pages/transfer/QrScanPage.qml"));
     both(named("dataTransfer"), "data_transfer", file("DataTransferPage", "pages/transfer/DataTransferPage.qml"),
@@ -168,12 +169,12 @@ QList<RouteDefinition> buildTable()
             properties.insert(QStringLiteral("songId"), m.query.value(QStringLiteral("id")));
         return properties;
     });
-    both(named("artistInfo"), "artist_info", file("ArtistInfoPage", "pages/artists/ArtistInfoPage.qml"),
-         [](const RouteMatch& m) {
-             QVariantMap properties = artistProperties(m);
-             properties.insert(QStringLiteral("palette"), QVariant::fromValue(coverPaletteFromQuery(m.query)));
-             return properties;
-         });
+    add(named("artistInfo"), "artist_info", file("ArtistInfoPage", "pages/artists/ArtistInfoPage.qml"),
+        file("TvArtistInfoPage", "pages/artists/TvArtistInfoPage.qml"), [](const RouteMatch& m) {
+            QVariantMap properties = artistProperties(m);
+            properties.insert(QStringLiteral("palette"), QVariant::fromValue(coverPaletteFromQuery(m.query)));
+            return properties;
+        });
     both(unnamed, "http_info", file("HttpInfoPage", "pages/settings_about/HttpInfoPage.qml"));
     both(unnamed, "duplicate_detection", file("DuplicateDetectionPage", "pages/library_tools/DuplicateDetectionPage.qml"),
          artistProperties);

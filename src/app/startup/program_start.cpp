@@ -1,4 +1,6 @@
 #include "app/startup/program_start.h"
+
+#include "app/flags/app_flags.h"
 #include "app/update/update_check.h"
 #include "server/http/general_http_client.h"
 
@@ -65,11 +67,15 @@ void installProgramPlayers()
         LyricSearchResult found = co_await searchLyrics(std::move(row));
         co_return std::move(found.second);
     };
-    // A list started in TV mode raises the flag its song-list page follows to open the
-    // now-playing page; the desktop's full-screen player opens by hand.
+    // A list started in the TV layout raises the flag its song-list page follows to open the TV
+    // now-playing page, and lowers it again: the TV layout has no full-screen layer to keep open,
+    // and the next start must raise it anew. The desktop's full-screen player opens by hand.
     hooks.openPlayingPage = [] {
-        if (appGlobals().isTvMode)
-            FullScreenPlayerFlag::instance().openFullScreenPlayer();
+        if (!AppFlags::instance().tvMode())
+            return;
+        FullScreenPlayerFlag& flag = FullScreenPlayerFlag::instance();
+        flag.openFullScreenPlayer();
+        flag.closeFullScreenPlayer();
     };
     installPlayQueueController(players, withCoverHooks(std::move(hooks)));
     installLyricLineUpdater(players);

@@ -18,7 +18,12 @@ FocusScope {
     width: ListView.view ? ListView.view.width : implicitWidth
     height: Math.max(icon.height, name.implicitHeight) + 16
     activeFocusOnTab: true
-    onActiveFocusChanged: if (activeFocus && ListView.view) ListView.view.positionViewAtIndex(listIndex, ListView.Contain)
+    onActiveFocusChanged: {
+        if (!activeFocus)
+            selectDown = false
+        else if (ListView.view)
+            ListView.view.positionViewAtIndex(listIndex, ListView.Contain)
+    }
 
     Rectangle {
         objectName: "folderTileBackground"
@@ -34,7 +39,25 @@ FocusScope {
         hoverEnabled: true
         onClicked: if (tile.enabled) SongTiles.openFolder(tile.folderId, tile.folderName)
     }
-    Keys.onReturnPressed: if (tile.enabled) SongTiles.openFolder(tile.folderId, tile.folderName)
+    // Enter opens the folder; on a TV page a remote's select acts when it is let go, so its
+    // key-up does not land on the list it opens.
+    property bool selectDown: false
+    Keys.onPressed: (event) => {
+        event.accepted = TvKeys.isSelect(event.key)
+        if (!event.accepted || event.isAutoRepeat)
+            return
+        if (tile.tvLook)
+            tile.selectDown = true
+        else if (tile.enabled)
+            SongTiles.openFolder(tile.folderId, tile.folderName)
+    }
+    Keys.onReleased: (event) => {
+        event.accepted = tile.tvLook && TvKeys.isSelect(event.key)
+        if (event.accepted && !event.isAutoRepeat && tile.selectDown && tile.enabled) {
+            tile.selectDown = false
+            SongTiles.openFolder(tile.folderId, tile.folderName)
+        }
+    }
 
     Text {
         id: icon

@@ -53,10 +53,30 @@ FocusScope {
     height: 64
     activeFocusOnTab: true
     Keys.onMenuPressed: tile.openMenu()
-    // Enter acts as a click on the focused row, with its modifiers.
-    Keys.onReturnPressed: (event) => { tile.tapModifiers = event.modifiers; tile.tapped() }
-    Keys.onEnterPressed: (event) => { tile.tapModifiers = event.modifiers; tile.tapped() }
-    onActiveFocusChanged: if (activeFocus && ListView.view) ListView.view.positionViewAtIndex(listIndex, ListView.Contain)
+    // Enter acts as a click on the focused row, with its modifiers; on a TV page a remote's select
+    // acts when it is let go.
+    Keys.onReturnPressed: (event) => {
+        if (!tile.tvLook) { tile.tapModifiers = event.modifiers; tile.tapped() } else if (!event.isAutoRepeat) tile.selectDown = true
+    }
+    Keys.onEnterPressed: (event) => {
+        if (!tile.tvLook) { tile.tapModifiers = event.modifiers; tile.tapped() } else if (!event.isAutoRepeat) tile.selectDown = true
+    }
+    // (only a press that also went down on this row: not the key-up of a choice made elsewhere)
+    property bool selectDown: false
+    Keys.onSelectPressed: (event) => { if (!event.isAutoRepeat) tile.selectDown = true }
+    Keys.onReleased: (event) => {
+        event.accepted = tile.tvLook && TvKeys.isSelect(event.key)
+        if (event.accepted && !event.isAutoRepeat && tile.selectDown) {
+            tile.selectDown = false
+            tile.tapped()
+        }
+    }
+    onActiveFocusChanged: {
+        if (!activeFocus)
+            selectDown = false
+        else if (ListView.view)
+            ListView.view.positionViewAtIndex(listIndex, ListView.Contain)
+    }
     // The row's position in its ListView, for scrolling it into view when it gets the focus.
     property int listIndex: -1
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Velorin
 
 // The frosted tab switcher at the top of the TV window. Left and Right change the tab without
@@ -9,6 +10,8 @@ FocusScope {
     objectName: "floatingTabBar"
     property var titles: []
     property int currentIndex: 0
+    // What lies behind the bar, drawn blurred under its tint (the frosted look); null: tint only.
+    property Item backdrop: null
     readonly property bool focused: activeFocus
     signal key(int key)
     signal back()
@@ -47,6 +50,42 @@ FocusScope {
         event.accepted = true
     }
 
+    // The part of the backdrop under the bar, blurred (sigma 5) and cut to the pill.
+    ShaderEffectSource {
+        id: behind
+        objectName: "floatingTabBarBackdrop"
+        anchors.fill: parent
+        visible: false
+        sourceItem: bar.backdrop
+        live: true
+        // mapped again whenever the bar moves (it slides up while hidden) or is laid out anew
+        readonly property point at: bar.backdrop && (bar.x, bar.y, bar.width, bar.backdrop.x, bar.backdrop.y, true)
+                                    ? bar.mapToItem(bar.backdrop, 0, 0) : Qt.point(0, 0)
+        sourceRect: Qt.rect(at.x, at.y, bar.width, bar.height)
+    }
+    FastBlur {
+        id: blur
+        objectName: "floatingTabBarBlur"
+        anchors.fill: parent
+        source: behind
+        radius: 10
+        visible: false
+    }
+    Rectangle {
+        id: pill
+        anchors.fill: parent
+        radius: 48
+        visible: false
+    }
+    // shader effects need a GPU scene graph; the software one draws the tint alone
+    OpacityMask {
+        objectName: "floatingTabBarFrost"
+        anchors.fill: parent
+        source: blur
+        maskSource: pill
+        visible: bar.backdrop !== null && GraphicsInfo.api !== GraphicsInfo.Software
+                 && GraphicsInfo.api !== GraphicsInfo.Unknown
+    }
     Rectangle {
         anchors.fill: parent
         radius: 48

@@ -20,10 +20,23 @@ Item {
     implicitHeight: label.implicitHeight + 4
     clip: true
 
-    onActiveFocusChanged: link.focusChange(activeFocus)
+    onActiveFocusChanged: {
+        if (!activeFocus)
+            selectDown = false
+        link.focusChange(activeFocus)
+    }
+    // Select acts when it is let go (a key-up left over would act on the page the link opens),
+    // and only when it also went down here.
+    property bool selectDown: false
     Keys.onPressed: (event) => {
-        if (TvKeys.isSelect(event.key) && !event.isAutoRepeat) {
-            event.accepted = true
+        event.accepted = TvKeys.isSelect(event.key)
+        if (event.accepted && !event.isAutoRepeat)
+            link.selectDown = true
+    }
+    Keys.onReleased: (event) => {
+        event.accepted = TvKeys.isSelect(event.key)
+        if (event.accepted && !event.isAutoRepeat && link.selectDown) {
+            link.selectDown = false
             link.tapped()
         }
     }

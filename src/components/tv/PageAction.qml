@@ -34,9 +34,19 @@ AbstractButton {
     onFocusedChanged: action.focusChange(focused)
     onClicked: action.tapped()
     onPressAndHold: action.longPressed()
+    // a remote's select acts when it is let go, when it also went down here: the key-up of a
+    // press that acted elsewhere (a menu's choice) does nothing more
+    property bool selectDown: false
+    onActiveFocusChanged: selectDown = false
     Keys.onPressed: (event) => {
-        if (TvKeys.isSelect(event.key) && !event.isAutoRepeat) {
-            event.accepted = true
+        event.accepted = TvKeys.isSelect(event.key)
+        if (event.accepted && !event.isAutoRepeat)
+            action.selectDown = true
+    }
+    Keys.onReleased: (event) => {
+        event.accepted = TvKeys.isSelect(event.key)
+        if (event.accepted && !event.isAutoRepeat && action.selectDown) {
+            action.selectDown = false
             action.tapped()
         }
     }

@@ -32,13 +32,24 @@ Item {
     activeFocusOnTab: true
 
     onActiveFocusChanged: {
+        if (!activeFocus)
+            selectDown = false
         if (scrollIntoView)
             TvScroll.showWhole(card)
         card.focusChange(activeFocus)
     }
+    // Select acts when it is let go (a key-up left over would act on the page the card opens),
+    // and only when it also went down here.
+    property bool selectDown: false
     Keys.onPressed: (event) => {
-        if (TvKeys.isSelect(event.key) && !event.isAutoRepeat) {
-            event.accepted = true
+        event.accepted = TvKeys.isSelect(event.key)
+        if (event.accepted && !event.isAutoRepeat)
+            card.selectDown = true
+    }
+    Keys.onReleased: (event) => {
+        event.accepted = TvKeys.isSelect(event.key)
+        if (event.accepted && !event.isAutoRepeat && card.selectDown) {
+            card.selectDown = false
             card.tapped()
         }
     }

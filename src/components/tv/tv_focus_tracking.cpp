@@ -1,4 +1,5 @@
 #include "components/tv/tv_focus_tracking.h"
+#include "components/tv/tv_keys.h"
 
 #include <QKeyEvent>
 #include <QQuickWindow>
@@ -251,7 +252,7 @@ bool TvFocusTracking::handleKeyDown(QQuickItem* scope, bool autoRepeat)
 {
     if (!scope || autoRepeat)
         return false;
-    setKeyDownChild(focusedChildOf(scope));
+    setKeyDownChild(m_followsFocusItem ? focusItemIn(scope) : focusedChildOf(scope));
     return false;
 }
 
@@ -259,13 +260,18 @@ bool TvFocusTracking::handleKeyUp(QQuickItem* scope, int key, bool autoRepeat)
 {
     if (!scope || autoRepeat)
         return false;
-    QQuickItem* child = focusedChildOf(scope);
+    QQuickItem* child = m_followsFocusItem ? focusItemIn(scope) : focusedChildOf(scope);
     if (!child)
         return false;
-    setRememberedIndex(indexInRow(child, rowItems(scope)));
-    if (child == m_keyDownChild)
-        return callEdgeMove(key);
-    return true;
+    if (!m_followsFocusItem)
+        setRememberedIndex(indexInRow(child, rowItems(scope)));
+    if (child != m_keyDownChild)
+        return true;
+    // Select and Menu act on the focused control at their key-up: this filter sees the key-up
+    // first and leaves it to that control.
+    if (TvKeys::isSelect(key) || key == Qt::Key_Menu)
+        return false;
+    return callEdgeMove(key);
 }
 
 bool TvFocusTracking::callEdgeMove(int key)

@@ -33,6 +33,9 @@ class TvFocusTracking : public QObject {
     Q_PROPERTY(int rememberedIndex READ rememberedIndex WRITE setRememberedIndex NOTIFY rememberedIndexChanged)
     // function(key) -> bool handled; called at key-up for a key that did not move the focus.
     Q_PROPERTY(QJSValue edgeMove READ edgeMove WRITE setEdgeMove NOTIFY edgeMoveChanged)
+    // Compare the focused item itself, not its row item: for rows whose items carry no tag and
+    // move the focus among themselves (a settings list).
+    Q_PROPERTY(bool followsFocusItem MEMBER m_followsFocusItem NOTIFY followsFocusItemChanged)
     Q_CLASSINFO("DefaultProperty", "sectionScopes")
 public:
     explicit TvFocusTracking(QObject* parent = nullptr);
@@ -73,6 +76,7 @@ signals:
     void keyDownChildChanged();
     void rememberedIndexChanged();
     void edgeMoveChanged();
+    void followsFocusItemChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -89,6 +93,7 @@ private:
     int m_rememberedIndex = -1;
     QJSValue m_edgeMove;
     std::function<bool(int)> m_edgeHandler;
+    bool m_followsFocusItem = false;
 };
 
 } // namespace velorin

@@ -11,7 +11,8 @@ Item {
     property var window
     // 0: the cover disc, 1: the similar songs; back to the disc whenever the layer closes.
     property int panelIndex: 0
-    readonly property bool open: FullScreenPlayerFlag.open
+    // the TV layout has its own now-playing page: this layer never comes over the TV shell
+    readonly property bool open: FullScreenPlayerFlag.open && !Shell.tvFrame
     property real progress: open ? 1 : 0
     readonly property bool darkStyle: AppTheme.dark || Shell.defaultTheme
 

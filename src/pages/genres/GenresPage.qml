@@ -3,8 +3,9 @@ import QtQuick.Controls
 import Velorin
 
 // Route "genres": the server's genres as a grid of coloured tiles. `standalone` frames the page
-// with its title; the TV library places it without a frame.
-Item {
+// with its title; the TV library places it without a frame, where the remote's arrows move
+// between the tiles and its select opens one.
+FocusScope {
     id: page
     objectName: "genresPage"
     property bool standalone: true
@@ -22,16 +23,20 @@ Item {
             id: grid
             objectName: "genresGrid"
             anchors.fill: parent
+            focus: true
             clip: true
+            keyNavigationWraps: false
+            highlightMoveDuration: 0
             cellWidth: genresController.cellWidth(width)
             cellHeight: 80
             boundsBehavior: Flickable.StopAtBounds
             model: genresController.tiles
             ScrollBar.vertical: ScrollBar {}
-            delegate: Item {
+            delegate: FocusScope {
                 id: cell
                 required property int index
                 required property var modelData
+                readonly property int tvIndex: index
                 width: grid.cellWidth
                 height: grid.cellHeight
                 Rectangle {
@@ -60,12 +65,20 @@ Item {
                     }
                     MouseArea {
                         id: tap
+                        objectName: "genreTileTap_" + cell.index
                         anchors.fill: parent
+                        focus: true
                         activeFocusOnTab: true
                         cursorShape: Qt.PointingHandCursor
                         onActiveFocusChanged: if (activeFocus) genresController.focusedIndex = cell.index
                         onClicked: genresController.openGenre(cell.index)
-                        Keys.onReturnPressed: genresController.openGenre(cell.index)
+                        // on its key-up, as a remote's select acts
+                        Keys.onPressed: (event) => event.accepted = TvKeys.isSelect(event.key)
+                        Keys.onReleased: (event) => {
+                            event.accepted = TvKeys.isSelect(event.key)
+                            if (event.accepted && !event.isAutoRepeat)
+                                genresController.openGenre(cell.index)
+                        }
                     }
                 }
             }

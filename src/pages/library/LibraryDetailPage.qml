@@ -21,15 +21,18 @@ PageScaffold {
         serverId: page.id
     }
 
-    Flickable {
+    // A remote has no pointer: the page is the keys' as it opens and when it shows again, its
+    // rows walked with Up and Down.
+    Component.onCompleted: if (AppFlags.tvMode) Qt.callLater(rows.focusRow)
+    StackView.onActivated: if (AppFlags.tvMode) Qt.callLater(rows.focusRow)
+
+    SettingsList {
+        id: rows
         anchors.fill: parent
-        contentHeight: column.height + 40
-        clip: true
+        bottomSpace: 40
         Column {
             id: column
-            x: 24
-            y: 8
-            width: parent.width - 48
+            width: parent.width
             spacing: 18
 
             Row {
@@ -117,6 +120,8 @@ PageScaffold {
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
                         checked: controller.directMode
+                        // the row is the focus stop; the switch only mirrors it
+                        focusPolicy: Qt.NoFocus
                         onToggled: controller.setDirectMode(checked)
                     }
                 }

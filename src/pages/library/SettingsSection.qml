@@ -21,7 +21,8 @@ Column {
             text: section.title
             textFormat: Text.PlainText
             font.pixelSize: 14
-            color: AppTheme.onSurfaceVariant
+            // TV pages lie on a dark ground in both themes
+            color: AppFlags.tvMode ? Qt.rgba(1, 1, 1, 0.7) : AppTheme.onSurfaceVariant
         }
         Row {
             id: headerSlot

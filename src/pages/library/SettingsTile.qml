@@ -17,17 +17,40 @@ AbstractButton {
     property string glyph
     property bool navigates: false
     property Item trailing: null
-    // Whether the focus is drawn; a remote moves the focus without a focus reason of the keyboard.
-    property bool focusMark: visualFocus
+    // Whether the focus is drawn; a remote moves the focus without a focus reason of the keyboard,
+    // so in the TV layout every focus is drawn.
+    property bool focusMark: activeFocus && (visualFocus || AppFlags.tvMode)
+    // the TV focus look: white ground, black content
+    readonly property bool tvFocus: focusMark && AppFlags.tvMode
     implicitHeight: subtitle.length > 0 ? 64 : 52
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
+    // A remote's select acts when it is let go, when it also went down here (the key-up of a
+    // menu's or a dialog's choice lands on the row that opened it); the desktop's Enter when it
+    // goes down.
+    property bool selectDown: false
+    onActiveFocusChanged: if (!activeFocus) selectDown = false
+    Keys.onPressed: (event) => {
+        event.accepted = TvKeys.isSelect(event.key)
+        if (!event.accepted || event.isAutoRepeat)
+            return
+        if (AppFlags.tvMode)
+            tile.selectDown = true
+        else
+            tile.clicked()
+    }
+    Keys.onReleased: (event) => {
+        event.accepted = TvKeys.isSelect(event.key) && AppFlags.tvMode
+        if (event.accepted && !event.isAutoRepeat && tile.selectDown) {
+            tile.selectDown = false
+            tile.clicked()
+        }
+    }
     opacity: enabled ? 1 : 0.45
     background: Rectangle {
         radius: 10
-        color: tile.focusMark ? Qt.rgba(0.5, 0.5, 0.5, 0.3)
+        color: tile.tvFocus ? "white"
+             : tile.focusMark ? Qt.rgba(0.5, 0.5, 0.5, 0.3)
              : tile.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.12) : "transparent"
     }
     contentItem: Item {
@@ -49,7 +72,7 @@ AbstractButton {
                 text: tile.glyph
                 font.family: AppIcons.fontFamily
                 font.pixelSize: 22
-                color: tile.titleColor
+                color: tile.tvFocus ? "black" : tile.titleColor
             }
             Column {
                 anchors.verticalCenter: parent.verticalCenter
@@ -58,7 +81,7 @@ AbstractButton {
                     text: tile.title
                     textFormat: Text.PlainText
                     font.pixelSize: 16
-                    color: tile.titleColor
+                    color: tile.tvFocus ? "black" : tile.titleColor
                 }
                 Text {
                     objectName: tile.objectName + "Subtitle"
@@ -68,7 +91,7 @@ AbstractButton {
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
                     font.pixelSize: 13
-                    color: tile.valueColor
+                    color: tile.tvFocus ? Qt.rgba(0, 0, 0, 0.7) : tile.valueColor
                 }
             }
         }
@@ -84,7 +107,7 @@ AbstractButton {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font.pixelSize: 14
-            color: tile.valueColor
+            color: tile.tvFocus ? Qt.rgba(0, 0, 0, 0.7) : tile.valueColor
         }
         Text {
             id: chevron
@@ -96,7 +119,7 @@ AbstractButton {
             text: AppIcons.glyph("chevron_right")
             font.family: AppIcons.fontFamily
             font.pixelSize: 22
-            color: AppTheme.onSurfaceVariant
+            color: tile.tvFocus ? "black" : AppTheme.onSurfaceVariant
         }
     }
 }

@@ -37,6 +37,12 @@ FocusScope {
         if (!activeFocus)
             downChild = null
     }
+    // A key-down that an inner control took (a grid moving its current cell) never reaches this
+    // scope: a focus move forgets the last key-down, so its key-up counts as a move.
+    Connections {
+        target: scope.Window.window
+        function onActiveFocusItemChanged() { scope.downChild = null }
+    }
 
     Keys.onPressed: (event) => {
         event.accepted = false

@@ -9,11 +9,13 @@ FocusScope {
     id: tab
     objectName: "tvLibrariesTab"
     property real topInset: 0
+    // The shell shows this tab (not only slides past it): the panes are made only then.
+    property bool current: true
     // The shell's handler for the keys that leave the tab: function(event), returns true when
     // it took the key.
     property var keyCallback: null
-    // The five browsers the TV shell provides, in menu order after the library list: songs,
-    // albums, artists, folders, genres. Each is made with `pageInfo` set when its entry has one.
+    // Stand-ins for the five browsers after the library list (tests); none: each entry's own page.
+    // A stand-in is given its entry's `pageInfo` when it has one.
     property list<Component> browserPanes
     property int selectedIndex: tabModel.firstPane
     readonly property var entries: tabModel.entries
@@ -101,8 +103,21 @@ FocusScope {
                 id: pane
                 objectName: "tvLibrariesPane_" + index
                 readonly property int paneIndex: index
-                onActiveFocusChanged: {
-                    // a pane whose content names no focused item focuses its first focusable one
+                // made when first shown, then kept: the panes load their lists only when wanted
+                property bool made: false
+                readonly property bool shown: tab.selectedIndex === paneIndex && tab.current
+                onShownChanged: make()
+                Component.onCompleted: make()
+                function make() {
+                    if (made || !shown)
+                        return
+                    made = true
+                    if (!loader.standIn)
+                        loader.setSource(loader.entry.page, loader.entry.properties)
+                }
+                // a pane whose content names no focused item, even after its own handling of the
+                // focus it was given, focuses its first focusable one
+                function focusFirstInside() {
                     const focused = Window.activeFocusItem
                     if (!activeFocus || (focused !== pane && focused !== loader && focused !== loader.item))
                         return
@@ -114,17 +129,19 @@ FocusScope {
                         }
                     }
                 }
+                onActiveFocusChanged: if (activeFocus) Qt.callLater(pane.focusFirstInside)
                 Loader {
                     id: loader
                     anchors.fill: parent
                     focus: true
-                    sourceComponent: pane.paneIndex === 0 ? libraryList
-                                   : pane.paneIndex - 1 < tab.browserPanes.length ? tab.browserPanes[pane.paneIndex - 1]
-                                   : null
+                    active: pane.made
+                    readonly property var entry: tab.entries[pane.paneIndex]
+                    readonly property bool standIn: pane.paneIndex > 0 && pane.paneIndex - 1 < tab.browserPanes.length
+                    sourceComponent: standIn ? tab.browserPanes[pane.paneIndex - 1] : null
                     onLoaded: {
                         item.focus = true
-                        const info = tab.entries[pane.paneIndex].pageInfo
-                        if (item.pageInfo !== undefined && Object.keys(info).length > 0)
+                        const info = entry.properties.pageInfo
+                        if (standIn && item.pageInfo !== undefined && info !== undefined)
                             item.pageInfo = info
                     }
                 }
@@ -140,8 +157,4 @@ FocusScope {
         }
     }
 
-    Component {
-        id: libraryList
-        TvLibraryList {}
-    }
 }

@@ -34,6 +34,7 @@
 #include "components/sheets/filter_section_sizing.h"
 // TV controls
 #include "components/tv/tv_focus_tracking.h"
+#include "components/tv/tv_grid.h"
 #include "components/tv/tv_keys.h"
 #include "components/tv/tv_scroll.h"
 #include "components/tv/tv_texts.h"
@@ -287,6 +288,13 @@ struct TvTextsForeign {
     Q_GADGET
     QML_FOREIGN(velorin::TvTexts)
     QML_NAMED_ELEMENT(TvTexts)
+    QML_SINGLETON
+};
+
+struct TvGridForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::TvGrid)
+    QML_NAMED_ELEMENT(TvGrid)
     QML_SINGLETON
 };
 

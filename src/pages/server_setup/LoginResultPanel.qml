@@ -69,6 +69,8 @@ Rectangle {
             textColor: AppTheme.onPrimary
             text: panel.controller.resultButton
             onClicked: panel.controller.confirmResult()
+            // the outcome's one way on: Enter takes it, no click needed
+            onVisibleChanged: if (visible) forceActiveFocus()
         }
     }
 

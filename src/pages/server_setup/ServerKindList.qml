@@ -116,8 +116,8 @@ FocusScope {
         property url logo
         property string glyph
         readonly property bool isKindEntry: true
-        // In the TV layout the focus is always drawn: a remote has no pointer to show the place.
-        readonly property bool focusMark: activeFocus && (visualFocus || tvSwitch.tvMode)
+        // Drawn for every focus but a click's: a keyboard or remote has no pointer to show the place.
+        readonly property bool focusMark: activeFocus && (focusReason !== Qt.MouseFocusReason || tvSwitch.tvMode)
         // The confirm keys are the list's (a button would take Select as a click of its own).
         Keys.onPressed: (event) => {
             if (list.isConfirmKey(event.key)) {

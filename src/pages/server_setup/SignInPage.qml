@@ -20,6 +20,8 @@ FocusScope {
     // every change of the controller.
     readonly property int shownPage: controller.page
     onShownPageChanged: (shownPage === 1 ? form : kindList).forceActiveFocus()
+    // The page lies over the window: the keys are its own from the start, on the first kind.
+    Component.onCompleted: Qt.callLater(() => { if (controller.page === 0) kindList.forceActiveFocus() })
 
     Rectangle {
         anchors.fill: parent

@@ -89,18 +89,27 @@ TvModeSwitch::Outcome TvModeSwitch::keyUp(int key, bool autoRepeat, bool onEntry
     }
     if (onEntry) {
         // The entry's key-ups belong to the list; a short confirm press chooses the entry, as the
-        // key-down that would otherwise have chosen it was taken to time the press.
+        // key-down that would otherwise have chosen it was taken to time the press. The hint
+        // goes with it: holding the key is the only way a remote finds the other layout.
         if (!confirm)
             return Outcome::Pass;
         const bool pressed = m_pressStart.has_value();
         m_pressStart.reset();
-        return pressed ? Outcome::Activate : Outcome::Consumed;
+        if (!pressed)
+            return Outcome::Consumed;
+        showSwitchHint();
+        return Outcome::Activate;
     }
     m_pressStart.reset();
+    showSwitchHint();
+    return Outcome::Consumed;
+}
+
+void TvModeSwitch::showSwitchHint() const
+{
     const AppLocalizations& t = appLocalizations();
     showPlainToast(t.pick(QStringLiteral("Long press the confirm key to switch "), QStringLiteral("长按确认键切换 "))
                    + layoutName(!m_tvMode));
-    return Outcome::Consumed;
 }
 
 void TvModeSwitch::toggleTvMode()
@@ -110,8 +119,13 @@ void TvModeSwitch::toggleTvMode()
     settings.savePersonalization();
     m_tvMode = settings.personalization.tvMode;
     AppFlags::instance().setTvMode(m_tvMode);
-    if (auto* router = qobject_cast<AppRouter*>(m_router.data()))
+    if (auto* router = qobject_cast<AppRouter*>(m_router.data())) {
         router->setTvMode(m_tvMode);
+        // The stacked pages keep the layout they were built with: without a new "/" the user
+        // would find the old layout after being told the new one is on. Queued, as the new
+        // stack may destroy the page that asked.
+        QMetaObject::invokeMethod(router, [router] { router->go(QStringLiteral("/")); }, Qt::QueuedConnection);
+    }
     emit changed();
     const AppLocalizations& t = appLocalizations();
     showSuccessToast(layoutName(m_tvMode) + t.pick(QStringLiteral(" enabled"), QStringLiteral(" 已启用")));

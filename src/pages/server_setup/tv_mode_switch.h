@@ -48,7 +48,7 @@ public:
     // `onEntry`: a kind entry holds the focus (the list's own handler then owns the key-ups).
     Q_INVOKABLE Outcome keyDown(int key);
     Q_INVOKABLE Outcome keyUp(int key, bool autoRepeat, bool onEntry);
-    // Flips the layout, stores it and tells the user.
+    // Flips the layout, stores it, builds "/" again in it and tells the user.
     Q_INVOKABLE void toggleTvMode();
 
     bool pressPending() const { return m_pressStart.has_value(); }
@@ -59,6 +59,8 @@ signals:
     void changed();
 
 private:
+    void showSwitchHint() const;
+
     bool m_isTvDevice = true;
     bool m_tvMode = false;
     std::optional<qint64> m_pressStart;

@@ -43,7 +43,12 @@ SettingsTile {
                 objectName: tile.objectName + "Option_" + index
                 text: modelData.label
                 enabled: !modelData.current
-                onTriggered: tile.chosen(modelData.value)
+                // closed first: the choice can remake the options, and with them this item
+                onTriggered: {
+                    const value = modelData.value
+                    menu.dismiss()
+                    tile.chosen(value)
+                }
                 indicator: null
                 contentItem: Row {
                     spacing: 8

@@ -7,7 +7,7 @@ import Velorin
 // (AppPictures.tvDecoration) stands beside the list, in translucent white.
 PageScaffold {
     id: frame
-    default property alias sections: column.data
+    default property alias sections: flick.sections
     property real topSpace: 8
     property real bottomSpace: 76
     property alias flickable: flick
@@ -15,6 +15,28 @@ PageScaffold {
     // the tallest the decoration is drawn; it also keeps to 0.6 of its column's smaller side
     property real decorationMaxHeight: 300
     readonly property bool decorated: AppFlags.tvMode && decoration.toString().length > 0
+
+    // A remote has no pointer: the page is the keys' as it opens and when it shows again.
+    // Rows that come later, or are made anew (a page that loads them), take it while the page
+    // shows and no row of it has the focus: such a page calls `rowsChanged`.
+    function takeFocus() {
+        if (AppFlags.tvMode)
+            flick.focusRow()
+    }
+    function rowsChanged() {
+        if (AppFlags.tvMode && frame.StackView.status === StackView.Active)
+            Qt.callLater(() => {
+                if (!flick.holds(frame.Window.activeFocusItem))
+                    frame.takeFocus()
+            })
+    }
+    Component.onCompleted: Qt.callLater(frame.takeFocus)
+    // (later: the stack gives the page item itself the focus once it is shown again)
+    StackView.onActivated: Qt.callLater(frame.takeFocus)
+    Connections {
+        target: flick
+        function onContentHeightChanged() { frame.rowsChanged() }
+    }
 
     Item {
         id: decorationColumn
@@ -40,23 +62,13 @@ PageScaffold {
         }
     }
 
-    Flickable {
+    SettingsList {
         id: flick
-        objectName: "settingsList"
         anchors.left: decorationColumn.right
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        contentHeight: column.height + frame.topSpace + frame.bottomSpace
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
-        Column {
-            id: column
-            x: Math.max(24, (flick.width - 760) / 2)
-            y: frame.topSpace
-            width: Math.min(flick.width - 48, 760)
-            spacing: 18
-        }
+        topSpace: frame.topSpace
+        bottomSpace: frame.bottomSpace
     }
 }

@@ -11,11 +11,14 @@ SettingsFrame {
 
     title: controller.texts.title
     decoration: AppPictures.tvDecoration("song")
-    commandBarItems: controller.hasCustomSongPage
-        ? [{ objectName: "songInfoRefresh", icon: "refresh", label: controller.texts.refresh, action: controller.refresh },
-           { objectName: "songInfoLink", icon: "info", label: controller.texts.info, action: controller.openCustomSongPage }]
-        : [{ objectName: "songInfoRefresh", icon: "refresh", label: controller.texts.refresh, action: controller.refresh }]
+    commandBarItems: controller.commands.map((c) => ({
+        objectName: c.key === "info" ? "songInfoLink" : "songInfoRefresh", icon: c.icon, label: c.label,
+        action: () => page.controller.runCommand(c.key) }))
     Component.onCompleted: Qt.callLater(controller.start)
+    Connections {
+        target: page.controller
+        function onSongChanged() { page.rowsChanged() }
+    }
 
     Repeater {
         model: page.controller.sections

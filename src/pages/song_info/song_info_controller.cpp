@@ -1,6 +1,7 @@
 #include "pages/song_info/song_info_controller.h"
 
 #include "app/artist_navigation/artist_openers.h"
+#include "app/flags/app_flags.h"
 #include "app/covers/resolve_cover.h"
 #include "app/links/open_link.h"
 #include "app/router/app_router.h"
@@ -85,6 +86,7 @@ SongInfoEnvironment SongInfoEnvironment::programDefaults()
     env.openArtist = [](const QString& itemId) { spawn(openArtistPage(itemId), QStringLiteral("打开歌手页")); };
     env.push = [](const QString& location) { AppRouter::instance().push(location); };
     env.openLink = [](const QString& address) { velorin::openLink(address); };
+    env.tvLayout = [] { return AppFlags::instance().tvMode(); };
     env.bus = &appEventBus();
     return env;
 }
@@ -174,6 +176,29 @@ QVariantList SongInfoController::sections() const
                         entry("trackPeak", pick("Track Peak Amplitude", "音轨峰值振幅"), formatGainValue(s.trackPeak))});
     }
     return out;
+}
+
+QVariantList SongInfoController::commands() const
+{
+    if (m_env.tvLayout && m_env.tvLayout())
+        return {};
+    const QVariantMap t = texts();
+    auto command = [&t](const char* key, const char* icon) {
+        return QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)}, {QStringLiteral("icon"), QString::fromLatin1(icon)},
+                           {QStringLiteral("label"), t.value(QString::fromLatin1(key))}};
+    };
+    QVariantList out{command("refresh", "refresh")};
+    if (hasCustomSongPage())
+        out.append(command("info", "info"));
+    return out;
+}
+
+void SongInfoController::runCommand(const QString& key)
+{
+    if (key == QLatin1String("refresh"))
+        refresh();
+    else if (key == QLatin1String("info"))
+        openCustomSongPage();
 }
 
 bool SongInfoController::hasCustomSongPage() const

@@ -35,6 +35,7 @@ struct SongInfoEnvironment {
     std::function<void(const QString& songItemId)> openArtist;
     std::function<void(const QString& location)> push;
     std::function<void(const QString& address)> openLink;
+    std::function<bool()> tvLayout;   // pages built now take their TV form
     EventBus* bus = nullptr;
 
     static SongInfoEnvironment programDefaults();
@@ -50,6 +51,9 @@ class SongInfoController : public QObject {
     // Sections { title, entries: [{ key, title, value, navigates, enabled }] } in page order.
     Q_PROPERTY(QVariantList sections READ sections NOTIFY songChanged)
     Q_PROPERTY(bool hasCustomSongPage READ hasCustomSongPage NOTIFY songChanged)
+    // The page's commands { key, icon, label }: Refresh, and Info with a song page; none in the
+    // TV layout, whose remote has no command bar to reach.
+    Q_PROPERTY(QVariantList commands READ commands NOTIFY songChanged)
     Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
 public:
     explicit SongInfoController(QObject* parent = nullptr);
@@ -61,6 +65,7 @@ public:
     const std::optional<SongRow>& song() const { return m_song; }
     QVariantList sections() const;
     bool hasCustomSongPage() const;
+    QVariantList commands() const;
     static QVariantMap texts();
     // The saved lyric when there is one, else the song's own.
     QString shownLyric() const;
@@ -72,6 +77,8 @@ public:
     QCoro::Task<> refreshSongInfo();
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void openCustomSongPage();
+    // A command of `commands`, by its key.
+    Q_INVOKABLE void runCommand(const QString& key);
     // What an entry's tap does, by its key.
     Q_INVOKABLE void chooseEntry(const QString& key);
     void openLyricsInfo();

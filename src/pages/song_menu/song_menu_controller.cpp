@@ -52,7 +52,11 @@ SongMenuEnvironment SongMenuEnvironment::programDefaults()
     env.networkUsable = [] { return NetworkState::instance().isNetworkUsable(); };
     env.queue = [] { return qobject_cast<PlayQueueController*>(PlayerService::instance().queueController()); };
     env.loadSong = [](QString itemId) -> QCoro::Task<std::optional<SongRow>> {
-        co_return co_await songDetailExt(musicServiceManager().currentMusicServer(), itemId);
+        // the menu can be open while the last server goes away
+        std::shared_ptr<MusicService> server = musicServiceManager().currentMusicServer();
+        if (!server)
+            co_return std::nullopt;
+        co_return co_await songDetailExt(std::move(server), itemId);
     };
     env.rate = [](QString itemId, int rating) { return rateSongOnServer(itemId, rating); };
     env.star = [](bool starred, QStringList ids) { return setSongsStarred(starred, ids); };

@@ -5,13 +5,59 @@ import Velorin
 
 // Route "settings/storage": the ring chart of the three shares and a card for each; the two
 // caches clean at once, without a question.
-Item {
+FocusScope {
     id: page
     objectName: "storagePage"
     property StoragePageController controller: StoragePageController {}
     readonly property StoragePageController storage: controller
     readonly property bool portrait: width < height
     readonly property real bottomSpace: 76
+    // TV pages draw on a dark ground in both themes
+    readonly property color ink: AppFlags.tvMode ? "white" : AppTheme.onSurface
+    readonly property color inkVariant: AppFlags.tvMode ? Qt.rgba(1, 1, 1, 0.7) : AppTheme.onSurfaceVariant
+
+    // A remote walks the clean buttons with Up and Down; each measurement draws the cards
+    // anew, so the focus goes back to the button of the card that had it.
+    property string focusedCard: ""
+    function cleanButtons() {
+        const out = []
+        for (let i = 0; i < cardRepeater.count; ++i) {
+            const card = cardRepeater.itemAt(i)
+            if (card && card.cleanButton.visible)
+                out.push(card.cleanButton)
+        }
+        return out
+    }
+    function focusCard(key) {
+        const buttons = cleanButtons()
+        const wanted = buttons.find((b) => b.cardKey === key)
+        const button = wanted || buttons[0]
+        if (button)
+            button.forceActiveFocus()
+    }
+    Component.onCompleted: if (AppFlags.tvMode) Qt.callLater(() => page.focusCard(page.focusedCard))
+    StackView.onActivated: if (AppFlags.tvMode) Qt.callLater(() => page.focusCard(page.focusedCard))
+    Connections {
+        target: page.storage
+        enabled: AppFlags.tvMode
+        function onUsageChanged() {
+            Qt.callLater(() => {
+                if (page.activeFocus && !(page.Window.activeFocusItem && page.Window.activeFocusItem.cardKey !== undefined))
+                    page.focusCard(page.focusedCard)
+            })
+        }
+    }
+    // true when the focus moved from `button` to the next clean button up or down
+    function moveFrom(button, key) {
+        if (key !== Qt.Key_Up && key !== Qt.Key_Down)
+            return false
+        const buttons = cleanButtons()
+        const next = buttons.indexOf(button) + (key === Qt.Key_Down ? 1 : -1)
+        if (next < 0 || next >= buttons.length)
+            return false
+        buttons[next].forceActiveFocus()
+        return true
+    }
 
     PageScaffold {
         anchors.fill: parent
@@ -132,7 +178,7 @@ Item {
                             required property var modelData
                             spacing: 6
                             Rectangle { width: 12; height: 12; color: modelData.colour; anchors.verticalCenter: parent.verticalCenter }
-                            Text { text: modelData.legend; font.pixelSize: 13; color: AppTheme.onSurface }
+                            Text { text: modelData.legend; font.pixelSize: 13; color: page.ink }
                         }
                     }
                 }
@@ -154,11 +200,13 @@ Item {
                     topPadding: 8
                     bottomPadding: page.bottomSpace
                     Repeater {
+                        id: cardRepeater
                         model: storage.cards
                         delegate: Rectangle {
                             id: card
                             required property int index
                             required property var modelData
+                            property alias cleanButton: clean
                             objectName: "storageCard_" + modelData.key
                             x: 16
                             width: parent.width - 32
@@ -177,14 +225,14 @@ Item {
                                             width: parent.width
                                             wrapMode: Text.Wrap
                                             font.pixelSize: 16
-                                            color: AppTheme.onSurface
+                                            color: page.ink
                                             text: card.modelData.title
                                         }
                                         Text {
                                             objectName: "storageSize_" + card.modelData.key
                                             font.pixelSize: 22
                                             font.bold: true
-                                            color: AppTheme.onSurface
+                                            color: page.ink
                                             // a blank keeps the line while the size is measured
                                             text: card.modelData.size !== "" ? card.modelData.size : " "
                                             BusyIndicator {
@@ -199,27 +247,47 @@ Item {
                                         }
                                     }
                                     Button {
+                                        id: clean
                                         objectName: "storageClean_" + card.modelData.key
+                                        readonly property string cardKey: card.modelData.key
+                                        // the TV focus look: white ground, black text
+                                        readonly property bool tvFocus: activeFocus && AppFlags.tvMode
                                         visible: card.modelData.cleanable
                                         flat: true
+                                        focusPolicy: AppFlags.tvMode ? Qt.StrongFocus : Qt.TabFocus
+                                        onActiveFocusChanged: {
+                                            if (activeFocus) {
+                                                page.focusedCard = cardKey
+                                                TvScroll.showWhole(card)
+                                            }
+                                        }
+                                        // a remote's select acts when it is let go
+                                        Keys.onPressed: (event) => {
+                                            event.accepted = AppFlags.tvMode && (TvKeys.isSelect(event.key) || page.moveFrom(clean, event.key))
+                                        }
+                                        Keys.onReleased: (event) => {
+                                            event.accepted = AppFlags.tvMode && TvKeys.isSelect(event.key)
+                                            if (event.accepted && !event.isAutoRepeat)
+                                                storage.clean(cardKey)
+                                        }
                                         contentItem: Text {
                                             font.pixelSize: 15
-                                            color: AppTheme.primary
+                                            color: clean.tvFocus ? "black" : AppTheme.primary
                                             text: storage.cleanText
                                         }
                                         background: Rectangle {
                                             radius: 8
-                                            color: AppTheme.primary
-                                            opacity: parent.down ? 0.16 : parent.hovered ? 0.08 : 0
+                                            color: clean.tvFocus ? "white" : AppTheme.primary
+                                            opacity: clean.tvFocus ? 1 : clean.down ? 0.16 : clean.hovered ? 0.08 : 0
                                         }
-                                        onClicked: storage.clean(card.modelData.key)
+                                        onClicked: storage.clean(cardKey)
                                     }
                                 }
                                 Text {
                                     width: parent.width
                                     wrapMode: Text.Wrap
                                     font.pixelSize: 13
-                                    color: AppTheme.onSurfaceVariant
+                                    color: page.inkVariant
                                     text: card.modelData.note
                                 }
                             }

@@ -38,7 +38,8 @@ FocusScope {
 
     Connections {
         target: page.controller
-        function onFocusPlayPauseRequested() { playPause.forceActiveFocus() }
+        // a covered page (a route pushed over the shell) leaves the focus where the user is
+        function onFocusPlayPauseRequested() { if (page.onScreen) playPause.forceActiveFocus() }
         function onImmersiveToggled(on) { page.immersiveChanged(on) }
     }
 

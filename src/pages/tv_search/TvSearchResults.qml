@@ -165,12 +165,6 @@ FocusScope {
                             listIndex: index
                             look: { results.search.rowsRevision; return results.search.lookAt(index) }
                             onActiveFocusChanged: if (activeFocus) { songColumn.current = index; results.reveal(songTile) }
-                            Keys.onPressed: (event) => {
-                                if (TvKeys.isSelect(event.key) && !event.isAutoRepeat) {
-                                    event.accepted = true
-                                    results.search.tapSong(index)
-                                }
-                            }
                             onTapped: results.search.tapSong(index)
                         }
                     }

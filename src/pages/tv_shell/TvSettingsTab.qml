@@ -15,7 +15,12 @@ FocusScope {
         id: tracking
         pageScope: tab
         sectionScopes: [row]
+        followsFocusItem: true
+        // the arrows and Back that moved nothing leave the tab; select stays with the row
         edgeMove: function(key) {
+            if (key !== Qt.Key_Up && key !== Qt.Key_Down && key !== Qt.Key_Left && key !== Qt.Key_Right
+                    && !TvKeys.isBack(key))
+                return false
             tab.edgeKey(key)
             return true
         }

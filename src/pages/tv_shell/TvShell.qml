@@ -22,9 +22,18 @@ FocusScope {
         onFocusPageRequested: shell.pageScopes[controller.currentIndex].forceActiveFocus()
     }
 
-    // The remote's keys come here whenever the shell is the page shown.
-    Component.onCompleted: Qt.callLater(() => shell.forceActiveFocus())
-    StackView.onActivated: shell.forceActiveFocus()
+    // The remote's keys come here whenever the shell is the page shown; the sign-in page over
+    // the window keeps them until it goes.
+    function takeKeys() {
+        if (!Shell.serverSetup.showSetup)
+            shell.forceActiveFocus()
+    }
+    Component.onCompleted: Qt.callLater(shell.takeKeys)
+    StackView.onActivated: shell.takeKeys()
+    Connections {
+        target: Shell.serverSetup
+        function onChanged() { shell.takeKeys() }
+    }
 
     function pageKey(key) {
         return controller.pageKey(key, tabBar.activeFocus)
@@ -117,6 +126,7 @@ FocusScope {
                 TvLibrariesTab {
                     anchors.fill: parent
                     focus: true
+                    current: controller.currentIndex === librariesPage.tabIndex
                     topInset: shell.tabBarHeight
                     keyCallback: (event) => shell.pageKey(event.key)
                 }
@@ -170,6 +180,7 @@ FocusScope {
         y: controller.tabBarHidden ? -height - shell.tabBarMargin : shell.tabBarMargin
         Behavior on y { NumberAnimation { duration: 200 } }
         titles: controller.tabTitles
+        backdrop: strip
         onCurrentIndexChanged: controller.currentIndex = currentIndex
         onKey: (key) => controller.tabBarKey(key)
         onBack: controller.tabBarBack()

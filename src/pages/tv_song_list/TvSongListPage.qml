@@ -11,6 +11,8 @@ FocusScope {
     property var pageInfo: ({})
     property string pageKey
     property bool fullPage: true
+    // A full page inside another page's frame (an artist's songs) leaves the title to that frame.
+    property bool showTitle: fullPage
     property TvSongListController controller: TvSongListController {
         pageInfo: page.pageInfo
         fullPage: page.fullPage
@@ -26,12 +28,24 @@ FocusScope {
         if (target && target.visible)
             target.forceActiveFocus()
     }
-    function areaKey(area, event) {
-        const next = controller.areaAfterKey(area, event.key)
-        if (next < 0)
-            return
-        event.accepted = true
-        focusArea(next)
+    // Keys act on their key-up, as a remote's do: an arrow whose key-down moved nothing inside
+    // an area moves between the areas; the rest go on to the page that holds this one.
+    TvFocusTracking {
+        id: tracking
+        pageScope: page
+        sectionScopes: [sidePanel, buttonRow, listArea]
+        edgeMove: function(key) {
+            const scope = tracking.focusedScope()
+            const area = scope === sidePanel ? TvSongListController.SidePanel
+                       : scope === buttonRow ? TvSongListController.ButtonRow : TvSongListController.List
+            const next = page.controller.areaAfterKey(area, key)
+            if (next === TvSongListController.Stay)
+                return true
+            if (next < 0 || (next === TvSongListController.List && list.count === 0))
+                return false
+            page.focusArea(next)
+            return true
+        }
     }
     // the list first; a list without rows starts on its buttons
     onActiveFocusChanged: {
@@ -39,7 +53,9 @@ FocusScope {
             focusArea(list.count > 0 ? TvSongListController.List
                                      : (page.fullPage ? TvSongListController.ButtonRow : TvSongListController.SidePanel))
     }
+    // (a Keys handler takes every event it is given unless told otherwise)
     Keys.onReleased: (event) => {
+        event.accepted = false
         if (!event.isAutoRepeat && page.fullPage && TvKeys.isBack(event.key) && Shell.router.canPop) {
             event.accepted = true
             Shell.router.pop()
@@ -49,12 +65,13 @@ FocusScope {
     PageScaffold {
         id: scaffold
         anchors.fill: parent
-        title: page.fullPage ? page.pageController.pageTitle : ""
+        visible: page.showTitle
+        title: page.showTitle ? page.pageController.pageTitle : ""
     }
 
     Row {
         anchors.fill: parent
-        anchors.topMargin: page.fullPage ? 96 : 24
+        anchors.topMargin: page.showTitle ? 96 : 24
         anchors.leftMargin: 48
         anchors.rightMargin: 48
         spacing: 32
@@ -68,7 +85,6 @@ FocusScope {
                                          * 0.5
             width: visible ? side : 0
             height: parent.height
-            Keys.onPressed: (event) => page.areaKey(TvSongListController.SidePanel, event)
             Column {
                 spacing: 16
                 width: parent.width
@@ -94,6 +110,7 @@ FocusScope {
                 }
                 PageAction {
                     id: sidePlayAll
+                    readonly property int tvIndex: 0
                     objectName: "tvSidePlayAll"
                     iconName: "play_arrow"
                     label: page.controller.playAllText
@@ -103,6 +120,7 @@ FocusScope {
                 }
                 PageAction {
                     id: sideShuffle
+                    readonly property int tvIndex: 1
                     objectName: "tvSideShuffle"
                     iconName: "shuffle"
                     label: page.controller.shufflePlayText
@@ -123,19 +141,12 @@ FocusScope {
                 visible: page.controller.showButtonRow
                 width: parent.width
                 height: visible ? buttons.implicitHeight + 16 : 0
-                Keys.onPressed: (event) => {
-                    if (event.key === Qt.Key_Down && list.count > 0) {
-                        event.accepted = true
-                        page.focusArea(TvSongListController.List)
-                        return
-                    }
-                    page.areaKey(TvSongListController.ButtonRow, event)
-                }
                 Row {
                     id: buttons
                     spacing: 12
                     PageAction {
                         id: playAll
+                    readonly property int tvIndex: 0
                         objectName: "tvPlayAllButton"
                         iconName: "play_arrow"
                         label: page.controller.playAllText
@@ -145,6 +156,7 @@ FocusScope {
                     }
                     PageAction {
                         id: shuffle
+                    readonly property int tvIndex: 1
                         objectName: "tvShuffleButton"
                         iconName: "shuffle"
                         label: page.controller.shufflePlayText
@@ -159,7 +171,6 @@ FocusScope {
                 objectName: "tvSongListArea"
                 width: parent.width
                 height: parent.height - buttonRow.height
-                Keys.onPressed: (event) => page.areaKey(TvSongListController.List, event)
                 ListView {
                     id: list
                     objectName: "tvSongList"
@@ -177,9 +188,12 @@ FocusScope {
                         required property var title
                         required property var rowKey
                         required property var look
+                        readonly property int tvIndex: index
                         width: list.width
                         height: item ? item.height : 64
                         focus: true
+                        // the arrows move from the row that holds the focus, however it got there
+                        onActiveFocusChanged: if (activeFocus) list.currentIndex = index
                         sourceComponent: kind === "song" ? songRow : kind === "folder" ? folderRow : pendingRow
                         Component {
                             id: songRow
@@ -190,12 +204,6 @@ FocusScope {
                                 listIndex: rowLoader.index
                                 focus: true
                                 inPlaylist: page.pageInfo.type === "song_list" && page.pageInfo.isSmartPlaylist !== "true"
-                                Keys.onPressed: (event) => {
-                                    if (TvKeys.isSelect(event.key) && !event.isAutoRepeat) {
-                                        event.accepted = true
-                                        page.controller.selectRow(rowLoader.index)
-                                    }
-                                }
                                 onTapped: page.controller.selectRow(rowLoader.index)
                                 // the remote's menu key opens the song menu; its choice acts on this row
                                 onMenu: (action, itemId) => page.pageController.songMenuAction(action, rowLoader.index)

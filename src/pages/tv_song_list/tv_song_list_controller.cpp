@@ -86,10 +86,13 @@ int TvSongListController::areaAfterKey(int area, int key) const
     case SidePanel:
         return key == Qt::Key_Right ? List : NoArea;
     case ButtonRow:
+        if (key == Qt::Key_Down)
+            return List;
         return key == Qt::Key_Left && showSidePanel() ? SidePanel : NoArea;
     case List:
-        if (key == Qt::Key_Up && m_fullPage)
-            return ButtonRow;
+        // an embedded list has nothing above it of its own: Up at its top does nothing
+        if (key == Qt::Key_Up)
+            return m_fullPage ? ButtonRow : Stay;
         if (key == Qt::Key_Left && showSidePanel())
             return SidePanel;
         return NoArea;

@@ -42,7 +42,8 @@ class TvSongListController : public QObject {
     Q_PROPERTY(QString shufflePlayText READ shufflePlayText CONSTANT)
 public:
     // The three focus areas, left to right and top to bottom.
-    enum Area { NoArea = -1, SidePanel = 0, ButtonRow, List };
+    // Stay: the key is taken and the focus stays.
+    enum Area { Stay = -2, NoArea = -1, SidePanel = 0, ButtonRow, List };
     Q_ENUM(Area)
 
     explicit TvSongListController(QObject* parent = nullptr);
@@ -61,7 +62,7 @@ public:
     static QString shufflePlayText();
 
     // The area an arrow key moves to from `area` when the focused element did not move; NoArea
-    // leaves the key to the focused element.
+    // leaves the key to the enclosing page, Stay takes it.
     Q_INVOKABLE int areaAfterKey(int area, int key) const;
     // The side panel cover's side: in portrait the larger of half the width and a quarter of the
     // height, otherwise the larger of a quarter of the width and half the height.

@@ -13,6 +13,12 @@ FocusScope {
     focus: true
 
     Keys.onPressed: (event) => { event.accepted = Shell.shortcuts.handleKey(event.key, event.modifiers) }
+    // In the TV layout a remote's Back that no page took goes back a page.
+    Keys.onReleased: (event) => {
+        event.accepted = Shell.tvFrame && !event.isAutoRepeat && TvKeys.isBack(event.key) && Shell.router.canPop
+        if (event.accepted)
+            Shell.router.pop()
+    }
     onWidthChanged: Shell.layout.update(width, height)
     onHeightChanged: Shell.layout.update(width, height)
     readonly property real titleBarHeight: titleBar.visible ? titleBar.height : 0
