@@ -3,7 +3,9 @@
 // order) served by a fake on loopback in this process; with --url from any running server, so
 // the figure compares with other programs on the same server. Then, with 1 % of the library
 // changed on the server (songs added at the end, then titles edited), an incremental and a
-// forced synchronisation. For each it prints the seconds, the longest time the UI loop was kept
+// forced synchronisation, then 1 % more songs with incremental sync off (the default: the new
+// songs sit amid the title order, and the list is read again). For each it prints the seconds,
+// the longest time the UI loop was kept
 // from running (a 10 ms timer on it), the bytes written and the peak memory so far.
 //   bench_sync [--songs N] [--kind subsonic|navidrome|jellyfin|emby|audioStation|plex]
 //   bench_sync --url URL --user U --password P [--kind subsonic|navidrome|jellyfin|emby]
@@ -364,9 +366,9 @@ int main(int argc, char** argv)
     const int changed = qMax(1, songs / 100);
     const auto changeLibrary = [&](const QString& what) {
         if (!external) {
-            // Only the Subsonic fake serves the library as it is now; the others serve it as
-            // it was when they were set up.
-            if (navidrome || mediaBrowser || audioStation || plex)
+            // The Subsonic and Navidrome fakes serve the library as it is now; the others serve
+            // it as it was when they were set up.
+            if (mediaBrowser || audioStation || plex)
                 return false;
             const QUrlQuery query(what);
             serverThread->run([&] {
@@ -380,6 +382,7 @@ int main(int argc, char** argv)
     };
     std::optional<SyncFigures> grown;
     std::optional<SyncFigures> resynced;
+    std::optional<SyncFigures> addedOff;
     if (changeLibrary(QStringLiteral("add=%1").arg(changed))) {
         GlobalSettings::instance().dataFetch.incrementalSync = true;
         grown = measure(false);
@@ -398,6 +401,14 @@ int main(int argc, char** argv)
                                       .toLongLong();
             if (edited != changed)
                 return fail(QStringLiteral("after %1 titles were edited, %2 edited titles stored").arg(changed).arg(edited));
+        }
+        if (changeLibrary(QStringLiteral("add=%1").arg(changed))) {
+            addedOff = measure(false);
+            if (stored(QStringLiteral("song")) != songs + 2 * changed)
+                return fail(QStringLiteral("after %1 more songs were added with incremental sync off, stored %2 of %3")
+                                .arg(changed)
+                                .arg(stored(QStringLiteral("song")))
+                                .arg(songs + 2 * changed));
         }
         if (external)
             benchServerChange(url, QStringLiteral("reset=1"));
@@ -419,6 +430,8 @@ int main(int argc, char** argv)
         line("incremental", *grown);
     if (resynced)
         line("forced", *resynced);
+    if (addedOff)
+        line("added_off", *addedOff);
     std::printf("songs=%d seconds=%.2f songs_per_s=%.0f peak_rss_mb=%.1f incremental_seconds=%.3f\n", songs,
                 first.seconds, songs / first.seconds, peakRssMb(), incrementalSeconds);
     // Every synchronisation keeps the UI loop within a frame budget and the process within its

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs bench_sync --url and bench_sync_limit against one bench_sync_server, turn about, and
 # prints min/median/max of the limit's seconds and, for each of bench_sync's first copy,
-# incremental and forced sync, its seconds, longest UI-loop stall (and how much of it the loop's
+# incremental, forced and added_off sync, its seconds, longest UI-loop stall (and how much of it the loop's
 # thread spent running), MB written, then bench_sync's peak memory and the ratio of the first
 # copy's median to the limit's.
 #   bench/sync/compare_with_limit.sh [BUILD_DIR] [RUNS] [SONGS] [open-subsonic]
@@ -44,7 +44,7 @@ median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) printf "%.3f", v[int((NR 
 # One figure of one kind of sync from bench_sync's "sync=<kind> ..." lines.
 figure() { sed -n "/^sync=$1 /s/.* $2=\([0-9.]*\).*/\1/p" "$work/sync.out"; }
 echo "songs=$songs runs=$runs load=$(cut -d' ' -f1-3 /proc/loadavg)"
-for kind in first incremental forced; do
+for kind in first incremental forced added_off; do
     echo "${kind}_seconds    $(figure $kind seconds | stats)"
     echo "${kind}_ui_stall_ms $(figure $kind longest_ui_stall_ms | stats)"
     echo "${kind}_ui_busy_ms  $(figure $kind longest_ui_busy_ms | stats)"

@@ -45,11 +45,23 @@ NetworkState& NetworkState::instance()
     return *state;
 }
 
+template <class Change>
+void NetworkState::telling(Change change)
+{
+    const bool before = isNetworkUsable();
+    change();
+    if (isNetworkUsable() == before)
+        return;
+    logInfo(before ? QStringLiteral("The network is not usable: the library shows what is stored here")
+                   : QStringLiteral("The network is usable again"));
+    emit networkUsableChanged(!before);
+}
+
 void NetworkState::setOfflineMode(bool on)
 {
     if (m_offlineMode == on)
         return;
-    m_offlineMode = on;
+    telling([&] { m_offlineMode = on; });
     emit offlineModeChanged(on);
 }
 
@@ -63,16 +75,37 @@ void NetworkState::setUseBackupLine(bool on)
 
 bool NetworkState::isNetworkUsable() const
 {
-    return m_lastConnectivity.has_value() && *m_lastConnectivity != ConnectivityType::none && !m_offlineMode;
+    if (m_offlineMode)
+        return false;
+    return (m_lastConnectivity.has_value() && *m_lastConnectivity != ConnectivityType::none) || m_serverReached;
+}
+
+void NetworkState::onServerReached()
+{
+    if (m_serverReached)
+        return;
+    telling([&] { m_serverReached = true; });
+}
+
+void NetworkState::onServerUnreachable()
+{
+    if (!m_serverReached)
+        return;
+    telling([&] { m_serverReached = false; });
 }
 
 void NetworkState::onConnectivityChanged(const QList<ConnectivityType>& reported)
 {
     const ConnectivityType type = pickConnectivity(reported);
     const auto previous = m_lastConnectivity;
-    m_lastConnectivity = type;
     if (previous == type)
         return;
+    telling([&] {
+        m_lastConnectivity = type;
+        // The network went away: what was reached before has to answer again.
+        if (type == ConnectivityType::none)
+            m_serverReached = false;
+    });
     logInfo(QStringLiteral("当前网络连接类型：") + connectivityLogName(type));
     if (type == ConnectivityType::mobile) {
         logInfo(QStringLiteral("检查线路中..."));

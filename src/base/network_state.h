@@ -24,6 +24,7 @@ class NetworkState : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool offlineMode READ offlineMode WRITE setOfflineMode NOTIFY offlineModeChanged)
     Q_PROPERTY(bool useBackupLine READ useBackupLine WRITE setUseBackupLine NOTIFY useBackupLineChanged)
+    Q_PROPERTY(bool networkUsable READ isNetworkUsable NOTIFY networkUsableChanged)
 public:
     explicit NetworkState(EventBus& bus, QObject* parent = nullptr);
     static NetworkState& instance();
@@ -39,11 +40,16 @@ public:
     std::optional<QDateTime> lastConnectionTime;
 
     std::optional<ConnectivityType> lastConnectivity() const { return m_lastConnectivity; }
-    // True when connectivity was reported, is not none, and offline mode is off.
+    // True when offline mode is off and either connectivity was reported and is not none, or a
+    // server answered since the platform last reported none: a server on the machine or the
+    // local network is reachable whatever the default route says.
     bool isNetworkUsable() const;
 
     // The platform's connectivity listener (also called by the connectivity watcher).
     void onConnectivityChanged(const QList<ConnectivityType>& reported);
+    // A server answered a request, or failed to be reached by a connection check.
+    void onServerReached();
+    void onServerUnreachable();
 
     // Joined by start-up: the connection check of the server layer and the switch of the
     // current client to its main line (host index 0) when there is a current client.
@@ -53,9 +59,16 @@ public:
 signals:
     void offlineModeChanged(bool);
     void useBackupLineChanged(bool);
+    // isNetworkUsable changed.
+    void networkUsableChanged(bool usable);
 
 private:
+    // Runs `change`, then tells whether the network became usable or unusable by it.
+    template <class Change>
+    void telling(Change change);
+
     bool m_offlineMode = false;
+    bool m_serverReached = false;
     bool m_useBackupLine = false;
     std::optional<ConnectivityType> m_lastConnectivity;
     Subscription m_lifecycle;

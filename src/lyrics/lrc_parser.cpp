@@ -3,7 +3,6 @@
 #include "settings/global_settings.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <optional>
@@ -37,6 +36,67 @@ qint64 fractionMs(QStringView digits)
     return ms.toLongLong();
 }
 
+// A time tag's digit groups: "[m:s.f]" or "[m:s:f]" in the long form, "[m:s]" in the short.
+struct TimeTag {
+    qsizetype end = 0; // just past the "]"
+    QStringView minutes, seconds, fraction;
+};
+
+qsizetype digitsEnd(QStringView text, qsizetype at)
+{
+    while (at < text.size() && text[at] >= u'0' && text[at] <= u'9')
+        ++at;
+    return at;
+}
+
+// The tag that starts with the "[" at `at`, if one does. Each group is a run of ASCII digits
+// that ends at the separator, so no shorter run could match where the longest does not.
+std::optional<TimeTag> timeTagAt(QStringView text, qsizetype at, bool longForm)
+{
+    TimeTag tag;
+    qsizetype from = at + 1;
+    qsizetype end = digitsEnd(text, from);
+    if (end == from || end >= text.size() || text[end] != u':')
+        return std::nullopt;
+    tag.minutes = text.sliced(from, end - from);
+    from = end + 1;
+    end = digitsEnd(text, from);
+    if (end == from || end >= text.size())
+        return std::nullopt;
+    tag.seconds = text.sliced(from, end - from);
+    if (longForm) {
+        if (text[end] != u':' && text[end] != u'.')
+            return std::nullopt;
+        from = end + 1;
+        end = digitsEnd(text, from);
+        if (end == from || end >= text.size())
+            return std::nullopt;
+        tag.fraction = text.sliced(from, end - from);
+    }
+    if (text[end] != u']')
+        return std::nullopt;
+    tag.end = end + 1;
+    return tag;
+}
+
+// Every tag of one form in `text`, left to right, none overlapping; false when there is none.
+template <class Each>
+bool forEachTimeTag(QStringView text, bool longForm, Each each)
+{
+    bool found = false;
+    qsizetype at = 0;
+    while ((at = text.indexOf(u'[', at)) >= 0) {
+        if (const std::optional<TimeTag> tag = timeTagAt(text, at, longForm)) {
+            found = true;
+            each(*tag);
+            at = tag->end;
+        } else {
+            ++at;
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 std::optional<qint64> lrcTagMs(QStringView minutes, QStringView seconds, QStringView fraction)
@@ -50,10 +110,6 @@ std::optional<qint64> lrcTagMs(QStringView minutes, QStringView seconds, QString
 
 LrcParseResult parseLrcByTime(const QString& text, bool ignoreEmptyLine)
 {
-    // Plain ASCII digits: the numbers must read back as integers.
-    static const QRegularExpression longTag(QStringLiteral("\\[([0-9]+):([0-9]+)[:.]([0-9]+)\\]"));
-    static const QRegularExpression shortTag(QStringLiteral("\\[([0-9]+):([0-9]+)\\]"));
-
     LrcParseResult result;
     QHash<qint64, qsizetype> slotOfTime;
 
@@ -70,26 +126,21 @@ LrcParseResult parseLrcByTime(const QString& text, bool ignoreEmptyLine)
             lyric = QStringLiteral(" ");
         }
 
+        // Plain ASCII digits: the numbers must read back as integers. Short tags count only in
+        // a line without long ones. Scanned by hand: the line step of playback parses a whole
+        // lyric when a song's lyric arrives, and a regular expression took most of that.
         QList<qint64> stamps;
-        bool tagged = false;
-        auto it = longTag.globalMatch(tagPart);
-        if (it.hasNext()) {
-            tagged = true;
-            while (it.hasNext()) {
-                const auto m = it.next();
-                if (const auto ms = lrcTagMs(m.capturedView(1), m.capturedView(2), m.capturedView(3)))
-                    stamps << *ms;
-            }
-        } else {
-            auto shorts = shortTag.globalMatch(tagPart);
-            while (shorts.hasNext()) {
-                tagged = true;
-                const auto m = shorts.next();
-                const auto minutes = readNumber(m.capturedView(1));
-                const auto seconds = readNumber(m.capturedView(2));
+        bool tagged = forEachTimeTag(tagPart, true, [&](const TimeTag& tag) {
+            if (const auto ms = lrcTagMs(tag.minutes, tag.seconds, tag.fraction))
+                stamps << *ms;
+        });
+        if (!tagged) {
+            tagged = forEachTimeTag(tagPart, false, [&](const TimeTag& tag) {
+                const auto minutes = readNumber(tag.minutes);
+                const auto seconds = readNumber(tag.seconds);
                 if (minutes && seconds)
                     stamps << *seconds * 1000 + *minutes * 60 * 1000;
-            }
+            });
         }
 
         if (!tagged) {

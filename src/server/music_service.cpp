@@ -47,20 +47,7 @@ QString MusicService::currentBaseUrl()
 
 QString MusicService::selectedSectionKey() const { return m_server->selectedSectionKey.value_or(QString()); }
 
-QString MusicService::rowSectionKey() const
-{
-    const QString key = selectedSectionKey();
-    if (!key.isEmpty())
-        return key;
-    switch (kind()) {
-    case MusicServerType::subsonic:
-    case MusicServerType::navidrome:
-    case MusicServerType::audioStation:
-        return QStringLiteral("default");
-    default:
-        return key;
-    }
-}
+QString MusicService::rowSectionKey() const { return velorin::rowSectionKey(*m_server); }
 
 QVariantMap MusicService::requestExtra()
 {
@@ -150,6 +137,6 @@ QCoro::Task<bool> MusicService::deleteItems(QStringList)
 
 QCoro::Task<QList<PlexAgent>> MusicService::getAgents() { co_return QList<PlexAgent>{}; }
 
-QCoro::Task<std::optional<QString>> MusicService::libraryChangeMark() { co_return std::nullopt; }
+QCoro::Task<std::optional<QString>> MusicService::libraryChangeMark(std::optional<QString>) { co_return std::nullopt; }
 
 } // namespace velorin

@@ -131,9 +131,10 @@ public:
     virtual QCoro::Task<bool> deleteItems(QStringList itemIds);
     // Plex only; the others answer an empty list.
     virtual QCoro::Task<QList<PlexAgent>> getAgents();
-    // A cheap mark that moves when the library gains music (Subsonic: the newest album's id);
-    // none where the kind offers no such mark.
-    virtual QCoro::Task<std::optional<QString>> libraryChangeMark();
+    // A cheap mark that moves when the server's library changes (songs added, also to an old
+    // album, removed or replaced); none where the kind offers no such mark. `known`: the mark
+    // stored from an earlier call, which lets a server answer briefly when nothing changed.
+    virtual QCoro::Task<std::optional<QString>> libraryChangeMark(std::optional<QString> known);
 
     // The playable URL with what credentials the kind puts in URLs. `partKeys`: Plex media part keys joined by ",".
     virtual QString streamUrl(const QString& songId, AudioFormat format, const std::optional<QString>& partKeys,

@@ -1,9 +1,11 @@
 #include "server/music_service_manager.h"
 
 #include "base/logging.h"
+#include "base/network_state.h"
 #include "base/task.h"
 #include "server/config/music_service_config.h"
 #include "server/errors/kind_interceptors.h"
+#include "server/http/server_answer_interceptor.h"
 #include "settings/global_settings.h"
 
 #include <QHash>
@@ -63,6 +65,8 @@ void MusicServiceManager::createServerHttpClient()
     clientOptions.maxBodyBytes = m_options.maxReplyBytes;
     m_httpClient = std::make_unique<HttpClient>(clientOptions);
     const QPointer<MusicServiceManager> self(this);
+    // First, so that it sees every answer before a kind's interceptor turns one into an error.
+    m_httpClient->addInterceptor(std::make_shared<ServerAnswerInterceptor>([] { NetworkState::instance().onServerReached(); }));
     m_httpClient->addInterceptor(std::make_shared<ReloginInterceptor>(
         [self] {
             if (self && self->onTokenExpired)

@@ -3,11 +3,15 @@
 #include "app/router/app_router.h"
 #include "app/shell/sidebar_controller.h"
 #include "base/network_state.h"
+#include "database/song_store.h"
 #include "model/app_localizations.h"
+#include "model/background_task_event.h"
 #include "player/page_info.h"
 #include "server/config/server_config.h"
 #include "server/config/server_credentials.h"
 #include "settings/player_settings.h"
+#include "support/database_fixture.h"
+#include "support/run_task.h"
 
 #include <QtTest>
 
@@ -37,6 +41,7 @@ struct Sidebar {
         : router(false, bus), setup(true), playlists(bus, {}), network(bus),
           controller(router, setup, playlists, network, bus, hooks())
     {
+        network.onConnectivityChanged({ConnectivityType::ethernet});
         bus.drain();
     }
 
@@ -48,6 +53,7 @@ struct Sidebar {
         h.now = [] { return QDateTime(QDate(2026, 3, 10), QTime(12, 0)); };
         h.syncPlaylists = [this](const QString& id) { syncIds << id; };
         h.importPlaylist = [this] { ++imports; };
+        h.reconnect = [this] { ++reconnects; };
         return h;
     }
 
@@ -67,6 +73,7 @@ struct Sidebar {
     std::shared_ptr<ServerConfig> server;
     QStringList syncIds;
     int imports = 0;
+    int reconnects = 0;
     SidebarController controller;
 };
 
@@ -323,6 +330,74 @@ private slots:
         s.network.setOfflineMode(offline);
         s.network.setUseBackupLine(backup);
         QCOMPARE(s.controller.statusTooltip(), tooltip);
+    }
+
+    // Without a usable network the title bar's badge shows and the status says why; a server
+    // that answers makes the network usable whatever the platform reports; the badge reconnects,
+    // or opens the settings where offline mode was chosen.
+    void offlineBadgeFollowsTheNetwork()
+    {
+        Locale use("en");
+        Sidebar s;
+        s.setup.setShowSetup(false);
+        s.server = makeServer(MusicServerType::subsonic, QStringLiteral("ann"));
+        QSignalSpy changes(&s.controller, &SidebarController::changed);
+        s.network.onConnectivityChanged({});
+        QVERIFY(s.controller.networkOffline());
+        QVERIFY(!changes.isEmpty());
+        QCOMPARE(s.controller.statusTooltip(), QStringLiteral("No network, 0 songs"));
+        QCOMPARE(s.controller.texts().value(QStringLiteral("offline")).toString(), QStringLiteral("Offline"));
+        s.controller.openOffline();
+        QCOMPARE(s.reconnects, 1);
+
+        s.network.onServerReached();
+        QVERIFY(!s.controller.networkOffline());
+        QCOMPARE(s.controller.statusTooltip(), QStringLiteral("Main network, 0 songs"));
+        // the platform reporting the network gone again forgets what answered before
+        s.network.onConnectivityChanged({ConnectivityType::wifi});
+        s.network.onConnectivityChanged({});
+        QVERIFY(s.controller.networkOffline());
+
+        s.network.setOfflineMode(true);
+        QCOMPARE(s.controller.texts().value(QStringLiteral("offline")).toString(), QStringLiteral("Offline Mode"));
+        s.controller.openOffline();
+        s.settle();
+        QCOMPARE(s.reconnects, 1);
+        QCOMPARE(s.top(), QStringLiteral("/settings"));
+    }
+
+    // Where the server tells no song count (or a failed status's 0), the mirror's songs are told.
+    void statusTooltipCountsTheMirrorWithoutAScanCount_data()
+    {
+        QTest::addColumn<int>("reported");  // -1: no scan status
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("no scan status") << -1 << QStringLiteral("Main network, 3 songs");
+        QTest::newRow("count 0") << 0 << QStringLiteral("Main network, 3 songs");
+        QTest::newRow("the server's count") << 12 << QStringLiteral("Main network, 12 songs");
+    }
+    void statusTooltipCountsTheMirrorWithoutAScanCount()
+    {
+        QFETCH(int, reported);
+        QFETCH(QString, tooltip);
+        Locale use("en");
+        test::DatabaseFixture database;
+        Sidebar s;
+        s.server = makeServer(MusicServerType::subsonic, QStringLiteral("ann"));
+        MusicServerInfo info;
+        if (reported >= 0)
+            info.scanStatus = ScanStatus{false, reported, 0, std::nullopt};
+        s.server->info = info;
+        QList<SongRow> songs;
+        for (const char* id : {"s1", "s2", "s3"})
+            songs << SongRow::fromServer(test::fixtureSong(QString::fromLatin1(id), QStringLiteral("subsonic"), s.server->id()));
+        test::runTask(saveSongs(songs));
+        // A sync's end is when the mirror's count changes.
+        BackgroundTaskEvent ended;
+        ended.type = BackgroundTaskType::loadingData;
+        s.bus.fire(ended);
+        s.settle();
+        QVERIFY2(test::waitUntil([&] { return s.controller.statusTooltip() == tooltip; }),
+                 qPrintable(s.controller.statusTooltip()));
     }
 
     void playlistMenuOffersWhatTheServerAllows_data()

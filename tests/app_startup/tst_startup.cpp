@@ -9,6 +9,7 @@
 #include "app/startup/window_restore.h"
 #include "base/app_events.h"
 #include "base/event_bus.h"
+#include "base/network_state.h"
 #include "database/schema.h"
 #include "model/background_task_event.h"
 #include "player/global_playback_settings.h"
@@ -282,6 +283,51 @@ private slots:
         test::processEvents(50);
         QCOMPARE(players, 2);
         QCOMPARE(homeLoads, 2);
+    }
+
+    // A start that found no network synchronises once the network is back: the connection is
+    // checked again and, when that check has ended with the network usable, the library synced.
+    void watcherSyncsWhenTheNetworkComesBack()
+    {
+        NetworkState& network = NetworkState::instance();
+        network.setOfflineMode(false);
+        network.onConnectivityChanged({});
+        int syncs = 0;
+        QList<bool> checks;
+        SessionHooks hooks;
+        hooks.afterNextFrame = [](std::function<void()>) {};
+        hooks.initPlayers = []() -> QCoro::Task<> { co_return; };
+        hooks.startLibrarySync = [&] { ++syncs; };
+        hooks.checkServerConnection = [&](bool force) { checks << force; };
+        ServerSessionWatcher watcher(hooks);
+        // before the first connection, coming back changes nothing: that connection syncs
+        network.onConnectivityChanged({ConnectivityType::ethernet});
+        network.onConnectivityChanged({});
+        QVERIFY(checks.isEmpty());
+        fireConnectionEnded();
+        test::processEvents(50);
+        QCOMPARE(syncs, 1);  // refused by the sync itself while the network is not usable
+
+        fireConnectionEnded();
+        test::processEvents(50);
+        QCOMPARE(syncs, 1);
+        network.onConnectivityChanged({ConnectivityType::ethernet});
+        QCOMPARE(checks, QList<bool>{true});
+        QCOMPARE(syncs, 1);
+        fireConnectionEnded();
+        test::processEvents(50);
+        QCOMPARE(syncs, 2);
+        fireConnectionEnded();
+        test::processEvents(50);
+        QCOMPARE(syncs, 2);
+
+        // a server that answered while the platform reports nothing counts as the network
+        network.onConnectivityChanged({});
+        network.onServerReached();
+        fireConnectionEnded();
+        test::processEvents(50);
+        QCOMPARE(syncs, 3);
+        network.onConnectivityChanged({ConnectivityType::ethernet});
     }
 
     void watcherChecksConnectionAfterFirstFrame()

@@ -1,3 +1,4 @@
+#include "app/flags/app_flags.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/harmonize.h"
 #include "app/theme/theme_mode.h"
@@ -259,6 +260,26 @@ private slots:
         theme.loadFromSettings();
         QCOMPARE(theme.themeMode(), mode);
         QCOMPARE(theme.themeColor(), QColor::fromRgba(0xFFE91E63));
+    }
+
+    // The TV layout is drawn on black with white focus: light texts there would be unreadable.
+    void theTvLayoutShowsTheDarkThemeWhateverIsStored()
+    {
+        GlobalSettings::instance().theme.themeType = ThemeType::lightTheme;
+        AppTheme& theme = AppTheme::instance();
+        theme.loadFromSettings();
+        QCOMPARE(theme.themeMode(), AppTheme::Mode::light);
+
+        AppFlags::instance().setTvMode(true);
+        QCOMPARE(theme.themeMode(), AppTheme::Mode::dark);
+        QVERIFY(theme.dark());
+        showThemeModeAsChosen(AppTheme::Mode::light);
+        QCOMPARE(theme.themeMode(), AppTheme::Mode::dark);
+        QCOMPARE(GlobalSettings::instance().theme.themeType, ThemeType::lightTheme);
+
+        AppFlags::instance().setTvMode(false);
+        QCOMPARE(theme.themeMode(), AppTheme::Mode::light);
+        QVERIFY(!theme.dark());
     }
 
     void noStoredColourSeedsWithTheDefault()

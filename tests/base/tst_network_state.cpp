@@ -65,6 +65,53 @@ private slots:
         QVERIFY(!state.isNetworkUsable());
     }
 
+    // A server that answered is reachable whatever the platform says (no default route, no
+    // network manager); the platform reporting no network, or a check that finds the server
+    // gone, takes that back. Each change of usability is told once.
+    void usabilityFollowsTheServerAndThePlatform_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("usable");
+        QTest::addColumn<QList<bool>>("told");
+        QTest::newRow("answered without a route") << QStringList{"none", "answered"} << true << QList<bool>{true};
+        QTest::newRow("answered before any report") << QStringList{"answered"} << true << QList<bool>{true};
+        QTest::newRow("answered twice") << QStringList{"none", "answered", "answered"} << true << QList<bool>{true};
+        QTest::newRow("then unreachable") << QStringList{"none", "answered", "unreachable"} << false << QList<bool>{true, false};
+        QTest::newRow("network gone forgets the answer")
+            << QStringList{"none", "answered", "wifi", "none"} << false << QList<bool>{true, false};
+        QTest::newRow("route comes back") << QStringList{"none", "ethernet"} << true << QList<bool>{true};
+        QTest::newRow("unreachable on a network") << QStringList{"ethernet", "unreachable"} << true << QList<bool>{true};
+        QTest::newRow("offline mode wins") << QStringList{"ethernet", "offline", "answered"} << false << QList<bool>{true, false};
+        QTest::newRow("offline mode ends") << QStringList{"ethernet", "offline", "online"} << true
+                                           << QList<bool>{true, false, true};
+    }
+    void usabilityFollowsTheServerAndThePlatform()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, usable);
+        QFETCH(QList<bool>, told);
+        EventBus bus;
+        NetworkState state(bus);
+        QList<bool> changes;
+        connect(&state, &NetworkState::networkUsableChanged, this, [&](bool now) { changes << now; });
+        for (const QString& step : steps) {
+            if (step == QLatin1String("none"))
+                state.onConnectivityChanged({});
+            else if (step == QLatin1String("wifi"))
+                state.onConnectivityChanged({C::wifi});
+            else if (step == QLatin1String("ethernet"))
+                state.onConnectivityChanged({C::ethernet});
+            else if (step == QLatin1String("answered"))
+                state.onServerReached();
+            else if (step == QLatin1String("unreachable"))
+                state.onServerUnreachable();
+            else
+                state.setOfflineMode(step == QLatin1String("offline"));
+        }
+        QCOMPARE(state.isNetworkUsable(), usable);
+        QCOMPARE(changes, told);
+    }
+
     void reactsToLifecycleAndLineEvents()
     {
         EventBus bus;

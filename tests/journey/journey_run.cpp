@@ -198,8 +198,10 @@ void JourneyRun::nextRun()
     // A profile with a server opens on the library, never on the chooser.
     QVERIFY(!m_program->driver.find(QStringLiteral("serverChooserLayer"), true));
     shot(QStringLiteral("01-start"));
+    if (m_server.nextRunOffline)
+        JOURNEY_STEP(offlineUntilTheNetworkIsBack());
     // From the offline mirror: no sync to wait for, unless the server gained music meanwhile,
-    // which the start-up check finds by itself.
+    // which the start-up check (or the return of the network) finds by itself.
     JOURNEY_STEP(openSongs(m_server.gainedAlbum.isEmpty() ? 5000 : 120000));
     if (!m_server.gainedAlbum.isEmpty()) {
         WindowDriver& d = m_program->driver;
@@ -226,6 +228,36 @@ void JourneyRun::switchedRun()
 {
     JOURNEY_STEP(downloadsFinishFromTheirServer());
     JOURNEY_STEP(quitFromTheWindow());
+}
+
+void JourneyRun::offlineUntilTheNetworkIsBack()
+{
+    WindowDriver& d = m_program->driver;
+    // The window says it is offline, and the library shows what the mirror holds meanwhile.
+    QVERIFY2(waitUntil([&] { return WindowDriver::inSight(d.find(QStringLiteral("offlineBadge"), true)); }, 30000),
+             qPrintable(QStringLiteral("no offline badge; the log ends:\n") + logTail(20)));
+    QCOMPARE(barText("offlineBadgeText"), QStringLiteral("Offline"));
+    d.pointAndClick(d.get(QStringLiteral("sidebarEntry_1")));
+    QStringList held = m_server.titles;
+    for (const QString& gained : m_server.gainedTitles)
+        held.removeAll(gained);
+    held.sort();
+    QVERIFY2(waitUntil([&] {
+                 QStringList shown = visibleSongTitles();
+                 shown.sort();
+                 return shown == held;
+             }, 10000),
+             qPrintable(QStringLiteral("offline, the Songs page shows: ") + visibleSongTitles().join(QStringLiteral(", "))));
+    shot(QStringLiteral("01-offline"));
+
+    QFile wanted(QDir(m_folder).filePath(kNetworkWantedFile));
+    QVERIFY(wanted.open(QIODevice::WriteOnly));
+    wanted.close();
+    QVERIFY2(waitUntil([&] { return QFile::exists(QDir(m_folder).filePath(kNetworkBackFile)); }, 30000),
+             "the test did not bring the network back");
+    // The kernel tells of the new route; the badge goes once the server has answered again.
+    QVERIFY2(waitUntil([&] { return !WindowDriver::inSight(d.find(QStringLiteral("offlineBadge"), true)); }, 60000),
+             qPrintable(QStringLiteral("the offline badge stayed; the log ends:\n") + logTail(20)));
 }
 
 void JourneyRun::serverChooserShows()

@@ -29,9 +29,10 @@ private slots:
     // An empty profile: sign in from the server chooser, wait for the library, browse, play,
     // pause, open the now-playing page and quit from the window.
     void firstRun();
-    // The profile the first run left: no sign-in, the library and the last queue there at once.
-    // With a second server: then, with the first one down, download an album, add and switch
-    // to the second server and quit.
+    // The profile the first run left: no sign-in, the library and the last queue there at once;
+    // where the run starts offline, the window says so until the network is back. With a second
+    // server: then, with the first one down, download an album, add and switch to the second
+    // server and quit.
     void nextRun();
     // After that switch: the album's downloads go on from their own server and every file
     // equals the server's.
@@ -52,6 +53,7 @@ private:
     void serverGoneStopsPlayback();
     void quitFromTheWindow();
     void restoredQueueShows();
+    void offlineUntilTheNetworkIsBack();
     void stopTheServer();
     void queueTheAlbumsDownload();
     void switchToTheOtherServer();

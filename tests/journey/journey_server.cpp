@@ -9,9 +9,10 @@ QJsonObject JourneyServer::toJson() const
     return {{"kindEntry", kindEntry}, {"url", url}, {"username", username}, {"password", password},
             {"titles", QJsonArray::fromStringList(titles)}, {"albumTitle", albumTitle},
             {"albumSongs", QJsonArray::fromStringList(albumSongs)}, {"accentedTitle", accentedTitle}, {"hasCovers", hasCovers},
-            {"stoppable", stoppable}, {"gainedAlbum", gainedAlbum}, {"albumFiles", QJsonArray::fromStringList(albumFiles)},
-            {"otherKindEntry", otherKindEntry}, {"otherUrl", otherUrl}, {"otherUsername", otherUsername},
-            {"otherPassword", otherPassword}};
+            {"stoppable", stoppable}, {"gainedAlbum", gainedAlbum},
+            {"gainedTitles", QJsonArray::fromStringList(gainedTitles)}, {"nextRunOffline", nextRunOffline},
+            {"albumFiles", QJsonArray::fromStringList(albumFiles)}, {"otherKindEntry", otherKindEntry}, {"otherUrl", otherUrl},
+            {"otherUsername", otherUsername}, {"otherPassword", otherPassword}};
 }
 
 JourneyServer JourneyServer::fromJson(const QJsonObject& json)
@@ -34,6 +35,8 @@ JourneyServer JourneyServer::fromJson(const QJsonObject& json)
     server.hasCovers = json["hasCovers"].toBool();
     server.stoppable = json["stoppable"].toBool();
     server.gainedAlbum = json["gainedAlbum"].toString();
+    server.gainedTitles = list("gainedTitles");
+    server.nextRunOffline = json["nextRunOffline"].toBool();
     server.albumFiles = list("albumFiles");
     server.otherKindEntry = json["otherKindEntry"].toString();
     server.otherUrl = json["otherUrl"].toString();

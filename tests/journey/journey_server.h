@@ -10,6 +10,10 @@ namespace velorin::test {
 // run it starts.
 inline const QString kStopServerFile = QStringLiteral("stop-server");
 inline const QString kServerStoppedFile = QStringLiteral("server-stopped");
+// A run that started offline asks for the network (kNetworkWantedFile); the test gives the
+// program's host a default route and says so (kNetworkBackFile).
+inline const QString kNetworkWantedFile = QStringLiteral("network-wanted");
+inline const QString kNetworkBackFile = QStringLiteral("network-back");
 
 struct JourneyServer {
     QString kindEntry;   // the kind list's entry: "Subsonic", "Jellyfin"
@@ -24,6 +28,9 @@ struct JourneyServer {
     // The test stops the server when the run asks (kStopServerFile) and says so (kServerStoppedFile).
     bool stoppable = false;
     QString gainedAlbum;     // an album the server gained since the last run; empty for none
+    QStringList gainedTitles;  // the titles of its songs
+    // The next run starts without a route to the server until the run asks for the network.
+    bool nextRunOffline = false;
     // The server's own files of albumTitle's songs: what its downloads must equal byte for byte.
     QStringList albumFiles;
     // A second server the user adds and switches to while the album's downloads wait; empty for none.

@@ -1,13 +1,19 @@
 // A new user's first run through the program's own window: sign in from the chooser, wait for
 // the library, browse, play, pause, open the now-playing page and quit; then a second start on
 // the same profile. Each start is a process of its own (this binary again), as the program's
-// objects are one per process; the server runs here.
+// objects are one per process; the server runs here. Where network namespaces can be made,
+// this runs in one without a default route, and the supysonic journey's program runs on a host
+// of its own without one either: its first start reaches the server by a route to the servers'
+// network alone, its second finds no route to the server, and gets its library once the test
+// adds a default route.
 #include "journey_run.h"
 #include "journey_server.h"
 
 #include "app_startup/startup_fixture.h"
 #include "fakes/jellyfin/media_browser_fake.h"
 #include "integration_supysonic/supysonic_server.h"
+#include "support/fake_http_server.h"
+#include "support/network_namespaces.h"
 #include "support/profile_writer.h"
 #include "support/run_task.h"
 
@@ -28,6 +34,38 @@ using namespace velorin;
 using velorin::test::JourneyServer;
 
 namespace {
+
+// Set inside the servers' namespace: the namespace of the program's host.
+const char* kHostVariable = "VELORIN_JOURNEY_HOST";
+// The servers' end of the hosts' LAN, and the address the server listens on behind it: a
+// network of its own, reached through that end by a route to it or by the default route.
+const char* kGateway = "10.62.0.1";
+const char* kServerAddress = "10.62.1.1";
+const char* kServerNetwork = "10.62.1.0/24";
+
+// The program's host of its own, on a LAN with the servers' namespace and without a default
+// route until the test gives it one.
+struct OfflineHost {
+    QString ns;
+
+    static std::unique_ptr<OfflineHost> fromEnvironment()
+    {
+        const QString ns = qEnvironmentVariable(kHostVariable);
+        return ns.isEmpty() ? nullptr : std::make_unique<OfflineHost>(OfflineHost{ns});
+    }
+    // A route to the servers' network alone, as a LAN of servers gives without leading out.
+    bool setRouteToServers(bool on, QString* error) const
+    {
+        return test::runCommand({"ip", "-n", ns, "route", on ? "replace" : "del", kServerNetwork, "via", kGateway}, nullptr,
+                                error)
+            == 0;
+    }
+    // A default route through the servers' side, as a network that leads out gives.
+    bool addDefaultRoute(QString* error) const
+    {
+        return test::runCommand({"ip", "-n", ns, "route", "replace", "default", "via", kGateway}, nullptr, error) == 0;
+    }
+};
 
 // Where the screenshots of every step stay for a person to look at.
 QString shotsFolder(const QString& journey)
@@ -104,6 +142,8 @@ struct JourneyJellyfin {
 class TestFirstRunJourney : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<OfflineHost> m_network = OfflineHost::fromEnvironment();
+
     // The starts of one journey on one fresh profile (a third one after a switch to a second
     // server); false (with the failure recorded) when a start fails.
     // `stopServer`: stops the server each time the run asks; `betweenRuns`: changes the server
@@ -132,6 +172,9 @@ class TestFirstRunJourney : public QObject {
         };
         QVERIFY(writeServer());
         const QString stopRequest = QDir(folder).filePath(test::kStopServerFile);
+        const QString networkRequest = QDir(folder).filePath(test::kNetworkWantedFile);
+        // An offline start runs on the host of its own; the other journeys beside the server.
+        const bool onHost = server.nextRunOffline && m_network;
 
         QStringList runs{QStringLiteral("firstRun"), QStringLiteral("nextRun")};
         if (!server.otherUrl.isEmpty())
@@ -141,9 +184,20 @@ class TestFirstRunJourney : public QObject {
                 QVERIFY2(betweenRuns(server, run), "the server did not start again");
                 QVERIFY(writeServer());
             }
+            // The first run reaches the servers by a route to their network only; the next
+            // finds no route to them until it asks for the network; the one after has it.
+            QString error;
+            if (onHost && run == QLatin1String("firstRun"))
+                QVERIFY2(m_network->setRouteToServers(true, &error), qPrintable(error));
+            if (onHost && run == QLatin1String("nextRun"))
+                QVERIFY2(m_network->setRouteToServers(false, &error), qPrintable(error));
+            const QStringList runArguments{QCoreApplication::applicationFilePath(), test::kJourneyRunArgument, folder, run};
             QProcess program;
             program.setProcessChannelMode(QProcess::ForwardedChannels);
-            program.start(QCoreApplication::applicationFilePath(), {test::kJourneyRunArgument, folder, run});
+            if (onHost)
+                program.start(QStringLiteral("ip"), QStringList{"netns", "exec", m_network->ns} + runArguments);
+            else
+                program.start(runArguments.first(), runArguments.mid(1));
             QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
             // The server may live in this process: its event loop keeps turning meanwhile.
             const bool ended = test::waitUntil([&] {
@@ -152,6 +206,15 @@ class TestFirstRunJourney : public QObject {
                     QFile done(QDir(folder).filePath(test::kServerStoppedFile));
                     if (stopServer() && done.open(QIODevice::WriteOnly))
                         done.write("stopped");
+                }
+                if (onHost && QFile::exists(networkRequest)) {
+                    QFile::remove(networkRequest);
+                    QString why;
+                    QFile done(QDir(folder).filePath(test::kNetworkBackFile));
+                    if (m_network->addDefaultRoute(&why) && done.open(QIODevice::WriteOnly))
+                        done.write("back");
+                    else
+                        qWarning("the network did not come back: %s", qPrintable(why));
                 }
                 return program.state() == QProcess::NotRunning;
             }, 400000);
@@ -175,6 +238,9 @@ private slots:
             {QStringLiteral("B/Two/01.mp3"), QStringLiteral("Third Light"), QStringLiteral("Bo"), QStringLiteral("Two"), 1, 0, true, 40},
         };
         test::SupysonicServer supysonic;
+        // Reached across the hosts' link where the program runs on a host of its own.
+        if (m_network)
+            supysonic.setHost(QString::fromLatin1(kServerAddress));
         QVERIFY2(supysonic.start(tracks, QStringLiteral("ann"), QStringLiteral("secret pass")), qPrintable(supysonic.error()));
 
         JourneyServer server;
@@ -188,13 +254,18 @@ private slots:
         server.albumSongs = {QStringLiteral("Morning Tide"), QStringLiteral("Café Noir")};
         server.accentedTitle = QStringLiteral("Café Noir");
         server.hasCovers = true;
+        server.nextRunOffline = bool(m_network);
         const test::SupysonicServer::Track gained{QStringLiteral("C/Three/01.mp3"), QStringLiteral("New Arrival"),
                                                   QStringLiteral("Cy"), QStringLiteral("Three"), 1, 2024, true, 40};
         for (const auto& track : tracks)
             if (track.album == server.albumTitle)
                 server.albumFiles << QDir(supysonic.libraryPath()).filePath(track.file);
-        // The second server the user adds and switches to while the album's downloads wait.
+        // The second server the user adds and switches to while the album's downloads wait;
+        // beside the first where the program runs on a host of its own.
+        if (m_network)
+            test::FakeHttpServer::setListenAddress(QString::fromLatin1(kServerAddress));
         JourneyJellyfin jellyfin(QStringLiteral("bo"), QStringLiteral("jelly pass"));
+        test::FakeHttpServer::setListenAddress(QStringLiteral("127.0.0.1"));
         QVERIFY(jellyfin.ready);
         server.otherKindEntry = QStringLiteral("Jellyfin");
         server.otherUrl = jellyfin.fake.baseUrl();
@@ -206,6 +277,7 @@ private slots:
                            return supysonic.restart({}, next.username, next.password);
                        next.titles << gained.title;
                        next.gainedAlbum = gained.album;
+                       next.gainedTitles = {gained.title};
                        return supysonic.restart({gained}, next.username, next.password);
                    });
         // The downloads asked their own server, never the one switched to.
@@ -243,6 +315,25 @@ int main(int argc, char** argv)
         // the program name and the run's test function
         char* runArguments[] = {argv[0], argv[3]};
         return QTest::qExec(&run, 2, runArguments);
+    }
+    if (!qEnvironmentVariableIsSet(kHostVariable)) {
+        // Outside: make the two hosts, run this program again in the servers' one, remove them.
+        QCoreApplication outside(argc, argv);
+        const test::VethLan lan(QStringLiteral("js"), QString::fromLatin1(kGateway) + QStringLiteral("/24"), QStringLiteral("jh"),
+                                QStringLiteral("10.62.0.2/24"), {});
+        QString why = lan.create();
+        if (why.isEmpty())
+            test::runCommand({"ip", "-n", lan.a.ns, "addr", "add", QString::fromLatin1(kServerAddress) + QStringLiteral("/32"),
+                              "dev", "lo"},
+                             nullptr, &why);
+        if (why.isEmpty()) {
+            const int code = test::rerunInNamespace(lan.a.ns, {QString::fromLatin1(kHostVariable) + QLatin1Char('=') + lan.b.ns},
+                                                    argc, argv, 880000);
+            lan.remove();
+            return code;
+        }
+        lan.remove();
+        qWarning("network namespaces unavailable (%s): the journeys run without an offline start", qPrintable(why));
     }
     QGuiApplication app(argc, argv);
     TestFirstRunJourney test;

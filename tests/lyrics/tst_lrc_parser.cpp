@@ -63,6 +63,21 @@ private slots:
         QTest::newRow("open bracket without close is a header") << "[abc" << false << QStringList{} << QStringList{"[abc"};
         QTest::newRow("overflowing numbers give no time")
             << "[99999999999999999999:00.00]x\n[00:01.00]y" << false << QStringList{"1000=y"} << QStringList{};
+        // where a tag starts and ends inside the bracketed part of a line
+        QTest::newRow("words between tags") << "[00:01.00]x[00:02.00]y" << false
+                                            << QStringList{"1000=y", "2000=y"} << QStringList{};
+        QTest::newRow("a tag after a bracket that opens none") << "[[00:01.00]a" << false
+                                                               << QStringList{"1000=a"} << QStringList{};
+        QTest::newRow("a tag cut short, then a whole one") << "[00:0[00:02.00]a" << false
+                                                           << QStringList{"2000=a"} << QStringList{};
+        QTest::newRow("a group without digits") << "[:01.00]a\n[00:.50]b\n[00:01.]c\n[00:01:]d" << false << QStringList{}
+                                                << QStringList{"[:01.00]a", "[00:.50]b", "[00:01.]c", "[00:01:]d"};
+        QTest::newRow("digits other than ASCII") << "[\u0660\u0661:02.00]a\n[\uFF10\uFF11:02]b" << false << QStringList{}
+                                                 << QStringList{"[\u0660\u0661:02.00]a", "[\uFF10\uFF11:02]b"};
+        QTest::newRow("a fourth group is no tag") << "[00:01.00.5]a\n[00:01:02:03]b" << false << QStringList{}
+                                                  << QStringList{"[00:01.00.5]a", "[00:01:02:03]b"};
+        QTest::newRow("a short tag between long ones") << "[00:01.00][00:03][00:05.5]a" << false
+                                                       << QStringList{"1000=a", "5500=a"} << QStringList{};
     }
 
     void parsesTimes()

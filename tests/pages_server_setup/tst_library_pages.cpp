@@ -3,6 +3,7 @@
 
 #include "app/theme/app_theme.h"
 #include "base/app_events.h"
+#include "model/background_task_event.h"
 #include "pages/library/library_credential_controller.h"
 #include "pages/library/library_list_controller.h"
 #include "pages/library/library_management_controller.h"
@@ -128,6 +129,55 @@ private slots:
         missing.setServerId(QStringLiteral("nope"));
         QCOMPARE(missing.title(), QStringLiteral("Library"));
         QVERIFY(!missing.showUse());
+    }
+
+    // A server that tells no song count (supysonic without its scanner answers the scan status
+    // with an error) and lists no totals: the tiles show what the mirror holds. An empty
+    // mirror tells nothing either.
+    void countsComeFromTheMirrorWhereTheServerGivesNone_data()
+    {
+        QTest::addColumn<int>("reported");  // the scan status's count; -1: no scan status
+        QTest::addColumn<int>("mirrored");  // songs in the mirror
+        QTest::addColumn<QString>("songs");
+        QTest::addColumn<QString>("albums");
+        QTest::newRow("no scan status") << -1 << 3 << "3" << "1";
+        QTest::newRow("count 0 of a failed status") << 0 << 3 << "3" << "1";
+        QTest::newRow("the server's count") << 12 << 3 << "12" << "1";
+        QTest::newRow("empty mirror") << -1 << 0 << "Unknown" << "Unknown";
+    }
+    void countsComeFromTheMirrorWhereTheServerGivesNone()
+    {
+        QFETCH(int, reported);
+        QFETCH(int, mirrored);
+        QFETCH(QString, songs);
+        QFETCH(QString, albums);
+        SetupPageFixture f;
+        auto server = addStored(*f.config, QStringLiteral("S1"), MusicServerType::subsonic);
+        MusicServerInfo info;
+        if (reported >= 0)
+            info.scanStatus = ScanStatus{false, reported, 0, std::nullopt};
+        server->info = info;
+        for (int n = 0; n < mirrored; ++n)
+            runTask(f.db->execute(QStringLiteral(
+                "INSERT INTO song (_id, server_type, server_id, section_id, item_id, title, album, artist, album_id, "
+                "artist_id, type) VALUES (?, '0', 'S1', 'default', ?, 't', 'al', 'ar', 'al1', 'ar1', 'music')"),
+                {QStringLiteral("0_S1_default_s%1").arg(n), QStringLiteral("s%1").arg(n)}));
+        if (mirrored > 0)
+            runTask(f.db->execute(QStringLiteral(
+                "INSERT INTO album (_id, server_type, server_id, section_id, item_id, title, artist, year, cover_art_id, "
+                "duration, create_time, artist_id, song_count) VALUES ('0_S1_default_al1', '0', 'S1', 'default', 'al1', "
+                "'al', 'ar', 0, '', 0, '', 'ar1', ?)"),
+                {mirrored}));
+        // The end of a sync is when the mirror's counts change.
+        BackgroundTaskEvent ended;
+        ended.type = BackgroundTaskType::loadingData;
+        appEventBus().fire(ended);
+
+        LibraryManagementController page;
+        page.setServerId(QStringLiteral("S1"));
+        // The page's refresh finds the server unreachable: the counts stay those of the mirror.
+        QVERIFY2(waitUntil([&] { return !page.busy() && page.songCount() == songs; }, 20000), qPrintable(page.songCount()));
+        QCOMPARE(page.albumCount(), albums);
     }
 
     void removingTheCurrentOfTwoMakesTheOtherCurrent()

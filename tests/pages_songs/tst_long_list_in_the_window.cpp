@@ -14,6 +14,8 @@
 #include "support/run_task.h"
 #include "support/stub_music_service.h"
 
+#include <QQmlEngine>
+#include <QQmlError>
 #include <QtTest>
 
 using namespace velorin;
@@ -149,6 +151,26 @@ private slots:
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(&m_view->view(), &notch);
         QCOMPARE(contentY() - before, std::clamp(rows / 3, 1, 3) * kRow);
+    }
+
+    // Rows dropped far from the view and read again when it comes back are built as song rows
+    // once their look has come, not before it (a QML warning for every row of every such page).
+    void rowsReadAgainAreBuiltWithoutWarnings()
+    {
+        QStringList warnings;
+        const auto connection = QObject::connect(m_view->view().engine(), &QQmlEngine::warnings, m_list,
+                                                 [&](const QList<QQmlError>& errors) {
+                                                     for (const QQmlError& error : errors)
+                                                         warnings << error.toString();
+                                                 });
+        // a quarter down: rows no view has reached yet, read by their page
+        const int row = kSongs / 4 + 7;
+        QMetaObject::invokeMethod(m_list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 0));
+        QVERIFY(waitUntil([&] { return m_view->find(QStringLiteral("songRow_%1").arg(row + 1), true) != nullptr; }, 30000));
+        press(Qt::Key_Home);
+        QVERIFY(waitUntil([&] { return m_view->find(QStringLiteral("songRow_0"), true) != nullptr; }, 30000));
+        QObject::disconnect(connection);
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.mid(0, 3).join(QLatin1Char('\n'))));
     }
 
     // The handle dragged to the middle of its track shows the rows of the middle of the list.

@@ -1,5 +1,6 @@
 #include "fake_music_service.h"
 
+#include "base/network_state.h"
 #include "server/auth/request_auth.h"
 #include "server/music_service_manager.h"
 #include "support/fake_http_server.h"
@@ -64,7 +65,38 @@ private slots:
         QCOMPARE(manager.httpClient()->options().timeoutMs, 300000);
         QCOMPARE(manager.httpClient()->options().idleTimeoutMs, 30000);
         QCOMPARE(manager.httpClient()->options().maxBodyBytes, qint64(64) << 20);
-        QCOMPARE(manager.httpClient()->interceptors().size(), std::size_t(6));
+        QCOMPARE(manager.httpClient()->interceptors().size(), std::size_t(7));
+    }
+
+    // Whatever a server answers, even an error status, shows it reachable without a default
+    // route or network manager; a request that reaches nobody shows nothing.
+    void anAnswerShowsTheServerReachable_data()
+    {
+        QTest::addColumn<int>("status");  // 0: nothing listens
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("ok") << 200 << true;
+        QTest::newRow("server error") << 500 << true;
+        QTest::newRow("refused") << 0 << false;
+    }
+    void anAnswerShowsTheServerReachable()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, usable);
+        NetworkState& network = NetworkState::instance();
+        network.setOfflineMode(false);
+        network.onConnectivityChanged({ConnectivityType::wifi});
+        network.onConnectivityChanged({});
+        QVERIFY(!network.isNetworkUsable());
+        FakeHttpServer server;
+        server.route("GET", "/rest/ping.view", FakeReply::withStatus(status > 0 ? status : 200));
+        MusicServiceManager manager;
+        const QUrl url = status > 0 ? server.url(QStringLiteral("/rest/ping.view")) : QUrl(QStringLiteral("http://127.0.0.1:9/rest/ping.view"));
+        try {
+            runTask(manager.httpClient()->get(url));
+        } catch (...) {
+        }
+        QCOMPARE(network.isNetworkUsable(), usable);
+        network.onConnectivityChanged({ConnectivityType::ethernet});
     }
 
     void currentBaseUrl()

@@ -65,6 +65,9 @@ private slots:
     void filterSongsInMemory_data();
     void filterSongsInMemory();
     void localSearchCoversEveryServer();
+    void localSearchTakesTheKeywordAsWritten_data();
+    void localSearchTakesTheKeywordAsWritten();
+    void localSearchRowsCarryTheirLocalColumns();
     void audioStationSearchTakesArtistsOfTheCurrentServer();
     void serverSearchStoresWhatCameBack();
     void completeRecommendationsNeedNoDraw();
@@ -167,6 +170,90 @@ void TestSearchRecommend::localSearchCoversEveryServer()
     QCOMPARE(titlesOf(result.songs), (QStringList{"Blue", "Blues", "Blue Moon"}));
     QCOMPARE(result.albums.size(), 2);
     QCOMPARE(result.albums.first().title, QStringLiteral("Blue Album"));
+}
+
+void TestSearchRecommend::localSearchTakesTheKeywordAsWritten_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QStringList>("songs");
+    QTest::addColumn<QStringList>("albums");
+    QTest::addColumn<QStringList>("artists");
+
+    // Wildcards are plain characters; ASCII letters match in either case, other letters only
+    // as written, and an accent is part of its letter.
+    QTest::newRow("percent and underscore") << "100%_off" << QStringList{"100%_off"} << QStringList{"100%_off live"}
+                                            << QStringList{};
+    QTest::newRow("underscore alone") << "_" << QStringList{"100a_off", "100%_off"} << QStringList{"100%_off live"}
+                                      << QStringList{};
+    QTest::newRow("ASCII case folded") << "cafe" << QStringList{"CAFE"} << QStringList{} << QStringList{};
+    QTest::newRow("accented letter as written") << "café" << QStringList{"Café del mar"} << QStringList{}
+                                                << QStringList{"Café Tacvba"};
+    QTest::newRow("accented capital differs") << "CAFÉ" << QStringList{} << QStringList{} << QStringList{};
+    QTest::newRow("no accent, no match on accented") << "deja" << QStringList{"Deja vu"} << QStringList{}
+                                                     << QStringList{};
+    QTest::newRow("CJK") << "晴" << QStringList{"晴天"} << QStringList{"晴天 live"} << QStringList{};
+    QTest::newRow("by artist and album") << "percent" << QStringList{"Song by numbers"} << QStringList{}
+                                         << QStringList{"The Percentages"};
+    QTest::newRow("a control character searches the table") << QString(QChar(1)) << QStringList{} << QStringList{}
+                                                             << QStringList{};
+}
+
+void TestSearchRecommend::localSearchTakesTheKeywordAsWritten()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QStringList, songs);
+    QFETCH(QStringList, albums);
+    QFETCH(QStringList, artists);
+    DataFixture fixture;
+    const QStringList titles{"100%_off", "1000 off", "100a_off", "CAFE", "Café del mar", "Déjà vu", "Deja vu", "DÉJÀ",
+                             "晴天", "Song by numbers"};
+    QList<SongRow> rows;
+    for (int i = 0; i < titles.size(); ++i) {
+        // newest last, so the database's order is the reverse of the list
+        SongRow row = titled(QString::number(i), titles[i], "S1",
+                             QDateTime(QDate(2020, 1, 1), QTime(0, 0)).addDays(i).toString(Qt::ISODate));
+        if (titles[i] == "Song by numbers")
+            row.artists = QStringList{QStringLiteral("The Percentages")};
+        rows << row;
+    }
+    runTask(saveSongs(rows));
+    runTask(saveAlbums({AlbumRow::fromServer(albumOf("a", "100%_off live")), AlbumRow::fromServer(albumOf("b", "1000 live")),
+                        AlbumRow::fromServer(albumOf("c", "晴天 live"))}));
+    Artist tacvba = artistOf("r1", "Café Tacvba");
+    Artist percentages = artistOf("r2", "The Percentages");
+    runTask(saveArtists({ArtistRow::fromServer(tacvba), ArtistRow::fromServer(percentages)}));
+
+    QCOMPARE(titlesOf(runTask(searchLocalSongs(keyword))), songs);
+    QStringList albumTitles;
+    for (const AlbumRow& album : runTask(searchLocalAlbums(keyword)).items)
+        albumTitles << album.title;
+    QCOMPARE(albumTitles, albums);
+    QStringList artistNames;
+    for (const ArtistRow& artist : runTask(searchLocalArtists(keyword)))
+        artistNames << artist.name;
+    QCOMPARE(artistNames, artists);
+}
+
+void TestSearchRecommend::localSearchRowsCarryTheirLocalColumns()
+{
+    DataFixture fixture;
+    runTask(saveSongs({titled("1", "Blue"), titled("2", "Blue Moon")}));
+    LocalSongRow local;
+    local.id = QStringLiteral("subsonic_S1_default_2");
+    local.cachedFilePath = QStringLiteral("songs/2.flac");
+    local.lyricOffset = 300;
+    runTask(saveLocalSongs({local}));
+
+    const QList<SongRow> found = runTask(searchLocalSongs("blue"));
+    QCOMPARE(found.size(), 2);
+    const SongRow& moon = found[0].title == "Blue Moon" ? found[0] : found[1];
+    const SongRow& blue = found[0].title == "Blue Moon" ? found[1] : found[0];
+    QVERIFY(moon.local && blue.local);
+    QCOMPARE(moon.local->cachedFilePath, std::optional<QString>("songs/2.flac"));
+    QCOMPARE(moon.local->lyricOffset, std::optional<qint64>(300));
+    QCOMPARE(blue.local->cachedFilePath, std::nullopt);
+    QCOMPARE(moon.rowKey, QStringLiteral("subsonic_S1_default_2"));
+    QCOMPARE(moon.serverId, QStringLiteral("S1"));
 }
 
 void TestSearchRecommend::audioStationSearchTakesArtistsOfTheCurrentServer()

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -33,6 +34,15 @@ struct GeneratedLibrary {
     // The first this many songs carry an edited title (a library changed on the server).
     int retitled = 0;
 
+    // Bumped by a test for a change the other fields do not show (songs dropped or replaced).
+    int revision = 0;
+    // Songs appended to a playlist by updatePlaylist, by playlist number: the server's own
+    // state, which its answers change.
+    mutable QHash<int, QList<int>> playlistAdditions;
+
+    // When the library last changed, as getIndexes tells it (ms since the epoch): it moves
+    // with every change of the fields above.
+    qint64 lastModified() const { return 1577836800000LL + qint64(songs) * 1000 + qint64(retitled) * 10 + revision; }
     int albums() const { return (songs + songsPerAlbum - 1) / songsPerAlbum; }
     int artistCount() const { return qMin(artists, albums()); }
     int albumOf(int song) const { return song / songsPerAlbum; }
@@ -201,6 +211,19 @@ inline void serveGeneratedLibrary(FakeSubsonicServer& server, std::shared_ptr<co
             xml += songElement(*library, n);
         return xml + "</album>";
     });
+    // The artist index is left out when nothing changed since the time asked about.
+    server.answer(QStringLiteral("getIndexes"), [library](const RecordedRequest& request) {
+        const QByteArray head = "<indexes lastModified=\"" + QByteArray::number(library->lastModified())
+            + "\" ignoredArticles=\"\"";
+        bool ok = false;
+        const qint64 since = request.query(QStringLiteral("ifModifiedSince")).toLongLong(&ok);
+        if (ok && library->lastModified() <= since)
+            return head + "/>";
+        QByteArray xml = head + "><index name=\"A\">";
+        for (int r = 0; r < library->artistCount(); ++r)
+            xml += "<artist id=\"" + idOf(*library, "ar", r) + "\" name=\"" + artistName(*library, r) + "\"/>";
+        return xml + "</index></indexes>";
+    });
     server.answer(QStringLiteral("getArtists"), [library](const RecordedRequest&) {
         QByteArray xml = "<artists ignoredArticles=\"\"><index name=\"A\">";
         for (int r = 0; r < library->artistCount(); ++r) {
@@ -212,16 +235,30 @@ inline void serveGeneratedLibrary(FakeSubsonicServer& server, std::shared_ptr<co
     });
     auto playlistElement = [library](int p, bool withEntries) {
         const int count = qMin(library->songsPerPlaylist, library->songs);
+        const QList<int> added = library->playlistAdditions.value(p);
+        // each edit moves the playlist's change time on by a minute
+        const QByteArray changed = QDateTime(QDate(2020, 1, 2), QTime(0, 0), Qt::UTC)
+                                       .addSecs(60 * added.size())
+                                       .toString(Qt::ISODate)
+                                       .toLatin1();
         QByteArray xml = "<playlist id=\"" + idOf(*library, "pl", p) + "\" name=\"List " + QByteArray::number(p)
-            + "\" owner=\"ann\" public=\"false\" songCount=\"" + QByteArray::number(count)
-            + "\" duration=\"0\" created=\"2020-01-01T00:00:00Z\" changed=\"2020-01-02T00:00:00Z\"";
+            + "\" owner=\"ann\" public=\"false\" songCount=\"" + QByteArray::number(count + added.size())
+            + "\" duration=\"0\" created=\"2020-01-01T00:00:00Z\" changed=\"" + changed + "\"";
         if (!withEntries)
             return xml + "/>";
         xml += ">";
         for (int i = 0; i < count; ++i)
             xml += songElement(*library, (p * 7 + i * 13) % library->songs, "entry");
+        for (int n : added)
+            xml += songElement(*library, n, "entry");
         return xml + "</playlist>";
     };
+    server.answer(QStringLiteral("updatePlaylist"), [library](const RecordedRequest& request) {
+        QList<int>& added = library->playlistAdditions[numberOf(request.query(QStringLiteral("playlistId")))];
+        for (const QString& id : request.queryValues(QStringLiteral("songIdToAdd")))
+            added << numberOf(id);
+        return QByteArray();
+    });
     server.answer(QStringLiteral("getPlaylists"), [library, playlistElement](const RecordedRequest&) {
         QByteArray xml = "<playlists>";
         for (int p = 0; p < library->playlists; ++p)
@@ -235,13 +272,15 @@ inline void serveGeneratedLibrary(FakeSubsonicServer& server, std::shared_ptr<co
 
 namespace generated {
 
-// A native list page by "_start" and "_end" ("_end" 0: all), with its total, for the current bearer only.
-template <class Item>
-FakeHttpServer::Handler nativePages(FakeNavidromeServer& server, int total, Item item)
+// A native list page by "_start" and "_end" ("_end" 0: all), with its total as the library holds
+// it at the time of the request, for the current bearer only.
+template <class Total, class Item>
+FakeHttpServer::Handler nativePages(FakeNavidromeServer& server, Total totalOf, Item item)
 {
-    return [&server, total, item](const RecordedRequest& request) {
+    return [&server, totalOf, item](const RecordedRequest& request) {
         if (request.header("x-nd-authorization") != "Bearer " + server.currentBearer().toLatin1())
             return FakeReply::json(R"({"error":"Token expired"})", 401);
+        const int total = totalOf();
         const int start = intQuery(request, QStringLiteral("_start"), 0);
         int end = intQuery(request, QStringLiteral("_end"), 0);
         if (end <= 0)
@@ -262,7 +301,7 @@ inline void serveGeneratedLibrary(FakeNavidromeServer& server, std::shared_ptr<c
     server.subsonic(QStringLiteral("getScanStatus"),
                     QJsonObject{{"scanStatus", QJsonObject{{"scanning", false}, {"count", library->songs}, {"folderCount", 1}}}});
     server.list(QStringLiteral("api/playlist"), QJsonArray{}, 0);
-    server.http().route("GET", QStringLiteral("/api/song"), nativePages(server, library->songs, [library](int n) {
+    server.http().route("GET", QStringLiteral("/api/song"), nativePages(server, [library] { return library->songs; }, [library](int n) {
         const int album = library->albumOf(n);
         const int artist = library->artistOfAlbum(album);
         return QJsonObject{{"id", QString::fromLatin1(idOf(*library, "s", n))},
@@ -283,7 +322,7 @@ inline void serveGeneratedLibrary(FakeNavidromeServer& server, std::shared_ptr<c
                            {"bitRate", 320},
                            {"createdAt", createdOf(*library, n)}};
     }));
-    server.http().route("GET", QStringLiteral("/api/album"), nativePages(server, library->albums(), [library](int a) {
+    server.http().route("GET", QStringLiteral("/api/album"), nativePages(server, [library] { return library->albums(); }, [library](int a) {
         const int artist = library->artistOfAlbum(a);
         return QJsonObject{{"id", QString::fromLatin1(idOf(*library, "al", a))},
                            {"name", QString::fromUtf8(albumName(*library, a))},
@@ -295,7 +334,7 @@ inline void serveGeneratedLibrary(FakeNavidromeServer& server, std::shared_ptr<c
                            {"starred", false},
                            {"createdAt", "2020-01-01T00:00:00Z"}};
     }));
-    server.http().route("GET", QStringLiteral("/api/artist"), nativePages(server, library->artistCount(), [library](int r) {
+    server.http().route("GET", QStringLiteral("/api/artist"), nativePages(server, [library] { return library->artistCount(); }, [library](int r) {
         return QJsonObject{{"id", QString::fromLatin1(idOf(*library, "ar", r))},
                            {"name", QString::fromUtf8(artistName(*library, r))},
                            {"albumCount", 1},

@@ -84,7 +84,7 @@ public:
         const Outcome outcome = logins.isEmpty() ? Outcome::ok() : logins.at(qMin(loginCalls, int(logins.size())) - 1);
         co_return answer(outcome);
     }
-    QCoro::Task<std::optional<QString>> libraryChangeMark() override { co_return changeMark; }
+    QCoro::Task<std::optional<QString>> libraryChangeMark(std::optional<QString>) override { co_return changeMark; }
     QCoro::Task<bool> pingHost(std::optional<QString>) override
     {
         ++pingCalls;

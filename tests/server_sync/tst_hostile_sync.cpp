@@ -65,14 +65,7 @@ struct HostileSync {
         auto library = std::make_shared<GeneratedLibrary>();
         library->songs = 30;
         serveGeneratedLibrary(server, library);
-        SignInModel model;
-        model.serverType = MusicServerType::subsonic;
-        SignInArgs args;
-        args.address = hostile.baseUrl();
-        args.username = kUser;
-        args.password = kPassword;
-        runTask(signIn(model, args));
-        if (model.loginState() != LoginState::success)
+        if (!signInTo(MusicServerType::subsonic, hostile.baseUrl(), kUser, kPassword))
             qFatal("sign-in through the hostile server failed");
     }
     ~HostileSync() { musicServiceManager().httpClient()->setOptions(saved); }

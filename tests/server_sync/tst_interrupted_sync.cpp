@@ -7,6 +7,7 @@
 #include "base/network_state.h"
 #include "database/schema.h"
 #include "server/config/server_config_list.h"
+#include "server/music_service.h"
 #include "server/music_service_manager.h"
 #include "server/subsonic/subsonic_factories.h"
 #include "server/sync/library_sync.h"
@@ -39,12 +40,17 @@ std::shared_ptr<GeneratedLibrary> library()
     return generated;
 }
 
+QString settingsFile(const QString& root)
+{
+    return QFileInfo(QDir(root).filePath(QStringLiteral("support/preferences.json"))).absoluteFilePath();
+}
+
 // One start of the program as far as the library goes: the stored profile under `root`, the
 // one Subsonic server at `baseUrl`, and the synchronisation a start runs.
 int runOneStart(const QString& root, const QString& baseUrl)
 {
     AppPaths::setRootOverride(root);
-    PreferenceStore::instance().open(QDir(root).filePath(QStringLiteral("support/preferences.json")));
+    PreferenceStore::instance().open(settingsFile(root));
     GlobalSettings::instance().reset();
     GlobalSettings::instance().dataFetch.incrementalSync = false;  // as a Subsonic sign-in leaves it
     NetworkState::instance().setOfflineMode(false);
@@ -65,6 +71,10 @@ int runOneStart(const QString& root, const QString& baseUrl)
     int code = 0;
     try {
         runTask(syncLibrary(librarySyncService()), 120000);
+        // "<playlist id> <song id>": then the edit a user makes, whose request the test cuts off.
+        const QStringList edit = qEnvironmentVariable("VELORIN_SYNC_START_EDIT").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (edit.size() == 2)
+            runTask(musicServiceManager().currentMusicServer()->updatePlaylist(edit[0], PlaylistUpdate{std::nullopt, {edit[1]}, {}}));
     } catch (const std::exception& e) {
         qWarning("sync failed: %s", e.what());
         code = 1;
@@ -76,6 +86,7 @@ int runOneStart(const QString& root, const QString& baseUrl)
 }
 
 bool isChild() { return qEnvironmentVariableIsSet("VELORIN_SYNC_START_ROOT"); }
+
 
 // What the song page at offset kBadOffset holds while it is bad.
 enum class BadPage { none, unreadableSong, malformed };
@@ -111,13 +122,23 @@ Q_DECLARE_METATYPE(BadPage)
 class TestInterruptedSync : public QObject {
     Q_OBJECT
 
-    // Starts the program's stand-in on `root`; answers its process, running.
-    std::unique_ptr<QProcess> start(const QString& root, const QString& baseUrl)
+    // Starts the program's stand-in on `root`; answers its process, running. With `settingsGate`,
+    // on a disk that holds its settings file back while that gate file exists.
+    // With `edit` ("<playlist id> <song id>"), the start then adds that song to that playlist.
+    std::unique_ptr<QProcess> start(const QString& root, const QString& baseUrl, const QString& settingsGate = {},
+                                    const QString& edit = {})
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VELORIN_SYNC_START_ROOT"), root);
         env.insert(QStringLiteral("VELORIN_SYNC_START_URL"), baseUrl);
+        if (!edit.isEmpty())
+            env.insert(QStringLiteral("VELORIN_SYNC_START_EDIT"), edit);
+        if (!settingsGate.isEmpty()) {
+            env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VELORIN_HELD_SETTINGS_PRELOAD));
+            env.insert(QStringLiteral("VELORIN_HELD_SETTINGS_FILE"), settingsFile(root));
+            env.insert(QStringLiteral("VELORIN_HELD_SETTINGS_GATE"), settingsGate);
+        }
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process->start(QCoreApplication::applicationFilePath(), {});
@@ -136,12 +157,24 @@ private slots:
         QTest::addColumn<QString>("value");  // ... and its value when the kill comes (empty: any)
         QTest::addColumn<BadPage>("bad");
         QTest::addColumn<bool>("hostile");  // the first start's song pages come from the hostile server
-        QTest::newRow("songs") << "search3" << "songOffset" << "200" << BadPage::unreadableSong << false;
-        QTest::newRow("albums") << "getAlbumList2" << "offset" << "100" << BadPage::unreadableSong << false;
-        QTest::newRow("artists") << "getArtists" << "" << "" << BadPage::unreadableSong << false;
-        QTest::newRow("playlists") << "getPlaylist" << "id" << "pl1" << BadPage::unreadableSong << false;
-        QTest::newRow("malformed page") << "" << "" << "" << BadPage::malformed << false;
-        QTest::newRow("error as audio") << "" << "" << "" << BadPage::none << true;
+        // The first start's settings never reach its disk before the kill, as on a disk busy with
+        // other writes, while the database's commits do.
+        QTest::addColumn<bool>("settingsHeld");
+        // The server tells no song count (as supysonic does), so the counts cannot tell the next
+        // start that songs are missing.
+        QTest::addColumn<bool>("uncounted");
+        QTest::newRow("songs") << "search3" << "songOffset" << "200" << BadPage::unreadableSong << false << false << false;
+        QTest::newRow("albums") << "getAlbumList2" << "offset" << "100" << BadPage::unreadableSong << false << false << false;
+        QTest::newRow("artists") << "getArtists" << "" << "" << BadPage::unreadableSong << false << false << false;
+        QTest::newRow("playlists") << "getPlaylist" << "id" << "pl1" << BadPage::unreadableSong << false << false << false;
+        QTest::newRow("songs, settings held, no count") << "search3" << "songOffset" << "200" << BadPage::unreadableSong
+                                                        << false << true << true;
+        QTest::newRow("playlists, settings held, no count") << "getPlaylist" << "id" << "pl1" << BadPage::unreadableSong
+                                                            << false << true << true;
+        QTest::newRow("playlists, settings held") << "getPlaylist" << "id" << "pl1" << BadPage::unreadableSong << false
+                                                  << true << false;
+        QTest::newRow("malformed page") << "" << "" << "" << BadPage::malformed << false << false << false;
+        QTest::newRow("error as audio") << "" << "" << "" << BadPage::none << true << false << false;
     }
     void killedInEachPhaseFinishesAtTheNextStart()
     {
@@ -150,15 +183,25 @@ private slots:
         QFETCH(QString, value);
         QFETCH(BadPage, bad);
         QFETCH(bool, hostile);
+        QFETCH(bool, settingsHeld);
+        QFETCH(bool, uncounted);
         TempAppFolder folder;
+        const QString gate = QDir(folder.root()).filePath(QStringLiteral("settings-held"));
+        if (settingsHeld) {
+            QFile gateFile(gate);
+            QVERIFY(gateFile.open(QIODevice::WriteOnly));
+        }
         FakeSubsonicServer server(kUser, kPassword, QStringLiteral("Velorin"));
         const auto generated = library();
         serveGeneratedLibrary(server, generated);
         serveSongPages(server, generated, bad);
+        if (uncounted)
+            server.fail(QStringLiteral("getScanStatus"), 0, QStringLiteral("Couldn't connect to daemon"));
         HostileServer relay{QUrl(server.baseUrl())};
         relay.misbehave("/rest/search3", Hostility::errorAs200);
 
-        std::unique_ptr<QProcess> first = start(folder.root(), hostile ? relay.baseUrl() : server.baseUrl());
+        std::unique_ptr<QProcess> first
+            = start(folder.root(), hostile ? relay.baseUrl() : server.baseUrl(), settingsHeld ? gate : QString());
         bool killed = false;
         const QString path = QStringLiteral("/rest/") + endpoint;
         const auto watch = QObject::connect(&server.http(), &FakeHttpServer::requestReceived, &server.http(),
@@ -179,6 +222,10 @@ private slots:
         } else {
             QVERIFY2(killed, "the kill point was never reached");
             QCOMPARE(first->exitStatus(), QProcess::CrashExit);
+        }
+        if (settingsHeld) {
+            QVERIFY2(!QFile::exists(settingsFile(folder.root())), "the held settings reached the disk");
+            QVERIFY(QFile::remove(gate));
         }
 
         // The second start meets the bad page again; the third finds it mended.
@@ -236,6 +283,56 @@ private slots:
         QCOMPARE(fourth->exitCode(), 0);
         QCOMPARE(server.requests(QStringLiteral("search3")).size(), searches);
         QCOMPARE(albumPagesAsked(), albumPages);
+    }
+
+    // A kill while a playlist edit's request is in flight: the server made the edit, the mirror
+    // never heard. The next start's sync agrees with the server.
+    void killedDuringAPlaylistEditAgreesAtTheNextStart()
+    {
+        TempAppFolder folder;
+        FakeSubsonicServer server(kUser, kPassword, QStringLiteral("Velorin"));
+        auto generated = library();
+        generated->songsPerPlaylist = 200;
+        serveGeneratedLibrary(server, generated);
+        std::unique_ptr<QProcess> first = start(folder.root(), server.baseUrl());
+        QVERIFY(waitUntil([&] { return first->state() == QProcess::NotRunning; }, 60000));
+        QCOMPARE(first->exitCode(), 0);
+
+        bool killed = false;
+        std::unique_ptr<QProcess> editing = start(folder.root(), server.baseUrl(), {}, QStringLiteral("pl1 s599"));
+        const auto watch = QObject::connect(&server.http(), &FakeHttpServer::requestReceived, &server.http(),
+                                            [&](const RecordedRequest& request) {
+                                                if (killed || !request.path.startsWith(QLatin1String("/rest/updatePlaylist")))
+                                                    return;
+                                                killed = true;
+                                                ::kill(pid_t(editing->processId()), SIGKILL);
+                                            });
+        QVERIFY(waitUntil([&] { return editing->state() == QProcess::NotRunning; }, 60000));
+        QObject::disconnect(watch);
+        QVERIFY2(killed, "the edit was never sent");
+        QCOMPARE(generated->playlistAdditions.value(1), QList<int>{599});
+
+        const auto entries = [&] {
+            PreferenceStore::instance().open(settingsFile(folder.root()));
+            auto db = runTask(openDatabase());
+            QStringList out;
+            for (const auto& row : runTask(db->rawQuery(QStringLiteral(
+                     "SELECT s.item_id FROM song_list_relation r JOIN song_list l ON l._id = r.song_list_id"
+                     " JOIN song s ON s._id = r.song_id WHERE l.item_id = 'pl1' ORDER BY r.list_index"))))
+                out << row.value(QStringLiteral("item_id")).toString();
+            db.reset();
+            PreferenceStore::instance().close();
+            return out;
+        };
+        QCOMPARE(entries().size(), 200);
+
+        std::unique_ptr<QProcess> next = start(folder.root(), server.baseUrl());
+        QVERIFY(waitUntil([&] { return next->state() == QProcess::NotRunning; }, 60000));
+        QCOMPARE(next->exitCode(), 0);
+        const QStringList after = entries();
+        QCOMPARE(after.size(), 201);
+        QCOMPARE(after.last(), QStringLiteral("s599"));
+        QVERIFY2(server.problems().isEmpty(), qPrintable(server.problems().join("\n")));
     }
 };
 

@@ -253,7 +253,7 @@ private slots:
         QCOMPARE(fixture.itemIds("album", "item_id").size(), client.albums.size());
         QVERIFY(!fixture.itemIds("album", "item_id").contains("S1-gone-album"));
         QCOMPARE(fixture.count("artist"), client.artists.size());
-        QVERIFY(SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey()).allFinished());
+        QVERIFY(runTask(SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey())).allFinished());
     }
 
     // Once the songs are in, the album, artist and playlist steps run together: the artists and
@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(fixture.itemIds("album", "item_id").size(), client.albums.size());
         QCOMPARE(fixture.count("artist"), client.artists.size());
         QCOMPARE(fixture.count("song_list_relation", true), 2);
-        QVERIFY(SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey()).allFinished());
+        QVERIFY(runTask(SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey())).allFinished());
     }
 
     // A song step that fails once its pages were read (here the second walk a change before
@@ -322,13 +322,13 @@ private slots:
 
         QVERIFY_THROWS_EXCEPTION(std::exception, runTask(syncLibrary(service()), 30000));
         QVERIFY(!service().syncId);
-        QVERIFY(!SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey()).allFinished());
+        QVERIFY(!runTask(SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey())).allFinished());
 
         client.failingSongPages.clear();
         runTask(syncLibrary(service()), 30000);
         QCOMPARE(fixture.count("song"), client.songs.size());
         QCOMPARE(fixture.itemIds("album", "item_id").size(), client.albums.size());
-        QVERIFY(SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey()).allFinished());
+        QVERIFY(runTask(SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey())).allFinished());
     }
 
     void unreadableSongsAreAskedForAgain()
@@ -347,8 +347,8 @@ private slots:
         QCOMPARE(after.nextPage(), 2);
         QCOMPARE(after.unreadable(), qint64(1));
         QVERIFY2(logs.contains(QStringLiteral("1 could not be read"), true), qPrintable(logs.dump()));
-        QVERIFY(!SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey()).finished(QStringLiteral("songs")));
-        QVERIFY(SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey()).finished(QStringLiteral("playlists")));
+        QVERIFY(!runTask(SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey())).finished(QStringLiteral("songs")));
+        QVERIFY(runTask(SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey())).finished(QStringLiteral("playlists")));
 
         // The server now answers the song: the next start (incremental sync off) fetches from page 2.
         client.unreadableOnPage = {};
@@ -356,7 +356,7 @@ private slots:
         runTask(syncLibrary(service()));
         QCOMPARE(client.songQueries.first().page, 2);
         QCOMPARE(fixture.count("song"), 1400);
-        QVERIFY(SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey()).allFinished());
+        QVERIFY(runTask(SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey())).allFinished());
     }
 
     // A forced sync over a held library reads every page but writes only the songs that
@@ -438,7 +438,8 @@ private slots:
         QTest::addColumn<int>("songsAfter");
         QTest::addColumn<QString>("log");
         QTest::newRow("incremental off, empty mirror: copied") << false << 0 << 20 << 20 << false << 20 << "服务器数据同步完成";
-        QTest::newRow("incremental off, partial mirror") << false << 10 << 20 << 20 << false << 10 << "增量同步未开启，无需同步数据";
+        QTest::newRow("incremental off, partial mirror: read again") << false << 10 << 20 << 20 << false << 20
+                                                                      << "The mirror holds 10 songs where the server lists 20: reading the server's list again";
         QTest::newRow("mirror holds as many") << true << 20 << 20 << 20 << false << 20 << "服务端歌曲数量少于本地歌曲数量，无需同步";
         // An optional count that is missing or 0 says nothing about an empty mirror.
         QTest::newRow("no scan count, empty mirror: copied") << true << 0 << 20 << -1 << false << 20 << "服务器数据同步完成";
@@ -492,8 +493,8 @@ private slots:
         QTest::newRow("no count, same mark: kept") << -1 << "a1" << "a1" << 10 << "a1";
         QTest::newRow("first mark: noted, kept") << -1 << "" << "a2" << 10 << "a2";
         QTest::newRow("no mark on the server: kept") << -1 << "a1" << "" << 10 << "a1";
-        // the count rule still decides where it can (the server holds fewer songs)
-        QTest::newRow("fewer on the server: kept") << 5 << "a1" << "a2" << 10 << "a1";
+        // counts that differ decide without the mark: the list is read again
+        QTest::newRow("fewer on the server: read again") << 5 << "a1" << "a2" << 12 << "a2";
     }
     void changeMarkDecidesWhenTheCountsCannot()
     {

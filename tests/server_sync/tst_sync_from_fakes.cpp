@@ -70,6 +70,148 @@ QStringList storedRows(const FirstStartFixture& fixture, const QString& serverId
 
 QString problemsOf(const MediaBrowserFake& fake) { return fake.problems().join(QLatin1Char('\n')); }
 
+// A Subsonic library a test edits between two starts, served as a server does: the songs by
+// number in the server's order, playlists of song numbers, and getIndexes' lastModified, which
+// moves with every edit of the songs (not with playlist edits, as on real servers).
+struct EditedLibrary {
+    GeneratedLibrary shape;  // how each song, album and artist reads
+    QList<int> songs;
+    QMap<int, QList<int>> playlists;
+    QMap<int, int> playlistEdits;  // how often each playlist was changed
+    int revision = 0;
+
+    QByteArray playlistElement(int p, bool withEntries) const
+    {
+        const QList<int> entries = playlists.value(p);
+        QByteArray xml = "<playlist id=\"pl" + QByteArray::number(p) + "\" name=\"List " + QByteArray::number(p)
+            + "\" owner=\"ann\" public=\"false\" songCount=\"" + QByteArray::number(entries.size())
+            + "\" duration=\"0\" created=\"2020-01-01T00:00:00Z\" changed=\""
+            + QDateTime(QDate(2020, 1, 2), QTime(0, 0), Qt::UTC).addSecs(playlistEdits.value(p)).toString(Qt::ISODate).toLatin1()
+            + "\"";
+        if (!withEntries)
+            return xml + "/>";
+        xml += ">";
+        for (int n : entries)
+            xml += generated::songElement(shape, n, "entry");
+        return xml + "</playlist>";
+    }
+    QList<int> albumNumbers() const
+    {
+        QList<int> albums;
+        for (int n : songs)
+            if (!albums.contains(shape.albumOf(n)))
+                albums << shape.albumOf(n);
+        return albums;
+    }
+};
+
+// Serves `library` on `server`; the scan count as supysonic without its daemon gives it (an
+// error) unless `counted`.
+void serveEditedLibrary(FakeSubsonicServer& server, std::shared_ptr<EditedLibrary> library, bool counted)
+{
+    using namespace generated;
+    if (counted)
+        server.answer(QStringLiteral("getScanStatus"), [library](const RecordedRequest&) {
+            return "<scanStatus scanning=\"false\" count=\"" + QByteArray::number(library->songs.size()) + "\"/>";
+        });
+    else
+        server.fail(QStringLiteral("getScanStatus"), 0, QStringLiteral("Couldn't connect to daemon"));
+    server.answer(QStringLiteral("getIndexes"), [library](const RecordedRequest&) {
+        return "<indexes lastModified=\"" + QByteArray::number(1577836800000LL + library->revision) + "\" ignoredArticles=\"\"/>";
+    });
+    server.answer(QStringLiteral("search3"), [library](const RecordedRequest& request) {
+        const int count = intQuery(request, QStringLiteral("songCount"), 20);
+        const int offset = intQuery(request, QStringLiteral("songOffset"), 0);
+        QByteArray xml = "<searchResult3>";
+        for (int i = offset; i < qMin(int(library->songs.size()), offset + count); ++i)
+            xml += songElement(library->shape, library->songs[i]);
+        return xml + "</searchResult3>";
+    });
+    const auto albumOf = [library](int a, bool withSongs) {
+        QByteArray songs;
+        int count = 0;
+        for (int n : std::as_const(library->songs))
+            if (library->shape.albumOf(n) == a) {
+                ++count;
+                if (withSongs)
+                    songs += songElement(library->shape, n);
+            }
+        const int artist = library->shape.artistOfAlbum(a);
+        const QByteArray head = "<album id=\"al" + QByteArray::number(a) + "\" name=\"" + albumName(library->shape, a)
+            + "\" artist=\"" + artistName(library->shape, artist) + "\" artistId=\"ar" + QByteArray::number(artist)
+            + "\" songCount=\"" + QByteArray::number(count) + "\" duration=\"" + QByteArray::number(count * 215)
+            + "\" year=\"2001\" created=\"2020-01-01T00:00:00Z\"";
+        return withSongs ? head + ">" + songs + "</album>" : head + "/>";
+    };
+    server.answer(QStringLiteral("getAlbumList2"), [library, albumOf](const RecordedRequest& request) {
+        const QList<int> albums = library->albumNumbers();
+        const int size = intQuery(request, QStringLiteral("size"), 10);
+        const int offset = intQuery(request, QStringLiteral("offset"), 0);
+        QByteArray xml = "<albumList2>";
+        for (int i = offset; i < qMin(int(albums.size()), offset + size); ++i)
+            xml += albumOf(albums[i], false);
+        return xml + "</albumList2>";
+    });
+    server.answer(QStringLiteral("getAlbum"), [albumOf](const RecordedRequest& request) {
+        return albumOf(numberOf(request.query(QStringLiteral("id"))), true);
+    });
+    server.answer(QStringLiteral("getArtists"), [library](const RecordedRequest&) {
+        QList<int> artists;
+        for (int a : library->albumNumbers())
+            if (!artists.contains(library->shape.artistOfAlbum(a)))
+                artists << library->shape.artistOfAlbum(a);
+        QByteArray xml = "<artists ignoredArticles=\"\"><index name=\"A\">";
+        for (int r : std::as_const(artists))
+            xml += "<artist id=\"ar" + QByteArray::number(r) + "\" name=\"" + artistName(library->shape, r) + "\" albumCount=\"1\"/>";
+        return xml + "</index></artists>";
+    });
+    server.answer(QStringLiteral("getPlaylists"), [library](const RecordedRequest&) {
+        QByteArray xml = "<playlists>";
+        for (auto it = library->playlists.cbegin(); it != library->playlists.cend(); ++it)
+            xml += library->playlistElement(it.key(), false);
+        return xml + "</playlists>";
+    });
+    server.answer(QStringLiteral("getPlaylist"), [library](const RecordedRequest& request) {
+        return library->playlistElement(numberOf(request.query(QStringLiteral("id"))), true);
+    });
+}
+
+// The item ids of the stored songs, sorted; of each playlist its name and songs, in order.
+QStringList storedSongIds(const FirstStartFixture& fixture)
+{
+    QStringList ids;
+    for (const SqlRow& row : fixture.rows(QStringLiteral("SELECT item_id FROM song")))
+        ids << row.value(QStringLiteral("item_id")).toString();
+    ids.sort();
+    return ids;
+}
+
+QStringList storedPlaylists(const FirstStartFixture& fixture)
+{
+    return fixture.playlists(QStringLiteral("l.item_id || '(' || l.songCount || ')'"), QStringLiteral("s.item_id"));
+}
+
+QStringList serverSongIds(const EditedLibrary& library)
+{
+    QStringList ids;
+    for (int n : library.songs)
+        ids << QStringLiteral("s%1").arg(n);
+    ids.sort();
+    return ids;
+}
+
+QStringList serverPlaylists(const EditedLibrary& library)
+{
+    QStringList lists;
+    for (auto it = library.playlists.cbegin(); it != library.playlists.cend(); ++it) {
+        QStringList entries;
+        for (int n : it.value())
+            entries << QStringLiteral("s%1").arg(n);
+        lists << QStringLiteral("pl%1(%2): ").arg(it.key()).arg(it.value().size()) + entries.join(QLatin1Char(','));
+    }
+    return lists;
+}
+
 } // namespace
 
 class TestSyncFromFakes : public QObject {
@@ -165,6 +307,90 @@ private slots:
         QCOMPARE(stored[true], stored[false]);
     }
 
+    // Songs dropped, replaced or added in the middle of the server's list, or a playlist edited:
+    // the next start brings the mirror back to exactly the server's rows, playlists included,
+    // whether the server counts its songs or not and whether incremental sync is on or off.
+    void nextStartBringsTheMirrorToTheServersRows_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("counted");
+        QTest::addColumn<bool>("incremental");
+        for (const char* change : {"dropped", "replaced", "added in the middle", "added to an old album", "playlist edited"})
+            for (const bool counted : {true, false})
+                for (const bool incremental : {false, true})
+                    QTest::addRow("%s, %s, incremental %s", change, counted ? "counted" : "no count", incremental ? "on" : "off")
+                        << QString::fromLatin1(change) << counted << incremental;
+    }
+    void nextStartBringsTheMirrorToTheServersRows()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, counted);
+        QFETCH(bool, incremental);
+        FirstStartFixture fixture;
+        FakeSubsonicServer server(kUser, kPassword, QStringLiteral("Velorin"));
+        server.setStrict(true);
+        auto library = std::make_shared<EditedLibrary>();
+        library->shape.artists = 20;
+        library->shape.songs = 6000;  // the numbers any song may have
+        // Song 47 is left out of album 3 for now: the one an old album gains later.
+        for (int n = 0; n < 1300; ++n)
+            if (n != 47)
+                library->songs << n;
+        for (int p = 0; p < 3; ++p)
+            for (int i = 0; i < 40; ++i)
+                library->playlists[p] << (p * 400 + i * 7) % 1300;
+        serveEditedLibrary(server, library, counted);
+        SignInModel model;
+        model.serverType = MusicServerType::subsonic;
+        runTask(signIn(model, credentialsFor(server.http().baseUrl())));
+        QCOMPARE(model.loginState(), LoginState::success);
+        GlobalSettings::instance().dataFetch.incrementalSync = incremental;
+        runTask(syncLibrary(librarySyncService()), 60000);
+        QCOMPARE(storedSongIds(fixture), serverSongIds(*library));
+        QCOMPARE(storedPlaylists(fixture), serverPlaylists(*library));
+
+        // The edit on the server; a server drops the entries of the songs it drops.
+        const auto drop = [&](int from, int count) {
+            const QList<int> gone = library->songs.mid(from, count);
+            library->songs.remove(from, count);
+            for (auto it = library->playlists.begin(); it != library->playlists.end(); ++it)
+                if (it.value().removeIf([&](int n) { return gone.contains(n); }) > 0)
+                    ++library->playlistEdits[it.key()];
+        };
+        const auto add = [&](int at, int first, int count) {
+            for (int i = 0; i < count; ++i)
+                library->songs.insert(at + i, first + i);
+        };
+        if (change == QLatin1String("dropped")) {
+            drop(200, 100);
+        } else if (change == QLatin1String("replaced")) {
+            drop(200, 100);
+            add(200, 5000, 100);
+        } else if (change == QLatin1String("added in the middle")) {
+            add(650, 5000, 100);
+        } else if (change == QLatin1String("added to an old album")) {
+            // The newest album stays the newest.
+            library->songs << 47;
+        } else {
+            library->playlists[1] << 5 << 6 << 7;
+            ++library->playlistEdits[1];
+        }
+        if (change != QLatin1String("playlist edited"))
+            ++library->revision;
+
+        // The next start.
+        runTask(syncLibrary(librarySyncService()), 120000);
+        QCOMPARE(storedSongIds(fixture), serverSongIds(*library));
+        QCOMPARE(storedPlaylists(fixture), serverPlaylists(*library));
+        QCOMPARE(fixture.count("album"), library->albumNumbers().size());
+        QVERIFY2(server.problems().isEmpty(), qPrintable(server.problems().join("\n")));
+
+        // In step now: a further start asks for no song page.
+        const int searches = server.requests(QStringLiteral("search3")).size();
+        runTask(syncLibrary(librarySyncService()), 60000);
+        QCOMPARE(server.requests(QStringLiteral("search3")).size(), searches);
+    }
+
     void subsonicRefusals_data()
     {
         QTest::addColumn<int>("code");
@@ -215,6 +441,38 @@ private slots:
             QCOMPARE(GlobalSettings::instance().personalization.homeSuggestionType, HomeSuggestionType::album);
             QVERIFY(currentCredentials(*model.server)->navidromeToken);
         }
+        QVERIFY2(server.problems().isEmpty(), qPrintable(server.problems().join("\n")));
+    }
+
+    // Songs added on a Navidrome server after the first copy arrive with the next sync, whether
+    // incremental sync is on (as a Navidrome sign-in leaves it) or off.
+    void navidromeSyncStoresAddedSongs_data()
+    {
+        QTest::addColumn<bool>("incremental");
+        QTest::newRow("incremental on") << true;
+        QTest::newRow("incremental off") << false;
+    }
+    void navidromeSyncStoresAddedSongs()
+    {
+        QFETCH(bool, incremental);
+        FirstStartFixture fixture;
+        FakeNavidromeServer server(kUser, kPassword);
+        auto library = std::make_shared<GeneratedLibrary>();
+        library->songs = 1300;
+        library->artists = 40;
+        serveGeneratedLibrary(server, library);
+        SignInModel model;
+        model.serverType = MusicServerType::navidrome;
+        runTask(signIn(model, credentialsFor(server.baseUrl())));
+        QCOMPARE(model.loginState(), LoginState::success);
+        runTask(syncLibrary(librarySyncService()), 60000);
+        QCOMPARE(fixture.count("song"), library->songs);
+
+        GlobalSettings::instance().dataFetch.incrementalSync = incremental;
+        library->songs += 130;
+        runTask(syncLibrary(librarySyncService()), 60000);
+        QCOMPARE(fixture.count("song"), library->songs);
+        QCOMPARE(fixture.count("album"), library->albums());
         QVERIFY2(server.problems().isEmpty(), qPrintable(server.problems().join("\n")));
     }
 
@@ -353,12 +611,13 @@ private slots:
         QVERIFY(fixture.rows(QStringLiteral("SELECT _id FROM song WHERE item_id = 's1001'")).isEmpty());
         QVERIFY(fixture.rows(QStringLiteral("SELECT _id FROM album WHERE item_id = 'al101'")).isEmpty());
 
-        // Unforced with nothing new: only the status is asked for.
+        // Unforced with nothing new: only the status and the playlist listing are asked for.
         fake->http().clearRequests();
         runTask(syncLibrary(librarySyncService()), 60000);
         for (const RecordedRequest& request : fake->http().requests())
             QVERIFY2(request.query(QStringLiteral("Limit")) == QLatin1String("1")
-                         || request.query(QStringLiteral("IncludeItemTypes")).isEmpty(),
+                         || request.query(QStringLiteral("IncludeItemTypes")).isEmpty()
+                         || request.query(QStringLiteral("IncludeItemTypes")) == QLatin1String("Playlist"),
                      request.target.constData());
         QCOMPARE(fixture.count("song"), 1000);
         QVERIFY2(fake->problems().isEmpty(), qPrintable(problemsOf(*fake)));

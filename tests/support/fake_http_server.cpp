@@ -26,6 +26,12 @@ namespace velorin::test {
 
 namespace {
 
+QString& listenAddress()
+{
+    static QString address = QStringLiteral("127.0.0.1");
+    return address;
+}
+
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
@@ -315,8 +321,9 @@ FakeHttpServer::FakeHttpServer(bool https, QObject* parent)
     } else {
         m_server = new QTcpServer(this);
     }
-    if (!m_server->listen(QHostAddress::LocalHost, 0))
-        qFatal("FakeHttpServer: cannot listen on 127.0.0.1: %s", qPrintable(m_server->errorString()));
+    m_address = listenAddress();
+    if (!m_server->listen(QHostAddress(m_address), 0))
+        qFatal("FakeHttpServer: cannot listen on %s: %s", qPrintable(m_address), qPrintable(m_server->errorString()));
     // a TLS connection becomes pending only after its handshake
     connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &FakeHttpServer::onNewConnection);
 }
@@ -351,9 +358,11 @@ quint16 FakeHttpServer::port() const
     return m_server->serverPort();
 }
 
+void FakeHttpServer::setListenAddress(const QString& address) { listenAddress() = address; }
+
 QString FakeHttpServer::baseUrl() const
 {
-    return QStringLiteral("%1://127.0.0.1:%2").arg(m_https ? QStringLiteral("https") : QStringLiteral("http")).arg(port());
+    return QStringLiteral("%1://%2:%3").arg(m_https ? QStringLiteral("https") : QStringLiteral("http"), m_address).arg(port());
 }
 
 QUrl FakeHttpServer::url(const QString& path) const

@@ -106,8 +106,13 @@ public:
     static QSslCertificate testCertificate();
     bool isHttps() const { return m_https; }
 
+    // The address the servers made from now on listen on and name in their URLs: 127.0.0.1
+    // unless a test that runs its program on another host of its own sets another address of
+    // this machine.
+    static void setListenAddress(const QString& address);
+
     quint16 port() const;
-    // "http://127.0.0.1:<port>" (or https)
+    // "http://127.0.0.1:<port>" (or https; the address set instead of 127.0.0.1)
     QString baseUrl() const;
     // baseUrl() + path (path should begin with "/")
     QUrl url(const QString& path = QStringLiteral("/")) const;
@@ -166,6 +171,7 @@ private:
 
     QTcpServer* m_server;
     bool m_https = false;
+    QString m_address;
     std::vector<std::unique_ptr<Connection>> m_connections;
     std::vector<Route> m_routes; // searched from the back
     std::deque<FakeReply> m_queue;

@@ -3,9 +3,14 @@
 #include "app/models/playlists_model.h"
 #include "app/models/server_setup_model.h"
 #include "app/router/app_router.h"
+#include "base/app_events.h"
 #include "base/network_state.h"
 #include "base/relative_time.h"
+#include "base/task.h"
+#include "database/schema.h"
+#include "database/song_store.h"
 #include "model/app_localizations.h"
+#include "model/background_task_event.h"
 #include "player/page_info.h"
 #include "server/auth/crypto_text.h"
 #include "server/config/music_service_config.h"
@@ -44,8 +49,30 @@ SidebarController::SidebarController(AppRouter& router, ServerSetupModel& setup,
     connect(&m_setup, &ServerSetupModel::changed, this, &SidebarController::changed);
     connect(&m_playlists, &PlaylistsModel::changed, this, &SidebarController::changed);
     connect(&m_network, &NetworkState::offlineModeChanged, this, &SidebarController::changed);
+    connect(&m_network, &NetworkState::networkUsableChanged, this, &SidebarController::changed);
     connect(&m_network, &NetworkState::useBackupLineChanged, this, &SidebarController::changed);
     connect(&m_router, &AppRouter::stackChanged, this, &SidebarController::changed);
+    m_tasks = bus.on<BackgroundTaskEvent>(this, [this](const BackgroundTaskEvent& e) {
+        if (e.type == BackgroundTaskType::loadingData && !e.running)
+            spawn(refreshMirrorSongs(), QStringLiteral("本地歌曲数量"));
+    });
+    m_servers = bus.on<ServerChangedEvent>(this, [this](const ServerChangedEvent&) {
+        spawn(refreshMirrorSongs(), QStringLiteral("本地歌曲数量"));
+    });
+    spawn(refreshMirrorSongs(), QStringLiteral("本地歌曲数量"));
+}
+
+QCoro::Task<> SidebarController::refreshMirrorSongs()
+{
+    QPointer<SidebarController> self(this);
+    const std::shared_ptr<ServerConfig> current = server();
+    if (!current || !appDatabase())
+        co_return;
+    const qint64 songs = co_await countSongsOfSection(rowSectionKey(*current), current->id());
+    if (!self || server() != current)
+        co_return;
+    m_mirrorSongs = songs;
+    emit changed();
 }
 
 void SidebarController::onRouteChanged(const RouteChangedEvent& event)
@@ -329,6 +356,14 @@ void SidebarController::back()
     emit changed();
 }
 
+void SidebarController::openOffline()
+{
+    if (m_network.offlineMode())
+        openSettings();
+    else
+        reconnect();
+}
+
 void SidebarController::reconnect()
 {
     if (m_hooks.reconnect)
@@ -358,6 +393,8 @@ QString SidebarController::statusTooltip() const
     QString line;
     if (m_network.offlineMode())
         line = pick("Offline Mode", "离线模式");
+    else if (!m_network.isNetworkUsable())
+        line = pick("No network", "无网络连接");
     else if (m_network.useBackupLine())
         line = pick("Backup network", "备用线路");
     else
@@ -367,15 +404,25 @@ QString SidebarController::statusTooltip() const
     QString status;
     if (scan && scan->scanning)
         status = pick("Scanning", "扫描中");
+    else if (scan && scan->count.value_or(0) > 0)
+        status = QString::number(*scan->count) + pick(" songs", " 首歌曲");
     else
-        status = QString::number(scan ? scan->count.value_or(0) : 0) + pick(" songs", " 首歌曲");
+        status = QString::number(m_mirrorSongs) + pick(" songs", " 首歌曲");
     return line + QStringLiteral(", ") + status;
 }
 
+bool SidebarController::networkOffline() const { return !m_network.isNetworkUsable(); }
+
 QVariantMap SidebarController::texts() const
 {
+    const bool chosen = m_network.offlineMode();
     return {{QStringLiteral("title"), QStringLiteral("Velorin")},
             {QStringLiteral("reconnect"), pick("Reconnect", "重新连接")},
+            {QStringLiteral("offline"), chosen ? pick("Offline Mode", "离线模式") : pick("Offline", "离线")},
+            {QStringLiteral("offlineTip"), chosen ? pick("Offline mode is on: only what is stored here plays",
+                                                         "离线模式已开启：只播放本机保存的内容")
+                                                  : pick("No network: the library shows what is stored here. Click to reconnect",
+                                                         "没有网络：资料库显示本机保存的内容。点击重新连接")},
             {QStringLiteral("newVersion"), pick("New version available", "有新版本")},
             {QStringLiteral("theme"), pick("Theme", "主题")},
             {QStringLiteral("settings"), pick("Settings", "设置")},

@@ -5,6 +5,7 @@
 #include "database/song_list_row.h"
 #include "settings/server_enums.h"
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QVariantList>
@@ -33,6 +34,7 @@ class SidebarController : public QObject {
     Q_PROPERTY(bool themeEnabled READ themeEnabled NOTIFY changed)
     Q_PROPERTY(bool settingsEnabled READ settingsEnabled NOTIFY changed)
     Q_PROPERTY(QString statusTooltip READ statusTooltip NOTIFY changed)
+    Q_PROPERTY(bool networkOffline READ networkOffline NOTIFY changed)
     Q_PROPERTY(QVariantList playlistMenu READ playlistMenu NOTIFY changed)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 public:
@@ -80,12 +82,17 @@ public:
     bool settingsEnabled() const;
     Q_INVOKABLE void back();
     Q_INVOKABLE void reconnect();
+    // The offline badge: the settings where offline mode is on, else a forced reconnect.
+    Q_INVOKABLE void openOffline();
     Q_INVOKABLE void openUpdate();
     Q_INVOKABLE void openTheme();
     Q_INVOKABLE void openSettings();
 
     // "Offline Mode, Scanning" and the like.
     QString statusTooltip() const;
+    // The network is not usable (no connection, no server answering, or offline mode): the
+    // title bar says so.
+    bool networkOffline() const;
     // The fixed texts of the title bar and pane in the current language.
     QVariantMap texts() const;
 
@@ -105,6 +112,8 @@ private:
     PlayerSettings& playerSettings() const;
     bool allPlaylistsShown() const;
     std::optional<QString> routeName() const;
+    // The current section's songs in the mirror, for a server that tells no count.
+    QCoro::Task<> refreshMirrorSongs();
 
     AppRouter& m_router;
     ServerSetupModel& m_setup;
@@ -113,7 +122,10 @@ private:
     Hooks m_hooks;
     bool m_shellReady = false;
     std::optional<RouteSettings> m_currentRoute;
+    qint64 m_mirrorSongs = 0;
     Subscription m_routes;
+    Subscription m_tasks;
+    Subscription m_servers;
 };
 
 } // namespace velorin

@@ -12,15 +12,31 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <utility>
+
 namespace velorin {
 
 ServerSessionWatcher::ServerSessionWatcher(SessionHooks hooks, QObject* parent)
     : QObject(parent), m_hooks(std::move(hooks))
 {
     m_backgroundTasks = appEventBus().on<BackgroundTaskEvent>(this, [this](const BackgroundTaskEvent& event) {
-        if (m_firstConnectionHandled || event.type != BackgroundTaskType::connectServer || event.running)
+        if (event.type != BackgroundTaskType::connectServer || event.running)
             return;
-        onFirstConnection();
+        if (!m_firstConnectionHandled) {
+            onFirstConnection();
+            return;
+        }
+        if (std::exchange(m_syncWhenConnected, false) && NetworkState::instance().isNetworkUsable()
+            && m_hooks.startLibrarySync)
+            m_hooks.startLibrarySync();
+    });
+    // The network came back (or offline mode ended): what the library missed meanwhile is
+    // fetched once the server has answered again.
+    connect(&NetworkState::instance(), &NetworkState::networkUsableChanged, this, [this](bool usable) {
+        if (!usable || !m_firstConnectionHandled)
+            return;
+        m_syncWhenConnected = true;
+        checkConnection(true);
     });
 
     QPointer<ServerSessionWatcher> self(this);

@@ -31,6 +31,7 @@ struct SessionHooks {
 // Ties the program to the server connection: at the first finished connection it loads the
 // home data and starts the players (then the auto-play step); it reacts to server switches
 // and removals; after the first frame it checks for updates and forces a connection check.
+// When the network becomes usable again it checks the connection and synchronises the library.
 class ServerSessionWatcher : public QObject {
     Q_OBJECT
 public:
@@ -51,6 +52,7 @@ private:
 
     SessionHooks m_hooks;
     bool m_firstConnectionHandled = false;
+    bool m_syncWhenConnected = false;  // the network came back: the next finished check syncs
     Subscription m_backgroundTasks;
     Subscription m_serverChanged;
 };

@@ -1,5 +1,6 @@
 #include "app/theme/app_theme.h"
 
+#include "app/flags/app_flags.h"
 #include "app/theme/harmonize.h"
 #include "app/theme/theme_mode.h"
 #include "base/app_events.h"
@@ -49,6 +50,8 @@ AppTheme& AppTheme::instance()
     static AppTheme* theme = [] {
         auto* made = new AppTheme();  // lives as long as the program
         made->loadFromSettings();
+        // a layout switch while the program runs changes the mode shown
+        QObject::connect(&AppFlags::instance(), &AppFlags::tvModeChanged, made, [made] { made->loadFromSettings(); });
         return made;
     }();
     return *theme;
@@ -82,7 +85,7 @@ void AppTheme::applyThemeChange(const QColor& colour, Mode mode)
 void AppTheme::loadFromSettings()
 {
     set(userPrimaryColor().value_or(defaultThemeColor),
-        themeModeFromSettings(GlobalSettings::instance().theme.themeType));
+        shownThemeMode(GlobalSettings::instance().theme.themeType, AppFlags::instance().tvMode()));
 }
 
 void AppTheme::set(QRgb colour, Mode mode)

@@ -1,5 +1,6 @@
 #include "app/theme/theme_mode.h"
 
+#include "app/flags/app_flags.h"
 #include "base/app_events.h"
 #include "base/event_bus.h"
 #include "settings/global_settings.h"
@@ -17,6 +18,11 @@ AppTheme::Mode themeModeFromSettings(ThemeType type)
     return AppTheme::Mode::system;
 }
 
+AppTheme::Mode shownThemeMode(ThemeType type, bool tvMode)
+{
+    return tvMode ? AppTheme::Mode::dark : themeModeFromSettings(type);
+}
+
 void showThemeModeAsChosen(AppTheme::Mode mode)
 {
     ThemeType& type = GlobalSettings::instance().theme.themeType;
@@ -25,7 +31,7 @@ void showThemeModeAsChosen(AppTheme::Mode mode)
              : mode == AppTheme::Mode::dark  ? ThemeType::defaultTheme
                                              : ThemeType::systemTheme;
     AppTheme& theme = AppTheme::instance();
-    theme.applyThemeChange(theme.themeColor(), mode);
+    theme.applyThemeChange(theme.themeColor(), shownThemeMode(type, AppFlags::instance().tvMode()));
     // the shell redraws its background and transparency
     appEventBus().fire(SettingsChangedEvent{});
 }

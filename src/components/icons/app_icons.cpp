@@ -30,6 +30,7 @@ constexpr IconEntry iconTable[] = {
     {"emptyList", 0xe811},
     {"arrow_back", 0xe5c4},
     {"refresh", 0xe5d5},
+    {"cloud_off", 0xe2c1},
     {"system_update", 0xe62a},
     {"palette", 0xe40a},
     {"settings", 0xe8b8},

@@ -54,15 +54,15 @@ Item {
         Behavior on y { NumberAnimation { duration: 200 } }
         Behavior on width { NumberAnimation { duration: 200 } }
 
-        // the soft shadow below the cover
+        // the soft shadow below the cover: only the band that shows under its lower edge, so a
+        // frame drawn in software does not paint the whole card a second time
         Rectangle {
-            x: 1
-            y: 4
-            width: parent.width - 2
-            height: parent.height
-            radius: Math.min(card.cornerRadius, width / 2)
-            color: Qt.rgba(0, 0, 0, 0.5)
-            opacity: 0.6
+            x: 1 + card.cornerRadius / 2
+            y: parent.height - card.cornerRadius
+            width: parent.width - 2 - card.cornerRadius
+            height: card.cornerRadius + 4
+            radius: Math.min(card.cornerRadius, height / 2)
+            color: Qt.rgba(0, 0, 0, 0.3)
         }
         Rectangle {
             anchors.fill: parent

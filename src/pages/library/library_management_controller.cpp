@@ -67,6 +67,16 @@ QVariantMap managementTexts()
 
 QString unknownText() { return appLocalizations().pick(QStringLiteral("Unknown"), QStringLiteral("未知")); }
 
+// A server that is not the current one may have no client yet: the page makes it one.
+std::shared_ptr<MusicService> pageClient(ServerConfig& server)
+{
+    if (server.client)
+        return server.client;
+    if (musicServiceManager().httpClient())
+        return serviceFor(server, musicServiceManager().httpClient());
+    return nullptr;
+}
+
 } // namespace
 
 LibraryManagementController::LibraryManagementController(QObject* parent) : QObject(parent), m_texts(managementTexts())
@@ -74,8 +84,10 @@ LibraryManagementController::LibraryManagementController(QObject* parent) : QObj
     m_tasks = appEventBus().on<BackgroundTaskEvent>(this, [this](const BackgroundTaskEvent& event) {
         if (!event.text.isEmpty())
             m_syncProgress = event.text;
-        if (event.type == BackgroundTaskType::loadingData && !event.running)
+        if (event.type == BackgroundTaskType::loadingData && !event.running) {
             m_syncProgress.clear();
+            spawn(refreshMirrorCounts(), QStringLiteral("资料库数量"));
+        }
         if (event.type == BackgroundTaskType::connectServer || event.type == BackgroundTaskType::loadingData
             || !event.text.isEmpty())
             emit changed();
@@ -97,6 +109,7 @@ void LibraryManagementController::setServerId(const QString& id)
 {
     m_id = id;
     m_server = storedServer(m_config, id);
+    m_mirror.reset();
     emit changed();
     if (m_server)
         refresh(false);
@@ -132,11 +145,47 @@ QString LibraryManagementController::countText(const std::optional<qint64>& n)
     return n ? QString::number(*n) : unknownText();
 }
 
+QString LibraryManagementController::countOrMirror(const std::optional<qint64>& server,
+                                                   qint64 SectionCounts::*mirrored) const
+{
+    if (server)
+        return countText(server);
+    if (m_mirror)
+        return QString::number((*m_mirror).*mirrored);
+    return unknownText();
+}
+
 QString LibraryManagementController::songCount() const
 {
-    if (m_server && m_server->info && m_server->info->scanStatus)
-        return countText(m_server->info->scanStatus->count);
-    return unknownText();
+    // A count of 0 from a status that failed to tell one is no count either.
+    std::optional<qint64> count;
+    if (m_server && m_server->info && m_server->info->scanStatus && m_server->info->scanStatus->count.value_or(0) > 0)
+        count = m_server->info->scanStatus->count;
+    return countOrMirror(count, &SectionCounts::songs);
+}
+
+QString LibraryManagementController::albumCount() const { return countOrMirror(m_albums, &SectionCounts::albums); }
+QString LibraryManagementController::artistCount() const { return countOrMirror(m_artists, &SectionCounts::artists); }
+QString LibraryManagementController::playlistCount() const
+{
+    return countOrMirror(m_playlists, &SectionCounts::playlists);
+}
+
+QCoro::Task<> LibraryManagementController::refreshMirrorCounts()
+{
+    QPointer<LibraryManagementController> self(this);
+    const std::shared_ptr<ServerConfig> server = m_server;
+    if (!server)
+        co_return;
+    const SectionCounts counts = co_await sectionCounts(rowSectionKey(*server), server->id());
+    if (!self || m_server != server)
+        co_return;
+    // An empty mirror is one not synchronised yet: it tells nothing of the server's library.
+    if (counts.songs > 0)
+        m_mirror = counts;
+    else
+        m_mirror.reset();
+    emit changed();
 }
 
 bool LibraryManagementController::showUse() const { return m_server && !isCurrent() && !AppFlags::instance().tvMode(); }
@@ -201,14 +250,10 @@ QCoro::Task<> LibraryManagementController::refreshServerInfo(bool force)
 {
     QPointer<LibraryManagementController> self(this);
     const std::shared_ptr<ServerConfig> server = m_server;
-    if (!server)
-        co_return;
-    // A server that is not the current one may have no client yet: the page makes it one.
-    std::shared_ptr<MusicService> client = server->client;
-    if (!client && musicServiceManager().httpClient())
-        client = serviceFor(*server, musicServiceManager().httpClient());
+    const std::shared_ptr<MusicService> client = server ? pageClient(*server) : nullptr;
     if (!client)
         co_return;
+    spawn(refreshMirrorCounts(), QStringLiteral("资料库数量"));
     const bool known = server->info && server->info->scanStatus && m_albums;
     if (!force && known)
         co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/event_bus.h"
+#include "database/section_counts.h"
 #include "server/config/server_config.h"
 
 #include <QCoro/QCoroTask>
@@ -68,9 +69,10 @@ public:
     QString serverHeader() const;
     bool busy() const { return m_busy; }
     QString songCount() const;
-    QString albumCount() const { return countText(m_albums); }
-    QString artistCount() const { return countText(m_artists); }
-    QString playlistCount() const { return countText(m_playlists); }
+    // The server's counts; where it gives none, the mirror's.
+    QString albumCount() const;
+    QString artistCount() const;
+    QString playlistCount() const;
     bool showUse() const;
     QString username() const;
     bool showSync() const;
@@ -112,6 +114,9 @@ private:
     bool isCurrent() const;
     static QString countText(const std::optional<qint64>& n);
     QCoro::Task<> decideSyncAndOfferHome(QString sectionKey);
+    QCoro::Task<> refreshMirrorCounts();
+    // The server's count, else the mirror's, else "Unknown".
+    QString countOrMirror(const std::optional<qint64>& server, qint64 SectionCounts::*mirrored) const;
     QCoro::Task<> confirm(QString message, bool danger, std::function<void()> onConfirm);
     void resetPlayback(bool awaitPause);
 
@@ -124,6 +129,7 @@ private:
     std::optional<qint64> m_albums;
     std::optional<qint64> m_artists;
     std::optional<qint64> m_playlists;
+    std::optional<SectionCounts> m_mirror;
     QString m_syncProgress;
     Subscription m_tasks;
     Subscription m_hosts;

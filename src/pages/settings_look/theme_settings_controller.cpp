@@ -115,7 +115,7 @@ void ThemeSettingsController::chooseThemeType(int type)
     theme().themeType = ThemeType(type);
     store();
     AppTheme& app = AppTheme::instance();
-    app.applyThemeChange(app.themeColor(), themeModeFromSettings(theme().themeType));
+    app.applyThemeChange(app.themeColor(), shownThemeMode(theme().themeType, AppFlags::instance().tvMode()));
     // the shell redraws its background and transparency
     appEventBus().fire(SettingsChangedEvent{});
 }
@@ -129,7 +129,7 @@ void ThemeSettingsController::choosePrimaryColor(qint64 argb)
     theme().primaryColor = argb == 0 ? std::nullopt : std::optional<qint64>(argb);
     store();
     const QRgb seed = argb == 0 ? AppTheme::defaultThemeColor : QRgb(argb);
-    AppTheme::instance().applyThemeChange(QColor::fromRgba(seed), themeModeFromSettings(theme().themeType));
+    AppTheme::instance().applyThemeChange(QColor::fromRgba(seed), shownThemeMode(theme().themeType, AppFlags::instance().tvMode()));
 }
 
 void ThemeSettingsController::setTransparentWindow(bool on)

@@ -1,8 +1,10 @@
 import QtQuick
+import QtQuick.Controls
 import Velorin
 
-// The 50-unit title bar: the product name on a window-drag area, then the back, reconnect,
-// update, theme and settings buttons and the window buttons.
+// The 50-unit title bar: the product name on a window-drag area, then the back button, the
+// offline badge while the network is not usable, the reconnect, update, theme and settings
+// buttons and the window buttons.
 Item {
     id: bar
     property var window
@@ -48,6 +50,44 @@ Item {
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         spacing: 4
+        AbstractButton {
+            id: offlineBadge
+            objectName: "offlineBadge"
+            visible: bar.sidebar.networkOffline
+            anchors.verticalCenter: parent.verticalCenter
+            implicitHeight: 28
+            implicitWidth: badgeRow.implicitWidth + 20
+            hoverEnabled: true
+            ToolTip.visible: hovered
+            ToolTip.text: bar.texts.offlineTip
+            ToolTip.delay: 500
+            background: Rectangle {
+                radius: height / 2
+                color: offlineBadge.hovered ? Qt.darker(AppTheme.surfaceVariant, 1.08) : AppTheme.surfaceVariant
+            }
+            contentItem: Item {
+                Row {
+                    id: badgeRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: AppIcons.glyph("cloud_off")
+                        font.family: AppIcons.fontFamily
+                        font.pixelSize: 16
+                        color: AppTheme.onSurfaceVariant
+                    }
+                    Text {
+                        objectName: "offlineBadgeText"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: bar.texts.offline
+                        font.pixelSize: 13
+                        color: AppTheme.onSurfaceVariant
+                    }
+                }
+            }
+            onClicked: bar.sidebar.openOffline()
+        }
         ShellIconButton {
             objectName: "reconnectButton"
             glyph: AppIcons.glyph("refresh")

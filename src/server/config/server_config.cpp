@@ -42,6 +42,21 @@ QJsonValue writeList(const std::optional<QList<Record>>& list, JsonForm form)
 
 } // namespace
 
+QString rowSectionKey(const ServerConfig& server)
+{
+    const QString key = server.selectedSectionKey.value_or(QString());
+    if (!key.isEmpty())
+        return key;
+    switch (server.serverType) {
+    case MusicServerType::subsonic:
+    case MusicServerType::navidrome:
+    case MusicServerType::audioStation:
+        return QStringLiteral("default");
+    default:
+        return key;
+    }
+}
+
 QString newServerId()
 {
     // Servers made or read within one millisecond still get distinct ids.

@@ -96,6 +96,9 @@ private:
 // The credentials stored under the server's user name, or null.
 std::shared_ptr<ServerCredentials> currentCredentials(const ServerConfig& server);
 
+// The section the server's rows are stored under: the selected one, else the kind's only one.
+QString rowSectionKey(const ServerConfig& server);
+
 // Reads one stored server object (ServerConfig::fromJson).
 inline std::shared_ptr<ServerConfig> serverConfigFromJson(const QJsonObject& json) { return ServerConfig::fromJson(json); }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace velorin {
 
@@ -12,9 +14,19 @@ constexpr int kNoMatch = 99999;
 template <class Row>
 void sortRows(QList<Row>& rows, const QString& keyword)
 {
-    std::sort(rows.begin(), rows.end(), [&keyword](const Row& a, const Row& b) {
-        return relevanceScore(a, keyword) < relevanceScore(b, keyword);
-    });
+    // Each score once, and the sort moves numbers instead of whole rows. std::sort meets the
+    // same comparisons in the same places as over the rows themselves, so rows of equal score
+    // end in the same order as before.
+    std::vector<std::pair<int, qsizetype>> order;
+    order.reserve(size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        order.emplace_back(relevanceScore(rows[i], keyword), i);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<Row> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& [score, at] : order)
+        sorted.append(std::move(rows[at]));
+    rows = std::move(sorted);
 }
 
 } // namespace

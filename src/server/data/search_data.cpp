@@ -2,7 +2,9 @@
 
 #include "database/folded_text_index.h"
 #include "database/schema.h"
+#include "database/song_row_reader.h"
 #include "database/song_store.h"
+#include "database/sqlite_connection.h"
 #include "database/sql_filters.h"
 #include "server/data/album_data.h"
 #include "server/data/artist_data.h"
@@ -44,13 +46,17 @@ QCoro::Task<LibrarySearchResult> search(std::shared_ptr<MusicService> server, QS
         }
         logDataError(QStringLiteral("search"), failure);
     }
+    // All three asked at once: the database runs them back to back instead of waiting for
+    // this loop, busy with the new page, to ask for the next.
+    QCoro::Task<QList<SongRow>> songs = searchLocalSongs(keyword);
+    QCoro::Task<PagedResult<AlbumRow>> albums = searchLocalAlbums(keyword);
+    QCoro::Task<QList<ArtistRow>> artists = scope.kind == MusicServerType::audioStation
+        ? artistsExt(server, QList<FilterItem>{{FilterType::keyword, keyword}})
+        : searchLocalArtists(keyword);
     LibrarySearchResult result;
-    result.songs = co_await searchLocalSongs(keyword);
-    result.albums = (co_await searchLocalAlbums(keyword)).items;
-    if (scope.kind == MusicServerType::audioStation)
-        result.artists = co_await artistsExt(server, QList<FilterItem>{{FilterType::keyword, keyword}});
-    else
-        result.artists = co_await searchLocalArtists(keyword);
+    result.songs = co_await std::move(songs);
+    result.albums = (co_await std::move(albums)).items;
+    result.artists = co_await std::move(artists);
     result.sortByRelevance(keyword);
     co_return result;
 }
@@ -58,35 +64,41 @@ QCoro::Task<LibrarySearchResult> search(std::shared_ptr<MusicService> server, QS
 QCoro::Task<QList<SongRow>> searchLocalSongs(QString keyword)
 {
     auto db = requireAppDatabase();
-    const QStringList columns{QStringLiteral("a.title"), QStringLiteral("a.artist"), QStringLiteral("a.album")};
-    const SqlWhere match = keywordMatch(columns, keyword);
-    QString condition = match.text;
-    QVariantList args = match.args;
-    // Search as you type repeats this over the whole library: a wildcard-free keyword is looked
-    // up in the folded titles, artists and albums the database keeps in memory between changes.
-    if (match.text.startsWith(QLatin1String("contains_text(")) && FoldedTextIndex::canSearch(keyword)) {
-        const QList<qint64> ids = co_await db->rowsContaining(
-            QStringLiteral("song"), {QStringLiteral("title"), QStringLiteral("artist"), QStringLiteral("album")}, keyword);
-        const SqlWhere rows = rowIdMatch(ids);
-        condition = rows.text;
-        args = rows.args;
-    }
-    QList<SongRow> result;
-    for (const SqlRow& row : co_await db->rawQuery(
-             joinedSongSelect() + QStringLiteral(" WHERE ") + condition + QStringLiteral(" ORDER BY a.create_time DESC"), args))
-        result.append(songFromRow(row));
-    co_return result;
+    // One job on the database's thread: a keyword of a thousand songs would otherwise hand
+    // every row over as a map and build the songs from them on the window's thread.
+    co_return co_await db->run<QList<SongRow>>([keyword](SqliteConnection& connection) {
+        const QStringList columns{QStringLiteral("title"), QStringLiteral("artist"), QStringLiteral("album")};
+        QStringList qualified;
+        for (const QString& column : columns)
+            qualified << QStringLiteral("a.") + column;
+        SqlWhere match = keywordMatch(qualified, keyword);
+        qsizetype expected = 0;
+        // Search as you type repeats this over the whole library: a keyword the folded titles,
+        // artists and albums kept in memory can answer is looked up there.
+        if (FoldedTextIndex::canSearch(keyword)) {
+            const QList<qint64> ids = connection.rowsContaining(QStringLiteral("song"), columns, keyword);
+            expected = ids.size();
+            match = rowIdMatch(ids);
+        }
+        return SongRowReader::readAll(connection,
+            joinedSongSelect() + QStringLiteral(" WHERE ") + match.text + QStringLiteral(" ORDER BY a.create_time DESC"),
+            match.args, {}, expected);
+    });
 }
 
 QCoro::Task<PagedResult<AlbumRow>> searchLocalAlbums(QString keyword)
 {
     auto db = requireAppDatabase();
-    const SqlWhere match = keywordMatch({QStringLiteral("title"), QStringLiteral("artist")}, keyword);
-    const QString condition = QStringLiteral(" WHERE ") + match.text;
     PagedResult<AlbumRow> result;
-    for (const SqlRow& row : co_await db->rawQuery(QStringLiteral("SELECT * FROM album") + condition, match.args))
-        result.items.append(AlbumRow::fromRow(row));
-    result.total = co_await db->count(QStringLiteral("SELECT count(*) FROM album") + condition, match.args);
+    result.items = co_await db->run<QList<AlbumRow>>([keyword](SqliteConnection& connection) {
+        const SqlWhere match = keywordMatch({QStringLiteral("title"), QStringLiteral("artist")}, keyword);
+        QList<AlbumRow> albums;
+        for (const SqlRow& row : connection.query(QStringLiteral("SELECT * FROM album WHERE ") + match.text, match.args))
+            albums.append(AlbumRow::fromRow(row));
+        return albums;
+    });
+    // Every matching row is in the page: its count is the total.
+    result.total = result.items.size();
     result.page = 1;
     result.pageSize = 20;
     co_return result;
@@ -95,11 +107,13 @@ QCoro::Task<PagedResult<AlbumRow>> searchLocalAlbums(QString keyword)
 QCoro::Task<QList<ArtistRow>> searchLocalArtists(QString keyword)
 {
     auto db = requireAppDatabase();
-    const SqlWhere match = keywordMatch({QStringLiteral("name")}, keyword);
-    QList<ArtistRow> result;
-    for (const SqlRow& row : co_await db->rawQuery(QStringLiteral("SELECT * FROM artist WHERE ") + match.text, match.args))
-        result.append(ArtistRow::fromRow(row));
-    co_return result;
+    co_return co_await db->run<QList<ArtistRow>>([keyword](SqliteConnection& connection) {
+        const SqlWhere match = keywordMatch({QStringLiteral("name")}, keyword);
+        QList<ArtistRow> artists;
+        for (const SqlRow& row : connection.query(QStringLiteral("SELECT * FROM artist WHERE ") + match.text, match.args))
+            artists.append(ArtistRow::fromRow(row));
+        return artists;
+    });
 }
 
 } // namespace velorin

@@ -5,6 +5,8 @@
 #include "server/errors/answer_checks.h"
 #include "server/errors/server_request_error.h"
 
+#include <QXmlStreamReader>
+
 namespace velorin {
 
 bool isSubsonicResponse(const HttpResponse& response)
@@ -43,6 +45,24 @@ void forEachPayloadElement(const HttpResponse& response, const std::function<voi
     if (!envelope.hasBody)
         return;
     readingDocument(response, [&] { forEachChildOfFirstChild(envelope.document, visit); });
+}
+
+std::optional<QString> subsonicPayloadAttribute(const HttpResponse& response, QStringView name)
+{
+    if (!isSubsonicResponse(response))
+        return std::nullopt;
+    const auto envelope = response.data.value<SubsonicResponse>();
+    if (!envelope.hasBody)
+        return std::nullopt;
+    QXmlStreamReader reader(envelope.document);
+    // The root, then its first child.
+    if (!reader.readNextStartElement() || !reader.readNextStartElement())
+        return std::nullopt;
+    const QXmlStreamAttributes attributes = reader.attributes();
+    for (const QXmlStreamAttribute& attribute : attributes)
+        if (attribute.name() == name)
+            return attribute.value().toString();
+    return std::nullopt;
 }
 
 std::optional<QString> subsonicEnvelopeType(const HttpResponse& response)

@@ -21,6 +21,9 @@ std::optional<XmlNode> subsonicPayload(const HttpResponse& response);
 // The child elements of that element, each handed to `visit` as it is read from the stream, so
 // a long list never stands as one tree. Fails as subsonicPayload does; nothing for other answers.
 void forEachPayloadElement(const HttpResponse& response, const std::function<void(const XmlNode&)>& visit);
+// An attribute of that element, read from its start tag alone (a long list after it is not
+// read); none when the answer is not a good envelope, has no element or lacks the attribute.
+std::optional<QString> subsonicPayloadAttribute(const HttpResponse& response, QStringView name);
 // The grandchildren of that element under its children named `parentName`, read a batch at a
 // time (next() through readingDocument, so a fault fails as subsonicPayload does). Absent for
 // anything else.

@@ -68,6 +68,18 @@ QueryItems searchQuery(const QString& searchText, const SearchOptions& options)
             {QStringLiteral("songOffset"), number(options.songOffset)}};
 }
 
+// A change mark made of getIndexes' lastModified; other marks are album ids.
+const QString kIndexesMark = QStringLiteral("indexes:");
+
+std::optional<qint64> indexesTimeOf(const std::optional<QString>& mark)
+{
+    if (!mark || !mark->startsWith(kIndexesMark))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 time = mark->mid(kIndexesMark.size()).toLongLong(&ok);
+    return ok && time > 0 ? std::optional<qint64>(time) : std::nullopt;
+}
+
 } // namespace
 
 SubsonicService::SubsonicService(ServerConfig& server, HttpClient* httpClient, QObject* parent, const Clock& clock)
@@ -187,8 +199,19 @@ QCoro::Task<MusicServerInfo> SubsonicService::getServerInfo()
     co_return info;
 }
 
-QCoro::Task<std::optional<QString>> SubsonicService::libraryChangeMark()
+QCoro::Task<std::optional<QString>> SubsonicService::libraryChangeMark(std::optional<QString> known)
 {
+    // The time the server last saw its folders change: it moves for a track added to an old
+    // album and for one removed, which the newest album does not show. Told the time already
+    // known, a server leaves the artist index out of an answer that would repeat it.
+    QueryItems query;
+    if (const std::optional<qint64> since = indexesTimeOf(known))
+        query.append({QStringLiteral("ifModifiedSince"), number(*since + 1)});
+    const HttpResponse indexes = co_await get(QStringLiteral("rest/getIndexes"), query);
+    const QString modified = subsonicPayloadAttribute(indexes, u"lastModified").value_or(QString());
+    bool ok = false;
+    if (modified.toLongLong(&ok) > 0 && ok)
+        co_return kIndexesMark + modified;
     // The head of the newest-albums list: one album, whatever the library's size.
     AlbumQuery newest;
     newest.pageSize = 1;

@@ -27,7 +27,8 @@ public:
     // pingHost without a base URL.
     QCoro::Task<bool> login() override;
     QCoro::Task<MusicServerInfo> getServerInfo() override;
-    QCoro::Task<std::optional<QString>> libraryChangeMark() override;
+    // getIndexes' lastModified; the newest album's id where the server gives no such time.
+    QCoro::Task<std::optional<QString>> libraryChangeMark(std::optional<QString> known) override;
 
     QCoro::Task<PagedResult<Song>> getSongs(SongQuery query) override;
     QCoro::Task<PagedResult<Album>> getAlbums(AlbumQuery query) override;

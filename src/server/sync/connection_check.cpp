@@ -51,8 +51,11 @@ QCoro::Task<std::optional<bool>> runConnectionCheck(NetworkState& stateRef, bool
     } catch (...) {
         logError(QStringLiteral("ping server error: ") + maskSecrets(describeError(std::current_exception())));
     }
-    if (state)
+    if (state) {
         state->connecting = false;
+        if (!reachable)
+            state->onServerUnreachable();
+    }
     postTaskEvent(BackgroundTaskType::connectServer, false);
     co_return reachable;
 }

@@ -1,5 +1,6 @@
 #include "server/sync/library_sync.h"
 
+#include "base/app_events.h"
 #include "base/event_bus.h"
 #include "base/freed_memory.h"
 #include "base/logging.h"
@@ -31,6 +32,7 @@
 #include "server/sync/song_sync_position.h"
 #include "server/sync/sync_events.h"
 #include "server/sync/library_change_mark.h"
+#include "server/sync/playlist_differences.h"
 #include "server/sync/sync_phases.h"
 #include "server/sync/task_progress.h"
 #include "settings/global_settings.h"
@@ -269,14 +271,33 @@ QCoro::Task<> walkSongPages(LibrarySyncService& service, std::shared_ptr<MusicSe
 }
 
 // The server's library change mark; none when it has none or the request failed.
-QCoro::Task<std::optional<QString>> currentChangeMark(MusicService& client)
+QCoro::Task<std::optional<QString>> currentChangeMark(MusicService& client, std::optional<QString> known)
 {
     try {
-        co_return co_await client.libraryChangeMark();
+        co_return co_await client.libraryChangeMark(std::move(known));
     } catch (...) {
         logWarning(QStringLiteral("Library change mark: ") + maskSecrets(describeError(std::current_exception())));
     }
     co_return std::nullopt;
+}
+
+// Where the songs are in step, the playlists may not be: an edit on the server, or one cut off
+// here before its answer, is told by none of the song counts. The listing is one request; only
+// playlists that differ from the mirror bring on the playlist step.
+QCoro::Task<> syncPlaylistsThatDiffer(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client)
+{
+    bool differ = false;
+    try {
+        const PagedResult<Playlist> listed = co_await client->getPlaylists(0);
+        differ = co_await playlistsDifferFromMirror(client->rowSectionKey(), client->server().id(), listed.items);
+    } catch (...) {
+        logWarning(QStringLiteral("Playlist check: ") + maskSecrets(describeError(std::current_exception())));
+    }
+    if (!differ)
+        co_return;
+    logInfo(QStringLiteral("The server's playlists differ from the ones held: synchronising them"));
+    co_await syncPlaylists(service, syncId, client);
+    appEventBus().fire(SongListChangedEvent{});
 }
 
 QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client, bool force)
@@ -294,23 +315,36 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
 
     // The count is optional: none (or 0) over an empty library says nothing, so look.
     const bool countUnknown = serverCount <= 0 && localCount == 0;
-    SyncPhases phases = SyncPhases::load(server.id(), section);
+    SyncPhases phases = co_await SyncPhases::load(server.id(), section);
     const bool resuming = phases.unfinished() && !force;
-    // Where the counts cannot decide (no count, or equal ones), the server's change mark does:
-    // when it moved since the last synchronisation, the library is copied again.
-    const std::optional<QString> changeMark = co_await currentChangeMark(*client);
+    // The counts decide whether to look; where they cannot (no count, or equal ones), the
+    // server's change mark does.
     const std::optional<QString> storedMark = storedLibraryChangeMark(server.id(), section);
+    const std::optional<QString> changeMark = co_await currentChangeMark(*client, storedMark);
     // The first mark seen is taken as the mirror's state: later starts compare with it.
     if (changeMark && !storedMark)
         storeLibraryChangeMark(server.id(), section, *changeMark);
-    if (!force && !resuming && !countUnknown && (serverCount <= 0 || serverCount == localCount)
-        && libraryChangeMarkMoved(storedMark, changeMark)) {
-        logInfo(QStringLiteral("The library changed on the server: synchronising it again"));
-        force = true;
+    const bool countsDiffer = serverCount > 0 && serverCount != localCount;
+    const bool incremental = GlobalSettings::instance().dataFetch.incrementalSync;
+    if (!force && !resuming && localCount > 0) {
+        // A mirror that differs from the server is read whole again: each song that changed is
+        // written and each the server no longer lists goes. Only new songs at the end of the
+        // list, where an incremental sync looks, are fetched without that walk.
+        if (countsDiffer && (localCount > serverCount || !incremental)) {
+            logInfo(QStringLiteral("The mirror holds %1 songs where the server lists %2: reading the server's list again")
+                        .arg(localCount)
+                        .arg(serverCount));
+            force = true;
+        } else if (!countsDiffer && libraryChangeMarkMoved(storedMark, changeMark)) {
+            logInfo(QStringLiteral("The library changed on the server: synchronising it again"));
+            force = true;
+        }
     }
-    if (!force && !resuming && !countUnknown && localCount >= serverCount) {
+    if (!force && !resuming && !countUnknown && !countsDiffer) {
         logInfo(QStringLiteral("服务端歌曲数量少于本地歌曲数量，无需同步"));
-    } else if (GlobalSettings::instance().dataFetch.incrementalSync || force || localCount == 0 || resuming) {
+        // The songs are in step; the playlists are not told by their count or the mark.
+        co_await syncPlaylistsThatDiffer(service, syncId, client);
+    } else {
         if (resuming) {
             QStringList before;
             for (const QString& phase : SyncPhases::all())
@@ -319,7 +353,7 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
             logInfo(QStringLiteral("Finishing an interrupted synchronisation (finished before: %1)")
                         .arg(before.isEmpty() ? QStringLiteral("none") : before.join(QLatin1Char(','))));
         } else {
-            phases.begin();
+            co_await phases.begin();
         }
         // The album and artist steps read no song row. In an incremental sync from a server
         // that lists its songs, they run beside the song step: each reads its stored rows beside
@@ -400,7 +434,7 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
                 // Songs left unread keep the song step open: the next start asks for them again.
                 if (!service.cancelled
                     && (phase != QLatin1String("songs") || SongSyncPosition::load(server.id(), section).unreadable() == 0))
-                    phases.markFinished(phase);
+                    co_await phases.markFinished(phase);
             }
             co_await refreshListStatistics();
         } catch (...) {
@@ -426,8 +460,8 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
             std::rethrow_exception(error);
         if (changeMark && !service.cancelled)
             storeLibraryChangeMark(server.id(), section, *changeMark);
-    } else {
-        logWarning(QStringLiteral("增量同步未开启，无需同步数据"));
+        // A list open meanwhile shows what the sync brought.
+        appEventBus().fire(SongListChangedEvent{});
     }
     logInfo(QStringLiteral("服务器数据同步完成"));
 }
@@ -526,11 +560,12 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
     const QString serverId = client->server().id();
     // An empty section is a first copy: the list indexes are built once at its end. A forced
     // sync over a held mirror reads every page but writes only the rows that changed, then
-    // drops the songs the server no longer lists.
+    // drops the songs the server no longer lists; so does one that such a walk left unfinished.
     const bool bulkCopy = localCount == 0;
-    const bool rewalk = force && localCount > 0;
-    bool bulkCopyBegun = false;
     SongSyncPosition position = SongSyncPosition::load(serverId, section);
+    SyncPhases phases = co_await SyncPhases::load(serverId, section);
+    bool rewalk = localCount > 0 && (force || phases.rewalking());
+    bool bulkCopyBegun = false;
     const auto kept = std::make_shared<KeptSongs>();
     SongPageWriter writer(service.rowsPerCommit, std::nullopt);
     writer.setCommitHook([&position](int next) { position.save(next, 0); });
@@ -543,14 +578,14 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
     std::exception_ptr error;
     try {
         int page = 1;
-        if (force) {
-            // Recorded first, so a kill from here on starts the next run from the top.
+        // Recorded first, so a kill from here on starts the next run from the top.
+        if (rewalk) {
             position.save(1, 0);
-            if (rewalk) {
-                writer.setKeepingSongs(kept);
-            } else {
-                co_await deleteFoldersOfSection(section, serverId);
-            }
+            co_await phases.setRewalking(true);
+            writer.setKeepingSongs(kept);
+        } else if (force) {
+            position.save(1, 0);
+            co_await deleteFoldersOfSection(section, serverId);
         } else if (localCount > 0) {
             page = position.nextPage();
         }
@@ -562,13 +597,18 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
         co_await walkSongPages(service, client, page, writer, walk);
         if (pagesRead && !service.cancelled)
             pagesRead();
-        // Songs added in the middle of the server's list move the ones held to later pages:
-        // the pages after the position hold no new song, so the list is read again whole.
+        // Songs added in the middle of the server's list, or gone from it, move the ones held
+        // to other pages: the pages after the position do not tell them, so the list is read
+        // again whole, and what it no longer holds goes.
         if (page > 1 && !service.cancelled && walk.unreadable == 0) {
             const qint64 serverCount = serverSongCount(client->server());
             co_await writer.finish();
-            if (serverCount > 0 && co_await countSongsOfSection(section, serverId) < serverCount) {
+            if (serverCount > 0 && co_await countSongsOfSection(section, serverId) != serverCount) {
                 logInfo(QStringLiteral("The server's song list changed before the recorded position; reading it again from the first page"));
+                rewalk = true;
+                position.save(1, 0);
+                co_await phases.setRewalking(true);
+                writer.setKeepingSongs(kept);
                 walk = SongWalk{};
                 co_await walkSongPages(service, client, 1, writer, walk);
             }
@@ -588,6 +628,7 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
     if (rewalk && !error && !service.cancelled && walk.unreadable == 0 && unreadableItemCount() == unreadableBefore) {
         try {
             co_await KeptSongs::deleteNotKept(kept, section, serverId);
+            co_await phases.setRewalking(false);
         } catch (...) {
             error = std::current_exception();
         }

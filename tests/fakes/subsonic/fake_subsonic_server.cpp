@@ -194,7 +194,7 @@ QStringList FakeSubsonicServer::keyPattern(const QString& endpoint)
         {QStringLiteral("ping"), {QStringLiteral("@auth")}},
         {QStringLiteral("getScanStatus"), {QStringLiteral("@auth")}},
         {QStringLiteral("getArtists"), {QStringLiteral("@auth")}},
-        {QStringLiteral("getIndexes"), {QStringLiteral("@auth")}},
+        {QStringLiteral("getIndexes"), {QStringLiteral("ifModifiedSince?"), QStringLiteral("@auth")}},
         {QStringLiteral("getPlaylists"), {QStringLiteral("@auth")}},
         {QStringLiteral("getGenres"), {QStringLiteral("@auth")}},
         {QStringLiteral("getStarred"), {QStringLiteral("@auth")}},
@@ -343,6 +343,9 @@ FakeReply FakeSubsonicServer::xmlReply(const RecordedRequest& request)
             return *answer;
     if (!m_payloads.contains(endpoint) && endpoint == QLatin1String("ping"))
         return envelope({}, true);
+    // Every server answers when its library last changed; unscripted, it never did.
+    if (!m_payloads.contains(endpoint) && endpoint == QLatin1String("getIndexes"))
+        return envelope("<indexes lastModified=\"1577836800000\" ignoredArticles=\"\"/>", true);
     if (!m_payloads.contains(endpoint))
         return problem(QStringLiteral("not scripted"));
     return envelope(withinListLimits(endpoint, request, m_payloads.value(endpoint)(request)), true);

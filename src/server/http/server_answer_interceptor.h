@@ -1,0 +1,23 @@
+#pragma once
+
+#include "server/http/http_interceptor.h"
+
+#include <functional>
+
+namespace velorin {
+
+// Tells of every answer a server gave, whatever its status: a server that answers is
+// reachable, whatever the platform says of the network. A request that got no answer (refused,
+// timed out, no route) tells nothing.
+class ServerAnswerInterceptor : public HttpInterceptor {
+public:
+    explicit ServerAnswerInterceptor(std::function<void()> answered) : m_answered(std::move(answered)) {}
+
+    QCoro::Task<ResponseDecision> onResponse(HttpResponse response) override;
+    QCoro::Task<ErrorDecision> onError(HttpError error) override;
+
+private:
+    std::function<void()> m_answered;
+};
+
+} // namespace velorin
