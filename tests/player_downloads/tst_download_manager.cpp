@@ -728,11 +728,12 @@ private slots:
         const QString cut = QStringLiteral("下载歌曲失败：传输提前结束");
         runTask(q.manager->queueSongDownloads({a}, AudioQuality::origin));
         // the second try waits for the clock
-        QVERIFY(log.waitFor(cut, 20000));
+        QVERIFY2(log.waitFor(cut, 20000), qPrintable(log.dump()));
         processEvents(100);
         QCOMPARE(log.count(cut, true), 1);
         QCOMPARE(q.manager->failureOf(a.rowKey).kind, DownloadFailureKind::none);
-        QVERIFY(q.waitWithClock([&] { return q.idle() && q.rows() == 1 && runTask(allDownloadTasks()).first().status == DownloadStatus::failed; }));
+        QVERIFY2(q.waitWithClock([&] { return q.idle() && q.rows() == 1 && runTask(allDownloadTasks()).first().status == DownloadStatus::failed; }),
+                 qPrintable(log.dump()));
         QCOMPARE(log.count(cut, true), 2);
         QCOMPARE(q.manager->failureOf(a.rowKey).kind, DownloadFailureKind::cut);
         QCOMPARE(filesIn(q.folder), QStringList{});
