@@ -765,7 +765,7 @@ const QList<DialogPass::Opening>& DialogPass::openings()
          }},
         {"tv: Libraries tab", true, [](P& p) { p.tvTab(2); }, QStringLiteral("tvLibrariesTab"), {}, &P::tvDiscover},
         {"tv: Search tab", true, [](P& p) { p.tvTab(3); }, QStringLiteral("tvSearchPane"), {}, &P::tvDiscover},
-        {"tv: Settings tab", true, [](P& p) { p.tvTab(4); }, QStringLiteral("tvSettingsPanel"), {}, &P::tvDiscover},
+        {"tv: Settings tab", true, [](P& p) { p.tvTab(4); }, QStringLiteral("tvSettingsPage"), {}, &P::tvDiscover},
         // Back on the tab bar asks to exit
         {"tv: exit", true,
          [](P& p) { p.tvBackOnTabBar(); }, QStringLiteral("tvExitDialog"), {}},
