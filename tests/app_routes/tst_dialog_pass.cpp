@@ -141,6 +141,17 @@ public:
             d().pointAndClick(item);
         }
     }
+    // On TV: Right along the focused row until `name` has the focus, then select, as a remote does.
+    void remoteSelect(const QString& name)
+    {
+        QQuickItem* item = shownItem(name);
+        if (!item)
+            return;
+        for (int i = 0; i < 8 && !item->hasActiveFocus(); ++i)
+            key(Qt::Key_Right);
+        QVERIFY2(item->hasActiveFocus(), qPrintable(name + QStringLiteral(" takes no focus with Right")));
+        key(Qt::Key_Return);
+    }
     void rightClick(const QString& name)
     {
         if (QQuickItem* item = shownItem(name)) {
@@ -744,7 +755,7 @@ const QList<DialogPass::Opening>& DialogPass::openings()
         {"tv: Playing tab: similar songs", true,
          [](P& p) {
              p.tvTab(0);
-             p.click(QStringLiteral("tvSimilarSongsButton"));
+             p.remoteSelect(QStringLiteral("tvSimilarSongsButton"));
          },
          QStringLiteral("tvNowPlayingSimilarPanel"), {},
          [](P& p) {
@@ -755,7 +766,7 @@ const QList<DialogPass::Opening>& DialogPass::openings()
         {"tv: Playing tab: play queue", true,
          [](P& p) {
              p.tvTab(0);
-             p.click(QStringLiteral("tvPlayQueueButton"));
+             p.remoteSelect(QStringLiteral("tvPlayQueueButton"));
          },
          QStringLiteral("tvNowPlayingQueuePanel"), {QStringLiteral("Morning Tide")},
          [](P& p) {

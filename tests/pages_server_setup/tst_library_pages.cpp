@@ -176,8 +176,9 @@ private slots:
         LibraryManagementController page;
         page.setServerId(QStringLiteral("S1"));
         // The page's refresh finds the server unreachable: the counts stay those of the mirror.
-        QVERIFY2(waitUntil([&] { return !page.busy() && page.songCount() == songs; }, 20000), qPrintable(page.songCount()));
-        QCOMPARE(page.albumCount(), albums);
+        // The server's own count shows at once, the mirror's are read after: wait for both.
+        QVERIFY2(waitUntil([&] { return !page.busy() && page.songCount() == songs && page.albumCount() == albums; }, 20000),
+                 qPrintable(page.songCount() + QStringLiteral(" / ") + page.albumCount()));
     }
 
     void removingTheCurrentOfTwoMakesTheOtherCurrent()
