@@ -1,6 +1,7 @@
 #include "database/song_page_rows.h"
 
 #include "database/row_values.h"
+#include "database/song_key_index.h"
 
 #include <QScopeGuard>
 #include <QStringConverter>
@@ -44,6 +45,19 @@ const QString& insertSongSql()
         return QStringLiteral("INSERT OR REPLACE INTO song (") + songColumns().join(QStringLiteral(", "))
             + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QStringLiteral(") ON CONFLICT(_id) DO UPDATE SET ")
             + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + differs.join(QStringLiteral(" OR "));
+    }();
+    return text;
+}
+
+// A row of a first copy, while no key index takes part.
+const QString& appendSongSql()
+{
+    static const QString text = [] {
+        QStringList marks;
+        for (qsizetype i = 0; i < songColumns().size(); ++i)
+            marks << QStringLiteral("?");
+        return QStringLiteral("INSERT OR REPLACE INTO song (") + songColumns().join(QStringLiteral(", "))
+            + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
     }();
     return text;
 }
@@ -161,8 +175,14 @@ private:
 
 } // namespace
 
-void writeSongPageRows(SqliteConnection& db, const SongPageRows& rows)
+void writeSongPageRows(SqliteConnection& db, const SongPageRows& rows, SongRowWrites writes)
 {
+    bool appending = false;
+    if (!rows.songs.isEmpty()) {
+        appending = writes == SongRowWrites::appended && !hasSongKeyIndex(db);
+        if (!appending)
+            restoreSongKeyIndex(db);
+    }
     // Each statement in a block of its own: the cache may drop one once the next is asked for.
     {
         Binder folder(db.cached(insertFolderSql()));
@@ -180,7 +200,7 @@ void writeSongPageRows(SqliteConnection& db, const SongPageRows& rows)
         }
     }
     {
-        Binder song(db.cached(insertSongSql()));
+        Binder song(db.cached(appending ? appendSongSql() : insertSongSql()));
         for (const SongRow& s : rows.songs) {
             song
                 .text(s.rowKey)

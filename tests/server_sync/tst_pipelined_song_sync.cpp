@@ -140,8 +140,8 @@ private slots:
         QCOMPARE(dump(*fixture.db, QStringLiteral("folder")), folders);
     }
 
-    // A first copy writes without the song key's unique index: a song the server lists on two
-    // pages must still end as one row, and the index must come back whole.
+    // A first copy writes without the song's unique indexes: a song the server lists on two
+    // pages must still end as one row, the one listed last, and the indexes must come back whole.
     void songListedTwiceInAFirstCopyIsOneRow()
     {
         SyncFixture fixture;
@@ -159,11 +159,15 @@ private slots:
         QCOMPARE(twice.size(), 1);
         QCOMPARE(twice.first().value(QStringLiteral("title")).toString(), QStringLiteral("listed again"));
         QCOMPARE(listIndexesIn(*fixture.db), songListIndexStatements().size());
-        QVERIFY_THROWS_EXCEPTION(std::exception,
-                                 runTask(fixture.db->execute(QStringLiteral(
-                                     "INSERT INTO song (_id, server_type, server_id, section_id, item_id, title, album, "
-                                     "artist, album_id, artist_id, type) SELECT 'other', server_type, server_id, "
-                                     "section_id, item_id, title, album, artist, album_id, artist_id, type FROM song LIMIT 1"))));
+        // Both keys are unique again: the row key, and the server's item in its section.
+        for (const char* key : {"_id, 'other'", "'other', item_id"}) {
+            QVERIFY_THROWS_EXCEPTION(std::exception,
+                                     runTask(fixture.db->execute(QStringLiteral(
+                                         "INSERT INTO song (_id, item_id, server_type, server_id, section_id, title, album, "
+                                         "artist, album_id, artist_id, type) SELECT %1, server_type, server_id, "
+                                         "section_id, title, album, artist, album_id, artist_id, type FROM song LIMIT 1")
+                                                                     .arg(QLatin1String(key)))));
+        }
         checkCheckpointsSettled(*fixture.db);
     }
 

@@ -5,12 +5,15 @@
 #include "base/logging.h"
 #include "database/database.h"
 #include "database/schema.h"
+#include "database/song_key_index.h"
 
 #include <QCoroFuture>
 #include <QPromise>
 #include <QScopeGuard>
+#include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -31,8 +34,11 @@ int& bulkCopyWalPages()
 constexpr int kWriteCacheKiB = 8192;
 // The page cache while rows are added to a held mirror.
 constexpr int kInsertCacheKiB = 32768;
-// The page cache while the list indexes of a first copy are built, when the whole file fits.
+// The page cache while the list indexes of a first copy are built, when the whole file fits;
+// otherwise the size of each run of keys sorted, and the helper threads that sort them.
 constexpr int kIndexBuildCacheKiB = 32768;
+constexpr int kSortRunKiB = 1024;
+constexpr int kSortThreads = 4;
 // Rows ANALYZE reads of each index.
 constexpr int kAnalysisRows = 2000;
 
@@ -120,6 +126,7 @@ void createSongListIndexes(SqliteConnection& db)
     // row key is the section's prefix and the item id, so songOrderBy orders by the item id
     // and the unique key gives that order. Each new song cost it an insert at a random place.
     db.execute(QStringLiteral("DROP INDEX IF EXISTS song_order_key"));
+    restoreSongKeyIndex(db);
     for (const QString& statement : songListIndexStatements())
         db.execute(statement);
 }
@@ -140,6 +147,7 @@ QCoro::Task<> ensureSongListIndexes()
 
 void beginSongBulkCopy(SqliteConnection& db)
 {
+    dropSongKeyIndex(db);
     for (const QString& statement : songListIndexStatements())
         db.execute(QStringLiteral("DROP INDEX IF EXISTS ") + indexNameOf(statement));
     // The file shrinks back to the bound whenever a checkpoint lets the WAL start over.
@@ -157,32 +165,33 @@ void setBulkCopyWalBound(int pages)
 namespace {
 
 // Each index reads the whole table again: where the file fits the build's cache, the table is
-// read from the disk (mostly the WAL) once rather than once per index. Answers the cache_size
-// to restore afterwards, if it was changed.
-std::optional<qint64> widenCacheForIndexBuild(SqliteConnection& db)
+// read from the disk (mostly the WAL) once rather than once per index. A larger table is read
+// through a small cache instead: SQLite sorts an index's keys in runs of the cache's size, and
+// helper threads sort the runs side by side while the table is read on. Answers the cache_size
+// to restore afterwards.
+qint64 setUpIndexBuild(SqliteConnection& db)
 {
     const qint64 pageKiB = std::max<qint64>(1, pragmaValue(db, QStringLiteral("page_size")) / 1024);
     const qint64 cacheBefore = pragmaValue(db, QStringLiteral("cache_size"));   // pages, or -KiB
-    const qint64 cacheKiB = cacheBefore < 0 ? -cacheBefore : cacheBefore * pageKiB;
     const qint64 fileKiB = pragmaValue(db, QStringLiteral("page_count")) * pageKiB;
-    if (fileKiB > kIndexBuildCacheKiB || cacheKiB >= kIndexBuildCacheKiB)
-        return std::nullopt;
-    db.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kIndexBuildCacheKiB));
+    const int cacheKiB = fileKiB <= kIndexBuildCacheKiB ? kIndexBuildCacheKiB : kSortRunKiB;
+    db.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(cacheKiB));
+    db.query(QStringLiteral("PRAGMA threads=%1").arg(std::clamp(QThread::idealThreadCount(), 1, kSortThreads)));
     return cacheBefore;
 }
 
-void restoreCache(SqliteConnection& db, std::optional<qint64> cacheBefore)
+void restoreAfterIndexBuild(SqliteConnection& db, qint64 cacheBefore)
 {
-    if (cacheBefore)
-        db.execute(QStringLiteral("PRAGMA cache_size=%1").arg(*cacheBefore));
+    db.query(QStringLiteral("PRAGMA threads=0"));
+    db.execute(QStringLiteral("PRAGMA cache_size=%1").arg(cacheBefore));
 }
 
 } // namespace
 
 void buildSongBulkCopyIndexes(SqliteConnection& db)
 {
-    const std::optional<qint64> cacheBefore = widenCacheForIndexBuild(db);
-    const auto restore = qScopeGuard([&] { restoreCache(db, cacheBefore); });
+    const qint64 cacheBefore = setUpIndexBuild(db);
+    const auto restore = qScopeGuard([&] { restoreAfterIndexBuild(db, cacheBefore); });
     SqliteTransaction transaction(db);
     createSongListIndexes(db);
     transaction.commit();
@@ -241,7 +250,10 @@ QCoro::Task<> buildIndexesThenCheckpoint(std::shared_ptr<Database> db, QString p
     std::exception_ptr error;
     std::optional<qint64> cacheBefore;
     try {
-        cacheBefore = co_await db->run<std::optional<qint64>>(&widenCacheForIndexBuild);
+        cacheBefore = co_await db->run<qint64>(&setUpIndexBuild);
+        // The key first: the writes queued behind it look songs up by key.
+        co_await db->run<void>(&restoreSongKeyIndex);
+        copyWhenIdle();
         for (const QString& statement : songListIndexStatements()) {
             co_await db->run<void>([statement](SqliteConnection& connection) { connection.execute(statement); });
             copyWhenIdle();
@@ -250,7 +262,8 @@ QCoro::Task<> buildIndexesThenCheckpoint(std::shared_ptr<Database> db, QString p
         error = std::current_exception();
     }
     try {
-        co_await db->run<void>([cacheBefore](SqliteConnection& connection) { restoreCache(connection, cacheBefore); });
+        if (cacheBefore)
+            co_await db->run<void>([before = *cacheBefore](SqliteConnection& connection) { restoreAfterIndexBuild(connection, before); });
     } catch (...) {
         if (!error)
             error = std::current_exception();

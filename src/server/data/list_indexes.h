@@ -14,6 +14,7 @@ namespace velorin {
 // Also one for an album's songs, which no sort index narrows, and the schema's unique key of
 // a song (server, section, item), so that a copy cut off before rebuilding it gets it back.
 QStringList songListIndexStatements();
+// Makes the row key's index first where a copy cut off left it out (see song_key_index.h).
 void createSongListIndexes(SqliteConnection& db);
 // The index a statement of songListIndexStatements creates.
 QString indexNameOf(const QString& statement);
@@ -23,7 +24,7 @@ QCoro::Task<> ensureSongListIndexes();
 
 // A first full copy of a library writes much faster without them: each commit would otherwise
 // rewrite most pages of a dozen indexes with random keys. beginSongBulkCopy drops the list
-// indexes (the unique key too) and makes the automatic WAL checkpoints of the connection rare (the WAL stays under
+// indexes (the unique key and the row key's index too) and makes the automatic WAL checkpoints of the connection rare (the WAL stays under
 // the bulk bound, 64 MiB, where no reader holds it back); endSongBulkCopy builds
 // the indexes once, checkpoints once and restores the automatic checkpoints (the task form
 // leaves the build queued on the database, before anything asked of it later). A copy cut off by

@@ -573,6 +573,8 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
     // (up to rowsPerCommit): its indexes take them at random places, and an index page they
     // touch is then written once rather than once per commit.
     writer.setWritingWhenIdle(bulkCopy || rewalk);
+    if (bulkCopy)
+        writer.setRowWrites(SongRowWrites::appended);
     SongWalk walk;
     const qint64 unreadableBefore = unreadableItemCount();
     std::exception_ptr error;

@@ -104,11 +104,11 @@ QCoro::Task<> SongPageWriter::startWrite()
     m_writingPosition = std::exchange(m_pendingPosition, std::nullopt);
     m_writing = requireAppDatabase()->run<void>(
         [pages = std::exchange(m_pending, {}), count = std::exchange(m_pendingSongs, 0), syncId = m_syncId,
-         folders = m_folderOfDirectory, kept = m_keptSongs](SqliteConnection& connection) mutable {
+         folders = m_folderOfDirectory, kept = m_keptSongs, writes = m_rowWrites](SqliteConnection& connection) mutable {
             SongPageRows rows = rowsOf(std::move(pages), count, syncId, *folders);
             pages = {};
             SqliteTransaction transaction(connection);
-            writeSongPageRows(connection, rows);
+            writeSongPageRows(connection, rows, writes);
             if (kept)
                 kept->keep(rows.songs);
             transaction.commit();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/kept_songs.h"
+#include "database/song_page_rows.h"
 #include "model/song.h"
 
 #include <QCoro/QCoroTask>
@@ -38,6 +39,8 @@ public:
     // starts with the first page, and only while it is busy do pages gather (up to
     // rowsPerCommit), so the commits grow with the table.
     void setWritingWhenIdle(bool eager) { m_writeWhenIdle = eager; }
+    // How the rows meet the stored ones (merged unless told).
+    void setRowWrites(SongRowWrites writes) { m_rowWrites = writes; }
     // Commits what is gathered and awaits every write. Must be awaited before the writer goes,
     // also after a failure of add.
     QCoro::Task<> finish();
@@ -59,6 +62,7 @@ private:
     std::optional<int> m_writingPosition;
     std::shared_ptr<KeptSongs> m_keptSongs;
     bool m_writeWhenIdle = false;
+    SongRowWrites m_rowWrites = SongRowWrites::merged;
     bool m_failed = false;
 };
 

@@ -1,0 +1,71 @@
+#include "prebuilt_song_pages.h"
+
+#include "fakes/subsonic/xml_as_json.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace velorin::bench {
+
+using namespace test;
+
+PrebuiltSongPages::PrebuiltSongPages(FakeSubsonicServer& server, std::shared_ptr<const GeneratedLibrary> library,
+                                     int pageSize)
+    : m_server(server)
+    , m_library(std::move(library))
+    , m_pageSize(pageSize)
+{
+    rebuild();
+}
+
+PrebuiltSongPages::Page PrebuiltSongPages::make(int offset, int count, bool checked) const
+{
+    Page page;
+    page.xml = m_server.okEnvelope(generated::songPage(*m_library, offset, count), checked);
+    if (m_server.announcesOpenSubsonic()) {
+        page.json = page.xml;
+        page.json.body = subsonicXmlAsJson(page.xml.body);
+        page.json.headers = {{"Content-Type", "application/json; charset=utf-8"}};
+    }
+    return page;
+}
+
+void PrebuiltSongPages::rebuild()
+{
+    // The songs and one empty page after them, as a client reads to the end.
+    const int count = m_library->songs / m_pageSize + 1;
+    m_pages = QList<Page>(count);
+    // The first page is checked against the schema; the others are made by the same code.
+    m_pages[0] = make(0, m_pageSize, true);
+    const int threads = std::clamp(QThread::idealThreadCount(), 1, 8);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([this, t, threads, count] {
+            for (int p = 1 + t; p < count; p += threads)
+                m_pages[p] = make(p * m_pageSize, m_pageSize, false);
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+FakeReply PrebuiltSongPages::answer(const RecordedRequest& request) const
+{
+    const int count = generated::intQuery(request, QStringLiteral("songCount"), 20);
+    const int offset = generated::intQuery(request, QStringLiteral("songOffset"), 0);
+    const bool json = request.query(QStringLiteral("f")) == QLatin1String("json") && m_server.announcesOpenSubsonic();
+    const bool songsOnly = request.query(QStringLiteral("query")).isEmpty()
+        && generated::intQuery(request, QStringLiteral("artistCount"), 20) == 0
+        && generated::intQuery(request, QStringLiteral("albumCount"), 20) == 0;
+    if (songsOnly && count == m_pageSize && offset >= 0 && offset % m_pageSize == 0 && offset / m_pageSize < m_pages.size()) {
+        const Page& page = m_pages[offset / m_pageSize];
+        return json ? page.json : page.xml;
+    }
+    const Page page = make(offset, std::max(0, count), true);
+    return json ? page.json : page.xml;
+}
+
+} // namespace velorin::bench
