@@ -95,15 +95,7 @@ bool runOpenSteps(SqliteConnection& connection, const DatabaseOpenOptions& optio
     // Before anything is written: a damaged file is not browsed on (its rows may be wrong and
     // any later query may fail), and one of a newer program is left exactly as it is. A file
     // at this program's version is not written by the open: its check may come right after.
-    bool deferred = options.checkFile && options.checkAfterOpen && connection.userVersion() == options.version;
-    if (deferred && options.rebuildDue && options.onRebuild) {
-        // A file the open rebuilds is written by it; one whose schema cannot be read is checked now.
-        try {
-            deferred = !options.rebuildDue(connection);
-        } catch (const SqliteError&) {
-            deferred = false;
-        }
-    }
+    const bool deferred = options.checkFile && options.checkAfterOpen && connection.userVersion() == options.version;
     if (options.checkFile && !deferred)
         checkFile(connection);
     if (options.refuseNewer) {
@@ -132,9 +124,6 @@ bool runOpenSteps(SqliteConnection& connection, const DatabaseOpenOptions& optio
             if (options.onNewer)
                 options.onNewer(connection, fileVersion);
         }
-        // Asked again: the creation or an upgrade step may have made the tables anew.
-        if (fileVersion <= options.version && options.rebuildDue && options.onRebuild && options.rebuildDue(connection))
-            options.onRebuild(connection);
         // A newer file keeps its own version, so the program that wrote it still recognises it.
         if (fileVersion < options.version)
             connection.setUserVersion(options.version);

@@ -28,11 +28,6 @@ struct DatabaseOpenOptions {
     std::function<void(SqliteConnection&, int version)> onCreate;                    // file at version 0
     std::function<void(SqliteConnection&, int oldVersion, int newVersion)> onUpgrade; // file below `version`
     std::function<void(SqliteConnection&, int fileVersion)> onNewer;                 // file above `version`: left as it is
-    // A change of the tables that a file may need whatever its version (one an earlier build
-    // of the same version made otherwise): whether it is due, and the change itself, run in the
-    // transaction after the version steps. A file that needs it is written by the open.
-    std::function<bool(SqliteConnection&)> rebuildDue;
-    std::function<void(SqliteConnection&)> onRebuild;
     std::function<void(SqliteConnection&)> onOpen;                                   // after the transaction
     // Run SQLite's quick check first and refuse a damaged file (DatabaseProblem).
     bool checkFile = false;

@@ -10,12 +10,10 @@ namespace velorin {
 
 namespace schema {
 
-// The row key is unique through song_key_index rather than a primary key: SQLite keeps a
-// primary key's index however the table is written, and a first copy appends faster without it.
-QString createSongTable(const QString& name)
+QString createSongTable()
 {
     return QStringLiteral(
-        "CREATE TABLE %1 (_id TEXT, server_type TEXT NOT NULL, server_id TEXT NOT NULL, "
+        "CREATE TABLE song (_id TEXT PRIMARY KEY, server_type TEXT NOT NULL, server_id TEXT NOT NULL, "
         "section_id TEXT NOT NULL, item_id TEXT NOT NULL, title TEXT NOT NULL, album TEXT NOT NULL, "
         "artist TEXT NOT NULL, album_artist TEXT, disc_number INTEGER, disc_subtitle TEXT, track INTEGER, "
         "year INTEGER, cover_art_id TEXT, size INTEGER DEFAULT 0, content_type TEXT, suffix TEXT, starred TEXT, "
@@ -24,12 +22,7 @@ QString createSongTable(const QString& name)
         "type TEXT NOT NULL, last_play_time TEXT, lyric TEXT, rating INTEGER DEFAULT 0, title_alpha TEXT, "
         "artist_alpha TEXT, album_alpha TEXT, sync_id TEXT, album_peak REAL DEFAULT 0.0, "
         "track_peak REAL DEFAULT 0.0, album_gain REAL DEFAULT 0.0, track_gain REAL DEFAULT 0.0, "
-        "folder_id TEXT, media_source_id TEXT)").arg(name);
-}
-
-QString createSongKeyIndex()
-{
-    return QStringLiteral("CREATE UNIQUE INDEX %1 ON song (_id)").arg(kSongKeyIndex);
+        "folder_id TEXT, media_source_id TEXT)");
 }
 
 QString createSongUniqueIndex()
@@ -148,7 +141,6 @@ void createSchema(SqliteConnection& db, int version)
     logInfo(QStringLiteral("正在创建数据库, 版本：%1").arg(version));
     Batch batch;
     batch.execute(schema::createSongTable());
-    batch.execute(schema::createSongKeyIndex());
     batch.execute(schema::createSongUniqueIndex());
     batch.execute(schema::createLocalSongTable());
     batch.execute(schema::createSongListTable());
@@ -255,32 +247,6 @@ void upgradeSchema(SqliteConnection& db, int oldVersion, int newVersion)
     batch.applyTo(db, false);
 }
 
-bool songTableNeedsRebuild(SqliteConnection& db)
-{
-    // The index SQLite keeps for a primary key of the table.
-    return !db.query(QStringLiteral("SELECT 1 FROM pragma_index_list('song') WHERE origin = 'pk'")).isEmpty();
-}
-
-void rebuildSongTable(SqliteConnection& db)
-{
-    logInfo(QStringLiteral("Rebuilding the song table: its row key becomes a unique index of its own"));
-    const QString rebuilt = QStringLiteral("song_rebuilt");
-    db.execute(schema::createSongTable(rebuilt));
-    // By name: a file that reached this version through upgrades holds its columns in another order.
-    QStringList columns;
-    for (const SqlRow& row : db.query(QStringLiteral("SELECT name FROM pragma_table_info('song') "
-                                                     "WHERE name IN (SELECT name FROM pragma_table_info(?))"),
-                                      {rebuilt}))
-        columns << row.value(QStringLiteral("name")).toString();
-    const QString list = columns.join(QStringLiteral(", "));
-    // The row ids stay, so nothing that noted one finds another song under it.
-    db.execute(QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT rowid, %2 FROM song").arg(rebuilt, list));
-    db.execute(QStringLiteral("DROP TABLE song"));
-    db.execute(QStringLiteral("ALTER TABLE %1 RENAME TO song").arg(rebuilt));
-    db.execute(schema::createSongKeyIndex());
-    db.execute(schema::createSongUniqueIndex());
-}
-
 void onDatabaseOpened(SqliteConnection& db)
 {
     logInfo(QStringLiteral("数据库版本：%1").arg(db.userVersion()));
@@ -302,8 +268,6 @@ DatabaseOpenOptions databaseOpenOptions()
     };
     options.checkFile = true;
     options.refuseNewer = true;
-    options.rebuildDue = songTableNeedsRebuild;
-    options.onRebuild = rebuildSongTable;
     options.onOpen = onDatabaseOpened;
     return options;
 }

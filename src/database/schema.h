@@ -14,10 +14,7 @@ constexpr int kDatabaseVersion = 19;
 // The CREATE statements of the current schema, shared by creation and by the upgrade steps
 // that create a table anew.
 namespace schema {
-// `name`: another name, for a table that replaces the song table.
-QString createSongTable(const QString& name = QStringLiteral("song"));
-inline const QString kSongKeyIndex = QStringLiteral("song_key_index");
-QString createSongKeyIndex();
+QString createSongTable();
 QString createSongUniqueIndex();
 QString createLocalSongTable();
 QString createSongListTable();
@@ -36,11 +33,6 @@ QString createLocalPlaylistTable();
 void createSchema(SqliteConnection& db, int version);
 // The upgrade ladder for a file between versions 1 and 18; every step in one batch.
 void upgradeSchema(SqliteConnection& db, int oldVersion, int newVersion);
-// A song table made by an earlier build of this version keeps its row key as a primary key;
-// the rebuild gives it the current form, rows, row ids and the schema's indexes kept (the list
-// indexes are made again after the open, see ensureSongListIndexes).
-bool songTableNeedsRebuild(SqliteConnection& db);
-void rebuildSongTable(SqliteConnection& db);
 // Runs after every successful open.
 void onDatabaseOpened(SqliteConnection& db);
 

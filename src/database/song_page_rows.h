@@ -20,18 +20,19 @@ struct SongPageRows {
     qsizetype size() const { return songs.size(); }
 };
 
-// How the song rows meet the ones stored.
+// Where the song rows go.
 enum class SongRowWrites {
-    // A new row for each new key; a row stored under the key is updated where it differs. The
-    // key index is made first where a first copy left it out.
+    // Into the song table: a new row for each new key; a row stored under the key is updated
+    // where it differs.
     merged,
-    // A first copy into an empty section: while the key index is left out (see
-    // song_key_index.h), each row is appended and a key written twice is folded when the index
-    // is made again; with the index there, as merged.
-    appended,
+    // Appended to the stage of a first copy (see staged_song_copy.h), whatever they hold.
+    staged,
 };
 
 // Inside the caller's transaction.
 void writeSongPageRows(SqliteConnection& db, const SongPageRows& rows, SongRowWrites writes = SongRowWrites::merged);
+
+// Every column of a song row, in the order the writer binds them.
+const QStringList& songRowColumns();
 
 } // namespace velorin

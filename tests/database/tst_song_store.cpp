@@ -1,8 +1,6 @@
 #include "database/folder_row.h"
 #include "database/local_song_store.h"
 #include "database/row_deletes.h"
-#include "database/song_key_index.h"
-#include "database/song_page_rows.h"
 #include "database/song_store.h"
 
 #include "db_fixture.h"
@@ -29,48 +27,6 @@ class TestSongStore : public QObject {
     Q_OBJECT
 
 private slots:
-    // A first copy appends without the key's index; a key written twice then, and another
-    // writer meanwhile, must still leave one row per key, the one written last.
-    void writesWhileTheKeyIndexIsLeftOut()
-    {
-        test::DbFixture f;
-        const auto write = [](const QString& item, const QString& title, SongRowWrites writes) {
-            Song song = test::makeSong(item);
-            song.title = title;
-            SongPageRows rows;
-            rows.songs = {SongRow::fromServer(song)};
-            test::runTask(appDatabase()->run<void>([rows, writes](SqliteConnection& c) { writeSongPageRows(c, rows, writes); }));
-        };
-        const auto titles = [] {
-            QStringList lines;
-            for (const SqlRow& row : test::runTask(appDatabase()->rawQuery("SELECT item_id, title FROM song ORDER BY item_id, rowid")))
-                lines << row.value("item_id").toString() + "=" + row.value("title").toString();
-            return lines;
-        };
-        const auto keyIndexed = [] {
-            return test::runTask(appDatabase()->run<bool>([](SqliteConnection& c) { return hasSongKeyIndex(c); }));
-        };
-        write("1", "first", SongRowWrites::merged);
-        // As a first copy leaves them: neither unique key of a song indexed.
-        test::runTask(appDatabase()->run<void>([](SqliteConnection& c) {
-            dropSongKeyIndex(c);
-            c.execute("DROP INDEX song_unique_index");
-        }));
-        QVERIFY(!keyIndexed());
-        write("2", "copied", SongRowWrites::appended);
-        write("2", "copied again", SongRowWrites::appended);
-        QCOMPARE(titles(), (QStringList{"1=first", "2=copied", "2=copied again"}));
-
-        // Any other writer makes the index again first, the twice-written key folded.
-        write("1", "renamed", SongRowWrites::merged);
-        QVERIFY(keyIndexed());
-        QCOMPARE(titles(), (QStringList{"1=renamed", "2=copied again"}));
-        // With the index back, the copy's rows meet the stored ones as any writer's do.
-        write("2", "third", SongRowWrites::appended);
-        QCOMPARE(titles(), (QStringList{"1=renamed", "2=third"}));
-        QCOMPARE(test::runTask(songById("subsonic_S1_default_2"))->title, QString("third"));
-    }
-
     void saveSongsKeepsOrWritesLocalState()
     {
         test::DbFixture f;

@@ -140,10 +140,29 @@ private slots:
         QCOMPARE(dump(*fixture.db, QStringLiteral("folder")), folders);
     }
 
-    // A first copy writes without the song's unique indexes: a song the server lists on two
-    // pages must still end as one row, the one listed last, and the indexes must come back whole.
-    void songListedTwiceInAFirstCopyIsOneRow()
+    // A first copy gathers its songs apart and moves them into the table at its end, with the
+    // list indexes kept or (a large copy) built again afterwards, in one part or several. A song
+    // the server lists on two pages must still end as one row, the one listed last; so must one
+    // that another writer stored meanwhile (a playlist page opened during the copy), and the
+    // copy must not fail on it; and the indexes must come back whole.
+    void songsOfAFirstCopyAreOneRowEach_data()
     {
+        QTest::addColumn<qint64>("indexedMoveRows");
+        QTest::addColumn<int>("walBoundPages");
+        QTest::newRow("indexes kept while the rows move") << qint64(100000) << 16384;
+        QTest::newRow("indexes built after the move") << qint64(0) << 16384;
+        QTest::newRow("moved in parts") << qint64(0) << 40;
+    }
+    void songsOfAFirstCopyAreOneRowEach()
+    {
+        QFETCH(qint64, indexedMoveRows);
+        QFETCH(int, walBoundPages);
+        const auto restore = qScopeGuard([] {
+            setIndexedMoveRows(20000);
+            setBulkCopyWalBound(16384);
+        });
+        setIndexedMoveRows(indexedMoveRows);
+        setBulkCopyWalBound(walBoundPages);
         SyncFixture fixture;
         ScriptedMusicService& client = fixture.client();
         fillLibrary(client, 600);
@@ -151,13 +170,31 @@ private slots:
         client.songs[450].title = QStringLiteral("listed again");
         service().pageSize = 50;
         service().rowsPerCommit = 100;
+        // Stored beside the copy: one song already staged, one the server lists later.
+        std::optional<QCoro::Task<>> beside;
+        client.onSongPage = [&](int page) {
+            if (page != 5 || beside)
+                return;
+            QList<SongRow> rows;
+            for (const int n : {30, 500}) {
+                rows << SongRow::fromServer(client.songs[n]);
+                rows.last().title = QStringLiteral("stored beside");
+            }
+            beside.emplace(saveSongs(rows));
+        };
 
         runTask(syncLibrary(service(), nullptr, true), 60000);
+        QVERIFY(beside);
+        runTask(std::move(*beside));
         QCOMPARE(fixture.count("song"), 599);
-        const SqlRows twice = runTask(fixture.db->rawQuery(
-            QStringLiteral("SELECT title FROM song WHERE item_id = ?"), {client.songs[20].id}));
-        QCOMPARE(twice.size(), 1);
-        QCOMPARE(twice.first().value(QStringLiteral("title")).toString(), QStringLiteral("listed again"));
+        QCOMPARE(fixture.itemIds("song", "item_id"), idsOf(client.songs.mid(0, 450) + client.songs.mid(451)));
+        const auto titleOf = [&](int n) {
+            const SqlRows rows = runTask(fixture.db->rawQuery(QStringLiteral("SELECT title FROM song WHERE item_id = ?"),
+                                                              {client.songs[n].id}));
+            return rows.size() == 1 ? rows.first().value(QStringLiteral("title")).toString() : QStringLiteral("%1 rows").arg(rows.size());
+        };
+        QCOMPARE(titleOf(20), QStringLiteral("listed again"));
+        QCOMPARE(titleOf(500), client.songs[500].title);
         QCOMPARE(listIndexesIn(*fixture.db), songListIndexStatements().size());
         // Both keys are unique again: the row key, and the server's item in its section.
         for (const char* key : {"_id, 'other'", "'other', item_id"}) {

@@ -5,7 +5,7 @@
 #include "base/logging.h"
 #include "database/database.h"
 #include "database/schema.h"
-#include "database/song_key_index.h"
+#include "database/staged_song_copy.h"
 
 #include <QCoroFuture>
 #include <QPromise>
@@ -29,6 +29,19 @@ int& bulkCopyWalPages()
 {
     static int pages = 16384;   // 64 MiB of 4 KiB pages
     return pages;
+}
+// Up to this many rows a first copy's rows are moved into the list indexes kept (see
+// prepareStagedMove).
+qint64& indexedMoveRows()
+{
+    static qint64 rows = 20000;
+    return rows;
+}
+// Rows of a first copy moved from its stage in one transaction: about half the WAL's bound
+// (a song row and its key take some 500 bytes).
+qint64 movedRowsPerCommit()
+{
+    return std::max<qint64>(100, qint64(bulkCopyWalPages()) * 4);
 }
 // The page cache while a synchronisation writes.
 constexpr int kWriteCacheKiB = 8192;
@@ -126,7 +139,6 @@ void createSongListIndexes(SqliteConnection& db)
     // row key is the section's prefix and the item id, so songOrderBy orders by the item id
     // and the unique key gives that order. Each new song cost it an insert at a random place.
     db.execute(QStringLiteral("DROP INDEX IF EXISTS song_order_key"));
-    restoreSongKeyIndex(db);
     for (const QString& statement : songListIndexStatements())
         db.execute(statement);
 }
@@ -147,9 +159,7 @@ QCoro::Task<> ensureSongListIndexes()
 
 void beginSongBulkCopy(SqliteConnection& db)
 {
-    dropSongKeyIndex(db);
-    for (const QString& statement : songListIndexStatements())
-        db.execute(QStringLiteral("DROP INDEX IF EXISTS ") + indexNameOf(statement));
+    beginStagedSongCopy(db);
     // The file shrinks back to the bound whenever a checkpoint lets the WAL start over.
     const int pages = bulkCopyWalPages();
     const qint64 pageSize = pragmaValue(db, QStringLiteral("page_size"));
@@ -162,45 +172,86 @@ void setBulkCopyWalBound(int pages)
     bulkCopyWalPages() = std::max(1, pages);
 }
 
+void setIndexedMoveRows(qint64 rows)
+{
+    indexedMoveRows() = std::max<qint64>(0, rows);
+}
+
 namespace {
 
-// Each index reads the whole table again: where the file fits the build's cache, the table is
-// read from the disk (mostly the WAL) once rather than once per index. A larger table is read
-// through a small cache instead: SQLite sorts an index's keys in runs of the cache's size, and
-// helper threads sort the runs side by side while the table is read on. Answers the cache_size
-// to restore afterwards.
-qint64 setUpIndexBuild(SqliteConnection& db)
+// Answers the cache_size to restore once the copy's end is done. Helper threads sort the keys
+// of the stage and of each index in runs side by side while the table is read on.
+qint64 beginBulkCopyEnd(SqliteConnection& db)
 {
-    const qint64 pageKiB = std::max<qint64>(1, pragmaValue(db, QStringLiteral("page_size")) / 1024);
     const qint64 cacheBefore = pragmaValue(db, QStringLiteral("cache_size"));   // pages, or -KiB
-    const qint64 fileKiB = pragmaValue(db, QStringLiteral("page_count")) * pageKiB;
-    const int cacheKiB = fileKiB <= kIndexBuildCacheKiB ? kIndexBuildCacheKiB : kSortRunKiB;
-    db.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(cacheKiB));
     db.query(QStringLiteral("PRAGMA threads=%1").arg(std::clamp(QThread::idealThreadCount(), 1, kSortThreads)));
     return cacheBefore;
 }
 
-void restoreAfterIndexBuild(SqliteConnection& db, qint64 cacheBefore)
+// Each index reads the whole table again: where the file fits the build's cache, the table is
+// read from the disk (mostly the WAL) once rather than once per index. A larger table is read
+// through a small cache instead: SQLite sorts an index's keys in runs of the cache's size (one
+// per helper thread), which must stay small.
+void sizeCacheForIndexBuild(SqliteConnection& db)
+{
+    const qint64 pageKiB = std::max<qint64>(1, pragmaValue(db, QStringLiteral("page_size")) / 1024);
+    const qint64 fileKiB = pragmaValue(db, QStringLiteral("page_count")) * pageKiB;
+    db.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(fileKiB <= kIndexBuildCacheKiB ? kIndexBuildCacheKiB : kSortRunKiB));
+}
+
+void restoreAfterBulkCopy(SqliteConnection& db, qint64 cacheBefore)
 {
     db.query(QStringLiteral("PRAGMA threads=0"));
     db.execute(QStringLiteral("PRAGMA cache_size=%1").arg(cacheBefore));
 }
 
-} // namespace
+// Sorts the stage's keys and answers the rows to move. A small copy's rows go into the list
+// indexes as they are moved, the indexes' pages staying in the cache; a larger one's go in
+// faster once they are all there, by building the indexes again, unless the table already
+// held more rows than the copy brings (each build reads them all).
+qint64 prepareStagedMove(SqliteConnection& db)
+{
+    if (!hasStagedSongCopy(db))
+        return 0;
+    const qint64 staged = orderStagedSongs(db);
+    const qint64 held = db.query(QStringLiteral("SELECT count(*) AS n FROM song")).value(0).value(QStringLiteral("n")).toLongLong();
+    if (staged > indexedMoveRows() && staged >= held) {
+        for (const QString& statement : songListIndexStatements())
+            db.execute(QStringLiteral("DROP INDEX IF EXISTS ") + indexNameOf(statement));
+    } else {
+        db.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kIndexBuildCacheKiB));
+    }
+    return staged;
+}
 
 void buildSongBulkCopyIndexes(SqliteConnection& db)
 {
-    const qint64 cacheBefore = setUpIndexBuild(db);
-    const auto restore = qScopeGuard([&] { restoreAfterIndexBuild(db, cacheBefore); });
+    sizeCacheForIndexBuild(db);
     SqliteTransaction transaction(db);
     createSongListIndexes(db);
     transaction.commit();
 }
 
+} // namespace
+
 void endSongBulkCopy(SqliteConnection& db)
 {
+    const qint64 cacheBefore = beginBulkCopyEnd(db);
+    const auto restore = qScopeGuard([&] { restoreAfterBulkCopy(db, cacheBefore); });
+    // A move that fails leaves the rows it did not move; the indexes are built all the same.
+    std::exception_ptr error;
+    try {
+        const qint64 staged = prepareStagedMove(db);
+        for (qint64 moved = 0; moved < staged; moved += movedRowsPerCommit())
+            moveStagedSongs(db, moved, movedRowsPerCommit());
+    } catch (...) {
+        error = std::current_exception();
+    }
+    dropStagedSongCopy(db);
     buildSongBulkCopyIndexes(db);
     settleCheckpoints(db);
+    if (error)
+        std::rethrow_exception(error);
 }
 
 QCoro::Task<> beginSongBulkCopy()
@@ -227,9 +278,10 @@ void checkpointBeside(const QString& path, std::shared_ptr<QPromise<void>> done)
     });
 }
 
-// Started once the copy's last song commit is done: the song pages move from the WAL into the
-// file while the indexes are built, and the indexes' pages while the next ones are; `promise`
-// is the last of these checkpoints.
+// Started once the copy's last page is staged: the staged rows move into the table, then the
+// indexes are built. The table's pages move from the WAL into the file while the rest is moved
+// and the indexes are built, and each index's pages while the next one is; `promise` is the last
+// of these checkpoints.
 QCoro::Task<> buildIndexesThenCheckpoint(std::shared_ptr<Database> db, QString path, std::shared_ptr<QPromise<void>> promise)
 {
     // One checkpoint at a time: each index's pages follow as soon as the one before is done.
@@ -243,30 +295,47 @@ QCoro::Task<> buildIndexesThenCheckpoint(std::shared_ptr<Database> db, QString p
         checkpointBeside(path, done);
     };
     copyWhenIdle();
-    // One job per index, each asked for when the one before is done: the album, artist and
-    // playlist writes queued meanwhile wait for one index, not for all of them, so those steps
-    // go on with the server while the indexes are built. A stop between two leaves the rest to
-    // ensureSongListIndexes.
+    // One job per part of the move and per index, each asked for when the one before is done:
+    // the album, artist and playlist writes queued meanwhile wait for one of them, not for all,
+    // so those steps go on with the server meanwhile. A stop between two leaves the songs not
+    // moved to the next synchronisation and the indexes to ensureSongListIndexes. A move that
+    // fails leaves the rows it did not move; the indexes are built all the same.
     std::exception_ptr error;
+    const auto noteError = [&error] {
+        if (!error)
+            error = std::current_exception();
+    };
     std::optional<qint64> cacheBefore;
     try {
-        cacheBefore = co_await db->run<qint64>(&setUpIndexBuild);
-        // The key first: the writes queued behind it look songs up by key.
-        co_await db->run<void>(&restoreSongKeyIndex);
-        copyWhenIdle();
+        cacheBefore = co_await db->run<qint64>(&beginBulkCopyEnd);
+        const qint64 staged = co_await db->run<qint64>(&prepareStagedMove);
+        const qint64 part = movedRowsPerCommit();
+        for (qint64 moved = 0; moved < staged; moved += part) {
+            co_await db->run<void>([moved, part](SqliteConnection& connection) { moveStagedSongs(connection, moved, part); });
+            copyWhenIdle();
+        }
+    } catch (...) {
+        noteError();
+    }
+    try {
+        co_await db->run<void>(&dropStagedSongCopy);
+    } catch (...) {
+        noteError();
+    }
+    try {
+        co_await db->run<void>(&sizeCacheForIndexBuild);
         for (const QString& statement : songListIndexStatements()) {
             co_await db->run<void>([statement](SqliteConnection& connection) { connection.execute(statement); });
             copyWhenIdle();
         }
     } catch (...) {
-        error = std::current_exception();
+        noteError();
     }
     try {
         if (cacheBefore)
-            co_await db->run<void>([before = *cacheBefore](SqliteConnection& connection) { restoreAfterIndexBuild(connection, before); });
+            co_await db->run<void>([before = *cacheBefore](SqliteConnection& connection) { restoreAfterBulkCopy(connection, before); });
     } catch (...) {
-        if (!error)
-            error = std::current_exception();
+        noteError();
     }
     if (!copying.isFinished())
         co_await copying;
@@ -296,20 +365,26 @@ QCoro::Task<> endSongBulkCopy()
     checkpoint.building.emplace(buildIndexesThenCheckpoint(db, path, promise));
 }
 
+QCoro::Task<> songBulkCopyBuilt()
+{
+    BulkCheckpoint& checkpoint = bulkCheckpoint();
+    if (!checkpoint.building)
+        co_return;
+    QCoro::Task<> building = std::move(*checkpoint.building);
+    checkpoint.building.reset();
+    co_await std::move(building);
+}
+
 QCoro::Task<> settleSongBulkCopy()
 {
     BulkCheckpoint& checkpoint = bulkCheckpoint();
     if (!checkpoint.pending)
         co_return;
     std::exception_ptr error;
-    if (checkpoint.building) {
-        QCoro::Task<> building = std::move(*checkpoint.building);
-        checkpoint.building.reset();
-        try {
-            co_await std::move(building);
-        } catch (...) {
-            error = std::current_exception();
-        }
+    try {
+        co_await songBulkCopyBuilt();
+    } catch (...) {
+        error = std::current_exception();
     }
     const QFuture<void> running = checkpoint.running;
     if (!running.isFinished())

@@ -14,7 +14,6 @@ namespace velorin {
 // Also one for an album's songs, which no sort index narrows, and the schema's unique key of
 // a song (server, section, item), so that a copy cut off before rebuilding it gets it back.
 QStringList songListIndexStatements();
-// Makes the row key's index first where a copy cut off left it out (see song_key_index.h).
 void createSongListIndexes(SqliteConnection& db);
 // The index a statement of songListIndexStatements creates.
 QString indexNameOf(const QString& statement);
@@ -23,22 +22,32 @@ QString indexNameOf(const QString& statement);
 QCoro::Task<> ensureSongListIndexes();
 
 // A first full copy of a library writes much faster without them: each commit would otherwise
-// rewrite most pages of a dozen indexes with random keys. beginSongBulkCopy drops the list
-// indexes (the unique key and the row key's index too) and makes the automatic WAL checkpoints of the connection rare (the WAL stays under
-// the bulk bound, 64 MiB, where no reader holds it back); endSongBulkCopy builds
-// the indexes once, checkpoints once and restores the automatic checkpoints (the task form
-// leaves the build queued on the database, before anything asked of it later). A copy cut off by
-// a kill leaves the indexes missing, and ensureSongListIndexes builds them at the next start.
-// On a database file the task form's checkpoint runs on a connection of its own while the
-// synchronisation goes on; settleSongBulkCopy waits for it, checkpoints what was written since
-// and restores the automatic checkpoints (nothing when no copy ended).
+// rewrite most pages of a dozen indexes with random keys. beginSongBulkCopy starts the copy's
+// stage (see staged_song_copy.h; its rows are written with SongRowWrites::staged) and makes the
+// automatic WAL checkpoints of the connection rare (the WAL stays under the bulk bound, 64 MiB,
+// where no reader holds it back). endSongBulkCopy moves the staged rows into the table in key
+// order (a large copy with the list indexes dropped, the unique key among them, and built once
+// afterwards), checkpoints once and restores the automatic checkpoints (the task form leaves the
+// move and the build queued on the database, before anything asked of it later). A copy cut
+// off by a kill loses its stage, and may leave the indexes missing, which ensureSongListIndexes
+// builds at the next start.
+// songBulkCopyBuilt waits for the task form's move and build, and raises their failure (nothing
+// when none is running). On a database file the task form's checkpoint runs on a connection of
+// its own while the synchronisation goes on; settleSongBulkCopy waits for the build and for it,
+// checkpoints what was written since and restores the automatic checkpoints (nothing when no
+// copy ended).
 void beginSongBulkCopy(SqliteConnection& db);
 void endSongBulkCopy(SqliteConnection& db);
 QCoro::Task<> beginSongBulkCopy();
 QCoro::Task<> endSongBulkCopy();
+QCoro::Task<> songBulkCopyBuilt();
 QCoro::Task<> settleSongBulkCopy();
-// The WAL pages a first copy lets pass before a checkpoint (tests make it small).
+// The WAL pages a first copy lets pass before a checkpoint (tests make it small), which also
+// sizes the parts of its move.
 void setBulkCopyWalBound(int pages);
+// The largest first copy whose rows are moved into the list indexes kept (20,000 songs; tests
+// make it 0 to have the indexes built after the move).
+void setIndexedMoveRows(qint64 rows);
 
 // The page cache of appDatabase while a synchronisation writes (small: the writes append and
 // read little back), and the list-sized one of every other time (kPageCacheKiB). Nothing
