@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace velorin {
 
 namespace {
@@ -18,6 +20,11 @@ QString columnList(const QString& prefix = QString())
     return columns.join(QStringLiteral(", "));
 }
 
+qint64 countOf(SqliteConnection& db, const QString& table)
+{
+    return db.query(QStringLiteral("SELECT count(*) AS n FROM ") + table).value(0).value(QStringLiteral("n")).toLongLong();
+}
+
 } // namespace
 
 void beginStagedSongCopy(SqliteConnection& db)
@@ -25,6 +32,9 @@ void beginStagedSongCopy(SqliteConnection& db)
     dropStagedSongCopy(db);
     // The columns of the song table with their types, and no key, constraint or index.
     db.execute(QStringLiteral("CREATE TABLE %1 AS SELECT %2 FROM main.song WHERE 0").arg(kStagedSongTable, columnList()));
+    // The stage's rows are in the song table too once moved; zeroing the freed pages of a file
+    // deleted at the end would only write them again.
+    db.query(QStringLiteral("PRAGMA temp.secure_delete = 0"));
 }
 
 bool hasStagedSongCopy(SqliteConnection& db)
@@ -32,26 +42,27 @@ bool hasStagedSongCopy(SqliteConnection& db)
     return !db.query(QStringLiteral("SELECT 1 FROM temp.sqlite_master WHERE name = 'staged_song'")).isEmpty();
 }
 
-qint64 orderStagedSongs(SqliteConnection& db)
+void moveStagedSongs(SqliteConnection& db, qint64 rowsPerCommit)
 {
-    db.execute(QStringLiteral("DROP TABLE IF EXISTS ") + kOrderTable);
     // Only the keys are sorted, not the whole rows; the rows are then read by row id in this
     // order. A key staged twice: the later row comes later, and replaces the earlier one.
+    db.execute(QStringLiteral("DROP TABLE IF EXISTS ") + kOrderTable);
     db.execute(QStringLiteral("CREATE TABLE %1 AS SELECT rowid AS staged FROM %2 ORDER BY _id, rowid")
                    .arg(kOrderTable, kStagedSongTable));
-    return db.query(QStringLiteral("SELECT count(*) AS n FROM ") + kOrderTable).value(0).value(QStringLiteral("n")).toLongLong();
-}
-
-void moveStagedSongs(SqliteConnection& db, qint64 movedBefore, qint64 rows)
-{
+    const qint64 staged = countOf(db, kOrderTable);
     // CROSS JOIN keeps the order table outside, so the rows go in its order.
     static const QString move = QStringLiteral(
         "INSERT OR REPLACE INTO main.song (%1) SELECT %2 FROM %3 AS o CROSS JOIN %4 AS s ON s.rowid = o.staged "
         "WHERE o.rowid > ? AND o.rowid <= ? ORDER BY o.rowid")
                                     .arg(columnList(), columnList(QStringLiteral("s.")), kOrderTable, kStagedSongTable);
-    SqliteTransaction transaction(db);
-    db.execute(move, {movedBefore, movedBefore + rows});
-    transaction.commit();
+    const qint64 part = std::max<qint64>(1, rowsPerCommit);
+    for (qint64 moved = 0; moved < staged; moved += part) {
+        SqliteTransaction transaction(db);
+        db.execute(move, {moved, moved + part});
+        transaction.commit();
+    }
+    db.execute(QStringLiteral("DROP TABLE ") + kOrderTable);
+    db.execute(QStringLiteral("DELETE FROM ") + kStagedSongTable);
 }
 
 void dropStagedSongCopy(SqliteConnection& db)

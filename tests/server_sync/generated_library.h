@@ -179,6 +179,15 @@ inline QByteArray songPage(const GeneratedLibrary& library, int offset, int coun
     return xml + "</searchResult3>";
 }
 
+// The getAlbumList2 payload of `count` albums from `offset` on.
+inline QByteArray albumPage(const GeneratedLibrary& library, int offset, int count)
+{
+    QByteArray xml = "<albumList2>";
+    for (int a = offset; a < qMin(library.albums(), offset + count); ++a)
+        xml += albumElement(library, a);
+    return xml + "</albumList2>";
+}
+
 inline int intQuery(const RecordedRequest& request, const QString& key, int fallback)
 {
     bool ok = false;
@@ -200,12 +209,7 @@ inline void serveGeneratedLibrary(FakeSubsonicServer& server, std::shared_ptr<co
                         intQuery(request, QStringLiteral("songCount"), 20));
     });
     server.answer(QStringLiteral("getAlbumList2"), [library](const RecordedRequest& request) {
-        const int size = intQuery(request, QStringLiteral("size"), 10);
-        const int offset = intQuery(request, QStringLiteral("offset"), 0);
-        QByteArray xml = "<albumList2>";
-        for (int a = offset; a < qMin(library->albums(), offset + size); ++a)
-            xml += albumElement(*library, a);
-        return xml + "</albumList2>";
+        return albumPage(*library, intQuery(request, QStringLiteral("offset"), 0), intQuery(request, QStringLiteral("size"), 10));
     });
     server.answer(QStringLiteral("getAlbum"), [library](const RecordedRequest& request) {
         const int album = numberOf(request.query(QStringLiteral("id")));

@@ -149,14 +149,16 @@ private slots:
     {
         QTest::addColumn<qint64>("indexedMoveRows");
         QTest::addColumn<int>("walBoundPages");
-        QTest::newRow("indexes kept while the rows move") << qint64(100000) << 16384;
-        QTest::newRow("indexes built after the move") << qint64(0) << 16384;
-        QTest::newRow("moved in parts") << qint64(0) << 40;
+        QTest::addColumn<bool>("countKnown");
+        QTest::newRow("indexes kept while the rows move") << qint64(100000) << 16384 << true;
+        QTest::newRow("moved in parts during the walk, indexes built after") << qint64(0) << 40 << true;
+        QTest::newRow("size not known: moved at the end, indexes built after") << qint64(0) << 16384 << false;
     }
     void songsOfAFirstCopyAreOneRowEach()
     {
         QFETCH(qint64, indexedMoveRows);
         QFETCH(int, walBoundPages);
+        QFETCH(bool, countKnown);
         const auto restore = qScopeGuard([] {
             setIndexedMoveRows(20000);
             setBulkCopyWalBound(16384);
@@ -166,6 +168,8 @@ private slots:
         SyncFixture fixture;
         ScriptedMusicService& client = fixture.client();
         fillLibrary(client, 600);
+        if (!countKnown)
+            reportSongCount(client, std::nullopt);
         client.songs[450] = client.songs[20];
         client.songs[450].title = QStringLiteral("listed again");
         service().pageSize = 50;

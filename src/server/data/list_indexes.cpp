@@ -37,6 +37,11 @@ qint64& indexedMoveRows()
     static qint64 rows = 20000;
     return rows;
 }
+// A large first copy moves its staged rows during the walk in about this many parts (the last
+// one at its end), none smaller than the largest copy that keeps its list indexes: the key's
+// index takes each part in one sweep over its pages, and the copy's writes grow with the
+// library rather than with its square.
+constexpr qint64 kPartsPerCopy = 4;
 // Rows of a first copy moved from its stage in one transaction: about half the WAL's bound
 // (a song row and its key take some 500 bytes).
 qint64 movedRowsPerCommit()
@@ -157,7 +162,30 @@ QCoro::Task<> ensureSongListIndexes()
     });
 }
 
-void beginSongBulkCopy(SqliteConnection& db)
+namespace {
+
+qint64 songRows(SqliteConnection& db)
+{
+    return db.query(QStringLiteral("SELECT count(*) AS n FROM song")).value(0).value(QStringLiteral("n")).toLongLong();
+}
+
+void dropSongListIndexes(SqliteConnection& db)
+{
+    for (const QString& statement : songListIndexStatements())
+        db.execute(QStringLiteral("DROP INDEX IF EXISTS ") + indexNameOf(statement));
+}
+
+// Whether a first copy of `rows` songs goes into the list indexes as its rows move, rather than
+// into indexes built again once they are all there: a small copy, whose index pages stay in
+// the cache, and one into a table that already holds more rows (each build reads them all).
+bool keepsListIndexes(SqliteConnection& db, qint64 rows)
+{
+    return rows <= indexedMoveRows() || songRows(db) > rows;
+}
+
+} // namespace
+
+qint64 beginSongBulkCopy(SqliteConnection& db, qint64 expectedSongs)
 {
     beginStagedSongCopy(db);
     // The file shrinks back to the bound whenever a checkpoint lets the WAL start over.
@@ -165,6 +193,16 @@ void beginSongBulkCopy(SqliteConnection& db)
     const qint64 pageSize = pragmaValue(db, QStringLiteral("page_size"));
     db.query(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(pages));
     db.query(QStringLiteral("PRAGMA journal_size_limit=%1").arg(qint64(pages) * std::max<qint64>(pageSize, 512)));
+    // A copy of unknown size is moved at its end, when its size is known.
+    if (expectedSongs <= 0 || keepsListIndexes(db, expectedSongs))
+        return 0;
+    dropSongListIndexes(db);
+    return std::max<qint64>({1, indexedMoveRows(), expectedSongs / kPartsPerCopy});
+}
+
+void moveSongBulkCopyPart(SqliteConnection& db)
+{
+    moveStagedSongs(db, movedRowsPerCommit());
 }
 
 void setBulkCopyWalBound(int pages)
@@ -205,23 +243,20 @@ void restoreAfterBulkCopy(SqliteConnection& db, qint64 cacheBefore)
     db.execute(QStringLiteral("PRAGMA cache_size=%1").arg(cacheBefore));
 }
 
-// Sorts the stage's keys and answers the rows to move. A small copy's rows go into the list
-// indexes as they are moved, the indexes' pages staying in the cache; a larger one's go in
-// faster once they are all there, by building the indexes again, unless the table already
-// held more rows than the copy brings (each build reads them all).
-qint64 prepareStagedMove(SqliteConnection& db)
+// Moves what the stage still holds: into the list indexes where they were kept and the copy is
+// still small, or with the indexes dropped first, to be built again.
+void moveRestOfBulkCopy(SqliteConnection& db)
 {
     if (!hasStagedSongCopy(db))
-        return 0;
-    const qint64 staged = orderStagedSongs(db);
-    const qint64 held = db.query(QStringLiteral("SELECT count(*) AS n FROM song")).value(0).value(QStringLiteral("n")).toLongLong();
-    if (staged > indexedMoveRows() && staged >= held) {
-        for (const QString& statement : songListIndexStatements())
-            db.execute(QStringLiteral("DROP INDEX IF EXISTS ") + indexNameOf(statement));
-    } else {
+        return;
+    if (keepsListIndexes(db, db.query(QStringLiteral("SELECT count(*) AS n FROM ") + kStagedSongTable)
+                                 .value(0)
+                                 .value(QStringLiteral("n"))
+                                 .toLongLong()))
         db.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kIndexBuildCacheKiB));
-    }
-    return staged;
+    else
+        dropSongListIndexes(db);
+    moveStagedSongs(db, movedRowsPerCommit());
 }
 
 void buildSongBulkCopyIndexes(SqliteConnection& db)
@@ -241,9 +276,7 @@ void endSongBulkCopy(SqliteConnection& db)
     // A move that fails leaves the rows it did not move; the indexes are built all the same.
     std::exception_ptr error;
     try {
-        const qint64 staged = prepareStagedMove(db);
-        for (qint64 moved = 0; moved < staged; moved += movedRowsPerCommit())
-            moveStagedSongs(db, moved, movedRowsPerCommit());
+        moveRestOfBulkCopy(db);
     } catch (...) {
         error = std::current_exception();
     }
@@ -254,9 +287,10 @@ void endSongBulkCopy(SqliteConnection& db)
         std::rethrow_exception(error);
 }
 
-QCoro::Task<> beginSongBulkCopy()
+QCoro::Task<qint64> beginSongBulkCopy(qint64 expectedSongs)
 {
-    co_await requireAppDatabase()->run<void>([](SqliteConnection& connection) { beginSongBulkCopy(connection); });
+    co_return co_await requireAppDatabase()->run<qint64>(
+        [expectedSongs](SqliteConnection& connection) { return beginSongBulkCopy(connection, expectedSongs); });
 }
 
 namespace {
@@ -278,10 +312,10 @@ void checkpointBeside(const QString& path, std::shared_ptr<QPromise<void>> done)
     });
 }
 
-// Started once the copy's last page is staged: the staged rows move into the table, then the
-// indexes are built. The table's pages move from the WAL into the file while the rest is moved
-// and the indexes are built, and each index's pages while the next one is; `promise` is the last
-// of these checkpoints.
+// Started once the copy's last page is staged: the rows still staged move into the table, then
+// the indexes are built. The table's pages move from the WAL into the file while the indexes
+// are built, and each index's pages while the next one is; `promise` is the last of these
+// checkpoints.
 QCoro::Task<> buildIndexesThenCheckpoint(std::shared_ptr<Database> db, QString path, std::shared_ptr<QPromise<void>> promise)
 {
     // One checkpoint at a time: each index's pages follow as soon as the one before is done.
@@ -295,11 +329,11 @@ QCoro::Task<> buildIndexesThenCheckpoint(std::shared_ptr<Database> db, QString p
         checkpointBeside(path, done);
     };
     copyWhenIdle();
-    // One job per part of the move and per index, each asked for when the one before is done:
-    // the album, artist and playlist writes queued meanwhile wait for one of them, not for all,
-    // so those steps go on with the server meanwhile. A stop between two leaves the songs not
-    // moved to the next synchronisation and the indexes to ensureSongListIndexes. A move that
-    // fails leaves the rows it did not move; the indexes are built all the same.
+    // One job for the rest of the move and one per index, each asked for when the one before is
+    // done: the album, artist and playlist writes queued meanwhile wait for one of them, not for
+    // all, so those steps go on with the server meanwhile. A stop between two leaves the songs
+    // not moved to the next synchronisation and the indexes to ensureSongListIndexes. A move
+    // that fails leaves the rows it did not move; the indexes are built all the same.
     std::exception_ptr error;
     const auto noteError = [&error] {
         if (!error)
@@ -308,12 +342,8 @@ QCoro::Task<> buildIndexesThenCheckpoint(std::shared_ptr<Database> db, QString p
     std::optional<qint64> cacheBefore;
     try {
         cacheBefore = co_await db->run<qint64>(&beginBulkCopyEnd);
-        const qint64 staged = co_await db->run<qint64>(&prepareStagedMove);
-        const qint64 part = movedRowsPerCommit();
-        for (qint64 moved = 0; moved < staged; moved += part) {
-            co_await db->run<void>([moved, part](SqliteConnection& connection) { moveStagedSongs(connection, moved, part); });
-            copyWhenIdle();
-        }
+        co_await db->run<void>(&moveRestOfBulkCopy);
+        copyWhenIdle();
     } catch (...) {
         noteError();
     }

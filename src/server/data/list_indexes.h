@@ -25,20 +25,24 @@ QCoro::Task<> ensureSongListIndexes();
 // rewrite most pages of a dozen indexes with random keys. beginSongBulkCopy starts the copy's
 // stage (see staged_song_copy.h; its rows are written with SongRowWrites::staged) and makes the
 // automatic WAL checkpoints of the connection rare (the WAL stays under the bulk bound, 64 MiB,
-// where no reader holds it back). endSongBulkCopy moves the staged rows into the table in key
-// order (a large copy with the list indexes dropped, the unique key among them, and built once
-// afterwards), checkpoints once and restores the automatic checkpoints (the task form leaves the
+// where no reader holds it back). A copy of `expectedSongs` (0: not known) into a table that
+// holds fewer goes into the list indexes as it moves while it is small; a large one has them
+// dropped (the unique key among them) and built once at its end, and moves its staged rows in
+// parts during the walk: beginSongBulkCopy answers the staged rows after which
+// moveSongBulkCopyPart moves them (0: at the end only). endSongBulkCopy moves the rest, builds
+// the indexes, checkpoints once and restores the automatic checkpoints (the task form leaves the
 // move and the build queued on the database, before anything asked of it later). A copy cut
-// off by a kill loses its stage, and may leave the indexes missing, which ensureSongListIndexes
-// builds at the next start.
+// off by a kill loses what it staged, and may leave the indexes missing, which
+// ensureSongListIndexes builds at the next start.
 // songBulkCopyBuilt waits for the task form's move and build, and raises their failure (nothing
 // when none is running). On a database file the task form's checkpoint runs on a connection of
 // its own while the synchronisation goes on; settleSongBulkCopy waits for the build and for it,
 // checkpoints what was written since and restores the automatic checkpoints (nothing when no
 // copy ended).
-void beginSongBulkCopy(SqliteConnection& db);
+qint64 beginSongBulkCopy(SqliteConnection& db, qint64 expectedSongs);
+void moveSongBulkCopyPart(SqliteConnection& db);
 void endSongBulkCopy(SqliteConnection& db);
-QCoro::Task<> beginSongBulkCopy();
+QCoro::Task<qint64> beginSongBulkCopy(qint64 expectedSongs);
 QCoro::Task<> endSongBulkCopy();
 QCoro::Task<> songBulkCopyBuilt();
 QCoro::Task<> settleSongBulkCopy();
@@ -46,7 +50,7 @@ QCoro::Task<> settleSongBulkCopy();
 // sizes the parts of its move.
 void setBulkCopyWalBound(int pages);
 // The largest first copy whose rows are moved into the list indexes kept (20,000 songs; tests
-// make it 0 to have the indexes built after the move).
+// make it 0 to have the indexes built after the move), also the smallest part moved during a walk.
 void setIndexedMoveRows(qint64 rows);
 
 // The page cache of appDatabase while a synchronisation writes (small: the writes append and

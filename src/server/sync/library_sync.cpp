@@ -583,8 +583,6 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
     // (up to rowsPerCommit): its indexes take them at random places, and an index page they
     // touch is then written once rather than once per commit.
     writer.setWritingWhenIdle(bulkCopy || rewalk);
-    if (bulkCopy)
-        writer.setRowWrites(SongRowWrites::staged);
     SongWalk walk;
     const qint64 unreadableBefore = unreadableItemCount();
     std::exception_ptr error;
@@ -602,8 +600,9 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
             page = position.nextPage();
         }
         if (bulkCopy) {
-            co_await beginSongBulkCopy();
+            const qint64 rowsPerMove = co_await beginSongBulkCopy(serverSongCount(client->server()));
             bulkCopyBegun = true;
+            writer.setRowWrites(SongRowWrites::staged, rowsPerMove);
         }
         walk.firstPage = page;
         co_await walkSongPages(service, client, page, writer, walk);

@@ -5,6 +5,7 @@
 #include "database/schema.h"
 #include "database/song_page_rows.h"
 #include "database/song_store.h"
+#include "server/data/list_indexes.h"
 
 #include <exception>
 
@@ -104,7 +105,8 @@ QCoro::Task<> SongPageWriter::startWrite()
     m_writingPosition = std::exchange(m_pendingPosition, std::nullopt);
     m_writing = requireAppDatabase()->run<void>(
         [pages = std::exchange(m_pending, {}), count = std::exchange(m_pendingSongs, 0), syncId = m_syncId,
-         folders = m_folderOfDirectory, kept = m_keptSongs, writes = m_rowWrites](SqliteConnection& connection) mutable {
+         folders = m_folderOfDirectory, kept = m_keptSongs, writes = m_rowWrites, rowsPerMove = m_rowsPerMove,
+         staged = m_staged](SqliteConnection& connection) mutable {
             SongPageRows rows = rowsOf(std::move(pages), count, syncId, *folders);
             pages = {};
             SqliteTransaction transaction(connection);
@@ -112,6 +114,13 @@ QCoro::Task<> SongPageWriter::startWrite()
             if (kept)
                 kept->keep(rows.songs);
             transaction.commit();
+            if (writes != SongRowWrites::staged || rowsPerMove <= 0)
+                return;
+            *staged += rows.songs.size();
+            if (*staged >= rowsPerMove) {
+                moveSongBulkCopyPart(connection);
+                *staged = 0;
+            }
         });
 }
 
