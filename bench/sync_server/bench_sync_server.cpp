@@ -3,12 +3,12 @@
 // programs can be measured against the same server. Prints "url=<base url>" once listening,
 // then serves until the time is up or standard input closes. With --open-subsonic the Subsonic
 // server announces OpenSubsonic and answers "f=json" in JSON (the default stays XML, so figures
-// stay comparable with earlier runs). The Subsonic server's song pages are made ahead, once for
-// each state of the library, so a client waits for nothing but their transfer.
+// stay comparable with earlier runs). The Subsonic server's song and album pages are made ahead,
+// once for each state of the library, so a client waits for nothing but their transfer.
 //   bench_sync_server [--songs N] [--kind subsonic|navidrome] [--seconds S] [--open-subsonic]
 // /bench/change changes the library while it serves (see below).
 // The account is user "ann", password "bench-pass" (a fake on loopback, nothing to protect).
-#include "prebuilt_song_pages.h"
+#include "prebuilt_list_pages.h"
 
 #include "server_sync/generated_library.h"
 
@@ -26,7 +26,7 @@ namespace {
 
 const char* const kUsage = "usage: bench_sync_server [--songs N] [--kind subsonic|navidrome] [--seconds S] [--open-subsonic]";
 // The page size of the library sync and of bench_sync_limit.
-constexpr int kSongPageSize = 500;
+constexpr int kPageSize = 500;
 
 } // namespace
 
@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     const QString password = QStringLiteral("bench-pass");
     std::unique_ptr<FakeSubsonicServer> subsonic;
     std::unique_ptr<FakeNavidromeServer> navidrome;
-    std::shared_ptr<velorin::bench::PrebuiltSongPages> pages;
+    QList<std::shared_ptr<velorin::bench::PrebuiltListPages>> pages;
     QString url;
     if (kind == QLatin1String("navidrome")) {
         navidrome = std::make_unique<FakeNavidromeServer>(user, password);
@@ -76,8 +76,12 @@ int main(int argc, char** argv)
         subsonic = std::make_unique<FakeSubsonicServer>(user, password, QStringLiteral("Velorin"));
         subsonic->setOpenSubsonic(openSubsonic);
         serveGeneratedLibrary(*subsonic, library);
-        pages = std::make_shared<velorin::bench::PrebuiltSongPages>(*subsonic, library, kSongPageSize);
-        subsonic->reply(QStringLiteral("search3"), [pages](const RecordedRequest& request) { return pages->answer(request); });
+        using velorin::bench::PrebuiltListPages;
+        for (const PrebuiltListPages::List& list : {PrebuiltListPages::songs(), PrebuiltListPages::albums()}) {
+            auto prebuilt = std::make_shared<PrebuiltListPages>(*subsonic, library, list, kPageSize);
+            subsonic->reply(list.endpoint, [prebuilt](const RecordedRequest& request) { return prebuilt->answer(request); });
+            pages << prebuilt;
+        }
         url = subsonic->baseUrl();
     }
     // GET /bench/change?add=N&retitle=N&reset=1 changes the library between two syncs of
@@ -92,8 +96,8 @@ int main(int argc, char** argv)
         }
         library->songs += generated::intQuery(request, QStringLiteral("add"), 0);
         library->retitled = qMin(library->songs, library->retitled + generated::intQuery(request, QStringLiteral("retitle"), 0));
-        if (pages)
-            pages->rebuild();
+        for (const auto& prebuilt : pages)
+            prebuilt->rebuild();
         FakeReply reply;
         reply.body = "songs=" + QByteArray::number(library->songs) + "\n";
         return reply;

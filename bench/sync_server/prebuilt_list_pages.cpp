@@ -1,4 +1,4 @@
-#include "prebuilt_song_pages.h"
+#include "prebuilt_list_pages.h"
 
 #include "fakes/subsonic/xml_as_json.h"
 
@@ -12,19 +12,50 @@ namespace velorin::bench {
 
 using namespace test;
 
-PrebuiltSongPages::PrebuiltSongPages(FakeSubsonicServer& server, std::shared_ptr<const GeneratedLibrary> library,
+PrebuiltListPages::List PrebuiltListPages::songs()
+{
+    List list;
+    list.endpoint = QStringLiteral("search3");
+    list.offsetKey = QStringLiteral("songOffset");
+    list.countKey = QStringLiteral("songCount");
+    list.defaultCount = 20;
+    list.items = [](const GeneratedLibrary& library) { return library.songs; };
+    list.payload = &generated::songPage;
+    list.plain = [](const RecordedRequest& request) {
+        return request.query(QStringLiteral("query")).isEmpty()
+            && generated::intQuery(request, QStringLiteral("artistCount"), 20) == 0
+            && generated::intQuery(request, QStringLiteral("albumCount"), 20) == 0;
+    };
+    return list;
+}
+
+PrebuiltListPages::List PrebuiltListPages::albums()
+{
+    List list;
+    list.endpoint = QStringLiteral("getAlbumList2");
+    list.offsetKey = QStringLiteral("offset");
+    list.countKey = QStringLiteral("size");
+    list.items = [](const GeneratedLibrary& library) { return library.albums(); };
+    list.payload = &generated::albumPage;
+    // The generated albums have one order, whatever the type asked for.
+    list.plain = [](const RecordedRequest&) { return true; };
+    return list;
+}
+
+PrebuiltListPages::PrebuiltListPages(FakeSubsonicServer& server, std::shared_ptr<const GeneratedLibrary> library, List list,
                                      int pageSize)
     : m_server(server)
     , m_library(std::move(library))
+    , m_list(std::move(list))
     , m_pageSize(pageSize)
 {
     rebuild();
 }
 
-PrebuiltSongPages::Page PrebuiltSongPages::make(int offset, int count, bool checked) const
+PrebuiltListPages::Page PrebuiltListPages::make(int offset, int count, bool checked) const
 {
     Page page;
-    page.xml = m_server.okEnvelope(generated::songPage(*m_library, offset, count), checked);
+    page.xml = m_server.okEnvelope(m_list.payload(*m_library, offset, count), checked);
     if (m_server.announcesOpenSubsonic()) {
         page.json = page.xml;
         page.json.body = subsonicXmlAsJson(page.xml.body);
@@ -33,10 +64,10 @@ PrebuiltSongPages::Page PrebuiltSongPages::make(int offset, int count, bool chec
     return page;
 }
 
-void PrebuiltSongPages::rebuild()
+void PrebuiltListPages::rebuild()
 {
-    // The songs and one empty page after them, as a client reads to the end.
-    const int count = m_library->songs / m_pageSize + 1;
+    // The items and one empty page after them, as a client reads to the end.
+    const int count = m_list.items(*m_library) / m_pageSize + 1;
     m_pages = QList<Page>(count);
     // The first page is checked against the schema; the others are made by the same code.
     m_pages[0] = make(0, m_pageSize, true);
@@ -52,15 +83,13 @@ void PrebuiltSongPages::rebuild()
         worker.join();
 }
 
-FakeReply PrebuiltSongPages::answer(const RecordedRequest& request) const
+FakeReply PrebuiltListPages::answer(const RecordedRequest& request) const
 {
-    const int count = generated::intQuery(request, QStringLiteral("songCount"), 20);
-    const int offset = generated::intQuery(request, QStringLiteral("songOffset"), 0);
+    const int count = generated::intQuery(request, m_list.countKey, m_list.defaultCount);
+    const int offset = generated::intQuery(request, m_list.offsetKey, 0);
     const bool json = request.query(QStringLiteral("f")) == QLatin1String("json") && m_server.announcesOpenSubsonic();
-    const bool songsOnly = request.query(QStringLiteral("query")).isEmpty()
-        && generated::intQuery(request, QStringLiteral("artistCount"), 20) == 0
-        && generated::intQuery(request, QStringLiteral("albumCount"), 20) == 0;
-    if (songsOnly && count == m_pageSize && offset >= 0 && offset % m_pageSize == 0 && offset / m_pageSize < m_pages.size()) {
+    if (m_list.plain(request) && count == m_pageSize && offset >= 0 && offset % m_pageSize == 0
+        && offset / m_pageSize < m_pages.size()) {
         const Page& page = m_pages[offset / m_pageSize];
         return json ? page.json : page.xml;
     }

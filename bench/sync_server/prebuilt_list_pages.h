@@ -4,23 +4,39 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
+#include <functional>
 #include <memory>
-#include <optional>
 
 namespace velorin::bench {
 
-// The song pages of search3 over a generated library, made once for each state of the library
-// and then sent as they stand, so a client that reads them waits for the transfer alone. Pages
-// of the size clients ask for are made ahead (with their JSON form too when the server
-// announces OpenSubsonic); any other page is made when asked for.
-class PrebuiltSongPages {
+// The pages of one list endpoint over a generated library (search3's songs, getAlbumList2's
+// albums), made once for each state of the library and then sent as they stand, so a client
+// that reads them waits for the transfer alone. Pages of the size clients ask for are made
+// ahead (with their JSON form too when the server announces OpenSubsonic); any other page is
+// made when asked for.
+class PrebuiltListPages {
 public:
-    PrebuiltSongPages(test::FakeSubsonicServer& server, std::shared_ptr<const test::GeneratedLibrary> library, int pageSize);
+    struct List {
+        QString endpoint;
+        QString offsetKey;
+        QString countKey;
+        int defaultCount = 10;
+        std::function<int(const test::GeneratedLibrary&)> items;
+        std::function<QByteArray(const test::GeneratedLibrary&, int offset, int count)> payload;
+        // Whether a request asks for the list itself (search3: no query, no artists or albums).
+        std::function<bool(const test::RecordedRequest&)> plain;
+    };
+    static List songs();
+    static List albums();
+
+    PrebuiltListPages(test::FakeSubsonicServer& server, std::shared_ptr<const test::GeneratedLibrary> library, List list,
+                      int pageSize);
 
     // Makes every page again; after each change of the library.
     void rebuild();
-    // The answer to a search3 request.
+    // The answer to a request of the endpoint.
     test::FakeReply answer(const test::RecordedRequest& request) const;
 
 private:
@@ -32,6 +48,7 @@ private:
 
     test::FakeSubsonicServer& m_server;
     std::shared_ptr<const test::GeneratedLibrary> m_library;
+    List m_list;
     int m_pageSize;
     QList<Page> m_pages;
 };
