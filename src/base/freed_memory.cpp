@@ -1,5 +1,7 @@
 #include "base/freed_memory.h"
 
+#include <QtGlobal>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -10,6 +12,19 @@ void releaseFreedMemory()
 {
 #if defined(__GLIBC__)
     malloc_trim(0);
+#endif
+}
+
+void boundRetainedMemory()
+{
+#if defined(__GLIBC__)
+    constexpr int kBytes = 256 * 1024;
+    static const bool bounded = [] {
+        mallopt(M_MMAP_THRESHOLD, kBytes);
+        mallopt(M_TRIM_THRESHOLD, kBytes);
+        return true;
+    }();
+    Q_UNUSED(bounded);
 #endif
 }
 

@@ -1,6 +1,7 @@
 #include "server/data/list_indexes.h"
 
 #include "base/background_priority.h"
+#include "base/freed_memory.h"
 #include "base/worker_pool.h"
 #include "base/logging.h"
 #include "database/database.h"
@@ -60,16 +61,6 @@ constexpr int kSortThreads = 4;
 // Rows ANALYZE reads of each index.
 constexpr int kAnalysisRows = 2000;
 
-QCoro::Task<> setPageCache(int kib)
-{
-    auto db = appDatabase();
-    if (!db)
-        co_return;
-    co_await db->run<void>([kib](SqliteConnection& connection) {
-        connection.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kib));
-    });
-}
-
 // The checkpoint after a first copy, while it runs on a connection of its own; settled at the
 // end of the synchronisation.
 struct BulkCheckpoint {
@@ -94,6 +85,23 @@ void settleCheckpoints(SqliteConnection& db)
 qint64 pragmaValue(SqliteConnection& db, const QString& name)
 {
     return db.query(QStringLiteral("PRAGMA ") + name).value(0).value(name).toLongLong();
+}
+
+QCoro::Task<> setPageCache(int kib)
+{
+    auto db = appDatabase();
+    if (!db)
+        co_return;
+    co_await db->run<void>([kib](SqliteConnection& connection) {
+        const qint64 before = pragmaValue(connection, QStringLiteral("cache_size"));   // pages, or -KiB
+        const qint64 beforeKiB = before < 0 ? -before : before * pragmaValue(connection, QStringLiteral("page_size")) / 1024;
+        connection.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kib));
+        // A sync that starts after a while of browsing finds the list-sized cache full: what the
+        // smaller one no longer holds goes back to the system before the sync's own work piles
+        // on it.
+        if (beforeKiB > kib)
+            releaseFreedMemory();
+    });
 }
 
 bool isFileDatabase(const QString& path)
