@@ -11,7 +11,8 @@
 # when a round of bench_sync failed its own limits (memory, UI stalls). "open-subsonic" (or
 # OPEN_SUBSONIC=1) has the server announce OpenSubsonic, so bench_sync reads its library pages
 # in JSON, and so does the limit program: both wait for the same pages. SYNC_PROGRAM names
-# another bench_sync (an earlier build, for a comparison).
+# another bench_sync (an earlier build, for a comparison); OLD_SYNC_PROGRAM names one more that
+# runs in the same rounds, whose first copies are reported beside (old_*), outside the verdict.
 set -eu
 build=${1:-build/release}
 runs=${2:-5}
@@ -42,7 +43,7 @@ first_per_song=
 last_per_song=
 for songs in $sizes; do
     # The server stops when this script closes its standard input (fd 3), or after an hour.
-    rm -f "$work/in" "$work/server.out" "$work/sync.out" "$work/limit.out"
+    rm -f "$work/in" "$work/server.out" "$work/sync.out" "$work/limit.out" "$work/old.out"
     mkfifo "$work/in"
     "$bin/bench_sync_server" --songs "$songs" --seconds 3600 $server_flags < "$work/in" > "$work/server.out" &
     exec 3> "$work/in"
@@ -61,6 +62,9 @@ for songs in $sizes; do
         }
         cat "$work/round.out" >> "$work/sync.out"
         "$bin/bench_sync_limit" --url "$url" --songs "$songs" --runs 1 $limit_flags >> "$work/limit.out"
+        if [ -n "${OLD_SYNC_PROGRAM:-}" ]; then
+            "$OLD_SYNC_PROGRAM" --url "$url" --user ann --password bench-pass >> "$work/old.out" 2>&1 || true
+        fi
         r=$((r + 1))
     done
     exec 3>&-
@@ -87,6 +91,13 @@ for songs in $sizes; do
     ratio=$(awk -v a="$first" -v b="$limit" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "none" }')
     verdict=$(awk -v r="$ratio" 'BEGIN { print (r != "none" && r <= 1.2) ? "within" : "over" }')
     echo "ratio_of_medians $ratio ($verdict 1.2)"
+    if [ -n "${OLD_SYNC_PROGRAM:-}" ]; then
+        old() { sed -n "/^sync=first /s/.* $1=\([0-9.]*\).*/\1/p" "$work/old.out"; }
+        echo "old_first_seconds $(old seconds | stats)"
+        echo "old_first_written_mb $(old written_mb | stats)"
+        echo "old_peak_rss_mb  $(sed -n '/^sync=/s/.* peak_rss_mb=\([0-9.]*\).*/\1/p' "$work/old.out" | stats)"
+        echo "old_ratio_of_medians $(old seconds | median | awk -v b="$limit" '{ if (b > 0) printf "%.2f", $1 / b; else print "none" }')"
+    fi
     [ "$verdict" = within ] || failed=1
 done
 if awk -v a="$first_per_song" -v b="$last_per_song" 'BEGIN { exit !(b > a * 1.25) }'; then

@@ -140,17 +140,18 @@ private slots:
         QCOMPARE(dump(*fixture.db, QStringLiteral("folder")), folders);
     }
 
-    // A first copy gathers its songs apart and moves them into the table at its end, with the
-    // list indexes kept or (a large copy) built again afterwards, in one part or several. A song
-    // the server lists on two pages must still end as one row, the one listed last; so must one
-    // that another writer stored meanwhile (a playlist page opened during the copy), and the
-    // copy must not fail on it; and the indexes must come back whole.
+    // A small first copy writes its songs straight into the indexed table; a large one gathers
+    // them apart and moves them into the table in parts, the list indexes built again at its
+    // end; one of unknown size moves them all at its end. A song the server lists on two pages
+    // must still end as one row, the one listed last; so must one that another writer stored
+    // meanwhile (a playlist page opened during the copy), and the copy must not fail on it; and
+    // the indexes must come back whole.
     void songsOfAFirstCopyAreOneRowEach_data()
     {
         QTest::addColumn<qint64>("indexedMoveRows");
         QTest::addColumn<int>("walBoundPages");
         QTest::addColumn<bool>("countKnown");
-        QTest::newRow("indexes kept while the rows move") << qint64(100000) << 16384 << true;
+        QTest::newRow("written into the indexes kept") << qint64(100000) << 16384 << true;
         QTest::newRow("moved in parts during the walk, indexes built after") << qint64(0) << 40 << true;
         QTest::newRow("size not known: moved at the end, indexes built after") << qint64(0) << 16384 << false;
     }

@@ -193,19 +193,27 @@ bool keepsListIndexes(SqliteConnection& db, qint64 rows)
 
 } // namespace
 
-qint64 beginSongBulkCopy(SqliteConnection& db, qint64 expectedSongs)
+SongBulkCopy beginSongBulkCopy(SqliteConnection& db, qint64 expectedSongs)
 {
-    beginStagedSongCopy(db);
     // The file shrinks back to the bound whenever a checkpoint lets the WAL start over.
     const int pages = bulkCopyWalPages();
     const qint64 pageSize = pragmaValue(db, QStringLiteral("page_size"));
     db.query(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(pages));
     db.query(QStringLiteral("PRAGMA journal_size_limit=%1").arg(qint64(pages) * std::max<qint64>(pageSize, 512)));
+    SongBulkCopy copy;
+    if (expectedSongs > 0 && keepsListIndexes(db, expectedSongs)) {
+        // Written as the pages come, into the indexes kept, whose pages stay in the cache.
+        db.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kIndexBuildCacheKiB));
+        return copy;
+    }
+    beginStagedSongCopy(db);
+    copy.writes = SongRowWrites::staged;
     // A copy of unknown size is moved at its end, when its size is known.
-    if (expectedSongs <= 0 || keepsListIndexes(db, expectedSongs))
-        return 0;
+    if (expectedSongs <= 0)
+        return copy;
     dropSongListIndexes(db);
-    return std::max<qint64>({1, indexedMoveRows(), expectedSongs / kPartsPerCopy});
+    copy.rowsPerMove = std::max<qint64>({1, indexedMoveRows(), expectedSongs / kPartsPerCopy});
+    return copy;
 }
 
 void moveSongBulkCopyPart(SqliteConnection& db)
@@ -295,9 +303,9 @@ void endSongBulkCopy(SqliteConnection& db)
         std::rethrow_exception(error);
 }
 
-QCoro::Task<qint64> beginSongBulkCopy(qint64 expectedSongs)
+QCoro::Task<SongBulkCopy> beginSongBulkCopy(qint64 expectedSongs)
 {
-    co_return co_await requireAppDatabase()->run<qint64>(
+    co_return co_await requireAppDatabase()->run<SongBulkCopy>(
         [expectedSongs](SqliteConnection& connection) { return beginSongBulkCopy(connection, expectedSongs); });
 }
 

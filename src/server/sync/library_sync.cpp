@@ -600,9 +600,9 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
             page = position.nextPage();
         }
         if (bulkCopy) {
-            const qint64 rowsPerMove = co_await beginSongBulkCopy(serverSongCount(client->server()));
+            const SongBulkCopy copy = co_await beginSongBulkCopy(serverSongCount(client->server()));
             bulkCopyBegun = true;
-            writer.setRowWrites(SongRowWrites::staged, rowsPerMove);
+            writer.setRowWrites(copy.writes, copy.rowsPerMove);
         }
         walk.firstPage = page;
         co_await walkSongPages(service, client, page, writer, walk);

@@ -7,6 +7,7 @@
 #include "database/song_store.h"
 #include "server/data/list_indexes.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace velorin {
@@ -109,6 +110,11 @@ QCoro::Task<> SongPageWriter::startWrite()
          staged = m_staged](SqliteConnection& connection) mutable {
             SongPageRows rows = rowsOf(std::move(pages), count, syncId, *folders);
             pages = {};
+            // In key order, the order of the table's key index: a commit's rows meet its pages in
+            // one sweep instead of at random. A song listed twice keeps its later place.
+            if (writes == SongRowWrites::merged)
+                std::stable_sort(rows.songs.begin(), rows.songs.end(),
+                                 [](const SongRow& a, const SongRow& b) { return a.rowKey < b.rowKey; });
             SqliteTransaction transaction(connection);
             writeSongPageRows(connection, rows, writes);
             if (kept)
