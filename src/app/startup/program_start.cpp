@@ -6,6 +6,7 @@
 
 #include "app/covers/download_cover_prefetch.h"
 #include "app/pictures/app_pictures.h"
+#include "app/playlist_files/interrupted_import.h"
 #include "app/covers/queue_cover_hooks.h"
 #include "app/router/app_router.h"
 #include "app/screenshot.h"
@@ -135,6 +136,7 @@ SessionHooks programSessionHooks(QQmlEngine& engine, QQuickWindow& window)
         afterFirstFrame(*target, std::move(callback));
     };
     hooks.initPlayers = []() -> QCoro::Task<> { co_await initPlayers(); };
+    hooks.finishInterruptedWork = []() -> QCoro::Task<> { co_await finishInterruptedM3uImport(); };
     hooks.refreshLatestVersion = [] {
         spawn(refreshLatestVersion(ShellContext::instance().models().update(), generalHttpClient()), QStringLiteral("检查更新"));
     };

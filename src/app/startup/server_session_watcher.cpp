@@ -80,6 +80,8 @@ void ServerSessionWatcher::onFirstConnection()
     m_firstConnectionHandled = true;
     spawn(loadHomeData(), QStringLiteral("加载首页数据"));
     spawn(startPlayers(), QStringLiteral("初始化播放器"));
+    if (m_hooks.finishInterruptedWork)
+        spawn(m_hooks.finishInterruptedWork(), QStringLiteral("完成中断的工作"));
 }
 
 QCoro::Task<> ServerSessionWatcher::startPlayers()

@@ -26,6 +26,8 @@ struct SessionHooks {
     std::function<void(std::function<void()>)> afterNextFrame;
     // The player start; empty: initPlayers of the program's player service.
     std::function<QCoro::Task<>()> initPlayers;
+    // Work the program's last end cut short (a playlist import), at the first connection.
+    std::function<QCoro::Task<>()> finishInterruptedWork;
 };
 
 // Ties the program to the server connection: at the first finished connection it loads the
