@@ -395,7 +395,8 @@ private slots:
     {
         QTest::addColumn<int>("code");
         QTest::addColumn<std::optional<QString>>("message");
-        QTest::newRow("wrong password (40)") << 40 << std::optional<QString>();
+        // in the server's words
+        QTest::newRow("wrong password (40)") << 40 << std::optional<QString>("refused");
         QTest::newRow("not allowed (50)") << 50 << std::optional<QString>("Insufficient permissions");
     }
     void subsonicRefusals()
