@@ -749,10 +749,13 @@ private slots:
         typeForm(f, QStringLiteral("hostFieldInput"), server.baseUrl(), kUser, kPassword);
         f.click(QStringLiteral("loginButton"));
         QVERIFY(waitForState(f, QStringLiteral("success")));
+        // From before the click: the pause starts with it, while the first announcement may
+        // reach the listeners late on a busy machine, which shortens the gap between the two.
+        const qint64 clicked = clock.elapsed();
         f.click(QStringLiteral("resultButton"));
         QVERIFY(waitUntil([&] { return changes.size() == 2; }));
         QCOMPARE(changes, (QList<bool>{false, true}));
-        QVERIFY2(at[1] - at[0] >= SignInPageController::kServerSwitchPauseMs - 5, qPrintable(QString::number(at[1] - at[0])));
+        QVERIFY2(at[1] - clicked >= SignInPageController::kServerSwitchPauseMs - 5, qPrintable(QString::number(at[1] - clicked)));
         QVERIFY(!f.setupShown());
     }
 };
