@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 
 #include <cstdio>
 #include <memory>
@@ -48,7 +49,10 @@ void afterFirstFrame(QQuickWindow& window, std::function<void()> callback)
 void startShellServices(QGuiApplication& app, QQuickWindow& window)
 {
     PlayerService& player = PlayerService::instance();
-    new FramePacer(window);
+    // OpenGL and the other GPU interfaces swap at the display's refresh by themselves.
+    const QSGRendererInterface* renderer = window.rendererInterface();
+    if (!renderer || renderer->graphicsApi() == QSGRendererInterface::Software)
+        new FramePacer(window);
     new WindowFrameSaver(window, &window);
     new MainWindowCloseGuard(window, player, &TrayController::isTrayAvailable, &window);
     saveQueueAtSessionEnd(app, player);

@@ -14,8 +14,8 @@ namespace velorin {
 
 // Lets a window start at most one frame per refresh of its screen. Qt asks for the next frame
 // 5 ms after one is wanted, and controls that animate by themselves (an indeterminate progress
-// bar, a busy indicator) want one after every frame: where nothing paces the swaps (the software
-// renderer, OpenGL without vsync) the window then drew some 180 frames a second for a bar that
+// bar, a busy indicator) want one after every frame: where nothing waits for the display's
+// refresh (the software renderer) the window then drew some 180 frames a second for a bar that
 // moves a few pixels. A frame asked for sooner than one refresh after the last waits for it; the
 // first after a pause starts at once.
 class FramePacer : public QObject {
