@@ -43,13 +43,15 @@ Item {
         source: root.changed ? root.wanted : ""
         sourceSize: root.drawSize
         asynchronous: true
-        // the shown image takes this picture from the cache at once
-        onStatusChanged: {
-            if (status === Image.Ready) {
-                root.shownSize = sourceSize
-                root.shownSource = source
-            }
-        }
+        // Taken once this binding round is over (a picture already in the cache is ready while
+        // its source is still being set); the shown image takes it from the cache at once.
+        onStatusChanged: if (status === Image.Ready) Qt.callLater(root.takeNext)
+    }
+    function takeNext() {
+        if (next.status !== Image.Ready || next.source.toString() === "")
+            return
+        shownSize = next.sourceSize
+        shownSource = next.source
     }
     // No picture wanted (no address): none shown.
     onWantedChanged: if (wanted === "") shownSource = ""
