@@ -17,10 +17,10 @@ Item {
     // The drawn picture shows (it is empty until the first one is drawn).
     readonly property bool ready: shown.status === Image.Ready
 
-    readonly property real scale: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
-    readonly property size drawSize: Qt.size(Math.ceil(width * scale / step) * step, Math.ceil(height * scale / step) * step)
+    readonly property real pixelRatio: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
+    readonly property size drawSize: Qt.size(Math.ceil(width * pixelRatio / step) * step, Math.ceil(height * pixelRatio / step) * step)
     readonly property string wanted: drawSize.width > 0 && drawSize.height > 0 && source.toString() !== ""
-                                     ? AppPictures.blurred(source, blur * scale, radius * scale) : ""
+                                     ? AppPictures.blurred(source, blur * pixelRatio, radius * pixelRatio) : ""
     property string shownSource: ""
     property size shownSize: Qt.size(0, 0)
     readonly property bool changed: wanted !== shownSource || drawSize.width !== shownSize.width
