@@ -157,8 +157,10 @@ QQuickImageResponse* CoverImageProvider::requestImageResponse(const QString& id,
         // the decoded one is kept.
         const QString key = memoryKey(path, requestedSize) + u'|' + QString::number(blur > 0 ? 0.0 : radius);
         auto blurredIfAsked = [&](const QImage& decoded) {
-            if (blur <= 0 || decoded.isNull() || link->cancelled)
+            if (blur <= 0 || decoded.isNull())
                 return decoded;
+            if (link->cancelled)
+                return QImage();
             const bool sized = requestedSize.isValid() && !requestedSize.isEmpty();
             return blurredCrop(decoded, sized ? requestedSize : decoded.size(), blur, radius);
         };
