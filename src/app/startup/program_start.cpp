@@ -165,7 +165,7 @@ QCoro::Task<> startProgramWindow(QQmlApplicationEngine& engine)
     }
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     if (window) {
-        reportFirstFrameIfAsked(*window);
+        reportFramesIfAsked(*window);
         afterFirstFrame(*window, [target = QPointer<QQuickWindow>(window)] {
             if (target)
                 target->setOpacity(1);
