@@ -512,7 +512,8 @@ private slots:
                                               << incomplete;
         QTest::newRow("another server is current") << en << pl << QStringLiteral("S0") << qint64(5) << true << true << QStringList{}
                                                    << QStringList{} << incomplete;
-        QTest::newRow("offline") << en << pl << s1 << qint64(5) << false << true << QStringList{} << QStringList{} << incomplete;
+        QTest::newRow("offline: kept for later") << en << pl << s1 << qint64(5) << false << true << QStringList{} << QStringList{}
+                                                 << QStringList{};
         QTest::newRow("ended before the playlist was made") << en << QString() << s1 << qint64(0) << true << true << QStringList{}
                                                             << QStringList{} << incomplete;
         QTest::newRow("the server refuses the rest")
@@ -549,10 +550,18 @@ private slots:
         QCOMPARE(messages.texts, shown);
         QCOMPARE(m_told, told);
         QCOMPARE(m_syncIds.size(), shown.isEmpty() ? 0 : 1);
-        QVERIFY(!QFile::exists(m3uImportRecordPath()));
+        QCOMPARE(QFile::exists(m3uImportRecordPath()), !usable);
+        if (!usable) {
+            // the network back, the next check finishes it
+            m_usable = true;
+            runTask(finishInterruptedM3uImport());
+            QCOMPARE(m_server->added(), (QStringList{"d", "e"}));
+            QVERIFY(!QFile::exists(m3uImportRecordPath()));
+        }
         // told once: the next start has nothing left
+        m_told.clear();
         runTask(finishInterruptedM3uImport());
-        QCOMPARE(m_told, told);
+        QVERIFY(m_told.isEmpty());
     }
 
     // An import whose entries match nothing leaves the server as it was: no empty playlist.

@@ -41,7 +41,7 @@ namespace {
 using AnyHook = std::function<void()>;
 
 // A new hook makes these fail to compile until it is listed below.
-static_assert(sizeof(SessionHooks) == 12 * sizeof(AnyHook));
+static_assert(sizeof(SessionHooks) == 13 * sizeof(AnyHook));
 static_assert(sizeof(ShellShortcuts::Hooks) == 5 * sizeof(AnyHook));
 static_assert(sizeof(SidebarController::Hooks) == 8 * sizeof(AnyHook));
 static_assert(sizeof(PlayListHooks) == 9 * sizeof(AnyHook));
@@ -105,6 +105,7 @@ private slots:
         add("session.afterNextFrame", bool(session.afterNextFrame));
         add("session.initPlayers", bool(session.initPlayers));
         add("session.finishInterruptedWork", bool(session.finishInterruptedWork));
+        add("session.runLater", bool(session.runLater));
 
         ShellContext& shell = ShellContext::instance();
         const ShellShortcuts::Hooks& keys = shell.shortcuts().hooks();

@@ -13,14 +13,25 @@
 #include "server/data/data_support.h"
 #include "server/music_service.h"
 
+#include <QScopeGuard>
+
 namespace velorin {
 
 QCoro::Task<> finishInterruptedM3uImport()
 {
+    // Checks reach the server often; one of them finishes it.
+    static bool running = false;
+    if (running)
+        co_return;
+    running = true;
+    const auto clear = qScopeGuard([] { running = false; });
     const std::optional<M3uImportRecord> record = co_await readM3uImportRecord();
     if (!record)
         co_return;
     const PlaylistFileEnvironment env = playlistFileEnvironment();
+    // offline by choice: kept for a check that reaches the server with the network usable
+    if (!env.networkUsable || !env.networkUsable())
+        co_return;
     const qsizetype all = record->songIds.size();
     // How many songs the playlist holds of the import's, once the server has said.
     std::optional<qsizetype> reached;
@@ -29,7 +40,7 @@ QCoro::Task<> finishInterruptedM3uImport()
         const std::shared_ptr<MusicService> server = env.server ? env.server() : nullptr;
         const bool sameServer = server && scopeOf(*server).serverId == record->serverId
             && scopeOf(*server).sectionId == record->sectionId;
-        if (sameServer && !record->playlistId.isEmpty() && env.networkUsable && env.networkUsable()) {
+        if (sameServer && !record->playlistId.isEmpty()) {
             // The length says how far it got, the call cut short by the end included; a
             // playlist changed since then is left as it is.
             const std::optional<Playlist> playlist = co_await server->getPlaylist(record->playlistId);
