@@ -101,6 +101,8 @@ public:
     QList<std::optional<M3uImportRecord>> recordsSeen;
     bool acceptUpdates = true;
     QHash<QString, qint64> lengths;   // the playlists there are, with their lengths
+    // A check that reaches the server comes while the import adds (Reconnect, the network back).
+    bool checkedWhileAdding = false;
 
     QCoro::Task<std::optional<QString>> createPlaylist(QString name) override
     {
@@ -121,6 +123,8 @@ public:
     QCoro::Task<bool> updatePlaylist(QString id, PlaylistUpdate update) override
     {
         recordsSeen.append(co_await readM3uImportRecord());
+        if (std::exchange(checkedWhileAdding, false))
+            co_await finishInterruptedM3uImport();
         updates.append({id, update});
         if (acceptUpdates) {
             lengths[id] += update.songIdsToAdd.size();
@@ -348,11 +352,15 @@ private slots:
 
         m_pickedFile = m_savePath + QStringLiteral(".m3u8");
         m_server->lengths.insert(QStringLiteral("pl-9"), 3);
+        m_server->checkedWhileAdding = true;
         QVERIFY(runTask(importM3uPlaylist(QStringLiteral("pl-9"))));
         QVERIFY(m_server->createdNames.isEmpty());
         QCOMPARE(m_server->updates.size(), 1);
         QCOMPARE(m_server->updates[0].first, QStringLiteral("pl-9"));
         QCOMPARE(m_server->updates[0].second.songIdsToAdd, (QStringList{"1", "2", "3", "1"}));
+        // the running import's record is not taken for an interrupted one
+        QCOMPARE(m_server->added(), (QStringList{"1", "2", "3", "1"}));
+        QVERIFY(m_told.isEmpty());
         // while it added, the profile held what a next start needs to finish it
         const M3uImportRecord running{"S1", "default", "Playlist pl-9", "pl-9", 3, {"1", "2", "3", "1"}};
         QCOMPARE(m_server->recordsSeen, (QList<std::optional<M3uImportRecord>>{running}));

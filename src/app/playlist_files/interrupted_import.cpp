@@ -21,7 +21,7 @@ QCoro::Task<> finishInterruptedM3uImport()
 {
     // Checks reach the server often; one of them finishes it.
     static bool running = false;
-    if (running)
+    if (running || m3uImportRunning())
         co_return;
     running = true;
     const auto clear = qScopeGuard([] { running = false; });

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace velorin {
 
@@ -38,6 +39,8 @@ QString pick(const char* en, const char* zh)
 
 const QString kFilter = QStringLiteral("M3U (*.m3u *.m3u8)");
 
+int g_importsRunning = 0;
+
 std::optional<M3uPlaylist> readM3uFile(const QString& path)
 {
     QFile file(path);
@@ -47,6 +50,11 @@ std::optional<M3uPlaylist> readM3uFile(const QString& path)
 }
 
 } // namespace
+
+bool m3uImportRunning()
+{
+    return g_importsRunning > 0;
+}
 
 PlaylistFileEnvironment PlaylistFileEnvironment::programDefaults()
 {
@@ -129,6 +137,8 @@ QCoro::Task<bool> importM3uPlaylist(std::optional<QString> playlistId)
 
     bool done = false;
     bool created = true;
+    ++g_importsRunning;
+    const auto running = qScopeGuard([] { --g_importsRunning; });
     try {
         M3uImportRecord record{scope.serverId, scope.sectionId, {}, playlistId.value_or(QString()), 0, {}};
         if (!playlistId) {

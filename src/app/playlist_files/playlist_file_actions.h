@@ -34,6 +34,8 @@ PlaylistFileEnvironment& playlistFileEnvironment();
 // adds, a record in the profile lets the next start finish it (finishInterruptedM3uImport).
 // The loading overlay closes on every way out. Answers whether the server took the songs.
 QCoro::Task<bool> importM3uPlaylist(std::optional<QString> playlistId = std::nullopt);
+// True while an import of this run keeps its record: that record is no interrupted one.
+bool m3uImportRunning();
 
 // Writes the songs to an m3u8 file the user picks. Answers whether the file was written
 // (false also when the user cancelled).
