@@ -80,7 +80,8 @@ struct ShownMessages {
                 texts << list->data(list->index(row), NotificationList::MessageRole).toString();
         });
         plain = QObject::connect(&ToastCenter::instance(), &ToastCenter::plainToastChanged, [this] {
-            if (!ToastCenter::instance().plainToastMessage().isEmpty())
+            // a toast going away changes it too, with its text still there
+            if (ToastCenter::instance().plainToastShown() && !ToastCenter::instance().plainToastMessage().isEmpty())
                 texts << ToastCenter::instance().plainToastMessage();
         });
     }

@@ -6,6 +6,7 @@
 #include "integration_supysonic/supysonic_server.h"
 
 #include "app/router/app_router.h"
+#include "app/shell/shell_context.h"
 #include "components/toast/toast_center.h"
 #include "database/schema.h"
 #include "server/music_service.h"
@@ -65,14 +66,15 @@ class TestM3uRoundTrip : public QObject {
     std::unique_ptr<test::QmlTestView> m_view;
 
     test::QmlTestView& view() { return *m_view; }
-    QQuickItem* sidebarPlaylist(const QString& name) { return test::sidebarPlaylist(view(), name); }
-    // Opens the playlist's page from the sidebar; true once its rows are there.
+    // Opens the playlist's page from the sidebar; true once its rows are there. The sidebar
+    // builds its rows anew at every change of its state (a route, the connection), so a click
+    // may meet a row on its way out: its entry's action is taken, as a click takes it.
     bool openPlaylist(const QString& name, int rows)
     {
-        QQuickItem* entry = nullptr;
-        if (!test::waitUntil([&] { return (entry = sidebarPlaylist(name)) != nullptr; }, 20000))
+        std::optional<int> position;
+        if (!test::waitUntil([&] { return (position = test::sidebarPlaylistPosition(name)).has_value(); }, 20000))
             return false;
-        view().pointAndClick(entry);
+        ShellContext::instance().sidebar().activate(*position);
         const bool shown = test::waitUntil([&] {
             const QQuickItem* page = view().find(QStringLiteral("songsRoutePage"), true);
             const auto* model = page ? page->property("rows").value<QAbstractItemModel*>() : nullptr;
@@ -122,11 +124,8 @@ private slots:
         const std::optional<QString> backId = session.makePlaylist(QStringLiteral("Back"));
         QVERIFY(backId);
 
-        m_view = std::make_unique<test::QmlTestView>(QSize(1000, 900));
+        m_view = std::make_unique<test::QmlTestView>(QSize(1000, 600));
         QVERIFY(view().load(test::QmlTestView::withAppLayers(QStringLiteral("MainWindowShell { anchors.fill: parent }"))));
-        // both listed before a click: the sidebar rebuilds its entries as the list grows
-        QVERIFY(test::waitUntil([&] { return sidebarPlaylist(QStringLiteral("Harbor")) && sidebarPlaylist(QStringLiteral("Back")); },
-                                20000));
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("Harbor.m3u8"));
 

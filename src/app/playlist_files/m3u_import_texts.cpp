@@ -29,7 +29,8 @@ QString adding(qsizetype done, qsizetype all)
 
 QString skipped(qsizetype skipped, qsizetype all)
 {
-    return pick("%1 of %2 songs were not found in the library and were skipped", "%2 首歌曲中有 %1 首未在音乐库中找到，已跳过").arg(QString::number(skipped), QString::number(all));
+    return pick("%1 of %2 songs were not found in the library and were skipped", "%2 首歌曲中有 %1 首未在音乐库中找到，已跳过")
+        .arg(QString::number(skipped), QString::number(all));
 }
 
 QString interruptedFinished(const QString& playlistName)
@@ -41,9 +42,11 @@ QString interruptedIncomplete(const QString& playlistName, std::optional<qsizety
 {
     if (!added)
         return pick("The import into the playlist \"%1\" was interrupted and could not be finished: the playlist is incomplete.",
-                           "歌单“%1”的导入被中断，未能完成：歌单不完整。").arg(playlistName);
+                    "歌单“%1”的导入被中断，未能完成：歌单不完整。")
+            .arg(playlistName);
     return pick("The import into the playlist \"%1\" was interrupted and could not be finished: it holds %2 of the %3 songs.",
-                       "歌单“%1”的导入被中断，未能完成：%3 首歌曲中只添加了 %2 首。").arg(playlistName, QString::number(*added), QString::number(all));
+                "歌单“%1”的导入被中断，未能完成：%3 首歌曲中只添加了 %2 首。")
+        .arg(playlistName, QString::number(*added), QString::number(all));
 }
 
 } // namespace velorin::M3uImportTexts

@@ -5,7 +5,6 @@
 #include "database/sqlite_connection.h"
 
 #include <QObject>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <memory>
@@ -52,7 +51,7 @@ M3uSongIndex M3uSongIndex::read(SqliteConnection& db, const QString& serverId, c
     return index;
 }
 
-int M3uSongIndex::folderScore(const StoredSong& song, const QStringList& folders, bool artistGiven) const
+int M3uSongIndex::folderScore(const StoredSong& song, const QStringList& folders, bool artistGiven)
 {
     int score = 0;
     if (!song.albumKey.isEmpty() && folders.contains(song.albumKey))
@@ -85,9 +84,9 @@ QStringList M3uSongIndex::find(const M3uEntry& entry) const
         }
         // Among songs of one title, the folders of a path from elsewhere tell the album (and artist).
         if (found.size() > 1 && withPath) {
-            static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
             QStringList folders;
-            for (const QString& piece : entry.path->split(separators, Qt::SkipEmptyParts))
+            const QString path = QString(*entry.path).replace(u'\\', u'/');
+            for (const QString& piece : path.split(u'/', Qt::SkipEmptyParts))
                 folders << piece.toCaseFolded();
             if (!folders.isEmpty())
                 folders.removeLast();   // the file's own name

@@ -39,7 +39,8 @@ private:
         QString albumKey;            // case-folded, for comparing with folder names
         QStringList artistKeys;      // each name case-folded
     };
-    int folderScore(const StoredSong& song, const QStringList& folders, bool artistGiven) const;
+    // 2 for the album among the folders, 1 for an artist (when the entry names none itself).
+    static int folderScore(const StoredSong& song, const QStringList& folders, bool artistGiven);
 
     QList<StoredSong> m_songs;
     QHash<QString, QList<int>> m_byPath;
