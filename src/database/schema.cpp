@@ -94,7 +94,8 @@ QString createDownloadTaskTable()
     return QStringLiteral(
         "CREATE TABLE download_task (_id TEXT PRIMARY KEY NOT NULL, title TEXT NOT NULL, quality INTEGER NOT NULL, "
         "download_url TEXT NOT NULL, suffix TEXT NOT NULL, create_time INTEGER NOT NULL, "
-        "downloaded_bytes INTEGER NOT NULL, total_bytes INTEGER NOT NULL, download_status INTEGER NOT NULL)");
+        "downloaded_bytes INTEGER NOT NULL, total_bytes INTEGER NOT NULL, download_status INTEGER NOT NULL, "
+        "failure_kind TEXT, failure_detail TEXT)");
 }
 
 QString createFolderTable()
@@ -244,6 +245,11 @@ void upgradeSchema(SqliteConnection& db, int oldVersion, int newVersion)
     }
     if (oldVersion < 19)
         batch.execute(addColumn(songList, QStringLiteral("rules TEXT")));
+    // Why a download failed, kept past a restart. A table created by step 3 has the columns already.
+    if (oldVersion >= 3 && oldVersion < 20) {
+        batch.execute(addColumn(QStringLiteral("download_task"), QStringLiteral("failure_kind TEXT")));
+        batch.execute(addColumn(QStringLiteral("download_task"), QStringLiteral("failure_detail TEXT")));
+    }
     batch.applyTo(db, false);
 }
 

@@ -16,6 +16,7 @@
 #include "player/downloads/download_names.h"
 #include "base/steady_clock.h"
 #include "fakes/hostile/hostile_server.h"
+#include "server/config/server_config_list.h"
 #include "support/current_server_fixture.h"
 #include "support/database_fixture.h"
 #include "support/fake_http_server.h"
@@ -136,11 +137,33 @@ struct StalledDownload {
             return false;
         return waitUntil([&] {
             clock.advance(std::chrono::seconds(1));
-            return manager->failureOf(row.rowKey).failed() && view.find(QStringLiteral("downloadRetry_0"), true)
-                && !manager->running() && status().contains(downloadFailureText(manager->failureOf(row.rowKey)));
+            const DownloadFailure failure = storedFailure();
+            return failure.failed() && view.find(QStringLiteral("downloadRetry_0"), true) && !manager->running()
+                && status().contains(downloadFailureText(failure));
         }, 30000);
     }
+    // Why the one task failed, as its row keeps it.
+    DownloadFailure storedFailure()
+    {
+        const QList<DownloadTask> tasks = runTask(allDownloadTasks());
+        return tasks.isEmpty() ? DownloadFailure{} : DownloadFailure::fromStored(tasks.first().failureKind, tasks.first().failureDetail);
+    }
 };
+
+// A song of the server `serverId` (of the fixture's kind and section), stored, with its paused task.
+SongRow pausedSongOf(const QString& serverId, const QString& itemId, const QString& title)
+{
+    Song song = fixtureSong(itemId, QStringLiteral("subsonic"), serverId);
+    song.title = title;
+    song.artists = {QStringLiteral("Artist")};
+    song.suffix = QStringLiteral("mp3");
+    const SongRow row = SongRow::fromServer(song);
+    runTask(saveSongs({row}));
+    DownloadTask paused = downloadTaskFromSong(row, AudioQuality::origin, AudioFormat::mp3, QDateTime::currentDateTime());
+    paused.status = DownloadStatus::paused;
+    runTask(insertDownloadTasks({paused}));
+    return row;
+}
 
 } // namespace
 
@@ -232,10 +255,59 @@ private slots:
         }));
         p.view.pointAndClick(p.view.get(QStringLiteral("downloadsToggleAll")));
         QVERIFY(waitUntil([&] { return p.stored() == QList<DownloadStatus>(3, DownloadStatus::pending); }));
-        // without a current server nothing is cleared
+        // what the page shows goes, with a current server or none
+        p.view.click(p.view.get(QStringLiteral("downloadsCancelAll")));
+        QVERIFY(waitUntil([&] { return p.stored().isEmpty() && p.view.find(QStringLiteral("downloadsEmpty"), true); }));
+        QVERIFY(p.toasts.isEmpty());
         p.view.click(p.view.get(QStringLiteral("downloadsCancelAll")));
         QVERIFY(waitUntil([&] { return p.toasts == QStringList{"No download task"}; }));
-        QCOMPARE(p.stored().size(), 3);
+    }
+
+    // The page the route builds, over the program's own queue: Cancel All removes every task it
+    // lists, the current server's and another server's alike.
+    void cancelAllActsOnEveryServersTasks()
+    {
+        DatabaseFixture db;
+        CurrentServerFixture current([](ServerConfig& config, HttpClient* http) {
+            return std::make_shared<StreamingService>(MusicServerType::subsonic, config, http);
+        });
+        pausedSongOf(QStringLiteral("S1"), QStringLiteral("1"), QStringLiteral("First A"));
+        pausedSongOf(QStringLiteral("S1"), QStringLiteral("2"), QStringLiteral("Second A"));
+        // the user adds server B and makes it the current one, where a song is queued too
+        auto credentials = std::make_shared<ServerCredentials>();
+        credentials->username = QStringLiteral("bo");
+        ServerConfig::Options options;
+        options.id = QStringLiteral("S2");
+        addServer(*current.config, ServerConfig::create(MusicServerType::subsonic, {HostInfo{QStringLiteral("http://127.0.0.1:9/"), true}},
+                                                        {credentials}, options), true);
+        musicServiceManager().loadConfig(*current.config);
+        QCOMPARE(musicServiceManager().currentMusicServer()->server().id(), QStringLiteral("S2"));
+        pausedSongOf(QStringLiteral("S2"), QStringLiteral("3"), QStringLiteral("Third B"));
+        runTask(DownloadManager::instance().refreshDownloadQueue());
+
+        QmlTestView view({1000, 600});
+        QVERIFY(view.load(QStringLiteral("DownloadsPage { anchors.fill: parent }")));
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("downloadTitle_2"), true); }));
+        view.click(view.get(QStringLiteral("downloadsCancelAll")));
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("downloadsEmpty"), true); }, 10000));
+        QVERIFY(runTask(allDownloadTasks()).isEmpty());
+        QVERIFY(waitUntil([&] { return DownloadManager::instance().taskCount() == 0; }));
+    }
+
+    // Several songs download at once: each row shows its own transfer.
+    void eachDownloadingRowShowsItsProgress()
+    {
+        Page p(threeTasks());
+        QVERIFY(p.open());
+        QVERIFY(waitUntil([&] { return p.view.find(QStringLiteral("downloadStatus_1"), true); }));
+        for (const auto& [id, received] : {std::pair{"k1", 512}, std::pair{"k2", 1024}}) {
+            DownloadTask snapshot = task(QString::fromLatin1(id), "", DownloadStatus::downloading, 0);
+            snapshot.downloadedBytes = received;
+            snapshot.totalBytes = 2048;
+            appEventBus().fire(snapshot);
+        }
+        QVERIFY(waitUntil([&] { return p.text("downloadStatus_0") == QLatin1String("Downloading 25.00%")
+                                       && p.text("downloadStatus_1") == QLatin1String("Downloading 50.00%"); }));
     }
 
     void deletingARowAndTheEmptyList()
@@ -413,6 +485,18 @@ private slots:
         QCOMPARE(stalled.status(), QStringLiteral("Failed: The server stopped sending"));
         QCOMPARE(stalled.hostile.hostileRequests(), 2);
         QCOMPARE(QDir(stalled.folder).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        // the next start of the program (a new queue, a new page) still says why
+        {
+            DownloadManager restarted(stalled.manager->environment());
+            DownloadManageEnvironment env = DownloadManageEnvironment::programDefaults();
+            env.manager = [&restarted] { return &restarted; };
+            DownloadManageController controller(env);
+            QmlTestView view({1000, 600});
+            QVERIFY(loadPageOver(view, QStringLiteral("DownloadsPage"), &controller));
+            QVERIFY(waitUntil([&] { return view.find(QStringLiteral("downloadStatus_0"), true)
+                                           && view.get(QStringLiteral("downloadStatus_0"))->property("text").toString()
+                                                  == QLatin1String("Failed: The server stopped sending"); }));
+        }
 
         stalled.hostile.behave();
         const QByteArray whole(300000, 'w');

@@ -69,8 +69,6 @@ signals:
     void tasksChanged();
 
 private:
-    bool isShownRunning(const DownloadTask& task);
-
     DownloadManageEnvironment m_env;
     DownloadTaskList m_list;
     bool m_loaded = false;
