@@ -517,20 +517,30 @@ private slots:
         setAppLocale(QLocale(QString::fromLatin1(PageShots::rowLocale())));
         const PageShots shots;
         QList<DownloadTask> tasks = threeTasks();
+        tasks[2].failureKind = DownloadFailure{DownloadFailureKind::storage}.kindName();
+        tasks[2].failureDetail = QStringLiteral("/home/ann/Music/Third.mp3.vl-part: No space left on device");
         tasks << task("k4", "周杰伦 - 晴天", DownloadStatus::paused, 30)
               << task("k5", QStringLiteral("A title long enough that it has to be cut at the end of its one line, ") + QString(60, u'x'),
-                      DownloadStatus::pending, 40);
+                      DownloadStatus::pending, 40)
+              << task("k6", "1-08 Broken (feat. Friends)", DownloadStatus::pending, 50);
         {
             Page p(tasks);
+            runTask(updateDownloadTask(tasks[2]));   // its reason, as a failure writes it
             QVERIFY(p.open());
             p.view.view().setColor(AppTheme::instance().background());
-            DownloadTask snapshot = task("k1", "Artist - First", DownloadStatus::downloading, 10);
-            snapshot.downloadedBytes = 1;
-            snapshot.totalBytes = 4;
-            appEventBus().fire(snapshot);
-            QVERIFY(waitUntil([&] { return p.view.find(QStringLiteral("downloadTitle_4"), true); }));
+            // two songs download at once
+            for (const auto& [id, received] : {std::pair{"k1", 1}, std::pair{"k2", 3}}) {
+                DownloadTask snapshot = task(QString::fromLatin1(id), "", DownloadStatus::downloading, 10);
+                snapshot.downloadedBytes = received;
+                snapshot.totalBytes = 4;
+                appEventBus().fire(snapshot);
+            }
+            QVERIFY(waitUntil([&] { return p.view.find(QStringLiteral("downloadTitle_5"), true); }));
             QTest::qWait(300);
             QVERIFY(p.view.savePng(shots.path(QStringLiteral("downloads"))));
+            p.view.view().resize(1920, 1080);
+            QTest::qWait(300);
+            QVERIFY(p.view.savePng(shots.path(QStringLiteral("downloads_large"))));
         }
         {
             StalledDownload stalled;

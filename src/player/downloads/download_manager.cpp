@@ -299,7 +299,9 @@ QCoro::Task<> DownloadManager::runNextDownload()
     // A few tasks at a time, until a reset hands the queue to a new runner.
     while (self && mine == m_runner) {
         const quint64 moves = m_moves;
-        const int free = std::max(1, m_env.parallelDownloads) - int(m_inFlight.size());
+        // twice as many tasks as transfers: while some transfer, the next are made ready and the
+        // last are recorded, so the transfers follow each other without a gap
+        const int free = 2 * transfersAtOnce() - int(m_inFlight.size());
         const auto now = clock().now();
         QStringList skipped = m_inFlight.keys();
         QStringList due;
@@ -359,6 +361,25 @@ QCoro::Task<> DownloadManager::runNextDownload()
     }
 }
 
+int DownloadManager::transfersAtOnce() const
+{
+    return std::max(1, m_env.parallelDownloads);
+}
+
+QCoro::Task<bool> DownloadManager::takeTransferSlot(QPointer<HttpCancelToken> token)
+{
+    QPointer<DownloadManager> self(this);
+    while (self && token && !token->isCancelled() && int(m_transferring.size()) >= transfersAtOnce()) {
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.start(std::max(1, m_env.timeouts.watchIntervalMs));
+        QObject::connect(this, &DownloadManager::transferEnded, &wake, [&wake] { wake.start(0); });
+        QObject::connect(token, &HttpCancelToken::cancelled, &wake, [&wake] { wake.start(0); });
+        co_await wake;
+    }
+    co_return self && token && !token->isCancelled();
+}
+
 QCoro::Task<> DownloadManager::runSlot(DownloadTask task, QPointer<HttpCancelToken> token)
 {
     QPointer<DownloadManager> self(this);
@@ -383,9 +404,6 @@ QCoro::Task<> DownloadManager::runSlot(DownloadTask task, QPointer<HttpCancelTok
 QCoro::Task<> DownloadManager::runOne(DownloadTask task, QPointer<HttpCancelToken> token)
 {
     QPointer<DownloadManager> self(this);
-    task.status = DownloadStatus::downloading;
-    postProgress(task, true);
-
     const std::optional<SongRow> song = co_await songById(task.id);
     if (!self)
         co_return;
@@ -453,9 +471,16 @@ QCoro::Task<> DownloadManager::runOne(DownloadTask task, QPointer<HttpCancelToke
         if (self)
             postProgress(task, false);
     };
+    if (!co_await takeTransferSlot(token) || !self)
+        co_return;
+    m_transferring.insert(task.id);
+    task.status = DownloadStatus::downloading;
+    postProgress(task, true);
     const DownloadFailure failure = co_await fetchDownload(std::move(fetch));
     if (!self)
         co_return;
+    m_transferring.remove(task.id);
+    emit transferEnded();
     if (failure.failed()) {
         task.downloadUrl = storedUrlOf(QUrl(task.downloadUrl));
         // Stopped by a pause, a delete or a clear: the row keeps what that action wrote.

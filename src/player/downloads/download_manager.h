@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <chrono>
@@ -96,8 +97,8 @@ public:
     // Resolves when the runner has nothing more to do (tests and shutdown).
     QCoro::Task<> runNextDownload();
 
-    // The tasks whose songs are downloading now.
-    QStringList downloadingTaskIds() const { return m_inFlight.keys(); }
+    // The tasks whose songs are being transferred now.
+    QStringList downloadingTaskIds() const { return m_transferring.values(); }
     // Songs whose lyric is still to be looked for.
     int lyricsWaiting() const { return int(m_lyricQueue.size()) + (m_lyricRunning ? 1 : 0); }
 
@@ -107,6 +108,8 @@ signals:
     void taskProgress(const velorin::DownloadTask& task);
     // A transfer ended, a retry fell due or rows came: the runner looks at the queue again.
     void queueMoved();
+    // A transfer ended: a task made ready may start its own.
+    void transferEnded();
 
 private:
     // A task tried again later: its next try and when it is due on the environment's clock.
@@ -121,6 +124,9 @@ private:
     void refreshAfterQueueing();
     void postProgress(const DownloadTask& task, bool force);
     void wakeRunner();
+    int transfersAtOnce() const;
+    // Waits while the set number of transfers run; false when the task was stopped meanwhile.
+    QCoro::Task<bool> takeTransferSlot(QPointer<HttpCancelToken> token);
     const SteadyClock& clock() const;
     // The list pages learn of the songs this batch downloaded.
     void tellSongLists();
@@ -146,7 +152,10 @@ private:
     quint64 m_runner = 0;
     // Counts the runner's wake-ups, so that one that came while it read the table is not lost.
     quint64 m_moves = 0;
+    // The tasks the runner took, from their preparation to their record; and of them those
+    // whose transfer runs.
     QHash<QString, QPointer<HttpCancelToken>> m_inFlight;
+    QSet<QString> m_transferring;
     QHash<QString, Retry> m_retries;
     // The files the running downloads write, by task: a second song of the same title takes the next name.
     QHash<QString, QString> m_claimedPaths;

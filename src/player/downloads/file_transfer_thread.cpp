@@ -22,8 +22,9 @@ namespace velorin {
 
 namespace {
 
-// Bytes the reader takes off the socket at once (curl's own tool reads 100 KB).
-constexpr long kReadBytes = 256 * 1024;
+// Bytes the reader takes off the socket at once: at the loopback's speed every read and write
+// costs more than its bytes, so they are few and large (1 MiB for each running transfer).
+constexpr long kReadBytes = 1024 * 1024;
 constexpr auto kProgressEvery = std::chrono::milliseconds(100);
 
 CURLM* multiOf(void* multi) { return static_cast<CURLM*>(multi); }
