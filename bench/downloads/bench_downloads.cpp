@@ -1,14 +1,15 @@
 // The download queue against a fast server on 127.0.0.1 (threads of its own that write every
 // body from one buffer, as a real server runs beside the program):
 // - queueing 5,000 songs into an empty table (goal: under 1 s);
-// - a batch of songs (200 of 16.8 MB, 3.36 GB, by default) against curl fetching the same
+// - a batch of songs (200 of 16.8 MB, 3.36 GB, by default; the server takes 15 ms to start each
+//   answer, as a library server finds the song and opens its file) against curl fetching the same
 //   files with the same parallelism in the same run (goal: at most 1.2 times curl's time).
 //   Rounds alternate; the best of each is compared, which keeps other load on the machine from
 //   deciding the comparison;
 // - one large download (1 GiB by default): the process's peak memory meanwhile (goal: under 250 MB).
 // Prints min/median/max of each measure, then:
 //   queue_ms=… ours_s=… curl_s=… ratio=… peak_mb=…
-//   bench_downloads [--songs N] [--song-mb MB] [--parallel N] [--rounds N] [--large-mb MB]
+//   bench_downloads [--songs N] [--song-mb MB] [--parallel N] [--rounds N] [--first-byte-ms MS] [--large-mb MB]
 #include "kit/figures.h"
 #include "kit/process_cpu.h"
 #include "kit/stream_service.h"
@@ -95,8 +96,11 @@ int main(int argc, char** argv)
     const QCommandLineOption sizeOption(QStringLiteral("song-mb"), QStringLiteral("Size of each song in MB (16.8)."), QStringLiteral("mb"), QStringLiteral("16.8"));
     const QCommandLineOption parallelOption(QStringLiteral("parallel"), QStringLiteral("Songs at once, ours and curl's (4)."), QStringLiteral("n"), QStringLiteral("4"));
     const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Rounds of each (3)."), QStringLiteral("n"), QStringLiteral("3"));
+    const QCommandLineOption firstByteOption(QStringLiteral("first-byte-ms"),
+        QStringLiteral("How long the server takes to start each answer, as a library server finds the song and opens its file (15)."),
+        QStringLiteral("ms"), QStringLiteral("15"));
     const QCommandLineOption largeOption(QStringLiteral("large-mb"), QStringLiteral("Size of the large download in MiB (1024)."), QStringLiteral("mib"), QStringLiteral("1024"));
-    parser.addOptions({songsOption, sizeOption, parallelOption, roundsOption, largeOption});
+    parser.addOptions({songsOption, sizeOption, parallelOption, roundsOption, firstByteOption, largeOption});
     parser.process(app);
     const int songCount = std::max(1, parser.value(songsOption).toInt());
     const qint64 songBytes = qint64(std::max(0.001, parser.value(sizeOption).toDouble()) * 1e6);
@@ -109,6 +113,7 @@ int main(int argc, char** argv)
     DownloadManager& manager = rig.manager;
     manager.environment().parallelDownloads = parallel;
     FastBodyServer server("/rest/stream", songBytes);
+    server.setFirstByteDelayMs(std::max(0, parser.value(firstByteOption).toInt()));
     const QString base = server.baseUrl().chopped(1);
     rig.base = base;
     const QString folder = GlobalSettings::instance().transform.lastDownloadPath.value_or(QString());
@@ -202,8 +207,8 @@ int main(int argc, char** argv)
         std::printf("%s: min %.2f, median %.2f, max %.2f\n", what, percentile(values, 0), percentile(values, 0.5),
                     percentile(values, 1));
     };
-    std::printf("batch: %d songs of %.1f MB (%.2f GB), %d at once\n", songCount, double(songBytes) / 1e6,
-                double(batchBytes) / 1e9, parallel);
+    std::printf("batch: %d songs of %.1f MB (%.2f GB), %d at once, %d ms to each answer's first byte\n", songCount,
+                double(songBytes) / 1e6, double(batchBytes) / 1e9, parallel, parser.value(firstByteOption).toInt());
     spread("queue 5000 songs (ms, budget 1000)", queueMs);
     spread("batch, ours (s)", ours);
     spread("batch, curl (s)", curls);

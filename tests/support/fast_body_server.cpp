@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 namespace velorin::test {
 
@@ -136,6 +137,8 @@ void FastBodyServer::serve(int fd)
                 break;
             continue;
         }
+        if (const int delay = m_firstByteDelayMs.load(); delay > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: "
             + QByteArray::number(m_bodyBytes) + (close ? "\r\nConnection: close" : "") + "\r\n\r\n";
         if (!sendAll(fd, answer.constData(), answer.size(), nullptr))

@@ -24,6 +24,10 @@ public:
     FastBodyServer(const FastBodyServer&) = delete;
     FastBodyServer& operator=(const FastBodyServer&) = delete;
 
+    // How long each answer waits before its head, as a server takes its time to find the song
+    // and open its file (0 unless set; set it before the first request).
+    void setFirstByteDelayMs(int ms) { m_firstByteDelayMs = ms; }
+
     // "http://127.0.0.1:<port>/"
     QString baseUrl() const;
     // The first `size` bytes of any body it sends.
@@ -38,6 +42,7 @@ private:
 
     QByteArray m_suffix;
     qint64 m_bodyBytes;
+    std::atomic<int> m_firstByteDelayMs{0};
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_stopping{false};
