@@ -15,7 +15,6 @@
 #include "server/http/lengthless_heads.h"
 #include "server/http/url_origin.h"
 
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QFile>
 #include <QTimer>
@@ -206,8 +205,7 @@ QCoro::Task<> streamBody(DownloadFetch& fetch, QUrl url, const QString& partial)
         // a token gone with its owner counts as cancelled
         if (!fetch.cancelToken || fetch.cancelToken->isCancelled())
             watch.abortAs(DownloadFailureKind::cancelled);
-        if (!transfer.isFinished())
-            co_await qCoro(&transfer, &FileTransfer::finished);
+        co_await transfer.ended();
         ticks.stop();
         const FileTransferResult& answer = transfer.result();
         const qint64 written = answer.written;

@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <deque>
+
 namespace velorin {
 
 namespace {
@@ -366,18 +368,41 @@ int DownloadManager::transfersAtOnce() const
     return std::max(1, m_env.parallelDownloads);
 }
 
+namespace {
+
+// Waits in line for a transfer slot; the transfer that ends hands its slot on directly, so the
+// next one starts in the same turn of the loop.
+struct TransferSlotLine {
+    std::deque<std::coroutine_handle<>>& line;
+    bool free;
+    bool await_ready() const noexcept { return free; }
+    void await_suspend(std::coroutine_handle<> waiting) { line.push_back(waiting); }
+    void await_resume() const noexcept {}
+};
+
+} // namespace
+
 QCoro::Task<bool> DownloadManager::takeTransferSlot(QPointer<HttpCancelToken> token)
 {
     QPointer<DownloadManager> self(this);
-    while (self && token && !token->isCancelled() && int(m_transferring.size()) >= transfersAtOnce()) {
-        QTimer wake;
-        wake.setSingleShot(true);
-        wake.start(std::max(1, m_env.timeouts.watchIntervalMs));
-        QObject::connect(this, &DownloadManager::transferEnded, &wake, [&wake] { wake.start(0); });
-        QObject::connect(token, &HttpCancelToken::cancelled, &wake, [&wake] { wake.start(0); });
-        co_await wake;
+    co_await TransferSlotLine{m_slotLine, int(m_transferring.size()) < transfersAtOnce() && m_slotLine.empty()};
+    if (!self)
+        co_return false;
+    if (!token || token->isCancelled()) {
+        // stopped while it waited: the slot goes to the next in line
+        passTransferSlot();
+        co_return false;
     }
-    co_return self && token && !token->isCancelled();
+    co_return true;
+}
+
+void DownloadManager::passTransferSlot()
+{
+    if (int(m_transferring.size()) >= transfersAtOnce() || m_slotLine.empty())
+        return;
+    const std::coroutine_handle<> next = m_slotLine.front();
+    m_slotLine.pop_front();
+    next.resume();
 }
 
 QCoro::Task<> DownloadManager::runSlot(DownloadTask task, QPointer<HttpCancelToken> token)
@@ -480,7 +505,7 @@ QCoro::Task<> DownloadManager::runOne(DownloadTask task, QPointer<HttpCancelToke
     if (!self)
         co_return;
     m_transferring.remove(task.id);
-    emit transferEnded();
+    passTransferSlot();
     if (failure.failed()) {
         task.downloadUrl = storedUrlOf(QUrl(task.downloadUrl));
         // Stopped by a pause, a delete or a clear: the row keeps what that action wrote.

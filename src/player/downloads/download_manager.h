@@ -13,6 +13,8 @@
 #include <QStringList>
 
 #include <chrono>
+#include <coroutine>
+#include <deque>
 
 #include <functional>
 #include <memory>
@@ -108,8 +110,6 @@ signals:
     void taskProgress(const velorin::DownloadTask& task);
     // A transfer ended, a retry fell due or rows came: the runner looks at the queue again.
     void queueMoved();
-    // A transfer ended: a task made ready may start its own.
-    void transferEnded();
 
 private:
     // A task tried again later: its next try and when it is due on the environment's clock.
@@ -127,6 +127,8 @@ private:
     int transfersAtOnce() const;
     // Waits while the set number of transfers run; false when the task was stopped meanwhile.
     QCoro::Task<bool> takeTransferSlot(QPointer<HttpCancelToken> token);
+    // A slot is free: the first task in line for one takes it.
+    void passTransferSlot();
     const SteadyClock& clock() const;
     // The list pages learn of the songs this batch downloaded.
     void tellSongLists();
@@ -156,6 +158,7 @@ private:
     // whose transfer runs.
     QHash<QString, QPointer<HttpCancelToken>> m_inFlight;
     QSet<QString> m_transferring;
+    std::deque<std::coroutine_handle<>> m_slotLine;
     QHash<QString, Retry> m_retries;
     // The files the running downloads write, by task: a second song of the same title takes the next name.
     QHash<QString, QString> m_claimedPaths;

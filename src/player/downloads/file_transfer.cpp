@@ -63,6 +63,9 @@ void FileTransfer::markFinished()
 {
     m_finished = true;
     emit finished();
+    // last: the resumed coroutine may end this transfer's life
+    if (const std::coroutine_handle<> waiting = std::exchange(m_waiting, {}))
+        waiting.resume();
 }
 
 } // namespace velorin

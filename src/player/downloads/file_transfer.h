@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <coroutine>
 #include <memory>
 #include <optional>
 
@@ -72,6 +73,15 @@ public:
     // Grows with every sign of life from the server.
     quint64 activity() const;
 
+    // `co_await transfer.ended()` resumes the moment the transfer has ended (at once when it has).
+    struct Ending {
+        FileTransfer& transfer;
+        bool await_ready() const noexcept { return transfer.m_finished; }
+        void await_suspend(std::coroutine_handle<> waiting) noexcept { transfer.m_waiting = waiting; }
+        void await_resume() const noexcept {}
+    };
+    Ending ended() { return {*this}; }
+
 signals:
     // Body bytes came (at most about every 100 ms).
     void progressed();
@@ -84,6 +94,7 @@ private:
     std::shared_ptr<FileTransferState> m_state;
     bool m_started = false;
     bool m_finished = false;
+    std::coroutine_handle<> m_waiting;
 };
 
 } // namespace velorin
