@@ -896,8 +896,10 @@ private slots:
         QVERIFY(waitUntil([&] { return q.rows() == 0 && !program.running(); }, 20000));
         for (const SongRow& song : std::as_const(songs))
             QCOMPARE(fileBytes(q.cachedPathOf(song)), body);
-        QVERIFY(lyrics->hostileRequests() >= 1);
+        // the songs are in place, and the first lookup waits on the silent API
+        QVERIFY(waitUntil([&] { return lyrics->hostileRequests() >= 1; }, 20000));
         QVERIFY(program.lyricsWaiting() > 0);
+        QCOMPARE(q.rows(), 0);
         // The lyric API goes away: the lookups end while the servers they ask are still there.
         lyrics.reset();
         QVERIFY(waitUntil([&] { return program.lyricsWaiting() == 0; }, 20000));
