@@ -248,19 +248,45 @@ private slots:
         p.view.click(p.view.get(QStringLiteral("downloadsToggleAll")));
         QVERIFY(waitUntil([&] { return p.stored() == QList<DownloadStatus>{DownloadStatus::paused, DownloadStatus::paused, DownloadStatus::failed}; }));
         QVERIFY(waitUntil([&] { return p.controller->toggleAllText() == QLatin1String("Start All"); }));
-        // the command bar's buttons are made again when their label changes: click the one shown now
-        QVERIFY(waitUntil([&] {
-            QQuickItem* button = p.view.find(QStringLiteral("downloadsToggleAll"), true);
-            return button && button->property("modelData").toMap().value(QStringLiteral("label")) == QLatin1String("Start All");
-        }));
+        // the command bar's buttons are made again when their label changes: click the ones shown now
+        const auto toggleShows = [&](const char* label) {
+            return waitUntil([&] {
+                QQuickItem* button = p.view.find(QStringLiteral("downloadsToggleAll"), true);
+                return button && button->property("modelData").toMap().value(QStringLiteral("label")) == QLatin1String(label);
+            });
+        };
+        QVERIFY(toggleShows("Start All"));
         p.view.pointAndClick(p.view.get(QStringLiteral("downloadsToggleAll")));
         QVERIFY(waitUntil([&] { return p.stored() == QList<DownloadStatus>(3, DownloadStatus::pending); }));
+        QVERIFY(toggleShows("Pause All"));
         // what the page shows goes, with a current server or none
         p.view.click(p.view.get(QStringLiteral("downloadsCancelAll")));
         QVERIFY(waitUntil([&] { return p.stored().isEmpty() && p.view.find(QStringLiteral("downloadsEmpty"), true); }));
         QVERIFY(p.toasts.isEmpty());
+        QVERIFY(toggleShows("Start All"));
         p.view.click(p.view.get(QStringLiteral("downloadsCancelAll")));
         QVERIFY(waitUntil([&] { return p.toasts == QStringList{"No download task"}; }));
+    }
+
+    // A reload (a song finished, another was queued) leaves the command bar's buttons where
+    // they are: a button made again under the pointer loses the click that was meant for it.
+    void theCommandsStayThroughReloads()
+    {
+        QList<DownloadTask> tasks = threeTasks();
+        tasks << task("k4", "Fourth", DownloadStatus::pending, 40);
+        Page p(tasks);
+        QVERIFY(p.open());
+        const QPointer<QQuickItem> cancelAll = p.view.get(QStringLiteral("downloadsCancelAll"));
+        QVERIFY(cancelAll);
+        for (int i = 0; i < 3; ++i) {
+            QSignalSpy reloaded(p.controller.get(), &DownloadManageController::tasksChanged);
+            // a pending task stays: the toggle's label is the same
+            runTask(removeDownloadTask(QStringLiteral("k%1").arg(i + 1)));
+            appEventBus().fire(BackgroundTaskEvent{BackgroundTaskType::downloadAudio, true});
+            QVERIFY(reloaded.wait(5000));
+            processEvents(50);
+            QVERIFY2(cancelAll, qPrintable(QStringLiteral("made again by reload %1").arg(i + 1)));
+        }
     }
 
     // The page the route builds, over the program's own queue: Cancel All removes every task it
@@ -283,7 +309,6 @@ private slots:
         musicServiceManager().loadConfig(*current.config);
         QCOMPARE(musicServiceManager().currentMusicServer()->server().id(), QStringLiteral("S2"));
         pausedSongOf(QStringLiteral("S2"), QStringLiteral("3"), QStringLiteral("Third B"));
-        runTask(DownloadManager::instance().refreshDownloadQueue());
 
         QmlTestView view({1000, 600});
         QVERIFY(view.load(QStringLiteral("DownloadsPage { anchors.fill: parent }")));

@@ -90,9 +90,12 @@ QCoro::Task<> DownloadManageController::reloadDownloadTasks()
     QList<DownloadTask> tasks = co_await m_env.loadTasks();
     if (!self)
         co_return;
+    const bool wasActive = anyActive();
     m_list.setTasks(std::move(tasks));
     m_loaded = true;
     emit tasksChanged();
+    if (anyActive() != wasActive)
+        emit anyActiveChanged();
 }
 
 void DownloadManageController::toggleTask(int row) { spawn(toggleTaskAt(row), QStringLiteral("切换下载任务")); }
