@@ -14,6 +14,7 @@
 #include "settings_page_fixture.h"
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
+#include "support/text_line_spacing.h"
 
 #include <QDir>
 #include <QFile>
@@ -202,6 +203,10 @@ private slots:
             QStringLiteral("LogViewerPage { anchors.fill: parent; controller: LogViewerController { folder: \"%1\" } }").arg(logs.path()))));
         QVERIFY(waitUntil([&] { return page.textOf(QStringLiteral("logText")).endsWith(QStringLiteral("line 2500")); }));
         QVERIFY(page.textOf(QStringLiteral("logText")).startsWith(QStringLiteral("line 1501\n")));
+        // a line and a half apart, selectable
+        QQuickItem* shown = page.view.get(QStringLiteral("logText"));
+        QVERIFY2(qAbs(lineSpacingOf(shown) - 1.5) < 0.05, qPrintable(QString::number(lineSpacingOf(shown))));
+        QVERIFY(shown->property("selectByMouse").toBool());
     }
 
     // A real request of the session through the program's client, its secrets cut on the page.

@@ -8,6 +8,7 @@
 #include "pages_server_setup/page_shots.h"
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
+#include "support/text_line_spacing.h"
 
 #include <QtTest>
 
@@ -82,6 +83,10 @@ private slots:
         view.pressKey(Qt::Key_Up);
         view.pressKey(Qt::Key_Up);
         QCOMPARE(scroller->property("contentY").toReal(), 0.0);
+        // lines a line and a half apart, selectable
+        QQuickItem* text = view.get("textViewerText");
+        QVERIFY2(qAbs(lineSpacingOf(text) - 1.5) < 0.05, qPrintable(QString::number(lineSpacingOf(text))));
+        QVERIFY(text->property("selectByMouse").toBool());
     }
 
     void pictures_data() { PageShots::addRows(); }
