@@ -16,6 +16,7 @@
 #include "support/run_task.h"
 #include "support/tv_remote.h"
 
+#include <QDir>
 #include <QtTest>
 
 using namespace velorin;
@@ -170,6 +171,18 @@ private slots:
             QQuickItem* shown = m_program.driver().find(QString::fromLatin1(button), true);
             QVERIFY2(WindowDriver::inSight(shown) && WindowDriver::sceneRect(shown).bottom() <= size.height(), button);
         }
+        // pictures for a person to look at, in both themes, when VELORIN_PAGE_SHOTS names a folder
+        const QString shots = qEnvironmentVariable("VELORIN_PAGE_SHOTS");
+        for (const bool dark : {false, true}) {
+            if (shots.isEmpty())
+                break;
+            m_program.setDark(dark);
+            processEvents(500);
+            m_program.driver().waitForFrame();
+            QVERIFY(m_program.driver().savePng(QDir(shots).filePath(
+                QStringLiteral("tv_embedded_songs_%1_%2.png").arg(size.width()).arg(dark ? "dark" : "light"))));
+        }
+        m_program.setDark(false);
     }
 };
 

@@ -459,6 +459,27 @@ private slots:
         artist.name = QStringLiteral("Ann Lindqvist");
         artist.rating = 4;
         d.controller->setArtist(artist);
+        // the header expanded and collapsed (the biography long enough to scroll), small and large
+        QStringList sentences;
+        for (int i = 0; i < 30; ++i)
+            sentences << QStringLiteral("Ann is a singer and songwriter from the north, 第 %1 句.").arg(i);
+        ArtistRow longer = known;
+        longer.biography = sentences.join(u' ');
+        for (const QSize size : {QSize(1000, 600), QSize(1920, 1080)}) {
+            Detail big;
+            big.detail = longer;
+            big.controller->setArtist(artist);
+            QmlTestView view(size);
+            QVERIFY(loadPageOver(view, QStringLiteral("ArtistInfoPage"), big.controller.get()));
+            view.view().setColor(AppTheme::instance().background());
+            QVERIFY(waitUntil([&] { return view.get(QStringLiteral("artistBiography"))->isVisible(); }));
+            QTest::qWait(300);
+            const QString suffix = QStringLiteral("_%1").arg(size.width());
+            QVERIFY(view.savePng(shots.path(QStringLiteral("artist_expanded") + suffix)));
+            view.get(QStringLiteral("artistAbout"))->setProperty("contentY", 300);
+            QTest::qWait(300);
+            QVERIFY(view.savePng(shots.path(QStringLiteral("artist_collapsed") + suffix)));
+        }
         QmlTestView view({1000, 600});
         QVERIFY(loadPageOver(view, QStringLiteral("ArtistInfoPage"), d.controller.get()));
         view.view().setColor(AppTheme::instance().background());

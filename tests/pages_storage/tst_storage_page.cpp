@@ -255,13 +255,14 @@ private slots:
             QSKIP("VELORIN_PAGE_SHOTS not set");
         setAppLocale(QLocale(QString::fromLatin1(PageShots::rowLocale())));
         const PageShots shots;
-        for (const QSize size : {QSize(1000, 600), QSize(600, 900)}) {
-            Storage s;
+        for (const QSize size : {QSize(1000, 600), QSize(1920, 1080), QSize(600, 900)}) {
+            Storage s(true);   // the figures it opens with, the audio cache full
             QmlTestView view(size);
             QVERIFY(loadPageOver(view, QStringLiteral("StorageSettingsPage"), s.controller.get()));
             view.view().setColor(AppTheme::instance().background());
             QTest::qWait(300);
-            QVERIFY(view.savePng(shots.path(size.width() > size.height() ? QStringLiteral("storage") : QStringLiteral("storage_portrait"))));
+            QVERIFY(view.savePng(shots.path(size.width() < size.height() ? QStringLiteral("storage_portrait")
+                                            : QStringLiteral("storage_%1").arg(size.width()))));
         }
     }
 };

@@ -95,13 +95,15 @@ private slots:
         if (PageShots::folder().isEmpty())
             QSKIP("VELORIN_PAGE_SHOTS not set");
         const PageShots shots;
-        QmlTestView view({1000, 640});
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("title"), QStringLiteral("Licence 许可"));
-        query.addQueryItem(QStringLiteral("text"), QString::fromUtf8(QUrl::toPercentEncoding(longText())));
-        QVERIFY(loadRoute(view, QStringLiteral("/text_viewer?") + query.toString(QUrl::FullyEncoded)));
-        QTest::qWait(300);
-        QVERIFY(view.savePng(shots.path(QStringLiteral("text_viewer"))));
+        for (const QSize size : {QSize(1000, 640), QSize(1920, 1080)}) {
+            QmlTestView view(size);
+            QUrlQuery query;
+            query.addQueryItem(QStringLiteral("title"), QStringLiteral("Licence 许可"));
+            query.addQueryItem(QStringLiteral("text"), QString::fromUtf8(QUrl::toPercentEncoding(longText())));
+            QVERIFY(loadRoute(view, QStringLiteral("/text_viewer?") + query.toString(QUrl::FullyEncoded)));
+            QTest::qWait(300);
+            QVERIFY(view.savePng(shots.path(size.width() > 1000 ? QStringLiteral("text_viewer_large") : QStringLiteral("text_viewer"))));
+        }
     }
 };
 

@@ -17,7 +17,7 @@ Item {
     readonly property real coverSize: Math.max(width / 5, 200)
     // the palette's ground, else the theme's
     readonly property color groundColor: detail.backgroundColor !== undefined && detail.backgroundColor !== null
-                                         ? detail.backgroundColor : AppTheme.surface
+                                         ? detail.backgroundColor : AppTheme.background
 
     Component.onCompleted: {
         if (page.artist !== undefined)
