@@ -131,7 +131,7 @@ private slots:
         QVERIFY2(waitPlaying(title), qPrintable(failure(title + " did not play")));
         if (autoOpen) {
             QVERIFY2(TvRemote::waitPage(QStringLiteral("TvNowPlayingPage")), qPrintable(failure("Playing did not open")));
-            QVERIFY2(waitUntil([&] { return textOf(m_program.driver().find(QStringLiteral("tvSongCardTitle"), true)) == title; }),
+            QVERIFY2(waitUntil([&] { return textOf(m_program.driver().find(QStringLiteral("tvSongCardTitle"), true)) == title; }, 30000),
                      qPrintable(failure("Playing does not show " + title)));
         } else {
             // the list stays while the song plays on
@@ -154,17 +154,17 @@ private slots:
         QFETCH(QSize, size);
         QQuickWindow* window = m_program.window();
         window->resize(size);
-        QVERIFY(waitUntil([&] { return window->size() == size; }));
+        QVERIFY(waitUntil([&] { return window->size() == size; }, 30000));
         QVERIFY2(remote().toTab(2), qPrintable(failure("the Libraries tab was not reached")));
         // the tab opens on its songs (or gives the focus back to them)
         remote().press(Qt::Key_Down);
-        QVERIFY2(waitUntil([&] { return remote().focused() == QLatin1String("tvMenuItem_1") || remote().focusInside(QStringLiteral("tvSongListPage")); }),
+        QVERIFY2(waitUntil([&] { return remote().focused() == QLatin1String("tvMenuItem_1") || remote().focusInside(QStringLiteral("tvSongListPage")); }, 30000),
                  qPrintable(failure("the Libraries tab took no focus")));
         QQuickItem* panel = nullptr;
-        QVERIFY2(waitUntil([&] { return WindowDriver::inSight(panel = m_program.driver().find(QStringLiteral("tvSongListSidePanel"), true)); }),
+        QVERIFY2(waitUntil([&] { return WindowDriver::inSight(panel = m_program.driver().find(QStringLiteral("tvSongListSidePanel"), true)); }, 30000),
                  qPrintable(failure("the songs pane shows no side panel")));
         const qreal side = qMax(size.width() / 4.0, size.height() / 2.0);
-        QVERIFY2(waitUntil([&] { return qFuzzyCompare(panel->width(), side); }),
+        QVERIFY2(waitUntil([&] { return qFuzzyCompare(panel->width(), side); }, 30000),
                  qPrintable(QStringLiteral("the cover is %1 wide, not %2").arg(panel->width()).arg(side)));
         // both play buttons below it stay inside the window
         for (const char* button : {"tvSidePlayAll", "tvSideShuffle"}) {

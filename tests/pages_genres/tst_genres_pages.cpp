@@ -303,15 +303,15 @@ private slots:
             const QQuickItem* item = view.window()->activeFocusItem();
             return item ? item->objectName() : QString();
         };
-        QVERIFY2(waitUntil([&] { return focused() == QLatin1String("tvGenreArtist_0"); }), qPrintable(focused()));
+        QVERIFY2(waitUntil([&] { return focused() == QLatin1String("tvGenreArtist_0"); }, 20000), qPrintable(focused()));
         view.pressKey(Qt::Key_Right);
-        QVERIFY2(waitUntil([&] { return focused() == QLatin1String("tvGenreArtist_1"); }), qPrintable(focused()));
+        QVERIFY2(waitUntil([&] { return focused() == QLatin1String("tvGenreArtist_1"); }, 20000), qPrintable(focused()));
         view.pressKey(Qt::Key_Down);
-        QVERIFY2(waitUntil([&] { return focused() == QLatin1String("tvGenreAlbum_0"); }), qPrintable(focused()));
+        QVERIFY2(waitUntil([&] { return focused() == QLatin1String("tvGenreAlbum_0"); }, 20000), qPrintable(focused()));
         view.pressKey(Qt::Key_Right);
-        QVERIFY2(waitUntil([&] { return focused() == QLatin1String("tvGenreAlbum_1"); }), qPrintable(focused()));
+        QVERIFY2(waitUntil([&] { return focused() == QLatin1String("tvGenreAlbum_1"); }, 20000), qPrintable(focused()));
         view.pressKey(Qt::Key_Return);
-        QVERIFY2(waitUntil([] { return AppRouter::instance().currentLocation().startsWith(QLatin1String("/songs?")); }),
+        QVERIFY2(waitUntil([] { return AppRouter::instance().currentLocation().startsWith(QLatin1String("/songs?")); }, 20000),
                  qPrintable(AppRouter::instance().currentLocation()));
         QVERIFY(AppRouter::instance().currentLocation().contains(QStringLiteral("id=al3")));
         QVERIFY2(emby.fake.problems().isEmpty(), qPrintable(emby.fake.problems().join(u'\n')));

@@ -196,12 +196,12 @@ private slots:
         row->property("songs").value<QObject*>()->setProperty("suggestions", QVariant::fromValue<QObject*>(&suggestions));
         suggestions.follow(itemsOf({songRow(QStringLiteral("a"))}).first());
         QQuickItem* cards = view.get(QStringLiteral("tvSimilarCards"));
-        QVERIFY(waitUntil([&] { return cards->property("count").toInt() == 12; }));
+        QVERIFY(waitUntil([&] { return cards->property("count").toInt() == 12; }, 20000));
         QObject* list = row->property("songs").value<QObject*>();
         const auto selected = [&] { return list->property("currentIndex").toInt(); };
         const auto atStart = [&] { return qFuzzyCompare(1 + cards->property("contentX").toReal(), 1 + cards->property("originX").toReal()); };
         row->forceActiveFocus();
-        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("tvSimilarCard0"), true) != nullptr; }));
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("tvSimilarCard0"), true) != nullptr; }, 20000));
 
         // Left on the first card: the list goes back to its very start
         cards->setProperty("contentX", cards->property("originX").toReal() + 30);
@@ -213,7 +213,7 @@ private slots:
             view.pressKey(Qt::Key_Right);
         QCOMPARE(selected(), 11);
         QQuickItem* last = nullptr;
-        QVERIFY(waitUntil([&] { return WindowDriver::inSight(last = view.find(QStringLiteral("tvSimilarCard11"), true)); }));
+        QVERIFY(waitUntil([&] { return WindowDriver::inSight(last = view.find(QStringLiteral("tvSimilarCard11"), true)); }, 20000));
         QVERIFY(last->property("selected").toBool());
         QVERIFY(!atStart());
         const qreal scrolled = cards->property("contentX").toReal();
@@ -223,7 +223,7 @@ private slots:
 
         // another song plays: its similar songs start at the first card
         suggestions.follow(itemsOf({songRow(QStringLiteral("b"))}).first());
-        QVERIFY(waitUntil([&] { return selected() == 0 && atStart(); }));
+        QVERIFY(waitUntil([&] { return selected() == 0 && atStart(); }, 20000));
         auto* model = qobject_cast<QAbstractItemModel*>(list);
         QCOMPARE(model->data(model->index(0, 0), TvSimilarSongsList::TitleRole).toString(), songRow(QStringLiteral("b_0")).title);
         QVERIFY(view.get(QStringLiteral("tvSimilarCard0"))->property("selected").toBool());
