@@ -16,11 +16,12 @@ public:
     qint64 elapsed() const override { return m_ms; }
     // Moves the time on and lets every running animation take its new value. Animations
     // started since the last step join first, at the time they started: Qt registers a start
-    // on the next turn of the loop, and the clock's first two ticks after that only set the
-    // animation's start.
+    // through two queued calls, one loop turn each, and the clock's first two ticks after that
+    // only set the animation's start.
     void step(int ms)
     {
-        QCoreApplication::processEvents();
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
         advance();
         advance();
         m_ms += ms;
