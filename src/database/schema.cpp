@@ -94,8 +94,7 @@ QString createDownloadTaskTable()
     return QStringLiteral(
         "CREATE TABLE download_task (_id TEXT PRIMARY KEY NOT NULL, title TEXT NOT NULL, quality INTEGER NOT NULL, "
         "download_url TEXT NOT NULL, suffix TEXT NOT NULL, create_time INTEGER NOT NULL, "
-        "downloaded_bytes INTEGER NOT NULL, total_bytes INTEGER NOT NULL, download_status INTEGER NOT NULL, "
-        "failure_kind TEXT, failure_detail TEXT)");
+        "downloaded_bytes INTEGER NOT NULL, total_bytes INTEGER NOT NULL, download_status INTEGER NOT NULL)");
 }
 
 QString createFolderTable()
@@ -245,16 +244,28 @@ void upgradeSchema(SqliteConnection& db, int oldVersion, int newVersion)
     }
     if (oldVersion < 19)
         batch.execute(addColumn(songList, QStringLiteral("rules TEXT")));
-    // Why a download failed, kept past a restart. A table created by step 3 has the columns already.
-    if (oldVersion >= 3 && oldVersion < 20) {
-        batch.execute(addColumn(QStringLiteral("download_task"), QStringLiteral("failure_kind TEXT")));
-        batch.execute(addColumn(QStringLiteral("download_task"), QStringLiteral("failure_detail TEXT")));
-    }
     batch.applyTo(db, false);
+}
+
+// Why a download failed, kept past a restart: two nullable columns at the end of
+// download_task, added to a file of any build that lacks them. The version stays, so earlier
+// builds still open the file; they read the columns they know and leave these empty.
+void addDownloadFailureColumns(SqliteConnection& db)
+{
+    QStringList present;
+    for (const QVariantMap& column : db.query(QStringLiteral("PRAGMA table_info(download_task)")))
+        present << column.value(QStringLiteral("name")).toString();
+    if (present.isEmpty())
+        return;
+    for (const char* column : {"failure_kind", "failure_detail"}) {
+        if (!present.contains(QLatin1String(column)))
+            db.execute(addColumn(QStringLiteral("download_task"), QString::fromLatin1(column) + QStringLiteral(" TEXT")));
+    }
 }
 
 void onDatabaseOpened(SqliteConnection& db)
 {
+    addDownloadFailureColumns(db);
     logInfo(QStringLiteral("数据库版本：%1").arg(db.userVersion()));
 }
 

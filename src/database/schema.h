@@ -9,7 +9,7 @@
 
 namespace velorin {
 
-constexpr int kDatabaseVersion = 20;
+constexpr int kDatabaseVersion = 19;
 
 // The CREATE statements of the current schema, shared by creation and by the upgrade steps
 // that create a table anew.

@@ -73,7 +73,7 @@ private slots:
         QVERIFY(db);
         const QString path = databaseFilePath();
         QCOMPARE(path, QDir(folder.support()).filePath("velorin.db"));
-        QCOMPARE(test::userVersion(path), 20);
+        QCOMPARE(test::userVersion(path), 19);
         QCOMPARE(test::tableNames(path), kTables);
         QCOMPARE(test::uniqueIndexes(path), (QStringList{
             "album:index_album_server_id_item_id(server_id,section_id,item_id)",
@@ -86,8 +86,8 @@ private slots:
 
         const QStringList lines = log.messages();
         const int location = lines.indexOf(QStringLiteral("数据库位置：") + path);
-        const int creating = lines.indexOf(QStringLiteral("正在创建数据库, 版本：20"));
-        const int version = lines.indexOf(QStringLiteral("数据库版本：20"));
+        const int creating = lines.indexOf(QStringLiteral("正在创建数据库, 版本：19"));
+        const int version = lines.indexOf(QStringLiteral("数据库版本：19"));
         QVERIFY2(location >= 0 && location < creating && creating < version, qPrintable(log.dump()));
 
         // WAL keeps readers and the writer apart.
@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(again.get(), db.get());
         QCOMPARE(log.count("正在创建数据库", true), 0);
         QCOMPARE(log.count("升级数据库", true), 0);
-        QCOMPARE(log.count("数据库版本：20"), 1);
+        QCOMPARE(log.count("数据库版本：19"), 1);
     }
 
     void olderFilesUpgradeToTheCurrentColumns_data()
@@ -113,7 +113,6 @@ private slots:
         QTest::newRow("1") << 1;
         QTest::newRow("10") << 10;
         QTest::newRow("17") << 17;
-        QTest::newRow("19") << 19;
     }
 
     void olderFilesUpgradeToTheCurrentColumns()
@@ -126,13 +125,13 @@ private slots:
         test::LogCapture log;
         auto db = test::runTask(openDatabase());
         const QString path = databaseFilePath();
-        QCOMPARE(test::userVersion(path), 20);
-        QVERIFY2(log.contains(QStringLiteral("升级数据库： %1 to 20").arg(version)), qPrintable(log.dump()));
+        QCOMPARE(test::userVersion(path), 19);
+        QVERIFY2(log.contains(QStringLiteral("升级数据库： %1 to 19").arg(version)), qPrintable(log.dump()));
         QCOMPARE(test::tableNames(path), kTables);
         for (const QString& table : kTables)
             QCOMPARE(test::columnSignature(path, table), expected.value(table));
         QCOMPARE(test::uniqueIndexes(path).size(), 4);
-        QVERIFY(log.indexOf("升级数据库") < log.indexOf("数据库版本：20"));
+        QVERIFY(log.indexOf("升级数据库") < log.indexOf("数据库版本：19"));
     }
 
     void upgradeFrom17EmptiesServerTablesAndKeepsLocalState()
@@ -166,9 +165,10 @@ private slots:
         QCOMPARE(local.value("saved_lyrics").toString(), "la");
     }
 
-    // The queue of the last version: its tasks stay as they were, with no reason of failure
-    // yet, and a failure written now is read back after the next start.
-    void upgradeFrom19KeepsTheDownloadQueue()
+    // A file of an earlier build at this version has no columns for a failure's reason: it
+    // gains them without an upgrade (the version stays, so that build still opens it), its
+    // tasks stay as they were, and a failure written now is read back after the next start.
+    void anEarlierBuildsFileGainsTheFailureColumns()
     {
         test::TempAppFolder folder;
         QDir().mkpath(folder.support());
@@ -180,8 +180,11 @@ private slots:
             legacy.execute("INSERT INTO download_task VALUES ('s2', 'u', 2, '', 'mp3', 2, 0, 0, 0)");
         }
         {
+            test::LogCapture log;
             auto db = test::runTask(openDatabase());
             setAppDatabase(db);
+            QCOMPARE(log.count("升级数据库", true), 0);
+            QCOMPARE(test::userVersion(path), 19);
             const QList<DownloadTask> tasks = test::runTask(allDownloadTasks());
             QCOMPARE(tasks.size(), 2);
             QCOMPARE(tasks[0].id, QStringLiteral("s2"));
@@ -247,7 +250,7 @@ private slots:
         QVERIFY(!appDatabase());
         QCOMPARE(bytes(), before);
         if (!damaged)
-            QVERIFY(log.contains("数据库版本 25 高于本程序的版本 20", true));
+            QVERIFY(log.contains("数据库版本 25 高于本程序的版本 19", true));
     }
 
     // At start-up the check comes right after the open: the open answers (the filler rows it
@@ -342,7 +345,7 @@ private slots:
 
         // The next start tries again and succeeds.
         auto db = test::runTask(openDatabase());
-        QCOMPARE(test::userVersion(path), 20);
+        QCOMPARE(test::userVersion(path), 19);
         QCOMPARE(test::rowCount(path, "local_song"), 1);
     }
 
