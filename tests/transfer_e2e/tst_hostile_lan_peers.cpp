@@ -11,6 +11,8 @@
 // one prompt; the other sender is shown to wait; the trickling connections are cut at the head
 // time-out; the log holds a line per refusal and peer, not per try.
 #include "support/log_capture.h"
+#include "json_files.h"
+#include "lan_run.h"
 #include "support/network_namespaces.h"
 #include "support/run_task.h"
 #include "transfer/transfer_cipher.h"
@@ -66,21 +68,6 @@ VethLan lan()
                    {QStringLiteral("default")});
 }
 
-QJsonObject readJson(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
-}
-
-void writeJson(const QString& path, const QJsonObject& json)
-{
-    QFile file(path + QStringLiteral(".part"));
-    if (file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(json).toJson()) > 0) {
-        file.close();
-        QFile::rename(file.fileName(), path);
-    }
-}
-
 // One HTTP exchange on a connection of its own from `from`, blocking, bounded: the answer's body.
 QByteArray exchange(const QString& from, const QUrl& url, const QByteArray& target)
 {
@@ -127,6 +114,15 @@ QJsonObject jsonOf(const QByteArray& body) { return QJsonDocument::fromJson(body
 
 bool stopped(const QString& folder) { return QFile::exists(QDir(folder).filePath(QStringLiteral("stop"))); }
 
+// A new code for `from`; none (after a pause) while the receiver gives none.
+QString newCode(const QString& from, const QUrl& url)
+{
+    const QString code = jsonOf(exchange(from, url, "codes")).value("code").toString();
+    if (code.isEmpty())
+        QThread::msleep(20);
+    return code;
+}
+
 // The hosts' parts, each a process in the hosts' namespace.
 
 // Probes 20 times, pairs, shows its digits (the file stands for its screen), confirms them and sends.
@@ -159,11 +155,9 @@ int grinderRole(const QUrl& url, const QString& folder)
     QElapsedTimer running;
     running.start();
     while (!stopped(folder) && running.elapsed() < 240000) {
-        const QString code = jsonOf(exchange(kGrinder, url, "codes")).value("code").toString();
-        if (code.isEmpty()) {
-            QThread::msleep(20);
+        const QString code = newCode(kGrinder, url);
+        if (code.isEmpty())
             continue;
-        }
         ++attempts;
         if (jsonOf(exchange(kGrinder, url, pollTarget(code, TransferKeyPair().publicKey()))).contains("publicKey"))
             ++reveals;
@@ -181,11 +175,9 @@ int promptHolderRole(const QUrl& url, const QString& folder)
     QElapsedTimer running;
     running.start();
     while (!stopped(folder) && running.elapsed() < 240000) {
-        const QString code = jsonOf(exchange(kPromptHolder, url, "codes")).value("code").toString();
-        if (code.isEmpty()) {
-            QThread::msleep(20);
+        const QString code = newCode(kPromptHolder, url);
+        if (code.isEmpty())
             continue;
-        }
         ++retakes;
         TransferKeyPair key;
         bool revealed = false;
@@ -442,37 +434,26 @@ int main(int argc, char** argv)
             return runRole(QString::fromLocal8Bit(argv[i + 1]), QUrl(QString::fromLocal8Bit(argv[i + 2])),
                            QString::fromLocal8Bit(argv[i + 3]));
         }
-    if (qEnvironmentVariableIsSet(kInside) || qEnvironmentVariableIsSet(kSkip)) {
-        QGuiApplication app(argc, argv);
-        TestHostileLanPeers test;
-        return QTest::qExec(&test, argc, argv);
-    }
     // The test itself runs in the receiver's namespace; the hosts speak from aliases on theirs.
-    int code = 1;
-    QString why;
-    {
-        QCoreApplication app(argc, argv);
-        const VethLan hosts = lan();
-        why = hosts.create();
+    LanRun run{kInside, kSkip, lan, nullptr, [](const VethLan& hosts) { return hosts.b.ns; },
+               [](const VethLan& hosts) { return QStringList{QStringLiteral("%1=%2").arg(kHostsNs, hosts.a.ns)}; }};
+    run.prepare = [](const VethLan& hosts) {
         QStringList aliases{kGrinder, kPromptHolder};
         for (int i = 0; i < kHolders; ++i)
             aliases << holderAddress(i);
+        QString why;
         for (const QString& alias : aliases)
             if (why.isEmpty())
                 runCommand({QStringLiteral("ip"), QStringLiteral("-n"), hosts.a.ns, QStringLiteral("addr"), QStringLiteral("add"),
                             alias + QStringLiteral("/24"), QStringLiteral("dev"), hosts.a.dev},
                            nullptr, &why);
-        if (why.isEmpty())
-            code = rerunInNamespace(hosts.b.ns, {QStringLiteral("%1=1").arg(kInside), QStringLiteral("%1=%2").arg(kHostsNs, hosts.a.ns)},
-                                    argc, argv, 580'000);
-        hosts.remove();
-    }
-    if (why.isEmpty())
-        return code;
-    qputenv(kSkip, why.toUtf8());
-    QGuiApplication app(argc, argv);
-    TestHostileLanPeers test;
-    return QTest::qExec(&test, argc, argv);
+        return why;
+    };
+    return runOnLan(argc, argv, run, [&] {
+        QGuiApplication app(argc, argv);
+        TestHostileLanPeers test;
+        return QTest::qExec(&test, argc, argv);
+    });
 }
 
 #include "tst_hostile_lan_peers.moc"
