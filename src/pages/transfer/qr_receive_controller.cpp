@@ -101,8 +101,9 @@ QString QrReceiveController::verificationText() const
     if (!consentShown())
         return {};
     const QString digits = m_receiver->pendingVerificationCode();
-    return pick("Accept only if the other device shows: ", "仅当对方设备显示以下数字时接收：") + digits.left(3) + QLatin1Char(' ')
-        + digits.mid(3);
+    // The digits on a line of their own: never split between two lines.
+    return pick("Accept only if the other device shows:", "仅当对方设备显示以下数字时接收：") + QLatin1Char('\n') + digits.left(3)
+        + QLatin1Char(' ') + digits.mid(3);
 }
 
 QString QrReceiveController::title() { return pick("Add by QR Code", "扫描二维码添加"); }
