@@ -22,7 +22,7 @@ struct PairingCode {
     DataTransferState state = DataTransferState::waiting;
     QHostAddress peer;
     std::chrono::milliseconds since{0}; // issued, or accepted
-    std::chrono::milliseconds boundAt{0};  // the first poll, which bound the sender's key
+    quint64 boundOrder = 0; // when the first poll bound the sender's key: 1 for the first code bound, and on
     std::chrono::milliseconds lastPoll{0};
     std::chrono::milliseconds shownAt{0};
     std::shared_ptr<TransferKeyPair> keys;

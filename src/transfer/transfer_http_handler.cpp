@@ -87,6 +87,8 @@ bool TransferHttpHandler::startTransferServer(const QHostAddress& address)
     stopTransferServer();
     auto* server = new QTcpServer(this);
     server->setMaxPendingConnections(kMaxConnections);
+    // Room in the kernel's queue for a burst of reconnects beside an honest sender's connect.
+    server->setListenBacklogSize(4 * kMaxConnections);
     if (!server->listen(address, 0)) {
         logError(QStringLiteral("PackageReceiver 启动失败：") + server->errorString());
         delete server;
@@ -173,12 +175,12 @@ bool TransferHttpHandler::inLine(const PairingCode& entry) const
 std::optional<QString> TransferHttpHandler::nextInLine() const
 {
     std::optional<QString> next;
-    std::chrono::milliseconds first{0};
+    quint64 first = 0;
     for (const QString& code : m_codes.liveCodes()) {
         const PairingCode& entry = *m_codes.find(code);
-        if (inLine(entry) && (!next || entry.boundAt < first || (entry.boundAt == first && code < *next))) {
+        if (inLine(entry) && (!next || entry.boundOrder < first)) {
             next = code;
-            first = entry.boundAt;
+            first = entry.boundOrder;
         }
     }
     return next;
@@ -274,7 +276,7 @@ TransferResponse TransferHttpHandler::answerPoll(const TransferRequest& request,
         entry->senderPublicKey = *key;
         entry->senderName = sender->friendlyName;
         entry->verificationCode = transferVerificationCode(code, entry->reveal(), *key);
-        entry->boundAt = now;
+        entry->boundOrder = ++m_bound;
     } else if (entry->senderPublicKey != *key) {
         // Someone else polling with their own key: the code is burnt. Had it been shown, the
         // next prompt waits for the pause: burning codes does not buy fresh digits.

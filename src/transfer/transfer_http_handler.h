@@ -144,6 +144,7 @@ private:
     QTimer m_consentWake;
     QTimer m_lineWatch; // tells when a sender in line gives up
     int m_lastLine = 0;
+    quint64 m_bound = 0; // codes bound so far: the order of the line
     QPointer<QTcpServer> m_server;
     QHash<QTcpSocket*, Connection> m_connections;
     QElapsedTimer m_uptime;
