@@ -297,6 +297,8 @@ private slots:
         }
         QCOMPARE(m_proxy->activeRequests(), 3);
         QVERIFY2(threadCount() <= threads + 1, qPrintable(QStringLiteral("%1 -> %2").arg(threads).arg(threadCount())));
+        // the held three reach the server (it answers on this loop, which the blocking requests held), no other
+        QVERIFY(waitUntil([&] { return m_server->requestCount() >= 3; }, 2000));
         QCOMPARE(m_server->requestCount(), 3);
 
         // Once the held ones are dropped, the player gets in again.
