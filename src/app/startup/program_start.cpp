@@ -6,6 +6,7 @@
 
 #include "app/covers/download_cover_prefetch.h"
 #include "app/pictures/app_pictures.h"
+#include "app/playlist_files/interrupted_import.h"
 #include "app/covers/queue_cover_hooks.h"
 #include "app/router/app_router.h"
 #include "app/screenshot.h"
@@ -43,6 +44,7 @@
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -135,6 +137,11 @@ SessionHooks programSessionHooks(QQmlEngine& engine, QQuickWindow& window)
         afterFirstFrame(*target, std::move(callback));
     };
     hooks.initPlayers = []() -> QCoro::Task<> { co_await initPlayers(); };
+    hooks.runLater = [target](std::chrono::milliseconds delay, std::function<void()> callback) {
+        QTimer::singleShot(delay, target ? static_cast<QObject*>(target.data()) : QCoreApplication::instance(),
+                           std::move(callback));
+    };
+    hooks.finishInterruptedWork = []() -> QCoro::Task<> { co_await finishInterruptedM3uImport(); };
     hooks.refreshLatestVersion = [] {
         spawn(refreshLatestVersion(ShellContext::instance().models().update(), generalHttpClient()), QStringLiteral("检查更新"));
     };
@@ -160,7 +167,7 @@ QCoro::Task<> startProgramWindow(QQmlApplicationEngine& engine)
     }
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     if (window) {
-        reportFirstFrameIfAsked(*window);
+        reportFramesIfAsked(*window);
         afterFirstFrame(*window, [target = QPointer<QQuickWindow>(window)] {
             if (target)
                 target->setOpacity(1);
