@@ -1,5 +1,6 @@
 #include "sync_fixture.h"
 
+#include "database/schema.h"
 #include "database/song_row.h"
 #include "database/song_store.h"
 #include "server/data/list_indexes.h"
@@ -107,14 +108,37 @@ private slots:
     void rowsAreThoseOfOnePageAtATime_data()
     {
         QTest::addColumn<int>("rowsPerCommit");
-        QTest::newRow("a commit per pass, each written while the next is fetched") << 1;
-        QTest::newRow("commits across passes") << 250;
-        QTest::newRow("one commit") << 100000;
+        // The largest copy written straight into the indexed table: others are staged.
+        QTest::addColumn<qint64>("indexedMoveRows");
+        QTest::addColumn<bool>("upgradedFile");
+        QTest::newRow("a commit per pass, each written while the next is fetched") << 1 << qint64(20000) << false;
+        QTest::newRow("commits across passes") << 250 << qint64(20000) << false;
+        QTest::newRow("one commit") << 100000 << qint64(20000) << false;
+        QTest::newRow("staged, moved in parts") << 250 << qint64(0) << false;
+        // A file that reached this version through upgrades holds the song columns in another order.
+        QTest::newRow("staged into an upgraded file") << 250 << qint64(0) << true;
+        QTest::newRow("written into an upgraded file") << 250 << qint64(20000) << true;
     }
     void rowsAreThoseOfOnePageAtATime()
     {
         QFETCH(int, rowsPerCommit);
-        SyncFixture fixture;
+        QFETCH(qint64, indexedMoveRows);
+        QFETCH(bool, upgradedFile);
+        const auto restore = qScopeGuard([] { setIndexedMoveRows(20000); });
+        setIndexedMoveRows(indexedMoveRows);
+        SyncFixture fixture(MusicServerType::subsonic, [upgradedFile](const QString& path) {
+            if (!upgradedFile)
+                return;
+            SqliteConnection file(path);
+            createSchema(file, kDatabaseVersion);
+            QString columns = schema::createSongTable().section(QLatin1Char('('), 1).chopped(1);
+            QStringList reordered = columns.split(QStringLiteral(", "));
+            std::reverse(reordered.begin(), reordered.end());
+            file.execute(QStringLiteral("DROP TABLE song"));
+            file.execute(QStringLiteral("CREATE TABLE song (") + reordered.join(QStringLiteral(", ")) + QLatin1Char(')'));
+            file.execute(schema::createSongUniqueIndex());
+            file.setUserVersion(kDatabaseVersion);
+        });
         ScriptedMusicService& client = fixture.client();
         fillLibrary(client, 1230);
         varyTheSongs(client.songs);
