@@ -7,6 +7,8 @@
 #include "walk_library.h"
 #include "walk_program.h"
 
+#include "journey/journey_steps.h"
+
 #include "app/router/app_router.h"
 #include "app/shell/shell_context.h"
 #include "base/event_bus.h"
@@ -20,6 +22,7 @@
 #include "server/music_service_manager.h"
 #include "support/run_task.h"
 
+#include <QDir>
 #include <QtTest>
 
 using namespace velorin;
@@ -99,6 +102,14 @@ private slots:
         const QString address = QUrl(musicServiceManager().configuration()->servers().front()->hosts.first().url).authority();
         QVERIFY2(m_program.waitForTexts({address + QStringLiteral(" · ann"), QStringLiteral("127.0.0.1:9 · bo")}),
                  qPrintable(m_program.pageTexts().join(QStringLiteral(" | "))));
+        // pictures of the list for a person to look at
+        const QString folder = QDir(qEnvironmentVariable("VELORIN_BUILD_DIR", QDir::tempPath())).filePath(QStringLiteral("journey-shots"));
+        QDir().mkpath(folder);
+        for (const bool dark : {false, true}) {
+            m_program.setDark(dark);
+            settledGrab(d()).save(QDir(folder).filePath(dark ? QStringLiteral("library-list-dark.png") : QStringLiteral("library-list-light.png")));
+        }
+        m_program.setDark(false);
     }
 };
 

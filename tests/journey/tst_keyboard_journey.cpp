@@ -19,6 +19,7 @@
 #include "settings/global_settings.h"
 #include "support/keyboard_user.h"
 #include "support/profile_writer.h"
+#include "support/qml_problems.h"
 #include "support/run_task.h"
 
 #include <QApplication>
@@ -45,6 +46,7 @@ public:
 private slots:
     void initTestCase()
     {
+        m_problems = std::make_unique<QmlProblems>();
         m_server = readJourneyServer(m_folder);
         QVERIFY2(!m_server.url.isEmpty(), "no server.json in the run folder");
         m_program = startInTheme(m_dark);
@@ -67,8 +69,11 @@ private slots:
         JOURNEY_STEP(tabGoesRoundTheWindow());
         JOURNEY_STEP(openTheQueue());
         JOURNEY_STEP(openASongMenu());
+        JOURNEY_STEP(openAnAlbumWithoutACover());
         JOURNEY_STEP(openTheSettingsAndGoBack());
         JOURNEY_STEP(addServerPageGoesBack());
+        const QStringList problems = m_problems->take();
+        QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("QML problems:\n") + problems.join(u'\n')));
         if (PlayerBackend* player = PlayerService::instance().activePlayer())
             test::runTask(player->pause());
     }
@@ -236,6 +241,30 @@ private:
         JOURNEY_STEP(seen());
     }
 
+    // Up from the first song goes to the albums; Right walks them, Enter opens one (the one
+    // without a cover picture), Alt+Left comes back to it.
+    void openAnAlbumWithoutACover()
+    {
+        QVERIFY2(keys().tabUntilNamed(QStringLiteral("searchSongTile")), qPrintable(keys().problem()));
+        for (int i = 0; i < 10 && !named(QStringLiteral("albumCard")); ++i)
+            key(Qt::Key_Up);
+        QVERIFY2(named(QStringLiteral("albumCard")), qPrintable(failure("Up did not reach the albums")));
+        for (int i = 0; i < 5 && keys().focused()->property("title").toString() != m_server.albumTitle; ++i)
+            key(Qt::Key_Right);
+        QCOMPARE(keys().focused()->property("title").toString(), m_server.albumTitle);
+        JOURNEY_STEP(seen());
+        QQuickItem* card = keys().focused();
+        key(Qt::Key_Return);
+        QVERIFY2(waitUntil([&] { return topPage() == QLatin1String("SongsRoutePage"); }, 10000), qPrintable(topPage()));
+        QVERIFY2(waitUntil([&] { return d().find(QStringLiteral("songTileTitle"), true) != nullptr; }, 20000), "the album shows no song");
+        settledGrab(d());
+        shot(QStringLiteral("08-album"));
+        key(Qt::Key_Left, Qt::AltModifier);
+        QVERIFY2(waitUntil([&] { return topPage() == QLatin1String("SearchResultPage"); }, 10000), qPrintable(topPage()));
+        QVERIFY2(keys().waitFocus([&](QQuickItem* item) { return item == card; }), qPrintable(failure("back, the keys are not on the album")));
+        JOURNEY_STEP(seen());
+    }
+
     // The title bar's Settings opens the settings with the keys on them; Alt+Left goes back to
     // the search, on the control that had the keys last, and again to the first page.
     void openTheSettingsAndGoBack()
@@ -248,7 +277,7 @@ private:
         JOURNEY_STEP(seen());
         key(Qt::Key_Down);
         JOURNEY_STEP(seen());
-        shot(QStringLiteral("08-settings"));
+        shot(QStringLiteral("09-settings"));
         key(Qt::Key_Left, Qt::AltModifier);
         QVERIFY2(waitUntil([&] { return topPage() == QLatin1String("SearchResultPage"); }, 10000), qPrintable(topPage()));
         // on what held them last there (Shift+Tab passed the artist on its way to Settings)
@@ -257,7 +286,7 @@ private:
         key(Qt::Key_Left, Qt::AltModifier);
         QVERIFY2(waitUntil([&] { return AppRouter::instance().depth() == 1; }, 10000), qPrintable(topPage()));
         JOURNEY_STEP(seen());
-        shot(QStringLiteral("09-back-home"));
+        shot(QStringLiteral("10-back-home"));
     }
 
     // "Add" on the library page opens the sign-in page with Cancel among its stops. Escape,
@@ -276,7 +305,11 @@ private:
         const QStringList stops = keys().tabRound(40);
         QVERIFY2(!stops.isEmpty(), qPrintable(keys().problem()));
         QVERIFY2(stops.contains(QStringLiteral("signInCancel")), qPrintable(stops.join(QStringLiteral(", "))));
-        shot(QStringLiteral("10-add-server"));
+        // the window under the page is out of the keys' reach
+        for (const QString& stop : stops)
+            QVERIFY2(stop.startsWith(QLatin1String("kindEntry_")) || stop == QLatin1String("addByQrCode") || stop == QLatin1String("signInCancel"),
+                     qPrintable(QStringLiteral("Tab left the sign-in page for ") + stop));
+        shot(QStringLiteral("11-add-server"));
         const QList<QPair<Qt::Key, Qt::KeyboardModifiers>> ways{
             {Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_Backspace, Qt::NoModifier}, {Qt::Key_Left, Qt::AltModifier}};
         for (const auto& [back, modifiers] : ways) {
@@ -296,7 +329,7 @@ private:
         QVERIFY2(waitUntil([&] { return !d().find(QStringLiteral("serverChooserLayer"), true); }, 10000), "Escape did not cancel");
         QCOMPARE(topPage(), QStringLiteral("LibraryDetailPage"));
         JOURNEY_STEP(seen());
-        shot(QStringLiteral("11-cancelled"));
+        shot(QStringLiteral("12-cancelled"));
     }
 
     QString m_folder;
@@ -305,6 +338,7 @@ private:
     JourneyServer m_server;
     std::unique_ptr<ProgramInProcess> m_program;
     std::unique_ptr<KeyboardUser> m_keys;
+    std::unique_ptr<QmlProblems> m_problems;
     QString m_played;
 };
 
@@ -319,6 +353,8 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::newRow("light en small") << "light" << "en_US.UTF-8" << QSize(1000, 600);
         QTest::newRow("dark zh large") << "dark" << "zh_CN.UTF-8" << QSize(1920, 1080);
+        QTest::newRow("dark en small") << "dark" << "en_US.UTF-8" << QSize(1000, 600);
+        QTest::newRow("light zh large") << "light" << "zh_CN.UTF-8" << QSize(1920, 1080);
     }
     void keyboardOnlyFromAFreshProfile()
     {
@@ -338,6 +374,7 @@ private slots:
             titles << track.title;
         JourneyServer server = JourneyServer::subsonic(supysonic.baseUrl(), QStringLiteral("ann"), QStringLiteral("secret pass"), titles);
         server.keyword = QStringLiteral("Ann");
+        server.albumTitle = QStringLiteral("二");  // without a cover picture
         const QString shape = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
         const QString failed = runFreshJourney(server, language, QStringLiteral("keyboard-%1-%2-%3").arg(theme, language.left(2), shape),
                                                kRunArgument, {theme, shape});

@@ -10,7 +10,9 @@ Popup {
     property var devices: []
     property string title
     padding: 8
-    width: 260
+    width: 300
+    // the keys come along, so Escape closes it
+    focus: true
     background: Rectangle {
         radius: 8
         color: AppTheme.surface
@@ -35,6 +37,9 @@ Popup {
                 objectName: "outputDevice_" + index
                 width: menu.availableWidth
                 height: 40
+                // a renderer is listed greyed: it cannot be chosen
+                enabled: modelData.selectable
+                opacity: enabled ? 1 : 0.55
                 Text {
                     id: kindIcon
                     anchors.left: parent.left

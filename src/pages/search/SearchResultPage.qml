@@ -27,7 +27,8 @@ FocusScope {
         if (list.count > 0) {
             list.moveTo(0)
         } else {
-            page.enterSection(albumRow.count > 0 ? albumRow : artistRow.count > 0 ? artistRow : null)
+            const rows = list.headerItem
+            page.enterSection(rows.albums.count > 0 ? rows.albums : rows.artists.count > 0 ? rows.artists : null)
         }
     }
     // A control of the sections above the songs that takes the keys comes into sight.
@@ -54,7 +55,8 @@ FocusScope {
     }
     // The section above or below one of them that has entries: artists, albums, songs.
     function sectionNext(from, down) {
-        const order = [artistRow, albumRow, list]
+        const rows = list.headerItem
+        const order = [rows.artists, rows.albums, list]
         for (let i = order.indexOf(from) + (down ? 1 : -1); i >= 0 && i < order.length; i += down ? 1 : -1)
             if (order[i].count > 0 && order[i].visible)
                 return order[i]
@@ -196,6 +198,9 @@ FocusScope {
         header: Column {
             width: list.width
             spacing: 0
+            // the rows of cards, for the keys' way between the sections
+            readonly property ListView artists: artistRow
+            readonly property ListView albums: albumRow
             // The sections change with the search state, not while the user scrolls: a new
             // state starts at the top (the view would otherwise keep its first song in place),
             // unless a song holds the keys: that one stays in sight.
