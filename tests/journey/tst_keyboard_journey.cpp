@@ -206,6 +206,14 @@ private:
     void openTheQueue()
     {
         QVERIFY2(keys().tabUntilNamed(QStringLiteral("queueButton")), qPrintable(keys().problem()));
+        // Ctrl and the arrows are the window's also on a button: the volume steps
+        const double volume = GlobalSettings::instance().player.volume;
+        key(Qt::Key_Down, Qt::ControlModifier);
+        QVERIFY2(qAbs(GlobalSettings::instance().player.volume - (volume - 0.1)) < 0.001,
+                 qPrintable(QStringLiteral("volume %1 after %2").arg(GlobalSettings::instance().player.volume).arg(volume)));
+        key(Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(GlobalSettings::instance().player.volume, volume);
+        QVERIFY(!d().find(QStringLiteral("playQueuePanel"), true));
         key(Qt::Key_Return);
         QVERIFY2(keys().waitFocus([&](QQuickItem*) { return focusInside(QStringLiteral("playQueuePanel")); }),
                  qPrintable(failure("the queue took no keys")));
@@ -231,7 +239,12 @@ private:
         QVERIFY2(keys().waitFocus([&](QQuickItem*) { return focusInside(QStringLiteral("songDetailPanel")); }),
                  qPrintable(failure("the song menu took no keys")));
         JOURNEY_STEP(seen());
+        const QString first = keys().focusedName();
         key(Qt::Key_Tab);
+        // one step, to the next action
+        QVERIFY2(keys().focusedName() != first && keys().focused()->objectName().startsWith(QLatin1String("songMenu")),
+                 qPrintable(failure(QStringLiteral("Tab from ") + first)));
+        qInfo() << "MENU" << first << keys().focusedName();
         QVERIFY2(focusInside(QStringLiteral("songDetailPanel")), qPrintable(failure("Tab left the song menu")));
         JOURNEY_STEP(seen());
         shot(QStringLiteral("07-song-menu"));
