@@ -244,7 +244,6 @@ private:
         // one step, to the next action
         QVERIFY2(keys().focusedName() != first && keys().focused()->objectName().startsWith(QLatin1String("songMenu")),
                  qPrintable(failure(QStringLiteral("Tab from ") + first)));
-        qInfo() << "MENU" << first << keys().focusedName();
         QVERIFY2(focusInside(QStringLiteral("songDetailPanel")), qPrintable(failure("Tab left the song menu")));
         JOURNEY_STEP(seen());
         shot(QStringLiteral("07-song-menu"));

@@ -47,7 +47,9 @@ void ShellShortcuts::setWindow(QQuickWindow* window)
 
 bool ShellShortcuts::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_window || event->type() != QEvent::KeyPress)
+    // the type first: a window that is being destroyed sends itself events, and is no window
+    // of its own type any more
+    if (event->type() != QEvent::KeyPress || watched != m_window)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) || !m_hooks.pagesHoldKeys())

@@ -69,7 +69,8 @@ QQuickItem* FocusFence::nextInside(QQuickItem* scope, QQuickItem* from, bool for
 
 bool FocusFence::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_window || event->type() != QEvent::KeyPress || !m_active || !m_scope || !m_scope->isVisible())
+    // the type first: a window that is being destroyed sends itself events
+    if (event->type() != QEvent::KeyPress || watched != m_window || !m_active || !m_scope || !m_scope->isVisible())
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
