@@ -77,6 +77,11 @@ MpvEngine::MpvEngine(const Options& options, QObject* parent) : QObject(parent)
         {"config", "no"},
         {"load-scripts", "no"},
         {"ytdl", "no"},
+        // mpv's own scripts (statistics overlay, console, conditional profiles) have no screen
+        // here; each would keep a script thread and its renderer state.
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
         {"input-default-bindings", "no"},
         {"input-vo-keyboard", "no"},
         {"terminal", "no"},

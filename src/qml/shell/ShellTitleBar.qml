@@ -3,9 +3,9 @@ import QtQuick.Controls
 import Velorin
 
 // The 50-unit title bar: the product name on a window-drag area, then the back button, the
-// offline badge while the network is not usable, the reconnect, update, theme and settings
-// buttons and the window buttons. Over the server chooser only the name and the window buttons
-// show: the other buttons act on the pages the chooser hides.
+// offline badge while the network is not usable or the server does not answer, the reconnect,
+// update, theme and settings buttons and the window buttons. Over the server chooser only the
+// name and the window buttons show: the other buttons act on the pages the chooser hides.
 Item {
     id: bar
     property var window
@@ -56,7 +56,7 @@ Item {
         AbstractButton {
             id: offlineBadge
             objectName: "offlineBadge"
-            visible: bar.actionsShown && bar.sidebar.networkOffline
+            visible: bar.actionsShown && (bar.sidebar.networkOffline || bar.sidebar.serverUnreachable)
             anchors.verticalCenter: parent.verticalCenter
             implicitHeight: 28
             implicitWidth: badgeRow.implicitWidth + 20

@@ -45,9 +45,16 @@ public:
     QJsonValue scheduledTasks;
     QJsonArray lyricLines;       // Jellyfin "Lyrics"
     QJsonArray trackEvents;      // Emby "TrackEvents"
-    // What "Audio/<song id>/stream" answers for every song of the library.
+    // What "Audio/<song id>/stream" answers for every song of the library, as stored.
     QByteArray streamAudio = QByteArrayLiteral("fLaC\0\0\0\x22 fake audio");
     QByteArray streamContentType = "audio/flac";
+    // A stream asked in another format ("audioCodec") comes in that format, as a server's
+    // transcoder sends it: a short tone encoded by ffmpeg (mp3, aac or opus), with its type.
+    struct Transcoded {
+        QByteArray audio;
+        QByteArray contentType;
+    };
+    static Transcoded transcoded(const QString& codec);
 
     // Which items have a primary picture, as the server tells by its tags: every album and artist
     // but these, and no song but these. "Items/<id>/Images/Primary" answers the picture of an
@@ -60,7 +67,9 @@ public:
     // Songs s1…, albums al1…, artists ar1…, playlists p1…. Song i is in album (i − 1) mod albums + 1,
     // by artist (i − 1) mod artists + 1, at "/music/Album <album>/<i>.flac"; every fifth song, fourth
     // album and third artist is a favourite. Playlist p holds entries e1… of songs from 7 × (p − 1) + 1 on.
-    // Calling it again replaces the library.
+    // Calling it again replaces the library. Of the two genres "/Genres" lists, g1 ("Rock")
+    // holds the odd songs and g2 ("Jazz") the even ones; an album or an artist is in each genre
+    // one of its songs is in, and a "GenreIds" filter answers only those.
     void generateLibrary(int songs, int albums, int artists, int playlists, int songsPerPlaylist = 3);
     QJsonObject songItem(int index) const;
     // The song index of entry `entry` (from 1) of playlist `playlist`.
@@ -104,6 +113,8 @@ private:
     QJsonObject albumItem(int index) const;
     QJsonObject artistItem(int index) const;
     QJsonObject playlistItem(int index) const;
+    // Whether the item (s…, al… or ar…) is in the genre of the request's "GenreIds", if it has one.
+    bool inRequestedGenre(const RecordedRequest& request, const QString& id) const;
     FakeReply page(const QJsonArray& all, const RecordedRequest& request, const QString& startKey,
                    const QString& limitKey) const;
     FakeReply page(int total, const std::function<QJsonObject(int)>& itemAt, const RecordedRequest& request,
