@@ -68,6 +68,7 @@ private slots:
         JOURNEY_STEP(searchAndPlayAResult());
         JOURNEY_STEP(tabGoesRoundTheWindow());
         JOURNEY_STEP(openTheQueue());
+        JOURNEY_STEP(openThePlaylistMenu());
         JOURNEY_STEP(openASongMenu());
         JOURNEY_STEP(openAnAlbumWithoutACover());
         JOURNEY_STEP(openTheSettingsAndGoBack());
@@ -227,6 +228,26 @@ private:
         key(Qt::Key_Escape);
         QVERIFY2(waitUntil([&] { return !d().find(QStringLiteral("playQueuePanel"), true); }, 10000), "Escape left the queue open");
         QVERIFY2(keys().waitFocusNamed(QStringLiteral("queueButton")), qPrintable(failure("the keys did not come back")));
+        JOURNEY_STEP(seen());
+    }
+
+    // The sidebar's playlist menu opens from the keyboard, each entry whole, and Escape closes it.
+    void openThePlaylistMenu()
+    {
+        QVERIFY2(keys().tabUntilNamed(QStringLiteral("playlistMenuButton")), qPrintable(keys().problem()));
+        key(Qt::Key_Return);
+        QObject* menu = m_program->window()->findChild<QObject*>(QStringLiteral("playlistMenu"));
+        QVERIFY(menu);
+        QVERIFY2(waitUntil([&] { return menu->property("opened").toBool(); }, 10000), "the playlist menu did not open");
+        const QList<QQuickItem*> entries = d().findAll(QStringLiteral("playlistMenuItem_sync"), true);
+        QVERIFY(!entries.isEmpty());
+        QQuickItem* sync = entries.first();
+        QVERIFY2(sync->implicitWidth() <= sync->width() + 0.5,
+                 qPrintable(QStringLiteral("the entry needs %1, has %2").arg(sync->implicitWidth()).arg(sync->width())));
+        shot(QStringLiteral("06-playlist-menu"));
+        key(Qt::Key_Escape);
+        QVERIFY2(waitUntil([&] { return !menu->property("opened").toBool(); }, 10000), "Escape left the menu open");
+        QVERIFY2(keys().waitFocusNamed(QStringLiteral("playlistMenuButton")), qPrintable(failure("the keys did not come back")));
         JOURNEY_STEP(seen());
     }
 

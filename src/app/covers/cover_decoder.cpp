@@ -59,6 +59,7 @@ QImage decodeCoverImage(const QString& path, QSize drawnSize, CoverDecodeLimits 
     if (!readable(reader, path, limits))
         return {};
     const QSize full = reader.size();
+    const QByteArray format = reader.format();
     if (drawnSize.isValid() && !drawnSize.isEmpty()) {
         const QSize scaled = full.scaled(drawnSize, Qt::KeepAspectRatioByExpanding);
         // a drawing is drawn at any size alike

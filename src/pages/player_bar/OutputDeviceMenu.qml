@@ -36,7 +36,7 @@ Popup {
             delegate: Item {
                 objectName: "outputDevice_" + index
                 width: menu.availableWidth
-                height: 40
+                height: Math.max(40, lines.implicitHeight + 12)
                 // a renderer is listed greyed: it cannot be chosen
                 enabled: modelData.selectable
                 opacity: enabled ? 1 : 0.55
@@ -51,6 +51,7 @@ Popup {
                     color: AppTheme.onSurface
                 }
                 Column {
+                    id: lines
                     anchors.left: kindIcon.right
                     anchors.leftMargin: 10
                     anchors.right: check.left
@@ -69,7 +70,8 @@ Popup {
                         visible: modelData.stateText !== ""
                         text: modelData.stateText
                         textFormat: Text.PlainText
-                        elide: Text.ElideRight
+                        // whole: it says why the row cannot be chosen
+                        wrapMode: Text.WordWrap
                         font.pixelSize: 11
                         color: Qt.rgba(0.5, 0.5, 0.5, 1)
                     }

@@ -231,6 +231,8 @@ Item {
             }
             return Math.max(implicitWidth, widest + leftPadding + rightPadding)
         }
+        // opened from the keyboard, it shows where the keys are from the start
+        onOpened: if (KeyboardFocus.shown) currentIndex = 0
         Repeater {
             model: pane.sidebar.playlistMenu
             delegate: MenuItem {
