@@ -527,6 +527,48 @@ private slots:
         QCOMPARE(playing.last(), false);
     }
 
+    // Without a sound output (no sound server, no device) every song would fail alike: the player
+    // stops on the first with one message and asks the server for no further stream. A later Play
+    // tries the output again, on the same song.
+    void noAudioOutputStopsWithOneMessage()
+    {
+        QFile tone(m_medium);
+        QVERIFY(tone.open(QIODevice::ReadOnly));
+        test::FakeHttpServer server;
+        test::serveFile(server, tone.readAll(), "audio/mpeg");
+        test::FakeQueue queue;
+        queue.setQueue(test::queueOf({test::songItem(QStringLiteral("a")), test::songItem(QStringLiteral("b")),
+                                      test::songItem(QStringLiteral("c"))}));
+        test::FixedSettings settings;
+        test::FakeProxy proxy;
+        proxy.ports = {server.port()};
+        QStringList toasts;
+        LocalPlayer::Options options = test::silentPlayerOptions();
+        // an output that cannot open: a file in a folder that is not there
+        options.engine.extra = {{"ao", "pcm"}, {"ao-pcm-file", m_dir.filePath(QStringLiteral("none/out.wav")).toUtf8()}};
+        options.showErrorToast = [&toasts](const QString& text) { toasts << text; };
+        test::LogCapture log;
+        LocalPlayer player(queue, settings, proxy, options);
+        const auto onlyTheFirstSong = [&server] {
+            const QList<test::RecordedRequest> requests = server.requests();
+            return !requests.isEmpty() && std::all_of(requests.cbegin(), requests.cend(), [](const test::RecordedRequest& r) {
+                return r.path == QLatin1String("/song/a");
+            });
+        };
+
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            test::runTask(player.play());
+            QVERIFY2(test::waitUntil([&] { return toasts.size() == attempt; }, 15000), qPrintable(log.dump()));
+            test::processEvents(1500);
+            QCOMPARE(toasts, QStringList(attempt, noAudioOutputText()));
+            QCOMPARE(queue.skips, 0);
+            QCOMPARE(queue.queue()->currentIndex, std::optional(0));
+            QVERIFY(!player.isPlaying());
+            QVERIFY2(onlyTheFirstSong(), qPrintable(log.dump()));
+        }
+        QCOMPARE(log.count(QStringLiteral("[player]无法打开音频输出，停止播放"), true), 2);
+    }
+
     // A restored queue whose song cannot be opened (the server is away at start) keeps its song
     // and position: the failure is reported, but nothing moves until the user plays.
     void unplayableRestoredSongKeepsItsPlace()
