@@ -105,10 +105,12 @@ class TestOverlayOnAPlainDesktop : public QObject {
         AppRouter::instance().push(QStringLiteral("/settings/lyrics"));
         QVERIFY(waitUntil([] { return programDesktopLyricSync() && programDesktopLyricSync()->overlayShown(); }, 20000));
     }
+    // The overlay stays: the desktop lyric is on.
     void closeLyricSettings()
     {
         AppRouter::instance().pop();
-        QVERIFY(waitUntil([] { return windowNamed(kOverlayTitle).isEmpty(); }, 20000));
+        QTest::qWait(500);
+        QVERIFY(!windowNamed(kOverlayTitle).isEmpty());
     }
     // The whole screen, once the main window has drawn what the last change uncovered.
     void shot(const QString& name)
@@ -153,6 +155,17 @@ private slots:
         m_compositor.waitForFinished(5000);
         m_program.reset();
         m_fixture.reset();
+    }
+
+    // The desktop lyric was left on: the program brings its overlay back as it starts, before
+    // any settings page is opened, and keeps it while the window is in front.
+    void theDesktopLyricLeftOnIsBackAtStart()
+    {
+        QVERIFY2(!overlay().isEmpty(), qPrintable(m_fixture->log.dump()));
+        QVERIFY(programDesktopLyricSync()->overlayShown());
+        QTest::qWait(1000);
+        QVERIFY(!windowNamed(kOverlayTitle).isEmpty());
+        shot(QStringLiteral("plain-desktop-after-start.png"));
     }
 
     // No compositor: the overlay is a small strip off the title bar, which still takes clicks,
