@@ -1,5 +1,6 @@
 #include "app/startup/app_main.h"
 
+#include "app/memory/malloc_arenas.h"
 #include "app/startup/app_globals.h"
 #include "app/startup/startup_problem.h"
 
@@ -81,6 +82,7 @@ int runMain(int argc, char* argv[])
         return reply->exitCode;
     }
 
+    limitMallocArenas();
     QApplication app(argc, argv);
     nameApplication();
 

@@ -76,6 +76,10 @@ MpvEngine::MpvEngine(const Options& options, QObject* parent) : QObject(parent)
         // Never pick up the user's mpv configuration, scripts, key bindings or URL resolvers.
         {"config", "no"},
         {"load-scripts", "no"},
+        // nor its own scripts: each would run a Lua interpreter on a thread of its own
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
         {"ytdl", "no"},
         {"input-default-bindings", "no"},
         {"input-vo-keyboard", "no"},
