@@ -219,7 +219,13 @@ private slots:
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QRect r;
         // an overlay that started before the compositor took the screen turns see-through as it does
-        QVERIFY(waitUntil([&] { r = windowRect(band); return r.width() == screen.width(); }, 20000));
+        // (in a window of its own, which is looked for again)
+        QString shown = band;
+        QVERIFY(waitUntil([&] {
+            shown = windowNamed(kOverlayTitle);
+            r = shown.isEmpty() ? QRect() : windowRect(shown);
+            return r.width() == screen.width();
+        }, 20000));
         // the lyric's height puts the band over the title bar, which still takes the click
         QVERIFY(r.intersects(titleBar()));
         shot(QStringLiteral("composited-desktop-band.png"));
