@@ -120,24 +120,9 @@ public:
         return WindowDriver::inSight(item) ? item : nullptr;
     }
 
-    // Waits until the item stands still (a panel slides in, a menu grows): a hand clicks
-    // where the item is, not where it is passing.
-    void settled(const QQuickItem* item)
-    {
-        QRectF at;
-        waitUntil([&] {
-            const QRectF now = WindowDriver::sceneRect(item);
-            const bool still = now == at;
-            at = now;
-            d().waitForFrame();
-            return still;
-        }, 10000);
-    }
-
     void click(const QString& name)
     {
         if (QQuickItem* item = shownItem(name)) {
-            settled(item);
             d().pointAndClick(item);
         }
     }
@@ -155,9 +140,7 @@ public:
     void rightClick(const QString& name)
     {
         if (QQuickItem* item = shownItem(name)) {
-            settled(item);
-            QTest::mouseClick(m_program.window(), Qt::RightButton, Qt::NoModifier,
-                              WindowDriver::sceneRect(item).center().toPoint());
+            d().click(item, Qt::RightButton);
         }
     }
     void clickText(const QString& text)
@@ -168,7 +151,6 @@ public:
             QTest::qFail(qPrintable(QStringLiteral("no visible \"%1\"").arg(text)), __FILE__, __LINE__);
             return;
         }
-        settled(item);
         d().pointAndClick(item);
     }
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { d().pressKey(key, modifiers); }
@@ -186,8 +168,7 @@ public:
         QQuickItem* row = nullptr;
         waitUntil([&] { return (row = m_program.visibleText(QStringLiteral("Morning Tide"))) != nullptr; }, 20000);
         QVERIFY2(row, "the album lists no Morning Tide");
-        settled(row);
-        QTest::mouseClick(m_program.window(), Qt::RightButton, Qt::NoModifier, WindowDriver::sceneRect(row).center().toPoint());
+        d().click(row, Qt::RightButton);
         shownItem(QStringLiteral("songDetailPanel"));
     }
     // On TV: the playlist's song list from its card on the home tab, and the song menu of its
@@ -328,7 +309,6 @@ public:
             // the panel slides; a button is pressed where it stands
             waitUntil([&] { return (item = p.d().find(QString::fromLatin1(name), true)) && WindowDriver::inSight(item); }, 2000);
             if (WindowDriver::inSight(item)) {
-                p.settled(item);
                 p.d().pointAndClick(item);
             }
         }
@@ -369,8 +349,7 @@ public:
             return false;
         }, 20000);
         QVERIFY2(item, qPrintable(QStringLiteral("%1 shows no \"%2\"").arg(container, text)));
-        settled(item);
-        QTest::mouseClick(m_program.window(), Qt::RightButton, Qt::NoModifier, WindowDriver::sceneRect(item).center().toPoint());
+        d().click(item, Qt::RightButton);
     }
     // A sync step as the library sync announces it: the sidebar's task line shows it.
     void syncStepRunning()

@@ -38,20 +38,6 @@ using namespace velorin::test;
 
 namespace {
 
-// A menu item that can take a click: shown, laid out and inside the window, in a menu that has
-// finished opening (while it opens, a loaded machine may not have placed it yet, and a click
-// there lands on another item).
-bool clickable(const QmlTestView& view, const QString& name)
-{
-    const QQuickItem* item = view.find(name, true);
-    if (!item || item->width() <= 0 || item->height() <= 0)
-        return false;
-    if (const QObject* menu = item->property("menu").value<QObject*>(); menu && !menu->property("opened").toBool())
-        return false;
-    const QRectF rect = QmlTestView::sceneRect(item);
-    return QRectF(QPointF(0, 0), QSizeF(view.root()->width(), view.root()->height())).contains(rect);
-}
-
 // Rows are built between frames: a row being built again (after the rows were read anew) is
 // not there for a moment.
 bool rowIsCurrent(const QmlTestView& view, const QString& name)
@@ -295,8 +281,7 @@ private slots:
         QCOMPARE(button->property("icon").toString(), QStringLiteral("filter_list"));
 
         view.click(button);
-        QTRY_VERIFY(clickable(view, QStringLiteral("filterMenuItem_%1").arg(int(FilterMenuAction::favorite))));
-        view.click(view.get(QStringLiteral("filterMenuItem_%1").arg(int(FilterMenuAction::favorite))));
+        QVERIFY(view.clickWhenShown(QStringLiteral("filterMenuItem_%1").arg(int(FilterMenuAction::favorite))));
         QTRY_VERIFY(rows->filter && rows->filter->type == FilterType::favorite);
         QTRY_COMPARE(rows->count(), 0);   // no song of the fixture is starred
         QCOMPARE(button->property("icon").toString(), QStringLiteral("filter_alt"));
@@ -304,8 +289,7 @@ private slots:
         // the rating picker opens after its menu has closed; "Unrated" (the last) sets 0 stars
         view.click(button);
         const QString rating = QStringLiteral("filterMenuItem_%1").arg(int(FilterMenuAction::ratingPicker));
-        QTRY_VERIFY(clickable(view, rating));
-        view.click(view.get(rating));
+        QVERIFY(view.clickWhenShown(rating));
         QTRY_COMPARE(view.findAll(QStringLiteral("filterOption"), true).size(), 6);
         QCOMPARE(view.get(QStringLiteral("filterSectionTitle"))->property("text").toString(), QStringLiteral("Filter by Rating"));
         view.click(view.findAll(QStringLiteral("filterOption"), true).last());
@@ -316,8 +300,7 @@ private slots:
 
         view.click(button);
         const QString clear = QStringLiteral("filterMenuItem_%1").arg(int(FilterMenuAction::clear));
-        QTRY_VERIFY(clickable(view, clear));
-        view.click(view.get(clear));
+        QVERIFY(view.clickWhenShown(clear));
         QTRY_VERIFY(!rows->filter);
         QCOMPARE(button->property("icon").toString(), QStringLiteral("filter_list"));
     }
@@ -341,8 +324,7 @@ private slots:
                 more = child;
         QVERIFY(more);
         view.click(more);
-        QTRY_VERIFY(clickable(view, QStringLiteral("listMenuItem_sort")));
-        view.click(view.get(QStringLiteral("listMenuItem_sort")));
+        QVERIFY(view.clickWhenShown(QStringLiteral("listMenuItem_sort")));
         QTRY_VERIFY(view.find(QStringLiteral("filterSection"), true));
         QCOMPARE(view.get(QStringLiteral("filterSectionTitle"))->property("text").toString(),
                  QStringLiteral("Please Select Sorting Method"));
@@ -434,12 +416,11 @@ private slots:
             QVERIFY(view.load(QmlTestView::withAppLayers(pageWithBar(QStringLiteral("type: 'song_list', pageTitle: 'Road', id: 'pl1'")))));
             QTRY_VERIFY(view.find(QStringLiteral("playBar"), true));
             view.click(moreButton(view));
-            QTRY_VERIFY(clickable(view, QStringLiteral("listMenuItem_delete")));
+            QTRY_VERIFY(view.find(QStringLiteral("listMenuItem_delete"), true));
             QTest::qWait(300);
             QVERIFY(view.view().grabWindow().save(shots.path(QStringLiteral("songs_list_menu"))));
             const int before = ToastCenter::instance().notifications()->count();
-            QTRY_VERIFY(clickable(view, QStringLiteral("listMenuItem_exportPlaylist")));
-            view.click(view.get(QStringLiteral("listMenuItem_exportPlaylist")));
+            QVERIFY(view.clickWhenShown(QStringLiteral("listMenuItem_exportPlaylist")));
             QTRY_VERIFY_WITH_TIMEOUT(ToastCenter::instance().notifications()->count() > before, 10000);
             QTest::qWait(300);
             QVERIFY(view.view().grabWindow().save(shots.path(QStringLiteral("songs_export_result"))));

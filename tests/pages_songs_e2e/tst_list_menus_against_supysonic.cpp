@@ -22,8 +22,7 @@ namespace {
 void clickWith(test::QmlTestView& view, const QQuickItem* item, Qt::KeyboardModifiers modifiers,
                Qt::MouseButton button = Qt::LeftButton)
 {
-    const QRectF rect = test::QmlTestView::sceneRect(item);
-    QTest::mouseClick(&view.view(), button, modifiers, rect.center().toPoint());
+    view.click(item, button, modifiers);
 }
 
 } // namespace

@@ -160,8 +160,7 @@ private slots:
             return page && page->property("pageInfo").toMap().value(QStringLiteral("type")) == QLatin1String("all_music")
                 && view().find(QStringLiteral("songRow_0"), true);
         }, 20000));
-        const QRectF row = test::QmlTestView::sceneRect(view().getShown(QStringLiteral("songRow_0")));
-        QTest::mouseClick(&view().view(), Qt::RightButton, Qt::NoModifier, row.center().toPoint());
+        view().click(view().getShown(QStringLiteral("songRow_0")), Qt::RightButton);
         QVERIFY(view().clickWhenShown(QStringLiteral("songMenuAdd")));
         QVERIFY(view().clickWhenShown(QStringLiteral("createPlaylistButton")));
         QVERIFY(answerTextDialog(QStringLiteral("Fresh")));

@@ -1,5 +1,7 @@
 #include "support/window_driver.h"
 
+#include <QDeadlineTimer>
+#include <QPointer>
 #include <QTest>
 
 namespace velorin::test {
@@ -101,9 +103,45 @@ void WindowDriver::waitForFrame()
     QObject::disconnect(done);
 }
 
-void WindowDriver::click(const QQuickItem* item)
+std::optional<QPointF> WindowDriver::settledCentre(const QQuickItem* item)
 {
-    clickAt(sceneRect(item).center());
+    const QPointer<const QQuickItem> watched(item);
+    const auto fail = [](const QString& why) {
+        QTest::qFail(qPrintable(why), __FILE__, __LINE__);
+        return std::optional<QPointF>();
+    };
+    if (!watched)
+        return fail(QStringLiteral("no item to click"));
+    const QString name = item->objectName();
+    // a menu's entry takes clicks once its menu has opened
+    if (const QPointer<QObject> menu = item->property("menu").value<QObject*>())
+        QTest::qWaitFor([&] { return !menu || menu->property("opened").toBool(); }, 5000);
+    if (!watched)
+        return fail(name + QStringLiteral(" went away before it could be clicked"));
+    waitForFrame();
+    QRectF before = watched ? sceneRect(watched) : QRectF();
+    // bounded: an item that never stops moving is pressed where the last frame put it
+    for (const QDeadlineTimer deadline(5000); watched && !deadline.hasExpired();) {
+        waitForFrame();
+        if (!watched)
+            break;
+        const QRectF now = sceneRect(watched);
+        if (now == before)
+            break;
+        before = now;
+    }
+    if (!watched)
+        return fail(name + QStringLiteral(" went away before it could be clicked"));
+    const QPointF centre = before.center();
+    if (!qIsFinite(centre.x()) || !qIsFinite(centre.y()))
+        return fail(name + QStringLiteral(" has no place in the window"));
+    return centre;
+}
+
+void WindowDriver::click(const QQuickItem* item, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    if (const std::optional<QPointF> at = settledCentre(item))
+        QTest::mouseClick(m_window, button, modifiers, at->toPoint());
 }
 
 bool WindowDriver::clickWhenShown(const QString& objectName, int timeoutMs)
@@ -134,16 +172,17 @@ void WindowDriver::clickAt(QPointF windowPos)
 
 void WindowDriver::pointAndClick(const QQuickItem* item)
 {
-    // an item whose size a failed binding left undefined has no place a hand could press
-    const QPointF centre = sceneRect(item).center();
-    if (!qIsFinite(centre.x()) || !qIsFinite(centre.y())) {
-        QTest::qFail(qPrintable(item->objectName() + QStringLiteral(" has no place in the window")), __FILE__, __LINE__);
+    const QPointer<const QQuickItem> watched(item);
+    std::optional<QPointF> centre = settledCentre(item);
+    if (!centre)
         return;
-    }
-    const QPoint at = centre.toPoint();
-    QTest::mouseMove(m_window, at);
+    QTest::mouseMove(m_window, centre->toPoint());
     QTest::qWait(50);
-    waitForFrame();
+    // hovering can change what is drawn (a row shows its buttons): press where it stands now
+    if (!(centre = settledCentre(watched)))
+        return;
+    const QPoint at = centre->toPoint();
+    QTest::mouseMove(m_window, at);
     // a hand holds the button down for a moment: the press is handled, and a frame drawn,
     // before the release comes
     QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, at);

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace velorin::test {
 
 // What a user does to a Qt Quick window, for tests: find items by objectName, click, type,
@@ -45,10 +47,16 @@ public:
     static QList<QQuickItem*> itemsWithText(QQuickItem* root, const QString& text);
     // The first item in the window whose text is `text` and that a user sees; null when none.
     QQuickItem* textInSight(const QString& text) const;
-    // Waits (bounded) until the window has drawn a frame, so items stand where they are seen
-    // (pointAndClick does, after pointing; a click right after a model change calls it first).
+    // Waits (bounded) until the window has drawn a frame, so items stand where they are seen.
     void waitForFrame();
-    void click(const QQuickItem* item);
+    // Where a hand would press the item: its centre once the window has drawn it there, and two
+    // frames in a row put it at the same place (entries a menu refills on opening stand at the
+    // first entry's place until the next polish; an opening popup still moves). Every click of
+    // the kit goes through it. A test failure, and no point, when the item went away or has no
+    // place in the window.
+    std::optional<QPointF> settledCentre(const QQuickItem* item);
+    void click(const QQuickItem* item, Qt::MouseButton button = Qt::LeftButton,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Waits (bounded) until a visible item of that name is laid out inside the window (a menu's
     // entry: with its menu open), then clicks it after a frame; false when none came.
     bool clickWhenShown(const QString& objectName, int timeoutMs = 10000);
