@@ -1,15 +1,19 @@
-// Start-up of the desktop program on the offscreen platform, with a profile that holds one
-// server and a library of 100,000 songs: the time from process start to the main window's
-// first frame, and the program's resident memory once it has been idle for a while.
-//   bench_startup [--runs N] [--songs N] [--idle-ms N] [--program PATH] [--profile DIR]
+// Start-up of the desktop program as a user runs it, its window on an X display (a private Xvfb),
+// with a profile that holds one server and a library of 100,000 songs: the time from process
+// start to the main window's first frame, and the program's resident memory once it has been
+// idle for a while. --offscreen runs it on Qt's offscreen platform instead.
+//   bench_startup [--runs N] [--songs N] [--idle-ms N] [--program PATH] [--profile DIR] [--offscreen]
 // --profile writes the profile into DIR (as the per-user folders' root) and keeps it, for screenshots.
 #include "database/schema.h"
 #include "database/song_store.h"
 #include "server/data/playlist_data.h"
 #include "model/song.h"
 #include "settings/preference_store.h"
+#include "kit/command_line.h"
+#include "kit/program_stop.h"
 #include "support/profile_writer.h"
 #include "support/run_task.h"
+#include "support/xvfb_display.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,7 +27,6 @@
 #include <QTcpServer>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 
 using namespace velorin;
@@ -105,11 +108,15 @@ struct Run {
     double idleRssMb = -1;
 };
 
-Run runOnce(const QString& program, int idleMs)
+// The program's environment: the display's, or the offscreen platform without one.
+Run runOnce(const QString& program, int idleMs, const test::XvfbDisplay* display)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (display)
+        env = display->programEnvironment(env);
+    else
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("VELORIN_REPORT_FIRST_FRAME"), QStringLiteral("1"));
     child.setProcessEnvironment(env);
     child.setProgram(program);
@@ -134,11 +141,7 @@ Run runOnce(const QString& program, int idleMs)
         child.waitForFinished(100);
     if (child.state() != QProcess::NotRunning)
         run.idleRssMb = rssMb(child.processId());
-    ::kill(pid_t(child.processId()), SIGTERM);
-    if (!child.waitForFinished(15000)) {
-        child.kill();
-        child.waitForFinished(5000);
-    }
+    bench::stopProgram(child);
     return run;
 }
 
@@ -151,35 +154,37 @@ double median(QList<double> values)
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_startup [--runs N] [--songs N] [--idle-ms N] [--program PATH] [--profile DIR] [--offscreen]\n"
+    "  Starts the program N times (5) on a private X display with a profile of N songs (100,000) and\n"
+    "  prints the first frame's time and the resident memory after --idle-ms (5000) of idleness.\n"
+    "  --profile keeps the profile in DIR; --runs 0 only writes it. --offscreen: Qt's offscreen platform.\n";
+
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
+    int runs = 5;
+    int count = 100000;
+    int idleMs = 5000;
+    QString program;
     QString profile;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (QByteArray(argv[i]) == "--profile")
-            profile = QString::fromLocal8Bit(argv[i + 1]);
+    bool offscreen = false;
+    bench::CommandLine options(kUsage);
+    options.option("runs", &runs);
+    options.option("songs", &count);
+    options.option("idle-ms", &idleMs);
+    options.option("program", &program);
+    options.option("profile", &profile);
+    options.flag("offscreen", &offscreen);
+    if (int code = 0; !options.read(argc, argv, &code))
+        return code;
+    QTemporaryDir home;
     test::usePerUserFolders(profile.isEmpty() ? home.path() : profile);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Velorin"));
     QCoreApplication::setOrganizationName(QStringLiteral("Velorin"));
 
-    int runs = 5;
-    int count = 100000;
-    int idleMs = 5000;
-    QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/velorin"));
-    const QStringList args = QCoreApplication::arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--runs"))
-            runs = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--songs"))
-            count = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--idle-ms"))
-            idleMs = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--profile"))
-            continue;
-        else if (args[i] == QLatin1String("--program"))
-            program = args[i + 1];
-    }
+    if (program.isEmpty())
+        program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/velorin"));
 
     // a port that was bound and let go: connecting to it is refused at once
     quint16 deadPort = 0;
@@ -195,10 +200,19 @@ int main(int argc, char** argv)
 
     if (runs <= 0)
         return 0;
+    test::XvfbDisplay display;
+    if (!offscreen) {
+        const QString failure = display.start();
+        if (!failure.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(failure));
+            return 1;
+        }
+    }
+    std::printf("window: %s\n", offscreen ? "offscreen platform" : qPrintable(QStringLiteral("X display ") + display.display()));
     QList<double> frames;
     QList<double> memory;
     for (int i = 0; i < runs; ++i) {
-        const Run run = runOnce(program, idleMs);
+        const Run run = runOnce(program, idleMs, offscreen ? nullptr : &display);
         std::printf("run %d: first frame %.1f ms, idle rss %.1f MB\n", i + 1, run.firstFrameMs, run.idleRssMb);
         std::fflush(stdout);
         if (run.firstFrameMs < 0 || run.idleRssMb < 0) {

@@ -1,5 +1,8 @@
 #include "base/freed_memory.h"
 
+// Any C library header says which C library this is; without one __GLIBC__ is never defined.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

@@ -37,6 +37,8 @@ NetworkState::NetworkState(EventBus& bus, QObject* parent) : QObject(parent)
     m_line = bus.on<ServerLineChangedEvent>(this, [this](const ServerLineChangedEvent& e) {
         setUseBackupLine(!e.isMainLine);
     });
+    // Another server (or none) is current: what was said of the last one no longer holds.
+    m_server = bus.on<ServerChangedEvent>(this, [this](const ServerChangedEvent&) { setServerUnreachable(false); });
 }
 
 NetworkState& NetworkState::instance()
@@ -71,6 +73,14 @@ void NetworkState::setUseBackupLine(bool on)
         return;
     m_useBackupLine = on;
     emit useBackupLineChanged(on);
+}
+
+void NetworkState::setServerUnreachable(bool unreachable)
+{
+    if (m_serverUnreachable == unreachable)
+        return;
+    m_serverUnreachable = unreachable;
+    emit serverUnreachableChanged(unreachable);
 }
 
 bool NetworkState::isNetworkUsable() const

@@ -25,6 +25,7 @@ class NetworkState : public QObject {
     Q_PROPERTY(bool offlineMode READ offlineMode WRITE setOfflineMode NOTIFY offlineModeChanged)
     Q_PROPERTY(bool useBackupLine READ useBackupLine WRITE setUseBackupLine NOTIFY useBackupLineChanged)
     Q_PROPERTY(bool networkUsable READ isNetworkUsable NOTIFY networkUsableChanged)
+    Q_PROPERTY(bool serverUnreachable READ serverUnreachable NOTIFY serverUnreachableChanged)
 public:
     explicit NetworkState(EventBus& bus, QObject* parent = nullptr);
     static NetworkState& instance();
@@ -51,6 +52,12 @@ public:
     void onServerReached();
     void onServerUnreachable();
 
+    // The last connection check got no answer from the current server (refused, timed out, or
+    // a gateway's "unavailable") while the network may well be up. Cleared by a check that
+    // reaches it and when the current server changes.
+    bool serverUnreachable() const { return m_serverUnreachable; }
+    void setServerUnreachable(bool unreachable);
+
     // Joined by start-up: the connection check of the server layer and the switch of the
     // current client to its main line (host index 0) when there is a current client.
     std::function<void(bool force)> checkServerConnection;
@@ -61,6 +68,7 @@ signals:
     void useBackupLineChanged(bool);
     // isNetworkUsable changed.
     void networkUsableChanged(bool usable);
+    void serverUnreachableChanged(bool unreachable);
 
 private:
     // Runs `change`, then tells whether the network became usable or unusable by it.
@@ -70,9 +78,11 @@ private:
     bool m_offlineMode = false;
     bool m_serverReached = false;
     bool m_useBackupLine = false;
+    bool m_serverUnreachable = false;
     std::optional<ConnectivityType> m_lastConnectivity;
     Subscription m_lifecycle;
     Subscription m_line;
+    Subscription m_server;
 };
 
 // NetworkState::instance().isNetworkUsable()

@@ -20,7 +20,8 @@ const QStringList& secretQueryKeys()
 
 const QList<QByteArray>& secretHeaders()
 {
-    static const QList<QByteArray> names{"authorization", "x-nd-authorization", "x-plex-token", "cookie", "set-cookie"};
+    static const QList<QByteArray> names{"authorization", "x-emby-authorization", "x-nd-authorization", "x-plex-token",
+                                         "cookie", "set-cookie"};
     return names;
 }
 

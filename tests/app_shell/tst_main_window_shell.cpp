@@ -4,13 +4,19 @@
 #include "player/player_service.h"
 #include "server/config/server_config.h"
 #include "server/config/server_credentials.h"
+#include "settings/global_settings.h"
 #include "settings/player_settings.h"
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
 
+#include <QDir>
 #include <QJSValue>
 #include <QQmlContext>
+#include <QSGRendererInterface>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace velorin;
 using velorin::test::QmlTestView;
@@ -20,8 +26,8 @@ namespace {
 // The shell as the window shows it, over its own router and models; `server` decides whether
 // a server is current.
 struct ShellFixture {
-    ShellFixture(bool withServer, const char* locale = "en", bool tvMode = false)
-        : router(tvMode, bus)
+    ShellFixture(bool withServer, const char* locale = "en", bool tvMode = false, QSize size = {1000, 600})
+        : router(tvMode, bus), view(size)
     {
         setAppLocale(QLocale(QString::fromLatin1(locale)));
         if (withServer) {
@@ -66,8 +72,42 @@ struct ShellFixture {
     PlayerSettings settings;
     std::shared_ptr<ServerConfig> server;
     std::unique_ptr<ShellContext> shell;
-    QmlTestView view{QSize(1000, 600)};
+    QmlTestView view;
 };
+
+// Red on the left half, blue on the right: blurred, the red falls across the middle column
+// as the normal distribution's tail.
+QString writeEdgePicture(const QString& folder)
+{
+    QImage picture(960, 640, QImage::Format_RGB32);
+    for (int x = 0; x < picture.width(); ++x)
+        for (int y = 0; y < picture.height(); ++y)
+            picture.setPixel(x, y, x < picture.width() / 2 ? 0xFFFF0000 : 0xFF0000FF);
+    const QString path = QDir(folder).filePath(QStringLiteral("edge.png"));
+    picture.save(path, "PNG");
+    return path;
+}
+
+// The sigma of a blurred edge across row `y` of `shot` between columns `from` and `to`: half
+// the distance between where the red crosses 84.1 % and 15.9 % of its fall. -1 when the red
+// does not fall across the row (no picture there).
+double edgeSigma(const QImage& shot, int y, int from, int to)
+{
+    const double left = qRed(shot.pixel(from, y));
+    const double right = qRed(shot.pixel(to, y));
+    if (left - right < 100)
+        return -1;
+    auto crossing = [&](double share) {
+        const double level = right + share * (left - right);
+        for (int x = from; x < to; ++x) {
+            const double a = qRed(shot.pixel(x, y)), b = qRed(shot.pixel(x + 1, y));
+            if (a >= level && b < level)
+                return x + (a - level) / (a - b);
+        }
+        return -1.0;
+    };
+    return (crossing(0.159) - crossing(0.841)) / 2;
+}
 
 } // namespace
 
@@ -75,6 +115,10 @@ class TestMainWindowShell : public QObject {
     Q_OBJECT
 
 private slots:
+    // The renderer that draws no shader effects, as the program chooses without a GPU.
+    void initTestCase() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
+    void cleanup() { GlobalSettings::instance().reset(); }
+
     void sidebarInBothLanguages_data()
     {
         QTest::addColumn<QString>("locale");
@@ -254,6 +298,54 @@ private slots:
         f.router.pop();
         f.settle();
         QVERIFY(test::waitUntil([&] { return focusIn("tvShell"); }));
+    }
+
+    // The custom background's preview and the window behind it: the same picture with the same
+    // blur, a Gaussian of sigma equal to the level, sharp at level 0.
+    void theBackgroundAndItsPreviewBlurAlike_data()
+    {
+        QTest::addColumn<double>("level");
+        QTest::newRow("0") << 0.0;
+        QTest::newRow("10") << 10.0;
+        QTest::newRow("40") << 40.0;
+    }
+
+    void theBackgroundAndItsPreviewBlurAlike()
+    {
+        QFETCH(double, level);
+        QTemporaryDir folder;
+        ThemeSettings& theme = GlobalSettings::instance().theme;
+        theme.themeType = ThemeType::defaultTheme;
+        theme.customBackground = writeEdgePicture(folder.path());
+        theme.customBackgroundBlur = level;
+        // a multiple of the window picture's size step: drawn at the window's own size
+        ShellFixture f(true, "en", false, QSize(960, 640));
+        QVERIFY(f.load());
+        QCOMPARE(f.view.view().rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+        f.router.push(QStringLiteral("/settings/theme/custom_background"));
+        f.settle();
+        QQuickItem* preview = f.view.getShown(QStringLiteral("backgroundPreview"));
+        QQuickItem* background = f.view.get(QStringLiteral("backgroundPicture"));
+        auto drawn = [](QQuickItem* picture) {
+            return picture->property("ready").toBool() && !picture->property("changed").toBool();
+        };
+        QVERIFY(test::waitUntil([&] { return drawn(preview) && drawn(background); }, 20000));
+        f.view.waitForFrame();
+        const QImage shot = f.view.grab();
+
+        const QRect box = QmlTestView::sceneRect(preview).toRect();
+        const double previewSigma = edgeSigma(shot, box.center().y(), box.left() + 10, box.right() - 10);
+        // the strip between the page's controls and the player bar shows the window's background
+        const int strip = int((QmlTestView::sceneRect(f.view.getShown(QStringLiteral("blurSlider"))).bottom()
+                               + QmlTestView::sceneRect(f.view.get(QStringLiteral("playerBar"))).top()) / 2);
+        const double windowSigma = edgeSigma(shot, strip, 480 - 150, 480 + 150);
+        const QString figures = QStringLiteral("preview sigma %1, window sigma %2").arg(previewSigma).arg(windowSigma);
+        if (level == 0) {
+            QVERIFY2(previewSigma >= 0 && previewSigma < 1.5 && windowSigma >= 0 && windowSigma < 1.5, qPrintable(figures));
+        } else {
+            QVERIFY2(std::abs(previewSigma - level) <= 0.07 * level, qPrintable(figures));
+            QVERIFY2(std::abs(windowSigma - level) <= 0.07 * level, qPrintable(figures));
+        }
     }
 
     void withoutAServerEntriesOpenTheChooser()

@@ -1,11 +1,14 @@
 // The real executable on a real X display: it opens a window called "Velorin" that draws
-// something, and SIGTERM ends it cleanly with the queue still saved.
+// something, and SIGTERM ends it cleanly with the queue still saved. Where OpenGL is drawn by
+// the processor (Mesa's llvmpipe on Xvfb), the window draws with the software renderer without
+// keeping the OpenGL driver in the process; a renderer the user chose holds.
 #include "support/profile_writer.h"
 #include "support/queue_exit_child.h"
 #include "support/xvfb_display.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QProcess>
@@ -62,6 +65,16 @@ int coloursIn(const QImage& image)
         for (int x = 0; x < image.width(); x += 7)
             colours.insert(image.pixel(x, y));
     return int(colours.size());
+}
+
+// Whether the process maps the OpenGL driver (Mesa's loader or drivers, LLVM).
+bool mapsOpenGlDriver(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = maps.readAll();
+    return text.contains("libLLVM") || text.contains("_dri.so") || text.contains("libgallium");
 }
 
 } // namespace
@@ -146,6 +159,57 @@ private slots:
         QVERIFY(restored.restored);
         QCOMPARE(restored.current, QStringLiteral("2"));
         QCOMPARE(restored.positionMs, 95000);
+    }
+
+    void theRendererIsChosenWithoutKeepingTheDriver_data()
+    {
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("driverLoaded");
+        QTest::addColumn<bool>("softwareChosen");
+        QTest::newRow("llvmpipe: software") << QString() << QString() << false << true;
+        QTest::newRow("the user's OpenGL") << QStringLiteral("QSG_RHI_BACKEND") << QStringLiteral("opengl") << true << false;
+        QTest::newRow("the user's software") << QStringLiteral("QT_QUICK_BACKEND") << QStringLiteral("software") << false
+                                             << false;
+    }
+
+    void theRendererIsChosenWithoutKeepingTheDriver()
+    {
+        QFETCH(QString, variable);
+        QFETCH(QString, value);
+        QFETCH(bool, driverLoaded);
+        QFETCH(bool, softwareChosen);
+        QProcessEnvironment env = m_x.programEnvironment();
+        env.remove(QStringLiteral("QSG_RHI_BACKEND"));
+        env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        if (!variable.isEmpty())
+            env.insert(variable, value);
+        env.insert(QStringLiteral("VELORIN_REPORT_FIRST_FRAME"), QStringLiteral("1"));
+        env.insert(QStringLiteral("VELORIN_LOG_STDERR"), QStringLiteral("1"));
+
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setProgram(QDir(qEnvironmentVariable("VELORIN_BUILD_DIR")).filePath(QStringLiteral("src/velorin")));
+        program.start();
+        QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+        const auto stop = qScopeGuard([&] {
+            ::kill(pid_t(program.processId()), SIGTERM);
+            if (!program.waitForFinished(20000)) {
+                program.kill();
+                program.waitForFinished(5000);
+            }
+        });
+        QByteArray out;
+        QElapsedTimer clock;
+        clock.start();
+        while (!out.contains("first_frame\n") && clock.elapsed() < 60000 && program.state() == QProcess::Running) {
+            program.waitForReadyRead(250);
+            out += program.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains("first_frame\n"), "the window drew no frame");
+        QCOMPARE(mapsOpenGlDriver(program.processId()), driverLoaded);
+        const QByteArray log = program.readAllStandardError();
+        QCOMPARE(log.contains("the window uses the software renderer"), softwareChosen);
     }
 
 private:

@@ -41,7 +41,7 @@ namespace {
 using AnyHook = std::function<void()>;
 
 // A new hook makes these fail to compile until it is listed below.
-static_assert(sizeof(SessionHooks) == 11 * sizeof(AnyHook));
+static_assert(sizeof(SessionHooks) == 12 * sizeof(AnyHook));
 static_assert(sizeof(ShellShortcuts::Hooks) == 5 * sizeof(AnyHook));
 static_assert(sizeof(SidebarController::Hooks) == 8 * sizeof(AnyHook));
 static_assert(sizeof(PlayListHooks) == 9 * sizeof(AnyHook));
@@ -104,6 +104,7 @@ private slots:
         add("session.autoPlayCountdown", bool(session.autoPlayCountdown));
         add("session.afterNextFrame", bool(session.afterNextFrame));
         add("session.initPlayers", bool(session.initPlayers));
+        add("session.runLater", bool(session.runLater));
 
         ShellContext& shell = ShellContext::instance();
         const ShellShortcuts::Hooks& keys = shell.shortcuts().hooks();

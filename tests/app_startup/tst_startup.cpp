@@ -330,6 +330,85 @@ private slots:
         network.onConnectivityChanged({ConnectivityType::ethernet});
     }
 
+    // A start that finds its server silent while the network is up: the home data loads from
+    // the mirror without a sync, and the server is looked at again, each wait twice the last up
+    // to a minute. The look that reaches it synchronises the library once; so does a check from
+    // elsewhere (Reconnect) that reaches it first, and the waiting look then does nothing.
+    void watcherLooksAgainAtASilentServer_data()
+    {
+        QTest::addColumn<bool>("reconnect");
+        QTest::newRow("found by the waits") << false;
+        QTest::newRow("found by Reconnect") << true;
+    }
+    void watcherLooksAgainAtASilentServer()
+    {
+        QFETCH(bool, reconnect);
+        NetworkState& network = NetworkState::instance();
+        network.setOfflineMode(false);
+        network.onConnectivityChanged({ConnectivityType::ethernet});
+        int syncs = 0;
+        QList<bool> checks;
+        QList<std::pair<std::chrono::milliseconds, std::function<void()>>> later;
+        SessionHooks hooks;
+        hooks.afterNextFrame = [](std::function<void()>) {};
+        hooks.initPlayers = []() -> QCoro::Task<> { co_return; };
+        hooks.startLibrarySync = [&] { ++syncs; };
+        hooks.checkServerConnection = [&](bool force) { checks << force; };
+        hooks.runLater = [&](std::chrono::milliseconds delay, std::function<void()> look) { later.append({delay, look}); };
+        ServerSessionWatcher watcher(hooks);
+        const auto checkEnds = [&](bool answered) {
+            network.setServerUnreachable(!answered);
+            fireConnectionEnded();
+            test::processEvents(50);
+        };
+
+        checkEnds(false);
+        QVERIFY(watcher.firstConnectionHandled());
+        QCOMPARE(syncs, 0);
+        QList<qint64> waits;
+        for (int look = 0; look < 7; ++look) {
+            QCOMPARE(later.size(), 1);
+            const auto [delay, run] = later.takeFirst();
+            waits << delay.count();
+            run();
+            QCOMPARE(checks, QList<bool>{true});  // forced: the 720 s rule would skip it
+            checks.clear();
+            checkEnds(false);
+        }
+        QCOMPARE(waits, (QList<qint64>{5000, 10000, 20000, 40000, 60000, 60000, 60000}));
+        QCOMPARE(syncs, 0);
+
+        QCOMPARE(later.size(), 1);
+        if (reconnect) {
+            checkEnds(true);  // Reconnect's own check
+            QCOMPARE(syncs, 1);
+            later.takeFirst().second();
+            QVERIFY(checks.isEmpty());
+        } else {
+            later.takeFirst().second();
+            QCOMPARE(checks, QList<bool>{true});
+            checks.clear();
+            checkEnds(true);
+            QCOMPARE(syncs, 1);
+        }
+        QVERIFY(later.isEmpty());
+        checkEnds(true);
+        QCOMPARE(syncs, 1);
+
+        // Silent again later: the waits start from the first; without a network there is
+        // nothing to look at (its return brings a check of its own).
+        checkEnds(false);
+        QCOMPARE(later.size(), 1);
+        QCOMPARE(later.first().first.count(), qint64(5000));
+        network.onConnectivityChanged({});
+        later.takeFirst().second();
+        checkEnds(false);
+        QVERIFY(later.isEmpty());
+        QCOMPARE(checks, QList<bool>{});
+        network.setServerUnreachable(false);
+        network.onConnectivityChanged({ConnectivityType::ethernet});
+    }
+
     void watcherChecksConnectionAfterFirstFrame()
     {
         std::function<void()> frameDone;

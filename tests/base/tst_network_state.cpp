@@ -127,6 +127,14 @@ private slots:
         bus.fire(ServerLineChangedEvent{true});
         test::processEvents();
         QVERIFY(!state.useBackupLine());
+
+        // what was said of a server that did not answer goes with it
+        for (const bool remains : {true, false}) {
+            state.setServerUnreachable(true);
+            bus.fire(ServerChangedEvent{remains});
+            test::processEvents();
+            QVERIFY(!state.serverUnreachable());
+        }
     }
 };
 

@@ -69,6 +69,35 @@ void sendRepeat(QWindow& window, Qt::Key key)
     QCoreApplication::sendEvent(&window, &down);
 }
 
+// The fake of a kind the form signs in to by its address, knowing kUser with kPassword.
+struct AddressKindFake {
+    std::unique_ptr<FakeSubsonicServer> subsonic;
+    std::unique_ptr<FakeNavidromeServer> navidrome;
+    std::unique_ptr<MediaBrowserFake> mediaBrowser;
+    QString url;
+
+    AddressKindFake(const QString& kind, const QString& clientVersion)
+    {
+        if (kind == QLatin1String("Subsonic")) {
+            subsonic = std::make_unique<FakeSubsonicServer>(kUser, kPassword, QStringLiteral("Velorin"));
+            url = subsonic->baseUrl();
+        } else if (kind == QLatin1String("Navidrome")) {
+            navidrome = std::make_unique<FakeNavidromeServer>(kUser, kPassword);
+            url = navidrome->baseUrl();
+        } else {
+            mediaBrowser = std::make_unique<MediaBrowserFake>(kind == QLatin1String("Emby"));
+            mediaBrowser->password = kPassword;
+            mediaBrowser->identity.version = clientVersion;
+            url = mediaBrowser->baseUrl();
+        }
+    }
+    // What the fakes that check their requests found wrong.
+    QStringList problems() const
+    {
+        return mediaBrowser ? mediaBrowser->problems() : subsonic ? subsonic->problems() : QStringList();
+    }
+};
+
 } // namespace
 
 class TestSignInPage : public QObject {
@@ -434,38 +463,23 @@ private slots:
     {
         QFETCH(QString, kind);
         SetupPageFixture f;
-        std::unique_ptr<FakeSubsonicServer> subsonic;
-        std::unique_ptr<FakeNavidromeServer> navidrome;
-        std::unique_ptr<MediaBrowserFake> mediaBrowser;
-        QString url;
-        if (kind == QLatin1String("Subsonic")) {
-            subsonic = std::make_unique<FakeSubsonicServer>(kUser, kPassword, QStringLiteral("Velorin"));
-            url = subsonic->baseUrl();
-        } else if (kind == QLatin1String("Navidrome")) {
-            navidrome = std::make_unique<FakeNavidromeServer>(kUser, kPassword);
-            url = navidrome->baseUrl();
-        } else {
-            mediaBrowser = std::make_unique<MediaBrowserFake>(kind == QLatin1String("Emby"));
-            mediaBrowser->password = kPassword;
-            mediaBrowser->identity.version = f.config->clientVersion;
-            url = mediaBrowser->baseUrl();
-        }
+        const AddressKindFake server(kind, f.config->clientVersion);
         QVERIFY(f.loadShell());
         QVERIFY(openForm(f, kind));
-        typeForm(f, QStringLiteral("hostFieldInput"), url, kUser, kPassword);
+        typeForm(f, QStringLiteral("hostFieldInput"), server.url, kUser, kPassword);
         f.click(QStringLiteral("loginButton"));
         QVERIFY2(waitForState(f, QStringLiteral("success")), qPrintable(pageController(f)->resultText()));
         QCOMPARE(int(f.config->servers().size()), 1);
-        QCOMPARE(f.config->servers().front()->hosts.first().url, url);
-        if (mediaBrowser)
-            QVERIFY2(mediaBrowser->problems().isEmpty(), qPrintable(mediaBrowser->problems().join('\n')));
+        QCOMPARE(f.config->servers().front()->hosts.first().url, server.url);
+        QVERIFY2(server.problems().isEmpty(), qPrintable(server.problems().join('\n')));
     }
 
     void failuresShowTheirText_data()
     {
         QTest::addColumn<QString>("kind");     // "wrongPassword", "unreachable", "notMusicServer"
         QTest::addColumn<QString>("expected"); // empty: any text
-        QTest::newRow("wrong password") << "wrongPassword" << "Please check your network or credentials";
+        // in the server's own words
+        QTest::newRow("wrong password") << "wrongPassword" << "Wrong username or password";
         QTest::newRow("unreachable host") << "unreachable" << "";
         // what came instead of a reply is said as it came
         QTest::newRow("not a music server") << "notMusicServer"
@@ -628,6 +642,51 @@ private slots:
         QVERIFY2(dsm.problems().isEmpty(), qPrintable(dsm.problems().join('\n')));
     }
 
+    // A wrong password is told in the words each kind's server refuses it with.
+    void aWrongPasswordIsToldInTheServersWords_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Subsonic") << "Subsonic" << "Wrong username or password";
+        QTest::newRow("Navidrome") << "Navidrome" << "Invalid username or password";
+        QTest::newRow("Jellyfin") << "Jellyfin" << "Invalid username or password";
+        QTest::newRow("Emby") << "Emby" << "Invalid username or password";
+        QTest::newRow("Plex") << "Plex" << "User could not be authenticated";
+    }
+    void aWrongPasswordIsToldInTheServersWords()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, expected);
+        SetupPageFixture f;
+        std::unique_ptr<AddressKindFake> server;
+        std::unique_ptr<PlexAccountFake> plex;
+        auto resetAccountUrl = qScopeGuard([] { setPlexAccountBaseUrl(QString()); });
+        QString username = kUser;
+        if (kind == QLatin1String("Plex")) {
+            registerPlexService();
+            plex = std::make_unique<PlexAccountFake>();
+            setPlexAccountBaseUrl(plex->baseUrl());
+            f.config->clientVersion = QStringLiteral("1.2.0");
+            f.config->device = QStringLiteral("书房电脑");
+            username = plex->login;
+        } else {
+            server = std::make_unique<AddressKindFake>(kind, f.config->clientVersion);
+        }
+        QVERIFY(f.loadShell());
+        QVERIFY(openForm(f, kind));
+        if (server)
+            f.typeInto(QStringLiteral("hostFieldInput"), server->url);
+        f.typeInto(QStringLiteral("usernameFieldInput"), username);
+        f.typeInto(QStringLiteral("passwordFieldInput"), QStringLiteral("not the password"));
+        f.click(QStringLiteral("loginButton"));
+        QVERIFY(waitForState(f, QStringLiteral("fail"), 30000));
+        QCOMPARE(f.textOf(QStringLiteral("resultTitle")), QStringLiteral("Login Failed"));
+        QCOMPARE(f.textOf(QStringLiteral("resultText")), expected);
+        QVERIFY(f.config->servers().empty());
+        const QStringList problems = server ? server->problems() : plex->problems();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    }
+
     // A Plex account with two servers: one that does not answer keeps the dialog open with the
     // error mark on its row; the one that answers finishes the sign-in.
     void plexServerChoice()
@@ -690,10 +749,13 @@ private slots:
         typeForm(f, QStringLiteral("hostFieldInput"), server.baseUrl(), kUser, kPassword);
         f.click(QStringLiteral("loginButton"));
         QVERIFY(waitForState(f, QStringLiteral("success")));
+        // From before the click: the pause starts with it, while the first announcement may
+        // reach the listeners late on a busy machine, which shortens the gap between the two.
+        const qint64 clicked = clock.elapsed();
         f.click(QStringLiteral("resultButton"));
         QVERIFY(waitUntil([&] { return changes.size() == 2; }));
         QCOMPARE(changes, (QList<bool>{false, true}));
-        QVERIFY2(at[1] - at[0] >= SignInPageController::kServerSwitchPauseMs - 5, qPrintable(QString::number(at[1] - at[0])));
+        QVERIFY2(at[1] - clicked >= SignInPageController::kServerSwitchPauseMs - 5, qPrintable(QString::number(at[1] - clicked)));
         QVERIFY(!f.setupShown());
     }
 };

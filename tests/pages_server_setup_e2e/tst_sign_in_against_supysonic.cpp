@@ -101,7 +101,8 @@ private slots:
         QTest::addColumn<QString>("path");      // added to the server's address
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("expected");  // the text under "Login Failed"
-        QTest::newRow("wrong password") << "" << "not the password" << "Please check your network or credentials";
+        // as the server words it
+        QTest::newRow("wrong password") << "" << "not the password" << "Wrong username or password.";
         // a page of the server that is not its API
         QTest::newRow("not a music server") << "static/nothing/" << kPassword << "Not found";
     }

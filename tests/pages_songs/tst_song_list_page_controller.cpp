@@ -2,8 +2,13 @@
 // play-mode switch, locate, the in-list search and what a row tap does.
 #include "support/fake_song_pages.h"
 
+#include "base/app_events.h"
+#include "pages/lists/list_action_environment.h"
 #include "pages/songs/song_list_page_controller.h"
+#include "support/current_subsonic_fake.h"
+#include "support/database_fixture.h"
 #include "support/log_capture.h"
+#include "support/run_task.h"
 
 #include <QCoro/QCoroSignal>
 #include <QSignalSpy>
@@ -425,6 +430,41 @@ private slots:
         SongListPageController list(page(kind), f.env());
         QTRY_COMPARE(list.source()->count(), 30);
         QCOMPARE(list.showRating(), shown);
+    }
+
+    // A playlist deleted from its page is gone from its server: a change of the lists elsewhere
+    // (a song unstarred) reloads another list but no longer makes this one ask for itself.
+    void aDeletedPlaylistsPageAsksForItNoMore()
+    {
+        DatabaseFixture database;
+        CurrentSubsonicFake server;
+        server.fake.answer(QStringLiteral("deletePlaylist"), QByteArray());
+        ListActionEnvironment& actions = listActionEnvironment();
+        const ListActionEnvironment before = actions;
+        const auto restore = qScopeGuard([&] { actions = before; });
+        int left = 0;
+        actions.server = [&] { return server.current.client(); };
+        actions.networkUsable = [] { return true; };
+        actions.confirm = [](QString) -> QCoro::Task<bool> { co_return true; };
+        actions.reloadPlaylists = []() -> QCoro::Task<> { co_return; };
+        actions.leavePage = [&] { ++left; };
+        Fixture f;
+        Fixture other;
+        SongListPageController playlist(page("song_list", QStringLiteral("p1")), f.env());
+        SongListPageController favourites(page("starred_music", {}), other.env());
+        QTRY_COMPARE(playlist.source()->count(), 30);
+        QTRY_COMPARE(favourites.source()->count(), 30);
+
+        runTask(playlist.deletePlaylistRun());
+        QCOMPARE(left, 1);
+        QCOMPARE(server.asked(QStringLiteral("deletePlaylist")), 1);
+        const qsizetype asked = f.pages.requests.size();
+        const qsizetype otherAsked = other.pages.requests.size();
+        appEventBus().fire(SongListChangedEvent{});
+        QTRY_VERIFY(other.pages.requests.size() > otherAsked);
+        processEvents(100);
+        QCOMPARE(f.pages.requests.size(), asked);
+        QVERIFY2(server.fake.problems().isEmpty(), qPrintable(server.fake.problems().join(u'\n')));
     }
 
     void currentRowFollowsTheQueueOfThisList()

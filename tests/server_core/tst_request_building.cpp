@@ -78,8 +78,9 @@ private slots:
             R"(MediaBrowser Client="Velorin", Device="shufangdiannao", DeviceId="dev123", Version="1.2.0")";
         QTest::newRow("jellyfin") << int(MusicServerType::jellyfin) << false
                                   << HeaderList{{"authorization", mediaBrowser}};
+        // under the header Emby's API definition names for it
         QTest::newRow("emby with token") << int(MusicServerType::emby) << true
-                                         << HeaderList{{"authorization", mediaBrowser + R"(, Token="tok")"}};
+                                         << HeaderList{{"X-Emby-Authorization", mediaBrowser + R"(, Token="tok")"}};
         const HeaderList plex{{"X-Plex-Client-Identifier", "dev123"},
                               {"X-Plex-Platform", "Windows"},
                               {"X-Plex-Provides", "player"},

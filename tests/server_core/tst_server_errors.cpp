@@ -163,10 +163,14 @@ private slots:
         QStringList console;
         ConsoleTraceTap tap([&](const QString& line) { console << line; });
 
-        // no re-login in the extras (as the sign-in request): the 401 is a refused password
+        // no re-login in the extras (as the sign-in request): the 401 is a refused password, in
+        // the server's words when it gave some
         m_fake->enqueue(FakeReply::json(kJsonUnauthorized, 401));
         HttpRequestOptions signIn = client.buildRequest("auth/login");
         signIn.extras = makeRequestExtra(MusicServerType::navidrome);
+        verifyServerError(failureOf(m_manager->httpClient()->send(signIn)), MSExceptionType::invalidUsernameOrPassword,
+                          "CU_0002", "Unauthorized");
+        m_fake->enqueue(FakeReply::withStatus(401));
         verifyServerError(failureOf(m_manager->httpClient()->send(signIn)), MSExceptionType::invalidUsernameOrPassword,
                           "CU_0002", "Invalid username or password");
         QVERIFY2(console.contains("Navidrome Error [GET] /auth/login [401]"), qPrintable(console.join('\n')));

@@ -199,7 +199,7 @@ private slots:
         QTest::newRow("navidrome") << MusicServerType::navidrome << "/api/keepalive/keepalive"
                                    << QByteArray("x-nd-authorization") << "";
         QTest::newRow("jellyfin") << MusicServerType::jellyfin << "/System/Ping" << QByteArray("authorization") << "";
-        QTest::newRow("emby") << MusicServerType::emby << "/System/Ping" << QByteArray("authorization") << "";
+        QTest::newRow("emby") << MusicServerType::emby << "/System/Ping" << QByteArray("X-Emby-Authorization") << "";
         QTest::newRow("audio station") << MusicServerType::audioStation << "/webman/pingpong.cgi"
                                        << QByteArray("cookie") << "quickconnect";
         QTest::newRow("plex") << MusicServerType::plex << "/" << QByteArray("X-Plex-Token") << "";

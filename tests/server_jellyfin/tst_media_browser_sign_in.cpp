@@ -6,6 +6,7 @@
 #include "server/jellyfin/emby_credential_payload.h"
 #include "support/fake_http_server.h"
 #include "support/log_capture.h"
+#include "server/errors/server_request_error.h"
 #include "support/run_task.h"
 
 #include <QtTest>
@@ -26,6 +27,8 @@ class TestMediaBrowserSignIn : public QObject {
     std::unique_ptr<MediaBrowserFixture> m_fixture;
 
     void make(bool emby) { m_fixture = std::make_unique<MediaBrowserFixture>(emby); }
+    // The header of the MediaBrowser identity: Emby's definition has its own.
+    static QByteArray identityHeader(bool emby) { return emby ? "X-Emby-Authorization" : "authorization"; }
 
 private slots:
     void cleanup() { verifyAndDrop(m_fixture); }
@@ -44,7 +47,8 @@ private slots:
         const RecordedRequest signIn = f.fake.http().lastRequest();
         QCOMPARE(signIn.method, QByteArray("POST"));
         QCOMPARE(signIn.path, QString("/Users/AuthenticateByName"));
-        QCOMPARE(signIn.header("authorization"), kIdentity);
+        QCOMPARE(signIn.header(identityHeader(emby)), kIdentity);
+        QCOMPARE(signIn.hasHeader("authorization"), !emby);
         QCOMPARE(signIn.json().object(), QJsonObject({{"Username", "ann"}, {"Pw", "pw"}}));
         QCOMPARE(f.credentials().token, std::optional<QString>("tok1"));
         QCOMPARE(f.credentials().userId, std::optional<QString>("u1"));
@@ -54,7 +58,7 @@ private slots:
         QVERIFY(qAbs(before.secsTo(*f.client().tokenExpiry()) - 1800) <= 5);
 
         runTask(f.client().getSections());
-        QCOMPARE(f.fake.http().lastRequest().header("authorization"), kIdentity + R"(, Token="tok1")");
+        QCOMPARE(f.fake.http().lastRequest().header(identityHeader(emby)), kIdentity + R"(, Token="tok1")");
     }
 
     void refusedLoginChangesNothing_data() { kinds_data(); }
@@ -69,13 +73,14 @@ private slots:
         QVERIFY(!f.client().isConnected());
         QCOMPARE(f.changes, 0);
 
-        // A 401 at sign-in is raised and never starts a re-login.
+        // A 401 at sign-in is a refused password, in the server's words, and never starts a re-login.
         f.credentials().password = "wrong";
         try {
             runTask(f.client().login());
             QFAIL("a refused password must fail");
         } catch (const HttpError& error) {
-            QCOMPARE(error.status(), 401);
+            QCOMPARE(msErrorInfoOf(error).value().type, MSExceptionType::invalidUsernameOrPassword);
+            QCOMPARE(error.message(), QStringLiteral("Invalid username or password"));
         }
         QCOMPARE(f.tokenExpired, 0);
         QCOMPARE(f.fake.http().requestCount(), 2);
@@ -117,7 +122,7 @@ private slots:
         const auto requests = f.fake.http().requests();
         QCOMPARE(requests.size(), 3);  // refused, sign-in on a plain client, repeat
         QCOMPARE(requests.at(1).path, QString("/Users/AuthenticateByName"));
-        QCOMPARE(requests.at(2).header("authorization"), kIdentity + R"(, Token="tok2")");
+        QCOMPARE(requests.at(2).header(identityHeader(emby)), kIdentity + R"(, Token="tok2")");
     }
 
     void embyEditsRaise401WithoutRelogin()

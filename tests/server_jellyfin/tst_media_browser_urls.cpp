@@ -94,7 +94,15 @@ private slots:
         request.responseType = ResponseType::bytes;
         const HttpResponse answer = runTask(f.client().httpClient()->send(request));
         QCOMPARE(answer.status, 200);
-        QCOMPARE(answer.body, f.fake.streamAudio);
+        // A transcode comes in the format asked for, not as the file is stored.
+        if (quality == AudioQuality::origin) {
+            QCOMPARE(answer.body, f.fake.streamAudio);
+        } else {
+            const MediaBrowserFake::Transcoded mp3 = MediaBrowserFake::transcoded(QStringLiteral("mp3"));
+            QVERIFY(!mp3.audio.isEmpty());
+            QCOMPARE(answer.body, mp3.audio);
+            QCOMPARE(answer.header("content-type"), QByteArray("audio/mpeg"));
+        }
     }
 
     void coverUrl_data()

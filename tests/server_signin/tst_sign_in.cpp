@@ -297,8 +297,9 @@ private slots:
         QTest::addColumn<LoginState>("state");
         QTest::addColumn<std::optional<QString>>("message");
         QTest::newRow("login answers false") << Outcome::refused() << LoginState::fail << std::optional<QString>();
-        QTest::newRow("invalid password") << Outcome::server(MSExceptionType::invalidUsernameOrPassword)
-                                          << LoginState::fail << std::optional<QString>();
+        // in the server's words, with no secret in them
+        QTest::newRow("invalid password") << Outcome::server(MSExceptionType::invalidUsernameOrPassword) << LoginState::fail
+                                          << std::optional<QString>("refused at http://127.0.0.1:9/rest/ping?p=***");
         QTest::newRow("insufficient permissions") << Outcome::server(MSExceptionType::insufficientPermissions)
                                                   << LoginState::fail << std::optional<QString>("Insufficient permissions");
         QTest::newRow("client too old") << Outcome::server(MSExceptionType::clientVersionTooLow) << LoginState::fail

@@ -103,6 +103,43 @@ private slots:
         QCOMPARE(request.query("time"), QStringLiteral("1709647629000"));
     }
 
+    // A server that was not there when the program started was never asked whether it takes
+    // tokens. One that takes only the password refuses the token form of a play report; the
+    // report is sent again in the password form once the ping has found that out, and every later
+    // call goes in that form at once. A server that takes tokens keeps its refusal.
+    void aReportRefusedForItsTokenIsSentAgainInThePasswordForm_data()
+    {
+        QTest::addColumn<int>("refusal");  // what the token form gets; 0: the server takes tokens
+        QTest::newRow("code 10, as servers that look for the password first") << 10;
+        QTest::newRow("code 41") << 41;
+        QTest::newRow("a real missing parameter") << 0;
+    }
+    void aReportRefusedForItsTokenIsSentAgainInThePasswordForm()
+    {
+        QFETCH(int, refusal);
+        if (refusal) {
+            fake->setLegacyOnly(true, refusal);
+        } else {
+            fake->fail(QStringLiteral("scrobble"), 10, QStringLiteral("A required parameter is missing."));
+        }
+        const auto report = [&] { runTask(client->scrobble(QStringLiteral("s1"), true, 1709647629000)); };
+        if (!refusal) {
+            QCOMPARE(errorOf(report).value().type, MSExceptionType::missingParameter);
+            QCOMPARE(fake->requests(QStringLiteral("scrobble")).size(), 1);
+            QVERIFY(!currentCredentials(client->server())->legacyAuth);
+            return;
+        }
+        report();
+        const auto reports = fake->requests(QStringLiteral("scrobble"));
+        QCOMPARE(reports.size(), 2);
+        QVERIFY(reports[0].hasQuery("t") && !reports[1].hasQuery("t"));
+        QCOMPARE(reports[1].query("id"), QStringLiteral("s1"));
+        QCOMPARE(reports[1].query("time"), QStringLiteral("1709647629000"));
+        report();
+        QCOMPARE(fake->requests(QStringLiteral("scrobble")).size(), 3);
+        QCOMPARE(fake->requests(QStringLiteral("ping")).size(), 2);
+    }
+
     void additionsGoInBatchesOfTwentyBeforeRemovals()
     {
         PlaylistUpdate update;
@@ -152,14 +189,16 @@ private slots:
         QCOMPARE(fake->requests().size(), 0);
     }
 
-    void aNameAloneIsOnePost()
+    // A rename is asked for as every other call is: the definition's POST needs a form body and
+    // the formPost extension (the fake checks both).
+    void aNameAloneIsOneGet()
     {
         PlaylistUpdate update;
         update.name = QStringLiteral("Été & 夏天");
         QVERIFY(runTask(client->updatePlaylist(QStringLiteral("p1"), update)));
         const auto requests = fake->requests(QStringLiteral("updatePlaylist"));
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests[0].method, QByteArray("POST"));
+        QCOMPARE(requests[0].method, QByteArray("GET"));
         QCOMPARE(requests[0].query("name"), QStringLiteral("Été & 夏天"));
         QCOMPARE(requests[0].query("playlistId"), QStringLiteral("p1"));
 

@@ -227,6 +227,39 @@ private slots:
         QCOMPARE(page.page, 1);
     }
 
+    // A playlist read with its entries serves the read of its songs right after it, as a
+    // playlist's sync and a playlist page ask for both: one getPlaylist. Taken once; a read of
+    // another playlist, one more than ten seconds later, or one after an edit asks the server.
+    void aPlaylistAndItsSongsRightAfterAreOneRequest()
+    {
+        ManualClock clock;
+        closeFakeClient();
+        openFakeClient(clock);
+        fake->answer(QStringLiteral("getPlaylist"), "<playlist id=\"p1\" name=\"Mix\"" + kPlaylistCounts + ">" + songs(3, "entry") + "</playlist>");
+        fake->answer(QStringLiteral("updatePlaylist"), QByteArray());
+        const auto asked = [&] { return fake->requests(QStringLiteral("getPlaylist")).size(); };
+        const auto songsOfMix = [&](const char* id = "p1") {
+            return runTask(client->getPlaylistSongs(QString::fromLatin1(id), 1, 1, {})).items.size();
+        };
+        QCOMPARE(runTask(client->getPlaylist(QStringLiteral("p1")))->name, QStringLiteral("Mix"));
+        QCOMPARE(songsOfMix(), 3);
+        QCOMPARE(asked(), 1);
+        QCOMPARE(songsOfMix(), 3);
+        QCOMPARE(asked(), 2);
+
+        runTask(client->getPlaylist(QStringLiteral("p1")));
+        QCOMPARE(songsOfMix("p2"), 3);
+        QCOMPARE(asked(), 4);
+        runTask(client->getPlaylist(QStringLiteral("p1")));
+        clock.advanceMs(10001);
+        songsOfMix();
+        QCOMPARE(asked(), 6);
+        runTask(client->getPlaylist(QStringLiteral("p1")));
+        QVERIFY(runTask(client->updatePlaylist(QStringLiteral("p1"), PlaylistUpdate{QStringLiteral("Mix 2"), {}, {}})));
+        songsOfMix();
+        QCOMPARE(asked(), 8);
+    }
+
     void answersWithoutPayloadAreEmpty()
     {
         // Real servers leave empty lists out, and some answer a differently named element.

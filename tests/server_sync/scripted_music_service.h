@@ -22,12 +22,21 @@ struct Outcome {
     bool result = true;
     std::optional<MSExceptionType> serverError;  // raised as a failed request carrying it
     std::optional<QString> requestError;         // a failed request without a server error
+    HttpErrorKind requestErrorKind = HttpErrorKind::connectionError;
+    int requestErrorStatus = 0;                  // the answer's status; 0: no answer came
     bool otherError = false;                     // anything else
 
     static Outcome ok() { return {}; }
     static Outcome refused() { Outcome o; o.result = false; return o; }
     static Outcome server(MSExceptionType type) { Outcome o; o.serverError = type; return o; }
-    static Outcome request(const QString& message) { Outcome o; o.requestError = message; return o; }
+    static Outcome request(const QString& message, HttpErrorKind kind = HttpErrorKind::connectionError, int status = 0)
+    {
+        Outcome o;
+        o.requestError = message;
+        o.requestErrorKind = kind;
+        o.requestErrorStatus = status;
+        return o;
+    }
     static Outcome broken() { Outcome o; o.otherError = true; return o; }
 };
 
@@ -202,8 +211,14 @@ private:
         if (outcome.serverError)
             throw serverRequestError(request(), MSErrorInfo(*outcome.serverError),
                                      QStringLiteral("refused at http://127.0.0.1:9/rest/ping?p=enc:736563726574"));
-        if (outcome.requestError)
-            throw HttpError(HttpErrorKind::connectionError, *outcome.requestError, request());
+        if (outcome.requestError) {
+            std::optional<HttpResponse> answered;
+            if (outcome.requestErrorStatus > 0) {
+                answered.emplace();
+                answered->status = outcome.requestErrorStatus;
+            }
+            throw HttpError(outcome.requestErrorKind, *outcome.requestError, request(), answered);
+        }
         if (outcome.otherError)
             throw std::runtime_error("scripted failure");
         return outcome.result;

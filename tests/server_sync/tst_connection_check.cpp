@@ -159,6 +159,46 @@ private slots:
         QVERIFY(events.runningOf(BackgroundTaskType::getServerStatus).isEmpty());
     }
 
+    // A check that no server answered says so (the window shows it and the session looks again);
+    // a server that answered with a refusal is there, and a check that reaches it clears the mark.
+    void noAnswerIsToldApartFromARefusal_data()
+    {
+        QTest::addColumn<int>("failure");  // 0 answers, 1 ping false, 2 refused connection, 3 connect time-out,
+                                           // 4 gateway 503, 5 wrong password, 6 HTTP 401
+        QTest::addColumn<bool>("unreachable");
+        QTest::newRow("answers") << 0 << false;
+        QTest::newRow("no host answers the ping") << 1 << true;
+        QTest::newRow("connection refused") << 2 << true;
+        QTest::newRow("connect time-out") << 3 << true;
+        QTest::newRow("gateway: service unavailable") << 4 << true;
+        QTest::newRow("wrong password") << 5 << false;
+        QTest::newRow("HTTP 401") << 6 << false;
+    }
+    void noAnswerIsToldApartFromARefusal()
+    {
+        QFETCH(int, failure);
+        QFETCH(bool, unreachable);
+        SyncFixture fixture;
+        const QList<Outcome> outcomes{Outcome::ok(),
+                                      Outcome::refused(),
+                                      Outcome::request(QStringLiteral("Connection refused")),
+                                      Outcome::request(QStringLiteral("timed out"), HttpErrorKind::connectTimeout),
+                                      Outcome::request(QStringLiteral("HTTP 503"), HttpErrorKind::badResponse, 503),
+                                      Outcome::server(MSExceptionType::invalidUsernameOrPassword),
+                                      Outcome::request(QStringLiteral("HTTP 401"), HttpErrorKind::badResponse, 401)};
+        fixture.client().ping = outcomes.at(failure);
+        NetworkState state(appEventBus());
+        QSignalSpy told(&state, &NetworkState::serverUnreachableChanged);
+        runTask(checkServerConnection(state, true));
+        QCOMPARE(state.serverUnreachable(), unreachable);
+        QCOMPARE(told.size(), unreachable ? 1 : 0);
+
+        // the next check that reaches it takes the mark away
+        fixture.client().ping = Outcome::ok();
+        runTask(checkServerConnection(state, true));
+        QVERIFY(!state.serverUnreachable());
+    }
+
     // Reconnect says how it went, in one toast; a song's server is asked by its own ping.
     void reconnectAndReachabilityReportThePing_data()
     {

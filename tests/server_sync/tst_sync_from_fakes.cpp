@@ -258,8 +258,10 @@ private slots:
         QCOMPARE(fixture.count("album"), library->albums());
         QCOMPARE(fixture.count("artist"), library->artistCount());
         QCOMPARE(fixture.count("song_list"), library->playlists);
-        // Subsonic answers a playlist whole, so its first page is all of it.
+        // Subsonic answers a playlist whole, so its first page is all of it, and one request
+        // gives both the playlist and its songs.
         QCOMPARE(fixture.count("song_list_relation"), library->playlists * library->songsPerPlaylist);
+        QCOMPARE(server.requests(QStringLiteral("getPlaylist")).size(), library->playlists);
         QVERIFY(fixture.count("folder") > library->artistCount());
         QVERIFY2(server.problems().isEmpty(), qPrintable(server.problems().join("\n")));
         QVERIFY(logs.contains(QStringLiteral("服务器歌曲数量：1300，本地歌曲数量：0")));
@@ -395,7 +397,8 @@ private slots:
     {
         QTest::addColumn<int>("code");
         QTest::addColumn<std::optional<QString>>("message");
-        QTest::newRow("wrong password (40)") << 40 << std::optional<QString>();
+        // in the server's words
+        QTest::newRow("wrong password (40)") << 40 << std::optional<QString>("refused");
         QTest::newRow("not allowed (50)") << 50 << std::optional<QString>("Insufficient permissions");
     }
     void subsonicRefusals()

@@ -38,7 +38,9 @@ QImage decodeCoverImage(const QString& path, QSize drawnSize, CoverDecodeLimits 
         return {};
     if (drawnSize.isValid() && !drawnSize.isEmpty()) {
         const QSize scaled = full.scaled(drawnSize, Qt::KeepAspectRatioByExpanding);
-        if (scaled.width() < full.width() && scaled.height() < full.height())
+        // a drawing is drawn at any size alike
+        const bool vector = format == "svg" || format == "svgz";
+        if (vector || (scaled.width() < full.width() && scaled.height() < full.height()))
             reader.setScaledSize(scaled);
     }
     QImage image;

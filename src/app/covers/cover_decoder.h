@@ -13,7 +13,7 @@ struct CoverDecodeLimits {
 };
 
 // The picture of a file scaled while it is decoded so that it covers `drawnSize` (kept in
-// proportion, never enlarged; an invalid size decodes at full size). A file that is no picture,
+// proportion, never enlarged but a drawing (SVG); an invalid size decodes at full size). A file that is no picture,
 // is cut off, or is larger than the limits by its header gives a null image.
 QImage decodeCoverImage(const QString& path, QSize drawnSize = {}, CoverDecodeLimits limits = {});
 

@@ -1,6 +1,7 @@
 #include "app/covers/cover_image_provider.h"
 
 #include "app/covers/cover_decoder.h"
+#include "app/covers/gaussian_blur.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QRunnable>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <atomic>
 
@@ -104,6 +106,14 @@ QImage roundedCrop(const QImage& image, const QSize& size, double radius)
     return out;
 }
 
+// The picture cut to fill `size`, blurred there by a Gaussian of `sigma` (pixels of that size),
+// then its corners rounded: the blur sees only what is shown, and its edges stay sharp.
+QImage blurredCrop(const QImage& image, const QSize& size, double sigma, double radius)
+{
+    const QImage blurred = gaussianBlurred(roundedCrop(image, size, 0), sigma);
+    return radius > 0 ? roundedCrop(blurred, size, radius) : blurred;
+}
+
 } // namespace
 
 CoverImageProvider::CoverImageProvider() : m_shared(std::make_shared<Shared>()) {}
@@ -129,35 +139,48 @@ QQuickImageResponse* CoverImageProvider::requestImageResponse(const QString& id,
 {
     auto link = std::make_shared<ResponseLink>();
     auto* response = new CoverImageResponse(link);
-    // "<encoded path>" or "<encoded path>?r=<corner radius in pixels of the drawn size>"
+    // "<encoded path>", optionally followed by "?r=<corner radius>&b=<blur sigma>", both in
+    // pixels of the drawn size
     const qsizetype mark = id.indexOf(u'?');
     const QString path = QUrl::fromPercentEncoding(id.left(mark < 0 ? id.size() : mark).toUtf8());
-    const double radius = mark < 0 ? 0.0 : id.mid(mark + 1).section(u'=', 1).toDouble();
+    const QUrlQuery query(mark < 0 ? QString() : id.mid(mark + 1));
+    const double radius = std::max(0.0, query.queryItemValue(QStringLiteral("r")).toDouble());
+    const double blur = std::max(0.0, query.queryItemValue(QStringLiteral("b")).toDouble());
     // The provider waits for its workers before it goes, so they may use its state directly.
     Shared* shared = m_shared.get();
-    shared->pool.start([link, path, requestedSize, radius, shared] {
+    shared->pool.start([link, path, requestedSize, radius, blur, shared] {
         if (link->cancelled) {
             finish(link, {});
             return;
         }
-        const QString key = memoryKey(path, requestedSize) + u'|' + QString::number(radius);
+        // A blurred picture is made from the decoded one each time (a slider makes many); only
+        // the decoded one is kept.
+        const QString key = memoryKey(path, requestedSize) + u'|' + QString::number(blur > 0 ? 0.0 : radius);
+        auto blurredIfAsked = [&](const QImage& decoded) {
+            if (blur <= 0 || decoded.isNull())
+                return decoded;
+            if (link->cancelled)
+                return QImage();
+            const bool sized = requestedSize.isValid() && !requestedSize.isEmpty();
+            return blurredCrop(decoded, sized ? requestedSize : decoded.size(), blur, radius);
+        };
         {
             QMutexLocker lock(&shared->mutex);
             if (const QImage* kept = shared->images.object(key)) {
                 const QImage copy = *kept;
                 lock.unlock();
-                finish(link, copy);
+                finish(link, blurredIfAsked(copy));
                 return;
             }
         }
         QImage image = decodeCoverImage(path, requestedSize);
-        if (!image.isNull() && radius > 0 && requestedSize.isValid() && !requestedSize.isEmpty())
+        if (!image.isNull() && radius > 0 && blur <= 0 && requestedSize.isValid() && !requestedSize.isEmpty())
             image = roundedCrop(image, requestedSize, radius);
         if (!image.isNull()) {
             QMutexLocker lock(&shared->mutex);
             shared->images.insert(key, new QImage(image), int(qMax<qint64>(1, image.sizeInBytes() / 1024)));
         }
-        finish(link, std::move(image));
+        finish(link, blurredIfAsked(image));
     });
     return response;
 }

@@ -12,6 +12,8 @@ namespace velorin {
 // decoded and scaled on a worker thread at the size it is drawn (the Image's sourceSize), and the
 // scaled pictures are kept in memory, so a list scrolled back and forth does not decode again.
 // A file that gives no picture answers an error: the control shows its placeholder.
+// "?r=<radius>" rounds the corners of a picture cut to fill the sourceSize; "&b=<sigma>" blurs
+// it there by a Gaussian (both in pixels of the sourceSize): the same picture on every renderer.
 class CoverImageProvider : public QQuickAsyncImageProvider {
 public:
     CoverImageProvider();

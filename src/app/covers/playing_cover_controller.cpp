@@ -1,6 +1,7 @@
 #include "app/covers/playing_cover_controller.h"
 
 #include "app/covers/cover_decoder.h"
+#include "app/covers/gaussian_blur.h"
 #include "base/logging.h"
 
 #include <QBuffer>
@@ -11,51 +12,15 @@
 #include <QPointer>
 
 #include <cmath>
-#include <vector>
+
 
 namespace velorin {
 
 namespace {
 
 constexpr int kBlurWidth = 100;
+// A blur radius of 14 as blur filters take it: three standard deviations.
 constexpr double kBlurRadius = 14.0;
-
-// A separable Gaussian; sigma is a third of the radius, as the usual blur filters take it.
-QImage gaussianBlur(const QImage& source, double radius)
-{
-    QImage image = source.convertToFormat(QImage::Format_ARGB32);
-    const double sigma = std::max(0.5, radius / 3.0);
-    const int reach = int(std::ceil(radius));
-    std::vector<double> kernel(2 * reach + 1);
-    double sum = 0;
-    for (int i = -reach; i <= reach; ++i)
-        sum += kernel[i + reach] = std::exp(-(i * i) / (2 * sigma * sigma));
-    for (double& k : kernel)
-        k /= sum;
-    const int w = image.width(), h = image.height();
-    auto pass = [&](const QImage& in, bool horizontal) {
-        QImage out(in.size(), QImage::Format_ARGB32);
-        for (int y = 0; y < h; ++y) {
-            QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-            for (int x = 0; x < w; ++x) {
-                double a = 0, r = 0, g = 0, b = 0;
-                for (int i = -reach; i <= reach; ++i) {
-                    const int sx = horizontal ? std::clamp(x + i, 0, w - 1) : x;
-                    const int sy = horizontal ? y : std::clamp(y + i, 0, h - 1);
-                    const QRgb p = reinterpret_cast<const QRgb*>(in.constScanLine(sy))[sx];
-                    const double k = kernel[i + reach];
-                    a += k * qAlpha(p);
-                    r += k * qRed(p);
-                    g += k * qGreen(p);
-                    b += k * qBlue(p);
-                }
-                line[x] = qRgba(int(std::lround(r)), int(std::lround(g)), int(std::lround(b)), int(std::lround(a)));
-            }
-        }
-        return out;
-    };
-    return pass(pass(image, true), false);
-}
 
 } // namespace
 
@@ -83,7 +48,7 @@ std::optional<BlurredCover> blurredCover(const QString& file)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(100);
-    if (!writer.write(gaussianBlur(small, kBlurRadius).convertToFormat(QImage::Format_RGB32))) {
+    if (!writer.write(gaussianBlurred(small, kBlurRadius / 3.0).convertToFormat(QImage::Format_RGB32))) {
         logError(QStringLiteral("封面图片解析失败: ") + writer.errorString());
         return std::nullopt;
     }

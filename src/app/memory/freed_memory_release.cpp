@@ -1,8 +1,10 @@
 #include "app/memory/freed_memory_release.h"
 
-#include <QJSEngine>
+#include "base/freed_memory.h"
+#include "base/task.h"
+#include "base/worker_task.h"
 
-#include <malloc.h>
+#include <QJSEngine>
 
 namespace velorin {
 
@@ -23,7 +25,7 @@ void FreedMemoryRelease::release()
 {
     if (m_engine)
         m_engine->collectGarbage();
-    malloc_trim(0);
+    spawn(onWorker(&releaseFreedMemory), QStringLiteral("释放内存"));
 }
 
 } // namespace velorin

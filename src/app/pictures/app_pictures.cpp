@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 
+#include <cmath>
+
 namespace velorin {
 
 namespace {
@@ -85,6 +87,15 @@ QString AppPictures::rounded(const QUrl& picture, double radius)
         return {};
     return CoverImageProvider::sourceFor(QLatin1Char(':') + picture.path()) + QStringLiteral("?r=")
         + QString::number(std::max(0.0, radius));
+}
+
+QString AppPictures::blurred(const QUrl& picture, double sigma, double radius)
+{
+    const QString file = picture.isLocalFile() ? picture.toLocalFile() : QString();
+    if (file.isEmpty() && picture.scheme() != QLatin1String("qrc"))
+        return {};
+    return CoverImageProvider::sourceFor(file.isEmpty() ? QLatin1Char(':') + picture.path() : file)
+        + QStringLiteral("?r=%1&b=%2").arg(std::max(0.0, radius)).arg(std::isfinite(sigma) ? std::max(0.0, sigma) : 0.0);
 }
 
 } // namespace velorin

@@ -62,6 +62,10 @@ public:
     // One of these pictures cut to fill the Image's sourceSize with rounded corners (`radius` in
     // pixels of that size), through the cover image provider: the toolkit has no cheap rounded clip.
     Q_INVOKABLE static QString rounded(const QUrl& picture, double radius);
+    // A picture of these or a file ("file:" address) cut to fill the Image's sourceSize, blurred
+    // there by a Gaussian of `sigma` and its corners rounded by `radius` (both in pixels of that
+    // size), decoded and drawn off the UI thread; empty for any other address.
+    Q_INVOKABLE static QString blurred(const QUrl& picture, double sigma, double radius);
 };
 
 } // namespace velorin

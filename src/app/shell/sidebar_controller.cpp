@@ -16,6 +16,7 @@
 #include "server/config/music_service_config.h"
 #include "server/config/server_config.h"
 #include "server/music_service_manager.h"
+#include "server/sync/connection_check.h"
 #include "settings/global_settings.h"
 
 namespace velorin {
@@ -51,6 +52,7 @@ SidebarController::SidebarController(AppRouter& router, ServerSetupModel& setup,
     connect(&m_network, &NetworkState::offlineModeChanged, this, &SidebarController::changed);
     connect(&m_network, &NetworkState::networkUsableChanged, this, &SidebarController::changed);
     connect(&m_network, &NetworkState::useBackupLineChanged, this, &SidebarController::changed);
+    connect(&m_network, &NetworkState::serverUnreachableChanged, this, &SidebarController::changed);
     connect(&m_router, &AppRouter::stackChanged, this, &SidebarController::changed);
     m_tasks = bus.on<BackgroundTaskEvent>(this, [this](const BackgroundTaskEvent& e) {
         if (e.type == BackgroundTaskType::loadingData && !e.running)
@@ -395,6 +397,8 @@ QString SidebarController::statusTooltip() const
         line = pick("Offline Mode", "离线模式");
     else if (!m_network.isNetworkUsable())
         line = pick("No network", "无网络连接");
+    else if (serverUnreachable())
+        line = serverUnreachableText();
     else if (m_network.useBackupLine())
         line = pick("Backup network", "备用线路");
     else
@@ -413,16 +417,27 @@ QString SidebarController::statusTooltip() const
 
 bool SidebarController::networkOffline() const { return !m_network.isNetworkUsable(); }
 
+bool SidebarController::serverUnreachable() const
+{
+    return m_network.isNetworkUsable() && m_network.serverUnreachable() && server();
+}
+
 QVariantMap SidebarController::texts() const
 {
     const bool chosen = m_network.offlineMode();
+    const bool noAnswer = serverUnreachable();
+    const QString badge = chosen ? pick("Offline Mode", "离线模式") : noAnswer ? serverUnreachableText() : pick("Offline", "离线");
+    const QString badgeTip = chosen
+        ? pick("Offline mode is on: only what is stored here plays", "离线模式已开启：只播放本机保存的内容")
+        : noAnswer ? pick("The server does not answer: the library shows what is stored here, and the program tries "
+                          "again by itself. Click to reconnect now",
+                          "服务器没有响应：资料库显示本机保存的内容，程序会自动重试。点击立即重新连接")
+                   : pick("No network: the library shows what is stored here. Click to reconnect",
+                          "没有网络：资料库显示本机保存的内容。点击重新连接");
     return {{QStringLiteral("title"), QStringLiteral("Velorin")},
             {QStringLiteral("reconnect"), pick("Reconnect", "重新连接")},
-            {QStringLiteral("offline"), chosen ? pick("Offline Mode", "离线模式") : pick("Offline", "离线")},
-            {QStringLiteral("offlineTip"), chosen ? pick("Offline mode is on: only what is stored here plays",
-                                                         "离线模式已开启：只播放本机保存的内容")
-                                                  : pick("No network: the library shows what is stored here. Click to reconnect",
-                                                         "没有网络：资料库显示本机保存的内容。点击重新连接")},
+            {QStringLiteral("offline"), badge},
+            {QStringLiteral("offlineTip"), badgeTip},
             {QStringLiteral("newVersion"), pick("New version available", "有新版本")},
             {QStringLiteral("theme"), pick("Theme", "主题")},
             {QStringLiteral("settings"), pick("Settings", "设置")},

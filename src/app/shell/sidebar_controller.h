@@ -35,6 +35,7 @@ class SidebarController : public QObject {
     Q_PROPERTY(bool settingsEnabled READ settingsEnabled NOTIFY changed)
     Q_PROPERTY(QString statusTooltip READ statusTooltip NOTIFY changed)
     Q_PROPERTY(bool networkOffline READ networkOffline NOTIFY changed)
+    Q_PROPERTY(bool serverUnreachable READ serverUnreachable NOTIFY changed)
     Q_PROPERTY(QVariantList playlistMenu READ playlistMenu NOTIFY changed)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 public:
@@ -93,6 +94,9 @@ public:
     // The network is not usable (no connection, no server answering, or offline mode): the
     // title bar says so.
     bool networkOffline() const;
+    // The network is usable but the current server did not answer its last check: the title
+    // bar's badge says the server cannot be reached (and a click looks again).
+    bool serverUnreachable() const;
     // The fixed texts of the title bar and pane in the current language.
     QVariantMap texts() const;
 

@@ -9,6 +9,7 @@
 #include "app/startup/program_start.h"
 #include "app/single_instance/single_instance.h"
 #include "app/window/raise_main_window.h"
+#include "app/window/renderer_probe.h"
 #include "app/window/scene_graph_choice.h"
 #include "base/app_paths.h"
 #include "base/logging.h"
@@ -83,6 +84,8 @@ int runMain(int argc, char* argv[])
     }
 
     limitMallocArenas();
+    // Asked beside the start-up, while this process is still one thread.
+    RendererProbe renderer = sceneGraphChosenByUser() ? RendererProbe() : RendererProbe::start(argc, argv);
     QApplication app(argc, argv);
     nameApplication();
 
@@ -114,7 +117,7 @@ int runMain(int argc, char* argv[])
     quitOnTerminationSignals();
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    useSoftwareSceneGraphWithoutGpu();
+    useSoftwareSceneGraphWithoutGpu(renderer);
     int code = 0;
     {
         QQmlApplicationEngine engine;

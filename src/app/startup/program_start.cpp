@@ -43,6 +43,7 @@
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -135,6 +136,10 @@ SessionHooks programSessionHooks(QQmlEngine& engine, QQuickWindow& window)
         afterFirstFrame(*target, std::move(callback));
     };
     hooks.initPlayers = []() -> QCoro::Task<> { co_await initPlayers(); };
+    hooks.runLater = [target](std::chrono::milliseconds delay, std::function<void()> callback) {
+        QTimer::singleShot(delay, target ? static_cast<QObject*>(target.data()) : QCoreApplication::instance(),
+                           std::move(callback));
+    };
     hooks.refreshLatestVersion = [] {
         spawn(refreshLatestVersion(ShellContext::instance().models().update(), generalHttpClient()), QStringLiteral("检查更新"));
     };
@@ -160,7 +165,7 @@ QCoro::Task<> startProgramWindow(QQmlApplicationEngine& engine)
     }
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     if (window) {
-        reportFirstFrameIfAsked(*window);
+        reportFramesIfAsked(*window);
         afterFirstFrame(*window, [target = QPointer<QQuickWindow>(window)] {
             if (target)
                 target->setOpacity(1);

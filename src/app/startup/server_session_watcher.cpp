@@ -20,20 +20,18 @@ ServerSessionWatcher::ServerSessionWatcher(SessionHooks hooks, QObject* parent)
     : QObject(parent), m_hooks(std::move(hooks))
 {
     m_backgroundTasks = appEventBus().on<BackgroundTaskEvent>(this, [this](const BackgroundTaskEvent& event) {
-        if (event.type != BackgroundTaskType::connectServer || event.running)
-            return;
-        if (!m_firstConnectionHandled) {
-            onFirstConnection();
-            return;
-        }
-        if (std::exchange(m_syncWhenConnected, false) && NetworkState::instance().isNetworkUsable()
-            && m_hooks.startLibrarySync)
-            m_hooks.startLibrarySync();
+        if (event.type == BackgroundTaskType::connectServer && !event.running)
+            onConnectionChecked();
     });
     // The network came back (or offline mode ended): what the library missed meanwhile is
     // fetched once the server has answered again.
     connect(&NetworkState::instance(), &NetworkState::networkUsableChanged, this, [this](bool usable) {
-        if (!usable || !m_firstConnectionHandled)
+        if (!usable) {
+            // Nothing to look for: its return brings a check of its own.
+            dropRetry();
+            return;
+        }
+        if (!m_firstConnectionHandled)
             return;
         m_syncWhenConnected = true;
         checkConnection(true);
@@ -54,12 +52,16 @@ ServerSessionWatcher::ServerSessionWatcher(SessionHooks hooks, QObject* parent)
 
     m_serverChanged = appEventBus().on<ServerChangedEvent>(this, [this](const ServerChangedEvent& event) {
         if (event.hasCurrentServer) {
+            // Another server: its own check starts the waits afresh.
+            dropRetry();
             if (m_hooks.reloadPlaylists)
                 spawn(m_hooks.reloadPlaylists(), QStringLiteral("刷新歌单"));
             checkConnection(true);
             return;
         }
         m_firstConnectionHandled = false;
+        m_syncWhenConnected = false;
+        dropRetry();
         if (m_hooks.clearHomeModels)
             m_hooks.clearHomeModels();
         if (m_hooks.navigateHome)
@@ -75,10 +77,60 @@ void ServerSessionWatcher::checkConnection(bool force)
         NetworkState::instance().checkServerConnection(force);
 }
 
-void ServerSessionWatcher::onFirstConnection()
+void ServerSessionWatcher::onConnectionChecked()
+{
+    NetworkState& network = NetworkState::instance();
+    const bool noAnswer = network.serverUnreachable();
+    if (noAnswer) {
+        // What the server gained meanwhile comes with the check that reaches it again.
+        m_syncWhenConnected = true;
+        scheduleRetry();
+    } else {
+        dropRetry();
+    }
+    if (!m_firstConnectionHandled) {
+        onFirstConnection(!noAnswer);
+        return;
+    }
+    if (!noAnswer && std::exchange(m_syncWhenConnected, false) && network.isNetworkUsable() && m_hooks.startLibrarySync)
+        m_hooks.startLibrarySync();
+}
+
+void ServerSessionWatcher::scheduleRetry()
+{
+    if (!NetworkState::instance().isNetworkUsable())
+        return;
+    if (m_retryPending)
+        return;  // a check outside the waits (Reconnect) failed too: the next look stays as planned
+    using std::chrono::milliseconds;
+    m_lastRetryDelay = m_lastRetryDelay.count() == 0 ? kFirstRetry : std::min(m_lastRetryDelay * 2, kLongestRetry);
+    m_retryPending = true;
+    const int generation = ++m_retryGeneration;
+    QPointer<ServerSessionWatcher> self(this);
+    auto look = [self, generation] {
+        if (!self || self->m_retryGeneration != generation || !self->m_retryPending)
+            return;
+        self->m_retryPending = false;
+        if (NetworkState::instance().isNetworkUsable())
+            self->checkConnection(true);
+    };
+    if (m_hooks.runLater)
+        m_hooks.runLater(m_lastRetryDelay, look);
+    else
+        QTimer::singleShot(m_lastRetryDelay, this, look);
+}
+
+void ServerSessionWatcher::dropRetry()
+{
+    m_retryPending = false;
+    m_lastRetryDelay = std::chrono::milliseconds{0};
+    ++m_retryGeneration;
+}
+
+void ServerSessionWatcher::onFirstConnection(bool syncNow)
 {
     m_firstConnectionHandled = true;
-    spawn(loadHomeData(), QStringLiteral("加载首页数据"));
+    spawn(loadHomeData(syncNow), QStringLiteral("加载首页数据"));
     spawn(startPlayers(), QStringLiteral("初始化播放器"));
 }
 
@@ -95,7 +147,7 @@ QCoro::Task<> ServerSessionWatcher::startPlayers()
     co_await autoPlayOnStart();
 }
 
-QCoro::Task<> ServerSessionWatcher::loadHomeData()
+QCoro::Task<> ServerSessionWatcher::loadHomeData(bool sync)
 {
     QPointer<ServerSessionWatcher> self(this);
     appEventBus().fire(BackgroundTaskEvent{BackgroundTaskType::loadHomeData, true, true, 0, {}, {}});
@@ -106,7 +158,7 @@ QCoro::Task<> ServerSessionWatcher::loadHomeData()
     }
     if (m_hooks.startAutoDownload)
         m_hooks.startAutoDownload();
-    if (m_hooks.startLibrarySync)
+    if (sync && m_hooks.startLibrarySync)
         m_hooks.startLibrarySync();
     if (m_hooks.refreshDownloadQueue) {
         co_await m_hooks.refreshDownloadQueue();

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 
 namespace velorin {
@@ -26,33 +27,50 @@ struct SessionHooks {
     std::function<void(std::function<void()>)> afterNextFrame;
     // The player start; empty: initPlayers of the program's player service.
     std::function<QCoro::Task<>()> initPlayers;
+    // Runs the callback once the delay has passed (the next look at a server that did not
+    // answer); empty: a timer of the watcher.
+    std::function<void(std::chrono::milliseconds, std::function<void()>)> runLater;
 };
 
 // Ties the program to the server connection: at the first finished connection it loads the
 // home data and starts the players (then the auto-play step); it reacts to server switches
 // and removals; after the first frame it checks for updates and forces a connection check.
 // When the network becomes usable again it checks the connection and synchronises the library.
+// A check that got no answer from the server is repeated, forced, after 5 s, then after twice
+// the last wait up to a minute, until one reaches the server (or the network goes): that one
+// synchronises the library, as does any other check (Reconnect) that reaches it first.
 class ServerSessionWatcher : public QObject {
     Q_OBJECT
 public:
     explicit ServerSessionWatcher(SessionHooks hooks, QObject* parent = nullptr);
 
+    static constexpr std::chrono::milliseconds kFirstRetry{5000};
+    static constexpr std::chrono::milliseconds kLongestRetry{60000};
+
     bool firstConnectionHandled() const { return m_firstConnectionHandled; }
 
-    QCoro::Task<> loadHomeData();
+    // `sync`: start the library sync (not while the server does not answer).
+    QCoro::Task<> loadHomeData(bool sync = true);
     QCoro::Task<> autoPlayOnStart();
 
 signals:
     void playersStarted();
 
 private:
-    void onFirstConnection();
+    void onConnectionChecked();
+    void onFirstConnection(bool syncNow);
     QCoro::Task<> startPlayers();
     void checkConnection(bool force);
+    void scheduleRetry();
+    void dropRetry();
 
     SessionHooks m_hooks;
     bool m_firstConnectionHandled = false;
-    bool m_syncWhenConnected = false;  // the network came back: the next finished check syncs
+    // The network came back, or the server did not answer: the next check that reaches it syncs.
+    bool m_syncWhenConnected = false;
+    bool m_retryPending = false;
+    std::chrono::milliseconds m_lastRetryDelay{0};
+    int m_retryGeneration = 0;
     Subscription m_backgroundTasks;
     Subscription m_serverChanged;
 };

@@ -6,16 +6,19 @@
 #include "app/shell/shell_context.h"
 #include "app/tray/tray_controller.h"
 #include "app/window/app_exit.h"
+#include "app/window/frame_pacer.h"
 #include "app/window/window_effect.h"
 #include "app/window/window_frame_saver.h"
 #include "base/app_events.h"
 #include "components/popup/popup_layer_controller.h"
 #include "player/player_service.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 
 #include <cstdio>
 #include <memory>
@@ -50,6 +53,10 @@ void afterFirstFrame(QQuickWindow& window, std::function<void()> callback)
 void startShellServices(QGuiApplication& app, QQuickWindow& window)
 {
     PlayerService& player = PlayerService::instance();
+    // OpenGL and the other GPU interfaces swap at the display's refresh by themselves.
+    const QSGRendererInterface* renderer = window.rendererInterface();
+    if (!renderer || renderer->graphicsApi() == QSGRendererInterface::Software)
+        new FramePacer(window);
     new WindowFrameSaver(window, &window);
     new MainWindowCloseGuard(window, player, &TrayController::isTrayAvailable, &window);
     saveQueueAtSessionEnd(app, player);
@@ -69,14 +76,23 @@ void startShellServices(QGuiApplication& app, QQuickWindow& window)
     afterFirstFrame(window, [effects] { effects->service.setUpWindowEffect(); });
 }
 
-void reportFirstFrameIfAsked(QQuickWindow& window)
+void reportFramesIfAsked(QQuickWindow& window)
 {
-    if (qEnvironmentVariableIsEmpty("VELORIN_REPORT_FIRST_FRAME"))
-        return;
-    afterFirstFrame(window, [] {
-        std::fputs("first_frame\n", stdout);
-        std::fflush(stdout);
-    });
+    if (!qEnvironmentVariableIsEmpty("VELORIN_REPORT_FIRST_FRAME")) {
+        afterFirstFrame(window, [] {
+            std::fputs("first_frame\n", stdout);
+            std::fflush(stdout);
+        });
+    }
+    if (!qEnvironmentVariableIsEmpty("VELORIN_REPORT_FRAMES")) {
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        // Direct: a threaded render loop swaps on its own thread.
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [clock] {
+            std::printf("frame %.2f\n", double(clock->nsecsElapsed()) / 1e6);
+            std::fflush(stdout);
+        }, Qt::DirectConnection);
+    }
 }
 
 } // namespace velorin

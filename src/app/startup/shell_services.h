@@ -17,7 +17,8 @@ void startShellServices(QGuiApplication& app, QQuickWindow& window);
 void afterFirstFrame(QQuickWindow& window, std::function<void()> callback);
 
 // With VELORIN_REPORT_FIRST_FRAME set, prints "first_frame" on stdout once the window has
-// shown its first frame (the start-up benchmark waits for it).
-void reportFirstFrameIfAsked(QQuickWindow& window);
+// shown its first frame (the start-up benchmark waits for it); with VELORIN_REPORT_FRAMES set,
+// "frame <ms since the window was made>" for every frame it shows (benchmarks count them).
+void reportFramesIfAsked(QQuickWindow& window);
 
 } // namespace velorin

@@ -1,14 +1,20 @@
 #include "app/window/scene_graph_choice.h"
 
+#include "app/window/renderer_probe.h"
 #include "base/logging.h"
 
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
 namespace velorin {
+
+namespace {
+
+// Far more than a driver takes to answer, even on a busy machine; a child that hangs in its
+// driver does not keep the window from showing.
+constexpr int kProbeTimeoutMs = 10000;
+
+} // namespace
 
 bool isSoftwareRasteriser(const QByteArray& glRenderer)
 {
@@ -17,20 +23,16 @@ bool isSoftwareRasteriser(const QByteArray& glRenderer)
         || renderer.contains("software rasterizer") || renderer.contains("swr (");
 }
 
-void useSoftwareSceneGraphWithoutGpu()
+bool sceneGraphChosenByUser()
 {
-    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+    return !qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND");
+}
+
+void useSoftwareSceneGraphWithoutGpu(RendererProbe& probe)
+{
+    if (sceneGraphChosenByUser())
         return;
-    QOpenGLContext context;
-    if (!context.create())
-        return;
-    QOffscreenSurface surface;
-    surface.setFormat(context.format());
-    surface.create();
-    if (!context.makeCurrent(&surface))
-        return;
-    const QByteArray renderer(reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER)));
-    context.doneCurrent();
+    const QByteArray renderer = probe.started() ? probe.rendererName(kProbeTimeoutMs) : openGlRendererName();
     if (!isSoftwareRasteriser(renderer))
         return;
     logInfo(QStringLiteral("OpenGL is drawn by the processor (%1): the window uses the software renderer")

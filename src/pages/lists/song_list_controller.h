@@ -69,6 +69,9 @@ public:
     QCoro::Task<bool> loadWholeListWhenAllSelected();
     // The held rows that are songs.
     QList<SongRow> songsOf() const { return m_source->heldSongs(); }
+    // The list is gone from its server (its playlist was deleted): a change of the lists
+    // elsewhere no longer makes it ask the server for itself.
+    void stopReloading() { m_listChanged.cancel(); }
 
 signals:
     void isLoadingChanged();

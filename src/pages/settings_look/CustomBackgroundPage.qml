@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Velorin
 
 // A picture for the window's background and its blur, previewed before Save.
@@ -23,38 +22,19 @@ PageScaffold {
                 anchors.centerIn: parent
                 width: parent.width * 0.9
                 height: parent.height * 0.9
-                Image {
+                // drawn as the window draws its background, so both show the same blur
+                BlurredPicture {
                     id: picture
                     objectName: "backgroundPreview"
                     anchors.fill: parent
                     source: page.controller.previewSource
-                    fillMode: Image.PreserveAspectCrop
-                    visible: false
-                    asynchronous: true
-                }
-                Rectangle {
-                    id: mask
-                    anchors.fill: parent
+                    blur: page.controller.blur
                     radius: 10
-                    visible: false
-                }
-                GaussianBlur {
-                    id: blurred
-                    anchors.fill: parent
-                    source: picture
-                    radius: page.controller.blur
-                    samples: Math.min(64, Math.ceil(page.controller.blur) * 2 + 1)
-                    visible: false
-                }
-                OpacityMask {
-                    anchors.fill: parent
-                    source: page.controller.blur > 0 ? blurred : picture
-                    maskSource: mask
                 }
                 Rectangle {
                     anchors.fill: parent
                     radius: 10
-                    color: picture.status === Image.Ready ? "transparent" : AppTheme.surfaceVariant
+                    color: picture.ready ? "transparent" : AppTheme.surfaceVariant
                     border.width: 1
                     border.color: "#3DFFFFFF"
                 }

@@ -235,6 +235,8 @@ QCoro::Task<> SongListPageController::deletePlaylistAndLeave()
         }
         if (done) {
             showSuccessToast(pick("Delete Success", "删除成功"));
+            if (m_controller)
+                m_controller->stopReloading();
             try {
                 const ServerScope scope = scopeOf(*server);
                 co_await deleteSongListRelations(playlistKeyOf(scope, playlistId));

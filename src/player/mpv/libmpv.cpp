@@ -112,6 +112,8 @@ bool loadLibmpv(QString* error)
     api.setOptionString(probe, "config", "no");
     api.setOptionString(probe, "terminal", "no");
     api.setOptionString(probe, "load-scripts", "no");
+    for (const char* script : {"ytdl", "load-stats-overlay", "load-osd-console", "load-auto-profiles"})
+        api.setOptionString(probe, script, "no");
     api.setOptionString(probe, "vo", "null");
     api.setOptionString(probe, "ao", "null");
     const int rc = api.initialize(probe);

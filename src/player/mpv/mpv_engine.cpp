@@ -76,11 +76,12 @@ MpvEngine::MpvEngine(const Options& options, QObject* parent) : QObject(parent)
         // Never pick up the user's mpv configuration, scripts, key bindings or URL resolvers.
         {"config", "no"},
         {"load-scripts", "no"},
-        // nor its own scripts: each would run a Lua interpreter on a thread of its own
+        {"ytdl", "no"},
+        // mpv's own scripts (statistics overlay, console, conditional profiles) have no screen
+        // here; each would keep a script thread and its renderer state.
         {"load-stats-overlay", "no"},
         {"load-osd-console", "no"},
         {"load-auto-profiles", "no"},
-        {"ytdl", "no"},
         {"input-default-bindings", "no"},
         {"input-vo-keyboard", "no"},
         {"terminal", "no"},

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Velorin
 
 // Everything the main window shows around and under the pages: the background picture of the
@@ -30,49 +29,18 @@ FocusScope {
         forceActiveFocus()
     }
 
-    // The picture is drawn at the size the window shows it (rounded up to a step, so resizing
-    // draws it again only now and then), not at its own: the default SVG alone would otherwise be
-    // a 1920 x 1200 bitmap held all along, a custom photo larger still. The size shown stays until
-    // the next one is drawn, so a resize never blanks the background.
-    Item {
+    // The picture of the default theme, blurred by the blur setting (a Gaussian sigma, 0 to 100),
+    // drawn at the size the window shows it, rounded up to a step, so resizing draws it again only
+    // now and then (not at its own size: the default SVG alone would otherwise be a 1920 x 1200
+    // bitmap held all along, a custom photo larger still).
+    BlurredPicture {
         id: backgroundPicture
         objectName: "backgroundPicture"
         anchors.fill: parent
         visible: Shell.defaultTheme && Shell.backgroundPicture != ""
-        readonly property int step: 160
-        readonly property size drawSize: Qt.size(Math.ceil(width / step) * step, Math.ceil(height / step) * step)
-        property size shownSize: Qt.size(0, 0)
-        readonly property bool resized: drawSize.width > 0 && drawSize.height > 0
-                                        && (drawSize.width !== shownSize.width || drawSize.height !== shownSize.height)
-        Image {
-            objectName: "backgroundPictureShown"
-            anchors.fill: parent
-            source: backgroundPicture.shownSize.width > 0 ? Shell.backgroundPicture : ""
-            sourceSize: backgroundPicture.shownSize
-            fillMode: Image.PreserveAspectCrop
-            smooth: false
-            asynchronous: true
-        }
-        Image {
-            objectName: "backgroundPictureNext"
-            visible: false
-            source: backgroundPicture.resized ? Shell.backgroundPicture : ""
-            sourceSize: backgroundPicture.drawSize
-            fillMode: Image.PreserveAspectCrop
-            asynchronous: true
-            // the shown picture takes this size from the cache at once
-            onStatusChanged: if (status === Image.Ready) backgroundPicture.shownSize = sourceSize
-        }
-    }
-    // The background blur setting (a Gaussian sigma, 0 to 100); shader effects need a GPU scene graph.
-    FastBlur {
-        id: blurredPicture
-        objectName: "backgroundBlur"
-        anchors.fill: backgroundPicture
-        source: backgroundPicture
-        radius: Math.min(64, Shell.backgroundBlur * 2.5)
-        visible: backgroundPicture.visible && Shell.backgroundBlur > 0
-                 && GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
+        source: visible ? Shell.backgroundPicture : ""
+        blur: Shell.backgroundBlur
+        step: 160
     }
     Rectangle {
         objectName: "baseColor"

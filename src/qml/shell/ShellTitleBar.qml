@@ -3,8 +3,8 @@ import QtQuick.Controls
 import Velorin
 
 // The 50-unit title bar: the product name on a window-drag area, then the back button, the
-// offline badge while the network is not usable, the reconnect, update, theme and settings
-// buttons and the window buttons.
+// offline badge while the network is not usable or the server does not answer, the reconnect,
+// update, theme and settings buttons and the window buttons.
 Item {
     id: bar
     property var window
@@ -53,7 +53,7 @@ Item {
         AbstractButton {
             id: offlineBadge
             objectName: "offlineBadge"
-            visible: bar.sidebar.networkOffline
+            visible: bar.sidebar.networkOffline || bar.sidebar.serverUnreachable
             anchors.verticalCenter: parent.verticalCenter
             implicitHeight: 28
             implicitWidth: badgeRow.implicitWidth + 20

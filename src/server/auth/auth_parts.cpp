@@ -65,9 +65,10 @@ QString mediaBrowserAuthorization(const ClientIdentity& client, const std::optio
     return text;
 }
 
-HeaderList mediaBrowserHeaders(const ClientIdentity& client, const std::optional<QString>& token)
+HeaderList mediaBrowserHeaders(const ClientIdentity& client, const std::optional<QString>& token, bool emby)
 {
-    return {{QByteArrayLiteral("authorization"), mediaBrowserAuthorization(client, token).toUtf8()}};
+    return {{emby ? QByteArrayLiteral("X-Emby-Authorization") : QByteArrayLiteral("authorization"),
+             mediaBrowserAuthorization(client, token).toUtf8()}};
 }
 
 QString audioStationCookie(const std::optional<QString>& cookies, const std::optional<QString>& did)

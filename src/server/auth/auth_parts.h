@@ -48,7 +48,9 @@ HeaderList navidromeHeaders(const std::optional<QString>& bearerToken, const QSt
 
 // MediaBrowser Client="…", Device="…", DeviceId="…", Version="…"[, Token="…"]
 QString mediaBrowserAuthorization(const ClientIdentity& client, const std::optional<QString>& token);
-HeaderList mediaBrowserHeaders(const ClientIdentity& client, const std::optional<QString>& token);
+// That value under "authorization" (Jellyfin), or under "X-Emby-Authorization", the header
+// Emby's API defines for it.
+HeaderList mediaBrowserHeaders(const ClientIdentity& client, const std::optional<QString>& token, bool emby = false);
 
 // The stored cookies, with "did=<did>; " in front when a did is known and the cookies lack one.
 QString audioStationCookie(const std::optional<QString>& cookies, const std::optional<QString>& did);

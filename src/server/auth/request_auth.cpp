@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <stdexcept>
+#include <utility>
 
 namespace velorin {
 
@@ -46,7 +47,7 @@ HeaderList authHeaders(const ServerCredentials& credentials, MusicServerType kin
         return navidromeHeaders(credentials.navidromeToken->token, credentials.navidromeToken->id);
     case MusicServerType::jellyfin:
     case MusicServerType::emby:
-        return mediaBrowserHeaders(client, credentials.token);
+        return mediaBrowserHeaders(client, credentials.token, kind == MusicServerType::emby);
     case MusicServerType::audioStation:
         return audioStationHeaders(credentials.cookies, didOf(credentials));
     case MusicServerType::plex:
@@ -120,8 +121,16 @@ void renewRequestAuthentication(HttpRequestOptions& request, const ServerCredent
                                          [&](const auto& item) { return authKeys.contains(item.first); });
     if (!signedQuery)
         return;
-    request.query.removeIf([&](const auto& item) { return authKeys.contains(item.first); });
-    request.query.append(fresh);
+    // In the old block's place: the operation's own parameters keep their order around it.
+    QueryItems renewed;
+    bool placed = false;
+    for (const auto& item : request.query) {
+        if (!authKeys.contains(item.first))
+            renewed.append(item);
+        else if (!std::exchange(placed, true))
+            renewed.append(fresh);
+    }
+    request.query = std::move(renewed);
 }
 
 QByteArray toJsonBody(const FieldList& fields)

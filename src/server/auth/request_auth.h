@@ -31,7 +31,8 @@ FieldList loginBody(const ServerCredentials& credentials, MusicServerType kind);
 std::optional<HeaderList> currentAuthHeaders(const MusicService& client);
 
 // Replaces a request's authentication with one built from the credentials as they are now:
-// every auth header is set again, and a query that carried the authentication gets a new one.
+// every auth header is set again, and a query that carried the authentication gets a new one
+// where the old one stood.
 void renewRequestAuthentication(HttpRequestOptions& request, const ServerCredentials& credentials,
                                 MusicServerType kind);
 

@@ -3,6 +3,7 @@
 #include "model/invalid_utf8_marker.h"
 #include "model/read_error.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -251,6 +252,36 @@ std::optional<QString> jsonErrorEntry(const QByteArray& body)
     if (entry.isObject() || entry.isArray())
         return QString::fromUtf8(QJsonDocument::fromVariant(entry.toVariant()).toJson(QJsonDocument::Compact));
     return entry.toVariant().toString();
+}
+
+std::optional<QString> refusalWords(const QByteArray& body)
+{
+    constexpr int kLongest = 200;
+    const QByteArray trimmed = body.trimmed();
+    const auto fit = [](QString text) -> std::optional<QString> {
+        text = text.trimmed();
+        if (text.isEmpty() || text.size() > kLongest || text.contains(QLatin1Char('\n')))
+            return std::nullopt;
+        return text;
+    };
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    if (trimmed.startsWith('{')) {
+        const QJsonObject object = QJsonDocument::fromJson(trimmed).object();
+        if (const QJsonValue error = object.value(QLatin1String("error")); error.isString())
+            return fit(error.toString());
+        const QJsonValue first = object.value(QLatin1String("errors")).toArray().first();
+        return first.isObject() ? fit(first.toObject().value(QLatin1String("message")).toString()) : std::nullopt;
+    }
+    if (trimmed.startsWith('<')) {
+        QXmlStreamReader xml(trimmed);
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("error"))
+                return fit(xml.attributes().value(QLatin1String("message")).toString());
+        }
+        return std::nullopt;
+    }
+    return fit(QString::fromUtf8(trimmed));
 }
 
 } // namespace velorin

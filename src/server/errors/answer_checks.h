@@ -72,6 +72,11 @@ std::optional<QString> plexTwoFactorMessage(int status, const QString& text);
 // The "error" entry of a JSON object body, as text, when it is there and not null.
 std::optional<QString> jsonErrorEntry(const QByteArray& body);
 
+// The words a server gave with a refused sign-in: a JSON "error" text or the "message" of the
+// first of its "errors", the "message" of the first <error> of an XML answer, or a short plain
+// text of one line. None for an empty body, an HTML page or anything longer.
+std::optional<QString> refusalWords(const QByteArray& body);
+
 } // namespace velorin
 
 Q_DECLARE_METATYPE(velorin::SubsonicResponse)

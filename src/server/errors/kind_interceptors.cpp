@@ -43,7 +43,9 @@ QCoro::Task<ErrorDecision> NavidromeInterceptor::onError(HttpError error)
     consoleTrace(requestLine(QStringLiteral("Navidrome Error"), error));
     if (error.response() && error.response()->status == 401) {
         const auto type = MSExceptionType::invalidUsernameOrPassword;
-        co_return ErrorDecision::reject(serverRequestError(error.request(), MSErrorInfo(type), msExceptionMessage(type)));
+        // in the server's words when it gave some
+        const QString message = refusalWords(error.response()->body).value_or(msExceptionMessage(type));
+        co_return ErrorDecision::reject(serverRequestError(error.request(), MSErrorInfo(type), message));
     }
     if (error.response()) {
         if (const auto message = jsonErrorEntry(error.response()->body))

@@ -9,7 +9,8 @@ namespace velorin {
 // The per-kind links of the shared server client's chain. Each acts only on requests whose
 // extra "type" names its kind and passes everything else on.
 
-// 401 -> invalidUsernameOrPassword; a JSON "error" entry -> unknown with that text.
+// 401 -> invalidUsernameOrPassword, in the server's words when it gave some; a JSON "error"
+// entry -> unknown with that text.
 class NavidromeInterceptor : public HttpInterceptor {
 public:
     QCoro::Task<ErrorDecision> onError(HttpError error) override;

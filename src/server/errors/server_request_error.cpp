@@ -12,6 +12,21 @@ HttpError serverRequestError(const HttpRequestOptions& request, const ServerReje
     return serverRequestError(request, rejection.info, rejection.message);
 }
 
+std::exception_ptr asSignInRefusal(const HttpRequestOptions& request, std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpError& e) {
+        if (e.status() != 401)
+            return failure;
+        const auto type = MSExceptionType::invalidUsernameOrPassword;
+        return std::make_exception_ptr(serverRequestError(
+            request, MSErrorInfo(type), refusalWords(e.response()->body).value_or(msExceptionMessage(type))));
+    } catch (...) {
+        return failure;
+    }
+}
+
 std::optional<MSErrorInfo> msErrorInfoOf(const std::exception& error)
 {
     if (const auto* http = dynamic_cast<const HttpError*>(&error)) {

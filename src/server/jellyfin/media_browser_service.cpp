@@ -13,6 +13,7 @@
 #include "server/config/music_service_config.h"
 #include "server/errors/console_trace.h"
 #include "server/errors/relogin_interceptor.h"
+#include "server/errors/server_request_error.h"
 #include "server/http/reply_summary.h"
 #include "server/hosts/login_with_fallback.h"
 #include "server/hosts/ping_host.h"
@@ -272,8 +273,13 @@ QCoro::Task<bool> MediaBrowserService::signIn()
     options.setHeader("content-type", "application/json");
     // The kind alone: a refused sign-in must never start a re-login.
     options.extras = makeRequestExtra(kind());
-    const HttpResponse response = co_await httpPost(*httpClient(), QString(), {},
-                                                    toJsonBody(loginBody(credentials, kind())), options);
+    std::optional<HttpResponse> answered;
+    try {
+        answered = co_await httpPost(*httpClient(), QString(), {}, toJsonBody(loginBody(credentials, kind())), options);
+    } catch (...) {
+        std::rethrow_exception(asSignInRefusal(options, std::current_exception()));
+    }
+    const HttpResponse& response = *answered;
     if (response.status != 200)
         co_return false;
     storeSignIn(replyObject(response));
@@ -313,8 +319,11 @@ QCoro::Task<QList<MSSection>> MediaBrowserService::getSections(bool forceRefresh
     if (!forceRefresh && server().sections && !server().sections->isEmpty())
         co_return QList<MSSection>(*server().sections);   // a plain lvalue would be moved from
 
+    // Emby's definition asks whether channels and other outside content count as views: they
+    // never hold the user's music libraries.
     const HttpRequestOptions options = isEmby()
-        ? request(QStringLiteral("Users/") + userId() + QStringLiteral("/Views"))
+        ? request(QStringLiteral("Users/") + userId() + QStringLiteral("/Views"),
+                  {{QStringLiteral("IncludeExternalContent"), QStringLiteral("false")}})
         : request(QStringLiteral("UserViews"), {{QStringLiteral("userId"), userId()}});
     const HttpResponse response = co_await httpClient()->send(options);
 

@@ -217,8 +217,13 @@ QCoro::Task<bool> PlexService::login()
     HttpRequestOptions signInRequest = accountRequest(QStringLiteral("api/v2/users/signin"), {}, "POST");
     signInRequest.body = toJsonBody(loginBody(credentials, kind()));
     signInRequest.setHeader("content-type", "application/json");
-    const HttpResponse signedIn = co_await httpClient()->send(signInRequest);
-    storeSignIn(parsePlexUser(signedIn.body, *m_clock));
+    std::optional<HttpResponse> signedIn;
+    try {
+        signedIn = co_await httpClient()->send(signInRequest);
+    } catch (...) {
+        std::rethrow_exception(asSignInRefusal(signInRequest, std::current_exception()));
+    }
+    storeSignIn(parsePlexUser(signedIn->body, *m_clock));
 
     if (!server().hosts.isEmpty() && server().plexResources)
         co_return true;

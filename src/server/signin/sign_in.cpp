@@ -74,6 +74,19 @@ std::optional<CertificateQuestion> untrustedCertificateOf(std::exception_ptr err
     }
 }
 
+// The message a server's refusal came with; none when it came with none.
+std::optional<QString> refusalText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpError& e) {
+        if (!e.message().trimmed().isEmpty())
+            return maskSecrets(e.message().trimmed());
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 // The failure state for what `login` raised.
 void failWith(SignInModel& model, std::exception_ptr error, bool retry)
 {
@@ -87,7 +100,8 @@ void failWith(SignInModel& model, std::exception_ptr error, bool retry)
     if (const auto info = msErrorInfoOf(error)) {
         switch (info->type) {
         case MSExceptionType::invalidUsernameOrPassword:
-            model.setLoginState(LoginState::fail);
+            // What the server said ("Wrong username or password"), else the page's own text.
+            model.setLoginState(LoginState::fail, refusalText(error));
             return;
         case MSExceptionType::pleaseSelectPlexServer:
             model.setLoginState(LoginState::selectPlexServer);

@@ -6,6 +6,8 @@
 #include "server/urls/cover_urls.h"
 #include "server/urls/stream_urls.h"
 
+#include <QPointer>
+
 namespace velorin {
 
 SubsonicFamilyService::SubsonicFamilyService(ServerConfig& server, HttpClient* httpClient, const Clock& clock,
@@ -22,13 +24,28 @@ HttpRequestOptions SubsonicFamilyService::subsonicApiRequest(const QString& path
     return request;
 }
 
+QCoro::Task<bool> SubsonicFamilyService::passwordFormLearned(std::exception_ptr) { co_return false; }
+
 QCoro::Task<HttpResponse> SubsonicFamilyService::subsonicApiGet(HttpRequestOptions request)
 {
     HttpClient* client = httpClient();
     if (!client)
         throw std::logic_error("The server client has no HTTP client");
+    std::exception_ptr failure;
+    try {
+        HttpResponse response = co_await httpGet(*client, {}, {}, request);
+        checkSubsonicApiAnswer(response);
+        co_return response;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const QPointer<SubsonicFamilyService> guard(this);
+    if (!co_await passwordFormLearned(failure) || !guard)
+        std::rethrow_exception(failure);
+    renewAuthentication(request);
     HttpResponse response = co_await httpGet(*client, {}, {}, std::move(request));
-    checkSubsonicApiAnswer(response);
+    if (guard)
+        checkSubsonicApiAnswer(response);
     co_return response;
 }
 

@@ -29,10 +29,15 @@ protected:
 
     // A Subsonic-API request: `before`, the authentication query, then `after`.
     HttpRequestOptions subsonicApiRequest(const QString& path, QueryItems before, QueryItems after = {});
-    // Sends it as a GET; the answer has passed the kind's envelope check.
+    // Sends it as a GET; the answer has passed the kind's envelope check. A request that the
+    // server refuses for its token form is sent once more in the password form when the kind's
+    // check (passwordFormLearned) finds that this server takes only that.
     QCoro::Task<HttpResponse> subsonicApiGet(HttpRequestOptions request);
     // The kind's check of a good Subsonic-API answer, beyond what the interceptors do.
     virtual void checkSubsonicApiAnswer(const HttpResponse& response) = 0;
+    // After `failure`: true when the credentials have just switched to the password form, so
+    // the request is worth sending again. None by default.
+    virtual QCoro::Task<bool> passwordFormLearned(std::exception_ptr failure);
 
     // Calls the configuration's change callback (it stores the configuration).
     void notifyConfigurationChanged();

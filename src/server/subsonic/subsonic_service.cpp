@@ -112,6 +112,22 @@ void SubsonicService::checkSubsonicApiAnswer(const HttpResponse& response)
         m_openSubsonic = false;
 }
 
+QCoro::Task<bool> SubsonicService::passwordFormLearned(std::exception_ptr failure)
+{
+    const std::shared_ptr<ServerCredentials> credentials = currentCredentials(server());
+    const std::optional<MSErrorInfo> info = msErrorInfoOf(failure);
+    if (!credentials || credentials->legacyAuth || !info
+        || (info->type != MSExceptionType::unsupportedAuthenticationMethod && info->type != MSExceptionType::missingParameter))
+        co_return false;
+    // The ping has no parameter of its own: its refusal can only be the token form's.
+    try {
+        co_await pingHost();
+    } catch (...) {
+        co_return false;
+    }
+    co_return credentials->legacyAuth;
+}
+
 QCoro::Task<std::optional<HttpResponse>> SubsonicService::getOptional(QString method, QueryItems query)
 {
     std::exception_ptr failure;
@@ -528,17 +544,31 @@ QCoro::Task<PagedResult<Playlist>> SubsonicService::getPlaylists(int pageSize)
 
 QCoro::Task<std::optional<Playlist>> SubsonicService::getPlaylist(QString playlistId)
 {
+    m_heldEntries.reset();
     const HttpResponse response = co_await get(QStringLiteral("rest/getPlaylist"), {{QStringLiteral("id"), playlistId}});
     const auto payload = subsonicPayload(response);
     if (!payload || xmlLocalName(payload->name) != QLatin1String("playlist"))
         co_return std::nullopt;
-    co_return parseSubsonicPlaylist(*payload, server().id());
+    Playlist playlist = parseSubsonicPlaylist(*payload, server().id());
+    QList<Song> entries = co_await onWorker([response, serverId = server().id()] {
+        return readSongElements(response, QLatin1String("entry"), serverId);
+    });
+    m_heldEntries = HeldEntries{playlistId, std::move(entries), clock().nowMs()};
+    co_return playlist;
 }
 
 QCoro::Task<PagedResult<Song>> SubsonicService::getPlaylistSongs(QString playlistId, int, int, QList<SortOption>)
 {
-    const QList<Song> entries = co_await songsOf(QStringLiteral("rest/getPlaylist"),
-                                                 {{QStringLiteral("id"), playlistId}}, QLatin1String("entry"));
+    // "Right after": within seconds, so a later look sees what others changed meanwhile.
+    constexpr qint64 kHeldForMs = 10000;
+    QList<Song> entries;
+    if (const std::optional<HeldEntries> held = std::exchange(m_heldEntries, std::nullopt);
+        held && held->playlistId == playlistId && clock().nowMs() - held->atMs <= kHeldForMs) {
+        entries = held->entries;
+    } else {
+        entries = co_await songsOf(QStringLiteral("rest/getPlaylist"), {{QStringLiteral("id"), playlistId}},
+                                   QLatin1String("entry"));
+    }
     QList<Song> songs;
     songs.reserve(entries.size());
     for (Song song : entries) {
@@ -632,6 +662,7 @@ QCoro::Task<bool> SubsonicService::setRating(int rating, RatingTarget target)
 
 QCoro::Task<bool> SubsonicService::deletePlaylist(QString playlistId)
 {
+    m_heldEntries.reset();
     co_await get(QStringLiteral("rest/deletePlaylist"), {{QStringLiteral("id"), playlistId}});
     co_return true;
 }
@@ -656,18 +687,17 @@ QCoro::Task<std::optional<QString>> SubsonicService::createPlaylist(QString name
 
 QCoro::Task<bool> SubsonicService::updatePlaylist(QString playlistId, PlaylistUpdate update)
 {
+    m_heldEntries.reset();
     QueryItems base{{QStringLiteral("playlistId"), playlistId}};
     if (update.name)
         base.append({QStringLiteral("name"), *update.name});
     const QString path = QStringLiteral("rest/updatePlaylist");
-    HttpClient* client = httpClient();
-    if (!client)
-        throw std::logic_error("The server client has no HTTP client");
 
     if (update.songIdsToAdd.isEmpty() && update.itemIdsToRemove.isEmpty()) {
         if (!update.name)
             co_return true;
-        co_await httpPost(*client, {}, {}, {}, subsonicApiRequest(path, {}, base));
+        // A GET like every other call: a POST needs a form body and the server's formPost extension.
+        co_await subsonicApiGet(subsonicApiRequest(path, {}, base));
         co_return true;
     }
 

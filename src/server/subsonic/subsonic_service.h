@@ -59,6 +59,10 @@ public:
 protected:
     // Notes whether the server announces OpenSubsonic.
     void checkSubsonicApiAnswer(const HttpResponse& response) override;
+    // A server that was not there when the program started was never asked whether it takes
+    // tokens: a refusal of the token form (code 41, or 10 from servers that do not know its
+    // parameters) lets the check's ping decide, as at a sign-in.
+    QCoro::Task<bool> passwordFormLearned(std::exception_ptr failure) override;
 
 private:
     QCoro::Task<HttpResponse> get(QString path, QueryItems query = {});
@@ -77,6 +81,15 @@ private:
     QCoro::Task<PagedResult<Song>> librarySongPage(SearchOptions options, int page, int pageSize);
 
     bool m_openSubsonic = false;
+    // getPlaylist's reply holds the entries too: a read of the same playlist's songs right after
+    // it (a playlist's synchronisation asks for both) takes them from there, once. An edit of
+    // the playlist drops them.
+    struct HeldEntries {
+        QString playlistId;
+        QList<Song> entries;
+        qint64 atMs = 0;
+    };
+    std::optional<HeldEntries> m_heldEntries;
 };
 
 } // namespace velorin

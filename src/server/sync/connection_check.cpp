@@ -6,6 +6,7 @@
 #include "model/app_localizations.h"
 #include "server/data/data_support.h"
 #include "server/config/music_service_config.h"
+#include "server/http/http_error.h"
 #include "server/music_service_manager.h"
 #include "server/sync/task_progress.h"
 
@@ -16,6 +17,29 @@ namespace velorin {
 namespace {
 
 constexpr qint64 kCheckIntervalSeconds = 720;
+
+// The check's failure tells that the server did not answer at all: nothing listened, nothing
+// came in time, or a gateway in front of it answered that it is not there. A server that
+// answered with a refusal (a wrong password, an unknown method) is reachable.
+bool noAnswerFromServer(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpError& e) {
+        switch (e.kind()) {
+        case HttpErrorKind::connectTimeout:
+        case HttpErrorKind::timeout:
+        case HttpErrorKind::connectionError:
+            return true;
+        case HttpErrorKind::badResponse:
+            return e.status() == 502 || e.status() == 503 || e.status() == 504;
+        default:
+            return false;
+        }
+    } catch (...) {
+        return false;
+    }
+}
 
 // The check; its outcome, or none when it did not run.
 QCoro::Task<std::optional<bool>> runConnectionCheck(NetworkState& stateRef, bool force, const Clock& clock)
@@ -40,8 +64,11 @@ QCoro::Task<std::optional<bool>> runConnectionCheck(NetworkState& stateRef, bool
     state->connecting = true;
     state->lastConnectionTime = now;
     bool reachable = false;
+    // No server answered: the check looks again later. A refusal by the server stays as it is.
+    bool noAnswer = false;
     try {
         reachable = co_await client->pingHost();
+        noAnswer = !reachable;
         logDebug(QStringLiteral("ping server result: ") + (reachable ? QStringLiteral("true") : QStringLiteral("false")));
         if (reachable) {
             if (state)
@@ -50,11 +77,13 @@ QCoro::Task<std::optional<bool>> runConnectionCheck(NetworkState& stateRef, bool
         }
     } catch (...) {
         logError(QStringLiteral("ping server error: ") + maskSecrets(describeError(std::current_exception())));
+        noAnswer = noAnswerFromServer(std::current_exception());
     }
     if (state) {
         state->connecting = false;
         if (!reachable)
             state->onServerUnreachable();
+        state->setServerUnreachable(noAnswer);
     }
     postTaskEvent(BackgroundTaskType::connectServer, false);
     co_return reachable;

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <functional>
@@ -32,7 +33,36 @@ int indexOf(const QString& id, const QString& prefix)
     return match.captured(2).toInt();
 }
 
+// The header that carries the MediaBrowser identity: Emby's API defines its own.
+QByteArray identityHeader(bool emby)
+{
+    return emby ? QByteArrayLiteral("x-emby-authorization") : QByteArrayLiteral("authorization");
+}
+
 } // namespace
+
+MediaBrowserFake::Transcoded MediaBrowserFake::transcoded(const QString& codec)
+{
+    static QHash<QString, Transcoded> made;
+    if (const auto it = made.constFind(codec); it != made.constEnd())
+        return *it;
+    static const QHash<QString, QPair<QStringList, QByteArray>> encoders{
+        {QStringLiteral("mp3"), {{"-c:a", "libmp3lame", "-f", "mp3"}, "audio/mpeg"}},
+        {QStringLiteral("aac"), {{"-c:a", "aac", "-f", "adts"}, "audio/aac"}},
+        {QStringLiteral("opus"), {{"-c:a", "libopus", "-f", "ogg"}, "audio/ogg"}},
+    };
+    const auto encoder = encoders.constFind(codec);
+    if (encoder == encoders.constEnd())
+        return {};
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=2"}
+                                               + encoder->first + QStringList{"pipe:1"});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return {};
+    Transcoded result{ffmpeg.readAllStandardOutput(), encoder->second};
+    made.insert(codec, result);
+    return result;
+}
 
 MediaBrowserFake::MediaBrowserFake(bool emby) : m_emby(emby)
 {
@@ -156,7 +186,7 @@ bool MediaBrowserFake::checkAuthorization(const RecordedRequest& request, bool s
 {
     QString expected = QStringLiteral("MediaBrowser Client=\"%1\", Device=\"%2\", DeviceId=\"%3\", Version=\"%4\"")
                            .arg(identity.client, identity.device, identity.deviceId, identity.version);
-    const QString sent = QString::fromUtf8(request.header("authorization"));
+    const QString sent = QString::fromUtf8(request.header(identityHeader(m_emby)));
     if (signIn)
         return sent == expected || sent.startsWith(expected + QStringLiteral(", Token=\""));
     return m_validToken && sent == expected + QStringLiteral(", Token=\"%1\"").arg(*m_validToken);
@@ -343,7 +373,8 @@ FakeReply MediaBrowserFake::route(const RecordedRequest& request)
 
     if (method == "POST" && path == QLatin1String("/Users/AuthenticateByName")) {
         if (!checkAuthorization(request, true))
-            return problem(request, "authorization " + QString::fromUtf8(request.header("authorization")));
+            return problem(request, QString::fromLatin1(identityHeader(m_emby)) + " "
+                                        + QString::fromUtf8(request.header(identityHeader(m_emby))));
         if (!request.queryKeys().isEmpty())
             return problem(request, "sign-in with a query");
         const QJsonObject body = request.json().object();
@@ -358,7 +389,7 @@ FakeReply MediaBrowserFake::route(const RecordedRequest& request)
     }
 
     if (const auto match = streamJs.match(path); m_emby && method == "GET" && match.hasMatch()) {
-        if (request.hasHeader("authorization"))
+        if (request.hasHeader("authorization") || request.hasHeader(identityHeader(true)))
             return problem(request, "subtitle stream with an authorization header");
         if (!checkQuery(request, {"MediaBrowser Client", "Device", "DeviceId", "Version", "api_key"}))
             return FakeReply::withStatus(400);
@@ -375,7 +406,7 @@ FakeReply MediaBrowserFake::route(const RecordedRequest& request)
         return picture(request, match.captured(1));
 
     if (!checkAuthorization(request, false)) {
-        const QString sent = QString::fromUtf8(request.header("authorization"));
+        const QString sent = QString::fromUtf8(request.header(identityHeader(m_emby)));
         if (m_validToken && sent.contains(QStringLiteral(", Token=\"")) || !m_validToken && sent.contains("Token="))
             return FakeReply::text("Unauthorized", 401);  // a stale token
         return problem(request, "authorization " + sent);
@@ -398,8 +429,14 @@ FakeReply MediaBrowserFake::route(const RecordedRequest& request)
             return checkQuery(request, {"userId"}) && request.query("userId") == userId
                 ? FakeReply::json(QJsonDocument(listReply(views, views.size())))
                 : problem(request, "views of another user");
-        if (m_emby && path == users + "/Views")
-            return noQuery() ? FakeReply::json(QJsonDocument(listReply(views, views.size()))) : FakeReply::withStatus(400);
+        if (m_emby && path == users + "/Views") {
+            // The definition's flag for channels and other outside content, which hold no library.
+            if (!checkQuery(request, {"IncludeExternalContent"}))
+                return FakeReply::withStatus(400);
+            if (request.query("IncludeExternalContent") != QLatin1String("false"))
+                return problem(request, "views with outside content");
+            return FakeReply::json(QJsonDocument(listReply(views, views.size())));
+        }
         if (path == users + "/Items")
             return userItems(request);
         if (path.startsWith(users + "/Items/"))
@@ -465,7 +502,15 @@ FakeReply MediaBrowserFake::route(const RecordedRequest& request)
                 return problem(request, "static=" + request.query("static"));
             if (m_emby && request.query("Container").isEmpty())
                 return problem(request, "an empty Container");
-            return FakeReply::ok(streamAudio, streamContentType);
+            if (request.hasQuery("static"))
+                return FakeReply::ok(streamAudio, streamContentType);
+            const QString asked = request.query("audioCodec");
+            if (m_emby && request.query("Container") != asked)
+                return problem(request, "container " + request.query("Container") + " for codec " + asked);
+            const Transcoded audio = transcoded(asked);
+            if (audio.audio.isEmpty())
+                return problem(request, "no transcoder for audioCodec=" + asked);
+            return FakeReply::ok(audio.audio, audio.contentType);
         }
         if (!m_emby && path.startsWith("/Audio/") && path.endsWith("/Lyrics"))
             return noQuery() ? FakeReply::json(QJsonDocument(QJsonObject{{"Lyrics", lyricLines}}))

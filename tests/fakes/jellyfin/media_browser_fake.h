@@ -45,9 +45,16 @@ public:
     QJsonValue scheduledTasks;
     QJsonArray lyricLines;       // Jellyfin "Lyrics"
     QJsonArray trackEvents;      // Emby "TrackEvents"
-    // What "Audio/<song id>/stream" answers for every song of the library.
+    // What "Audio/<song id>/stream" answers for every song of the library, as stored.
     QByteArray streamAudio = QByteArrayLiteral("fLaC\0\0\0\x22 fake audio");
     QByteArray streamContentType = "audio/flac";
+    // A stream asked in another format ("audioCodec") comes in that format, as a server's
+    // transcoder sends it: a short tone encoded by ffmpeg (mp3, aac or opus), with its type.
+    struct Transcoded {
+        QByteArray audio;
+        QByteArray contentType;
+    };
+    static Transcoded transcoded(const QString& codec);
 
     // Which items have a primary picture, as the server tells by its tags: every album and artist
     // but these, and no song but these. "Items/<id>/Images/Primary" answers the picture of an

@@ -3,6 +3,7 @@
 #include "fakes/subsonic/query_pattern.h"
 #include "fakes/subsonic/xml_as_json.h"
 #include "server/http/http_headers.h"
+#include "support/subsonic_api_definition.h"
 #include "support/xml_schema.h"
 
 #include <algorithm>
@@ -233,11 +234,11 @@ QStringList FakeSubsonicServer::keyPattern(const QString& endpoint)
     return kPatterns.value(endpoint);
 }
 
-std::optional<QString> FakeSubsonicServer::authProblem(const RecordedRequest& request, bool& tokenForm) const
+std::optional<QString> FakeSubsonicServer::authProblem(const RecordedRequest& request, bool& tokenForm,
+                                                       bool& wrongCredentials) const
 {
     tokenForm = request.hasQuery(QStringLiteral("t"));
-    if (request.query(QStringLiteral("u")) != m_username)
-        return QStringLiteral("wrong user");
+    wrongCredentials = false;
     if (request.query(QStringLiteral("v")) != QLatin1String("1.15.0"))
         return QStringLiteral("wrong API version");
     if (request.query(QStringLiteral("c")) != m_clientName)
@@ -248,17 +249,20 @@ std::optional<QString> FakeSubsonicServer::authProblem(const RecordedRequest& re
         return QStringLiteral("more than one format parameter");
     if (tokenForm) {
         const QString salt = request.query(QStringLiteral("s"));
-        const QByteArray token
-            = QCryptographicHash::hash((m_password + salt).toUtf8(), QCryptographicHash::Md5).toHex();
-        if (salt.size() < 6 || request.query(QStringLiteral("t")).toLatin1() != token)
-            return QStringLiteral("wrong token or salt");
+        if (salt.size() < 6)
+            return QStringLiteral("a salt shorter than six characters");
         if (request.hasQuery(QStringLiteral("p")))
             return QStringLiteral("password sent with a token");
+        const QByteArray token
+            = QCryptographicHash::hash((m_password + salt).toUtf8(), QCryptographicHash::Md5).toHex();
+        wrongCredentials = request.query(QStringLiteral("u")) != m_username || request.query(QStringLiteral("t")).toLatin1() != token;
         return std::nullopt;
     }
-    const QString expected = QStringLiteral("enc:") + QString::fromLatin1(m_password.toUtf8().toHex());
-    if (request.query(QStringLiteral("p")) != expected)
-        return QStringLiteral("wrong password form");
+    const QString password = request.query(QStringLiteral("p"));
+    if (!password.startsWith(QLatin1String("enc:")))
+        return QStringLiteral("the password in clear rather than as hex");
+    wrongCredentials = request.query(QStringLiteral("u")) != m_username
+        || password != QStringLiteral("enc:") + QString::fromLatin1(m_password.toUtf8().toHex());
     return std::nullopt;
 }
 
@@ -312,18 +316,15 @@ FakeReply FakeSubsonicServer::xmlReply(const RecordedRequest& request)
     if (!request.path.startsWith(QLatin1String("/rest/")))
         return problem(QStringLiteral("not an API path"));
     const QString endpoint = endpointOf(request.path);
-    // Only the rename of updatePlaylist comes as a POST; everything else is a GET.
-    const QByteArray method = endpoint == QLatin1String("updatePlaylist") && request.queryValues(QStringLiteral("songIdToAdd")).isEmpty()
-            && request.queryValues(QStringLiteral("songIndexToRemove")).isEmpty()
-        ? QByteArray("POST")
-        : QByteArray("GET");
-    if (request.method != method)
-        return problem(QStringLiteral("method ") + QString::fromLatin1(request.method));
+    // As the published definition has it; this server announces no formPost, so every call is a GET.
+    if (const QStringList wrong = SubsonicApiDefinition::published().problems(request); !wrong.isEmpty())
+        return problem(wrong.join(QStringLiteral("; ")));
     if (!request.body.isEmpty())
         return problem(QStringLiteral("a body"));
 
     bool tokenForm = false;
-    if (const auto auth = authProblem(request, tokenForm))
+    bool wrongCredentials = false;
+    if (const auto auth = authProblem(request, tokenForm, wrongCredentials))
         return problem(*auth);
     const QStringList pattern = keyPattern(endpoint);
     if (pattern.isEmpty())
@@ -335,7 +336,12 @@ FakeReply FakeSubsonicServer::xmlReply(const RecordedRequest& request)
         return problem(*order);
 
     if (tokenForm && m_legacyOnly)
-        return envelope("<error code=\"41\" message=\"Token authentication not supported\"/>", false);
+        return m_tokenRefusalCode == 10
+            ? envelope("<error code=\"10\" message=\"A required parameter is missing.\"/>", false)
+            : envelope("<error code=\"41\" message=\"Token authentication not supported\"/>", false);
+    // A wrong name or password is the user's, not the client's: the server's own refusal.
+    if (wrongCredentials)
+        return envelope("<error code=\"40\" message=\"Wrong username or password\"/>", false);
     if (m_replies.contains(endpoint))
         return m_replies.value(endpoint)(request);
     if (m_strict)

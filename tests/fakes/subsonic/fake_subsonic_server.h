@@ -10,8 +10,10 @@
 
 namespace velorin::test {
 
-// A Subsonic server (REST API 1.15.0, XML) on 127.0.0.1. Every request under "rest/" must carry
-// u, v = "1.15.0", c and either a salt with its MD5 token or the hex password, as one block, and
+// A Subsonic server (REST API 1.15.0, XML) on 127.0.0.1. Every request under "rest/" must hold
+// to the published OpenSubsonic definition (method, parameters) and carry
+// u, v = "1.15.0", c and either a salt with its MD5 token or the hex password, as one block (a
+// wrong name or password is refused with error 40, as a real server refuses it), and
 // the query keys in the order the API calls of the client fix; anything else is noted in
 // problems() (check it in the test's cleanup) and answered with an error envelope. Every reply
 // envelope is checked against the published XML schema; one that does not validate is a problem too.
@@ -27,8 +29,13 @@ public:
     // "http://127.0.0.1:<port>/"
     QString baseUrl() const;
 
-    // Refuse the token form with error 41, as servers that only know passwords do.
-    void setLegacyOnly(bool legacyOnly) { m_legacyOnly = legacyOnly; }
+    // Refuse the token form with error 41, as servers that only know passwords do; or with 10
+    // ("A required parameter is missing."), as those that look for the password first do.
+    void setLegacyOnly(bool legacyOnly, int refusalCode = 41)
+    {
+        m_legacyOnly = legacyOnly;
+        m_tokenRefusalCode = refusalCode;
+    }
     // The envelope's "type" attribute; none by default. A type comes with the OpenSubsonic fields.
     void setEnvelopeType(std::optional<QString> type) { m_envelopeType = std::move(type); }
     // Announce the OpenSubsonic extensions (type "fake" unless one is set). A server that
@@ -75,7 +82,9 @@ public:
 private:
     FakeReply handle(const RecordedRequest& request);
     FakeReply xmlReply(const RecordedRequest& request);
-    std::optional<QString> authProblem(const RecordedRequest& request, bool& tokenForm) const;
+    // What is wrong with the authentication block; a wrong name or password is no problem of
+    // the client's (`wrongCredentials`): the server refuses it with error 40.
+    std::optional<QString> authProblem(const RecordedRequest& request, bool& tokenForm, bool& wrongCredentials) const;
     FakeReply envelope(const QByteArray& inner, bool ok);
     std::optional<FakeReply> strictAnswer(const QString& endpoint, const RecordedRequest& request);
 
@@ -84,6 +93,7 @@ private:
     QString m_password;
     QString m_clientName;
     bool m_legacyOnly = false;
+    int m_tokenRefusalCode = 41;
     bool m_openSubsonic = false;
     std::optional<QString> m_envelopeType;
     bool m_strict = false;
