@@ -1,6 +1,7 @@
 #include "kit/window_session.h"
 
 #include "kit/mpris_player.h"
+#include "kit/program_stop.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -8,23 +9,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <csignal>
 
 namespace velorin::bench {
-
-namespace {
-
-void stop(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(15000))
-        process.kill();
-    process.waitForFinished(5000);
-}
-
-} // namespace
 
 void wait(int ms)
 {
@@ -37,10 +23,10 @@ WindowSession::WindowSession() = default;
 
 WindowSession::~WindowSession()
 {
-    stop(m_program);
+    stopProgram(m_program);
     QDBusConnection::disconnectFromBus(QStringLiteral("bench"));
-    stop(m_jack);
-    stop(m_busDaemon);
+    stopProgram(m_jack);
+    stopProgram(m_busDaemon);
 }
 
 QString WindowSession::start(const QString& program)

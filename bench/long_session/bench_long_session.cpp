@@ -10,6 +10,7 @@
 //   bench_long_session [--rounds N] [--program PATH] [--profile DIR] [--shots DIR]
 // --profile keeps the profile (and the program's log in it) in DIR; --shots keeps a picture of the
 // screen after the first and the last round's page and search.
+#include "kit/command_line.h"
 #include "kit/mpris_player.h"
 #include "kit/process_memory.h"
 #include "kit/stream_service.h"
@@ -194,38 +195,25 @@ double slope(const QList<double>& values)
 
 int main(int argc, char** argv)
 {
+    int rounds = 60;
+    QString program;
+    QString profile;
+    QString shots;
+    bench::CommandLine options(kUsage);
+    options.option("rounds", &rounds);
+    options.option("program", &program);
+    options.option("profile", &profile);
+    options.option("shots", &shots);
+    if (int exitCode = 0; !options.read(argc, argv, &exitCode))
+        return exitCode;
     QTemporaryDir temporary;
-    QString home = temporary.path();
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray arg(argv[i]);
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "--profile" && i + 1 < argc)
-            home = QString::fromLocal8Bit(argv[i + 1]);
-    }
+    const QString home = profile.isEmpty() ? temporary.path() : profile;
     test::usePerUserFolders(home);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Velorin"));
     QCoreApplication::setOrganizationName(QStringLiteral("Velorin"));
-    int rounds = 60;
-    QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/velorin"));
-    QString shots;
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i < args.size(); i += 2) {
-        const QString value = args.value(i + 1);
-        if (args[i] == QLatin1String("--rounds") && value.toInt() > 0)
-            rounds = value.toInt();
-        else if (args[i] == QLatin1String("--program") && !value.isEmpty())
-            program = value;
-        else if (args[i] == QLatin1String("--shots") && !value.isEmpty())
-            shots = value;
-        else if (args[i] != QLatin1String("--profile") || value.isEmpty()) {
-            std::fputs(kUsage, stderr);
-            return 64;
-        }
-    }
+    if (program.isEmpty())
+        program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/velorin"));
     if (rounds <= kPlateauFrom)
         return fail(QStringLiteral("--rounds must be more than %1").arg(kPlateauFrom));
     if (!shots.isEmpty())

@@ -89,9 +89,7 @@ LocalPlayer::LocalPlayer(QueueControl& controller, const PlaybackSettings& setti
         if (m_engine->isPlaying())
             spawn(play(), QStringLiteral("[player]播放"));
         else if (item && holdsOtherSong(*item))
-            // Paused, the new song opens paused: a seek then moves it, not the song before, and
-            // its own duration shows.
-            spawn(syncToQueue(), QStringLiteral("[player]同步播放列表"));
+            spawn(prepareCurrent(), QStringLiteral("[player]同步播放列表"));
     });
 }
 
@@ -549,11 +547,12 @@ QCoro::Task<> LocalPlayer::onPlaybackFailed(QString reason)
     if (!reachable) {
         logError(QStringLiteral("服务器无法连接，停止播放"));
         m_reopeningItemId.reset();
-        const bool playing = wasPlaying || m_engine->isPlaying();
+        // a Play asked while the server was being asked counts
+        const bool playing = wasPlaying || m_engine->isPlaying() || m_playRequested;
         if (!playing)
-            m_unreadItemId = current->id;  // a later Play opens it again
+            m_unreadItemId = current->id;  // a later Play opens it again, and says so then
         stopOnFailedSong(playing, current->duration);
-        if (m_showErrorToast)
+        if (playing && m_showErrorToast)
             m_showErrorToast(serverUnreachableText());
         co_return;
     }
@@ -617,6 +616,14 @@ void LocalPlayer::onOutputFailed(const QString& reason)
     stopOnFailedSong(playing, current->duration);
     if (playing && m_showErrorToast)
         m_showErrorToast(noAudioOutputText());
+}
+
+QCoro::Task<> LocalPlayer::prepareCurrent()
+{
+    // Paused, the song that became current opens paused: a seek then moves it, not the song
+    // before, and its own duration shows. Nobody asked it to play, whatever a start before left.
+    m_autoPlay = false;
+    co_await syncToQueue();
 }
 
 bool LocalPlayer::holdsOtherSong(const QueueItem& item) const

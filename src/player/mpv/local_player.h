@@ -98,6 +98,7 @@ private:
     // Stops on the current song after its server was found gone or no output could be opened.
     void stopOnFailedSong(bool wasPlaying, std::chrono::milliseconds duration);
     void onOutputFailed(const QString& reason);
+    QCoro::Task<> prepareCurrent();
     // libmpv holds a song, and not this one.
     bool holdsOtherSong(const QueueItem& item) const;
     QCoro::Task<> onQueueChanged(QList<QueueItem> items);
