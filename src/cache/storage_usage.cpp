@@ -12,7 +12,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <array>
 
 namespace velorin {
 
@@ -60,33 +59,15 @@ QString StorageUsage::formatOtherSize() const { return formatFileSize(other, 2);
 
 StorageShares storageSharesOf(const StorageUsage& usage)
 {
-    const std::array<qint64, 3> parts{std::max<qint64>(0, usage.songs), std::max<qint64>(0, usage.metadata),
-                                      std::max<qint64>(0, usage.other)};
-    const qint64 total = parts[0] + parts[1] + parts[2];
+    const qint64 songs = std::max<qint64>(0, usage.songs);
+    const qint64 metadata = std::max<qint64>(0, usage.metadata);
+    const qint64 total = songs + metadata + std::max<qint64>(0, usage.other);
     if (total <= 0)
         return {};
-    // Whole percents by the largest remainders; a part that has bytes shows at least 1 %, taken
-    // from the largest share (which holds a third or more, so nothing goes below 0).
-    std::array<int, 3> shares{};
-    std::array<qint64, 3> remainders{};
-    int given = 0;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        shares[i] = int(parts[i] * 100 / total);
-        remainders[i] = parts[i] * 100 % total;
-        given += shares[i];
-    }
-    for (; given < 100; ++given) {
-        const auto next = std::max_element(remainders.begin(), remainders.end());
-        ++shares[std::size_t(next - remainders.begin())];
-        *next = -1;
-    }
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (parts[i] > 0 && shares[i] == 0) {
-            shares[i] = 1;
-            --*std::max_element(shares.begin(), shares.end());
-        }
-    }
-    return {shares[0], shares[1], shares[2]};
+    const auto roundedUp = [total](qint64 part) { return int((part * 100 + total - 1) / total); };
+    const int songsShare = roundedUp(songs);
+    const int metadataShare = roundedUp(metadata);
+    return {songsShare, metadataShare, std::max(0, 100 - songsShare - metadataShare)};
 }
 
 QCoro::Task<StorageUsage> measureStorageUsage(QString temporaryFolder, QString supportFolder, QString downloadFolder)

@@ -17,8 +17,9 @@ struct StorageUsage {
     QString formatOtherSize() const;
 };
 
-// Whole-percent shares that add up to 100 (all "other" when nothing is stored); none is below 0,
-// and a part that holds bytes has at least 1.
+// Whole-percent shares: the songs' and the metadata's each rounded up, the rest "other" (all of
+// it when nothing is stored), never below 0. The two rounded shares can leave "other" less than
+// its true share, and together pass 100 by a point.
 struct StorageShares {
     int songs = 0;
     int metadata = 0;

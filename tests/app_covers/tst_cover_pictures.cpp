@@ -4,12 +4,22 @@
 
 #include "cover_fixtures.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QQuickTextureFactory>
 #include <QFile>
 #include <QQuickImageResponse>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <atomic>
+#include <memory>
+#include <vector>
 
 using namespace velorin;
 using namespace velorin::test;
@@ -101,17 +111,66 @@ private slots:
         }
     }
 
+    // The engine cancels a response it no longer wants and may delete it at once. A cancelled
+    // response it keeps still says finished, once, so the engine can let it go, and gets no
+    // picture decoded for it; a deleted one is never touched again (the sanitizer would stop
+    // the test); the provider answers as before afterwards. The provider's two workers are
+    // held first, each reading a pipe the test lets go of, so every request below waits for a
+    // worker and is cancelled before one takes it.
     void cancelledResponsesGoAwayQuietly()
     {
+        // made first: while a worker reads its pipe, Qt's picture formats are locked to everyone
         const QString path = write(QStringLiteral("c.png"), pngBytes(QSize(500, 500)));
-        CoverImageProvider provider;
-        for (int i = 0; i < 20; ++i) {
-            QQuickImageResponse* response = provider.requestImageResponse(
-                CoverImageProvider::sourceFor(path).mid(14) + QStringLiteral("?r=%1").arg(i), QSize(90, 90));
-            response->cancel();
-            delete response; // the engine may drop it before the worker is done
+        const QString id = CoverImageProvider::sourceFor(path).mid(14);
+        auto provider = std::make_unique<CoverImageProvider>();
+        std::vector<std::unique_ptr<QQuickImageResponse>> holders;
+        std::vector<int> pipes;
+        for (int i = 0; i < 2; ++i) {
+            const QString pipe = QDir(folder->temp()).filePath(QStringLiteral("held%1").arg(i));
+            QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+            holders.emplace_back(provider->requestImageResponse(CoverImageProvider::sourceFor(pipe).mid(14), QSize(90, 90)));
+            // opens once the worker reads it; the worker then waits for the end of the pipe
+            int fd = -1;
+            QElapsedTimer waited;
+            waited.start();
+            while ((fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK)) < 0 && waited.elapsed() < 10000)
+                QTest::qWait(10);
+            QVERIFY2(fd >= 0, "the worker did not open the pipe");
+            pipes.push_back(fd);
         }
-        // the provider's destructor waits for its workers, which must not touch the deleted responses
+
+        std::vector<std::unique_ptr<QQuickImageResponse>> kept;
+        std::vector<std::shared_ptr<std::atomic<int>>> finishes;
+        for (int i = 0; i < 20; ++i) {
+            QQuickImageResponse* response = provider->requestImageResponse(id + QStringLiteral("?r=%1").arg(i), QSize(90, 90));
+            if (i % 2) {
+                response->cancel();
+                delete response;
+                continue;
+            }
+            auto count = std::make_shared<std::atomic<int>>(0);
+            // emitted on the worker's thread
+            connect(response, &QQuickImageResponse::finished, response, [count] { ++*count; }, Qt::DirectConnection);
+            response->cancel();
+            kept.emplace_back(response);
+            finishes.push_back(count);
+        }
+        for (int fd : pipes)
+            ::close(fd);
+
+        for (const auto& response : kept) {
+            QTRY_VERIFY_WITH_TIMEOUT(CoverImageProvider::isFinished(response.get()), 10000);
+            QVERIFY(!std::unique_ptr<QQuickTextureFactory>(response->textureFactory()));
+        }
+        std::unique_ptr<QQuickImageResponse> fresh(provider->requestImageResponse(id, QSize(90, 90)));
+        QTRY_VERIFY_WITH_TIMEOUT(CoverImageProvider::isFinished(fresh.get()), 10000);
+        std::unique_ptr<QQuickTextureFactory> texture(fresh->textureFactory());
+        QVERIFY(texture);
+        QCOMPARE(texture->image().size(), QSize(90, 90));
+        // the destructor waits for the workers: no answer comes after it
+        provider.reset();
+        for (const auto& count : finishes)
+            QCOMPARE(count->load(), 1);
     }
 };
 

@@ -16,6 +16,7 @@
 #include "support/temp_app_folder.h"
 #include "support/xvfb_display.h"
 
+#include "fake_session_manager.h"
 #include "fake_tray_watcher.h"
 
 #include <QApplication>
@@ -179,6 +180,7 @@ private slots:
         QTest::newRow("SIGTERM") << QStringLiteral("sigterm") << true;
         QTest::newRow("SIGINT") << QStringLiteral("sigint") << false;
         QTest::newRow("window close without a tray") << QStringLiteral("close") << false;
+        QTest::newRow("session end") << QStringLiteral("session") << true;
     }
 
     void everyExitSavesTheQueue()
@@ -191,9 +193,17 @@ private slots:
             tray = std::make_unique<test::FakeTrayWatcher>();
             QVERIFY(tray->start());
         }
+        QProcessEnvironment environment = m_x.programEnvironment();
+        std::unique_ptr<test::FakeSessionManager> session;
+        if (way == QLatin1String("session")) {
+            session = std::make_unique<test::FakeSessionManager>();
+            const QString failure = session->start();
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            environment.insert(QStringLiteral("SESSION_MANAGER"), session->address());
+        }
 
         QProcess child;
-        child.setProcessEnvironment(m_x.programEnvironment());
+        child.setProcessEnvironment(environment);
         child.setProgram(QCoreApplication::applicationFilePath());
         child.setArguments({test::kExitChildArgument, folder.root()});
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -232,12 +242,21 @@ private slots:
             ::kill(pid_t(child.processId()), SIGTERM);
         } else if (way == QLatin1String("sigint")) {
             ::kill(pid_t(child.processId()), SIGINT);
+        } else if (way == QLatin1String("session")) {
+            // the logout asks the program to save, then the session may end it at any moment
+            QTRY_VERIFY_WITH_TIMEOUT(session->registeredClients() == 1, 20000);
+            session->endSession();
+            QTRY_VERIFY_WITH_TIMEOUT(session->savesDone() == 1, 15000);
+            QVERIFY(session->allSaved());
+            child.kill();
         } else {
             child.write("close\n");
         }
         QTRY_VERIFY_WITH_TIMEOUT(child.state() == QProcess::NotRunning, 15000);
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
+        if (!session) {
+            QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(child.exitCode(), 0);
+        }
 
         // a fresh start finds the queue where the child left it
         const test::RestoredQueue restored = test::restoreQueueLeftBy(folder.root());

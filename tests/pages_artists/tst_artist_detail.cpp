@@ -3,6 +3,7 @@
 // and a rating the server refuses.
 #include "model/app_localizations.h"
 #include "pages/artists/artist_detail_controller.h"
+#include "pages/artists/artist_list_model.h"
 #include "player/queue/library_item_changed_event.h"
 #include "server/config/server_config.h"
 #include "server/config/server_credentials.h"
@@ -343,6 +344,91 @@ private slots:
         QVERIFY(d.pushed.first().contains(QStringLiteral("id=d")));
     }
 
+    // The header collapses from 330 to 110 as the pane scrolls: the cover (c = max(W / 5, 200))
+    // shrinks to c × r and fades to opacity r; collapsed, the header stays on top on the
+    // palette's ground while the biography passes under it.
+    void theHeaderCollapsesAsThePaneScrolls()
+    {
+        Detail d;
+        ArtistRow known;
+        known.itemId = QStringLiteral("ar1");
+        QStringList sentences;
+        for (int i = 0; i < 40; ++i)
+            sentences << QStringLiteral("Sentence %1 of a long life in music.").arg(i);
+        known.biography = sentences.join(u' ');
+        d.detail = known;
+        CoverPalette palette;
+        palette.backgroundColor = QColor(0x30, 0x20, 0x60);
+        d.controller->setArtist(d.controller->artistRow(), palette);
+        QmlTestView view({1000, 600});
+        QVERIFY(loadPageOver(view, QStringLiteral("ArtistInfoPage"), d.controller.get()));
+        QQuickItem* pane = view.get(QStringLiteral("artistAbout"));
+        QQuickItem* header = view.get(QStringLiteral("artistHeader"));
+        QQuickItem* cover = view.get(QStringLiteral("artistCoverBox"));
+        QQuickItem* ground = view.get(QStringLiteral("artistHeaderBackground"));
+        QQuickItem* biography = view.get(QStringLiteral("artistBiography"));
+        QVERIFY(waitUntil([&] { return biography->isVisible(); }));
+        const qreal c = qMax(view.get(QStringLiteral("artistInfoPage"))->width() / 5, 200.0);
+        QCOMPARE(c, 200.0);
+
+        struct Step {
+            qreal scrolled;
+            qreal height;
+            qreal ratio;
+        };
+        for (const Step& step : {Step{0, 330, 1}, Step{110, 220, 0.5}, Step{165, 165, 0.25}, Step{220, 110, 0}, Step{400, 110, 0}}) {
+            pane->setProperty("contentY", step.scrolled);
+            const QString at = QStringLiteral("scrolled %1").arg(step.scrolled);
+            QVERIFY2(qFuzzyCompare(header->height(), step.height), qPrintable(at));
+            QVERIFY2(qFuzzyCompare(1 + header->property("ratio").toReal(), 1 + step.ratio), qPrintable(at));
+            QVERIFY2(qFuzzyCompare(1 + cover->width(), 1 + c * step.ratio), qPrintable(at));
+            QVERIFY2(qFuzzyCompare(1 + cover->opacity(), 1 + step.ratio), qPrintable(at));
+            // pinned at the pane's top
+            QVERIFY2(qFuzzyCompare(QmlTestView::sceneRect(header).top(), QmlTestView::sceneRect(pane).top()), qPrintable(at));
+            const QColor shown = ground->property("color").value<QColor>();
+            QVERIFY2(step.ratio > 0 ? shown.alpha() == 0 : shown == *palette.backgroundColor, qPrintable(at + u' ' + shown.name()));
+        }
+        // collapsed, the biography's first lines are under the header
+        QVERIFY(QmlTestView::sceneRect(biography).top() < QmlTestView::sceneRect(header).bottom());
+        QVERIFY(header->z() > biography->z());
+    }
+
+    void initialsOfSimilarArtists_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("initial");
+        QTest::newRow("Chinese") << QStringLiteral("周杰伦") << QStringLiteral("Z");
+        QTest::newRow("Latin") << QStringLiteral("ann") << QStringLiteral("A");
+        QTest::newRow("spaces first") << QStringLiteral("  bo") << QStringLiteral("B");
+        QTest::newRow("accented") << QStringLiteral("élodie") << QStringLiteral("É");
+        QTest::newRow("outside the BMP") << QString::fromUtf8("\xF0\x9F\x8E\xB8 band") << QString::fromUtf8("\xF0\x9F\x8E\xB8");
+        QTest::newRow("no name") << QString() << QStringLiteral("#");
+    }
+    void initialsOfSimilarArtists()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, initial);
+        QCOMPARE(ArtistListModel::initialOf(name), initial);
+    }
+
+    // The similar tab shows the pinyin initial while a row has no picture.
+    void similarArtistsShowTheirInitial()
+    {
+        Detail d;
+        ArtistRow known;
+        known.itemId = QStringLiteral("ar1");
+        Artist similar;
+        similar.itemId = QStringLiteral("ar7");
+        similar.name = QStringLiteral("周杰伦");
+        known.similarArtists = std::vector<Artist>{similar};
+        d.detail = known;
+        QmlTestView view({1000, 600});
+        QVERIFY(loadPageOver(view, QStringLiteral("ArtistInfoPage"), d.controller.get()));
+        view.click(view.get(QStringLiteral("artistTab_2")));
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("similarArtistInitial"), true) != nullptr; }));
+        QCOMPARE(view.get(QStringLiteral("similarArtistInitial"))->property("text").toString(), QStringLiteral("Z"));
+    }
+
     void audioStationShowsTwoTabsAndNoRating()
     {
         Detail d(MusicServerType::audioStation);
@@ -373,6 +459,27 @@ private slots:
         artist.name = QStringLiteral("Ann Lindqvist");
         artist.rating = 4;
         d.controller->setArtist(artist);
+        // the header expanded and collapsed (the biography long enough to scroll), small and large
+        QStringList sentences;
+        for (int i = 0; i < 30; ++i)
+            sentences << QStringLiteral("Ann is a singer and songwriter from the north, 第 %1 句.").arg(i);
+        ArtistRow longer = known;
+        longer.biography = sentences.join(u' ');
+        for (const QSize size : {QSize(1000, 600), QSize(1920, 1080)}) {
+            Detail big;
+            big.detail = longer;
+            big.controller->setArtist(artist);
+            QmlTestView view(size);
+            QVERIFY(loadPageOver(view, QStringLiteral("ArtistInfoPage"), big.controller.get()));
+            view.view().setColor(AppTheme::instance().background());
+            QVERIFY(waitUntil([&] { return view.get(QStringLiteral("artistBiography"))->isVisible(); }));
+            QTest::qWait(300);
+            const QString suffix = QStringLiteral("_%1").arg(size.width());
+            QVERIFY(view.savePng(shots.path(QStringLiteral("artist_expanded") + suffix)));
+            view.get(QStringLiteral("artistAbout"))->setProperty("contentY", 300);
+            QTest::qWait(300);
+            QVERIFY(view.savePng(shots.path(QStringLiteral("artist_collapsed") + suffix)));
+        }
         QmlTestView view({1000, 600});
         QVERIFY(loadPageOver(view, QStringLiteral("ArtistInfoPage"), d.controller.get()));
         view.view().setColor(AppTheme::instance().background());

@@ -1,7 +1,16 @@
 // The genres page and the genre page over their real controllers, with the server fakes: the
 // grid's columns, the tile colours, where a tap leads by server kind, a failed load, and the
 // genre page's artists and albums above its songs.
+#include "app/flags/app_flags.h"
+#include "app/router/app_router.h"
+#include "base/network_state.h"
+#include "fakes/jellyfin/media_browser_fake.h"
 #include "model/app_localizations.h"
+#include "server/config/music_service_config.h"
+#include "server/jellyfin/media_browser_service.h"
+#include "server/jellyfin/register_media_browser_services.h"
+#include "server/music_service_manager.h"
+#include "support/database_fixture.h"
 #include "pages/genres/genre_detail_controller.h"
 #include "pages/genres/genres_page_controller.h"
 #include "server/config/server_config.h"
@@ -49,6 +58,47 @@ struct Genres {
         env.dark = [] { return true; };
         controller = std::make_unique<GenresPageController>(env);
     }
+};
+
+// An Emby server on the Emby fake as the program's current server (its three songs in three
+// albums by three artists), the network usable; afterwards the manager holds no server.
+struct CurrentEmbyServer {
+    CurrentEmbyServer()
+    {
+        registerMediaBrowserServices();
+        fake.generateLibrary(3, 3, 3, 0);
+        auto user = std::make_shared<ServerCredentials>();
+        user->username = fake.username;
+        user->password = fake.password;
+        ServerConfig::Options options;
+        options.id = QStringLiteral("S1");
+        options.username = fake.username;
+        server = ServerConfig::create(MusicServerType::emby, {HostInfo{fake.baseUrl(), true}}, {user}, options);
+        // the client names itself as the fake expects
+        const MusicServiceConfig::Identity identity{fake.identity.deviceId, fake.identity.client, fake.identity.version,
+                                                    QStringLiteral("书房电脑"), QStringLiteral("Linux"), fake.identity.device};
+        config = std::make_unique<MusicServiceConfig>(identity, QStringLiteral("S1"), std::vector<std::shared_ptr<ServerConfig>>{server});
+        musicServiceManager().loadConfig(*config);
+        NetworkState::instance().setOfflineMode(false);
+        NetworkState::instance().onConnectivityChanged({ConnectivityType::ethernet});
+    }
+    ~CurrentEmbyServer()
+    {
+        // the manager keeps a pointer to its configuration: one that outlives every test
+        static const auto none = std::make_unique<MusicServiceConfig>(MusicServiceConfig::Identity{}, std::nullopt,
+                                                                      std::vector<std::shared_ptr<ServerConfig>>{});
+        musicServiceManager().loadConfig(*none);
+        server->client.reset();
+    }
+    bool signIn()
+    {
+        auto* client = dynamic_cast<MediaBrowserService*>(musicServiceManager().currentMusicServer().get());
+        return client && runTask(client->login());
+    }
+
+    MediaBrowserFake fake{true};
+    std::shared_ptr<ServerConfig> server;
+    std::unique_ptr<MusicServiceConfig> config;
 };
 
 } // namespace
@@ -218,6 +268,55 @@ private slots:
         QCOMPARE(named.size(), 1);
         QCOMPARE(named.first().first, QStringLiteral("albums"));
         QCOMPARE(named.first().second.toMap().value("itemId").toString(), QStringLiteral("Rock"));
+    }
+
+    // The TV genre page as the program builds it, over an Emby server (which lists a genre's
+    // artists and albums): the rows hold the genre's own, the remote walks them, and select on
+    // an album opens its songs.
+    void theTvGenrePageOverAServerThatListsTheGenre()
+    {
+        DatabaseFixture database;
+        CurrentEmbyServer emby;
+        QVERIFY(emby.signIn());
+        AppFlags::instance().setTvMode(true);
+        const auto back = qScopeGuard([] { AppFlags::instance().setTvMode(false); });
+        QmlTestView view({1280, 720});
+        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral("TvGenreDetailPage { anchors.fill: parent; genre: theGenre }"),
+                                                     QStringLiteral("property var theGenre")),
+                          {{QStringLiteral("theGenre"), QVariantMap{{"itemId", "g1"}, {"title", "Rock"}}}}));
+        const auto titles = [&view](const QString& card) {
+            QStringList out;
+            for (int i = 0; QQuickItem* item = view.find(card + QString::number(i), true); ++i)
+                out << item->property("title").toString();
+            return out;
+        };
+        // g1 holds the odd songs: the first and third album and artist, not the second
+        QVERIFY2(waitUntil([&] { return titles(QStringLiteral("tvGenreAlbum_")).size() == 2; }, 20000),
+                 qPrintable(titles(QStringLiteral("tvGenreAlbum_")).join(u',')));
+        QCOMPARE(titles(QStringLiteral("tvGenreAlbum_")), (QStringList{"Album 1", "Album 3"}));
+        QCOMPARE(titles(QStringLiteral("tvGenreArtist_")), (QStringList{"Artist 1", "Artist 3"}));
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("tvSongRow_1"), true) != nullptr; }, 20000));
+        QVERIFY(!view.find(QStringLiteral("tvSongRow_2"), true));
+
+        // the page enters on the artists; Right along them, Down to the albums, select
+        const auto focused = [&view] {
+            const QQuickItem* item = view.window()->activeFocusItem();
+            return item ? item->objectName() : QString();
+        };
+        QVERIFY2(waitUntil([&] { return focused() == QLatin1String("tvGenreArtist_0"); }, 20000), qPrintable(focused()));
+        view.pressKey(Qt::Key_Right);
+        QVERIFY2(waitUntil([&] { return focused() == QLatin1String("tvGenreArtist_1"); }, 20000), qPrintable(focused()));
+        view.pressKey(Qt::Key_Down);
+        QVERIFY2(waitUntil([&] { return focused() == QLatin1String("tvGenreAlbum_0"); }, 20000), qPrintable(focused()));
+        view.pressKey(Qt::Key_Right);
+        QVERIFY2(waitUntil([&] { return focused() == QLatin1String("tvGenreAlbum_1"); }, 20000), qPrintable(focused()));
+        view.pressKey(Qt::Key_Return);
+        QVERIFY2(waitUntil([] { return AppRouter::instance().currentLocation().startsWith(QLatin1String("/songs?")); }, 20000),
+                 qPrintable(AppRouter::instance().currentLocation()));
+        QVERIFY(AppRouter::instance().currentLocation().contains(QStringLiteral("id=al3")));
+        QVERIFY2(emby.fake.problems().isEmpty(), qPrintable(emby.fake.problems().join(u'\n')));
+        while (AppRouter::instance().canPop())
+            AppRouter::instance().pop();
     }
 
     // Pictures of both pages for a person to look at, in both themes and languages; only when

@@ -20,6 +20,10 @@
 #include "support/run_task.h"
 #include "support/stub_music_service.h"
 
+#include "components/icons/app_icons.h"
+
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QtTest>
 
 using namespace velorin;
@@ -558,6 +562,21 @@ private slots:
         smart.isSmartPlaylist = true;
         QCOMPARE(keys(smart), (QStringList{"download", "delete", "add", "unfavorite"}));
         QCOMPARE(keys(listOf(QStringLiteral("album"))), (QStringList{"download", "delete", "add", "unfavorite"}));
+    }
+
+    // Taking songs out of the favourites shows a broken heart, which the icon font draws.
+    void unfavouritingShowsABrokenHeart()
+    {
+        QString icon;
+        for (const QVariant& button : selectionBarButtons(listOf(QStringLiteral("album"))))
+            if (button.toMap().value(QStringLiteral("key")) == QLatin1String("unfavorite"))
+                icon = button.toMap().value(QStringLiteral("icon")).toString();
+        QCOMPARE(icon, QStringLiteral("heart_broken"));
+        const QString glyph = AppIcons::glyph(icon);
+        QCOMPARE(glyph.toUcs4(), QList<uint>{0xeac2});
+        QFont font(AppIcons::fontFamily());
+        QCOMPARE(QFontInfo(font).family(), AppIcons::fontFamily());
+        QVERIFY(QFontMetricsF(font).inFontUcs4(glyph.toUcs4().first()));
     }
 };
 

@@ -86,6 +86,29 @@ private slots:
         theme.powerSaveMode = true;
     }
 
+    // The full-screen player's rule: the square style stops the disc where it is; power save
+    // still puts it back to 0.
+    void theFullScreenDiscKeepsItsAngleWhenSquare()
+    {
+        Page p;
+        ThemeSettings& theme = GlobalSettings::instance().theme;
+        p.model->setSquareRestsDisc(false);
+        theme.powerSaveMode = false;
+        p.playing(true);
+        QVERIFY(p.model->discTurning());
+        theme.albumCoverStyle = AlbumCoverStyle::square;
+        p.settingsChanged();
+        QVERIFY(!p.model->discTurning());
+        QVERIFY(!p.model->discAtRest());
+        theme.albumCoverStyle = AlbumCoverStyle::circle;
+        p.settingsChanged();
+        QVERIFY(p.model->discTurning());
+        theme.powerSaveMode = true;
+        p.settingsChanged();
+        QVERIFY(!p.model->discTurning());
+        QVERIFY(p.model->discAtRest());
+    }
+
     void keepsTheScreenAwakeOnlyForFullScreenLyrics()
     {
         Page p;

@@ -20,6 +20,7 @@
 #include "pages/song_menu/song_menu_controller.h"
 #include "support/qml_test_view.h"
 #include "support/queue_fixture.h"
+#include "support/text_line_spacing.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -235,6 +236,27 @@ private slots:
             QCOMPARE(shown, text);
         else
             QVERIFY2(shown.contains(QStringLiteral("你好")) && shown.count(QStringLiteral("[00:02")) == 2, qPrintable(shown));
+    }
+
+    // The lyrics page spaces its lines by one and a half, still after its text changes.
+    void theLyricsPageSpacesItsLines()
+    {
+        LyricFixture l;
+        LocalSongRow local;
+        local.id = l.song.rowKey;
+        local.lyricOffset = 1000;
+        local.savedLyrics = QStringLiteral("[00:02.00]The first line\n[00:04.00]第二行歌词\n[00:06.00]A third line");
+        test::runTask(saveLocalSong(local));
+        QmlTestView view({1000, 640});
+        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral("LyricsInfoPage { anchors.fill: parent; songId: 's1' }"))));
+        QQuickItem* text = view.get(QStringLiteral("lyricsText"));
+        QVERIFY(test::waitUntil([&] { return text->property("text").toString().startsWith(QStringLiteral("[00:01.000]")); }));
+        QVERIFY2(qAbs(test::lineSpacingOf(text) - 1.5) < 0.05, qPrintable(QString::number(test::lineSpacingOf(text))));
+        QVERIFY(text->property("selectByMouse").toBool());
+        view.click(view.get(QStringLiteral("lyricsMore")));
+        QVERIFY(view.clickWhenShown(QStringLiteral("lyricsOffsetEntry")));
+        QVERIFY(test::waitUntil([&] { return text->property("text").toString().startsWith(QStringLiteral("[00:02.00]")); }));
+        QVERIFY2(qAbs(test::lineSpacingOf(text) - 1.5) < 0.05, qPrintable(QString::number(test::lineSpacingOf(text))));
     }
 
     void savingTheLyricsPageClearsTheOffset()

@@ -183,6 +183,21 @@ class TestPlayerPagesInShell : public QObject {
         m_view->waitForFrame();
     }
 
+    // The full-screen player open over the playing song with the circle style and power save
+    // off, its disc turned past 20°.
+    void turnTheFullScreenDisc(QQuickItem*& disc)
+    {
+        ThemeSettings& theme = GlobalSettings::instance().theme;
+        theme.powerSaveMode = false;
+        theme.albumCoverStyle = AlbumCoverStyle::circle;
+        loadShell();
+        openFullScreen();
+        QQuickItem* spinner = under("fullScreenDisc", "discSpinner");
+        QVERIFY(spinner);
+        playing(true);
+        QVERIFY2(waitUntil([&] { return spinner->rotation() > 20; }, 20000), qPrintable(QString::number(spinner->rotation())));
+        disc = spinner;
+    }
 private slots:
     void initTestCase()
     {
@@ -352,14 +367,9 @@ private slots:
     void theDiscGoesOnFromItsAngleAfterAPause()
     {
         ThemeSettings& theme = GlobalSettings::instance().theme;
-        theme.powerSaveMode = false;
-        theme.albumCoverStyle = AlbumCoverStyle::circle;
-        loadShell();
-        openFullScreen();
-        QQuickItem* disc = under("fullScreenDisc", "discSpinner");
+        QQuickItem* disc = nullptr;
+        turnTheFullScreenDisc(disc);
         QVERIFY(disc);
-        playing(true);
-        QVERIFY2(waitUntil([&] { return disc->rotation() > 20; }, 20000), qPrintable(QString::number(disc->rotation())));
         playing(false);
         processEvents(100);
         const qreal stopped = disc->rotation();
@@ -371,6 +381,33 @@ private slots:
                  qPrintable(QStringLiteral("%1 after %2").arg(disc->rotation()).arg(stopped)));
         playing(false);
         theme.powerSaveMode = true;
+    }
+
+    // Choosing the square style stops the full-screen disc where it is: back on the circle it
+    // goes on from that angle (only power save puts it back to 0).
+    void theSquareStyleKeepsTheDiscsAngle()
+    {
+        ThemeSettings& theme = GlobalSettings::instance().theme;
+        QQuickItem* disc = nullptr;
+        turnTheFullScreenDisc(disc);
+        QVERIFY(disc);
+        theme.albumCoverStyle = AlbumCoverStyle::square;
+        appEventBus().fire(SettingsChangedEvent{});
+        QVERIFY(waitUntil([&] { return !disc->isVisible(); }));
+        const qreal stopped = disc->rotation();
+        QVERIFY2(stopped > 20, qPrintable(QString::number(stopped)));
+        processEvents(400);
+        QCOMPARE(disc->rotation(), stopped);
+        theme.albumCoverStyle = AlbumCoverStyle::circle;
+        appEventBus().fire(SettingsChangedEvent{});
+        QVERIFY(waitUntil([&] { return disc->isVisible() && disc->rotation() != stopped; }, 10000));
+        QVERIFY2(disc->rotation() > stopped && disc->rotation() < stopped + 90,
+                 qPrintable(QStringLiteral("%1 after %2").arg(disc->rotation()).arg(stopped)));
+        // power save does put it back
+        theme.powerSaveMode = true;
+        appEventBus().fire(SettingsChangedEvent{});
+        QVERIFY(waitUntil([&] { return disc->rotation() == 0; }));
+        playing(false);
     }
 
     // After the user sets the volume on the pill, a change from elsewhere still moves it.

@@ -6,14 +6,18 @@
 #include "app/models/update_model.h"
 #include "app/shell/shell_context.h"
 #include "app/update/update_check.h"
+#include "model/app_localizations.h"
 #include "pages/settings_about/feedback_controller.h"
 #include "pages/settings_about/log_viewer_controller.h"
 #include "server/http/general_http_client.h"
 #include "server/http/last_lyric_api_request.h"
 #include "settings/global_settings.h"
+#include "pages_server_setup/page_shots.h"
 #include "settings_page_fixture.h"
+#include "support/qml_test_view.h"
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
+#include "support/text_line_spacing.h"
 
 #include <QDir>
 #include <QFile>
@@ -202,6 +206,39 @@ private slots:
             QStringLiteral("LogViewerPage { anchors.fill: parent; controller: LogViewerController { folder: \"%1\" } }").arg(logs.path()))));
         QVERIFY(waitUntil([&] { return page.textOf(QStringLiteral("logText")).endsWith(QStringLiteral("line 2500")); }));
         QVERIFY(page.textOf(QStringLiteral("logText")).startsWith(QStringLiteral("line 1501\n")));
+        // a line and a half apart, selectable
+        QQuickItem* shown = page.view.get(QStringLiteral("logText"));
+        QVERIFY2(qAbs(lineSpacingOf(shown) - 1.5) < 0.05, qPrintable(QString::number(lineSpacingOf(shown))));
+        QVERIFY(shown->property("selectByMouse").toBool());
+    }
+
+    // Pictures of the log viewer for a person to look at, in both themes and languages, small
+    // and large; only when VELORIN_PAGE_SHOTS names a folder.
+    void logViewerPictures_data() { PageShots::addRows(); }
+    void logViewerPictures()
+    {
+        if (PageShots::folder().isEmpty())
+            QSKIP("VELORIN_PAGE_SHOTS not set");
+        setAppLocale(QLocale(QString::fromLatin1(PageShots::rowLocale())));
+        const PageShots shots;
+        QTemporaryDir logs;
+        QFile file(QDir(logs.path()).filePath(QStringLiteral("velorin-2026-12-16.log")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 200; ++i)
+            file.write(QStringLiteral("[2026-12-16 10:%1:00.000] [info] 应用初始化完毕 line %2 of the log, a little longer than the window\n")
+                           .arg(i % 60, 2, 10, QLatin1Char('0')).arg(i).toUtf8());
+        file.close();
+        for (const QSize size : {QSize(1000, 600), QSize(1920, 1080)}) {
+            QmlTestView view(size);
+            QVERIFY(view.load(QmlTestView::withAppLayers(
+                QStringLiteral("Rectangle { anchors.fill: parent; color: AppTheme.background }\n"
+                               "LogViewerPage { anchors.fill: parent; controller: LogViewerController { folder: \"%1\" } }")
+                    .arg(logs.path()))));
+            QVERIFY(waitUntil([&] { return !view.get(QStringLiteral("logText"))->property("text").toString().isEmpty(); }));
+            QTest::qWait(300);
+            QVERIFY(view.savePng(shots.path(QStringLiteral("log_viewer_%1").arg(size.width()))));
+        }
+        setAppLocale(QLocale(QStringLiteral("en")));
     }
 
     // A real request of the session through the program's client, its secrets cut on the page.

@@ -1,6 +1,6 @@
-// The storage page: whole shares that add to 100 and never go below 0, the three cards with
-// their sizes, the two cleanings (the playing song's cache files and files a proxy writer holds
-// stay), and the chart.
+// The storage page: the two shares rounded up and the rest never below 0, the three cards with
+// their sizes, a measurement on opening and after each cleaning (the playing song's cache files
+// and files a proxy writer holds stay), and the chart that moves to new figures in 150 ms.
 #include "app/theme/app_theme.h"
 #include "cache/cache_writer.h"
 #include "cache/file_names.h"
@@ -11,6 +11,8 @@
 #include "player/player_service.h"
 #include "player/queue_control.h"
 #include "pages_server_setup/page_shots.h"
+#include "support/answer_gate.h"
+#include "support/stepped_animation_clock.h"
 #include "support/file_of_size.h"
 #include "support/page_under_test.h"
 #include "support/qml_test_view.h"
@@ -47,17 +49,23 @@ struct Storage {
     StorageUsage usage{3ll * 1024 * 1024 * 1024 / 2, 120 * 1024 * 1024, 40 * 1024 * 1024};
     QList<QPair<QStringList, QString>> cleanings;
     int measured = 0;
+    // Each measurement finds the audio cache empty and n MiB of metadata, n its count.
+    AnswerGate measurement;
     QStringList loading;
     std::unique_ptr<StoragePageController> controller;
 
-    Storage()
+    // With `holdMeasurements` each measurement waits until `measurement` opens.
+    explicit Storage(bool holdMeasurements = false)
     {
+        measurement.holding = holdMeasurements;
         StoragePageEnvironment env;
         env.currentUsage = [this] { return usage; };
         env.computeUsage = [this]() -> QCoro::Task<> {
             ++measured;
+            const int n = measured;
+            co_await measurement.pass();
             usage.songs = 0;
-            co_return;
+            usage.metadata = n * 1024 * 1024;
         };
         env.cleanFolders = [this](QStringList names, QString spared) -> QCoro::Task<> {
             cleanings.append({names, spared});
@@ -88,11 +96,13 @@ private slots:
         QTest::addColumn<int>("metadataShare");
         QTest::addColumn<int>("otherShare");
         QTest::newRow("nothing") << 0LL << 0LL << 0LL << 0 << 0 << 100;
-        QTest::newRow("thirds") << 1LL << 1LL << 1LL << 34 << 33 << 33;
-        QTest::newRow("largest remainders") << 500LL << 333LL << 167LL << 50 << 33 << 17;
+        // both rounded up: the rest is less than its true share
+        QTest::newRow("thirds") << 1LL << 1LL << 1LL << 34 << 34 << 32;
+        QTest::newRow("tenths rounded up") << 504LL << 304LL << 192LL << 51 << 31 << 18;
+        QTest::newRow("whole shares stay") << 500LL << 250LL << 250LL << 50 << 25 << 25;
         QTest::newRow("tiny parts show") << 1LL << 1LL << 998LL << 1 << 1 << 98;
-        // rounding the first two up left -1 for the third
-        QTest::newRow("a small rest") << 986LL << 11LL << 3LL << 98 << 1 << 1;
+        // rounding the first two up would leave -1 for the rest: it stays at 0
+        QTest::newRow("a small rest") << 986LL << 11LL << 3LL << 99 << 2 << 0;
         QTest::newRow("only songs") << 5LL << 0LL << 0LL << 100 << 0 << 0;
     }
     void shares()
@@ -107,8 +117,6 @@ private slots:
         QCOMPARE(s.songs, songsShare);
         QCOMPARE(s.metadata, metadataShare);
         QCOMPARE(s.other, otherShare);
-        QCOMPARE(s.songs + s.metadata + s.other, 100);
-        QVERIFY(s.songs >= 0 && s.metadata >= 0 && s.other >= 0);
     }
 
     // The real measurement and cleaning on a temporary tree.
@@ -174,21 +182,31 @@ private slots:
 
     void thePage()
     {
-        Storage s;
+        Storage s(true);
         QmlTestView view({1000, 600});
         QVERIFY(loadPageOver(view, QStringLiteral("StorageSettingsPage"), s.controller.get()));
         QCOMPARE(view.get(QStringLiteral("pageTitle"))->property("text").toString(), QStringLiteral("Storage Management"));
+        // opening measures; the figures the program has show meanwhile
+        QCOMPARE(s.measured, 1);
         QCOMPARE(view.get(QStringLiteral("storageSize_audio"))->property("text").toString(), QStringLiteral("1.50 GB"));
         QVERIFY(!view.get(QStringLiteral("storageClean_other"))->isVisible());
+        s.measurement.holding = false;
+        s.measurement.open();
+        const auto sizeShown = [&view](const char* card) {
+            return view.get(QStringLiteral("storageSize_") + QLatin1String(card))->property("text").toString();
+        };
+        QVERIFY(waitUntil([&] { return sizeShown("audio") == "0 B" && sizeShown("metadata") == "1.00 MB"; }));
+        // each cleaning measures again and shows what it finds
         view.click(view.get(QStringLiteral("storageClean_audio")));
-        QVERIFY(waitUntil([&] { return s.measured == 1; }));
+        QVERIFY(waitUntil([&] { return sizeShown("metadata") == "2.00 MB"; }));
+        QCOMPARE(s.measured, 2);
         QCOMPARE(s.cleanings.size(), 1);
         QCOMPARE(s.cleanings.first().first, QStringList{"songs"});
         QCOMPARE(s.cleanings.first().second, QStringLiteral("0_S1_0_playing"));
         QCOMPARE(s.loading, (QStringList{"Cleaning", "-"}));
-        QVERIFY(waitUntil([&] { return view.get(QStringLiteral("storageSize_audio"))->property("text") == "0 B"; }));
         view.click(view.get(QStringLiteral("storageClean_metadata")));
-        QVERIFY(waitUntil([&] { return s.cleanings.size() == 2; }));
+        QVERIFY(waitUntil([&] { return sizeShown("metadata") == "3.00 MB"; }));
+        QCOMPARE(s.cleanings.size(), 2);
         QCOMPARE(s.cleanings.last().first, QStringList{"assets"});
         QVERIFY(s.cleanings.last().second.isEmpty());
         // a touch on the ring marks its section; outside the ring, none
@@ -201,6 +219,35 @@ private slots:
         QVERIFY(waitUntil([&] { return s.controller->touchedSection() == -1; }));
     }
 
+    // New figures and a touch move the ring in 150 ms, not at once.
+    void theRingMovesToNewFiguresIn150Ms()
+    {
+        Storage s(true);
+        QmlTestView view({1000, 600});
+        QVERIFY(loadPageOver(view, QStringLiteral("StorageSettingsPage"), s.controller.get()));
+        QQuickItem* chart = view.get(QStringLiteral("storageChart"));
+        const auto drawn = [chart](const char* name) { return chart->property(name).toReal(); };
+        const int before = storageSharesOf(s.usage).songs;
+        QCOMPARE(drawn("share0"), qreal(before));
+
+        SteppedAnimationClock clock;
+        s.measurement.holding = false;
+        s.measurement.open();
+        QVERIFY(waitUntil([&] { return s.controller->sections().at(0).toMap().value("value").toInt() == 0; }));
+        QCOMPARE(drawn("share0"), qreal(before));
+        clock.step(75);
+        QVERIFY2(qAbs(drawn("share0") - before / 2.0) < 2, qPrintable(QString::number(drawn("share0"))));
+        clock.step(75);
+        QCOMPARE(drawn("share0"), 0.0);
+
+        s.controller->setTouchedSection(1);
+        QCOMPARE(drawn("lift1"), 0.0);
+        clock.step(75);
+        QVERIFY2(qAbs(drawn("lift1") - 0.5) < 0.05, qPrintable(QString::number(drawn("lift1"))));
+        clock.step(75);
+        QCOMPARE(drawn("lift1"), 1.0);
+    }
+
     void renderPages_data() { PageShots::addRows(); }
     void renderPages()
     {
@@ -208,13 +255,14 @@ private slots:
             QSKIP("VELORIN_PAGE_SHOTS not set");
         setAppLocale(QLocale(QString::fromLatin1(PageShots::rowLocale())));
         const PageShots shots;
-        for (const QSize size : {QSize(1000, 600), QSize(600, 900)}) {
-            Storage s;
+        for (const QSize size : {QSize(1000, 600), QSize(1920, 1080), QSize(600, 900)}) {
+            Storage s(true);   // the figures it opens with, the audio cache full
             QmlTestView view(size);
             QVERIFY(loadPageOver(view, QStringLiteral("StorageSettingsPage"), s.controller.get()));
             view.view().setColor(AppTheme::instance().background());
             QTest::qWait(300);
-            QVERIFY(view.savePng(shots.path(size.width() > size.height() ? QStringLiteral("storage") : QStringLiteral("storage_portrait"))));
+            QVERIFY(view.savePng(shots.path(size.width() < size.height() ? QStringLiteral("storage_portrait")
+                                            : QStringLiteral("storage_%1").arg(size.width()))));
         }
     }
 };

@@ -8,6 +8,7 @@
 #include "pages_server_setup/page_shots.h"
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
+#include "support/text_line_spacing.h"
 
 #include <QtTest>
 
@@ -82,6 +83,10 @@ private slots:
         view.pressKey(Qt::Key_Up);
         view.pressKey(Qt::Key_Up);
         QCOMPARE(scroller->property("contentY").toReal(), 0.0);
+        // lines a line and a half apart, selectable
+        QQuickItem* text = view.get("textViewerText");
+        QVERIFY2(qAbs(lineSpacingOf(text) - 1.5) < 0.05, qPrintable(QString::number(lineSpacingOf(text))));
+        QVERIFY(text->property("selectByMouse").toBool());
     }
 
     void pictures_data() { PageShots::addRows(); }
@@ -90,13 +95,15 @@ private slots:
         if (PageShots::folder().isEmpty())
             QSKIP("VELORIN_PAGE_SHOTS not set");
         const PageShots shots;
-        QmlTestView view({1000, 640});
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("title"), QStringLiteral("Licence 许可"));
-        query.addQueryItem(QStringLiteral("text"), QString::fromUtf8(QUrl::toPercentEncoding(longText())));
-        QVERIFY(loadRoute(view, QStringLiteral("/text_viewer?") + query.toString(QUrl::FullyEncoded)));
-        QTest::qWait(300);
-        QVERIFY(view.savePng(shots.path(QStringLiteral("text_viewer"))));
+        for (const QSize size : {QSize(1000, 640), QSize(1920, 1080)}) {
+            QmlTestView view(size);
+            QUrlQuery query;
+            query.addQueryItem(QStringLiteral("title"), QStringLiteral("Licence 许可"));
+            query.addQueryItem(QStringLiteral("text"), QString::fromUtf8(QUrl::toPercentEncoding(longText())));
+            QVERIFY(loadRoute(view, QStringLiteral("/text_viewer?") + query.toString(QUrl::FullyEncoded)));
+            QTest::qWait(300);
+            QVERIFY(view.savePng(shots.path(size.width() > 1000 ? QStringLiteral("text_viewer_large") : QStringLiteral("text_viewer"))));
+        }
     }
 };
 

@@ -3,9 +3,13 @@
 #include "pages_server_setup/page_shots.cpp"
 
 #include "app/router/app_router.h"
+#include "app/models/song_suggestions.h"
 #include "app/shell/shell_context.h"
+#include "player/player_service.h"
+#include "support/queue_songs.h"
 #include "model/app_localizations.h"
 #include "pages/tv_now_playing/tv_now_playing_controller.h"
+#include "pages/tv_now_playing/tv_similar_songs_list.h"
 
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
@@ -167,6 +171,67 @@ private slots:
     }
 
     // Pictures of the page for a person to look at; only when VELORIN_PAGE_SHOTS names a folder.
+    // The similar-songs row: Left on the first card goes back to the very start, Right on the
+    // last does nothing, and a new playing song starts the row again at its first card.
+    void theSimilarRowsEndsAndItsRewind()
+    {
+        PlayerService player;
+        EventBus bus;
+        const auto similarTo = [](const QString& prefix) {
+            QList<SongRow> rows;
+            for (int i = 0; i < 12; ++i)
+                rows << songRow(prefix + QString::number(i));
+            return rows;
+        };
+        SongSuggestions suggestions(player, bus, [&](QueueItem song) -> QCoro::Task<SongSuggestions::Lists> {
+            co_return SongSuggestions::Lists{similarTo(song.itemId + QLatin1Char('_')), {}};
+        });
+        QmlTestView view({1280, 720});
+        QVERIFY(view.load(QmlTestView::withAppLayers(
+                              QStringLiteral("TvSimilarSongsRow { anchors.fill: parent; anchors.margins: 40; focus: true;"
+                                             " songs: TvSimilarSongsList { suggestions: theSuggestions } }"),
+                              QStringLiteral("property QtObject theSuggestions")),
+                          {{QStringLiteral("theSuggestions"), QVariantMap{}}}));
+        QQuickItem* row = view.get(QStringLiteral("tvSimilarSongsRow"));
+        row->property("songs").value<QObject*>()->setProperty("suggestions", QVariant::fromValue<QObject*>(&suggestions));
+        suggestions.follow(itemsOf({songRow(QStringLiteral("a"))}).first());
+        QQuickItem* cards = view.get(QStringLiteral("tvSimilarCards"));
+        QVERIFY(waitUntil([&] { return cards->property("count").toInt() == 12; }, 20000));
+        QObject* list = row->property("songs").value<QObject*>();
+        const auto selected = [&] { return list->property("currentIndex").toInt(); };
+        const auto atStart = [&] { return qFuzzyCompare(1 + cards->property("contentX").toReal(), 1 + cards->property("originX").toReal()); };
+        row->forceActiveFocus();
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("tvSimilarCard0"), true) != nullptr; }, 20000));
+
+        // Left on the first card: the list goes back to its very start
+        cards->setProperty("contentX", cards->property("originX").toReal() + 30);
+        view.pressKey(Qt::Key_Left);
+        QCOMPARE(selected(), 0);
+        QVERIFY(atStart());
+        // Right to the last card, which comes into sight; Right there does nothing
+        for (int i = 0; i < 11; ++i)
+            view.pressKey(Qt::Key_Right);
+        QCOMPARE(selected(), 11);
+        QQuickItem* last = nullptr;
+        QVERIFY(waitUntil([&] { return WindowDriver::inSight(last = view.find(QStringLiteral("tvSimilarCard11"), true)); }, 20000));
+        QVERIFY(last->property("selected").toBool());
+        QVERIFY(!atStart());
+        const qreal scrolled = cards->property("contentX").toReal();
+        view.pressKey(Qt::Key_Right);
+        QCOMPARE(selected(), 11);
+        QCOMPARE(cards->property("contentX").toReal(), scrolled);
+
+        // another song plays: its similar songs start at the first card
+        suggestions.follow(itemsOf({songRow(QStringLiteral("b"))}).first());
+        QVERIFY(waitUntil([&] { return selected() == 0 && atStart(); }, 20000));
+        auto* model = qobject_cast<QAbstractItemModel*>(list);
+        QCOMPARE(model->data(model->index(0, 0), TvSimilarSongsList::TitleRole).toString(), songRow(QStringLiteral("b_0")).title);
+        QVERIFY(view.get(QStringLiteral("tvSimilarCard0"))->property("selected").toBool());
+        // the same first song again (a reload of the same list) keeps the place
+        view.pressKey(Qt::Key_Right);
+        QCOMPARE(selected(), 1);
+    }
+
     void renderPage_data() { PageShots::addRows(); }
     void renderPage()
     {

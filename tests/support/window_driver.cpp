@@ -105,33 +105,44 @@ void WindowDriver::waitForFrame()
 
 std::optional<QPointF> WindowDriver::settledCentre(const QQuickItem* item)
 {
-    const QPointer<const QQuickItem> watched(item);
+    QPointer<const QQuickItem> watched(item);
+    return settle(watched);
+}
+
+std::optional<QPointF> WindowDriver::settle(QPointer<const QQuickItem>& watched)
+{
     const auto fail = [](const QString& why) {
         QTest::qFail(qPrintable(why), __FILE__, __LINE__);
         return std::optional<QPointF>();
     };
     if (!watched)
         return fail(QStringLiteral("no item to click"));
-    const QString name = item->objectName();
+    const QString name = watched->objectName();
+    // A view may make a control again while it settles (a bar whose labels changed, a row read
+    // anew): to a user the one shown under that name now is the same control.
+    int remade = 0;
+    const auto present = [&] {
+        if (!watched && !name.isEmpty() && remade++ < 10)
+            watched = find(name, true);
+        return !watched.isNull();
+    };
     // a menu's entry takes clicks once its menu has opened
-    if (const QPointer<QObject> menu = item->property("menu").value<QObject*>())
+    if (const QPointer<QObject> menu = watched->property("menu").value<QObject*>())
         QTest::qWaitFor([&] { return !menu || menu->property("opened").toBool(); }, 5000);
-    if (!watched)
-        return fail(name + QStringLiteral(" went away before it could be clicked"));
     waitForFrame();
-    QRectF before = watched ? sceneRect(watched) : QRectF();
+    if (!present())
+        return fail(name + QStringLiteral(" went away before it could be clicked"));
+    QRectF before = sceneRect(watched);
     // bounded: an item that never stops moving is pressed where the last frame put it
-    for (const QDeadlineTimer deadline(5000); watched && !deadline.hasExpired();) {
+    for (const QDeadlineTimer deadline(5000); !deadline.hasExpired();) {
         waitForFrame();
-        if (!watched)
-            break;
+        if (!present())
+            return fail(name + QStringLiteral(" went away before it could be clicked"));
         const QRectF now = sceneRect(watched);
         if (now == before)
             break;
         before = now;
     }
-    if (!watched)
-        return fail(name + QStringLiteral(" went away before it could be clicked"));
     const QPointF centre = before.center();
     if (!qIsFinite(centre.x()) || !qIsFinite(centre.y()))
         return fail(name + QStringLiteral(" has no place in the window"));
@@ -172,14 +183,14 @@ void WindowDriver::clickAt(QPointF windowPos)
 
 void WindowDriver::pointAndClick(const QQuickItem* item)
 {
-    const QPointer<const QQuickItem> watched(item);
-    std::optional<QPointF> centre = settledCentre(item);
+    QPointer<const QQuickItem> watched(item);
+    std::optional<QPointF> centre = settle(watched);
     if (!centre)
         return;
     QTest::mouseMove(m_window, centre->toPoint());
     QTest::qWait(50);
     // hovering can change what is drawn (a row shows its buttons): press where it stands now
-    if (!(centre = settledCentre(watched)))
+    if (!(centre = settle(watched)))
         return;
     const QPoint at = centre->toPoint();
     QTest::mouseMove(m_window, at);

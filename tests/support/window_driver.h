@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointF>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRectF>
@@ -75,6 +76,9 @@ public:
     QString lastPressGrabber() const { return m_lastPressGrabber; }
 
 private:
+    // settledCentre for an item that may be made again meanwhile: `item` follows it by name.
+    std::optional<QPointF> settle(QPointer<const QQuickItem>& item);
+
     QQuickWindow* m_window;
     QString m_lastPressGrabber;
 };

@@ -88,6 +88,7 @@ constexpr IconEntry iconTable[] = {
     {"fast_rewind", 0xe020},
     {"forward_30", 0xe05a},
     {"favorite_border", 0xe87e},
+    {"heart_broken", 0xeac2},
     {"volume_off", 0xe04f},
     {"volume_down", 0xe04d},
     {"arrow_upward", 0xe5d8},

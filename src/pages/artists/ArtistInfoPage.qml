@@ -15,6 +15,9 @@ Item {
     property ArtistDetailController controller: ArtistDetailController {}
     readonly property ArtistDetailController detail: controller
     readonly property real coverSize: Math.max(width / 5, 200)
+    // the palette's ground, else the theme's
+    readonly property color groundColor: detail.backgroundColor !== undefined && detail.backgroundColor !== null
+                                         ? detail.backgroundColor : AppTheme.background
 
     Component.onCompleted: {
         if (page.artist !== undefined)
@@ -58,7 +61,7 @@ Item {
             anchors.fill: parent
             spacing: 0
 
-            // the artist: cover, name, rating, counts and biography
+            // the artist: a header that collapses as the biography scrolls up under it
             Flickable {
                 id: aboutPane
                 objectName: "artistAbout"
@@ -68,81 +71,148 @@ Item {
                 Layout.rightMargin: 12
                 Layout.topMargin: 30
                 clip: true
-                contentHeight: about.height + 70
+                contentHeight: header.expanded + (biography.visible ? biography.height + 70 : 0)
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
-                Column {
-                    id: about
+
+                // Pinned at the top of the pane: it gives up height as the pane scrolls, from
+                // its expanded to its collapsed extent, then the biography passes under it.
+                Item {
+                    id: header
+                    objectName: "artistHeader"
+                    readonly property real expanded: 330
+                    readonly property real collapsed: 110
+                    // 1 expanded, 0 collapsed
+                    readonly property real ratio: (height - collapsed) / (expanded - collapsed)
+                    // the room the expanded extent leaves the cover beside the texts
+                    readonly property real coverRoom: expanded - headerColumn.topPadding - headerColumn.bottomPadding
+                                                      - texts.height - headerColumn.spacing
+                    readonly property real coverSide: Math.max(0, Math.min(page.coverSize, aboutPane.width - 48, coverRoom))
+                    z: 1
+                    y: Math.max(0, aboutPane.contentY)
                     width: aboutPane.width
-                    spacing: 12
-                    CoverImage {
-                        objectName: "artistCover"
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        readonly property real side: Math.min(page.coverSize, aboutPane.width - 48)
-                        size: side
-                        radius: side / 2
-                        fillMode: Image.PreserveAspectCrop
-                        coverType: "artist"
-                        itemId: detail.cover.itemId || ""
-                        coverArtId: detail.cover.coverArtId || ""
-                        artist: detail.cover.artist || ""
-                        title: detail.cover.title || ""
-                        serverId: detail.cover.serverId || ""
-                        // the program's artist picture, cut to the circle
-                        placeholder: Component {
-                            Image {
-                                objectName: "artistPlaceholder"
-                                readonly property real scale: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
-                                source: AppPictures.rounded(AppPictures.artistPlaceholder, width / 2 * scale)
-                                sourceSize: Qt.size(Math.ceil(width * scale), Math.ceil(height * scale))
-                                asynchronous: true
+                    height: Math.max(collapsed, expanded - Math.max(0, aboutPane.contentY))
+
+                    Rectangle {
+                        objectName: "artistHeaderBackground"
+                        anchors.fill: parent
+                        color: header.ratio <= 0 ? page.groundColor : "transparent"
+                    }
+
+                    Column {
+                        id: headerColumn
+                        x: 24
+                        width: parent.width - 48
+                        topPadding: 12
+                        bottomPadding: 12
+                        spacing: 8
+
+                        // the cover shrinks and fades with the header; it is drawn at its whole
+                        // size and scaled, so collapsing decodes no picture again
+                        Item {
+                            objectName: "artistCoverBox"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: header.coverSide * header.ratio
+                            height: width
+                            opacity: header.ratio
+                            visible: width > 0
+                            Item {
+                                anchors.centerIn: parent
+                                width: header.coverSide
+                                height: width
+                                scale: header.ratio
+                                // the raised card's shadow
+                                Rectangle {
+                                    x: 1; y: 4
+                                    width: parent.width - 2
+                                    height: width
+                                    radius: width / 2
+                                    color: Qt.rgba(0, 0, 0, 0.22)
+                                }
+                                Rectangle {
+                                    anchors.fill: parent
+                                    radius: width / 2
+                                    color: page.groundColor
+                                }
+                                CoverImage {
+                                    objectName: "artistCover"
+                                    anchors.fill: parent
+                                    size: header.coverSide
+                                    radius: header.coverSide / 2
+                                    fillMode: Image.PreserveAspectCrop
+                                    color: "transparent"
+                                    coverType: "artist"
+                                    itemId: detail.cover.itemId || ""
+                                    coverArtId: detail.cover.coverArtId || ""
+                                    artist: detail.cover.artist || ""
+                                    title: detail.cover.title || ""
+                                    serverId: detail.cover.serverId || ""
+                                    // the program's artist picture, cut to the circle
+                                    placeholder: Component {
+                                        Image {
+                                            objectName: "artistPlaceholder"
+                                            readonly property real scale: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
+                                            source: AppPictures.rounded(AppPictures.artistPlaceholder, width / 2 * scale)
+                                            sourceSize: Qt.size(Math.ceil(width * scale), Math.ceil(height * scale))
+                                            asynchronous: true
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                        Column {
+                            id: texts
+                            width: parent.width
+                            spacing: 8
+                            TextEdit {
+                                objectName: "artistName"
+                                width: parent.width
+                                readOnly: true
+                                selectByMouse: true
+                                wrapMode: TextEdit.Wrap
+                                horizontalAlignment: TextEdit.AlignHCenter
+                                textFormat: TextEdit.PlainText
+                                font.pixelSize: 20
+                                font.bold: true
+                                color: AppTheme.onSurface
+                                text: detail.name
+                            }
+                            AlbumRatingStars {
+                                objectName: "artistRating"
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                visible: detail.showRating
+                                value: detail.ratingStars
+                                halfStars: detail.halfStars
+                                busy: detail.busy
+                                onChosen: v => detail.rate(v)
+                            }
+                            Text {
+                                objectName: "artistCounts"
+                                width: parent.width
+                                horizontalAlignment: Text.AlignHCenter
+                                font.pixelSize: 14
+                                color: AppTheme.onSurfaceVariant
+                                text: detail.countsText
                             }
                         }
                     }
-                    TextEdit {
-                        objectName: "artistName"
-                        x: 24
-                        width: parent.width - 48
-                        readOnly: true
-                        selectByMouse: true
-                        wrapMode: TextEdit.Wrap
-                        horizontalAlignment: TextEdit.AlignHCenter
-                        textFormat: TextEdit.PlainText
-                        font.pixelSize: 20
-                        font.bold: true
-                        color: AppTheme.onSurface
-                        text: detail.name
-                    }
-                    AlbumRatingStars {
-                        objectName: "artistRating"
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        visible: detail.showRating
-                        value: detail.ratingStars
-                        halfStars: detail.halfStars
-                        busy: detail.busy
-                        onChosen: v => detail.rate(v)
-                    }
-                    Text {
-                        objectName: "artistCounts"
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        font.pixelSize: 14
-                        color: AppTheme.onSurfaceVariant
-                        text: detail.countsText
-                    }
-                    TextEdit {
-                        objectName: "artistBiography"
-                        visible: text.length > 0
-                        x: 16
-                        width: parent.width - 32
-                        readOnly: true
-                        selectByMouse: true
-                        wrapMode: TextEdit.Wrap
-                        textFormat: TextEdit.PlainText
-                        font.pixelSize: 14
-                        color: Qt.rgba(AppTheme.onSurface.r, AppTheme.onSurface.g, AppTheme.onSurface.b, 0.8)
-                        text: detail.biography
-                    }
+                }
+
+                TextEdit {
+                    id: biography
+                    objectName: "artistBiography"
+                    visible: text.length > 0
+                    x: 16
+                    y: header.expanded
+                    width: aboutPane.width - 32
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: TextEdit.Wrap
+                    textFormat: TextEdit.PlainText
+                    font.pixelSize: 14
+                    TextLineHeight.factor: 1.6
+                    color: Qt.rgba(AppTheme.onSurface.r, AppTheme.onSurface.g, AppTheme.onSurface.b, 0.8)
+                    text: detail.biography
                 }
             }
 

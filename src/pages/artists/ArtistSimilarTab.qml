@@ -34,7 +34,7 @@ Item {
             required property int index
             required property string name
             required property var cover
-            required property string placeholder
+            required property string initial
             objectName: "similarArtist_" + index
             width: list.width
             height: 60
@@ -60,11 +60,12 @@ Item {
                             radius: 20
                             color: AppTheme.surfaceVariant
                             Text {
+                                objectName: "similarArtistInitial"
                                 anchors.centerIn: parent
                                 font.pixelSize: 18; font.bold: true
                                 color: AppTheme.onSurfaceVariant
                                 textFormat: Text.PlainText
-                                text: row.placeholder
+                                text: row.initial
                             }
                         }
                     }

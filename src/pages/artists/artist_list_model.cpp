@@ -1,6 +1,7 @@
 #include "pages/artists/artist_list_model.h"
 
 #include "components/texts/app_texts.h"
+#include "model/pinyin.h"
 
 namespace velorin {
 
@@ -34,6 +35,7 @@ QVariant ArtistListModel::data(const QModelIndex& index, int role) const
     case SubtitleRole: return songCountText(row);
     case CoverRole: return coverRequestOf(row);
     case PlaceholderRole: return placeholderOf(row.name);
+    case InitialRole: return initialOf(row.name);
     case IndexLetterRole: return row.indexType;
     case ItemIdRole: return row.itemId;
     case HasDuplicatesRole: return row.hasDuplicates;
@@ -45,7 +47,7 @@ QHash<int, QByteArray> ArtistListModel::roleNames() const
 {
     return {{NameRole, "name"}, {SubtitleRole, "subtitle"}, {CoverRole, "cover"},
             {PlaceholderRole, "placeholder"}, {IndexLetterRole, "indexLetter"}, {ItemIdRole, "itemId"},
-            {HasDuplicatesRole, "hasDuplicates"}};
+            {HasDuplicatesRole, "hasDuplicates"}, {InitialRole, "initial"}};
 }
 
 QString ArtistListModel::songCountText(const ArtistRow& row)
@@ -60,6 +62,11 @@ QString ArtistListModel::placeholderOf(const QString& name)
         return QStringLiteral("#");
     // a character outside the BMP is two code units
     return trimmed.at(0).isHighSurrogate() && trimmed.size() > 1 ? trimmed.left(2) : trimmed.left(1);
+}
+
+QString ArtistListModel::initialOf(const QString& name)
+{
+    return shortPinyin(placeholderOf(name)).toUpper();
 }
 
 QVariantMap ArtistListModel::coverRequestOf(const ArtistRow& row)

@@ -18,6 +18,7 @@ public:
         IndexLetterRole,
         ItemIdRole,
         HasDuplicatesRole,   // songs of the artist share a title
+        InitialRole,
     };
 
     using QAbstractListModel::QAbstractListModel;
@@ -35,6 +36,9 @@ public:
     static QString songCountText(const ArtistRow& row);
     // The first character of the name, or "#" without a name.
     static QString placeholderOf(const QString& name);
+    // The upper-cased initial of the name's first character, its pinyin's for a Chinese one
+    // ("周杰伦": "Z"), or "#" without a name.
+    static QString initialOf(const QString& name);
     // What a CoverCard or CoverImage takes for the artist's picture.
     static QVariantMap coverRequestOf(const ArtistRow& row);
 

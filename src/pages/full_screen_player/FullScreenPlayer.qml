@@ -38,7 +38,7 @@ Item {
         sourceComponent: Item {
             id: body
             // Made with the layer's content: a closed layer follows nothing.
-            property NowPlayingModel model: NowPlayingModel { screenAwakeRule: false }
+            property NowPlayingModel model: NowPlayingModel { screenAwakeRule: false; squareRestsDisc: false }
             property PlayerBarState player: PlayerBarState {}
             // the disc turns at once when the layer opens over a playing song
             Component.onCompleted: body.model.updateDiscRotation()

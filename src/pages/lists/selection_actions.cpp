@@ -83,7 +83,7 @@ QVariantList selectionBarButtons(const PageInfo& pageInfo)
     buttons << button("add", "playlist_add");
     if (pageInfo.type == QLatin1String("song_list") && !pageInfo.isSmartPlaylist)
         buttons << button("remove", "remove_circle_outline");
-    buttons << button("unfavorite", "favorite_border");
+    buttons << button("unfavorite", "heart_broken");
     return buttons;
 }
 

@@ -131,9 +131,10 @@ void NowPlayingModel::updateDiscRotation()
     const ThemeSettings& theme = GlobalSettings::instance().theme;
     bool turning = false;
     bool atRest = m_discAtRest;
-    if (theme.powerSaveMode || theme.albumCoverStyle != AlbumCoverStyle::circle) {
+    const bool square = theme.albumCoverStyle != AlbumCoverStyle::circle;
+    if (theme.powerSaveMode || (square && m_squareRestsDisc)) {
         atRest = true;   // back to angle 0
-    } else if (playerPlays()) {
+    } else if (!square && playerPlays()) {
         turning = true;
         atRest = false;
     }   // otherwise it stops where it is
@@ -141,6 +142,14 @@ void NowPlayingModel::updateDiscRotation()
         return;
     m_discTurning = turning;
     m_discAtRest = atRest;
+    emit discChanged();
+}
+
+void NowPlayingModel::setSquareRestsDisc(bool on)
+{
+    if (on == m_squareRestsDisc)
+        return;
+    m_squareRestsDisc = on;   // taken at the next evaluation of the rule
     emit discChanged();
 }
 

@@ -36,6 +36,9 @@ class NowPlayingModel : public QObject {
     Q_PROPERTY(bool discTurning READ discTurning NOTIFY discChanged)
     Q_PROPERTY(bool discAtRest READ discAtRest NOTIFY discChanged)
     Q_PROPERTY(bool squareCover READ squareCover NOTIFY discChanged)
+    // The tabbed page puts the disc back to 0 when the square style is chosen; the full-screen
+    // player only stops it there, so the disc comes back at its angle with the circle style.
+    Q_PROPERTY(bool squareRestsDisc READ squareRestsDisc WRITE setSquareRestsDisc NOTIFY discChanged)
     Q_PROPERTY(QObject* offsetAdjuster READ offsetAdjusterObject CONSTANT)
     // The playing song's lyric lines, kept at the playback position plus the offset.
     Q_PROPERTY(QObject* lyricLines READ lyricLinesObject CONSTANT)
@@ -65,6 +68,8 @@ public:
     bool discTurning() const { return m_discTurning; }
     bool discAtRest() const { return m_discAtRest; }
     bool squareCover() const;
+    bool squareRestsDisc() const { return m_squareRestsDisc; }
+    void setSquareRestsDisc(bool on);
     LyricOffsetAdjuster& offsetAdjuster() { return *m_adjuster; }
     LyricLines& lyricLines() { return m_lines; }
     bool keepingScreenAwake() const { return m_keepAwake.isOn(); }
@@ -108,6 +113,7 @@ private:
     bool m_screenAwakeRule = true;
     bool m_discTurning = false;
     bool m_discAtRest = true;
+    bool m_squareRestsDisc = true;
     Subscription m_settings;
 };
 

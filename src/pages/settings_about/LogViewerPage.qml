@@ -45,6 +45,7 @@ PageScaffold {
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.PlainText
                 font.pixelSize: 16
+                TextLineHeight.factor: 1.5
                 color: AppTheme.onBackground
                 text: page.controller.logText
             }

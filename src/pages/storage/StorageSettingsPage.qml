@@ -86,8 +86,26 @@ FocusScope {
                     y: 12
                     readonly property var sections: storage.sections
                     readonly property int touched: storage.touchedSection
+                    // What the ring draws: the shares, and how far each section stands out as
+                    // touched (0 to 1), each moving to its new value in 150 ms.
+                    property real share0: chart.valueAt(0)
+                    property real share1: chart.valueAt(1)
+                    property real share2: chart.valueAt(2)
+                    property real lift0: touched === 0 ? 1 : 0
+                    property real lift1: touched === 1 ? 1 : 0
+                    property real lift2: touched === 2 ? 1 : 0
+                    Behavior on share0 { NumberAnimation { duration: 150 } }
+                    Behavior on share1 { NumberAnimation { duration: 150 } }
+                    Behavior on share2 { NumberAnimation { duration: 150 } }
+                    Behavior on lift0 { NumberAnimation { duration: 150 } }
+                    Behavior on lift1 { NumberAnimation { duration: 150 } }
+                    Behavior on lift2 { NumberAnimation { duration: 150 } }
+                    readonly property var shares: [share0, share1, share2]
+                    readonly property var lifts: [lift0, lift1, lift2]
+                    function valueAt(i) { return i < sections.length ? Math.max(0, sections[i].value) : 0 }
+                    onSharesChanged: requestPaint()
+                    onLiftsChanged: requestPaint()
                     onSectionsChanged: requestPaint()
-                    onTouchedChanged: requestPaint()
                     onWidthChanged: requestPaint()
                     function sectionAt(x, y) {
                         const dx = x - width / 2
@@ -115,7 +133,7 @@ FocusScope {
                         const ctx = getContext("2d")
                         ctx.reset()
                         let total = 0
-                        for (const s of sections) total += Math.max(0, s.value)
+                        for (const v of shares) total += v
                         if (total <= 0)
                             return
                         const cx = width / 2
@@ -123,8 +141,8 @@ FocusScope {
                         const outer = width / 2 - 12
                         let start = -Math.PI / 2
                         for (let i = 0; i < sections.length; ++i) {
-                            const sweep = Math.max(0, sections[i].value) / total * Math.PI * 2
-                            const r = outer + (i === touched ? 10 : 0)
+                            const sweep = shares[i] / total * Math.PI * 2
+                            const r = outer + 10 * lifts[i]
                             ctx.beginPath()
                             ctx.arc(cx, cy, r, start, start + sweep, false)
                             ctx.arc(cx, cy, 40, start + sweep, start, true)
@@ -134,7 +152,7 @@ FocusScope {
                             if (sections[i].label !== "") {
                                 const mid = start + sweep / 2
                                 const lr = (40 + r) / 2
-                                ctx.font = "bold " + (i === touched ? 25 : 16) + "px sans-serif"
+                                ctx.font = "bold " + Math.round(16 + 9 * lifts[i]) + "px sans-serif"
                                 ctx.textAlign = "center"
                                 ctx.textBaseline = "middle"
                                 ctx.shadowColor = "black"

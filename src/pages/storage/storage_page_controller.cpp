@@ -56,9 +56,9 @@ StoragePageController::StoragePageController(StoragePageEnvironment environment,
     }
     if (m_env.followUsage)
         m_env.followUsage(this, [this] { showCurrentUsage(); });
-    // Opened before the start-up measurement has landed (or after it failed): the page asks.
-    if (!m_measured)
-        spawn(measure(), QStringLiteral("计算存储空间"));
+    // The figures it has may be up to one schedule old: the page measures as it opens, showing
+    // those meanwhile.
+    spawn(measure(), QStringLiteral("计算存储空间"));
 }
 
 void StoragePageController::showCurrentUsage()

@@ -30,8 +30,9 @@ struct StoragePageEnvironment {
 };
 
 // Route "settings/storage": the disk space of the audio cache, the image cache and the rest,
-// as a ring chart and three cards; the two caches can be cleaned. It shows each measurement as
-// it lands; opened before any has, it asks for one and shows no figures until it comes.
+// as a ring chart and three cards; the two caches can be cleaned. It measures when it opens and
+// after each cleaning, and shows each measurement as it lands; opened before any has, it shows
+// no figures until the first comes.
 class StoragePageController : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -36,6 +36,7 @@ PageScaffold {
             wrapMode: TextEdit.Wrap
             textFormat: TextEdit.PlainText
             font.pixelSize: 16
+            TextLineHeight.factor: 1.5
             color: AppTheme.onSurface
             selectionColor: AppTheme.primary
             selectedTextColor: AppTheme.onPrimary

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Velorin
 
 // The TV form of a song list: the rows of the desktop page's controller, moved through with the
@@ -81,8 +82,10 @@ FocusScope {
             id: sidePanel
             objectName: "tvSongListSidePanel"
             visible: page.controller.showSidePanel
-            readonly property real side: page.controller.sideCoverSide(page.width, page.height, page.width > page.height)
-                                         * 0.5
+            // sized from the screen the page is shown on, not from the part of it the page has
+            readonly property real screenWidth: page.Window.width > 0 ? page.Window.width : page.width
+            readonly property real screenHeight: page.Window.height > 0 ? page.Window.height : page.height
+            readonly property real side: page.controller.sideCoverSide(screenWidth, screenHeight, screenWidth > screenHeight)
             width: visible ? side : 0
             height: parent.height
             Column {

@@ -157,6 +157,27 @@ QJsonObject MediaBrowserFake::artistItem(int i) const
             {"Overview", QStringLiteral("About artist %1").arg(i)}, {"UserData", userData(i % 3 == 0)}};
 }
 
+bool MediaBrowserFake::inRequestedGenre(const RecordedRequest& request, const QString& id) const
+{
+    if (!request.hasQuery("GenreIds"))
+        return true;
+    const QString genre = request.query("GenreIds");
+    const int parity = genre == QLatin1String("g1") ? 1 : genre == QLatin1String("g2") ? 0 : -1;
+    if (parity < 0)
+        return false;
+    const int album = indexOf(id, "al");
+    const int artist = indexOf(id, "ar");
+    for (int i = 1; i <= m_songs; ++i) {
+        if (i % 2 != parity)
+            continue;
+        const bool holds = id == QStringLiteral("s%1").arg(i) || (album > 0 && m_albums && (i - 1) % m_albums + 1 == album)
+                           || (artist > 0 && m_artists && (i - 1) % m_artists + 1 == artist);
+        if (holds)
+            return true;
+    }
+    return false;
+}
+
 int MediaBrowserFake::playlistEntrySong(int playlist, int entry) const
 {
     return m_songs ? ((playlist - 1) * 7 + entry - 1) % m_songs + 1 : 0;
@@ -301,7 +322,7 @@ FakeReply MediaBrowserFake::userItems(const RecordedRequest& request)
             return problem(request, "songs under " + parent);
         const QString search = request.query("SearchTerm");
         // The whole library builds only the page asked for: a sync walks hundreds of them.
-        if ((parent.isEmpty() || parent == sectionId) && search.isEmpty())
+        if ((parent.isEmpty() || parent == sectionId) && search.isEmpty() && !request.hasQuery("GenreIds"))
             return page(m_songs, [this](int i) { return songItem(i + 1); }, request, "StartIndex", "Limit");
         QJsonArray all;
         for (int i = 1; i <= m_songs; ++i) {
@@ -309,6 +330,8 @@ FakeReply MediaBrowserFake::userItems(const RecordedRequest& request)
             if (!parent.isEmpty() && parent != sectionId && song["AlbumId"].toString() != parent)
                 continue;
             if (!search.isEmpty() && !song["Name"].toString().contains(search, Qt::CaseInsensitive))
+                continue;
+            if (!inRequestedGenre(request, song["Id"].toString()))
                 continue;
             all.append(song);
         }
@@ -321,7 +344,8 @@ FakeReply MediaBrowserFake::userItems(const RecordedRequest& request)
             return FakeReply::withStatus(400);
         QJsonArray all;
         for (int i = 1; i <= m_albums; ++i)
-            all.append(albumItem(i));
+            if (inRequestedGenre(request, QStringLiteral("al%1").arg(i)))
+                all.append(albumItem(i));
         return page(all, request, "StartIndex", "Limit");
     }
     if (types == QLatin1String("Playlist")) {
@@ -449,7 +473,8 @@ FakeReply MediaBrowserFake::route(const RecordedRequest& request)
                 return FakeReply::withStatus(400);
             QJsonArray all;
             for (int i = 1; i <= m_artists; ++i)
-                all.append(artistItem(i));
+                if (inRequestedGenre(request, QStringLiteral("ar%1").arg(i)))
+                    all.append(artistItem(i));
             return page(all, request, "StartIndex", "Limit");
         }
         if (path == QLatin1String("/Genres")) {

@@ -67,7 +67,9 @@ public:
     // Songs s1…, albums al1…, artists ar1…, playlists p1…. Song i is in album (i − 1) mod albums + 1,
     // by artist (i − 1) mod artists + 1, at "/music/Album <album>/<i>.flac"; every fifth song, fourth
     // album and third artist is a favourite. Playlist p holds entries e1… of songs from 7 × (p − 1) + 1 on.
-    // Calling it again replaces the library.
+    // Calling it again replaces the library. Of the two genres "/Genres" lists, g1 ("Rock")
+    // holds the odd songs and g2 ("Jazz") the even ones; an album or an artist is in each genre
+    // one of its songs is in, and a "GenreIds" filter answers only those.
     void generateLibrary(int songs, int albums, int artists, int playlists, int songsPerPlaylist = 3);
     QJsonObject songItem(int index) const;
     // The song index of entry `entry` (from 1) of playlist `playlist`.
@@ -111,6 +113,8 @@ private:
     QJsonObject albumItem(int index) const;
     QJsonObject artistItem(int index) const;
     QJsonObject playlistItem(int index) const;
+    // Whether the item (s…, al… or ar…) is in the genre of the request's "GenreIds", if it has one.
+    bool inRequestedGenre(const RecordedRequest& request, const QString& id) const;
     FakeReply page(const QJsonArray& all, const RecordedRequest& request, const QString& startKey,
                    const QString& limitKey) const;
     FakeReply page(int total, const std::function<QJsonObject(int)>& itemAt, const RecordedRequest& request,
