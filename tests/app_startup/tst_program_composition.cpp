@@ -42,7 +42,7 @@ using AnyHook = std::function<void()>;
 
 // A new hook makes these fail to compile until it is listed below.
 static_assert(sizeof(SessionHooks) == 13 * sizeof(AnyHook));
-static_assert(sizeof(ShellShortcuts::Hooks) == 5 * sizeof(AnyHook));
+static_assert(sizeof(ShellShortcuts::Hooks) == 6 * sizeof(AnyHook));
 static_assert(sizeof(SidebarController::Hooks) == 8 * sizeof(AnyHook));
 static_assert(sizeof(PlayListHooks) == 9 * sizeof(AnyHook));
 static_assert(sizeof(HomePageEnvironment) == 5 * sizeof(AnyHook));
@@ -114,6 +114,7 @@ private slots:
         add("shortcuts.toggleFavorite", bool(keys.toggleFavorite));
         add("shortcuts.openFullScreenPlayer", bool(keys.openFullScreenPlayer));
         add("shortcuts.tvMode", bool(keys.tvMode));
+        add("shortcuts.pagesHoldKeys", bool(keys.pagesHoldKeys));
 
         // currentServer, playerSettings and now fall back to the program's own when empty.
         const SidebarController::Hooks& sidebar = shell.sidebar().hooks();

@@ -173,6 +173,10 @@ QCoro::Task<> startProgramWindow(QQmlApplicationEngine& engine)
                 target->setOpacity(1);
         });
         loadPlayerLibraryAfterFirstFrame(*window);
+        // the desktop lyric left on comes back, off the title bar now on screen (a picture of
+        // the window needs none)
+        if (!screenshot)
+            afterFirstFrame(*window, [] { restoreDesktopLyric(); });
         applyWindowFrame(*window, appGlobals().windowFrame);
         startShellServices(*qGuiApp, *window);
         installWindowLifecycle(*window);
