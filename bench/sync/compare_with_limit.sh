@@ -13,6 +13,8 @@
 # in JSON, and so does the limit program: both wait for the same pages. SYNC_PROGRAM names
 # another bench_sync (an earlier build, for a comparison); OLD_SYNC_PROGRAM names one more that
 # runs in the same rounds, whose first copies are reported beside (old_*), outside the verdict.
+# CPUS (a taskset list, e.g. 0-5) keeps the server, bench_sync and the limit on those cores, so
+# that other work on a shared machine takes no core from either side.
 set -eu
 build=${1:-build/release}
 runs=${2:-5}
@@ -32,6 +34,8 @@ done
 sizes=${sizes:-100000}
 bin=$build/bench
 sync_program=${SYNC_PROGRAM:-$bin/bench_sync}
+pin=
+[ -n "${CPUS:-}" ] && pin="taskset -c $CPUS"
 work=$(mktemp -d)
 trap 'exec 3>&-; wait; rm -rf "$work"' EXIT
 
@@ -45,7 +49,7 @@ for songs in $sizes; do
     # The server stops when this script closes its standard input (fd 3), or after an hour.
     rm -f "$work/in" "$work/server.out" "$work/sync.out" "$work/limit.out" "$work/old.out"
     mkfifo "$work/in"
-    "$bin/bench_sync_server" --songs "$songs" --seconds 3600 $server_flags < "$work/in" > "$work/server.out" &
+    $pin "$bin/bench_sync_server" --songs "$songs" --seconds 3600 $server_flags < "$work/in" > "$work/server.out" &
     exec 3> "$work/in"
     i=0
     while ! grep -q '^url=' "$work/server.out" 2>/dev/null; do
@@ -56,14 +60,14 @@ for songs in $sizes; do
 
     r=1
     while [ $r -le "$runs" ]; do
-        "$sync_program" --url "$url" --user ann --password bench-pass > "$work/round.out" 2>&1 || {
+        $pin "$sync_program" --url "$url" --user ann --password bench-pass > "$work/round.out" 2>&1 || {
             echo "round $r: bench_sync exited $? ($(tail -n 1 "$work/round.out"))"
             failed=1
         }
         cat "$work/round.out" >> "$work/sync.out"
-        "$bin/bench_sync_limit" --url "$url" --songs "$songs" --runs 1 $limit_flags >> "$work/limit.out"
+        $pin "$bin/bench_sync_limit" --url "$url" --songs "$songs" --runs 1 $limit_flags >> "$work/limit.out"
         if [ -n "${OLD_SYNC_PROGRAM:-}" ]; then
-            "$OLD_SYNC_PROGRAM" --url "$url" --user ann --password bench-pass >> "$work/old.out" 2>&1 || true
+            $pin "$OLD_SYNC_PROGRAM" --url "$url" --user ann --password bench-pass >> "$work/old.out" 2>&1 || true
         fi
         r=$((r + 1))
     done
