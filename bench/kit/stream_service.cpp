@@ -6,14 +6,14 @@
 
 namespace velorin::bench {
 
-StreamService::StreamService(ServerConfig& config, HttpClient* http, QString base)
+StreamService::StreamService(ServerConfig& config, HttpClient* http, std::function<QString()> base)
     : StubMusicService(MusicServerType::subsonic, config, http), m_base(std::move(base))
 {
 }
 
 QString StreamService::streamUrl(const QString& id, AudioFormat, const std::optional<QString>&, AudioQuality)
 {
-    return m_base + QStringLiteral("/rest/stream?id=") + id;
+    return m_base() + QStringLiteral("/rest/stream?id=") + id;
 }
 
 ServerThread::ServerThread(test::FakeHttpServer& server) : m_server(server), m_home(server.thread())
@@ -54,7 +54,9 @@ test::FakeHttpServer& routed(test::FakeHttpServer& server, const test::FakeReply
 DownloadRig::DownloadRig(const test::FakeReply& stream)
     : base(routed(server, stream).baseUrl()),
       serverThread(server),
-      current([this](ServerConfig& config, HttpClient* http) { return std::make_shared<StreamService>(config, http, base); })
+      current([this](ServerConfig& config, HttpClient* http) {
+          return std::make_shared<StreamService>(config, http, [this] { return base; });
+      })
 {
     GlobalSettings::instance().transform.lastDownloadPath = QDir(db.folder.root()).filePath(QStringLiteral("music"));
     manager.environment().networkUsable = [] { return false; };

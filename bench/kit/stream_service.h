@@ -8,16 +8,19 @@
 
 #include <QThread>
 
+#include <functional>
+
 namespace velorin::bench {
 
-// A Subsonic client whose streams are "<base>/rest/stream?id=<id>" and nothing else.
+// A Subsonic client whose streams are "<base>/rest/stream?id=<id>" and nothing else; the base
+// is read for each stream.
 class StreamService : public test::StubMusicService {
 public:
-    StreamService(ServerConfig& config, HttpClient* http, QString base);
+    StreamService(ServerConfig& config, HttpClient* http, std::function<QString()> base);
     QString streamUrl(const QString& id, AudioFormat, const std::optional<QString>&, AudioQuality) override;
 
 private:
-    QString m_base;
+    std::function<QString()> m_base;
 };
 
 // Runs a fake server on a thread of its own while it lives, as a real server runs beside the
@@ -45,6 +48,7 @@ struct DownloadRig {
     explicit DownloadRig(const test::FakeReply& stream);
 
     test::FakeHttpServer server;
+    // Where the streams come from: the fake server, until a benchmark points it elsewhere.
     QString base;
     ServerThread serverThread;
     test::DatabaseFixture db;

@@ -7,27 +7,21 @@
 // private bus.
 //   bench_playing_window [--seconds N] [--program PATH] [--profile DIR]
 // --profile keeps the profile (and the program's log in it) in DIR.
+#include "kit/mpris_player.h"
 #include "kit/process_cpu.h"
 #include "kit/stream_service.h"
+#include "kit/window_session.h"
 #include "support/fake_http_server.h"
 #include "support/profile_writer.h"
-#include "support/xvfb_display.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusInterface>
-#include <QDBusReply>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include <csignal>
 #include <cstdio>
 
 using namespace velorin;
@@ -35,16 +29,7 @@ using namespace velorin;
 namespace {
 
 constexpr double kPlayingBudgetPercent = 1.0;
-const QString kMprisService = QStringLiteral("org.mpris.MediaPlayer2.velorin");
-const QString kMprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
-const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
-
-void wait(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using bench::wait;
 
 // Where the CPU time of a stretch went, in % of one core: the whole process and its threads
 // grouped by what they do.
@@ -87,31 +72,6 @@ QString partsText(const Shares& shares)
     for (auto it = shares.parts.begin(); it != shares.parts.end(); ++it)
         parts << QStringLiteral("%1 %2 %").arg(it.key()).arg(it.value(), 0, 'f', 2);
     return parts.join(QStringLiteral(", "));
-}
-
-// The player's position in seconds, as the media controls tell it.
-double positionSeconds(QDBusConnection& bus)
-{
-    QDBusInterface player(kMprisService, kMprisPath, kPlayerInterface, bus);
-    return player.property("Position").toLongLong() / 1e6;
-}
-
-QString playbackStatus(QDBusConnection& bus)
-{
-    QDBusInterface player(kMprisService, kMprisPath, kPlayerInterface, bus);
-    return player.property("PlaybackStatus").toString();
-}
-
-bool waitForStatus(QDBusConnection& bus, const QString& status, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        if (playbackStatus(bus) == status)
-            return true;
-        wait(200);
-    }
-    return false;
 }
 
 int fail(const char* why)
@@ -158,79 +118,20 @@ int main(int argc, char** argv)
     bench::ServerThread serverThread(server);
     test::writeProfileWithSavedQueue(url, QStringLiteral("bench-pass"));
 
-    // A private session bus for the media controls, and a private X display for the window.
-    QProcess busDaemon;
-    busDaemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                    QStringLiteral("--print-address=1")});
-    if (!busDaemon.waitForStarted(10000) || !busDaemon.waitForReadyRead(10000))
-        return fail("dbus-daemon did not start");
-    const QString busAddress = QString::fromUtf8(busDaemon.readLine()).trimmed();
-    const auto stopBus = qScopeGuard([&] {
-        busDaemon.terminate();
-        busDaemon.waitForFinished(5000);
-    });
-    const QString jackServer = QStringLiteral("velorin-bench-%1").arg(QCoreApplication::applicationPid());
-    QProcess jack;
-    jack.setProcessChannelMode(QProcess::MergedChannels);
-    jack.start(QStringLiteral("jackd"), {QStringLiteral("--no-realtime"), QStringLiteral("-n"), jackServer,
-                                         QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-r"),
-                                         QStringLiteral("44100"), QStringLiteral("-p"), QStringLiteral("4096")});
-    if (!jack.waitForStarted(10000))
-        return fail("jackd did not start (tools/setup-deps installs jackd2)");
-    const auto stopJack = qScopeGuard([&] {
-        jack.terminate();
-        if (!jack.waitForFinished(5000))
-            jack.kill();
-        jack.waitForFinished(5000);
-    });
-    test::XvfbDisplay display;
-    if (const QString failure = display.start(); !failure.isEmpty())
+    bench::WindowSession session;
+    if (const QString failure = session.start(program); !failure.isEmpty())
         return fail(qPrintable(failure));
-
-    QProcessEnvironment env = display.programEnvironment();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
-    env.insert(QStringLiteral("JACK_DEFAULT_SERVER"), jackServer);
-    env.insert(QStringLiteral("VELORIN_REPORT_FIRST_FRAME"), QStringLiteral("1"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProgram(program);
-    child.setStandardErrorFile(QProcess::nullDevice());
-    child.start();
-    if (!child.waitForStarted(10000))
-        return fail("the program did not start");
-    const auto stopChild = qScopeGuard([&] {
-        ::kill(pid_t(child.processId()), SIGTERM);
-        if (!child.waitForFinished(15000)) {
-            child.kill();
-            child.waitForFinished(5000);
-        }
-    });
-    QByteArray out;
-    QElapsedTimer clock;
-    clock.start();
-    while (!out.contains("first_frame\n") && clock.elapsed() < 60000 && child.state() == QProcess::Running) {
-        child.waitForReadyRead(100);
-        out += child.readAllStandardOutput();
-    }
-    if (!out.contains("first_frame\n"))
-        return fail("the window showed no frame");
-
-    QDBusConnection bus = QDBusConnection::connectToBus(busAddress, QStringLiteral("bench"));
-    // The media controls come up after the first frame.
-    clock.restart();
-    while (clock.elapsed() < 30000 && !bus.interface()->isServiceRegistered(kMprisService))
-        wait(200);
-    QDBusInterface player(kMprisService, kMprisPath, kPlayerInterface, bus);
+    bench::MprisPlayer player(session.bus());
     player.call(QStringLiteral("Play"));
-    if (!waitForStatus(bus, QStringLiteral("Playing"), 30000))
+    if (!player.waitForStatus(QStringLiteral("Playing"), 30000))
         return fail("playback did not start");
-    const qint64 pid = child.processId();
+    const qint64 pid = session.pid();
     wait(3000);   // what follows the start (cover, lyrics, the queue saved) settles
-    const double startedAt = positionSeconds(bus);
+    const double startedAt = player.position();
     const Shares playing = sharesOver(pid, seconds);
-    const double played = positionSeconds(bus) - startedAt;
+    const double played = player.position() - startedAt;
     player.call(QStringLiteral("Pause"));
-    waitForStatus(bus, QStringLiteral("Paused"), 10000);
+    player.waitForStatus(QStringLiteral("Paused"), 10000);
     wait(1000);
     const Shares paused = sharesOver(pid, qMin(seconds, 10));
     std::printf("playing, window shown: %.2f %% of one core over %d s, %.1f s of the song played (limit %.0f %%)\n",

@@ -10,7 +10,7 @@
 //   direct_mb_s=A proxy_mb_s=B direct_first_byte_ms=C proxy_first_byte_ms=D
 // Every figure as min / median / max; "--runs N" paced runs (default 5), "--seconds S" each.
 // "--token-timing [N]" measures instead how the proxy answers guessed tokens (token_timing.h),
-// N tries of each guess (default 400).
+// N tries of each guess (default 400). "--help" lists the options.
 #include "cache/audio_cache.h"
 #include "cache/audio_proxy.h"
 #include "support/temp_app_folder.h"
@@ -19,6 +19,7 @@
 #include "token_timing.h"
 #include "stream_client.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -441,24 +442,34 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    // One player of a paced round, started by this program itself.
     if (args.size() == 6 && args[1] == QLatin1String("--stream"))
         return streamWorker(args[2] == QLatin1String("proxy"), quint16(args[3].toUInt()), args[4].toLongLong(), args[5].toInt());
-    if (args.size() >= 2 && args[1] == QLatin1String("--token-timing")) {
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "The caching proxy against a direct connection: CPU of a paced stream, seek latency and loopback throughput."));
+    parser.addHelpOption();
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("paced runs (default 5)"), QStringLiteral("N"),
+                                        QStringLiteral("5"));
+    const QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("seconds each paced stream is read (default 60)"),
+                                           QStringLiteral("S"), QStringLiteral("60"));
+    const QCommandLineOption noThroughput(QStringLiteral("no-throughput"), QStringLiteral("leaves out the loopback throughput"));
+    const QCommandLineOption tokenTiming(QStringLiteral("token-timing"),
+                                         QStringLiteral("measures instead how the proxy answers guessed tokens; "
+                                                        "[tries] of each guess (default 400)"));
+    parser.addOptions({runsOption, secondsOption, noThroughput, tokenTiming});
+    parser.addPositionalArgument(QStringLiteral("tries"), QStringLiteral("with --token-timing: tries of each guess"), QStringLiteral("[tries]"));
+    parser.process(app);
+    if (parser.isSet(tokenTiming)) {
         test::TempAppFolder folder;
         QDir().mkpath(audioCacheFolder());
-        return runTokenTiming(args.size() > 2 ? std::max(1, args[2].toInt()) : 400);
+        const QStringList rest = parser.positionalArguments();
+        return runTokenTiming(rest.isEmpty() ? 400 : std::max(1, rest.first().toInt()));
     }
-    int runs = 5;
-    int seconds = 60;
-    bool throughput = true;
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
-            runs = std::max(1, args[++i].toInt());
-        else if (args[i] == QLatin1String("--seconds") && i + 1 < args.size())
-            seconds = std::max(1, args[++i].toInt());
-        else if (args[i] == QLatin1String("--no-throughput"))
-            throughput = false;
-    }
+    const int runs = std::max(1, parser.value(runsOption).toInt());
+    const int seconds = std::max(1, parser.value(secondsOption).toInt());
+    const bool throughput = !parser.isSet(noThroughput);
 
     test::TempAppFolder folder;
     QDir().mkpath(audioCacheFolder());

@@ -13,6 +13,14 @@ bool isUnsafeChar(QChar c)
     return u < 0x20 || u == 0x7f || u == '/' || u == '\\' || (u >= 0x80 && u < 0xa0);
 }
 
+// The marks and embeddings that reorder text as it is shown: in a file name they make
+// "song\u202Egpj.mp3" read as another name.
+bool isBidiControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x061c || u == 0x200e || u == 0x200f || (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
+}
+
 // Longest prefix of `text` whose UTF-8 form fits in `maxBytes`, never splitting a code point.
 QString cutToUtf8Bytes(const QString& text, int maxBytes)
 {
@@ -41,8 +49,10 @@ QString cleanFileNameComponent(const QString& name, int maxBytes)
 {
     QString out;
     out.reserve(name.size());
-    for (QChar c : name)
-        out.append(isUnsafeChar(c) ? QChar(u'_') : c);
+    for (QChar c : name) {
+        if (!isBidiControl(c))
+            out.append(isUnsafeChar(c) ? QChar(u'_') : c);
+    }
     while (out.startsWith(u'.'))
         out.remove(0, 1);
     out = cutToUtf8Bytes(out, qMax(1, maxBytes));

@@ -7,7 +7,8 @@ namespace velorin {
 // File names built from server data (titles, ids, suffixes) go through these helpers, so a
 // server can neither climb out of a folder nor pick a hidden or oversized name.
 
-// One safe path component: "/", "\\", NUL and control characters become "_", leading dots
+// One safe path component: "/", "\\", NUL and control characters become "_", the marks that
+// reorder text as it is shown (bidirectional controls) are dropped, leading dots
 // are dropped, "." and ".." (and an empty result) become "_", and the UTF-8 form is cut to
 // at most `maxBytes` bytes without splitting a character.
 QString cleanFileNameComponent(const QString& name, int maxBytes = 255);

@@ -427,7 +427,7 @@ void ProxyExchange::logRequest(int status, bool failed, const QString& detail)
 {
     // Trace lines are below every threshold; errors always reach the log.
     QString line = QStringLiteral("[proxy] ") + QString::fromLatin1(m_request.method) + QLatin1Char(' ') +
-                   (m_target.isValid() ? maskUrl(m_target) : maskSecrets(QString::fromUtf8(m_request.target)));
+                   (m_target.isValid() ? maskUrl(m_target) : maskSecrets(QString::fromUtf8(withoutProxyToken(m_request.target))));
     if (status > 0)
         line += QStringLiteral(" → ") + QString::number(status);
     if (!detail.isEmpty())

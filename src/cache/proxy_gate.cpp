@@ -1,6 +1,7 @@
 #include "cache/proxy_gate.h"
 
 #include "base/logging.h"
+#include "base/secret_mask.h"
 
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
@@ -147,6 +148,16 @@ bool hasProxyToken(const QByteArray& target, const QByteArray& token)
     const QByteArray same = segment.size() == token.size() ? segment : QByteArray(token.size(), '\0');
     const bool equal = CRYPTO_memcmp(same.constData(), token.constData(), size_t(token.size())) == 0;
     return equal && segment.size() == token.size();
+}
+
+QByteArray withoutProxyToken(const QByteArray& target)
+{
+    if (!target.startsWith('/'))
+        return kMaskedValue;
+    qsizetype end = 1;
+    while (end < target.size() && target[end] != '/' && target[end] != '?')
+        ++end;
+    return '/' + QByteArray(kMaskedValue) + target.mid(end);
 }
 
 void ProxyGate::answerAndClose(int fd, const char* answer)

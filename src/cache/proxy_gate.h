@@ -13,6 +13,8 @@ namespace velorin {
 // Whether the first path segment of a request target is, whole, the proxy's token; compared
 // in constant time.
 bool hasProxyToken(const QByteArray& target, const QByteArray& token);
+// A request target as it may be logged: its first path segment, where the token stands, masked.
+QByteArray withoutProxyToken(const QByteArray& target);
 
 // The proxy's door. Every local process can open connections to the proxy's port, so a
 // connection earns a serving slot (and the thread that comes with it) only once its whole

@@ -3,6 +3,7 @@
 #include "database/database.h"
 #include "database/row_values.h"
 #include "database/schema.h"
+#include "database/sql_filters.h"
 
 namespace velorin {
 
@@ -38,7 +39,9 @@ QVariantMap DownloadTask::toRow() const
             {QStringLiteral("create_time"), qlonglong(createTime.toMSecsSinceEpoch())},
             {QStringLiteral("downloaded_bytes"), qlonglong(downloadedBytes)},
             {QStringLiteral("total_bytes"), qlonglong(totalBytes)},
-            {QStringLiteral("download_status"), qlonglong(static_cast<int>(status))}};
+            {QStringLiteral("download_status"), qlonglong(static_cast<int>(status))},
+            {QStringLiteral("failure_kind"), failureKind.isEmpty() ? QVariant() : QVariant(failureKind)},
+            {QStringLiteral("failure_detail"), failureKind.isEmpty() ? QVariant() : QVariant(failureDetail)}};
 }
 
 DownloadTask DownloadTask::fromRow(const QVariantMap& row)
@@ -55,6 +58,8 @@ DownloadTask DownloadTask::fromRow(const QVariantMap& row)
     task.downloadedBytes = intOrZero(row, QStringLiteral("downloaded_bytes"));
     task.totalBytes = intOrZero(row, QStringLiteral("total_bytes"));
     task.status = enumOr(intOrZero(row, QStringLiteral("download_status")), DownloadStatus::failed);
+    task.failureKind = textOrEmpty(row, QStringLiteral("failure_kind"));
+    task.failureDetail = textOrEmpty(row, QStringLiteral("failure_detail"));
     return task;
 }
 
@@ -69,19 +74,16 @@ QCoro::Task<QList<DownloadTask>> allDownloadTasks()
     co_return co_await db->run<QList<DownloadTask>>([text](SqliteConnection& c) { return tasksOf(c.query(text)); });
 }
 
-QCoro::Task<std::optional<DownloadTask>> nextDownloadTask()
+QCoro::Task<QList<DownloadTask>> nextDownloadTasks(QStringList skipped, int limit)
 {
     auto db = requireAppDatabase();
     QueryOptions options;
-    options.where = QStringLiteral("download_status IN (?,?)");
+    options.where = QStringLiteral("download_status IN (?,?) AND _id NOT IN (SELECT value FROM json_each(?))");
     options.whereArgs = {qlonglong(static_cast<int>(DownloadStatus::pending)),
-                         qlonglong(static_cast<int>(DownloadStatus::downloading))};
+                         qlonglong(static_cast<int>(DownloadStatus::downloading)), jsonTextArray(skipped)};
     options.orderBy = kOrder;
-    options.limit = 1;
-    const SqlRows rows = co_await db->query(kTable, options);
-    if (rows.isEmpty())
-        co_return std::nullopt;
-    co_return DownloadTask::fromRow(rows.first());
+    options.limit = limit;
+    co_return tasksOf(co_await db->query(kTable, options));
 }
 
 QCoro::Task<qint64> countDownloadTasks()
@@ -201,6 +203,14 @@ QCoro::Task<int> deleteDownloadTasksOfSection(QString serverId, QString sectionI
     auto db = requireAppDatabase();
     co_return co_await db->remove(kTable,
         QStringLiteral("_id in (select _id from song where server_id = ? and section_id = ?)"), {serverId, sectionId});
+}
+
+QCoro::Task<int> deleteDownloadTasks(QStringList taskIds)
+{
+    auto db = requireAppDatabase();
+    if (taskIds.isEmpty())
+        co_return 0;
+    co_return co_await db->remove(kTable, QStringLiteral("_id IN (SELECT value FROM json_each(?))"), {jsonTextArray(taskIds)});
 }
 
 } // namespace velorin

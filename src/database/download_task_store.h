@@ -26,6 +26,10 @@ struct DownloadTask {
     qint64 downloadedBytes = 0;
     qint64 totalBytes = 0;     // 0 while the size is not known
     DownloadStatus status = DownloadStatus::pending;
+    // Why the task last failed, kept for the next start: the kind's stored name ("" when it did
+    // not fail) and what the server or the transfer said.
+    QString failureKind;
+    QString failureDetail;
 
     QVariantMap toRow() const;
     static DownloadTask fromRow(const QVariantMap& row);
@@ -34,8 +38,8 @@ struct DownloadTask {
 
 // Every row, by status then creation time.
 QCoro::Task<QList<DownloadTask>> allDownloadTasks();
-// The first pending (or downloading) row by status then creation time.
-QCoro::Task<std::optional<DownloadTask>> nextDownloadTask();
+// Up to `limit` pending (or downloading) rows by status then creation time, but those of `skipped`.
+QCoro::Task<QList<DownloadTask>> nextDownloadTasks(QStringList skipped, int limit);
 QCoro::Task<qint64> countDownloadTasks();
 QCoro::Task<> updateDownloadTask(DownloadTask task);
 QCoro::Task<int> removeDownloadTask(QString taskId);
@@ -62,5 +66,7 @@ private:
 };
 // The tasks whose song belongs to the server's section.
 QCoro::Task<int> deleteDownloadTasksOfSection(QString serverId, QString sectionId);
+// The tasks of these ids, whichever server their songs belong to.
+QCoro::Task<int> deleteDownloadTasks(QStringList taskIds);
 
 } // namespace velorin

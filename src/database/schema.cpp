@@ -247,8 +247,25 @@ void upgradeSchema(SqliteConnection& db, int oldVersion, int newVersion)
     batch.applyTo(db, false);
 }
 
+// Why a download failed, kept past a restart: two nullable columns at the end of
+// download_task, added to a file of any build that lacks them. The version stays, so earlier
+// builds still open the file; they read the columns they know and leave these empty.
+void addDownloadFailureColumns(SqliteConnection& db)
+{
+    QStringList present;
+    for (const QVariantMap& column : db.query(QStringLiteral("PRAGMA table_info(download_task)")))
+        present << column.value(QStringLiteral("name")).toString();
+    if (present.isEmpty())
+        return;
+    for (const char* column : {"failure_kind", "failure_detail"}) {
+        if (!present.contains(QLatin1String(column)))
+            db.execute(addColumn(QStringLiteral("download_task"), QString::fromLatin1(column) + QStringLiteral(" TEXT")));
+    }
+}
+
 void onDatabaseOpened(SqliteConnection& db)
 {
+    addDownloadFailureColumns(db);
     logInfo(QStringLiteral("数据库版本：%1").arg(db.userVersion()));
 }
 

@@ -31,7 +31,7 @@ QString createLocalPlaylistTable();
 
 // The creation step for a new file (version 0).
 void createSchema(SqliteConnection& db, int version);
-// The upgrade ladder for a file between versions 1 and 18; every step in one batch.
+// The upgrade ladder for a file between versions 1 and 19; every step in one batch.
 void upgradeSchema(SqliteConnection& db, int oldVersion, int newVersion);
 // Runs after every successful open.
 void onDatabaseOpened(SqliteConnection& db);

@@ -140,11 +140,13 @@ void OverlayLyricWindow::place()
 {
     const bool seeThrough = windowSystemSeesThrough();
     if (seeThrough != m_seeThrough) {
-        // a compositor started or stopped: the window takes its other form, mapped afresh
+        // A compositor started or stopped: the window takes its other form as a new native
+        // window. Hidden and shown again with the window manager's hint changed, it may come
+        // back inside the frame the manager has not let go of yet, and stay unseen.
         m_seeThrough = seeThrough;
         m_dragged.reset();
         const bool shown = isVisible();
-        hide();
+        destroy();
         setFlags(flagsFor(seeThrough));
         setVisible(shown);
     }

@@ -43,6 +43,15 @@ QString PairingCodes::issue(const QHostAddress& peer)
     return code;
 }
 
+QStringList PairingCodes::liveCodes() const
+{
+    QStringList live;
+    for (auto it = m_codes.cbegin(); it != m_codes.cend(); ++it)
+        if (!expired(*it))
+            live << it.key();
+    return live;
+}
+
 int PairingCodes::countFor(const QHostAddress& peer) const
 {
     int n = 0;

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <memory>
@@ -21,6 +22,9 @@ struct PairingCode {
     DataTransferState state = DataTransferState::waiting;
     QHostAddress peer;
     std::chrono::milliseconds since{0}; // issued, or accepted
+    quint64 boundOrder = 0; // when the first poll bound the sender's key: 1 for the first code bound, and on
+    std::chrono::milliseconds lastPoll{0};
+    std::chrono::milliseconds shownAt{0};
     std::shared_ptr<TransferKeyPair> keys;
     QByteArray nonce;
     QByteArray senderPublicKey;
@@ -53,6 +57,8 @@ public:
     // The waiting code the receiving user is being asked about, if any.
     std::optional<QString> shownCode() const;
     int size() const { return int(m_codes.size()); }
+    // Every code that has not expired.
+    QStringList liveCodes() const;
     int countFor(const QHostAddress& peer) const;
 
 private:

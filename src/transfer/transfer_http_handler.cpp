@@ -8,11 +8,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <tuple>
 
 namespace velorin {
 namespace {
@@ -64,7 +67,18 @@ QHostAddress plain(const QHostAddress& address)
 
 } // namespace
 
-TransferHttpHandler::TransferHttpHandler(const SteadyClock& clock, QObject* parent) : QObject(parent), m_codes(clock) {}
+TransferHttpHandler::TransferHttpHandler(const SteadyClock& clock, QObject* parent)
+    : QObject(parent), m_clock(clock), m_codes(clock), m_offers(clock)
+{
+    m_uptime.start();
+    m_consentWake.setSingleShot(true);
+    connect(&m_consentWake, &QTimer::timeout, this, &TransferHttpHandler::expireConsent);
+    m_lineWatch.setInterval(1000);
+    connect(&m_lineWatch, &QTimer::timeout, this, [this] {
+        if (waitingBehind() != m_lastLine)
+            notifyPromptChanged();
+    });
+}
 
 TransferHttpHandler::~TransferHttpHandler() { stopTransferServer(); }
 
@@ -73,6 +87,8 @@ bool TransferHttpHandler::startTransferServer(const QHostAddress& address)
     stopTransferServer();
     auto* server = new QTcpServer(this);
     server->setMaxPendingConnections(kMaxConnections);
+    // Room in the kernel's queue for a burst of reconnects beside an honest sender's connect.
+    server->setListenBacklogSize(4 * kMaxConnections);
     if (!server->listen(address, 0)) {
         logError(QStringLiteral("PackageReceiver 启动失败：") + server->errorString());
         delete server;
@@ -80,7 +96,8 @@ bool TransferHttpHandler::startTransferServer(const QHostAddress& address)
     }
     connect(server, &QTcpServer::newConnection, this, &TransferHttpHandler::onConnection);
     m_server = server;
-    logInfo(QStringLiteral("PackageReceiver Serving at http://%1:%2").arg(address.toString()).arg(server->serverPort()));
+    logInfo(QStringLiteral("PackageReceiver Serving at http://") + address.toString() + QLatin1Char(':')
+            + QString::number(server->serverPort()));
     return true;
 }
 
@@ -109,15 +126,99 @@ void TransferHttpHandler::acceptPairing(const QString& code)
 
 void TransferHttpHandler::rejectPairing(const QString& code) { m_codes.setState(code, DataTransferState::reject); }
 
-int TransferHttpHandler::openConnections() const
+void TransferHttpHandler::answerPrompt(const QString& code, bool accept)
 {
-    return int(findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly).size());
+    const std::optional<QString> shown = m_codes.shownCode();
+    if (!shown || *shown != code)
+        return;
+    m_consentWake.stop();
+    m_offers.answered();
+    if (accept) {
+        acceptPairing(code);
+    } else {
+        m_offers.refuse(m_codes.find(code)->peer);
+        rejectPairing(code);
+    }
+    notifyPromptChanged();
+}
+
+void TransferHttpHandler::expireConsent()
+{
+    const std::optional<QString> shown = m_codes.shownCode();
+    if (!shown)
+        return;
+    const PairingCode* entry = m_codes.find(*shown);
+    const std::chrono::milliseconds left = entry->shownAt + m_consentTimeout - m_clock.now();
+    if (left > std::chrono::milliseconds(0)) {
+        m_consentWake.start(left);
+        return;
+    }
+    const QString name = entry->senderName;
+    rejectPairing(*shown);
+    if (consentExpired)
+        consentExpired(*shown, name);
+    notifyPromptChanged();
 }
 
 std::optional<DataTransferState> TransferHttpHandler::stateOf(const QString& code) const
 {
     const PairingCode* entry = m_codes.find(code);
     return entry ? std::optional(entry->state) : std::nullopt;
+}
+
+bool TransferHttpHandler::inLine(const PairingCode& entry) const
+{
+    return entry.state == DataTransferState::waiting && !entry.shown && !entry.senderPublicKey.isEmpty()
+        && !m_offers.refused(entry.peer) && m_clock.now() - entry.lastPoll < kInLineFor;
+}
+
+std::optional<QString> TransferHttpHandler::nextInLine() const
+{
+    std::optional<QString> next;
+    quint64 first = 0;
+    for (const QString& code : m_codes.liveCodes()) {
+        const PairingCode& entry = *m_codes.find(code);
+        if (inLine(entry) && (!next || entry.boundOrder < first)) {
+            next = code;
+            first = entry.boundOrder;
+        }
+    }
+    return next;
+}
+
+int TransferHttpHandler::waitingBehind() const
+{
+    const std::optional<QString> shown = m_codes.shownCode();
+    const QString shownPeer = shown ? m_codes.find(*shown)->peer.toString() : QString();
+    QSet<QString> peers;
+    for (const QString& code : m_codes.liveCodes()) {
+        const PairingCode& entry = *m_codes.find(code);
+        if (inLine(entry) && entry.peer.toString() != shownPeer)
+            peers.insert(entry.peer.toString());
+    }
+    return int(peers.size());
+}
+
+bool TransferHttpHandler::isPairing(const QHostAddress& peer) const
+{
+    for (const QString& code : m_codes.liveCodes()) {
+        const PairingCode& entry = *m_codes.find(code);
+        if (entry.peer == peer
+            && (entry.shown || entry.state == DataTransferState::idle || inLine(entry)))
+            return true;
+    }
+    return false;
+}
+
+void TransferHttpHandler::notifyPromptChanged()
+{
+    m_lastLine = waitingBehind();
+    if (m_lastLine > 0)
+        m_lineWatch.start();
+    else
+        m_lineWatch.stop();
+    if (promptChanged)
+        promptChanged();
 }
 
 TransferResponse TransferHttpHandler::handleTransferRequest(const TransferRequest& request)
@@ -149,46 +250,73 @@ TransferResponse TransferHttpHandler::answerCodes(const TransferRequest& request
 
 TransferResponse TransferHttpHandler::answerPoll(const TransferRequest& request, const QString& code)
 {
+    expireConsent();
     PairingCode* entry = m_codes.find(code);
     // Only a live code asked for by this very address can raise the consent prompt.
-    if (!entry || entry->peer != request.peer)
+    if (!entry || entry->peer != request.peer) {
+        m_refusals.note(request.peer, QStringLiteral("轮询的配对码不是发给它的"));
         return status(code, DataTransferState::reject);
+    }
     const DataTransferState before = entry->state;
     if (before != DataTransferState::waiting)
         return status(code, before, before == DataTransferState::idle ? entry : nullptr);
+    if (m_offers.refused(request.peer)) {
+        m_codes.setState(code, DataTransferState::reject);
+        m_refusals.note(request.peer, QStringLiteral("用户已拒绝过它"));
+        return status(code, DataTransferState::reject);
+    }
     const std::optional<TransferHello> sender = TransferHello::fromMap(request.query);
     const auto key = QByteArray::fromBase64Encoding(request.query.value(QStringLiteral("publicKey")).toString().toLatin1(),
                                                     QByteArray::AbortOnBase64DecodingErrors);
     if (!sender || !key || key.decoded.size() != 32)
         return status(code, before);
+    const std::chrono::milliseconds now = m_clock.now();
+    const int lineBefore = waitingBehind();
     if (entry->senderPublicKey.isEmpty()) {
         entry->senderPublicKey = *key;
         entry->senderName = sender->friendlyName;
         entry->verificationCode = transferVerificationCode(code, entry->reveal(), *key);
+        entry->boundOrder = ++m_bound;
     } else if (entry->senderPublicKey != *key) {
-        // Someone else polling with their own key: the code is burnt.
+        // Someone else polling with their own key: the code is burnt. Had it been shown, the
+        // next prompt waits for the pause: burning codes does not buy fresh digits.
+        const bool wasShown = entry->shown;
         m_codes.setState(code, DataTransferState::reject);
+        m_refusals.note(request.peer, QStringLiteral("以另一把密钥轮询同一配对码"));
+        if (wasShown)
+            notifyPromptChanged();
         return status(code, before);
     }
-    // One pairing at a time: while the user is asked about another code, or one is accepted,
-    // this one waits, and its key stays hidden.
-    const std::optional<QString> shown = m_codes.shownCode();
-    if (!m_codes.noneAccepted() || (shown && *shown != code))
+    entry->lastPoll = now;
+    // Asked already: the answer reveals the key again; the consent time runs on from the prompt.
+    if (entry->shown)
+        return status(code, before, entry);
+    // One pairing at a time, in turn, at the pace of the prompts; the others wait, unrevealed.
+    if (!m_codes.noneAccepted() || m_codes.shownCode() || !m_offers.mayOffer() || nextInLine() != code) {
+        if (waitingBehind() != lineBefore)
+            notifyPromptChanged();
         return status(code, before);
+    }
     const QString verification = entry->verificationCode;
     const bool asked = pairingRequestHandler && pairingRequestHandler(code, *sender, verification);
     entry = m_codes.find(code);
     if (!entry || !asked || entry->state != DataTransferState::waiting)
         return status(code, before);
     entry->shown = true;
+    entry->shownAt = now;
+    m_offers.offered();
+    m_consentWake.start(m_consentTimeout);
+    notifyPromptChanged();
     return status(code, before, entry);
 }
 
 TransferResponse TransferHttpHandler::answerPost(const TransferRequest& request, const QString& code)
 {
     PairingCode* entry = m_codes.find(code);
-    if (!entry || entry->peer != request.peer)
+    if (!entry || entry->peer != request.peer) {
+        m_refusals.note(request.peer, QStringLiteral("发送的数据不属于它的配对码"));
         return {403, {}, {}};
+    }
     // Not accepted (or spent): not read, and no 2xx that a sender could take for a delivery.
     if (entry->state != DataTransferState::idle)
         return {403, {}, {}};
@@ -214,85 +342,147 @@ TransferResponse TransferHttpHandler::answerPost(const TransferRequest& request,
     return {read ? 200 : 400, {}, {}};
 }
 
+bool TransferHttpHandler::wantsBody(const TransferRequest& request) const
+{
+    if (request.method != "POST" || !request.path.startsWith(QLatin1String("accept/")))
+        return false;
+    const PairingCode* entry = m_codes.find(request.path.mid(7));
+    return entry && entry->peer == request.peer && entry->state == DataTransferState::idle;
+}
+
+QTcpSocket* TransferHttpHandler::evictionFor(int newcomerConnections) const
+{
+    QHash<QString, int> held;
+    for (const Connection& c : m_connections)
+        ++held[c.peer.toString()];
+    QHash<QString, bool> pairing;
+    QTcpSocket* victim = nullptr;
+    std::tuple<bool, int, qint64> worst{false, 0, 0};
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+        const Connection& c = it.value();
+        const QString peer = c.peer.toString();
+        // The accepted sender's body is never cut, and no address is left holding more than
+        // the newcomer's would.
+        if (c.readingBody || held[peer] <= newcomerConnections)
+            continue;
+        if (!pairing.contains(peer))
+            pairing.insert(peer, isPairing(c.peer));
+        const std::tuple<bool, int, qint64> rank{!pairing[peer], held[peer], -c.openedMs};
+        if (!victim || rank > worst) {
+            victim = it.key();
+            worst = rank;
+        }
+    }
+    return victim;
+}
+
 void TransferHttpHandler::onConnection()
 {
     while (m_server && m_server->hasPendingConnections()) {
         QTcpSocket* socket = m_server->nextPendingConnection();
         const QHostAddress peer = plain(socket->peerAddress());
         int fromPeer = 0;
-        const auto open = findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly);
-        for (const QTcpSocket* other : open)
-            fromPeer += plain(other->peerAddress()) == peer ? 1 : 0;
+        for (const Connection& c : m_connections)
+            fromPeer += c.peer == peer ? 1 : 0;
+        QTcpSocket* room = nullptr;
         // One address cannot take the room another sender needs.
-        if (open.size() >= kMaxConnections || fromPeer >= kMaxConnectionsPerPeer) {
+        if (fromPeer < kMaxConnectionsPerPeer)
+            room = m_connections.size() < kMaxConnections ? socket : evictionFor(fromPeer);
+        if (!room) {
+            m_refusals.note(peer, QStringLiteral("同时打开的连接太多"));
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        if (room != socket) {
+            m_connections.remove(room);
+            room->abort();
+            room->deleteLater();
+        }
         socket->setParent(this);
+        m_connections.insert(socket, {peer, m_uptime.elapsed(), false});
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_connections.remove(socket); });
         serve(socket);
     }
 }
 
 void TransferHttpHandler::serve(QTcpSocket* socket)
 {
-    // Closed when it falls silent, and when its request is not in within the longer limit.
-    auto* idle = new QTimer(socket);
-    idle->setSingleShot(true);
-    connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
-    idle->start(kIdleTimeoutMs);
-    auto* deadline = new QTimer(socket);
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, socket, [socket] { socket->abort(); });
-    deadline->start(kRequestTimeoutMs);
+    // The head must be in on time however it trickles; the request as a whole within the
+    // longer limit; a body (the accepted post only) must not pause for long.
+    const auto limit = [socket](int ms) {
+        auto* timer = new QTimer(socket);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, socket, [socket] { socket->abort(); });
+        if (ms > 0)
+            timer->start(ms);
+        return timer;
+    };
+    QTimer* headLimit = limit(kHeadTimeoutMs);
+    limit(kRequestTimeoutMs);
+    QTimer* idle = limit(0);
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QAbstractSocket::errorOccurred, socket, [socket] { socket->deleteLater(); });
-    auto buffer = std::make_shared<QByteArray>();
-    auto answered = std::make_shared<bool>(false);
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, answered, idle] {
-        if (*answered) {
+    struct Reading {
+        QByteArray buffer;
+        HttpRequestHead head;
+        qsizetype consumed = 0;
+        TransferRequest request;
+        bool headDone = false;
+        bool answered = false;
+    };
+    auto state = std::make_shared<Reading>();
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, state, headLimit, idle] {
+        Reading& r = *state;
+        if (r.answered) {
             socket->readAll();
             return;
         }
-        idle->start(kIdleTimeoutMs);
-        *buffer += socket->readAll();
-        auto finish = [socket, answered](const TransferResponse& r) {
-            *answered = true;
-            socket->write(responseBytes(r));
+        r.buffer += socket->readAll();
+        auto finish = [this, socket, &r](const TransferResponse& response) {
+            r.answered = true;
+            if (auto it = m_connections.find(socket); it != m_connections.end())
+                it->readingBody = false;
+            socket->write(responseBytes(response));
             socket->disconnectFromHost();
         };
-        HttpRequestHead head;
-        qsizetype consumed = 0;
-        const HeadParse parsed = parseRequestHead(*buffer, head, consumed);
-        if (parsed == HeadParse::invalid)
-            return finish({400, {}, {}});
-        if (parsed == HeadParse::incomplete) {
-            if (buffer->size() > kMaxRequestHead)
-                finish({400, {}, {}});
-            return;
+        if (!r.headDone) {
+            const HeadParse parsed = parseRequestHead(r.buffer, r.head, r.consumed);
+            if (parsed == HeadParse::invalid)
+                return finish({400, {}, {}});
+            if (parsed == HeadParse::incomplete) {
+                if (r.buffer.size() > kMaxRequestHead)
+                    finish({400, {}, {}});
+                return;
+            }
+            r.headDone = true;
+            headLimit->stop();
+            if (r.head.chunkedBody)
+                return finish({411, {}, {}});
+            if (r.head.contentLength > kMaxBodyBytes)
+                return finish({413, {}, {}});
+            TransferRequest& request = r.request;
+            request.method = r.head.method;
+            request.target = QString::fromUtf8(r.head.target.startsWith('/') ? r.head.target.mid(1) : r.head.target);
+            const QUrl url(QString::fromUtf8(r.head.target));
+            request.path = url.path(QUrl::FullyDecoded);
+            if (request.path.startsWith(QLatin1Char('/')))
+                request.path.remove(0, 1);
+            for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+                request.query.insert(key, value);
+            request.peer = plain(socket->peerAddress());
+            logTrace(QStringLiteral("[transfer] ") + QString::fromLatin1(request.method) + QStringLiteral(" /") + request.path);
+            // Only the accepted sender's post is waited for; any other body is not read.
+            if (!wantsBody(request))
+                return finish(handleTransferRequest(request));
+            if (auto it = m_connections.find(socket); it != m_connections.end())
+                it->readingBody = true;
         }
-        if (head.chunkedBody)
-            return finish({411, {}, {}});
-        if (head.contentLength > kMaxBodyBytes)
-            return finish({413, {}, {}});
-        if (buffer->size() - consumed < head.contentLength) {
-            if (buffer->size() - consumed > kMaxBodyBytes)
-                finish({413, {}, {}});
+        idle->start(kIdleTimeoutMs);
+        if (r.buffer.size() - r.consumed < r.head.contentLength)
             return;
-        }
-        TransferRequest request;
-        request.method = head.method;
-        request.target = QString::fromUtf8(head.target.startsWith('/') ? head.target.mid(1) : head.target);
-        const QUrl url(QString::fromUtf8(head.target));
-        request.path = url.path(QUrl::FullyDecoded);
-        if (request.path.startsWith(QLatin1Char('/')))
-            request.path.remove(0, 1);
-        for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
-            request.query.insert(key, value);
-        request.body = buffer->mid(consumed, head.contentLength);
-        request.peer = plain(socket->peerAddress());
-        logDebug(QStringLiteral("[transfer] %1 /%2").arg(QString::fromLatin1(request.method), request.path));
-        finish(handleTransferRequest(request));
+        r.request.body = r.buffer.mid(r.consumed, r.head.contentLength);
+        finish(handleTransferRequest(r.request));
     });
 }
 

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "transfer/pairing_codes.h"
+#include "transfer/pairing_offers.h"
+#include "transfer/refusal_log.h"
 #include "transfer/transfer_hello.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <functional>
@@ -39,7 +44,13 @@ struct TransferResponse {
 // first poll binds the sender's key to the code; only then, and only for the one code the
 // receiving user is asked about, does a poll's answer reveal them. Both ends' digits are thus
 // fixed by values each side chose before it saw the other's: whoever sits in between gets one
-// guess per pairing, and each guess is a prompt the receiving user sees.
+// guess per prompt, and prompts are paced (PairingOffers): one at a time, a few a minute. The
+// other senders wait their turn in the order they first polled; the person sees that they wait.
+//
+// Connections: each must send its whole request head within kHeadTimeoutMs, however slowly it
+// trickles; only the accepted sender's post is given time for a body. When every slot is taken,
+// a newcomer takes the place of a connection still sending its head, from the address that
+// holds the most, and never from a peer that is pairing while another will do.
 class TransferHttpHandler : public QObject {
     Q_OBJECT
 public:
@@ -47,24 +58,31 @@ public:
     // Connections served at once, and from any one address.
     static constexpr int kMaxConnections = 64;
     static constexpr int kMaxConnectionsPerPeer = 8;
-    // A connection that sends nothing for this long is closed, and one whose request is not in
-    // after the longer limit.
+    // A request head must be in this long after the connection opened; the accepted post's
+    // body may take the longer limit, with no pause longer than the idle one.
+    static constexpr int kHeadTimeoutMs = 3000;
     static constexpr int kIdleTimeoutMs = 3000;
     static constexpr int kRequestTimeoutMs = 10000;
+    // A sender in line keeps its place while it polls at least this often.
+    static constexpr std::chrono::seconds kInLineFor{5};
 
     explicit TransferHttpHandler(const SteadyClock& clock = SteadyClock::system(), QObject* parent = nullptr);
     ~TransferHttpHandler() override;
 
     // The body of the hello answer, for the address that asked.
     std::function<QByteArray(const QHostAddress& peer)> infoProvider;
-    // A poll of a waiting code from the address it was issued to, while no code is accepted and
-    // no other code is shown. Answers whether the receiving user is now asked about it.
+    // A poll of a waiting code whose turn it is to be shown (from the address it was issued to,
+    // while no code is accepted and no other shown). Answers whether the user is now asked.
     std::function<bool(const QString& code, const TransferHello& sender, const QString& verificationCode)>
         pairingRequestHandler;
     // The decrypted payload of an accepted code; answers whether it was read.
     std::function<bool(const QString& code, const QString& text)> dataHandler;
     // A payload of an accepted code that did not open, with the reason.
     std::function<void(const QString& code, const QString& error)> dataFailed;
+    // The prompt went unanswered for the consent time.
+    std::function<void(const QString& code, const QString& name)> consentExpired;
+    // The prompt, or the line of senders behind it, changed.
+    std::function<void()> promptChanged;
     QByteArray icon;
 
     // Listens on `address` only, at a port the system picks; closes a running server first.
@@ -73,7 +91,11 @@ public:
     std::optional<int> port() const;
     bool isServing() const;
 
-    // Only the shown code can be accepted.
+    // How long the user is asked before the prompt counts as refused; polls do not extend it.
+    void setConsentTimeout(std::chrono::milliseconds timeout) { m_consentTimeout = timeout; }
+    // The user's answer to the shown code. A refused peer is not shown again.
+    void answerPrompt(const QString& code, bool accept);
+    // Plain changes of a code's state: only a shown code can be accepted.
     void acceptPairing(const QString& code);
     void rejectPairing(const QString& code);
     bool noCodeAccepted() const { return m_codes.noneAccepted(); }
@@ -82,20 +104,50 @@ public:
     std::optional<QString> shownCode() const { return m_codes.shownCode(); }
     const PairingCode* entry(const QString& code) const { return m_codes.find(code); }
     PairingCodes& codes() { return m_codes; }
+    // Other devices waiting for their turn behind the prompt.
+    int waitingBehind() const;
+    RefusalLog& refusals() { return m_refusals; }
     // Connections open now.
-    int openConnections() const;
+    int openConnections() const { return int(m_connections.size()); }
 
     TransferResponse handleTransferRequest(const TransferRequest& request);
 
 private:
+    struct Connection {
+        QHostAddress peer;
+        qint64 openedMs = 0;
+        bool readingBody = false;
+    };
+
     TransferResponse answerCodes(const TransferRequest& request);
     TransferResponse answerPoll(const TransferRequest& request, const QString& code);
     TransferResponse answerPost(const TransferRequest& request, const QString& code);
+    // Refuses a shown code whose consent time is over.
+    void expireConsent();
+    bool inLine(const PairingCode& entry) const;
+    // The code whose turn it is: the one in line that polled first.
+    std::optional<QString> nextInLine() const;
+    // Whether `peer` holds the shown or an accepted code, or waits in line.
+    bool isPairing(const QHostAddress& peer) const;
+    void notifyPromptChanged();
     void onConnection();
+    QTcpSocket* evictionFor(int newcomerConnections) const;
     void serve(QTcpSocket* socket);
+    // Whether the request is the accepted sender's post, whose body is read.
+    bool wantsBody(const TransferRequest& request) const;
 
+    const SteadyClock& m_clock;
     PairingCodes m_codes;
+    PairingOffers m_offers;
+    RefusalLog m_refusals;
+    std::chrono::milliseconds m_consentTimeout{100000};
+    QTimer m_consentWake;
+    QTimer m_lineWatch; // tells when a sender in line gives up
+    int m_lastLine = 0;
+    quint64 m_bound = 0; // codes bound so far: the order of the line
     QPointer<QTcpServer> m_server;
+    QHash<QTcpSocket*, Connection> m_connections;
+    QElapsedTimer m_uptime;
 };
 
 } // namespace velorin

@@ -36,12 +36,15 @@ TransferReceiver::TransferReceiver(std::function<void(const QString&)> onDecrypt
 {
     m_handler.icon = m_options.icon;
     m_handler.infoProvider = [this](const QHostAddress& peer) { return transferInfoJson(peer); };
-    m_handler.pairingRequestHandler = [this](const QString& code, const TransferHello& sender, const QString& check) {
-        return onPairingRequest(code, sender, check);
+    m_handler.pairingRequestHandler = [this](const QString& code, const TransferHello& sender, const QString&) {
+        return onPairingRequest(code, sender);
     };
     m_handler.dataHandler = [this](const QString& code, const QString& text) { return onTransferData(code, text); };
     m_handler.dataFailed = [this](const QString&, const QString& error) { onTransferFailed(error); };
-    m_consentTimer.setSingleShot(true);
+    m_handler.consentExpired = [this](const QString& code, const QString& name) { onPairingTimeout(code, name); };
+    // Told once the endpoint has finished with the request that changed it.
+    m_handler.promptChanged = [this] { QMetaObject::invokeMethod(this, &TransferReceiver::changed, Qt::QueuedConnection); };
+    m_handler.setConsentTimeout(m_options.consentTimeout);
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &TransferReceiver::startTransferReceiver);
     QMetaObject::invokeMethod(this, &TransferReceiver::startTransferReceiver, Qt::QueuedConnection);
@@ -62,6 +65,13 @@ std::optional<QString> TransferReceiver::pendingPeerName() const
     const std::optional<QString> code = pendingPeerCode();
     const PairingCode* entry = code ? m_handler.entry(*code) : nullptr;
     return entry ? std::optional(entry->senderName) : std::nullopt;
+}
+
+QString TransferReceiver::pendingPeerAddress() const
+{
+    const std::optional<QString> code = pendingPeerCode();
+    const PairingCode* entry = code ? m_handler.entry(*code) : nullptr;
+    return entry ? entry->peer.toString() : QString();
 }
 
 QString TransferReceiver::pendingVerificationCode() const
@@ -100,34 +110,23 @@ QByteArray TransferReceiver::transferInfoJson(const QHostAddress& peer)
     return m_hello.toJson();
 }
 
-bool TransferReceiver::onPairingRequest(const QString& code, const TransferHello& sender, const QString&)
+bool TransferReceiver::onPairingRequest(const QString& code, const TransferHello& sender)
 {
     const long long peerBuild = buildNumberValue(sender.buildNumber).value_or(0);
     const long long ownBuild = buildNumberValue(m_hello.buildNumber).value_or(1);
     if (peerBuild < ownBuild) {
-        logWarning(QStringLiteral("对方客户端版本过低，无法建立连接"));
+        if (const PairingCode* entry = m_handler.entry(code))
+            m_handler.refusals().note(entry->peer, QStringLiteral("对方客户端版本过低，无法建立连接"));
         m_handler.rejectPairing(code);
         return false;
     }
-    const bool newRequest = m_handler.shownCode() != code;
-    m_consentTimer.stop();
-    m_consentTimer.disconnect();
-    const QString name = sender.friendlyName;
-    connect(&m_consentTimer, &QTimer::timeout, this, [this, code, name] { onPairingTimeout(code, name); });
-    m_consentTimer.start(m_options.consentTimeout);
-    if (newRequest) {
-        logInfo(QStringLiteral("等待用户同意接收 %1(%2) 的数据").arg(name, code));
-        // Told once the endpoint has marked it shown.
-        QMetaObject::invokeMethod(this, &TransferReceiver::changed, Qt::QueuedConnection);
-    }
+    logInfo(QStringLiteral("等待用户同意接收 %1(%2) 的数据").arg(sender.friendlyName, code));
     return true;
 }
 
 void TransferReceiver::onPairingTimeout(const QString& code, const QString& name)
 {
     logInfo(QStringLiteral("等待用户同意接收 %1(%2) 的数据超时").arg(name, code));
-    m_handler.rejectPairing(code);
-    emit changed();
 }
 
 std::optional<QString> TransferReceiver::pendingMatching(const std::optional<QString>& code) const
@@ -144,8 +143,7 @@ void TransferReceiver::acceptTransfer(const std::optional<QString>& code)
     if (!pending)
         return;
     logInfo(QStringLiteral("用户同意接收数据 ") + *pending);
-    m_handler.acceptPairing(*pending);
-    m_consentTimer.stop();
+    m_handler.answerPrompt(*pending, true);
     emit changed();
 }
 
@@ -155,8 +153,7 @@ void TransferReceiver::rejectTransfer(const std::optional<QString>& code)
     if (!pending)
         return;
     logInfo(QStringLiteral("用户拒绝接收数据 ") + *pending);
-    m_handler.rejectPairing(*pending);
-    m_consentTimer.stop();
+    m_handler.answerPrompt(*pending, false);
     emit changed();
 }
 
@@ -189,7 +186,6 @@ void TransferReceiver::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    m_consentTimer.stop();
     m_retry.stop();
     m_handler.stopTransferServer();
 }

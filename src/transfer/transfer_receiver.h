@@ -26,8 +26,9 @@ struct TransferReceiverOptions {
     static TransferReceiverOptions programDefaults();
 };
 
-// The receiving side: runs the endpoint, asks its user about one pairing at a time and hands
-// a payload that opened to `onDecrypted`. The endpoint stops after one payload was read.
+// The receiving side: runs the endpoint, asks its user about one pairing at a time (showing
+// who asks: the name it gives itself and its address) and hands a payload that opened to
+// `onDecrypted`. The endpoint stops after one payload was read.
 class TransferReceiver : public QObject {
     Q_OBJECT
 public:
@@ -46,7 +47,11 @@ public:
     // The pairing the user is asked about: its code, its sender's name and the digits.
     std::optional<QString> pendingPeerCode() const { return m_handler.shownCode(); }
     std::optional<QString> pendingPeerName() const;
+    // The address the pending pairing's sender polls from: the name is its own choice, this not.
+    QString pendingPeerAddress() const;
     QString pendingVerificationCode() const;
+    // Other devices waiting for their turn while the user is asked.
+    int waitingPeers() const { return m_handler.waitingBehind(); }
 
     void startTransferReceiver();
     // Accept and Reject act on `code`, the pairing whose digits the user saw, and only while it
@@ -60,7 +65,7 @@ signals:
 
 private:
     QByteArray transferInfoJson(const QHostAddress& peer);
-    bool onPairingRequest(const QString& code, const TransferHello& sender, const QString& verification);
+    bool onPairingRequest(const QString& code, const TransferHello& sender);
     void onPairingTimeout(const QString& code, const QString& name);
     bool onTransferData(const QString& code, const QString& text);
     void onTransferFailed(const QString& error);
@@ -75,7 +80,6 @@ private:
     bool m_noLan = false;
     bool m_listenFailed = false;
     QSet<QString> m_announcedPeers;
-    QTimer m_consentTimer;
     QTimer m_retry; // looks for a LAN address again while there is none
     bool m_disposed = false;
 };

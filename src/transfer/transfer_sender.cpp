@@ -29,8 +29,8 @@ bool containsIPv4Address(const QString& text)
     return !text.isEmpty() && pattern.match(text).hasMatch();
 }
 
-TransferSender::TransferSender(TransferHello hello, QObject* parent)
-    : QObject(parent), m_hello(std::move(hello)), m_client(std::make_unique<HttpClient>([] {
+TransferSender::TransferSender(TransferHello hello, const SteadyClock& clock, QObject* parent)
+    : QObject(parent), m_hello(std::move(hello)), m_clock(clock), m_client(std::make_unique<HttpClient>([] {
           HttpClientOptions options;
           options.connectTimeoutMs = 3000;
           options.idleTimeoutMs = 10000;
@@ -138,11 +138,15 @@ bool TransferSender::takeReveal(const QJsonObject& answer)
 
 QCoro::Task<DataTransferState> TransferSender::pollPairingCode(QString url, std::optional<int> countdown)
 {
+    using std::chrono::milliseconds;
     QPointer<TransferSender> self(this);
     if (!m_pairing)
         co_return DataTransferState::reject;
-    if (countdown)
+    if (countdown) {
+        m_deadline = m_clock.now() + std::chrono::seconds(*countdown);
         setCountdown(*countdown);
+    }
+    const auto left = [this] { return m_deadline - m_clock.now(); };
     auto query = m_hello.toQuery();
     query.append({QStringLiteral("publicKey"), QString::fromLatin1(m_pairing->keys->publicKey().toBase64())});
     const QString code = m_pairing->code;
@@ -152,6 +156,8 @@ QCoro::Task<DataTransferState> TransferSender::pollPairingCode(QString url, std:
         try {
             HttpRequestOptions options;
             options.query = query;
+            // A poll is not waited for past the end of the wait.
+            options.timeoutMs = int(std::max(left(), milliseconds(1)).count());
             const HttpResponse response = co_await m_client->get(target, options);
             if (!self)
                 co_return DataTransferState::reject;
@@ -163,8 +169,10 @@ QCoro::Task<DataTransferState> TransferSender::pollPairingCode(QString url, std:
             setCountdown(0);
             co_return DataTransferState::reject;
         }
-        // The sending user gave up, or another pairing began meanwhile.
-        if (m_confirmation == Confirmation::cancelled || !m_pairing || m_pairing->code != code) {
+        // The sending user gave up, another pairing began meanwhile, or the answer came after
+        // the wait was over: whoever held it back gains no time.
+        if (m_confirmation == Confirmation::cancelled || !m_pairing || m_pairing->code != code
+            || left() <= milliseconds(0)) {
             setCountdown(0);
             co_return DataTransferState::reject;
         }
@@ -174,12 +182,11 @@ QCoro::Task<DataTransferState> TransferSender::pollPairingCode(QString url, std:
             co_return DataTransferState::reject;
         }
         if (status == QLatin1String("waiting")) {
-            if (m_countdown < 1)
-                co_return DataTransferState::reject;
-            setCountdown(m_countdown - 1);
+            // Whole seconds left, rounded up: 0 only once the wait is over.
+            setCountdown(int((left().count() + 999) / 1000));
             QTimer delay;
             delay.setSingleShot(true);
-            delay.start(m_pollIntervalMs);
+            delay.start(int(std::min(milliseconds(m_pollIntervalMs), left()).count()));
             co_await delay;
             if (!self)
                 co_return DataTransferState::reject;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/steady_clock.h"
 #include "model/enums.h"
 #include "transfer/transfer_cipher.h"
 #include "transfer/transfer_hello.h"
@@ -39,14 +40,17 @@ struct TransferPairing {
 // Whether a text holds an IPv4 address anywhere (not anchored).
 bool containsIPv4Address(const QString& text);
 
-// The sending side's client of the endpoint. `countdown` (polls left) drives the page's label.
-// Nothing is posted until the sending user has confirmed that both screens show the same digits.
+// The sending side's client of the endpoint. `countdown` (seconds left of the wait for the
+// receiving user) drives the page's label; the wait is measured on the clock, so answers that
+// come late do not stretch it. Nothing is posted until the sending user has confirmed that both
+// screens show the same digits.
 class TransferSender : public QObject {
     Q_OBJECT
 public:
     enum class Confirmation { none, confirmed, cancelled };
 
-    explicit TransferSender(TransferHello hello = TransferHello::own(), QObject* parent = nullptr);
+    explicit TransferSender(TransferHello hello = TransferHello::own(), const SteadyClock& clock = SteadyClock::system(),
+                            QObject* parent = nullptr);
     ~TransferSender() override;
 
     const TransferHello& hello() const { return m_hello; }
@@ -62,8 +66,9 @@ public:
     QCoro::Task<TransferProbe> probeTransferTarget(QString url);
     // Starts a pairing with `url`; false when no code came.
     QCoro::Task<bool> requestPairingCode(QString url);
-    // Polls the pairing's code: `idle` once the receiving user accepted, else `reject`. A key
-    // that is not the one the receiver committed to ends the pairing as `reject`.
+    // Polls the pairing's code for `countdown` seconds of the clock: `idle` once the receiving
+    // user accepted, else `reject` (also for an answer that comes after the wait is over). A
+    // key that is not the one the receiver committed to ends the pairing as `reject`.
     QCoro::Task<DataTransferState> pollPairingCode(QString url, std::optional<int> countdown = {});
     // The sending user's answer to the digits: the same on both screens, or not (or gave up).
     void confirmPairing();
@@ -81,8 +86,10 @@ private:
     bool takeReveal(const QJsonObject& answer);
 
     TransferHello m_hello;
+    const SteadyClock& m_clock;
     std::unique_ptr<HttpClient> m_client;
     int m_countdown = 0;
+    std::chrono::milliseconds m_deadline{0};
     int m_pollIntervalMs = 1000;
     std::optional<TransferPairing> m_pairing;
     Confirmation m_confirmation = Confirmation::none;

@@ -66,11 +66,15 @@ private slots:
         QFETCH(int, radius);
         QFETCH(bool, picture);
         const QString path = write(QStringLiteral("cover%1.bin").arg(QTest::currentDataTag()), bytes);
+        // a file the decoder refuses is no cover, not a picture that fails in the view
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
         QmlTestView view;
-        QVERIFY(view.load(coverQml(QStringLiteral("source: \"%1\"; radius: %2").arg(path).arg(radius))));
+        // `ended` counts the loads that came to an end, from the start on
+        QVERIFY(view.load(coverQml(QStringLiteral("property int ended: 0; onLoadingChanged: if (!loading) ++ended; "
+                                                  "source: \"%1\"; radius: %2").arg(path).arg(radius))));
         QQuickItem* cover = view.get(QStringLiteral("cover"));
-        QVERIFY(waitUntil([&] { return cover->property("file").toString() == path; }));
         if (picture) {
+            QVERIFY(waitUntil([&] { return cover->property("file").toString() == path; }));
             QVERIFY(waitUntil([&] { return showsPicture(view); }));
             QVERIFY(cover->property("hasCover").toBool());
             const QImage shot = view.grab();
@@ -79,7 +83,9 @@ private slots:
             return;
         }
         // the decoder refuses it: the box stays, and nothing is drawn over it
+        QVERIFY(waitUntil([&] { return cover->property("ended").toInt() > 0; }, 10000));
         QTest::qWait(300);
+        QCOMPARE(cover->property("file").toString(), QString());
         QVERIFY(!showsPicture(view));
         QVERIFY(view.get(QStringLiteral("coverBox"))->isVisible());
         QVERIFY(!cover->property("hasCover").toBool());

@@ -1,9 +1,12 @@
 // The m3u reader, the writer, the matching against the stored songs, and the import and export
 // runs with the dialogs and the server replaced.
 
+#include "app/playlist_files/interrupted_import.h"
+#include "app/playlist_files/m3u_import_record.h"
 #include "app/playlist_files/m3u_playlist.h"
 #include "app/playlist_files/m3u_song_match.h"
 #include "app/playlist_files/m3u_writer.h"
+#include "app/playlist_files/playlist_additions.h"
 #include "app/playlist_files/playlist_file_actions.h"
 #include "base/network_state.h"
 #include "components/toast/toast_center.h"
@@ -17,6 +20,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QUuid>
 #include <QtTest>
 
 using namespace velorin;
@@ -33,15 +38,25 @@ M3uEntry entry(const QString& title, std::optional<QString> artist = std::nullop
 }
 
 SongRow songRow(const QString& itemId, const QString& title, QStringList artists, qint64 seconds,
-                std::optional<QString> path, const QString& serverId = QStringLiteral("S1"))
+                std::optional<QString> path, const QString& serverId = QStringLiteral("S1"),
+                const QString& album = QStringLiteral("Album"))
 {
     Song song = fixtureSong(itemId, QStringLiteral("subsonic"), serverId);
     song.title = title;
+    song.album = album;
     song.artists = artists;
     song.artistIds = QStringList(artists.size(), QStringLiteral("1"));
     song.duration = seconds;
     song.path = std::move(path);
     return SongRow::fromServer(song);
+}
+
+QStringList numberedIds(const QString& prefix, int n)
+{
+    QStringList ids;
+    for (int i = 0; i < n; ++i)
+        ids << prefix + QString::number(i);
+    return ids;
 }
 
 QString lastNotification()
@@ -65,7 +80,8 @@ struct ShownMessages {
                 texts << list->data(list->index(row), NotificationList::MessageRole).toString();
         });
         plain = QObject::connect(&ToastCenter::instance(), &ToastCenter::plainToastChanged, [this] {
-            if (!ToastCenter::instance().plainToastMessage().isEmpty())
+            // a toast going away changes it too, with its text still there
+            if (ToastCenter::instance().plainToastShown() && !ToastCenter::instance().plainToastMessage().isEmpty())
                 texts << ToastCenter::instance().plainToastMessage();
         });
     }
@@ -76,24 +92,52 @@ struct ShownMessages {
     }
 };
 
-// A server that records the playlist calls the import makes.
+// A server that records the playlist calls the import makes, and the import's record in the
+// profile as each call found it.
 class PlaylistServer : public StubMusicService {
 public:
     using StubMusicService::StubMusicService;
     QStringList createdNames;
     QList<QPair<QString, PlaylistUpdate>> updates;
+    QList<std::optional<M3uImportRecord>> recordsSeen;
     bool acceptUpdates = true;
+    QHash<QString, qint64> lengths;   // the playlists there are, with their lengths
+    // A check that reaches the server comes while the import adds (Reconnect, the network back).
+    bool checkedWhileAdding = false;
 
     QCoro::Task<std::optional<QString>> createPlaylist(QString name) override
     {
         createdNames << name;
+        lengths.insert(QStringLiteral("new-pl"), 0);
         co_return QStringLiteral("new-pl");
+    }
+    QCoro::Task<std::optional<Playlist>> getPlaylist(QString id) override
+    {
+        if (!lengths.contains(id))
+            co_return std::nullopt;
+        Playlist playlist;
+        playlist.itemId = id;
+        playlist.name = QStringLiteral("Playlist ") + id;
+        playlist.songCount = lengths.value(id);
+        co_return playlist;
     }
     QCoro::Task<bool> updatePlaylist(QString id, PlaylistUpdate update) override
     {
+        recordsSeen.append(co_await readM3uImportRecord());
+        if (std::exchange(checkedWhileAdding, false))
+            co_await finishInterruptedM3uImport();
         updates.append({id, update});
+        if (acceptUpdates) {
+            lengths[id] += update.songIdsToAdd.size();
+            m_added += update.songIdsToAdd;
+        }
         co_return acceptUpdates;
     }
+    // What the playlists took, in order.
+    QStringList added() const { return m_added; }
+
+private:
+    QStringList m_added;
 };
 
 } // namespace
@@ -109,6 +153,7 @@ class TestM3uFiles : public QObject {
     QString m_savePath;
     QString m_proposedName;
     QStringList m_syncIds;
+    QStringList m_told;
     bool m_usable = true;
 
     QString writeFile(const QString& name, const QByteArray& bytes)
@@ -140,6 +185,7 @@ private slots:
         m_pickedFile.clear();
         m_savePath.clear();
         m_syncIds.clear();
+        m_told.clear();
         m_usable = true;
         PlaylistFileEnvironment& env = playlistFileEnvironment();
         env.server = [this] { return std::static_pointer_cast<MusicService>(m_server); };
@@ -153,6 +199,7 @@ private slots:
             m_syncIds << id;
             co_return;
         };
+        env.tellInterruptedImport = [this](const QString& message) { m_told << message; };
         setAppLocale(QLocale(QStringLiteral("en")));
     }
 
@@ -238,45 +285,57 @@ private slots:
         QVERIFY(!writeM3uFile(QStringLiteral("Road"), m_dir.filePath(QStringLiteral("missing/dir/x.m3u8")), songs));
     }
 
-    void matchingStaysInTheSectionAndTakesArtistsAsWholeNames()
+    // Which stored song an entry takes. Two albums share their titles, and the wrong album's
+    // songs come first in the section's order; an entry's exact path names its song, and among
+    // songs of its title the artist and the folders of its path decide.
+    void matchingCases_data()
     {
-        store({songRow("ab", QStringLiteral("Night Drive"), {"Alpha", "Beta"}, 215, QStringLiteral("/lib/x.flac")),
-               songRow("ba", QStringLiteral("Night Drive"), {"Beta", "Alpha"}, 215, QStringLiteral("/lib/y.flac")),
-               songRow("wild", QStringLiteral("Night Drive"), {"Alpha_Bet"}, 215, QStringLiteral("/lib/z.flac")),
-               songRow("other", QStringLiteral("Night Drive"), {"Alpha", "Beta"}, 215, QStringLiteral("/m/a.flac"), QStringLiteral("S2"))});
-        auto ids = [](const QString& server, std::optional<QString> path, std::optional<QString> artist, QString title) {
-            QStringList out = runTask(readM3uSongIndex(server, QStringLiteral("default"))).find(M3uEntry{title, artist, path});
-            std::sort(out.begin(), out.end());
-            return out;
-        };
-        // by artist and title, even though the path differs; the other server's song is not taken
-        QCOMPARE(ids("S1", QStringLiteral("/m/a.flac"), QStringLiteral("Alpha/Beta"), QStringLiteral("Night Drive")), QStringList{"ab"});
-        QCOMPARE(ids("S1", std::nullopt, QStringLiteral("Alpha"), QStringLiteral("Night Drive")), (QStringList{"ab", "ba"}));
-        // letters A-Z in either case, as the database's LIKE took them
-        QCOMPARE(ids("S1", std::nullopt, QStringLiteral("alpha/BETA"), QStringLiteral("Night Drive")), QStringList{"ab"});
-        // "_" and "%" are plain characters, not wildcards
-        QCOMPARE(ids("S1", std::nullopt, QStringLiteral("Alpha_Beta"), QStringLiteral("Night Drive")), QStringList{});
-        QCOMPARE(ids("S1", std::nullopt, QStringLiteral("%"), QStringLiteral("Night Drive")), QStringList{});
-        // by path alone; a bare path never matches songs by an empty title
-        QCOMPARE(ids("S1", QStringLiteral("/lib/y.flac"), std::nullopt, QString()), QStringList{"ba"});
-        QCOMPARE(ids("S2", QStringLiteral("/m/a.flac"), std::nullopt, QString()), QStringList{"other"});
-        QCOMPARE(ids("S1", std::nullopt, std::nullopt, QString()), QStringList{});
-        // the title compares exactly
-        QCOMPARE(ids("S1", std::nullopt, std::nullopt, QStringLiteral("night drive")), QStringList{});
+        QTest::addColumn<M3uEntry>("entry");
+        QTest::addColumn<QString>("taken");   // empty: none
+        const std::optional<QString> none;
+        const auto ann = std::optional<QString>(QStringLiteral("Ann"));
+        const QString harbor = QStringLiteral("Ann/Harbor Lights/01 Tide.mp3");
+        QTest::newRow("exact path over an earlier song of the title") << entry("Tide", ann, harbor) << "b1";
+        QTest::newRow("exact path over its own title") << entry("Gulls", ann, harbor) << "b1";
+        QTest::newRow("bare path") << entry({}, none, QStringLiteral("Bo/Live/Tide.mp3")) << "c1";
+        QTest::newRow("no hint: the section's order") << entry("Tide", ann) << "a1";
+        QTest::newRow("another machine's path: the album folder")
+            << entry("Tide", ann, QStringLiteral("/home/me/Music/Ann/Harbor Lights/01 Tide.flac")) << "b1";
+        QTest::newRow("album folder in another case, under a disc folder")
+            << entry("Tide", ann, QStringLiteral("D:\\Music\\harbor lights\\CD1\\01.flac")) << "b1";
+        QTest::newRow("artist folder, no #EXTINF artist") << entry("Tide", none, QStringLiteral("/x/Bo/Misc/Tide.mp3")) << "c1";
+        QTest::newRow("the #EXTINF artist rules the folders out")
+            << entry("Tide", QStringLiteral("Bo"), QStringLiteral("/x/Ann/Harbor Lights/01.flac")) << "c1";
+        QTest::newRow("a path of no stored song falls back to the title")
+            << entry("Gulls", ann, QStringLiteral("/elsewhere/Harbor Lights/Gulls.mp3")) << "b2";
+        QTest::newRow("artists as they are stored") << entry("Night Drive", QStringLiteral("Alpha/Beta")) << "d1";
+        QTest::newRow("one artist of several") << entry("Night Drive", QStringLiteral("Beta")) << "d1";
+        QTest::newRow("letters A-Z in either case") << entry("Night Drive", QStringLiteral("alpha/BETA")) << "d1";
+        QTest::newRow("a run out of order") << entry("Night Drive", QStringLiteral("Gamma/Alpha")) << "";
+        QTest::newRow("'_' is no wildcard") << entry("Night Drive", QStringLiteral("Alpha_Beta")) << "";
+        QTest::newRow("'%' is no wildcard") << entry("Night Drive", QStringLiteral("%")) << "";
+        QTest::newRow("the title compares exactly") << entry("night drive") << "";
+        QTest::newRow("another server's path") << entry({}, none, QStringLiteral("/s2/only.flac")) << "";
+        QTest::newRow("no title, no path") << entry({}) << "";
     }
 
-    // An entry takes the first of its songs in the section's order, by path or by name alike.
-    void eachEntryTakesItsFirstSong()
+    void matchingCases()
     {
-        store({songRow("b2", QStringLiteral("Dawn"), {"Alpha"}, 1, QStringLiteral("/m/dawn.flac")),
-               songRow("a1", QStringLiteral("Dawn"), {"Alpha", "Gamma"}, 1, QStringLiteral("/m/dawn-live.flac")),
-               songRow("c3", QStringLiteral("Noon"), {"Beta"}, 1, QStringLiteral("/m/dawn.flac"))});
-        const QList<std::optional<QString>> matched = runTask(matchM3uEntries(
-            QStringLiteral("S1"), QStringLiteral("default"),
-            {entry(QStringLiteral("Dawn"), QStringLiteral("Alpha")), entry({}, std::nullopt, QStringLiteral("/m/dawn.flac")),
-             entry(QStringLiteral("Noon"), QStringLiteral("Beta"), QStringLiteral("/m/dawn-live.flac")),
-             entry(QStringLiteral("Dusk"))}));
-        QCOMPARE(matched, (QList<std::optional<QString>>{QStringLiteral("a1"), QStringLiteral("b2"), QStringLiteral("a1"), std::nullopt}));
+        QFETCH(M3uEntry, entry);
+        QFETCH(QString, taken);
+        const QString ann = QStringLiteral("Ann");
+        store({songRow("a1", QStringLiteral("Tide"), {ann}, 1, QStringLiteral("Ann/Midnight Ferry/01 Tide.mp3"), "S1", "Midnight Ferry"),
+               songRow("a2", QStringLiteral("Gulls"), {ann}, 1, QStringLiteral("Ann/Midnight Ferry/02 Gulls.mp3"), "S1", "Midnight Ferry"),
+               songRow("b1", QStringLiteral("Tide"), {ann}, 1, QStringLiteral("Ann/Harbor Lights/01 Tide.mp3"), "S1", "Harbor Lights"),
+               songRow("b2", QStringLiteral("Gulls"), {ann}, 1, QStringLiteral("Ann/Harbor Lights/02 Gulls.mp3"), "S1", "Harbor Lights"),
+               songRow("c1", QStringLiteral("Tide"), {"Bo"}, 1, QStringLiteral("Bo/Live/Tide.mp3"), "S1", "Live"),
+               songRow("d1", QStringLiteral("Night Drive"), {"Alpha", "Beta", "Gamma"}, 1, QStringLiteral("/lib/x.flac")),
+               songRow("d2", QStringLiteral("Night Drive"), {"Beta", "Alpha"}, 1, QStringLiteral("/lib/y.flac")),
+               songRow("d3", QStringLiteral("Night Drive"), {"Alpha_Bet"}, 1, QStringLiteral("/lib/z.flac")),
+               songRow("e1", QStringLiteral("Only"), {ann}, 1, QStringLiteral("/s2/only.flac"), "S2")});
+        const QList<std::optional<QString>> matched
+            = runTask(matchM3uEntries(QStringLiteral("S1"), QStringLiteral("default"), {entry}));
+        QCOMPARE(matched, (QList<std::optional<QString>>{taken.isEmpty() ? std::nullopt : std::optional<QString>(taken)}));
     }
 
     void exportedPlaylistImportsAsTheSameSongs()
@@ -293,11 +352,20 @@ private slots:
         QCOMPARE(lastNotification(), QStringLiteral("Export Success"));
 
         m_pickedFile = m_savePath + QStringLiteral(".m3u8");
+        m_server->lengths.insert(QStringLiteral("pl-9"), 3);
+        m_server->checkedWhileAdding = true;
         QVERIFY(runTask(importM3uPlaylist(QStringLiteral("pl-9"))));
         QVERIFY(m_server->createdNames.isEmpty());
         QCOMPARE(m_server->updates.size(), 1);
         QCOMPARE(m_server->updates[0].first, QStringLiteral("pl-9"));
         QCOMPARE(m_server->updates[0].second.songIdsToAdd, (QStringList{"1", "2", "3", "1"}));
+        // the running import's record is not taken for an interrupted one
+        QCOMPARE(m_server->added(), (QStringList{"1", "2", "3", "1"}));
+        QVERIFY(m_told.isEmpty());
+        // while it added, the profile held what a next start needs to finish it
+        const M3uImportRecord running{"S1", "default", "Playlist pl-9", "pl-9", 3, {"1", "2", "3", "1"}};
+        QCOMPARE(m_server->recordsSeen, (QList<std::optional<M3uImportRecord>>{running}));
+        QVERIFY(!QFile::exists(m3uImportRecordPath()));
         QCOMPARE(m_syncIds.size(), 1);
         QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{6}$")).match(m_syncIds[0]).hasMatch());
         QCOMPARE(lastNotification(), QStringLiteral("Import Success"));
@@ -328,37 +396,181 @@ private slots:
         QCOMPARE(m_server->updates[0].second.songIdsToAdd, QStringList{"7"});
     }
 
-    void importFailuresSayWhatWentWrong_data()
+    void importTellsWhatHappened_data()
     {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<bool>("usable");
         QTest::addColumn<QByteArray>("bytes");   // empty name: no file chosen
         QTest::addColumn<bool>("accept");
-        QTest::addColumn<QString>("said");
-        QTest::newRow("offline") << false << QByteArray("/m/a.flac") << true << "Currently in offline mode, operation not allowed";
-        QTest::newRow("no file") << true << QByteArray() << true << "No file selected";
-        QTest::newRow("nothing listed") << true << QByteArray("#EXTM3U\n# only comments\n") << true << "No song found";
-        QTest::newRow("nothing matched") << true << QByteArray("/not/stored.mp3") << true << "No song found";
-        QTest::newRow("not UTF-8") << true << QByteArray("/m/caf\xE9.mp3") << true << "Import Failed";
-        QTest::newRow("server refuses") << true << QByteArray("/m/a.flac") << false << "Import Failed";
+        QTest::addColumn<QString>("playlist");   // the playlist imported into, if it is there
+        QTest::addColumn<bool>("imported");
+        QTest::addColumn<QStringList>("said");
+        const QString en = QStringLiteral("en");
+        const QString pl = QStringLiteral("pl-1");
+        const QByteArray one("/m/a.flac");
+        QTest::newRow("offline") << en << false << one << true << pl << false
+                                 << QStringList{"Currently in offline mode, operation not allowed"};
+        QTest::newRow("no file") << en << true << QByteArray() << true << pl << false << QStringList{"No file selected"};
+        QTest::newRow("nothing listed") << en << true << QByteArray("#EXTM3U\n# only comments\n") << true << pl << false
+                                        << QStringList{"No song found"};
+        QTest::newRow("nothing matched") << en << true << QByteArray("/not/stored.mp3") << true << pl << false
+                                         << QStringList{"No song found"};
+        QTest::newRow("not UTF-8") << en << true << QByteArray("/m/caf\xE9.mp3") << true << pl << false << QStringList{"Import Failed"};
+        QTest::newRow("server refuses") << en << true << one << false << pl << false << QStringList{"Import Failed"};
+        QTest::newRow("the playlist is gone") << en << true << one << true << QString() << false << QStringList{"Import Failed"};
+        const QByteArray some("/m/a.flac\n/not/stored.mp3\n/m/a.flac\n/gone.mp3");
+        QTest::newRow("some skipped") << en << true << some << true << pl << true
+                                      << QStringList{"Import Success", "2 of 4 songs were not found in the library and were skipped"};
+        QTest::newRow("some skipped zh") << QStringLiteral("zh") << true << some << true << pl << true
+                                         << QStringList{QStringLiteral("导入成功"), QStringLiteral("4 首歌曲中有 2 首未在音乐库中找到，已跳过")};
     }
 
-    void importFailuresSayWhatWentWrong()
+    void importTellsWhatHappened()
     {
+        QFETCH(QString, locale);
         QFETCH(bool, usable);
         QFETCH(QByteArray, bytes);
         QFETCH(bool, accept);
-        QFETCH(QString, said);
+        QFETCH(QString, playlist);
+        QFETCH(bool, imported);
+        QFETCH(QStringList, said);
         store({songRow("7", QStringLiteral("T"), {"A"}, 1, QStringLiteral("/m/a.flac"))});
+        setAppLocale(QLocale(locale));
         m_usable = usable;
         m_server->acceptUpdates = accept;
+        if (!playlist.isEmpty())
+            m_server->lengths.insert(playlist, 5);
         if (!bytes.isEmpty())
             m_pickedFile = writeFile(QStringLiteral("in.m3u8"), bytes);
         const ShownMessages shown;
-        QVERIFY(!runTask(importM3uPlaylist(QStringLiteral("pl-1"))));
-        QCOMPARE(shown.texts, QStringList{said});
+        QCOMPARE(runTask(importM3uPlaylist(QStringLiteral("pl-1"))), imported);
+        QCOMPARE(shown.texts, said);
         QVERIFY(!ToastCenter::instance().loadingShown());
+        QVERIFY(!QFile::exists(m3uImportRecordPath()));
+        if (imported)
+            QCOMPARE(m_server->added(), (QStringList{"7", "7"}));
         if (!usable)
             QVERIFY(m_server->updates.isEmpty());
+    }
+
+    // The calls an import adds in stay within what one URL carries, keep the order, and each is
+    // filled before the next begins.
+    void additionCallsStayWithinUrlLimits_data()
+    {
+        QTest::addColumn<QStringList>("ids");
+        QStringList uuids;
+        for (int i = 0; i < 2000; ++i)
+            uuids << QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QTest::newRow("short ids: by count") << numberedIds(QStringLiteral("s"), 2500);
+        QTest::newRow("UUIDs: by length") << uuids;
+        QTest::newRow("ids outside ASCII, by their encoded length") << numberedIds(QStringLiteral("夏"), 3000);
+        QTest::newRow("an id over the limit goes alone") << QStringList{"a", QString(7000, u'x'), "b"};
+        QTest::newRow("none") << QStringList{};
+    }
+
+    void additionCallsStayWithinUrlLimits()
+    {
+        QFETCH(QStringList, ids);
+        const auto encoded = [](const QString& id) { return QUrl::toPercentEncoding(id).size() + 1; };
+        const QList<QStringList> calls = playlistAdditionCalls(ids);
+        QStringList joined;
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            const QStringList& call = calls.at(i);
+            qsizetype text = 0;
+            for (const QString& id : call)
+                text += encoded(id);
+            QVERIFY(!call.isEmpty());
+            QVERIFY(call.size() <= kMaxSongsPerCall);
+            QVERIFY2(call.size() == 1 || text <= kMaxIdTextPerCall, qPrintable(QString::number(text)));
+            if (i + 1 < calls.size())
+                QVERIFY(call.size() == kMaxSongsPerCall || text + encoded(calls.at(i + 1).first()) > kMaxIdTextPerCall);
+            joined += call;
+        }
+        QCOMPARE(joined, ids);
+    }
+
+    // The start after an import was cut short: the playlist's length on the server tells how far
+    // it got, the cut call included; the rest is added, or the person is told.
+    void anInterruptedImportIsFinishedOrTold_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("playlistId");   // empty: ended before the playlist was made
+        QTest::addColumn<QString>("serverId");     // the record's
+        QTest::addColumn<qint64>("length");        // the playlist's now; -1: it is gone
+        QTest::addColumn<bool>("usable");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("told");
+        const QString en = QStringLiteral("en");
+        const QString pl = QStringLiteral("pl-1");
+        const QString s1 = QStringLiteral("S1");
+        const QStringList finished{"The interrupted import into \"Road\" is finished"};
+        const QStringList incomplete{"The import into the playlist \"Road\" was interrupted and could not be finished: the playlist "
+                                     "is incomplete."};
+        QTest::newRow("the cut call had landed") << en << pl << s1 << qint64(2 + 3) << true << true << QStringList{"d", "e"} << finished
+                                                 << QStringList{};
+        QTest::newRow("nothing had landed") << en << pl << s1 << qint64(2) << true << true << QStringList{"a", "b", "c", "d", "e"}
+                                            << finished << QStringList{};
+        QTest::newRow("all had landed") << en << pl << s1 << qint64(7) << true << true << QStringList{} << finished << QStringList{};
+        QTest::newRow("longer since: changed elsewhere") << en << pl << s1 << qint64(9) << true << true << QStringList{}
+                                                         << QStringList{} << incomplete;
+        QTest::newRow("shorter than before") << en << pl << s1 << qint64(1) << true << true << QStringList{} << QStringList{}
+                                             << incomplete;
+        QTest::newRow("the playlist is gone") << en << pl << s1 << qint64(-1) << true << true << QStringList{} << QStringList{}
+                                              << incomplete;
+        QTest::newRow("another server is current") << en << pl << QStringLiteral("S0") << qint64(5) << true << true << QStringList{}
+                                                   << QStringList{} << incomplete;
+        QTest::newRow("offline: kept for later") << en << pl << s1 << qint64(5) << false << true << QStringList{} << QStringList{}
+                                                 << QStringList{};
+        QTest::newRow("ended before the playlist was made") << en << QString() << s1 << qint64(0) << true << true << QStringList{}
+                                                            << QStringList{} << incomplete;
+        QTest::newRow("the server refuses the rest")
+            << en << pl << s1 << qint64(3) << true << false << QStringList{} << QStringList{}
+            << QStringList{"The import into the playlist \"Road\" was interrupted and could not be finished: it holds 1 of the 5 songs."};
+        QTest::newRow("the server refuses the rest, zh")
+            << QStringLiteral("zh") << pl << s1 << qint64(3) << true << false << QStringList{} << QStringList{}
+            << QStringList{QStringLiteral("歌单“Road”的导入被中断，未能完成：5 首歌曲中只添加了 1 首。")};
+        QTest::newRow("finished, zh") << QStringLiteral("zh") << pl << s1 << qint64(7) << true << true << QStringList{}
+                                      << QStringList{QStringLiteral("已完成中断的歌单导入：“Road”")} << QStringList{};
+    }
+
+    void anInterruptedImportIsFinishedOrTold()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, playlistId);
+        QFETCH(QString, serverId);
+        QFETCH(qint64, length);
+        QFETCH(bool, usable);
+        QFETCH(bool, accept);
+        QFETCH(QStringList, added);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, told);
+        setAppLocale(QLocale(locale));
+        m_usable = usable;
+        m_server->acceptUpdates = accept;
+        if (length >= 0)
+            m_server->lengths.insert(QStringLiteral("pl-1"), length);
+        QVERIFY(runTask(saveM3uImportRecord(
+            {serverId, QStringLiteral("default"), QStringLiteral("Road"), playlistId, 2, {"a", "b", "c", "d", "e"}})));
+        const ShownMessages messages;
+        runTask(finishInterruptedM3uImport());
+        QCOMPARE(m_server->added(), added);
+        QCOMPARE(messages.texts, shown);
+        QCOMPARE(m_told, told);
+        QCOMPARE(m_syncIds.size(), shown.isEmpty() ? 0 : 1);
+        QCOMPARE(QFile::exists(m3uImportRecordPath()), !usable);
+        if (!usable) {
+            // the network back, the next check finishes it
+            m_usable = true;
+            runTask(finishInterruptedM3uImport());
+            QCOMPARE(m_server->added(), (QStringList{"d", "e"}));
+            QVERIFY(!QFile::exists(m3uImportRecordPath()));
+        }
+        // told once: the next start has nothing left
+        m_told.clear();
+        runTask(finishInterruptedM3uImport());
+        QVERIFY(m_told.isEmpty());
     }
 
     // An import whose entries match nothing leaves the server as it was: no empty playlist.
@@ -407,10 +619,15 @@ private slots:
         QVERIFY(runTask(importM3uPlaylist(), 120000));
         QObject::disconnect(watch);
         QCOMPARE(m_server->createdNames, QStringList{"Long"});
-        QCOMPARE(m_server->updates.size(), 1);
-        QCOMPARE(m_server->updates[0].second.songIdsToAdd, expected);
+        // in calls that one URL carries, each filled (playlistAdditionCalls)
+        QCOMPARE(m_server->updates.size(), playlistAdditionCalls(expected).size());
+        QCOMPARE(m_server->added(), expected);
         QVERIFY2(boxes.contains(QStringLiteral("Matching songs 50000/100000")), qPrintable(boxes.join(u'|')));
         QVERIFY(boxes.contains(QStringLiteral("Matching songs 100000/100000")));
+        // and the songs it has added, call by call
+        const QStringList adding = boxes.filter(QRegularExpression(QStringLiteral("^Adding songs \\d+/50000$")));
+        QVERIFY2(adding.size() > 2, qPrintable(boxes.join(u'|')));
+        QCOMPARE(adding.last(), QStringLiteral("Adding songs 50000/50000"));
     }
 };
 

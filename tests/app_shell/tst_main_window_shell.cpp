@@ -10,6 +10,8 @@
 #include "support/run_task.h"
 
 #include <QDir>
+#include <QJSValue>
+#include <QQmlContext>
 #include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -182,6 +184,50 @@ private slots:
         QCOMPARE(f.router.depth(), 1);
         QCOMPARE(f.stackDepth(), 1);
         QVERIFY(!f.enabled("backButton"));
+    }
+
+    // A long walk keeps only the pages on top built: the ones under them go, with what they held,
+    // and Back builds each again as the router has it, arguments and all.
+    void onlyThePagesOnTopStayBuilt()
+    {
+        ShellFixture f(true);
+        QVERIFY(f.load());
+        QQuickItem* stack = f.view.get(QStringLiteral("routeStack"));
+        // the stack's items that are pages of the router
+        const auto built = [&] {
+            QSet<QUrl> sources;
+            for (int i = 0; i < f.router.depth(); ++i)
+                sources.insert(f.router.pageSource(i));
+            int pages = 0;
+            for (QQuickItem* child : stack->childItems())
+                pages += qmlContext(child) && sources.contains(qmlContext(child)->baseUrl());
+            return pages;
+        };
+        for (int entry = 1; entry <= 7; ++entry)
+            f.click(QStringLiteral("sidebarEntry_%1").arg(entry));
+        f.router.push(QStringLiteral("/settings"));
+        f.router.push(QStringLiteral("/settings/storage"));
+        f.settle();
+        QCOMPARE(f.router.depth(), 10);
+        QCOMPARE(f.stackDepth(), 10);
+        QVERIFY2(built() <= 4, qPrintable(QString::number(built())));
+
+        while (f.router.depth() > 1) {
+            f.click(QStringLiteral("backButton"));
+            const int top = f.router.depth() - 1;
+            QCOMPARE(f.stackDepth(), f.router.depth());
+            auto* page = stack->property("currentItem").value<QQuickItem*>();
+            QVERIFY(page);
+            QCOMPARE(qmlContext(page)->baseUrl(), f.router.pageSource(top));
+            const QVariantMap arguments = f.router.pageProperties(top);
+            for (auto it = arguments.cbegin(); it != arguments.cend(); ++it) {
+                QVariant shown = page->property(it.key().toUtf8().constData());
+                if (shown.metaType() == QMetaType::fromType<QJSValue>())
+                    shown = shown.value<QJSValue>().toVariant();
+                QCOMPARE(shown, it.value());
+            }
+            QVERIFY2(built() <= 4, qPrintable(QString::number(built())));
+        }
     }
 
     // The TV shell fills the window: no title bar, sidebar or player bar around it; the desktop

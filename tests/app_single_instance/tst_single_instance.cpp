@@ -1,28 +1,43 @@
 // Two starts of the program on one profile: the second hands over to the first (which shows its
-// window) and ends; a profile whose program crashed starts again.
+// window) and ends; a profile whose program crashed starts again; a socket another user made
+// where the first would listen is never handed the start.
 
 #include "app/qml/qml_module_import.h"
 #include "app/single_instance/single_instance.h"
 #include "app/startup/app_main.h"
 #include "pages/program/program_composition.h"
+#include "support/run_task.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 VELORIN_IMPORT_QML_MODULE()
 
 using namespace velorin;
+using namespace velorin::test;
 
 namespace {
 
 const QString kProgramArgument = QStringLiteral("--as-program");
+const QString kClaimArgument = QStringLiteral("--claim");
+const QString kSquatArgument = QStringLiteral("--squat");
+// Two users of one machine: the one whose profile it is, and another.
+constexpr uid_t kUser = 4242;
+constexpr uid_t kOther = 4343;
 
 // The program's start, as its executable runs, with the per-user folders of `root`.
 class Program {
@@ -74,6 +89,105 @@ QString logOf(const QString& root)
     return text;
 }
 
+// This test program again, as `uid`, in mode `args`, with the per-user folders given.
+class AsUser {
+public:
+    AsUser(uid_t uid, const QStringList& args, const QString& home, const QString& tmp, const QString& runtime)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        if (runtime.isEmpty())
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        else
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process,
+                         [this] { out += m_process.readAllStandardOutput(); });
+        const QString id = QString::number(uid);
+        m_process.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
+                                                                QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                                                                QCoreApplication::applicationFilePath()} + args);
+    }
+    ~AsUser()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool says(const QByteArray& line, int timeoutMs = 30000)
+    {
+        waitUntil([&] { return out.contains(line) || m_process.state() == QProcess::NotRunning; }, timeoutMs);
+        processEvents();
+        return out.contains(line);
+    }
+    bool ended(int timeoutMs = 30000)
+    {
+        waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+        processEvents();
+        return m_process.state() == QProcess::NotRunning;
+    }
+    QByteArray out;
+
+private:
+    QProcess m_process;
+};
+
+bool own(const QString& path, uid_t uid, mode_t mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return QDir().mkpath(path) && ::chown(name.constData(), uid, uid) == 0 && ::chmod(name.constData(), mode) == 0;
+}
+
+// Where the socket of a profile used to be: a bare name, which lands in the shared temporary folder.
+QString sharedTemporaryName(const QString& profile)
+{
+    return QStringLiteral("velorin-")
+        + QString::fromLatin1(QCryptographicHash::hash(QDir(profile).canonicalPath().toUtf8(), QCryptographicHash::Sha256).toHex().left(24));
+}
+
+// The modes this program runs in as one of the two users.
+int claimProfile(const QString& profile)
+{
+    SingleInstance instance(profile);
+    QObject::connect(&instance, &SingleInstance::activationRequested, [] {
+        std::puts("activated");
+        std::fflush(stdout);
+    });
+    const SingleInstance::Claim claim = instance.claim();
+    std::printf("claim=%s\n", claim == SingleInstance::Claim::ours ? "ours"
+                              : claim == SingleInstance::Claim::handedOver ? "handedOver" : "unanswered");
+    std::fflush(stdout);
+    return claim == SingleInstance::Claim::ours ? QCoreApplication::exec() : 0;
+}
+
+// Another user's listener at `path`, open to everyone, that tells when a start reaches it.
+int squat(const QString& path)
+{
+    if (path.contains(QLatin1Char('/'))) {
+        QDir().mkpath(QFileInfo(path).path());
+        ::chmod(QFile::encodeName(QFileInfo(path).path()).constData(), 0777);
+    }
+    QLocalServer server;
+    server.setSocketOptions(QLocalServer::WorldAccessOption);
+    if (!server.listen(path)) {
+        std::printf("cannot squat: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+    QObject::connect(&server, &QLocalServer::newConnection, [&server] {
+        while (QLocalSocket* socket = server.nextPendingConnection())
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+                if (socket->readAll().contains("activate")) {
+                    std::puts("stolen");
+                    std::fflush(stdout);
+                }
+            });
+    });
+    std::puts("squatting");
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
 } // namespace
 
 class TestSingleInstance : public QObject {
@@ -113,10 +227,77 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(next.out.contains("first_frame") || !next.running(), 60000);
         QVERIFY2(next.out.contains("first_frame"), next.out.constData());
     }
+
+    // Another user of the machine listens where this user's socket would be, or plants one in
+    // this user's folder after the start. A later start of this user's hands over to its own
+    // program or, where only the planted socket answers, to nobody.
+    void aSocketOfAnotherUserIsNeverHandedTheStart_data()
+    {
+        QTest::addColumn<QString>("squatted");
+        QTest::addColumn<bool>("runtimeFolder");
+        QTest::addColumn<bool>("handedOver");
+        QTest::newRow("the shared temporary folder") << "shared" << true << true;
+        QTest::newRow("no runtime folder, the temporary fallback taken") << "fallback" << false << true;
+        QTest::newRow("a runtime folder others can write") << "open" << true << true;
+        QTest::newRow("planted in the runtime folder, another user's file") << "planted" << true << false;
+        QTest::newRow("planted in the runtime folder, the file made ours") << "disguised" << true << false;
+    }
+    void aSocketOfAnotherUserIsNeverHandedTheStart()
+    {
+        QFETCH(QString, squatted);
+        QFETCH(bool, runtimeFolder);
+        QFETCH(bool, handedOver);
+        if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("needs root and setpriv to run as two users");
+        QTemporaryDir root;
+        QVERIFY(QFile::setPermissions(root.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                       | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+        const QString home = root.filePath(QStringLiteral("home"));
+        const QString profile = home + QStringLiteral("/profile");
+        const QString runtime = root.filePath(QStringLiteral("run-user"));
+        const QString tmp = root.filePath(QStringLiteral("tmp"));
+        const QString open = root.filePath(QStringLiteral("open-run"));
+        QVERIFY(own(home, kUser, 0700) && own(profile, kUser, 0700) && own(runtime, kUser, 0700));
+        QVERIFY(own(tmp, 0, 01777) && own(open, 0, 01777));
+        const QString usedRuntime = squatted == "open" ? open : runtimeFolder ? runtime : QString();
+        const QString name = sharedTemporaryName(profile);
+
+        std::unique_ptr<AsUser> squatter;
+        const QString squatPath = squatted == "shared" ? name
+            : squatted == "fallback" ? tmp + QStringLiteral("/velorin-%1/").arg(kUser) + name
+            : squatted == "open"     ? open + QLatin1Char('/') + name
+                                     : tmp + QStringLiteral("/planted/") + name;
+        squatter = std::make_unique<AsUser>(kOther, QStringList{kSquatArgument, squatPath}, tmp, tmp, QString());
+        QVERIFY2(squatter->says("squatting"), squatter->out.constData());
+
+        AsUser first(kUser, {kClaimArgument, profile}, home, tmp, usedRuntime);
+        QVERIFY2(first.says("claim=ours"), first.out.constData());
+        if (squatted == "planted" || squatted == "disguised") {
+            // Only root can put another user's socket there, over the running program's.
+            const QString ours = runtime + QLatin1Char('/') + name;
+            QVERIFY(QFile::exists(ours));
+            QVERIFY(::rename(QFile::encodeName(tmp + QStringLiteral("/planted/") + name).constData(), QFile::encodeName(ours).constData()) == 0);
+            if (squatted == "disguised")
+                QVERIFY(::chown(QFile::encodeName(ours).constData(), kUser, kUser) == 0);
+        }
+
+        AsUser second(kUser, {kClaimArgument, profile}, home, tmp, usedRuntime);
+        QVERIFY(second.ended());
+        QVERIFY2(second.out.contains(handedOver ? "claim=handedOver" : "claim=unanswered"), second.out.constData());
+        if (handedOver)
+            QVERIFY2(first.says("activated"), first.out.constData());
+        processEvents();
+        QVERIFY2(!squatter->out.contains("stolen"), "another user's socket was handed the start");
+    }
 };
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && (QString::fromLocal8Bit(argv[1]) == kClaimArgument || QString::fromLocal8Bit(argv[1]) == kSquatArgument)) {
+        QCoreApplication app(argc, argv);
+        const QString value = QString::fromLocal8Bit(argv[2]);
+        return QString::fromLocal8Bit(argv[1]) == kClaimArgument ? claimProfile(value) : squat(value);
+    }
     if (argc == 2 && QString::fromLocal8Bit(argv[1]) == kProgramArgument) {
         char* programArgv[] = {argv[0], nullptr};
         int programArgc = 1;

@@ -41,8 +41,8 @@ namespace {
 using AnyHook = std::function<void()>;
 
 // A new hook makes these fail to compile until it is listed below.
-static_assert(sizeof(SessionHooks) == 12 * sizeof(AnyHook));
-static_assert(sizeof(ShellShortcuts::Hooks) == 5 * sizeof(AnyHook));
+static_assert(sizeof(SessionHooks) == 13 * sizeof(AnyHook));
+static_assert(sizeof(ShellShortcuts::Hooks) == 6 * sizeof(AnyHook));
 static_assert(sizeof(SidebarController::Hooks) == 8 * sizeof(AnyHook));
 static_assert(sizeof(PlayListHooks) == 9 * sizeof(AnyHook));
 static_assert(sizeof(HomePageEnvironment) == 5 * sizeof(AnyHook));
@@ -60,7 +60,7 @@ static_assert(sizeof(TransferReceiverOptions) == sizeof(AnyHook) + 2 * sizeof(st
 // 14 hooks and the first-load delay
 static_assert(sizeof(SongListPageEnvironment) == 14 * sizeof(AnyHook) + alignof(AnyHook));
 static_assert(sizeof(ListActionEnvironment) == 9 * sizeof(AnyHook));
-static_assert(sizeof(PlaylistFileEnvironment) == 5 * sizeof(AnyHook));
+static_assert(sizeof(PlaylistFileEnvironment) == 6 * sizeof(AnyHook));
 
 // two hooks and three pointers
 static_assert(sizeof(TvNowPlayingEnvironment) == 2 * sizeof(AnyHook) + 3 * sizeof(void*));
@@ -104,6 +104,7 @@ private slots:
         add("session.autoPlayCountdown", bool(session.autoPlayCountdown));
         add("session.afterNextFrame", bool(session.afterNextFrame));
         add("session.initPlayers", bool(session.initPlayers));
+        add("session.finishInterruptedWork", bool(session.finishInterruptedWork));
         add("session.runLater", bool(session.runLater));
 
         ShellContext& shell = ShellContext::instance();
@@ -113,6 +114,7 @@ private slots:
         add("shortcuts.toggleFavorite", bool(keys.toggleFavorite));
         add("shortcuts.openFullScreenPlayer", bool(keys.openFullScreenPlayer));
         add("shortcuts.tvMode", bool(keys.tvMode));
+        add("shortcuts.pagesHoldKeys", bool(keys.pagesHoldKeys));
 
         // currentServer, playerSettings and now fall back to the program's own when empty.
         const SidebarController::Hooks& sidebar = shell.sidebar().hooks();
@@ -175,6 +177,7 @@ private slots:
         add("playlistFiles.pickOpenFile", bool(playlistFiles.pickOpenFile));
         add("playlistFiles.pickSaveFile", bool(playlistFiles.pickSaveFile));
         add("playlistFiles.syncPlaylists", bool(playlistFiles.syncPlaylists));
+        add("playlistFiles.tellInterruptedImport", bool(playlistFiles.tellInterruptedImport));
 
         const TvNowPlayingEnvironment tvNowPlaying = TvNowPlayingEnvironment::programDefaults();
         add("tvNowPlaying.popupOpen", bool(tvNowPlaying.popupOpen));

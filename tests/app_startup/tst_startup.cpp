@@ -355,6 +355,12 @@ private slots:
         hooks.startLibrarySync = [&] { ++syncs; };
         hooks.checkServerConnection = [&](bool force) { checks << force; };
         hooks.runLater = [&](std::chrono::milliseconds delay, std::function<void()> look) { later.append({delay, look}); };
+        // what the last end cut short waits for a server that answers
+        int finishing = 0;
+        hooks.finishInterruptedWork = [&]() -> QCoro::Task<> {
+            ++finishing;
+            co_return;
+        };
         ServerSessionWatcher watcher(hooks);
         const auto checkEnds = [&](bool answered) {
             network.setServerUnreachable(!answered);
@@ -377,6 +383,7 @@ private slots:
         }
         QCOMPARE(waits, (QList<qint64>{5000, 10000, 20000, 40000, 60000, 60000, 60000}));
         QCOMPARE(syncs, 0);
+        QCOMPARE(finishing, 0);
 
         QCOMPARE(later.size(), 1);
         if (reconnect) {
@@ -392,6 +399,7 @@ private slots:
             QCOMPARE(syncs, 1);
         }
         QVERIFY(later.isEmpty());
+        QCOMPARE(finishing, 1);
         checkEnds(true);
         QCOMPARE(syncs, 1);
 

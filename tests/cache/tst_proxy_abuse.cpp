@@ -239,7 +239,7 @@ private slots:
     }
 
     // Framing that leaves the end of a request to a guess, and any request body, are refused
-    // and never reach the server.
+    // and never reach the server; the refusal's log line does not carry the token.
     void ambiguousOrBodiedRequestsAreRefused_data()
     {
         QTest::addColumn<QByteArray>("headers");
@@ -256,6 +256,7 @@ private slots:
         QFETCH(QByteArray, headers);
         QFETCH(int, status);
         startProxy(3000, 12);
+        LogCapture logs;
         auto socket = holdingConnection(m_proxy->port(),
                                         "GET " + target(QStringLiteral("/s")) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\nhello");
         QVERIFY(socket);
@@ -263,6 +264,9 @@ private slots:
         const QByteArray answer = socket->readAll();
         QVERIFY2(answer.startsWith("HTTP/1.1 " + QByteArray::number(status)), answer.constData());
         QCOMPARE(m_server->requestCount(), status == 200 ? 1 : 0);
+        if (status == 413)
+            QVERIFY2(logs.waitFor(QStringLiteral("[proxy] GET /***/"), 4000), qPrintable(logs.dump()));
+        QVERIFY2(!logs.contains(QString::fromLatin1(m_proxy->token()), true), qPrintable(logs.dump()));
     }
 
     void connectionsBeyondTheCapAreRefusedAtOnceWithoutAThread()
@@ -293,6 +297,8 @@ private slots:
         }
         QCOMPARE(m_proxy->activeRequests(), 3);
         QVERIFY2(threadCount() <= threads + 1, qPrintable(QStringLiteral("%1 -> %2").arg(threads).arg(threadCount())));
+        // the held three reach the server (it answers on this loop, which the blocking requests held), no other
+        QVERIFY(waitUntil([&] { return m_server->requestCount() >= 3; }, 2000));
         QCOMPARE(m_server->requestCount(), 3);
 
         // Once the held ones are dropped, the player gets in again.

@@ -1,5 +1,6 @@
 #include "legacy_schema.h"
 
+#include "database/schema.h"
 #include "database/sqlite_connection.h"
 
 #include <stdexcept>
@@ -8,7 +9,7 @@ namespace velorin::test {
 namespace {
 
 // The tables as the ladder implies they were before each step: version 1 lacks everything
-// the steps 2 to 19 add; 10 and 17 are 1 plus the steps below them.
+// the steps 2 to 19 add; 10, 17 and 19 are 1 plus the steps below them.
 QStringList legacyTables(int version)
 {
     QString song = QStringLiteral(
@@ -62,12 +63,23 @@ QStringList legacyTables(int version)
     } else {
         relation += QStringLiteral(", PRIMARY KEY (song_list_id, song_id)");
     }
+    if (version >= 19) {
+        const QString server = QStringLiteral(", server_type TEXT NOT NULL, server_id TEXT NOT NULL, section_id TEXT NOT NULL");
+        for (QString* table : {&song, &album, &artist, &songList})
+            *table += server + QStringLiteral(", item_id TEXT NOT NULL");
+        songList += QStringLiteral(", rules TEXT");
+        tables.replaceInStrings(QStringLiteral("CREATE TABLE folder (%1)").arg(folder),
+                                QStringLiteral("CREATE TABLE folder (%1%2)").arg(folder, server));
+    }
     tables << QStringLiteral("CREATE TABLE song (%1)").arg(song)
            << QStringLiteral("CREATE TABLE local_song (%1)").arg(localSong)
            << QStringLiteral("CREATE TABLE song_list (%1)").arg(songList)
            << QStringLiteral("CREATE TABLE song_list_relation (%1)").arg(relation)
            << QStringLiteral("CREATE TABLE album (%1)").arg(album)
            << QStringLiteral("CREATE TABLE artist (%1)").arg(artist);
+    if (version >= 19)
+        tables << schema::createSongUniqueIndex() << schema::createAlbumUniqueIndex() << schema::createArtistUniqueIndex()
+               << schema::createSongListUniqueIndex();
     return tables;
 }
 
@@ -75,7 +87,7 @@ QStringList legacyTables(int version)
 
 void writeLegacyDatabase(const QString& path, int version)
 {
-    if (version != 1 && version != 10 && version != 17)
+    if (version != 1 && version != 10 && version != 17 && version != 19)
         throw std::invalid_argument("no legacy schema for that version");
     SqliteConnection db(path);
     for (const QString& statement : legacyTables(version))

@@ -6,7 +6,7 @@
 namespace velorin::test {
 
 // Writes a database file as an older program version left it: the tables of `version`
-// (1, 10 or 17) and that user version. Rows are added by the caller.
+// (1, 10, 17 or 19) and that user version. Rows are added by the caller.
 void writeLegacyDatabase(const QString& path, int version);
 
 // "name|type|notnull|default|pk" for every column of `table`, sorted by name.

@@ -1,6 +1,8 @@
 #include "database/schema.h"
 
 #include "database/database_problem.h"
+#include "database/download_task_store.h"
+#include "database/sqlite_connection.h"
 
 #include "legacy_schema.h"
 #include "support/log_capture.h"
@@ -63,7 +65,7 @@ class TestSchema : public QObject {
 private slots:
     void cleanup() { setAppDatabase(nullptr); }
 
-    void newFileIsCreatedAtVersion19()
+    void newFileIsCreatedAtTheCurrentVersion()
     {
         test::TempAppFolder folder;
         test::LogCapture log;
@@ -161,6 +163,45 @@ private slots:
         const SqlRow local = test::runTask(db->query("local_song")).first();
         QCOMPARE(local.value("last_play_progress").toInt(), 120);
         QCOMPARE(local.value("saved_lyrics").toString(), "la");
+    }
+
+    // A file of an earlier build at this version has no columns for a failure's reason: it
+    // gains them without an upgrade (the version stays, so that build still opens it), its
+    // tasks stay as they were, and a failure written now is read back after the next start.
+    void anEarlierBuildsFileGainsTheFailureColumns()
+    {
+        test::TempAppFolder folder;
+        QDir().mkpath(folder.support());
+        const QString path = databaseFilePath();
+        test::writeLegacyDatabase(path, 19);
+        {
+            SqliteConnection legacy(path);
+            legacy.execute("INSERT INTO download_task VALUES ('s1', 't', 0, '', 'mp3', 1, 0, 10, 3)");
+            legacy.execute("INSERT INTO download_task VALUES ('s2', 'u', 2, '', 'mp3', 2, 0, 0, 0)");
+        }
+        {
+            test::LogCapture log;
+            auto db = test::runTask(openDatabase());
+            setAppDatabase(db);
+            QCOMPARE(log.count("升级数据库", true), 0);
+            QCOMPARE(test::userVersion(path), 19);
+            const QList<DownloadTask> tasks = test::runTask(allDownloadTasks());
+            QCOMPARE(tasks.size(), 2);
+            QCOMPARE(tasks[0].id, QStringLiteral("s2"));
+            QCOMPARE(tasks[1].status, DownloadStatus::failed);
+            QVERIFY(tasks[1].failureKind.isEmpty());
+            DownloadTask failed = tasks[1];
+            failed.failureKind = QStringLiteral("httpStatus");
+            failed.failureDetail = QStringLiteral("404: Song not found");
+            test::runTask(updateDownloadTask(failed));
+            setAppDatabase(nullptr);
+        }
+        auto again = test::runTask(openDatabase());
+        setAppDatabase(again);
+        const QList<DownloadTask> tasks = test::runTask(allDownloadTasks());
+        QCOMPARE(tasks[1].failureKind, QStringLiteral("httpStatus"));
+        QCOMPARE(tasks[1].failureDetail, QStringLiteral("404: Song not found"));
+        QVERIFY(tasks[0].failureKind.isEmpty());
     }
 
     // A file of a newer program, or one whose pages are damaged, is refused before anything is

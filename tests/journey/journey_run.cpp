@@ -550,7 +550,7 @@ void JourneyRun::serverGoneStopsPlayback()
         processEvents(200);
     }
     QVERIFY(!player->property("playing").toBool());
-    QCOMPARE(toasts.size(), 1);
+    QVERIFY2(toasts.size() == 1, qPrintable(QStringLiteral("shown: ") + QStringList(toasts.values()).join(QStringLiteral(" | "))));
     QVERIFY2(barText("barTitle") != before, "Next did not move to the next song");
     QCOMPARE(elapsedSeconds(barText("timeLine")), 0);
     QQuickItem* shownPlay = d.find(QStringLiteral("playPauseButton"), true);

@@ -8,7 +8,7 @@ QJsonObject JourneyServer::toJson() const
 {
     return {{"kindEntry", kindEntry}, {"url", url}, {"username", username}, {"password", password},
             {"titles", QJsonArray::fromStringList(titles)}, {"albumTitle", albumTitle},
-            {"albumSongs", QJsonArray::fromStringList(albumSongs)}, {"accentedTitle", accentedTitle}, {"hasCovers", hasCovers},
+            {"albumSongs", QJsonArray::fromStringList(albumSongs)}, {"accentedTitle", accentedTitle}, {"keyword", keyword}, {"hasCovers", hasCovers},
             {"stoppable", stoppable}, {"gainedAlbum", gainedAlbum},
             {"gainedTitles", QJsonArray::fromStringList(gainedTitles)}, {"nextRunOffline", nextRunOffline},
             {"albumFiles", QJsonArray::fromStringList(albumFiles)}, {"otherKindEntry", otherKindEntry}, {"otherUrl", otherUrl},
@@ -32,6 +32,7 @@ JourneyServer JourneyServer::fromJson(const QJsonObject& json)
     server.albumTitle = json["albumTitle"].toString();
     server.albumSongs = list("albumSongs");
     server.accentedTitle = json["accentedTitle"].toString();
+    server.keyword = json["keyword"].toString();
     server.hasCovers = json["hasCovers"].toBool();
     server.stoppable = json["stoppable"].toBool();
     server.gainedAlbum = json["gainedAlbum"].toString();
@@ -42,6 +43,18 @@ JourneyServer JourneyServer::fromJson(const QJsonObject& json)
     server.otherUrl = json["otherUrl"].toString();
     server.otherUsername = json["otherUsername"].toString();
     server.otherPassword = json["otherPassword"].toString();
+    return server;
+}
+
+JourneyServer JourneyServer::subsonic(const QString& url, const QString& username, const QString& password,
+                                      const QStringList& titles)
+{
+    JourneyServer server;
+    server.kindEntry = QStringLiteral("Subsonic");
+    server.url = url;
+    server.username = username;
+    server.password = password;
+    server.titles = titles;
     return server;
 }
 

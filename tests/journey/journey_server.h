@@ -24,6 +24,7 @@ struct JourneyServer {
     QString albumTitle;  // an album and the titles of its songs
     QStringList albumSongs;
     QString accentedTitle;  // a song title with an accented letter; empty when the library has none
+    QString keyword;        // a search that finds two songs or more
     bool hasCovers = false;  // the songs have cover pictures
     // The test stops the server when the run asks (kStopServerFile) and says so (kServerStoppedFile).
     bool stoppable = false;
@@ -41,6 +42,9 @@ struct JourneyServer {
 
     QJsonObject toJson() const;
     static JourneyServer fromJson(const QJsonObject& json);
+    // A Subsonic server the user signs in to by the kind list's "Subsonic", with these songs.
+    static JourneyServer subsonic(const QString& url, const QString& username, const QString& password,
+                                  const QStringList& titles);
 };
 
 } // namespace velorin::test

@@ -5,6 +5,7 @@
 // switch back to the desktop layout. Each look (theme and language) is a process of its own (the
 // program's objects are one per process); the server runs here. A picture of every step stays
 // in the build folder's journey-shots/tv-<look>.
+#include "journey_process.h"
 #include "journey_server.h"
 #include "journey_steps.h"
 #include "program_in_process.h"
@@ -27,8 +28,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace velorin;
@@ -49,15 +48,10 @@ public:
 private slots:
     void initTestCase()
     {
-        QFile file(QDir(m_folder).filePath(QStringLiteral("server.json")));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        m_server = JourneyServer::fromJson(QJsonDocument::fromJson(file.readAll()).object());
+        m_server = readJourneyServer(m_folder);
         QVERIFY2(!m_server.url.isEmpty(), "no server.json in the run folder");
-        m_program = std::make_unique<ProgramInProcess>();
-        // the look of this run, as a user who chose it earlier finds it
-        GlobalSettings::instance().theme.themeType = m_dark ? ThemeType::darkTheme : ThemeType::lightTheme;
-        GlobalSettings::instance().saveThemeSettings();
-        QVERIFY2(m_program->start(), "the main window did not show");
+        m_program = startInTheme(m_dark);
+        QVERIFY2(m_program, "the main window did not show");
         m_remote = std::make_unique<TvRemote>(m_program->driver);
         m_program->window()->resize(1920, 1080);
         QVERIFY(waitUntil([&] { return m_program->window()->width() == 1920; }));
@@ -68,12 +62,8 @@ private slots:
     {
         // the window as the failed step left it
         auto onFailure = qScopeGuard([this] {
-            if (!QTest::currentTestFailed())
-                return;
-            settledGrab(d()).save(QDir(m_folder).filePath(QStringLiteral("failed.png")), "PNG");
-            QFile log(logFilePathFor(QDate::currentDate()));
-            if (log.open(QIODevice::ReadOnly))
-                qWarning().noquote() << "the log's end:\n" << QString::fromUtf8(log.readAll().right(4000));
+            if (QTest::currentTestFailed())
+                keepWhatFailed(d(), m_folder);
         });
         JOURNEY_STEP(longPressSwitchesToTv());
         JOURNEY_STEP(signInWithTheKeys());
@@ -323,43 +313,13 @@ private slots:
         };
         SupysonicServer supysonic;
         QVERIFY2(supysonic.start(tracks, QStringLiteral("ann"), QStringLiteral("secret pass")), qPrintable(supysonic.error()));
-        JourneyServer server;
-        server.kindEntry = QStringLiteral("Subsonic");
-        server.url = supysonic.baseUrl();
-        server.username = QStringLiteral("ann");
-        server.password = QStringLiteral("secret pass");
+        QStringList titles;
         for (const auto& track : tracks)
-            server.titles << track.title;
-
-        QTemporaryDir home;
-        QVERIFY(home.isValid());
-        usePerUserFolders(home.path());
-        qputenv("LANG", language.toLatin1());
-        qputenv("LANGUAGE", language.left(2).toLatin1());
-        const QString look = theme + QLatin1Char('-') + language.left(2);
-        const QString folder = QDir(qEnvironmentVariable("VELORIN_BUILD_DIR", QDir::tempPath()))
-                                   .filePath(QStringLiteral("journey-shots/tv-") + look);
-        QDir(folder).removeRecursively();
-        QVERIFY(QDir().mkpath(folder));
-        QFile serverFile(QDir(folder).filePath(QStringLiteral("server.json")));
-        QVERIFY(serverFile.open(QIODevice::WriteOnly));
-        serverFile.write(QJsonDocument(server.toJson()).toJson());
-        serverFile.close();
-        auto forget = qScopeGuard([&] { serverFile.remove(); });  // it holds the password
-
-        QProcess program;
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(QCoreApplication::applicationFilePath(), {kRunArgument, folder, theme});
-        QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
-        // the server lives in this process: its event loop turns meanwhile
-        const bool ended = waitUntil([&] { return program.state() == QProcess::NotRunning; }, 400000);
-        if (!ended) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
-        QVERIFY(ended);
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(program.exitCode() == 0, qPrintable(QStringLiteral("the run failed; pictures in ") + folder));
+            titles << track.title;
+        const JourneyServer server = JourneyServer::subsonic(supysonic.baseUrl(), QStringLiteral("ann"), QStringLiteral("secret pass"), titles);
+        const QString failed = runFreshJourney(server, language, QStringLiteral("tv-") + theme + QLatin1Char('-') + language.left(2),
+                                               kRunArgument, {theme});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 };
 

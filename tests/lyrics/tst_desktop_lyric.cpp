@@ -118,9 +118,10 @@ private slots:
         f.lifecycle("AppLifecycleState.paused");
         f.setPlaying(true);
         QVERIFY(f.overlay.shown);
-        // the window in front closes it
+        // the window in front keeps it: the desktop lyric is on
         f.lifecycle("AppLifecycleState.resumed");
-        QVERIFY(!f.overlay.shown);
+        QVERIFY(f.overlay.shown);
+        QCOMPARE(f.overlay.closes, 0);
         // paused while not playing: a forced close, even with the settings page open
         f.sync->setInSettingPage(true);
         QVERIFY(f.overlay.shown);
@@ -144,8 +145,53 @@ private slots:
         QVERIFY(!denied.overlay.shown);
     }
 
+    // The desktop lyric left on comes back when the program starts. What it says follows what
+    // plays, with the window in front too: the hint while nothing plays, a song's lines, and
+    // the title and artist of a song without lyrics.
+    void restoredAtStartItFollowsWhatPlays()
+    {
+        SyncFixture<FakeOverlay> f;
+        OverlayLyricState view;
+        const auto shows = [&] {
+            while (!f.overlay.sent.isEmpty())
+                view.receiveMessage(QJsonDocument(f.overlay.sent.takeFirst()).toJson());
+            return view.firstLine(false);
+        };
+        f.sync->restoreAtStart();
+        QVERIFY(f.overlay.shown);
+        QCOMPARE(shows(), QStringLiteral("Lyrics will be displayed when the song is playing"));
+        f.lifecycle("AppLifecycleState.resumed");
+        f.setPlaying(true);
+        QVERIFY(f.overlay.shown);
+        QCOMPARE(shows(), QStringLiteral("Moon - Ann"));
+        // the next song has no lyric either: no line comes, its own title does
+        QueueItem next = test::song("s2");
+        next.title = QStringLiteral("Sun");
+        next.artist = QStringLiteral("Bo");
+        f.queue->held = PlayQueue({next}, 0, QStringLiteral("q"), PlayMode::all, {});
+        f.service.post(PlayerEvent::ofAudioInfo(next));
+        QCOMPARE(shows(), QStringLiteral("Sun - Bo"));
+        // a song with lyrics: its line stays through a pause
+        f.queue->held = PlayQueue({test::song("s1")}, 0, QStringLiteral("q"), PlayMode::all, {});
+        f.line(0, "first words", "second words");
+        f.setPlaying(false);
+        QCOMPARE(shows(), QStringLiteral("Lyrics will be displayed when the song is playing"));
+        f.setPlaying(true);
+        QCOMPARE(shows(), QStringLiteral("first words"));
+        f.timers.fire();
+        QVERIFY(f.overlay.shown);
+
+        // left off: nothing comes back
+        SyncFixture<FakeOverlay> off;
+        off.settings.enableDesktopLyric = false;
+        off.sync->restoreAtStart();
+        off.setPlaying(true);
+        QVERIFY(!off.overlay.shown);
+        QVERIFY(off.overlay.sent.isEmpty());
+    }
+
     // An overlay that went away by itself (killed, crashed) is not fed; it is opened again at
-    // the next line while it should show, and not while the window is in front.
+    // the next line while it should show, and not while nothing plays out of sight.
     void aLostOverlayOpensAgainAtTheNextLine()
     {
         SyncFixture<FakeOverlay> f;
@@ -168,16 +214,24 @@ private slots:
         f.lifecycle("AppLifecycleState.resumed");
         f.sync->setInSettingPage(true);
         QVERIFY(f.overlay.shown);
-        QCOMPARE(f.overlay.titles.size(), 3);
+        QCOMPARE(f.overlay.titles.size(), 2);
         f.overlay.die(true);
         f.line(2, "third words", "");
         QVERIFY(f.overlay.shown);
-        QCOMPARE(f.overlay.titles.size(), 4);
+        QCOMPARE(f.overlay.titles.size(), 3);
 
-        // lost and then the settings page closed in front: it stays closed
+        // lost and then the settings page closed in front: back at the next line, for it is on
         f.overlay.die(true);
         f.sync->setInSettingPage(false);
         f.line(3, "fourth words", "");
+        QVERIFY(f.overlay.shown);
+        QCOMPARE(f.overlay.titles.size(), 4);
+
+        // lost while paused out of sight: it stays away
+        f.setPlaying(false);
+        f.lifecycle("AppLifecycleState.inactive");
+        f.overlay.die(true);
+        f.line(4, "fifth words", "");
         QVERIFY(!f.overlay.shown);
         QCOMPARE(f.overlay.titles.size(), 4);
     }

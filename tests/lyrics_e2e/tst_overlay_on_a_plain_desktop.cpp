@@ -105,10 +105,12 @@ class TestOverlayOnAPlainDesktop : public QObject {
         AppRouter::instance().push(QStringLiteral("/settings/lyrics"));
         QVERIFY(waitUntil([] { return programDesktopLyricSync() && programDesktopLyricSync()->overlayShown(); }, 20000));
     }
+    // The overlay stays: the desktop lyric is on.
     void closeLyricSettings()
     {
         AppRouter::instance().pop();
-        QVERIFY(waitUntil([] { return windowNamed(kOverlayTitle).isEmpty(); }, 20000));
+        QTest::qWait(500);
+        QVERIFY(!windowNamed(kOverlayTitle).isEmpty());
     }
     // The whole screen, once the main window has drawn what the last change uncovered.
     void shot(const QString& name)
@@ -153,6 +155,17 @@ private slots:
         m_compositor.waitForFinished(5000);
         m_program.reset();
         m_fixture.reset();
+    }
+
+    // The desktop lyric was left on: the program brings its overlay back as it starts, before
+    // any settings page is opened, and keeps it while the window is in front.
+    void theDesktopLyricLeftOnIsBackAtStart()
+    {
+        QVERIFY2(!overlay().isEmpty(), qPrintable(m_fixture->log.dump()));
+        QVERIFY(programDesktopLyricSync()->overlayShown());
+        QTest::qWait(1000);
+        QVERIFY(!windowNamed(kOverlayTitle).isEmpty());
+        shot(QStringLiteral("plain-desktop-after-start.png"));
     }
 
     // No compositor: the overlay is a small strip off the title bar, which still takes clicks,
@@ -206,7 +219,13 @@ private slots:
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QRect r;
         // an overlay that started before the compositor took the screen turns see-through as it does
-        QVERIFY(waitUntil([&] { r = windowRect(band); return r.width() == screen.width(); }, 20000));
+        // (in a window of its own, which is looked for again)
+        QString shown = band;
+        QVERIFY(waitUntil([&] {
+            shown = windowNamed(kOverlayTitle);
+            r = shown.isEmpty() ? QRect() : windowRect(shown);
+            return r.width() == screen.width();
+        }, 20000));
         // the lyric's height puts the band over the title bar, which still takes the click
         QVERIFY(r.intersects(titleBar()));
         shot(QStringLiteral("composited-desktop-band.png"));

@@ -16,6 +16,7 @@
 #include "player/downloads/download_names.h"
 #include "base/steady_clock.h"
 #include "fakes/hostile/hostile_server.h"
+#include "server/config/server_config_list.h"
 #include "support/current_server_fixture.h"
 #include "support/database_fixture.h"
 #include "support/fake_http_server.h"
@@ -136,11 +137,33 @@ struct StalledDownload {
             return false;
         return waitUntil([&] {
             clock.advance(std::chrono::seconds(1));
-            return manager->failureOf(row.rowKey).failed() && view.find(QStringLiteral("downloadRetry_0"), true)
-                && !manager->running() && status().contains(downloadFailureText(manager->failureOf(row.rowKey)));
+            const DownloadFailure failure = storedFailure();
+            return failure.failed() && view.find(QStringLiteral("downloadRetry_0"), true) && !manager->running()
+                && status().contains(downloadFailureText(failure));
         }, 30000);
     }
+    // Why the one task failed, as its row keeps it.
+    DownloadFailure storedFailure()
+    {
+        const QList<DownloadTask> tasks = runTask(allDownloadTasks());
+        return tasks.isEmpty() ? DownloadFailure{} : DownloadFailure::fromStored(tasks.first().failureKind, tasks.first().failureDetail);
+    }
 };
+
+// A song of the server `serverId` (of the fixture's kind and section), stored, with its paused task.
+SongRow pausedSongOf(const QString& serverId, const QString& itemId, const QString& title)
+{
+    Song song = fixtureSong(itemId, QStringLiteral("subsonic"), serverId);
+    song.title = title;
+    song.artists = {QStringLiteral("Artist")};
+    song.suffix = QStringLiteral("mp3");
+    const SongRow row = SongRow::fromServer(song);
+    runTask(saveSongs({row}));
+    DownloadTask paused = downloadTaskFromSong(row, AudioQuality::origin, AudioFormat::mp3, QDateTime::currentDateTime());
+    paused.status = DownloadStatus::paused;
+    runTask(insertDownloadTasks({paused}));
+    return row;
+}
 
 } // namespace
 
@@ -225,17 +248,91 @@ private slots:
         p.view.click(p.view.get(QStringLiteral("downloadsToggleAll")));
         QVERIFY(waitUntil([&] { return p.stored() == QList<DownloadStatus>{DownloadStatus::paused, DownloadStatus::paused, DownloadStatus::failed}; }));
         QVERIFY(waitUntil([&] { return p.controller->toggleAllText() == QLatin1String("Start All"); }));
-        // the command bar's buttons are made again when their label changes: click the one shown now
-        QVERIFY(waitUntil([&] {
-            QQuickItem* button = p.view.find(QStringLiteral("downloadsToggleAll"), true);
-            return button && button->property("modelData").toMap().value(QStringLiteral("label")) == QLatin1String("Start All");
-        }));
+        // the command bar's buttons are made again when their label changes: click the ones shown now
+        const auto toggleShows = [&](const char* label) {
+            return waitUntil([&] {
+                QQuickItem* button = p.view.find(QStringLiteral("downloadsToggleAll"), true);
+                return button && button->property("modelData").toMap().value(QStringLiteral("label")) == QLatin1String(label);
+            });
+        };
+        QVERIFY(toggleShows("Start All"));
         p.view.pointAndClick(p.view.get(QStringLiteral("downloadsToggleAll")));
         QVERIFY(waitUntil([&] { return p.stored() == QList<DownloadStatus>(3, DownloadStatus::pending); }));
-        // without a current server nothing is cleared
+        QVERIFY(toggleShows("Pause All"));
+        // what the page shows goes, with a current server or none
+        p.view.click(p.view.get(QStringLiteral("downloadsCancelAll")));
+        QVERIFY(waitUntil([&] { return p.stored().isEmpty() && p.view.find(QStringLiteral("downloadsEmpty"), true); }));
+        QVERIFY(p.toasts.isEmpty());
+        QVERIFY(toggleShows("Start All"));
         p.view.click(p.view.get(QStringLiteral("downloadsCancelAll")));
         QVERIFY(waitUntil([&] { return p.toasts == QStringList{"No download task"}; }));
-        QCOMPARE(p.stored().size(), 3);
+    }
+
+    // A reload (a song finished, another was queued) leaves the command bar's buttons where
+    // they are: a button made again under the pointer loses the click that was meant for it.
+    void theCommandsStayThroughReloads()
+    {
+        QList<DownloadTask> tasks = threeTasks();
+        tasks << task("k4", "Fourth", DownloadStatus::pending, 40);
+        Page p(tasks);
+        QVERIFY(p.open());
+        const QPointer<QQuickItem> cancelAll = p.view.get(QStringLiteral("downloadsCancelAll"));
+        QVERIFY(cancelAll);
+        for (int i = 0; i < 3; ++i) {
+            QSignalSpy reloaded(p.controller.get(), &DownloadManageController::tasksChanged);
+            // a pending task stays: the toggle's label is the same
+            runTask(removeDownloadTask(QStringLiteral("k%1").arg(i + 1)));
+            appEventBus().fire(BackgroundTaskEvent{BackgroundTaskType::downloadAudio, true});
+            QVERIFY(reloaded.wait(5000));
+            processEvents(50);
+            QVERIFY2(cancelAll, qPrintable(QStringLiteral("made again by reload %1").arg(i + 1)));
+        }
+    }
+
+    // The page the route builds, over the program's own queue: Cancel All removes every task it
+    // lists, the current server's and another server's alike.
+    void cancelAllActsOnEveryServersTasks()
+    {
+        DatabaseFixture db;
+        CurrentServerFixture current([](ServerConfig& config, HttpClient* http) {
+            return std::make_shared<StreamingService>(MusicServerType::subsonic, config, http);
+        });
+        pausedSongOf(QStringLiteral("S1"), QStringLiteral("1"), QStringLiteral("First A"));
+        pausedSongOf(QStringLiteral("S1"), QStringLiteral("2"), QStringLiteral("Second A"));
+        // the user adds server B and makes it the current one, where a song is queued too
+        auto credentials = std::make_shared<ServerCredentials>();
+        credentials->username = QStringLiteral("bo");
+        ServerConfig::Options options;
+        options.id = QStringLiteral("S2");
+        addServer(*current.config, ServerConfig::create(MusicServerType::subsonic, {HostInfo{QStringLiteral("http://127.0.0.1:9/"), true}},
+                                                        {credentials}, options), true);
+        musicServiceManager().loadConfig(*current.config);
+        QCOMPARE(musicServiceManager().currentMusicServer()->server().id(), QStringLiteral("S2"));
+        pausedSongOf(QStringLiteral("S2"), QStringLiteral("3"), QStringLiteral("Third B"));
+
+        QmlTestView view({1000, 600});
+        QVERIFY(view.load(QStringLiteral("DownloadsPage { anchors.fill: parent }")));
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("downloadTitle_2"), true); }));
+        view.click(view.get(QStringLiteral("downloadsCancelAll")));
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("downloadsEmpty"), true); }, 10000));
+        QVERIFY(runTask(allDownloadTasks()).isEmpty());
+        QVERIFY(waitUntil([&] { return DownloadManager::instance().taskCount() == 0; }));
+    }
+
+    // Several songs download at once: each row shows its own transfer.
+    void eachDownloadingRowShowsItsProgress()
+    {
+        Page p(threeTasks());
+        QVERIFY(p.open());
+        QVERIFY(waitUntil([&] { return p.view.find(QStringLiteral("downloadStatus_1"), true); }));
+        for (const auto& [id, received] : {std::pair{"k1", 512}, std::pair{"k2", 1024}}) {
+            DownloadTask snapshot = task(QString::fromLatin1(id), "", DownloadStatus::downloading, 0);
+            snapshot.downloadedBytes = received;
+            snapshot.totalBytes = 2048;
+            appEventBus().fire(snapshot);
+        }
+        QVERIFY(waitUntil([&] { return p.text("downloadStatus_0") == QLatin1String("Downloading 25.00%")
+                                       && p.text("downloadStatus_1") == QLatin1String("Downloading 50.00%"); }));
     }
 
     void deletingARowAndTheEmptyList()
@@ -413,6 +510,18 @@ private slots:
         QCOMPARE(stalled.status(), QStringLiteral("Failed: The server stopped sending"));
         QCOMPARE(stalled.hostile.hostileRequests(), 2);
         QCOMPARE(QDir(stalled.folder).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        // the next start of the program (a new queue, a new page) still says why
+        {
+            DownloadManager restarted(stalled.manager->environment());
+            DownloadManageEnvironment env = DownloadManageEnvironment::programDefaults();
+            env.manager = [&restarted] { return &restarted; };
+            DownloadManageController controller(env);
+            QmlTestView view({1000, 600});
+            QVERIFY(loadPageOver(view, QStringLiteral("DownloadsPage"), &controller));
+            QVERIFY(waitUntil([&] { return view.find(QStringLiteral("downloadStatus_0"), true)
+                                           && view.get(QStringLiteral("downloadStatus_0"))->property("text").toString()
+                                                  == QLatin1String("Failed: The server stopped sending"); }));
+        }
 
         stalled.hostile.behave();
         const QByteArray whole(300000, 'w');
@@ -433,20 +542,30 @@ private slots:
         setAppLocale(QLocale(QString::fromLatin1(PageShots::rowLocale())));
         const PageShots shots;
         QList<DownloadTask> tasks = threeTasks();
+        tasks[2].failureKind = DownloadFailure{DownloadFailureKind::storage}.kindName();
+        tasks[2].failureDetail = QStringLiteral("/home/ann/Music/Third.mp3.vl-part: No space left on device");
         tasks << task("k4", "周杰伦 - 晴天", DownloadStatus::paused, 30)
               << task("k5", QStringLiteral("A title long enough that it has to be cut at the end of its one line, ") + QString(60, u'x'),
-                      DownloadStatus::pending, 40);
+                      DownloadStatus::pending, 40)
+              << task("k6", "1-08 Broken (feat. Friends)", DownloadStatus::pending, 50);
         {
             Page p(tasks);
+            runTask(updateDownloadTask(tasks[2]));   // its reason, as a failure writes it
             QVERIFY(p.open());
             p.view.view().setColor(AppTheme::instance().background());
-            DownloadTask snapshot = task("k1", "Artist - First", DownloadStatus::downloading, 10);
-            snapshot.downloadedBytes = 1;
-            snapshot.totalBytes = 4;
-            appEventBus().fire(snapshot);
-            QVERIFY(waitUntil([&] { return p.view.find(QStringLiteral("downloadTitle_4"), true); }));
+            // two songs download at once
+            for (const auto& [id, received] : {std::pair{"k1", 1}, std::pair{"k2", 3}}) {
+                DownloadTask snapshot = task(QString::fromLatin1(id), "", DownloadStatus::downloading, 10);
+                snapshot.downloadedBytes = received;
+                snapshot.totalBytes = 4;
+                appEventBus().fire(snapshot);
+            }
+            QVERIFY(waitUntil([&] { return p.view.find(QStringLiteral("downloadTitle_5"), true); }));
             QTest::qWait(300);
             QVERIFY(p.view.savePng(shots.path(QStringLiteral("downloads"))));
+            p.view.view().resize(1920, 1080);
+            QTest::qWait(300);
+            QVERIFY(p.view.savePng(shots.path(QStringLiteral("downloads_large"))));
         }
         {
             StalledDownload stalled;

@@ -1,6 +1,11 @@
 // Which data operation, sorts, filters and force flag serve each kind of song list, and the
 // paging and keyword rules of the list rows.
 #include "pages/lists/song_page_request.h"
+#include "database/song_store.h"
+#include "server/data/song_data.h"
+
+#include "support/database_fixture.h"
+#include "support/run_task.h"
 
 #include <QTest>
 
@@ -47,7 +52,8 @@ private slots:
         QTest::newRow("suggest") << "suggest" << true << Op::recommendedSongs << "nameDesc" << pre << false;
         QTest::newRow("playlist") << "song_list" << false << Op::songsInPlaylist << "idDesc" << pre << false;
         QTest::newRow("folder") << "folder" << false << Op::folders << "" << pre + ",folder=42" << false;
-        QTest::newRow("artist") << "artist_song" << false << Op::songs << "ratingDesc" << pre + ",artist=42" << false;
+        QTest::newRow("artist") << "artist_song" << false << Op::songs << "ratingDesc,publishTimeAsc,albumAsc" << pre + ",artist=42"
+                                << false;
         QTest::newRow("all") << "all_music" << false << Op::songs << "artistAsc" << pre << false;
         QTest::newRow("all, random") << "all_music" << true << Op::songs << "random,artistAsc" << pre << false;
         QTest::newRow("starred") << "starred_music" << false << Op::songs << "starTimeAsc" << pre + ",favorite=true"
@@ -150,6 +156,32 @@ private slots:
         song.album = QStringLiteral("Kind of");
         song.artists = {QStringLiteral("X"), QStringLiteral("Yabby")};
         QCOMPARE(songMatchesKeyword(keyword, song), matches);
+    }
+
+    // An artist's songs: the rated ones first, the others (most) by album, oldest first, and
+    // track, whatever order they were stored in.
+    void anArtistsSongsOfOneRatingComeInAlbumOrder()
+    {
+        test::DatabaseFixture fixture;
+        auto song = [](const char* id, const char* album, qint64 year, qint64 track, qint64 rating = 0) {
+            Song s = test::fixtureSong(QString::fromLatin1(id));
+            s.album = QString::fromLatin1(album);
+            s.albumId = QString::fromLatin1(album);
+            s.year = year;
+            s.track = track;
+            s.rating = rating;
+            return SongRow::fromServer(s);
+        };
+        test::runTask(saveSongs({song("b1", "Later", 2021, 1), song("a1", "Early", 2019, 1), song("a2", "Early", 2019, 2),
+                                 song("a3", "Early", 2019, 3), song("b2", "Later", 2021, 2, 4), song("a4", "Early", 2019, 4)}));
+        SongPageRequest request;
+        request.pageInfo.type = QStringLiteral("artist_song");
+        request.pageInfo.id = QStringLiteral("1");
+        const SongPagePlan plan = planSongPage(request, SortTypeSettings{});
+        QStringList order;
+        for (const SongRow& row : test::runTask(localSongsPage(plan.filters, 1, 100, plan.sorts)).items)
+            order << row.id;
+        QCOMPARE(order, (QStringList{"b2", "a1", "a2", "a3", "a4", "b1"}));
     }
 };
 

@@ -84,7 +84,11 @@ private slots:
         QVERIFY2(firstTexts.contains(QStringLiteral("Current Device")), qPrintable(firstTexts.join('|')));
         const QStringList secondTexts = QmlTestView::visibleTexts(second);
         QVERIFY2(secondTexts.contains(QStringLiteral("Living Room Speaker")), qPrintable(secondTexts.join('|')));
-        QVERIFY(secondTexts.contains(QStringLiteral("DLNA renderer")));
+        // a renderer cannot be chosen, and the row says so
+        QVERIFY2(secondTexts.contains(QStringLiteral("DLNA renderer · playback stays on this computer")), qPrintable(secondTexts.join('|')));
+        QVERIFY(!second->isEnabled());
+        bar.view.click(second);
+        QCOMPARE(bar.service.currentPlayerType(), PlayerType::local);
         QCOMPARE(bar.view.get(QStringLiteral("outputDeviceTitle"))->property("text").toString(), QStringLiteral("Output Device"));
         // Playback stays here: only this computer carries the check.
         QCOMPARE(bar.outputs->devices()[0].toMap().value("current").toBool(), true);

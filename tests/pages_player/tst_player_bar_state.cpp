@@ -227,6 +227,35 @@ private slots:
         GlobalSettings::instance().personalization.showTitleInControlBar = false;
     }
 
+    // A server switch empties the queue while the player stays on the old song's place: the bar
+    // shows neither that song's lyric line nor its time, also after a late report of the
+    // paused player, and a bar made afterwards starts without them too.
+    void anEmptiedQueueTakesItsLyricAndTimeAlong()
+    {
+        Playing p({200});
+        p.progress(61000, 200000);
+        CurrentLyricLine line;
+        line.index = 2;
+        line.text = "now";
+        line.next = "after";
+        p.f.service.post(PlayerEvent::ofLyricLine(line));
+        QVERIFY(p.state.hasLyricLine());
+        QCOMPARE(p.state.timeLine(), QString("01:01 / 03:20 "));
+
+        p.f.controller->clearQueue();
+        QVERIFY(test::waitUntil([&] { return !p.state.hasItem(); }));
+        QVERIFY(!p.state.hasLyricLine());
+        QCOMPARE(p.state.timeLine(), QString("00:00 / 00:00 "));
+        p.f.backend->playing = false;
+        p.f.backend->report(PlayerEvent::ofPlaying(false));
+        p.progress(61500, 200000);
+        QCOMPARE(p.state.timeLine(), QString("00:00 / 00:00 "));
+
+        PlayerBarState later{p.f.service, appEventBus()};
+        QCOMPARE(later.timeLine(), QString("00:00 / 00:00 "));
+        QVERIFY(!later.hasLyricLine());
+    }
+
     void queueScrollOffset_data()
     {
         QTest::addColumn<int>("current");

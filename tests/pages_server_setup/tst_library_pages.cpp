@@ -101,6 +101,38 @@ private slots:
         QCOMPARE(list.rows()[0].toMap().value("title").toString(), QStringLiteral("Office"));
     }
 
+    // Two servers of one kind without aliases read alike: the line under the name tells them
+    // apart by address and user, never with a password that an address carried.
+    void serversOfOneKindDifferByAddressAndUser_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("host and port") << "http://nas.lan:4533/" << "ann" << "nas.lan:4533 · ann";
+        QTest::newRow("default port") << "https://music.example.org/" << "bo" << "music.example.org · bo";
+        QTest::newRow("user in the address") << "http://cy:secret@10.0.0.5:4040/" << "cy" << "10.0.0.5:4040 · cy";
+    }
+    void serversOfOneKindDifferByAddressAndUser()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, user);
+        QFETCH(QString, line);
+        SetupPageFixture f;
+        addStored(*f.config, QStringLiteral("S1"), MusicServerType::subsonic);
+        auto credentials = std::make_shared<ServerCredentials>();
+        credentials->username = user;
+        credentials->password = QStringLiteral("pw");
+        ServerConfig::Options options;
+        options.id = QStringLiteral("S2");
+        addServer(*f.config, ServerConfig::create(MusicServerType::subsonic, {HostInfo{url, true}}, {credentials}, options));
+        LibraryListController list;
+        const QVariantList rows = list.rows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].toMap().value("title").toString(), rows[1].toMap().value("title").toString());
+        QCOMPARE(rows[0].toMap().value("subtitle").toString(), QStringLiteral("127.0.0.1:9 · ann"));
+        QCOMPARE(rows[1].toMap().value("subtitle").toString(), line);
+    }
+
     void managementTilesFollowThePagesServer()
     {
         SetupPageFixture f;

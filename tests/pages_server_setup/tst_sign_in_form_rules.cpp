@@ -89,6 +89,44 @@ private slots:
         QFETCH(int, action);
         QCOMPARE(int(formKeyAction(key, inTextField)), action);
     }
+
+    // The keyboard's ways back on the sign-in page, by where the page stands.
+    void pageBackKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("inTextField");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("cancellable");
+        QTest::addColumn<int>("action");
+        using A = PageBackAction;
+        const int none = Qt::NoModifier, alt = Qt::AltModifier;
+        QTest::newRow("escape in the form's field") << int(Qt::Key_Escape) << none << true << 1 << int(LoginState::idle) << false << int(A::backToKinds);
+        QTest::newRow("alt+left in the form's field") << int(Qt::Key_Left) << alt << true << 1 << int(LoginState::idle) << false << int(A::backToKinds);
+        QTest::newRow("backspace in a field edits") << int(Qt::Key_Backspace) << none << true << 1 << int(LoginState::idle) << true << int(A::pass);
+        QTest::newRow("backspace on a button") << int(Qt::Key_Backspace) << none << false << 1 << int(LoginState::idle) << false << int(A::backToKinds);
+        QTest::newRow("escape on the kinds, adding") << int(Qt::Key_Escape) << none << false << 0 << int(LoginState::idle) << true << int(A::cancel);
+        QTest::newRow("backspace on the kinds, adding") << int(Qt::Key_Backspace) << none << false << 0 << int(LoginState::idle) << true << int(A::cancel);
+        // the first server: nowhere to go back to, and the pages under the page stay
+        QTest::newRow("alt+left on the kinds, first server") << int(Qt::Key_Left) << alt << false << 0 << int(LoginState::idle) << false << int(A::consume);
+        QTest::newRow("escape after a failure") << int(Qt::Key_Escape) << none << false << 1 << int(LoginState::fail) << true << int(A::leaveResult);
+        QTest::newRow("escape in the address choice") << int(Qt::Key_Escape) << none << false << 1 << int(LoginState::selectHost) << true << int(A::leaveResult);
+        QTest::newRow("escape while signing in") << int(Qt::Key_Escape) << none << false << 1 << int(LoginState::loading) << true << int(A::consume);
+        QTest::newRow("ctrl+left is the window's") << int(Qt::Key_Left) << int(Qt::ControlModifier) << false << 1 << int(LoginState::idle) << true << int(A::pass);
+        QTest::newRow("shift+escape passes") << int(Qt::Key_Escape) << int(Qt::ShiftModifier) << false << 0 << int(LoginState::idle) << true << int(A::pass);
+    }
+    void pageBackKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, inTextField);
+        QFETCH(int, page);
+        QFETCH(int, state);
+        QFETCH(bool, cancellable);
+        QFETCH(int, action);
+        QCOMPARE(int(pageBackAction(key, Qt::KeyboardModifiers(modifiers), inTextField, page, LoginState(state), cancellable)), action);
+    }
 };
 
 QTEST_MAIN(TestSignInFormRules)

@@ -15,6 +15,7 @@
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
 #include "support/server_playlists.h"
+#include "support/sidebar_playlist.h"
 
 #include <QFileDialog>
 #include <QtTest>
@@ -53,16 +54,7 @@ class TestPlaylistsAgainstSupysonic : public QObject {
             titles << entry.toMap().value(QStringLiteral("title")).toString();
         return titles;
     }
-    // The sidebar's entry of the playlist with this name; null while it has none.
-    QQuickItem* sidebarPlaylist(const QString& name)
-    {
-        for (const QVariant& entry : ShellContext::instance().sidebar().entries()) {
-            const QVariantMap row = entry.toMap();
-            if (row.value(QStringLiteral("position")).toInt() >= 10 && row.value(QStringLiteral("title")).toString() == name)
-                return view().find(QStringLiteral("sidebarEntry_%1").arg(row.value(QStringLiteral("position")).toInt()), true);
-        }
-        return nullptr;
-    }
+    QQuickItem* sidebarPlaylist(const QString& name) { return test::sidebarPlaylist(view(), name); }
     // A "More" menu entry of the song-list page.
     bool chooseListMenu(const QString& key)
     {

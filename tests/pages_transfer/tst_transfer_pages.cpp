@@ -69,6 +69,21 @@ QImage pictureOf(const QString& text)
     return image;
 }
 
+// A second device (127.0.0.2) asks for a code and polls it once.
+void pollFromAnotherDevice(TransferHttpHandler& handler)
+{
+    TransferRequest codes;
+    codes.method = "GET";
+    codes.path = QStringLiteral("codes");
+    codes.peer = QHostAddress(QStringLiteral("127.0.0.2"));
+    TransferRequest other = codes;
+    other.path += QLatin1Char('/') + QJsonDocument::fromJson(handler.handleTransferRequest(codes).body).object().value("code").toString();
+    for (const auto& [k, v] : helloNamed(QStringLiteral("CalmOtter")).toQuery())
+        other.query.insert(k, v);
+    other.query.insert(QStringLiteral("publicKey"), QString::fromLatin1(TransferKeyPair().publicKey().toBase64()));
+    handler.handleTransferRequest(other);
+}
+
 std::shared_ptr<ServerConfig> server(MusicServerType kind, const QString& id, const QString& nickname)
 {
     auto credentials = std::make_shared<ServerCredentials>();
@@ -145,7 +160,7 @@ private slots:
         Running<DataTransferState> poll(sender.pollPairingCode(controller.address(), 120));
         QVERIFY(waitUntil([&] { return view.find(QStringLiteral("consentLayer"), true) != nullptr; }));
         QCOMPARE(view.get(QStringLiteral("consentText"))->property("text").toString(),
-                 QStringLiteral("BraveTiger wants to share data with you"));
+                 QStringLiteral("BraveTiger (127.0.0.1) wants to share data with you"));
         QVERIFY(waitUntil([&] { return !sender.verificationCode().isEmpty(); }));
         QVERIFY(view.get(QStringLiteral("consentCheck"))->property("text").toString().endsWith(
             sender.verificationCode().left(3) + " " + sender.verificationCode().mid(3)));
@@ -247,6 +262,50 @@ private slots:
         view.waitForFrame();
         view.click(view.get(QStringLiteral("acceptButton")));
         QCOMPARE(handler.stateOf(second), DataTransferState::idle);
+    }
+
+    // The consent layer says who asks: the name a sender gives itself, beside the address it
+    // asks from; while it is shown, another sender that polls waits its turn, and the layer
+    // says so. Under the address, where it goes on the other device.
+    void theConsentLayerSaysWhoAsksAndWhoWaits_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("asks");
+        QTest::addColumn<QString>("waits");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("en") << "en" << "BraveTiger (127.0.0.1) wants to share data with you" << "Another device is waiting for its turn"
+                            << "On the device that sends, type this address into the search box";
+        QTest::newRow("zh") << "zh" << "BraveTiger (127.0.0.1) 想要与您共享数据" << "另有一台设备在等待" << "在发送数据的设备上，将此地址输入搜索框";
+    }
+    void theConsentLayerSaysWhoAsksAndWhoWaits()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, asks);
+        QFETCH(QString, waits);
+        QFETCH(QString, where);
+        setAppLocale(QLocale(locale));
+        QStringList opened;
+        QrReceiveController controller(loopbackReceive(&opened));
+        QmlTestView view({1000, 600});
+        QVERIFY(loadPageOver(view, QStringLiteral("QrReceivePage"), &controller));
+        QVERIFY(waitUntil([&] { return !controller.address().isEmpty(); }));
+        QCOMPARE(view.get(QStringLiteral("addressHint"))->property("text").toString(), where);
+        QVERIFY(view.get(QStringLiteral("addressHint"))->isVisible());
+
+        TransferSender sender(helloNamed(QStringLiteral("BraveTiger"), QStringLiteral("999999")));
+        sender.setPollIntervalMs(50);
+        QVERIFY(runTask(sender.requestPairingCode(controller.address())));
+        Running<DataTransferState> poll(sender.pollPairingCode(controller.address(), 120));
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("consentLayer"), true) != nullptr; }));
+        QCOMPARE(view.get(QStringLiteral("consentText"))->property("text").toString(), asks);
+        QVERIFY(!view.find(QStringLiteral("consentWaiting"), true));
+
+        pollFromAnotherDevice(controller.receiver()->handler());
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("consentWaiting"), true) != nullptr; }));
+        QCOMPARE(view.get(QStringLiteral("consentWaiting"))->property("text").toString(), waits);
+        QCOMPARE(view.get(QStringLiteral("consentText"))->property("text").toString(), asks);
+        controller.receiver()->rejectTransfer();
+        QVERIFY(waitUntil([&] { return poll.result.has_value(); }));
     }
 
     // Without a LAN address there is no QR code, and the card says why.
@@ -460,25 +519,29 @@ private slots:
             QSKIP("VELORIN_PAGE_SHOTS not set");
         setAppLocale(QLocale(QString::fromLatin1(PageShots::rowLocale())));
         const PageShots shots;
-        {
+        for (const QSize size : {QSize(1000, 600), QSize(1920, 1080)}) {
+            const QString suffix = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
             QStringList opened;
             QrReceiveController controller(loopbackReceive(&opened));
-            QmlTestView view({1000, 600});
+            QmlTestView view(size);
             QVERIFY(loadPageOver(view, QStringLiteral("QrReceivePage"), &controller));
             view.view().setColor(AppTheme::instance().background());
             QVERIFY(waitUntil([&] { return !controller.address().isEmpty(); }));
             QTest::qWait(300);
-            QVERIFY(view.savePng(shots.path(QStringLiteral("qr_receive"))));
+            QVERIFY(view.savePng(shots.path(QStringLiteral("qr_receive") + suffix)));
             TransferSender sender(helloNamed(QStringLiteral("BraveTiger"), QStringLiteral("999999")));
             sender.setPollIntervalMs(100);
             QVERIFY(runTask(sender.requestPairingCode(controller.address())));
             Running<DataTransferState> poll(sender.pollPairingCode(controller.address(), 3));
             QVERIFY(waitUntil([&] { return controller.consentShown(); }));
+            // another device polls meanwhile: it waits its turn
+            pollFromAnotherDevice(controller.receiver()->handler());
             QTest::qWait(400);
-            QVERIFY(view.savePng(shots.path(QStringLiteral("qr_receive_consent"))));
+            QVERIFY(view.savePng(shots.path(QStringLiteral("qr_receive_consent") + suffix)));
             QVERIFY(waitUntil([&] { return poll.result.has_value(); }, 10000));
         }
-        {
+        for (const QSize size : {QSize(1000, 600), QSize(1920, 1080)}) {
+            const QString suffix = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
             QTemporaryDir dir;
             const QString file = dir.filePath(QStringLiteral("code.png"));
             QVERIFY(pictureOf(QStringLiteral("http://192.168.1.20:40123")).save(file));
@@ -486,14 +549,14 @@ private slots:
             env.frameSource = [] { return std::make_unique<ImageFileFrameSource>(); };
             env.openSender = [](const QVariantMap&) {};
             QrScanController controller(env);
-            QmlTestView view({1000, 600});
+            QmlTestView view(size);
             QVERIFY(loadPageOver(view, QStringLiteral("QrScanPage"), &controller));
             view.view().setColor(AppTheme::instance().background());
             QTest::qWait(300);
-            QVERIFY(view.savePng(shots.path(QStringLiteral("qr_scan_empty"))));
+            QVERIFY(view.savePng(shots.path(QStringLiteral("qr_scan_empty") + suffix)));
             QVERIFY(controller.loadPicture(file));
             QTest::qWait(400);
-            QVERIFY(view.savePng(shots.path(QStringLiteral("qr_scan_result"))));
+            QVERIFY(view.savePng(shots.path(QStringLiteral("qr_scan_result") + suffix)));
         }
         {
             Pages pages;

@@ -11,15 +11,20 @@
 #include "player/downloads/download_fetch.h"
 #include "player/downloads/download_manager.h"
 #include "player/downloads/download_names.h"
+#include "server/http/lengthless_heads.h"
 #include "settings/global_settings.h"
 #include "base/steady_clock.h"
 #include "database/cached_file_path.h"
 #include "fakes/hostile/hostile_server.h"
+#include "server/http/certificate_trust.h"
+#include "support/answer_gate.h"
 #include "server/config/server_config_list.h"
 #include "support/current_server_fixture.h"
 #include "support/database_fixture.h"
 #include "support/fake_http_server.h"
+#include "support/fast_body_server.h"
 #include "support/log_capture.h"
+#include "support/process_memory.h"
 #include "support/run_task.h"
 #include "support/streaming_service.h"
 
@@ -70,6 +75,7 @@ struct Queue {
     explicit Queue(MusicServerType serverKind = MusicServerType::subsonic) : kind(serverKind)
     {
         GlobalSettings::instance().reset();
+        lengthlessHeads().clear();
         folder = QDir(db.folder.root()).filePath(QStringLiteral("music"));
         GlobalSettings::instance().transform.lastDownloadPath = folder;
         DownloadEnvironment env;
@@ -164,6 +170,14 @@ struct Queue {
         });
     }
     qint64 rows() { return db.count(QStringLiteral("SELECT COUNT(*) FROM download_task")); }
+    // Why the task failed, as its row keeps it; none when it has not (or has no row).
+    DownloadFailure failureOf(const QString& key)
+    {
+        for (const DownloadTask& task : runTask(allDownloadTasks()))
+            if (task.id == key)
+                return DownloadFailure::fromStored(task.failureKind, task.failureDetail);
+        return {};
+    }
     bool idle() { return !manager->running(); }
     QString cachedPathOf(const SongRow& song)
     {
@@ -190,6 +204,10 @@ private slots:
         QTest::newRow("hidden") << ".secret" << "mp3" << "secret.mp3";
         QTest::newRow("control") << QStringLiteral("a\x01" "b") << "mp3" << "a_b.mp3";
         QTest::newRow("bad suffix") << "T" << "m/p3" << "T.mp3";
+        // marks that show a name in another order than it has
+        QTest::newRow("right-to-left override") << QStringLiteral("Song\u202E3pm.exe") << "mp3" << "Song3pm.exe.mp3";
+        QTest::newRow("embeddings and isolates") << QStringLiteral("\u202Aa\u202Cb\u2067c\u2069") << "mp3" << "abc.mp3";
+        QTest::newRow("marks") << QStringLiteral("\u200Fx\u200Ey\u061C") << "mp3" << "xy.mp3";
     }
     void fileNames()
     {
@@ -233,8 +251,17 @@ private slots:
         QTest::addColumn<QString>("suffix");
         QTest::newRow("artists") << "" << QStringList{"A", "B"} << 0 << "A/B - T" << "flac";
         QTest::newRow("no artist") << "" << QStringList{} << 0 << "T" << "flac";
-        QTest::newRow("path") << "music/x/01 Track.one.flac" << QStringList{"A"} << 0 << "01 Track" << "flac";
+        QTest::newRow("path") << "music/x/01 Track.one.flac" << QStringList{"A"} << 0 << "01 Track.one" << "flac";
         QTest::newRow("backslash") << "c:\\m\\Name.flac" << QStringList{"A"} << 0 << "Name" << "flac";
+        // the extension is the format's, never a piece of the title
+        QTest::newRow("dot inside") << "A/1-08 Broken (feat. Friends).flac" << QStringList{"A"} << 0
+                                    << "1-08 Broken (feat. Friends)" << "flac";
+        QTest::newRow("dot inside, transcoded") << "A/Night Pt. 2.flac" << QStringList{"A"} << 2 << "Night Pt. 2" << "mp3";
+        QTest::newRow("dot at the end") << "A/Jones & Co..flac" << QStringList{"A"} << 0 << "Jones & Co." << "flac";
+        QTest::newRow("no extension") << "A/Night Pt. 2" << QStringList{"A"} << 0 << "Night Pt. 2" << "flac";
+        QTest::newRow("other extension") << "A/Song.m4a" << QStringList{"A"} << 0 << "Song" << "flac";
+        QTest::newRow("extension in capitals") << "A/Song.FLAC" << QStringList{"A"} << 0 << "Song" << "flac";
+        QTest::newRow("a number after the dot") << "A/No.5" << QStringList{"A"} << 0 << "No.5" << "flac";
         QTest::newRow("leading slash") << "/Name.flac" << QStringList{"A"} << 0 << "A - T" << "flac";
         QTest::newRow("transcoded") << "" << QStringList{"A"} << 2 << "A - T" << "mp3";
     }
@@ -277,8 +304,9 @@ private slots:
         // the lyric is looked for beside the queue
         QVERIFY(waitUntil([&] { return runTask(localSongById(a.rowKey))->savedLyrics == QStringLiteral("[00:01.00]la"); }));
         QCOMPARE(q.playedAgain, (QStringList{a.rowKey, b.rowKey}));
-        // a HEAD probe, then the GET, for each song
-        QCOMPARE(q.server.requests().at(0).method, QByteArray("HEAD"));
+        // untranscoded files are asked for at once: their answer gives their size
+        for (const RecordedRequest& r : q.server.requests(QStringLiteral("/rest/stream")))
+            QCOMPARE(r.method, QByteArray("GET"));
         QVERIFY(!q.announced.isEmpty());
         QVERIFY(std::any_of(q.announced.cbegin(), q.announced.cend(),
                             [](const BackgroundTaskEvent& e) { return e.running && e.active && e.count == 2; }));
@@ -427,6 +455,10 @@ private slots:
             store("7", "Seven", {"歌手", "G"}, QStringLiteral("/Seven.mp3"), QStringLiteral("mp3"), std::nullopt),
             store("8", "八", {"H"}, QStringLiteral("/音乐/专辑/08 八.mp3"), QStringLiteral("mp3"), std::nullopt),
             store("9", "Nine", {"I"}, QStringLiteral("Nine"), QStringLiteral("mp3"), std::nullopt),
+            // dots that belong to the title, and an extension in capitals
+            store("10", "Broken", {"J"}, QStringLiteral("/m/1-08 Broken (feat. Friends).mp3"), QStringLiteral("mp3"), std::nullopt),
+            store("11", "Night", {"K"}, QStringLiteral("/m/Night Pt. 2"), QStringLiteral("mp3"), std::nullopt),
+            store("12", "Loud", {"L"}, QStringLiteral("/m/Loud.FLAC"), QStringLiteral("flac"), std::nullopt),
         };
         auto queued = [] {
             QStringList rows;
@@ -440,23 +472,26 @@ private slots:
         QList<SongRow> songs;
         for (const QString& key : keys)
             songs << *runTask(songById(key));
-        QCOMPARE(runTask(q.manager->queueSongDownloads(songs, AudioQuality(quality))), 8);
+        QCOMPARE(runTask(q.manager->queueSongDownloads(songs, AudioQuality(quality))), 11);
         const QStringList bySongs = queued();
         QCOMPARE(runTask(q.manager->queueSongKeyDownloads(keys + QStringList{QStringLiteral("no such song")},
-                                                          AudioQuality(quality))), 8);
+                                                          AudioQuality(quality))), 11);
         const QStringList byKeys = queued();
         QCOMPARE(byKeys, bySongs);
         const QString transcoded = enumName(GlobalSettings::instance().transform.transcodeFormats);
         auto suffix = [&](const char* own) { return quality == int(AudioQuality::origin) ? QString::fromLatin1(own) : transcoded; };
         const QString level = QString::number(quality);
         QCOMPARE(byKeys, (QStringList{keys[0] + "|E - Five|" + suffix("ogg") + "|" + level,
-                                      keys[1] + "|02 Two|" + suffix("flac") + "|" + level,
+                                      keys[1] + "|02 Two.live|" + suffix("flac") + "|" + level,
                                       keys[2] + "|A/B - One|" + suffix("mp3") + "|" + level,
                                       keys[4] + "|Three|" + transcoded + "|" + level,
                                       keys[5] + "|06 Six|" + suffix("mp3") + "|" + level,
                                       keys[6] + "|歌手/G - Seven|" + suffix("mp3") + "|" + level,
                                       keys[7] + "|08 八|" + suffix("mp3") + "|" + level,
-                                      keys[8] + "|Nine|" + suffix("mp3") + "|" + level}));
+                                      keys[8] + "|Nine|" + suffix("mp3") + "|" + level,
+                                      keys[9] + "|1-08 Broken (feat. Friends)|" + suffix("mp3") + "|" + level,
+                                      keys[10] + "|Night Pt. 2|" + suffix("mp3") + "|" + level,
+                                      keys[11] + "|Loud|" + suffix("flac") + "|" + level}));
     }
 
     // The connection drops half-way: the task fails, no file is left, and the next task runs.
@@ -528,14 +563,14 @@ private slots:
         QCOMPARE(filesIn(q.folder).first(), QStringLiteral("Artist - Slow.mp3.vl-part"));
         DownloadTask running = runTask(allDownloadTasks()).first();
         running.status = DownloadStatus::downloading;
-        runTask(q.manager->toggleDownloadTask(running, true));
+        runTask(q.manager->toggleDownloadTask(running));
         QVERIFY(waitUntil([&] { return filesIn(q.folder).isEmpty() && q.idle(); }, 20000));
         QTest::qWait(50);
         QCOMPARE(runTask(allDownloadTasks()).first().status, DownloadStatus::paused);
         QVERIFY(!q.manager->running());
         // resumed, it downloads again from the start
         q.server.route("GET", QStringLiteral("/rest/stream"), FakeReply::ok(audioBytes(400000, 'g'), "audio/mpeg"));
-        runTask(q.manager->toggleDownloadTask(runTask(allDownloadTasks()).first(), false));
+        runTask(q.manager->toggleDownloadTask(runTask(allDownloadTasks()).first()));
         QVERIFY(waitUntil([&] { return q.rows() == 0 && q.idle(); }, 20000));
         QCOMPARE(fileBytes(q.cachedPathOf(a)), audioBytes(400000, 'g'));
     }
@@ -615,9 +650,9 @@ private slots:
                                                q.storeSong(QStringLiteral("2"), QStringLiteral("T"))},
                                               AudioQuality::origin));
         QVERIFY(q.server.waitForRequests(1));
-        QVERIFY(!runTask(q.manager->clearDownloadTasks(false)));
+        QVERIFY(!runTask(q.manager->clearDownloadTasks({})));
         QCOMPARE(q.rows(), 2);
-        QVERIFY(runTask(q.manager->clearDownloadTasks(true)));
+        QVERIFY(runTask(q.manager->clearDownloadTasks(runTask(allDownloadTasks()))));
         QCOMPARE(q.rows(), 0);
         QVERIFY(waitUntil([&] { return q.idle() && q.manager->taskCount() == 0; }));
     }
@@ -674,6 +709,17 @@ private slots:
                                                    << int(DownloadFailureKind::notAudio) << "191 / 8388608";
         QTest::newRow("a refusal with its words") << FakeReply::withStatus(404, "Song not found") << 0LL
                                                   << int(DownloadFailureKind::httpStatus) << "404: Song not found";
+        // the audio of an answer is no reason to show
+        const auto audioWith = [](int status, QByteArray body) {
+            FakeReply reply = FakeReply::ok(body, "audio/mpeg");
+            reply.status = status;
+            return reply;
+        };
+        QTest::newRow("a part of the song nobody asked for")
+            << audioWith(206, audioBytes(5000, 'q')).withHeader("Content-Range", "bytes 0-4999/90000") << 0LL
+            << int(DownloadFailureKind::partialAnswer) << "";
+        QTest::newRow("a refusal sent as audio") << audioWith(403, audioBytes(3000, 'r')) << 0LL
+                                                 << int(DownloadFailureKind::httpStatus) << "403";
     }
     // An answer that is not the song fails its task with what the server said, leaves no file,
     // and is not tried again: the server will say the same.
@@ -692,8 +738,8 @@ private slots:
         runTask(q.manager->queueSongDownloads({a}, AudioQuality::origin));
         QVERIFY(waitUntil([&] { return q.idle() && !runTask(allDownloadTasks()).isEmpty()
                                        && runTask(allDownloadTasks()).first().status == DownloadStatus::failed; }, 20000));
-        QCOMPARE(int(q.manager->failureOf(a.rowKey).kind), kind);
-        QCOMPARE(q.manager->failureOf(a.rowKey).detail, detail);
+        QCOMPARE(int(q.failureOf(a.rowKey).kind), kind);
+        QCOMPARE(q.failureOf(a.rowKey).detail, detail);
         QCOMPARE(filesIn(q.folder), QStringList{});
         QVERIFY(q.cachedPathOf(a).isEmpty());
         QCOMPARE(q.streamRequests(q.server), 1);
@@ -701,25 +747,26 @@ private slots:
 
     void cutTransfersFail_data()
     {
-        QTest::addColumn<bool>("hostileCut");
+        QTest::addColumn<int>("hostility"); // -1: the plain fake's cut answer
         QTest::addColumn<qint64>("songSize");
-        QTest::newRow("no length, closed after 3,072,000 of the song's 8 MiB") << true << 8388608LL;
-        QTest::newRow("chunked, closed before the last chunk, size unknown") << false << 0LL;
+        QTest::newRow("no length, closed after 3,072,000 of the song's 8 MiB") << int(Hostility::cut) << 8388608LL;
+        QTest::newRow("chunked, closed before the last chunk, size unknown") << -1 << 0LL;
+        QTest::newRow("chunked, closed in the middle of a chunk, size unknown") << int(Hostility::cutMidChunk) << 0LL;
     }
     // A body that ends before the song does is no song, whether or not a length was announced;
     // it is tried again after a pause on the clock, then fails, and leaves no file.
     void cutTransfersFail()
     {
-        QFETCH(bool, hostileCut);
+        QFETCH(int, hostility);
         QFETCH(qint64, songSize);
         Queue q(MusicServerType::jellyfin);
         q.manager->environment().retryDelaysMs = {4000};
         HostileServer hostile(q.server.url());
-        hostile.misbehave("/rest/stream", Hostility::cut);
+        hostile.misbehave("/rest/stream", hostility < 0 ? Hostility::cut : Hostility(hostility));
         hostile.setBodyBytes(8388608);
         hostile.setStallAfterBytes(3072000);
         q.server.route("GET", QStringLiteral("/rest/stream"), FakeReply::ok(audioBytes(500000, 'n'), "audio/mpeg").chunked().closeMidBody(200000));
-        if (hostileCut)
+        if (hostility >= 0)
             q.streamFrom(hostile.baseUrl());
         SongRow a = q.storeSong(QStringLiteral("1"), QStringLiteral("Cut"));
         a.size = songSize;
@@ -731,11 +778,11 @@ private slots:
         QVERIFY2(log.waitFor(cut, 20000), qPrintable(log.dump()));
         processEvents(100);
         QCOMPARE(log.count(cut, true), 1);
-        QCOMPARE(q.manager->failureOf(a.rowKey).kind, DownloadFailureKind::none);
+        QCOMPARE(q.failureOf(a.rowKey).kind, DownloadFailureKind::none);
         QVERIFY2(q.waitWithClock([&] { return q.idle() && q.rows() == 1 && runTask(allDownloadTasks()).first().status == DownloadStatus::failed; }),
                  qPrintable(log.dump()));
         QCOMPARE(log.count(cut, true), 2);
-        QCOMPARE(q.manager->failureOf(a.rowKey).kind, DownloadFailureKind::cut);
+        QCOMPARE(q.failureOf(a.rowKey).kind, DownloadFailureKind::cut);
         QCOMPARE(filesIn(q.folder), QStringList{});
         QVERIFY(q.cachedPathOf(a).isEmpty());
     }
@@ -767,16 +814,16 @@ private slots:
         const QList<DownloadTask> left = runTask(allDownloadTasks());
         QCOMPARE(left.size(), 1);
         QCOMPARE(left.first().status, DownloadStatus::failed);
-        QCOMPARE(q.manager->failureOf(a.rowKey).kind, DownloadFailureKind::stalled);
+        QCOMPARE(q.failureOf(a.rowKey).kind, DownloadFailureKind::stalled);
         QCOMPARE(filesIn(q.folder), QStringList{});
         // the user's retry, once the network is back, downloads the whole song
         hostile.behave();
         const QByteArray whole = audioBytes(400000, 'o');
         q.serve(QStringLiteral("1"), FakeReply::ok(whole, "audio/mpeg"));
-        runTask(q.manager->toggleDownloadTask(left.first(), false));
+        runTask(q.manager->toggleDownloadTask(left.first()));
         QVERIFY(waitUntil([&] { return q.rows() == 0 && q.idle(); }, 20000));
         QCOMPARE(fileBytes(q.cachedPathOf(a)), whole);
-        QCOMPARE(q.manager->failureOf(a.rowKey).kind, DownloadFailureKind::none);
+        QCOMPARE(q.failureOf(a.rowKey).kind, DownloadFailureKind::none);
     }
 
     void aStoppedRunIsTakenUpWhereItStopped_data()
@@ -849,11 +896,231 @@ private slots:
         QVERIFY(waitUntil([&] { return q.rows() == 0 && !program.running(); }, 20000));
         for (const SongRow& song : std::as_const(songs))
             QCOMPARE(fileBytes(q.cachedPathOf(song)), body);
-        QVERIFY(lyrics->hostileRequests() >= 1);
+        // the songs are in place, and the first lookup waits on the silent API
+        QVERIFY(waitUntil([&] { return lyrics->hostileRequests() >= 1; }, 20000));
         QVERIFY(program.lyricsWaiting() > 0);
+        QCOMPARE(q.rows(), 0);
         // The lyric API goes away: the lookups end while the servers they ask are still there.
         lyrics.reset();
         QVERIFY(waitUntil([&] { return program.lyricsWaiting() == 0; }, 20000));
+    }
+
+    void aHeadWithoutALengthIsAskedOnce_data()
+    {
+        QTest::addColumn<FakeReply>("head");
+        QTest::newRow("chunked") << FakeReply::ok().chunked();
+        QTest::newRow("no length") << FakeReply::rawBytes("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n\r\n");
+    }
+    // A transcoding server that answers HEAD chunked or without a length will not give one by
+    // being asked again (each HEAD may start a transcoder): one probe, then the GET, and no
+    // further probe for that server's next song.
+    void aHeadWithoutALengthIsAskedOnce()
+    {
+        QFETCH(FakeReply, head);
+        Queue q;
+        q.manager->environment().probeIntervalMs = 1000;
+        const QByteArray body = audioBytes(7000, 's');
+        q.server.route("HEAD", QStringLiteral("/rest/stream"), head);
+        q.server.route("GET", QStringLiteral("/rest/stream"), FakeReply::ok(body, "audio/mpeg"));
+        const SongRow a = q.storeSong(QStringLiteral("1"), QStringLiteral("One"));
+        const SongRow b = q.storeSong(QStringLiteral("2"), QStringLiteral("Two"));
+        QElapsedTimer took;
+        took.start();
+        runTask(q.manager->queueSongDownloads({a}, AudioQuality::standard));
+        QVERIFY(waitUntil([&] { return q.rows() == 0 && q.idle(); }, 20000));
+        runTask(q.manager->queueSongDownloads({b}, AudioQuality::standard));
+        QVERIFY(waitUntil([&] { return q.rows() == 0 && q.idle(); }, 20000));
+        QCOMPARE(q.streamRequests(q.server, "HEAD"), 1);
+        QCOMPARE(q.streamRequests(q.server, "GET"), 2);
+        QCOMPARE(fileBytes(q.cachedPathOf(a)), body);
+        QCOMPARE(fileBytes(q.cachedPathOf(b)), body);
+    }
+
+    // Several songs download at once, never more than the set number.
+    void severalSongsDownloadAtOnce()
+    {
+        Queue q;
+        q.manager->environment().parallelDownloads = 3;
+        auto gate = std::make_shared<AnswerGate>();
+        gate->holding = true;
+        const QByteArray body = audioBytes(40000, 't');
+        q.server.route("GET", QStringLiteral("/rest/stream"), FakeReply::ok(body, "audio/mpeg").heldBy(gate));
+        QList<SongRow> songs;
+        for (int i = 1; i <= 7; ++i)
+            songs << q.storeSong(QString::number(i), QStringLiteral("Song %1").arg(i));
+        runTask(q.manager->queueSongDownloads(songs, AudioQuality::origin));
+        QVERIFY(waitUntil([&] { return q.streamRequests(q.server) == 3; }, 20000));
+        processEvents(300);
+        QCOMPARE(q.streamRequests(q.server), 3);
+        QCOMPARE(q.manager->downloadingTaskIds().size(), 3);
+        gate->open();
+        gate->holding = false;
+        QVERIFY(waitUntil([&] { return q.rows() == 0 && q.idle(); }, 20000));
+        for (const SongRow& song : std::as_const(songs))
+            QCOMPARE(fileBytes(q.cachedPathOf(song)), body);
+    }
+
+    // A song whose server keeps failing it waits for its next try on the clock while the songs
+    // after it download; once the server sends it, the next try brings it.
+    void aFailingSongHoldsNoOther()
+    {
+        Queue q;
+        q.manager->environment().retryDelaysMs = {5000, 20000, 60000};
+        const QByteArray body = audioBytes(30000, 'u');
+        bool busy = true;
+        q.server.route("GET", QStringLiteral("/rest/stream"), [&](const RecordedRequest& r) {
+            return busy && r.query(QStringLiteral("id")) == QLatin1String("1") ? FakeReply::withStatus(503, "Busy")
+                                                                            : FakeReply::ok(body, "audio/mpeg");
+        });
+        QList<SongRow> songs;
+        for (int i = 1; i <= 6; ++i)
+            songs << q.storeSong(QString::number(i), QStringLiteral("Song %1").arg(i));
+        runTask(q.manager->queueSongDownloads(songs, AudioQuality::origin));
+        // the clock stands still: the first song's retry never falls due, the others come
+        QVERIFY(waitUntil([&] { return q.rows() == 1; }, 20000));
+        for (int i = 1; i < songs.size(); ++i)
+            QCOMPARE(fileBytes(q.cachedPathOf(songs[i])), body);
+        QVERIFY(q.manager->running());
+        const QList<DownloadTask> waiting = runTask(allDownloadTasks());
+        QCOMPARE(waiting.first().status, DownloadStatus::pending);
+        QCOMPARE(q.failureOf(songs[0].rowKey).kind, DownloadFailureKind::none);
+        processEvents(200);
+        QCOMPARE(q.streamRequests(q.server), 6);
+        // the server sends it now: the try after the pause downloads it
+        busy = false;
+        q.clock.advance(std::chrono::seconds(5));
+        QVERIFY(waitUntil([&] { return q.rows() == 0 && q.idle(); }, 20000));
+        QCOMPARE(fileBytes(q.cachedPathOf(songs[0])), body);
+        QCOMPARE(q.streamRequests(q.server), 7);
+    }
+
+    // The pages that list songs fetch their list again once a batch has downloaded, not once
+    // for every song of it.
+    void songListsHearOncePerBatch()
+    {
+        Queue q;
+        q.manager->environment().findLyric = [](SongRow) -> QCoro::Task<QString> { co_return QString(); };
+        const QByteArray body = audioBytes(9000, 'v');
+        q.server.route("GET", QStringLiteral("/rest/stream"), FakeReply::ok(body, "audio/mpeg"));
+        int told = 0;
+        Subscription listening = appEventBus().on<SongListChangedEvent>(q.manager.get(), [&](const SongListChangedEvent&) { ++told; });
+        QList<SongRow> songs;
+        for (int i = 1; i <= 12; ++i)
+            songs << q.storeSong(QString::number(i), QStringLiteral("Song %1").arg(i));
+        runTask(q.manager->queueSongDownloads(songs, AudioQuality::origin));
+        QVERIFY(waitUntil([&] { return q.rows() == 0 && q.idle() && q.manager->lyricsWaiting() == 0; }, 20000));
+        processEvents(100);
+        QCOMPARE(told, 1);
+        // the next batch is told again
+        runTask(q.manager->queueSongDownloads({q.storeSong(QStringLiteral("13"), QStringLiteral("Late"))}, AudioQuality::origin));
+        QVERIFY(waitUntil([&] { return q.rows() == 0 && q.idle(); }, 20000));
+        QVERIFY(waitUntil([&] { return told == 2; }));
+    }
+
+    // A disk that is full says so: the task fails with the system's words, and leaves no file.
+    void aFullDiskSaysSo()
+    {
+        Queue q;
+        q.server.route("GET", QStringLiteral("/rest/stream"), FakeReply::ok(audioBytes(300000, 'w'), "audio/mpeg"));
+        const SongRow a = q.storeSong(QStringLiteral("1"), QStringLiteral("Full"));
+        QDir().mkpath(q.folder);
+        // the partial file's place: a device whose every write finds no space
+        const QString partial = partialDownloadPath(QDir(q.folder).filePath(QStringLiteral("Artist - Full.mp3")));
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), partial));
+        runTask(q.manager->queueSongDownloads({a}, AudioQuality::origin));
+        QVERIFY(waitUntil([&] { return q.failureOf(a.rowKey).failed() && q.idle(); }, 20000));
+        const DownloadFailure failure = q.failureOf(a.rowKey);
+        QCOMPARE(failure.kind, DownloadFailureKind::storage);
+        QVERIFY2(failure.detail.endsWith(QStringLiteral(": No space left on device")), qPrintable(failure.detail));
+        QCOMPARE(filesIn(q.folder), QStringList{});
+    }
+
+    // A body sent as fast as the loopback carries it goes to the file as it comes: the
+    // download adds little to the process's memory, far below the song's size. (The program's
+    // own peak with such a download, without this build's checks, is bench_downloads' figure.)
+    void aFastBodyGoesStraightToTheFile()
+    {
+        constexpr qint64 kSize = qint64(1) << 30;
+        Queue q(MusicServerType::jellyfin);
+        FastBodyServer fast("/rest/stream", kSize);
+        q.streamFrom(fast.baseUrl());
+        SongRow a = q.storeSong(QStringLiteral("1"), QStringLiteral("Large"));
+        a.size = kSize;
+        runTask(saveSongs({a}));
+        QVERIFY(resetPeakResident());
+        const qint64 before = peakResidentBytes();
+        runTask(q.manager->queueSongDownloads({a}, AudioQuality::origin));
+        QVERIFY(waitUntil([&] { return q.rows() == 0 && q.idle(); }, 240000));
+        const qint64 peak = peakResidentBytes();
+        const QString path = q.cachedPathOf(a);
+        QCOMPARE(QFileInfo(path).size(), kSize);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(1 << 20), FastBodyServer::pattern(1 << 20));
+        file.close();
+        QFile::remove(path);
+        QVERIFY2(before > 0 && peak - before < qint64(100) << 20,
+                 qPrintable(QStringLiteral("%1 MB before, peak %2 MB").arg(before >> 20).arg(peak >> 20)));
+    }
+
+    void aRedirectIsFollowed_data()
+    {
+        QTest::addColumn<bool>("otherServer");
+        QTest::newRow("on the same server") << false;
+        QTest::newRow("to another server, without the credentials") << true;
+    }
+    // A redirect leads to the file; the server's credentials stay with the server.
+    void aRedirectIsFollowed()
+    {
+        QFETCH(bool, otherServer);
+        Queue q(MusicServerType::jellyfin);
+        FakeHttpServer other;
+        const QByteArray body = audioBytes(60000, 'x');
+        FakeHttpServer& target = otherServer ? other : q.server;
+        target.route("GET", QStringLiteral("/files/one.mp3"), FakeReply::ok(body, "audio/mpeg"));
+        q.server.route("GET", QStringLiteral("/rest/stream"), FakeReply::redirect(target.baseUrl() + QStringLiteral("/files/one.mp3")));
+        const SongRow a = q.storeSong(QStringLiteral("1"), QStringLiteral("Moved"));
+        runTask(q.manager->queueSongDownloads({a}, AudioQuality::origin));
+        QVERIFY(waitUntil([&] { return q.rows() == 0 && q.idle(); }, 20000));
+        QCOMPARE(fileBytes(q.cachedPathOf(a)), body);
+        const QByteArray credentials = q.server.requests(QStringLiteral("/rest/stream")).first().header("Authorization");
+        QVERIFY(!credentials.isEmpty());
+        QCOMPARE(target.requests(QStringLiteral("/files/one.mp3")).first().header("Authorization"),
+                 otherServer ? QByteArray() : credentials);
+    }
+
+    void aCertificateNoAuthorityVouchesFor_data()
+    {
+        QTest::addColumn<bool>("pinned");
+        QTest::newRow("pinned by the user for the address") << true;
+        QTest::newRow("not pinned") << false;
+    }
+    // A server with its own certificate is downloaded from once the user pinned that exact
+    // certificate for its address, and never otherwise.
+    void aCertificateNoAuthorityVouchesFor()
+    {
+        QFETCH(bool, pinned);
+        Queue q;
+        q.manager->environment().retryDelaysMs = {};
+        const std::unique_ptr<FakeHttpServer> secure = FakeHttpServer::https();
+        const QByteArray body = audioBytes(50000, 'y');
+        secure->route("GET", QStringLiteral("/rest/stream"), FakeReply::ok(body, "audio/mpeg"));
+        q.streamFrom(secure->baseUrl() + u'/');
+        certificateTrust().clear();
+        if (pinned)
+            certificateTrust().addPin(QStringLiteral("S1"), {certificateOrigin(secure->url()),
+                                                             certificateSha256(FakeHttpServer::testCertificate())});
+        const SongRow a = q.storeSong(QStringLiteral("1"), QStringLiteral("Own"));
+        runTask(q.manager->queueSongDownloads({a}, AudioQuality::origin));
+        QVERIFY(waitUntil([&] { return q.idle() && (q.rows() == 0 || q.failureOf(a.rowKey).failed()); }, 20000));
+        certificateTrust().clear();
+        if (pinned) {
+            QCOMPARE(fileBytes(q.cachedPathOf(a)), body);
+        } else {
+            QCOMPARE(q.failureOf(a.rowKey).kind, DownloadFailureKind::connection);
+            QCOMPARE(secure->requestCount(), 0);
+            QCOMPARE(filesIn(q.folder), QStringList{});
+        }
     }
 };
 

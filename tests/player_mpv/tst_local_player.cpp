@@ -6,11 +6,13 @@
 #include "fakes/hostile/hostile_server.h"
 #include "player/mpv/libmpv.h"
 #include "server/sync/connection_check.h"
+#include "support/answer_gate.h"
 #include "support/fake_http_server.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
 #include "support/temp_app_folder.h"
 #include "base/app_events.h"
+#include "base/task.h"
 #include "base/event_bus.h"
 #include "base/steady_clock.h"
 
@@ -525,6 +527,103 @@ private slots:
         QVERIFY(!player.isPlaying());
         QVERIFY(!playing.isEmpty());
         QCOMPARE(playing.last(), false);
+    }
+
+    // Next while paused opens the next song paused; with its server gone it cannot be read, and
+    // the Play that follows (the player bar's Next plays) says so once, whether it was asked
+    // while the server was being asked or after.
+    void nextWhilePausedToAGoneServerSaysItOnce_data()
+    {
+        QTest::addColumn<bool>("playBeforeTheVerdict");
+        QTest::newRow("Play asked while the server is asked") << true;
+        QTest::newRow("Play asked after the verdict") << false;
+    }
+
+    void nextWhilePausedToAGoneServerSaysItOnce()
+    {
+        QFETCH(bool, playBeforeTheVerdict);
+        test::HostileServer server;
+        server.misbehave("/song/b", test::Hostility::errorAs200);
+        test::FakeQueue queue;
+        queue.setQueue(test::queueOf({test::songItem(QStringLiteral("a"), m_long), test::songItem(QStringLiteral("b"))}));
+        test::FixedSettings settings;
+        test::FakeProxy proxy;
+        proxy.ports = {server.port()};
+        QStringList toasts;
+        int asked = 0;
+        test::AnswerGate verdict;
+        LocalPlayer::Options options = test::silentPlayerOptions();
+        options.showErrorToast = [&toasts](const QString& text) { toasts << text; };
+        options.serverReachable = [&](const QueueItem&) -> QCoro::Task<bool> {
+            ++asked;
+            co_await verdict.pass();
+            co_return false;
+        };
+        LocalPlayer player(queue, settings, proxy, options);
+        test::runTask(player.play());
+        QVERIFY(test::waitUntil([&] { return player.isPlaying() && player.position() > 0ms; }, 15000));
+        test::runTask(player.pause());
+
+        verdict.holding = true;
+        QVERIFY(test::runTask(queue.skipToNext()));
+        QVERIFY(test::waitUntil([&] { return asked == 1; }, 15000));
+        if (playBeforeTheVerdict) {
+            spawn(player.play(), QStringLiteral("play"));
+            verdict.open();
+        } else {
+            verdict.open();
+            test::processEvents(300);
+            QVERIFY(toasts.isEmpty());   // nobody asked it to play yet
+            spawn(player.play(), QStringLiteral("play"));
+        }
+        QVERIFY(test::waitUntil([&] { return !toasts.isEmpty(); }, 15000));
+        test::processEvents(1500);
+        QCOMPARE(toasts, QStringList{serverUnreachableText()});
+        QVERIFY(!player.isPlaying());
+        QCOMPARE(queue.skips, 1);
+        QCOMPARE(queue.queue()->currentIndex, std::optional(1));
+    }
+
+    // Without a sound output (no sound server, no device) every song would fail alike: the player
+    // stops on the first with one message and asks the server for no further stream. A later Play
+    // tries the output again, on the same song.
+    void noAudioOutputStopsWithOneMessage()
+    {
+        QFile tone(m_medium);
+        QVERIFY(tone.open(QIODevice::ReadOnly));
+        test::FakeHttpServer server;
+        test::serveFile(server, tone.readAll(), "audio/mpeg");
+        test::FakeQueue queue;
+        queue.setQueue(test::queueOf({test::songItem(QStringLiteral("a")), test::songItem(QStringLiteral("b")),
+                                      test::songItem(QStringLiteral("c"))}));
+        test::FixedSettings settings;
+        test::FakeProxy proxy;
+        proxy.ports = {server.port()};
+        QStringList toasts;
+        LocalPlayer::Options options = test::silentPlayerOptions();
+        // an output that cannot open: a file in a folder that is not there
+        options.engine.extra = {{"ao", "pcm"}, {"ao-pcm-file", m_dir.filePath(QStringLiteral("none/out.wav")).toUtf8()}};
+        options.showErrorToast = [&toasts](const QString& text) { toasts << text; };
+        test::LogCapture log;
+        LocalPlayer player(queue, settings, proxy, options);
+        const auto onlyTheFirstSong = [&server] {
+            const QList<test::RecordedRequest> requests = server.requests();
+            return !requests.isEmpty() && std::all_of(requests.cbegin(), requests.cend(), [](const test::RecordedRequest& r) {
+                return r.path == QLatin1String("/song/a");
+            });
+        };
+
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            test::runTask(player.play());
+            QVERIFY2(test::waitUntil([&] { return toasts.size() == attempt; }, 15000), qPrintable(log.dump()));
+            test::processEvents(1500);
+            QCOMPARE(toasts, QStringList(attempt, noAudioOutputText()));
+            QCOMPARE(queue.skips, 0);
+            QCOMPARE(queue.queue()->currentIndex, std::optional(0));
+            QVERIFY(!player.isPlaying());
+            QVERIFY2(onlyTheFirstSong(), qPrintable(log.dump()));
+        }
+        QCOMPARE(log.count(QStringLiteral("[player]无法打开音频输出，停止播放"), true), 2);
     }
 
     // A restored queue whose song cannot be opened (the server is away at start) keeps its song

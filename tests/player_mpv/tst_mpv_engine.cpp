@@ -6,6 +6,9 @@
 #include "support/run_task.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,6 +70,21 @@ private slots:
         QFETCH(QString, expected);
         MpvEngine engine(test::silentEngineOptions());
         QCOMPARE(engine.propertyString(name.constData()), expected);
+    }
+
+    // libmpv's own scripts (statistics, console, automatic profiles) would each run a Lua
+    // interpreter on a thread of its own, in every engine of the program: none runs.
+    void runsNoScripts()
+    {
+        MpvEngine engine(test::silentEngineOptions());
+        QTest::qWait(300);
+        QStringList scripts;
+        for (const QFileInfo& task : QDir(QStringLiteral("/proc/self/task")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile name(task.filePath() + QStringLiteral("/comm"));
+            if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith("mpv/lua"))
+                scripts << task.fileName();
+        }
+        QVERIFY2(scripts.isEmpty(), qPrintable(scripts.join(u' ')));
     }
 
     void playsWavToTheEndOnTheUiThread()

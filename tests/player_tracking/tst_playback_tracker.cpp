@@ -5,6 +5,7 @@
 #include "player/player_service.h"
 #include "player/queue/library_item_changed_event.h"
 #include "player/tracking/playback_tracker.h"
+#include "server/http/lengthless_heads.h"
 #include "support/fake_http_server.h"
 #include "support/fake_player_backend.h"
 #include "support/log_capture.h"
@@ -295,6 +296,32 @@ private slots:
             heads << QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path;
         QCOMPARE(heads, (QStringList{"HEAD /stream/b", "HEAD /stream/d"}));
         QCOMPARE(f.server.requests()[0].header("X-Auth"), QByteArray("t0ken"));
+    }
+
+    // A server whose HEAD answers come chunked never gives a length that way, and each HEAD may
+    // start a transcoder there: after the first such answer it hears no more of them.
+    void aServerAnsweringHeadsWithoutLengthHearsOne()
+    {
+        lengthlessHeads().clear();
+        Fixture f;
+        f.server.route("HEAD", "/stream/*", test::FakeReply::ok().chunked());
+        f.start();
+        f.setQueue({track("a"), track("b"), track("c"), track("d")}, 0);
+        f.play(200s);
+        // the first HEAD is answered before the next quarter comes
+        int s = 1;
+        for (; s <= 51; ++s)
+            f.tickAt(std::chrono::seconds(s));
+        QVERIFY(f.server.waitForRequests(1, 20'000));
+        QTest::qWait(300);
+        for (; s <= 160; ++s)
+            f.tickAt(std::chrono::seconds(s));
+        QTest::qWait(300);
+        QStringList heads;
+        for (const auto& r : f.server.requests())
+            heads << QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path;
+        QCOMPARE(heads, QStringList{"HEAD /stream/b"});
+        lengthlessHeads().clear();
     }
 
     void originQualitySendsNoHead()

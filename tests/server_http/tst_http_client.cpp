@@ -1,5 +1,6 @@
 #include "scripted_interceptor.h"
 
+#include "base/secret_mask.h"
 #include "fakes/tls/tls_fake_server.h"
 #include "server/http/certificate_trust.h"
 #include "server/http/http_cancel_token.h"
@@ -245,6 +246,41 @@ private slots:
         QVERIFY(!failure->response());
         const int expected = outcome == "connectTimeout" ? 300 : overallMs;
         QVERIFY2(elapsed >= expected - 20 && elapsed < expected + 1500, QByteArray::number(elapsed));
+    }
+
+    // A failure names the address as it was asked for: an escaped "/" ("%2F") in it is not
+    // taken for a place to put the figure.
+    void failureMessagesQuoteTheAddressAsItIs_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("connect time-out") << "backlog" << "Connecting to %1 timed out after 300 ms";
+        QTest::newRow("silence") << "/never" << "No data from %1 for 200 ms";
+        QTest::newRow("too large") << "/large" << "The answer from %1 is larger than the limit of 10 bytes";
+    }
+    void failureMessagesQuoteTheAddressAsItIs()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, message);
+        FakeHttpServer server;
+        server.route("GET", "/never/*", FakeReply::hang());
+        server.route("GET", "/large/*", FakeReply::ok(QByteArray(100, 'b')));
+        FullBacklogListener backlog;
+        QVERIFY(backlog.isValid());
+        const quint16 port = target == "backlog" ? backlog.port() : server.url().port();
+        const QString path = target == "backlog" ? QStringLiteral("/x") : target;
+        const QUrl url = QUrl::fromEncoded("http://127.0.0.1:" + QByteArray::number(port) + path.toLatin1()
+                                           + "/Greta%20M%C3%BCller%2F16327680.flac");
+        HttpClientOptions options{.connectTimeoutMs = 300};
+        if (target == "/never")
+            options.idleTimeoutMs = 200;
+        if (target == "/large")
+            options.maxBodyBytes = 10;
+        HttpClient client(options);
+        const auto failure = failureOf(client.get(url));
+        QVERIFY(failure);
+        QCOMPARE(failure->message(), message.arg(maskUrl(url)));
+        QVERIFY(failure->message().contains(QStringLiteral("M%C3%BCller%2F16327680.flac")));
     }
 
     void repeatedAttemptsOnADeadHostEachTimeOut()

@@ -1,4 +1,6 @@
 #include "server/errors/server_request_error.h"
+#include "server/search/playlist_query_parts.h"
+#include "server/subsonic/subsonic_service.h"
 #include "support/run_task.h"
 #include "support/subsonic_client_fixture.h"
 
@@ -140,45 +142,50 @@ private slots:
         QCOMPARE(fake->requests(QStringLiteral("ping")).size(), 2);
     }
 
-    void additionsGoInBatchesOfTwentyBeforeRemovals()
+    // A long list goes in as few GETs as keep each query within the budget, additions before
+    // removals, and removals from the highest position.
+    void editsGoInGetsThatFitTheBudgetAdditionsFirst()
     {
         PlaylistUpdate update;
         update.name = QStringLiteral("Road trip");
-        update.songIdsToAdd = ids(QStringLiteral("s"), 45);
-        update.itemIdsToRemove = {QStringLiteral("2"), QStringLiteral("10"), QStringLiteral("7")};
-        QVERIFY(runTask(client->updatePlaylist(QStringLiteral("p1"), update)));
-        const auto requests = fake->requests(QStringLiteral("updatePlaylist"));
-        QCOMPARE(requests.size(), 4);
-        const QList<int> added{20, 20, 5};
-        QStringList sent;
-        for (int i = 0; i < 3; ++i) {
-            QCOMPARE(requests[i].method, QByteArray("GET"));
-            QCOMPARE(requests[i].queryValues("songIdToAdd").size(), added[i]);
-            QVERIFY(!requests[i].hasQuery("songIndexToRemove"));
-            QCOMPARE(requests[i].query("name"), QStringLiteral("Road trip"));
-            QCOMPARE(requests[i].query("playlistId"), QStringLiteral("p1"));
-            sent += requests[i].queryValues("songIdToAdd");
-        }
-        QCOMPARE(sent, update.songIdsToAdd);
-        QCOMPARE(requests[3].queryValues("songIndexToRemove"), (QStringList{"10", "7", "2"}));
-        QCOMPARE(requests[3].query("name"), QStringLiteral("Road trip"));
-    }
-
-    void removalsGoFromTheHighestPosition()
-    {
-        QStringList positions = ids(QString(), 25);
+        for (int i = 0; i < 150; ++i)   // ids of 36 characters, as real servers give
+            update.songIdsToAdd << QStringLiteral("6f1e2d3c-4b5a-4978-8a6b-%1").arg(i, 12, 10, QLatin1Char('0'));
+        QStringList positions = ids(QString(), 600);
         std::shuffle(positions.begin(), positions.end(), std::mt19937(7));
-        PlaylistUpdate update;
         update.itemIdsToRemove = positions;
         QVERIFY(runTask(client->updatePlaylist(QStringLiteral("p1"), update)));
         const auto requests = fake->requests(QStringLiteral("updatePlaylist"));
-        QCOMPARE(requests.size(), 2);
-        QStringList first;
-        for (int i = 24; i >= 5; --i)
-            first.append(QString::number(i));
-        QCOMPARE(requests[0].queryValues("songIndexToRemove"), first);
-        QCOMPARE(requests[1].queryValues("songIndexToRemove"), (QStringList{"4", "3", "2", "1", "0"}));
-        QVERIFY(!requests[0].hasQuery("name"));
+        const auto partsLength = [](const RecordedRequest& request, const QString& key) {
+            qsizetype length = 0;
+            for (const QString& value : request.queryValues(key))
+                length += (key == QLatin1String("songIdToAdd") ? addSongQueryPart(value) : removeIndexQueryPart(value)).size();
+            return length;
+        };
+        QStringList added;
+        QStringList removed;
+        for (qsizetype i = 0; i < requests.size(); ++i) {
+            const RecordedRequest& request = requests.at(i);
+            QCOMPARE(request.method, QByteArray("GET"));
+            QCOMPARE(request.query("name"), QStringLiteral("Road trip"));
+            QCOMPARE(request.query("playlistId"), QStringLiteral("p1"));
+            const bool adds = request.hasQuery("songIdToAdd");
+            QVERIFY(adds != request.hasQuery("songIndexToRemove"));
+            QVERIFY(!adds || removed.isEmpty());
+            const QString key = adds ? QStringLiteral("songIdToAdd") : QStringLiteral("songIndexToRemove");
+            const qsizetype length = partsLength(request, key);
+            QVERIFY2(length <= SubsonicService::kUpdateQueryBudget, qPrintable(QString::number(length)));
+            // filled: the next part would not have fitted
+            if (i + 1 < requests.size() && requests.at(i + 1).hasQuery(key)) {
+                const QString next = requests.at(i + 1).queryValues(key).first();
+                QVERIFY(length + (adds ? addSongQueryPart(next) : removeIndexQueryPart(next)).size() > SubsonicService::kUpdateQueryBudget);
+            }
+            (adds ? added : removed) += request.queryValues(key);
+        }
+        QCOMPARE(added, update.songIdsToAdd);
+        QStringList highestFirst;
+        for (int i = 599; i >= 0; --i)
+            highestFirst.append(QString::number(i));
+        QCOMPARE(removed, highestFirst);
     }
 
     void aPositionThatIsNoNumberSendsNothing()

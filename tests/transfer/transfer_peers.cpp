@@ -43,6 +43,8 @@ FakeReceiver::FakeReceiver()
     });
     http.route("GET", QStringLiteral("/codes/*"), [this](const RecordedRequest& request) {
         m_senderKey = QByteArray::fromBase64(request.query(QStringLiteral("publicKey")).toLatin1());
+        if (beforeAnswer)
+            beforeAnswer();
         QJsonObject answer{{"code", code}, {"status", status}};
         QByteArray key = committedKeys.publicKey();
         QByteArray sentNonce = nonce;

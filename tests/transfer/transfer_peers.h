@@ -41,6 +41,8 @@ struct FakeReceiver {
     QString status = QStringLiteral("idle");
     // The keys it revealed, one per poll, after it saw the sender's key.
     QList<QByteArray> revealedKeys;
+    // Runs as each poll comes in, before it is answered (a relay that holds answers back).
+    std::function<void()> beforeAnswer;
 
     FakeReceiver();
     QString url() const { return http.baseUrl(); }

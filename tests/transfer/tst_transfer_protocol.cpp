@@ -5,11 +5,13 @@
 #include "components/toast/notification_list.h"
 #include "components/toast/toast_center.h"
 #include "server/http/http_client.h"
+#include "support/log_capture.h"
 #include "support/run_task.h"
 #include "transfer/transfer_cipher.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -263,22 +265,23 @@ private slots:
         QCOMPARE(*poll.result, DataTransferState::reject);
         QVERIFY(!runTask(peers.sender->postTransferData(peers.url(), "{}")));
 
-        QVERIFY(runTask(peers.sender->requestPairingCode(peers.url())));
-        const QString code = peers.sender->pairing()->code;
-        Running<DataTransferState> second(peers.sender->pollPairingCode(peers.url(), 120));
-        QVERIFY(waitUntil([&] { return peers.receiver->pendingPeerCode() == code; }));
-        peers.receiver->acceptTransfer(code);
+        TransferPeers again;
+        QVERIFY(runTask(again.sender->requestPairingCode(again.url())));
+        const QString code = again.sender->pairing()->code;
+        Running<DataTransferState> second(again.sender->pollPairingCode(again.url(), 120));
+        QVERIFY(waitUntil([&] { return again.receiver->pendingPeerCode() == code; }));
+        again.receiver->acceptTransfer(code);
         QVERIFY(waitUntil([&] { return second.result.has_value(); }));
-        peers.sender->confirmPairing();
+        again.sender->confirmPairing();
         // a text sealed under another key does not open
         const int errorsBefore = ToastCenter::instance().notifications()->count();
-        QVERIFY(!postSealed(peers.url(), code,
+        QVERIFY(!postSealed(again.url(), code,
                             sealTransferPayload(TransferKeyPair().sessionKey(TransferKeyPair().publicKey(), code), "{}", code)));
         QVERIFY(waitUntil([&] { return ToastCenter::instance().notifications()->count() > errorsBefore; }));
         // the code is spent: the genuine text is not taken after it
-        QVERIFY(!runTask(peers.sender->postTransferData(peers.url(), "{}")));
-        QVERIFY(peers.decrypted.isEmpty());
-        QVERIFY(peers.receiver->handler().isServing());
+        QVERIFY(!runTask(again.sender->postTransferData(again.url(), "{}")));
+        QVERIFY(again.decrypted.isEmpty());
+        QVERIFY(again.receiver->handler().isServing());
     }
 
     // Codes nobody issued, codes of another address, other keys and old codes raise no prompt.
@@ -369,20 +372,148 @@ private slots:
         QCOMPARE(runTask(older.probeTransferTarget(QStringLiteral("http://127.0.0.1:9"))).state, DataTransferState::unsupported);
     }
 
-    // The consent prompt times out after the last poll, not the first.
-    void theConsentTimerRestartsWithEveryPoll()
+    // The consent time runs from the prompt: a sender polling every second does not keep it
+    // open; 100 s after it was shown it counts as refused and the prompt goes.
+    void theConsentTimeRunsFromThePromptNotThePolls()
     {
-        TransferPeers peers(std::chrono::milliseconds(400));
-        peers.sender->setPollIntervalMs(100);
-        QVERIFY(runTask(peers.sender->requestPairingCode(peers.url())));
-        const QString code = peers.sender->pairing()->code;
-        Running<DataTransferState> poll(peers.sender->pollPairingCode(peers.url(), 12));
-        QVERIFY(waitUntil([&] { return peers.receiver->pendingPeerCode().has_value(); }));
-        // polls every 100 ms keep a 400 ms timer from firing while they come
-        QVERIFY(waitUntil([&] { return poll.result.has_value(); }, 20000));
-        QCOMPARE(*poll.result, DataTransferState::reject);
-        QVERIFY(waitUntil([&] { return !peers.receiver->pendingPeerCode().has_value(); }, 10000));
-        QCOMPARE(peers.receiver->handler().stateOf(code), DataTransferState::reject);
+        TransferPeers peers;
+        TransferHttpHandler& handler = peers.receiver->handler();
+        LogCapture logs;
+        TransferKeyPair key;
+        const QString code = issuedCode(handler.handleTransferRequest(request("codes")));
+        QVERIFY(objectOf(handler.handleTransferRequest(pollRequest(code, key.publicKey()))).contains("publicKey"));
+        QCOMPARE(peers.receiver->pendingPeerCode(), code);
+        for (int second = 1; second < 100; ++second) {
+            peers.clock.advance(std::chrono::seconds(1));
+            QCOMPARE(statusOf(handler.handleTransferRequest(pollRequest(code, key.publicKey()))), QStringLiteral("waiting"));
+        }
+        QCOMPARE(peers.receiver->pendingPeerCode(), code);
+        peers.clock.advance(std::chrono::seconds(1));
+        QCOMPARE(statusOf(handler.handleTransferRequest(pollRequest(code, key.publicKey()))), QStringLiteral("reject"));
+        QCOMPARE(peers.receiver->pendingPeerCode(), std::nullopt);
+        QVERIFY(logs.contains(QStringLiteral("的数据超时"), true));
+    }
+
+    // Someone grinding for matching digits: a new code, a poll that gets it shown and its key
+    // revealed, a second key that burns it, again and again for ten minutes of the clock, from
+    // one address or (the person refusing each at once) from a new one each time. The prompts,
+    // and with them the digits it can try, come a few a minute; the log holds one line each.
+    void grindingBuysAFewDigitsAMinute_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<int>("most");
+        // unanswered prompts: one per pause
+        QTest::newRow("burnt, from one address") << false << 10 * 60 / int(PairingOffers::kPause.count()) + 1;
+        // answered ones: the cap of a minute
+        QTest::newRow("refused at once, from new addresses") << true << 10 * PairingOffers::kMaxPerMinute;
+    }
+    void grindingBuysAFewDigitsAMinute()
+    {
+        QFETCH(bool, answered);
+        QFETCH(int, most);
+        TransferPeers peers;
+        TransferHttpHandler& handler = peers.receiver->handler();
+        LogCapture logs;
+        int reveals = 0;
+        for (int i = 0; i < 1200; ++i) {
+            const QHostAddress grinder(answered ? QStringLiteral("10.7.%1.%2").arg(i / 200).arg(i % 200 + 1) : QStringLiteral("10.7.0.1"));
+            const QString code = issuedCode(handler.handleTransferRequest(request("codes", grinder)));
+            if (objectOf(handler.handleTransferRequest(pollRequest(code, TransferKeyPair().publicKey(), grinder))).contains("publicKey"))
+                ++reveals;
+            if (answered)
+                peers.receiver->rejectTransfer(code);
+            else
+                handler.handleTransferRequest(pollRequest(code, TransferKeyPair().publicKey(), grinder));
+            peers.clock.advance(std::chrono::milliseconds(500));
+        }
+        QVERIFY2(reveals >= 2 && reveals <= most, qPrintable(QString::number(reveals)));
+        QVERIFY2(logs.count(QStringLiteral("等待用户同意接收"), true) == reveals, qPrintable(logs.dump().left(2000)));
+        // a refusal of one kind is written once for its address
+        QVERIFY2(logs.entries().size() <= 3 * reveals + 3, qPrintable(QString::number(logs.entries().size())));
+    }
+
+    // A host that takes the prompt again after each Reject: refused once, it is not shown again
+    // while the receiver runs. Whoever polls meanwhile waits in line, in the order it first
+    // polled, and the receiver tells how many wait.
+    void aRefusedPeerIsNotShownAgainAndOthersWaitTheirTurn()
+    {
+        TransferPeers peers;
+        TransferHttpHandler& handler = peers.receiver->handler();
+        const QHostAddress intruder(QStringLiteral("127.0.0.3"));
+        const QHostAddress honest(QStringLiteral("127.0.0.4"));
+        const QHostAddress third(QStringLiteral("127.0.0.5"));
+        TransferKeyPair honestKey;
+        TransferKeyPair thirdKey;
+        const QString taken = issuedCode(handler.handleTransferRequest(request("codes", intruder)));
+        handler.handleTransferRequest(pollRequest(taken, TransferKeyPair().publicKey(), intruder, QStringLiteral("BraveTiger")));
+        QCOMPARE(peers.receiver->pendingPeerAddress(), intruder.toString());
+        QCOMPARE(peers.receiver->waitingPeers(), 0);
+
+        QSignalSpy changed(peers.receiver.get(), &TransferReceiver::changed);
+        const QString honestCode = issuedCode(handler.handleTransferRequest(request("codes", honest)));
+        QVERIFY(!objectOf(handler.handleTransferRequest(pollRequest(honestCode, honestKey.publicKey(), honest))).contains("publicKey"));
+        QVERIFY(changed.wait(2000));
+        QCOMPARE(peers.receiver->waitingPeers(), 1);
+        const QString thirdCode = issuedCode(handler.handleTransferRequest(request("codes", third)));
+        handler.handleTransferRequest(pollRequest(thirdCode, thirdKey.publicKey(), third));
+        QCOMPARE(peers.receiver->waitingPeers(), 2);
+
+        peers.receiver->rejectTransfer(taken);
+        for (int again = 0; again < 20; ++again) {
+            const QString retake = issuedCode(handler.handleTransferRequest(request("codes", intruder)));
+            QCOMPARE(statusOf(handler.handleTransferRequest(pollRequest(retake, TransferKeyPair().publicKey(), intruder))),
+                     QStringLiteral("reject"));
+            // the third polled later than the honest one: it waits
+            QVERIFY(!objectOf(handler.handleTransferRequest(pollRequest(thirdCode, thirdKey.publicKey(), third))).contains("publicKey"));
+            QCOMPARE(peers.receiver->pendingPeerCode(), std::nullopt);
+        }
+        QVERIFY(objectOf(handler.handleTransferRequest(pollRequest(honestCode, honestKey.publicKey(), honest))).contains("publicKey"));
+        QCOMPARE(peers.receiver->pendingPeerAddress(), honest.toString());
+        QCOMPARE(peers.receiver->waitingPeers(), 1);
+        // a sender in line that stops polling leaves it
+        peers.clock.advance(TransferHttpHandler::kInLineFor);
+        QCOMPARE(peers.receiver->waitingPeers(), 0);
+    }
+
+    // The sender waits 120 s of its clock for the receiving user, not 120 answers: a relay that
+    // holds each answer back does not stretch it, and an "idle" that comes after the wait is
+    // over sends nothing.
+    void theSendersWaitIsTimeNotPolls_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("lateBySeconds");
+        QTest::addColumn<int>("polls");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("waiting, each answer 9 s late") << "waiting" << 9 << 14 << false;
+        QTest::newRow("idle, after the wait") << "idle" << 121 << 1 << false;
+        QTest::newRow("idle, in time") << "idle" << 9 << 1 << true;
+    }
+    void theSendersWaitIsTimeNotPolls()
+    {
+        QFETCH(QString, status);
+        QFETCH(int, lateBySeconds);
+        QFETCH(int, polls);
+        QFETCH(bool, accepted);
+        ManualSteadyClock clock;
+        FakeReceiver fake;
+        fake.status = status;
+        fake.beforeAnswer = [&] { clock.advance(std::chrono::seconds(lateBySeconds)); };
+        TransferSender sender(helloNamed(QStringLiteral("BraveTiger")), clock);
+        sender.setPollIntervalMs(5);
+        QVERIFY(runTask(sender.requestPairingCode(fake.url())));
+        QList<int> countdowns;
+        connect(&sender, &TransferSender::changed, this, [&] {
+            if (countdowns.isEmpty() || countdowns.last() != sender.countdown())
+                countdowns << sender.countdown();
+        });
+        const DataTransferState end = runTask(sender.pollPairingCode(fake.url(), 120));
+        QCOMPARE(end, accepted ? DataTransferState::idle : DataTransferState::reject);
+        QCOMPARE(fake.http.requestCount(QStringLiteral("/codes/") + fake.code), polls);
+        QCOMPARE(sender.countdown(), 0);
+        if (status == QLatin1String("waiting"))
+            QCOMPARE(countdowns.mid(0, 3), (QList<int>{120, 111, 102}));
+        sender.confirmPairing();
+        QCOMPARE(runTask(sender.postTransferData(fake.url(), "{}")), accepted);
     }
 
     // What the socket layer refuses: a POST from another address and a body over the cap.

@@ -14,6 +14,8 @@
 #include "server/config/music_service_config.h"
 #include "server/music_service_manager.h"
 #include "settings/secret_box.h"
+#include "json_files.h"
+#include "lan_run.h"
 #include "support/network_namespaces.h"
 #include "support/run_task.h"
 
@@ -46,21 +48,6 @@ VethLan lan()
 {
     return VethLan(QStringLiteral("ts"), kSenderAddress + QStringLiteral("/24"), QStringLiteral("tr"),
                    kReceiverAddress + QStringLiteral("/24"), {QStringLiteral("default")});
-}
-
-QJsonObject readJson(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
-}
-
-void writeJson(const QString& path, const QJsonObject& json)
-{
-    QFile file(path + QStringLiteral(".part"));
-    if (file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(json).toJson()) > 0) {
-        file.close();
-        QFile::rename(file.fileName(), path);
-    }
 }
 
 // What the other instance wrote into the shared folder, once it is there.
@@ -318,29 +305,14 @@ int main(int argc, char** argv)
             return QTest::qExec(&instance, 1, runArguments);
         }
     }
-    if (qEnvironmentVariableIsSet(kInside) || qEnvironmentVariableIsSet(kSkip)) {
+    // The test itself runs in the sender's namespace, where its server listens.
+    const LanRun run{kInside, kSkip, lan, nullptr, [](const VethLan& hosts) { return hosts.a.ns; },
+                     [](const VethLan& hosts) { return QStringList{QStringLiteral("%1=%2").arg(kReceiverNs, hosts.b.ns)}; }};
+    return runOnLan(argc, argv, run, [&] {
         QGuiApplication app(argc, argv);
         TestTransferBetweenInstances test;
         return QTest::qExec(&test, argc, argv);
-    }
-    // The test itself runs in the sender's namespace, where its server listens.
-    int code = 1;
-    QString why;
-    {
-        QCoreApplication app(argc, argv);
-        const VethLan hosts = lan();
-        why = hosts.create();
-        if (why.isEmpty())
-            code = rerunInNamespace(hosts.a.ns, {QStringLiteral("%1=1").arg(kInside), QStringLiteral("%1=%2").arg(kReceiverNs, hosts.b.ns)},
-                                    argc, argv, 580'000);
-        hosts.remove();
-    }
-    if (why.isEmpty())
-        return code;
-    qputenv(kSkip, why.toUtf8());
-    QGuiApplication app(argc, argv);
-    TestTransferBetweenInstances test;
-    return QTest::qExec(&test, argc, argv);
+    });
 }
 
 #include "tst_transfer_between_instances.moc"

@@ -17,4 +17,8 @@ struct CoverDecodeLimits {
 // is cut off, or is larger than the limits by its header gives a null image.
 QImage decodeCoverImage(const QString& path, QSize drawnSize = {}, CoverDecodeLimits limits = {});
 
+// Whether decodeCoverImage would give a picture, by the file's header and end alone (no pixels
+// are decoded): false for what it would refuse.
+bool coverFileDecodes(const QString& path, CoverDecodeLimits limits = {});
+
 } // namespace velorin

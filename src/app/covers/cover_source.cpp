@@ -1,22 +1,40 @@
 #include "app/covers/cover_source.h"
 
+#include "app/covers/cover_decoder.h"
 #include "app/covers/cover_image_provider.h"
 #include "app/covers/image_cache.h"
 #include "app/covers/resolve_cover.h"
 #include "base/task.h"
+#include "base/worker_pool.h"
 #include "model/background_task_event.h"
 #include "server/config/music_server_settings.h"
 #include "server/config/music_service_config.h"
 #include "server/music_service_manager.h"
 
+#include <QCoroFuture>
 #include <QDebug>
 #include <QFileInfo>
 #include <QHash>
+#include <QPromise>
+#include <QThreadPool>
 #include <QUrl>
 
 namespace velorin {
 
 namespace {
+
+// Whether the file decodes as a cover, asked on the program's pool: it reads the file's header.
+QCoro::Task<bool> decodesOffTheLoop(QString path)
+{
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> answer = promise->future();
+    promise->start();
+    workerPool().start([promise, path] {
+        promise->addResult(coverFileDecodes(path));
+        promise->finish();
+    });
+    co_return co_await answer;
+}
 
 constexpr std::chrono::milliseconds kLazyStart{400};
 
@@ -233,6 +251,10 @@ QCoro::Task<> CoverSource::run(bool force)
     } catch (const std::exception& error) {
         qDebug().noquote() << QStringLiteral("加载封面失败：") << error.what();
     }
+    // A file that is no picture the covers can show (a format without its decoder, a cut-off
+    // one) is no cover: the placeholder stays, with no failed picture for the view to report.
+    if (file && !co_await decodesOffTheLoop(*file))
+        file.reset();
     if (!self)
         co_return;
     m_loading = false;

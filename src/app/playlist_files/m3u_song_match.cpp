@@ -30,14 +30,19 @@ constexpr int kProgressSteps = 50;
 M3uSongIndex M3uSongIndex::read(SqliteConnection& db, const QString& serverId, const QString& sectionId)
 {
     M3uSongIndex index;
-    SqliteStatement& statement = db.cached(QStringLiteral("SELECT item_id, path, title, artist FROM song "
+    SqliteStatement& statement = db.cached(QStringLiteral("SELECT item_id, path, title, artist, album FROM song "
                                                  "WHERE server_id = ? AND section_id = ? "
                                                  "ORDER BY server_id, section_id, item_id"));
     statement.bind({serverId, sectionId});
     while (statement.step()) {
         // a song without a path or title reads as NULL, which matches nothing
         const int at = int(index.m_songs.size());
-        index.m_songs.append(StoredSong{statement.columnText(0), foldAsciiCase(statement.columnText(3))});
+        const QString artist = statement.columnText(3);
+        QStringList artistKeys;
+        for (const QString& name : artist.split(u'/', Qt::SkipEmptyParts))
+            artistKeys << name.toCaseFolded();
+        index.m_songs.append(StoredSong{statement.columnText(0), foldAsciiCase(artist), statement.columnText(4).toCaseFolded(),
+                                        artistKeys});
         if (const QString path = statement.columnText(1); !path.isEmpty())
             index.m_byPath[path].append(at);
         if (const QString title = statement.columnText(2); !title.isEmpty())
@@ -46,24 +51,51 @@ M3uSongIndex M3uSongIndex::read(SqliteConnection& db, const QString& serverId, c
     return index;
 }
 
+int M3uSongIndex::folderScore(const StoredSong& song, const QStringList& folders, bool artistGiven)
+{
+    int score = 0;
+    if (!song.albumKey.isEmpty() && folders.contains(song.albumKey))
+        score += 2;
+    if (!artistGiven)
+        for (const QString& name : song.artistKeys)
+            if (folders.contains(name)) {
+                score += 1;
+                break;
+            }
+    return score;
+}
+
 QStringList M3uSongIndex::find(const M3uEntry& entry) const
 {
+    const bool withPath = entry.path && !entry.path->isEmpty();
     QList<int> found;
-    if (entry.path && !entry.path->isEmpty())
+    if (withPath)
         found = m_byPath.value(*entry.path);
-    if (!entry.title.isEmpty()) {
+    if (found.isEmpty() && !entry.title.isEmpty()) {
         const QList<int> titled = m_byTitle.value(entry.title);
-        if (entry.artist && !entry.artist->isEmpty()) {
+        const bool artistGiven = entry.artist && !entry.artist->isEmpty();
+        if (artistGiven) {
             const QString needle = u'/' + foldAsciiCase(*entry.artist) + u'/';
             for (int at : titled)
                 if (m_songs.at(at).foldedArtist.contains(needle))
                     found.append(at);
         } else {
-            found += titled;
+            found = titled;
+        }
+        // Among songs of one title, the folders of a path from elsewhere tell the album (and artist).
+        if (found.size() > 1 && withPath) {
+            QStringList folders;
+            const QString path = QString(*entry.path).replace(u'\\', u'/');
+            for (const QString& piece : path.split(u'/', Qt::SkipEmptyParts))
+                folders << piece.toCaseFolded();
+            if (!folders.isEmpty())
+                folders.removeLast();   // the file's own name
+            QHash<int, int> scores;
+            for (int at : std::as_const(found))
+                scores.insert(at, folderScore(m_songs.at(at), folders, artistGiven));
+            std::stable_sort(found.begin(), found.end(), [&scores](int a, int b) { return scores.value(a) > scores.value(b); });
         }
     }
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
     QStringList ids;
     ids.reserve(found.size());
     for (int at : std::as_const(found))

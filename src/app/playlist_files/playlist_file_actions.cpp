@@ -1,14 +1,18 @@
 #include "app/playlist_files/playlist_file_actions.h"
 
+#include "app/playlist_files/m3u_import_record.h"
+#include "app/playlist_files/m3u_import_texts.h"
 #include "app/playlist_files/m3u_playlist.h"
 #include "app/playlist_files/m3u_song_match.h"
 #include "app/playlist_files/m3u_writer.h"
+#include "app/playlist_files/playlist_additions.h"
 #include "base/app_events.h"
 #include "base/event_bus.h"
 #include "base/exception_text.h"
 #include "base/logging.h"
 #include "base/worker_task.h"
 #include "base/network_state.h"
+#include "components/popup/popup_layer_controller.h"
 #include "components/texts/app_texts.h"
 #include "components/toast/toasts.h"
 #include "model/app_localizations.h"
@@ -22,6 +26,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace velorin {
 
@@ -34,6 +39,8 @@ QString pick(const char* en, const char* zh)
 
 const QString kFilter = QStringLiteral("M3U (*.m3u *.m3u8)");
 
+int g_importsRunning = 0;
+
 std::optional<M3uPlaylist> readM3uFile(const QString& path)
 {
     QFile file(path);
@@ -43,6 +50,11 @@ std::optional<M3uPlaylist> readM3uFile(const QString& path)
 }
 
 } // namespace
+
+bool m3uImportRunning()
+{
+    return g_importsRunning > 0;
+}
 
 PlaylistFileEnvironment PlaylistFileEnvironment::programDefaults()
 {
@@ -55,6 +67,14 @@ PlaylistFileEnvironment PlaylistFileEnvironment::programDefaults()
     };
     env.syncPlaylists = [](QString syncId, std::shared_ptr<MusicService> server) -> QCoro::Task<> {
         co_await velorin::syncPlaylists(librarySyncService(), syncId, server);
+    };
+    env.tellInterruptedImport = [](const QString& message) {
+        PopupLayer::instance().show(QStringLiteral("ConfirmDialog"),
+                                    {{QStringLiteral("title"), AppTexts::tips()},
+                                     {QStringLiteral("message"), message},
+                                     {QStringLiteral("confirmText"), AppTexts::confirm()},
+                                     {QStringLiteral("showCancel"), false}},
+                                    true);
     };
     return env;
 }
@@ -73,7 +93,7 @@ QCoro::Task<bool> importM3uPlaylist(std::optional<QString> playlistId)
         showPlainToast(AppTexts::offlineOperationRefused());
         co_return false;
     }
-    const QString failed = pick("Import Failed", "导入失败");
+    const QString failed = M3uImportTexts::importFailed();
     LoadingGuard loading;
     const QString path = env.pickOpenFile ? env.pickOpenFile(pick("Import Playlist", "导入歌单")) : QString();
     if (path.isEmpty()) {
@@ -88,7 +108,7 @@ QCoro::Task<bool> importM3uPlaylist(std::optional<QString> playlistId)
         co_return false;
     }
     if (playlist->entries.isEmpty()) {
-        showPlainToast(pick("No song found", "未找到歌曲"));
+        showPlainToast(M3uImportTexts::noSongFound());
         co_return false;
     }
 
@@ -96,7 +116,7 @@ QCoro::Task<bool> importM3uPlaylist(std::optional<QString> playlistId)
     const ServerScope scope = scopeOf(*server);
     const QList<std::optional<QString>> matched = co_await matchM3uEntries(
         scope.serverId, scope.sectionId, playlist->entries, [&loading](qsizetype done, qsizetype all) {
-            loading.update(pick("Matching songs %1/%2", "正在匹配歌曲 %1/%2").arg(done).arg(all), double(done) / double(all));
+            loading.update(M3uImportTexts::matching(done, all), double(done) / double(all));
         });
     QStringList ids;
     const bool logMisses = logLevelEnabled(LogLevel::debug);
@@ -111,35 +131,55 @@ QCoro::Task<bool> importM3uPlaylist(std::optional<QString> playlistId)
     logDebug(QStringLiteral("共匹配到") + QString::number(ids.size()) + QStringLiteral("首歌曲"));
     // Nothing found: the server is left as it was, without an empty playlist.
     if (ids.isEmpty()) {
-        showPlainToast(pick("No song found", "未找到歌曲"));
+        showPlainToast(M3uImportTexts::noSongFound());
         co_return false;
     }
 
     bool done = false;
+    bool created = true;
+    ++g_importsRunning;
+    const auto running = qScopeGuard([] { --g_importsRunning; });
     try {
-        QString target = playlistId.value_or(QString());
+        M3uImportRecord record{scope.serverId, scope.sectionId, {}, playlistId.value_or(QString()), 0, {}};
         if (!playlistId) {
-            const std::optional<QString> created =
-                co_await server->createPlaylist(playlist->name.value_or(pick("New Playlist", "新建歌单")));
-            if (!created) {
-                showErrorToast(failed);
-                co_return false;
-            }
-            target = *created;
+            record.playlistName = playlist->name.value_or(pick("New Playlist", "新建歌单"));
+            // an end before the playlist exists is told at the next start too
+            co_await saveM3uImportRecord(record);
+            const std::optional<QString> id = co_await server->createPlaylist(record.playlistName);
+            created = id.has_value();
+            record.playlistId = id.value_or(QString());
+        } else {
+            // where an interrupted import stood is told by the playlist's length
+            const std::optional<Playlist> current = co_await server->getPlaylist(*playlistId);
+            if (!current)
+                throw std::runtime_error("the playlist is not on the server");
+            record.playlistName = current->name;
+            record.songsBefore = current->songCount;
         }
-        done = co_await server->updatePlaylist(target, PlaylistUpdate{std::nullopt, ids, {}});
-        if (env.syncPlaylists)
-            co_await env.syncPlaylists(randomAlnum(6), server);
+        if (created) {
+            record.songIds = ids;
+            co_await saveM3uImportRecord(record);
+            const qsizetype all = ids.size();
+            done = co_await addSongsInCalls(server, record.playlistId, ids, [&loading, all](qsizetype added) {
+                loading.update(M3uImportTexts::adding(added, all), double(added) / double(all));
+            });
+            if (env.syncPlaylists)
+                co_await env.syncPlaylists(randomAlnum(6), server);
+        }
     } catch (...) {
         logError(QStringLiteral("导入歌单失败：") + exceptionText(std::current_exception()));
         done = false;
     }
+    // ended here, failed or not, the import was told
+    co_await removeM3uImportRecord();
     if (!done) {
         showErrorToast(failed);
         co_return false;
     }
     appEventBus().fire(SongListChangedEvent{});
-    showSuccessToast(pick("Import Success", "导入成功"));
+    showSuccessToast(M3uImportTexts::importSuccess());
+    if (const qsizetype skipped = playlist->entries.size() - ids.size(); skipped > 0)
+        showWarningToast(M3uImportTexts::skipped(skipped, playlist->entries.size()));
     co_return true;
 }
 

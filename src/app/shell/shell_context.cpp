@@ -54,6 +54,10 @@ ShellContext* makeProgramShell()
     ShellShortcuts::Hooks shortcuts;
     shortcuts.toggleFavorite = [] { spawn(toggleCurrentSongStarred(), QStringLiteral("收藏当前歌曲")); };
     shortcuts.openFullScreenPlayer = [] { FullScreenPlayerFlag::instance().openFullScreenPlayer(); };
+    shortcuts.pagesHoldKeys = [] {
+        return g_shell && !g_shell->models().serverSetup().showSetup() && !PopupLayer::instance().isVisible()
+            && !CardDialogLayer::instance().isVisible();
+    };
     auto* shell = new ShellContext(AppRouter::instance(), std::make_unique<AppModels>(AppModels::programSources()), sidebar,
                                    shortcuts, appEventBus(), QCoreApplication::instance());
     // the stored playlists until the home-data load refreshes them

@@ -47,6 +47,7 @@ SidebarController::SidebarController(AppRouter& router, ServerSetupModel& setup,
       m_hooks(std::move(hooks))
 {
     m_routes = bus.on<RouteChangedEvent>(this, [this](const RouteChangedEvent& e) { onRouteChanged(e); });
+    connect(this, &SidebarController::changed, this, &SidebarController::updateEntries);
     connect(&m_setup, &ServerSetupModel::changed, this, &SidebarController::changed);
     connect(&m_playlists, &PlaylistsModel::changed, this, &SidebarController::changed);
     connect(&m_network, &NetworkState::offlineModeChanged, this, &SidebarController::changed);
@@ -129,6 +130,24 @@ QList<SongListRow> SidebarController::visiblePlaylists() const
 }
 
 QVariantList SidebarController::entries() const
+{
+    if (!m_entries)
+        m_entries = makeEntries();
+    return *m_entries;
+}
+
+void SidebarController::updateEntries()
+{
+    if (!m_entries)
+        return;
+    QVariantList made = makeEntries();
+    if (made == *m_entries)
+        return;
+    m_entries = std::move(made);
+    emit entriesChanged();
+}
+
+QVariantList SidebarController::makeEntries() const
 {
     QVariantList rows{
         row(0, QStringLiteral("/"), pick("Suggestion", "推荐")),

@@ -27,7 +27,7 @@ struct PlayerSettings;
 // what each entry and button does, which buttons are enabled, and the texts they show.
 class SidebarController : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QVariantList entries READ entries NOTIFY changed)
+    Q_PROPERTY(QVariantList entries READ entries NOTIFY entriesChanged)
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY changed)
     Q_PROPERTY(bool selectionVisible READ selectionVisible NOTIFY changed)
     Q_PROPERTY(bool backEnabled READ backEnabled NOTIFY changed)
@@ -57,6 +57,8 @@ public:
     const Hooks& hooks() const { return m_hooks; }
 
     // Sidebar rows: headers (position -1) and entries, each {position, key, title, header, expander}.
+    // They change (and the pane builds its rows again) only when a row does: a row rebuilt under
+    // a press would lose its click.
     QVariantList entries() const;
     // The visible playlists: all of them, or only the current user's unless all are shown.
     QList<SongListRow> visiblePlaylists() const;
@@ -104,9 +106,12 @@ public:
 
 signals:
     void changed();
+    void entriesChanged();
 
 private:
     void onRouteChanged(const RouteChangedEvent& event);
+    QVariantList makeEntries() const;
+    void updateEntries();
     void pushSongs(const QString& type, const QString& title, const QString& subTitle = {}, const QString& id = {},
                    bool smart = false);
     void activatePlaylist(int position);
@@ -126,6 +131,7 @@ private:
     Hooks m_hooks;
     bool m_shellReady = false;
     std::optional<RouteSettings> m_currentRoute;
+    mutable std::optional<QVariantList> m_entries;
     qint64 m_mirrorSongs = 0;
     Subscription m_routes;
     Subscription m_tasks;

@@ -9,6 +9,7 @@
 #include "player/queue/play_queue_controller.h"
 #include "settings/global_settings.h"
 
+#include <QKeyEvent>
 #include <QQuickItem>
 
 #include <cmath>
@@ -29,6 +30,35 @@ ShellShortcuts::ShellShortcuts(PlayerService& player, AppRouter& router, EventBu
         m_hooks.savePlayerSettings = [] { GlobalSettings::instance().savePlayerSettings(); };
     if (!m_hooks.tvMode)
         m_hooks.tvMode = [] { return appGlobals().isTvMode; };
+    if (!m_hooks.pagesHoldKeys)
+        m_hooks.pagesHoldKeys = [] { return true; };
+}
+
+void ShellShortcuts::setWindow(QQuickWindow* window)
+{
+    if (window == m_window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    if (m_window)
+        m_window->installEventFilter(this);
+}
+
+bool ShellShortcuts::eventFilter(QObject* watched, QEvent* event)
+{
+    // the type first: a window that is being destroyed sends itself events, and is no window
+    // of its own type any more
+    if (event->type() != QEvent::KeyPress || watched != m_window)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) || !m_hooks.pagesHoldKeys())
+        return false;
+    // a menu or tooltip of the toolkit over the pages keeps its keys
+    for (const QQuickItem* at = m_window->activeFocusItem(); at; at = at->parentItem())
+        if (at->inherits("QQuickPopupItem"))
+            return false;
+    return handleKey(key->key(), int(key->modifiers()));
 }
 
 bool ShellShortcuts::textFieldFocused() const

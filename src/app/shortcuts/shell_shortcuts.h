@@ -30,17 +30,24 @@ public:
         std::function<void()> toggleFavorite;              // Ctrl+L: the playing song's favourite mark
         std::function<void()> openFullScreenPlayer;        // Alt+Space
         std::function<bool()> tvMode;                      // default: the start-up flag
+        // The window's pages hold the keys: no server chooser and no panel over them (default: always).
+        std::function<bool()> pagesHoldKeys;
     };
 
     ShellShortcuts(PlayerService& player, AppRouter& router, EventBus& bus, Hooks hooks = {}, QObject* parent = nullptr);
 
     const Hooks& hooks() const { return m_hooks; }
 
-    // The window whose focus decides whether a text field holds the keys.
-    void setWindow(QQuickWindow* window) { m_window = window; }
+    // The window whose focus decides whether a text field holds the keys. Its Ctrl and Alt
+    // shortcuts act before any control does: a focused button would take Alt+Space as a press,
+    // a slider Ctrl and the arrows.
+    void setWindow(QQuickWindow* window);
 
     // handleShellKey for a key press; answers whether the key was a shortcut that acted.
     Q_INVOKABLE bool handleKey(int key, int modifiers);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool textFieldFocused() const;

@@ -12,6 +12,10 @@ namespace velorin {
 // One program per profile, as desktop players run: the first start holds a lock file in the
 // profile and listens on a local socket; a later start on the same profile asks the first to
 // show its window and ends.
+//
+// The socket lies in a folder only this user can write (the session's runtime folder, else
+// one in the profile), and each end checks that the other runs as this user: a socket that
+// another user made is neither handed over to nor listened beside.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -26,8 +30,9 @@ public:
     };
     Claim claim();
 
-    // The local socket's name for a profile folder.
-    static QString socketName(const QString& profileFolder);
+    // The local socket's path for a profile folder; empty when no folder of this user's own
+    // could hold it.
+    static QString socketPath(const QString& profileFolder);
 
 signals:
     // A later start on this profile asked for the window.

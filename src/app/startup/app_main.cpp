@@ -1,5 +1,6 @@
 #include "app/startup/app_main.h"
 
+#include "app/memory/malloc_arenas.h"
 #include "app/startup/app_globals.h"
 #include "app/startup/startup_problem.h"
 
@@ -82,6 +83,7 @@ int runMain(int argc, char* argv[])
         return reply->exitCode;
     }
 
+    limitMallocArenas();
     // Asked beside the start-up, while this process is still one thread.
     RendererProbe renderer = sceneGraphChosenByUser() ? RendererProbe() : RendererProbe::start(argc, argv);
     QApplication app(argc, argv);

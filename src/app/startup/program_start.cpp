@@ -6,6 +6,7 @@
 
 #include "app/covers/download_cover_prefetch.h"
 #include "app/pictures/app_pictures.h"
+#include "app/playlist_files/interrupted_import.h"
 #include "app/covers/queue_cover_hooks.h"
 #include "app/router/app_router.h"
 #include "app/screenshot.h"
@@ -140,6 +141,7 @@ SessionHooks programSessionHooks(QQmlEngine& engine, QQuickWindow& window)
         QTimer::singleShot(delay, target ? static_cast<QObject*>(target.data()) : QCoreApplication::instance(),
                            std::move(callback));
     };
+    hooks.finishInterruptedWork = []() -> QCoro::Task<> { co_await finishInterruptedM3uImport(); };
     hooks.refreshLatestVersion = [] {
         spawn(refreshLatestVersion(ShellContext::instance().models().update(), generalHttpClient()), QStringLiteral("检查更新"));
     };
@@ -171,6 +173,10 @@ QCoro::Task<> startProgramWindow(QQmlApplicationEngine& engine)
                 target->setOpacity(1);
         });
         loadPlayerLibraryAfterFirstFrame(*window);
+        // the desktop lyric left on comes back, off the title bar now on screen (a picture of
+        // the window needs none)
+        if (!screenshot)
+            afterFirstFrame(*window, [] { restoreDesktopLyric(); });
         applyWindowFrame(*window, appGlobals().windowFrame);
         startShellServices(*qGuiApp, *window);
         installWindowLifecycle(*window);

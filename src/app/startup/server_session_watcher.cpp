@@ -87,6 +87,8 @@ void ServerSessionWatcher::onConnectionChecked()
         scheduleRetry();
     } else {
         dropRetry();
+        if (m_hooks.finishInterruptedWork)
+            spawn(m_hooks.finishInterruptedWork(), QStringLiteral("完成中断的工作"));
     }
     if (!m_firstConnectionHandled) {
         onFirstConnection(!noAnswer);

@@ -30,6 +30,9 @@ struct SessionHooks {
     // Runs the callback once the delay has passed (the next look at a server that did not
     // answer); empty: a timer of the watcher.
     std::function<void(std::chrono::milliseconds, std::function<void()>)> runLater;
+    // Work the program's last end cut short (a playlist import), after each check that reached
+    // the server: the first one finishes it.
+    std::function<QCoro::Task<>()> finishInterruptedWork;
 };
 
 // Ties the program to the server connection: at the first finished connection it loads the

@@ -1,6 +1,9 @@
 #include "app/startup/shell_services.h"
 
 #include "app/certificate_notice/certificate_change_notice.h"
+#include "app/memory/freed_memory_release.h"
+#include "app/router/app_router.h"
+#include "app/shell/shell_context.h"
 #include "app/tray/tray_controller.h"
 #include "app/window/app_exit.h"
 #include "app/window/frame_pacer.h"
@@ -13,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
@@ -63,6 +67,10 @@ void startShellServices(QGuiApplication& app, QQuickWindow& window)
     tray->setUpTrayMenu();
 
     new CertificateChangeNotice(appEventBus(), PopupLayer::instance(), &window);
+
+    // Pages go as the user moves on (the page area keeps only the top few built).
+    auto* release = new FreedMemoryRelease(qmlEngine(&window), std::chrono::seconds(2), &window);
+    QObject::connect(&ShellContext::instance().router(), &AppRouter::stackChanged, release, &FreedMemoryRelease::pagesLetGo);
 
     auto* effects = new WindowEffectHolder(&window);
     afterFirstFrame(window, [effects] { effects->service.setUpWindowEffect(); });

@@ -22,4 +22,5 @@ TextField {
         border.width: input.activeFocus ? 2 : 1
         border.color: input.activeFocus ? AppTheme.primary : AppTheme.outline
     }
+    FocusRing { radius: 6; inset: 0 }
 }

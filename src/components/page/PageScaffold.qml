@@ -123,6 +123,9 @@ Item {
                             }
                         }
                         onClicked: item.modelData.action()
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        FocusRing {}
                     }
                 }
             }

@@ -3,12 +3,13 @@ import QtQuick.Controls
 import Velorin
 
 // A full-width dialog button with rounded ends. With keyboard focus (or any focus in TV mode)
-// it is drawn white with black text, so the focus shows on a TV screen.
+// it is drawn white with black text, so the focus shows on a TV screen; on the desktop its
+// ring outlines it too.
 AbstractButton {
     id: button
     property color fill: AppTheme.primary
     property color textColor: "white"
-    readonly property bool focusShown: visualFocus || (AppFlags.tvMode && activeFocus)
+    readonly property bool focusShown: visualFocus || (activeFocus && (AppFlags.tvMode || KeyboardFocus.shown))
 
     implicitHeight: 48
     focusPolicy: Qt.StrongFocus
@@ -29,4 +30,5 @@ AbstractButton {
         textFormat: Text.PlainText
         text: button.text
     }
+    FocusRing { radius: 20; inset: -1 }
 }

@@ -60,6 +60,11 @@ Item {
            : host.topInset
         // Esc closes the open panel, as it closes menus.
         Keys.onEscapePressed: host.controller.hide()
+        // Tab goes round the panel's controls, never to the window under the barrier.
+        FocusFence {
+            scope: slot
+            active: host.controller.open
+        }
 
         // Takes the clicks that miss the panel's own controls (they must not reach the barrier),
         // and drags the panel down (portrait) or to the right (landscape).

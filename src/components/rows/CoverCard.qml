@@ -112,6 +112,18 @@ Item {
         anchors.fill: parent
         onClicked: card.tapped()
     }
+    // With the keyboard focus (where a page lets the card take it): Enter opens it.
+    Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) card.tapped() }
+    Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) card.tapped() }
+    FocusRing {
+        anchors.fill: undefined
+        // inside the top edge: a row of cards clips there
+        x: -3
+        y: 0
+        width: card.size + 6
+        height: card.height + 3
+        radius: card.radius + 3
+    }
 
     Text {
         objectName: "coverCardTitle"

@@ -60,6 +60,13 @@ FocusScope {
     height: 64
     activeFocusOnTab: true
     Keys.onMenuPressed: tile.openMenu()
+    // Shift+F10 is the menu key of keyboards without one
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)) {
+            tile.openMenu()
+            event.accepted = true
+        }
+    }
     // Enter acts as a click on the focused row, with its modifiers; on a TV page a remote's select
     // acts when it is let go.
     Keys.onReturnPressed: (event) => {
@@ -94,6 +101,12 @@ FocusScope {
         color: tile.tvLook && tile.activeFocus ? Qt.rgba(1, 1, 1, 0.16)
              : look.current ? Qt.rgba(0, 0, 0, 0.12)
              : tapArea.containsMouse ? Qt.rgba(textColor.r, textColor.g, textColor.b, 0.05) : "transparent"
+    }
+
+    FocusRing {
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        radius: 8
     }
 
     MouseArea {

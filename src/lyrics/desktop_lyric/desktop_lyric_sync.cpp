@@ -37,6 +37,11 @@ DesktopLyricSync::DesktopLyricSync(PlayerService& player, OverlayWindow& overlay
 {
     connect(&player, &PlayerService::lyricLineChanged, this, &DesktopLyricSync::onLyricLine);
     connect(&player, &PlayerService::playingChanged, this, &DesktopLyricSync::onPlaying);
+    // A song without lyrics posts no line: the overlay learns of the new song from the queue.
+    connect(&player, &PlayerService::currentItemChanged, this, [this] {
+        if (enabled())
+            sendCurrentLine();
+    });
     m_lifecycle = bus.on<AppLifecycleEvent>(this, [this](const AppLifecycleEvent& e) { onLifecycle(e.state); });
     QPointer<DesktopLyricSync> self(this);
     m_overlay.setEndedHandler([self](bool ran) {
@@ -77,6 +82,14 @@ QString DesktopLyricSync::titleArtist() const
 
 bool DesktopLyricSync::turnOnDesktopLyric()
 {
+    // asked anew: an overlay that kept failing to come up gets its tries again
+    if (!m_overlayShown)
+        m_failedStarts = 0;
+    return openOverlay();
+}
+
+bool DesktopLyricSync::openOverlay()
+{
     if (!m_overlay.checkPermission())
         return false;
     if (!m_overlayShown) {
@@ -97,16 +110,23 @@ bool DesktopLyricSync::turnOnDesktopLyric()
     return true;
 }
 
+void DesktopLyricSync::restoreAtStart()
+{
+    if (enabled())
+        turnOnDesktopLyric();
+}
+
 void DesktopLyricSync::closeDesktopLyric(bool force)
 {
-    if (m_overlayShown && (!m_inSettingPage || force)) {
+    // while it should show, a close leaves it up (or to come back, when it was lost)
+    if (!force && shouldShow())
+        return;
+    if (m_overlayShown) {
         m_overlay.close();
         m_overlayShown = false;
     }
-    if (!m_overlayShown) {
-        m_reopen = false;
-        m_failedStarts = 0;
-    }
+    m_reopen = false;
+    m_failedStarts = 0;
 }
 
 void DesktopLyricSync::sendDesktopLyricState(const DesktopLyricState& state)
@@ -139,15 +159,33 @@ void DesktopLyricSync::onOverlayEnded(bool ran)
 
 bool DesktopLyricSync::shouldShow() const
 {
-    return m_inSettingPage || (m_inBackground && playing());
+    // On the desktop the switch decides: the overlay stays up in front of the main window too,
+    // and goes only while nothing plays with the window out of sight.
+    return enabled() && (m_inSettingPage || !m_inBackground || playing());
 }
 
 void DesktopLyricSync::onLyricLine(const std::optional<CurrentLyricLine>& line)
 {
+    m_lastLine = line;
     if (!enabled())
         return;
     if (m_reopen && !m_overlayShown && shouldShow())
-        turnOnDesktopLyric();
+        openOverlay();
+    sendLine(line);
+}
+
+void DesktopLyricSync::sendCurrentLine()
+{
+    const QueueControl* controller = m_player.queueController();
+    const std::optional<QueueItem> item = controller ? controller->currentItem() : std::nullopt;
+    // a line of the song before is no line of this one
+    if (m_lastLine && (!item || m_lastLine->songId != item->id))
+        m_lastLine.reset();
+    sendLine(m_lastLine);
+}
+
+void DesktopLyricSync::sendLine(const std::optional<CurrentLyricLine>& line)
+{
     const PlayerSettings settings = m_env.playerSettings();
     DesktopLyricState state;
     const bool hasLine = line && line->index >= 0;
@@ -187,8 +225,13 @@ void DesktopLyricSync::onPlaying()
                 idleCheck();
             });
         }
-    } else if (m_inBackground) {
+    } else {
+        const bool wasShown = m_overlayShown;
         turnOnDesktopLyric();
+        // an overlay already up learns what plays now (one just opened was told so): its line,
+        // or its title and artist when it has no lyric
+        if (wasShown)
+            sendCurrentLine();
     }
 }
 
@@ -206,10 +249,7 @@ void DesktopLyricSync::onLifecycle(const QString& state)
     if (!enabled())
         return;
     if (state == QLatin1String("AppLifecycleState.resumed")) {
-        if (m_inSettingPage)
-            turnOnDesktopLyric();
-        else
-            closeDesktopLyric();
+        turnOnDesktopLyric();
     } else if (state == QLatin1String("AppLifecycleState.paused")) {
         if (playing())
             turnOnDesktopLyric();
@@ -236,6 +276,12 @@ void startDesktopLyricSync(OverlayProcess::KeepClearSource keepClear)
     sync = new DesktopLyricSync(PlayerService::instance(), *overlay, appEventBus(),
                                 DesktopLyricEnvironment::programDefaults(), overlay);
     g_programSync = sync;
+}
+
+void restoreDesktopLyric()
+{
+    if (DesktopLyricSync* sync = programDesktopLyricSync())
+        sync->restoreAtStart();
 }
 
 } // namespace velorin

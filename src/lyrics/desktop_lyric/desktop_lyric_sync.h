@@ -25,8 +25,10 @@ struct DesktopLyricEnvironment {
     static DesktopLyricEnvironment programDefaults();
 };
 
-// The main program's side of the desktop lyric: opens the overlay when playback goes on in the
-// background, feeds it each lyric line, and closes it 3 s after a pause or when the window returns.
+// The main program's side of the desktop lyric. While the desktop lyric is on, the overlay is up,
+// from the start of the program on: it gets each lyric line, or the title and artist of a song
+// without one, and the paused hint; it goes 3 s after a pause with the window out of sight, and
+// comes back when playback resumes or the window returns.
 class DesktopLyricSync : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +37,8 @@ public:
     ~DesktopLyricSync() override;
 
     bool turnOnDesktopLyric();
+    // Start-up: the overlay comes back when the desktop lyric was left on.
+    void restoreAtStart();
     void closeDesktopLyric(bool force = false);
     void sendDesktopLyricState(const DesktopLyricState& state);
 
@@ -48,7 +52,12 @@ private:
     bool enabled() const;
     bool playing() const;
     QString titleArtist() const;
+    bool openOverlay();
     void onLyricLine(const std::optional<CurrentLyricLine>& line);
+    // The lyric-line rule for this line, or for the current song's title and artist.
+    void sendLine(const std::optional<CurrentLyricLine>& line);
+    // The lyric-line rule for the last line seen, when it is the current song's.
+    void sendCurrentLine();
     void onPlaying();
     void onLifecycle(const QString& state);
     void idleCheck();
@@ -63,6 +72,7 @@ private:
     bool m_inSettingPage = false;
     bool m_inBackground = false;
     bool m_lastPlayState = false;
+    std::optional<CurrentLyricLine> m_lastLine;
     bool m_reopen = false;    // the overlay ended on its own while it was shown
     int m_failedStarts = 0;   // overlays in a row that ended before they came up
     std::unique_ptr<RepeatingTimer> m_idle;
@@ -74,5 +84,8 @@ private:
 void startDesktopLyricSync(OverlayProcess::KeepClearSource keepClear);
 // That sync, or none before start-up made it.
 DesktopLyricSync* programDesktopLyricSync();
+// Brings the program's overlay back when the desktop lyric was left on; start-up calls it once
+// the main window is on screen, so the overlay knows which title bar to keep off.
+void restoreDesktopLyric();
 
 } // namespace velorin

@@ -43,10 +43,6 @@ DownloadManageController::DownloadManageController(DownloadManageEnvironment env
             spawn(reloadDownloadTasks(), QStringLiteral("刷新下载列表"));
     });
     m_progress = bus.on<DownloadTask>(this, [this](const DownloadTask& task) { m_list.setProgress(task); });
-    m_list.setFailureSource([this](const QString& id) {
-        DownloadManager* manager = m_env.manager ? m_env.manager() : nullptr;
-        return manager ? manager->failureOf(id) : DownloadFailure{};
-    });
 }
 
 DownloadManageController::~DownloadManageController() = default;
@@ -94,18 +90,12 @@ QCoro::Task<> DownloadManageController::reloadDownloadTasks()
     QList<DownloadTask> tasks = co_await m_env.loadTasks();
     if (!self)
         co_return;
+    const bool wasActive = anyActive();
     m_list.setTasks(std::move(tasks));
     m_loaded = true;
     emit tasksChanged();
-}
-
-bool DownloadManageController::isShownRunning(const DownloadTask& task)
-{
-    const std::optional<DownloadTask>& shown = m_list.progressTask();
-    if (!shown || shown->id != task.id)
-        return false;
-    m_list.setProgress(std::nullopt);
-    return true;
+    if (anyActive() != wasActive)
+        emit anyActiveChanged();
 }
 
 void DownloadManageController::toggleTask(int row) { spawn(toggleTaskAt(row), QStringLiteral("切换下载任务")); }
@@ -117,17 +107,14 @@ QCoro::Task<> DownloadManageController::toggleTaskAt(int row)
 {
     if (row < 0 || row >= m_list.tasks().size())
         co_return;
-    const DownloadTask task = m_list.tasks().at(row);
-    const bool running = isActiveDownload(task.status) && isShownRunning(task);
-    co_await m_env.manager()->toggleDownloadTask(task, running);
+    co_await m_env.manager()->toggleDownloadTask(m_list.tasks().at(row));
 }
 
 QCoro::Task<> DownloadManageController::deleteTaskAt(int row)
 {
     if (row < 0 || row >= m_list.tasks().size())
         co_return;
-    const DownloadTask task = m_list.tasks().at(row);
-    co_await m_env.manager()->deleteDownloadTask(task, isShownRunning(task));
+    co_await m_env.manager()->deleteDownloadTask(m_list.tasks().at(row));
 }
 
 QCoro::Task<> DownloadManageController::toggleAllTasks()
@@ -142,11 +129,12 @@ QCoro::Task<> DownloadManageController::toggleAllTasks()
 QCoro::Task<> DownloadManageController::cancelAllTasks()
 {
     QPointer<DownloadManageController> self(this);
-    const bool cleared = co_await m_env.manager()->clearDownloadTasks(!m_list.tasks().isEmpty());
+    // what the page shows, every server's tasks
+    const bool cleared = co_await m_env.manager()->clearDownloadTasks(m_list.tasks());
     if (!self)
         co_return;
     if (cleared)
-        m_list.setProgress(std::nullopt);
+        m_list.clearProgress();
     else
         m_env.showPlainToast(noTaskText());
 }

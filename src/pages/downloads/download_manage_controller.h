@@ -29,8 +29,10 @@ class DownloadManageController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString toggleAllText READ toggleAllText NOTIFY tasksChanged)
-    Q_PROPERTY(bool anyActive READ anyActive NOTIFY tasksChanged)
+    // Told only when they change: the command bar makes its buttons again on each change, and a
+    // click on one that goes meanwhile is lost (songs finish and reload the list all the time).
+    Q_PROPERTY(QString toggleAllText READ toggleAllText NOTIFY anyActiveChanged)
+    Q_PROPERTY(bool anyActive READ anyActive NOTIFY anyActiveChanged)
     Q_PROPERTY(QString cancelAllText READ cancelAllText CONSTANT)
     Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
     Q_PROPERTY(QString retryText READ retryText CONSTANT)
@@ -67,10 +69,9 @@ public:
 
 signals:
     void tasksChanged();
+    void anyActiveChanged();
 
 private:
-    bool isShownRunning(const DownloadTask& task);
-
     DownloadManageEnvironment m_env;
     DownloadTaskList m_list;
     bool m_loaded = false;

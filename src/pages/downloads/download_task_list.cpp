@@ -19,7 +19,13 @@ QVariant DownloadTaskList::data(const QModelIndex& index, int role) const
     switch (role) {
     case positionRole: return index.row() + 1;
     case titleRole: return task.title;
-    case statusRole: return downloadStatusLine(task, m_progress, m_failureOf ? m_failureOf(task.id) : DownloadFailure{});
+    case statusRole: {
+        const auto found = m_progress.constFind(task.id);
+        const std::optional<DownloadTask> progress = found == m_progress.constEnd() ? std::nullopt : std::optional(*found);
+        // the reason a failure was posted with, until the row is read again
+        const DownloadTask& latest = progress ? *progress : task;
+        return downloadStatusLine(task, progress, DownloadFailure::fromStored(latest.failureKind, latest.failureDetail));
+    }
     case taskIdRole: return task.id;
     case canRetryRole: return task.status == DownloadStatus::failed;
     default: return {};
@@ -33,12 +39,20 @@ QHash<int, QByteArray> DownloadTaskList::roleNames() const
 
 void DownloadTaskList::setTasks(QList<DownloadTask> tasks)
 {
+
     // A reset would throw the view back to its top each time a song finishes: rows that stay
     // in the same order are kept, and only the ones that went or came are announced.
     QSet<QString> incoming;
     incoming.reserve(tasks.size());
     for (const DownloadTask& task : tasks)
         incoming.insert(task.id);
+    // a reloaded row is its stored state: only the snapshot of a transfer still running says more
+    for (auto it = m_progress.begin(); it != m_progress.end();) {
+        if (incoming.contains(it.key()) && it->status == DownloadStatus::downloading)
+            ++it;
+        else
+            it = m_progress.erase(it);
+    }
     QStringList kept;
     for (const DownloadTask& task : std::as_const(m_tasks))
         if (incoming.contains(task.id))
@@ -100,17 +114,17 @@ int DownloadTaskList::rowOf(const QString& id) const
     return m_rows.value(id, -1);
 }
 
-void DownloadTaskList::setProgress(std::optional<DownloadTask> progress)
+void DownloadTaskList::setProgress(const DownloadTask& progress)
 {
-    const int before = m_progress ? rowOf(m_progress->id) : -1;
-    m_progress = std::move(progress);
-    const int after = m_progress ? rowOf(m_progress->id) : -1;
-    for (int row : {before, after}) {
-        if (row >= 0)
-            emit dataChanged(index(row), index(row), {statusRole});
-        if (before == after)
-            break;
-    }
+    m_progress.insert(progress.id, progress);
+    if (const int row = rowOf(progress.id); row >= 0)
+        emit dataChanged(index(row), index(row), {statusRole});
+}
+
+void DownloadTaskList::clearProgress()
+{
+    m_progress.clear();
+    refreshTexts();
 }
 
 void DownloadTaskList::refreshTexts()

@@ -5,8 +5,6 @@
 
 #include <QAbstractListModel>
 
-#include <functional>
-#include <optional>
 
 namespace velorin {
 
@@ -23,12 +21,11 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     const QList<DownloadTask>& tasks() const { return m_tasks; }
-    const std::optional<DownloadTask>& progressTask() const { return m_progress; }
     // Rows kept in the same order stay (with their view's place); others come and go one by one.
     void setTasks(QList<DownloadTask> tasks);
-    void setProgress(std::optional<DownloadTask> progress);
-    // Where the reason of a failed task is read.
-    void setFailureSource(std::function<DownloadFailure(const QString& taskId)> failureOf) { m_failureOf = std::move(failureOf); }
+    // The latest snapshot of a task's transfer (several download at once); its row shows it.
+    void setProgress(const DownloadTask& progress);
+    void clearProgress();
     // Every status line again (the text set changed).
     void refreshTexts();
 
@@ -38,8 +35,7 @@ private:
 
     QList<DownloadTask> m_tasks;
     QHash<QString, int> m_rows;
-    std::optional<DownloadTask> m_progress;
-    std::function<DownloadFailure(const QString&)> m_failureOf;
+    QHash<QString, DownloadTask> m_progress;
 };
 
 } // namespace velorin

@@ -44,6 +44,10 @@ QString downloadFailureText(const DownloadFailure& failure)
     case DownloadFailureKind::httpStatus:
         reason = t.pick(QStringLiteral("The server refused"), QStringLiteral("服务器拒绝了请求"));
         break;
+    case DownloadFailureKind::partialAnswer:
+        reason = t.pick(QStringLiteral("The server sent only a part of the song"), QStringLiteral("服务器只发送了歌曲的一部分"));
+        withDetail = false;
+        break;
     case DownloadFailureKind::noServer:
         reason = t.pick(QStringLiteral("The song's server is no longer set up"), QStringLiteral("歌曲所在的服务器已不存在"));
         withDetail = false;

@@ -32,6 +32,8 @@ PageScaffold {
                         width: parent.width
                         logo: modelData.logo
                         title: modelData.title
+                        // two servers of one kind differ by their address and user
+                        subtitle: modelData.subtitle
                         value: modelData.using
                         valueColor: Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.8)
                         navigates: true

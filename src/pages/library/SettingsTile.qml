@@ -19,7 +19,7 @@ AbstractButton {
     property Item trailing: null
     // Whether the focus is drawn; a remote moves the focus without a focus reason of the keyboard,
     // so in the TV layout every focus is drawn.
-    property bool focusMark: activeFocus && (visualFocus || AppFlags.tvMode)
+    property bool focusMark: activeFocus && (visualFocus || AppFlags.tvMode || KeyboardFocus.shown)
     // the TV focus look: white ground, black content
     readonly property bool tvFocus: focusMark && AppFlags.tvMode
     implicitHeight: subtitle.length > 0 ? 64 : 52
@@ -47,6 +47,7 @@ AbstractButton {
         }
     }
     opacity: enabled ? 1 : 0.45
+    FocusRing { radius: 10; active: tile.focusMark }
     background: Rectangle {
         radius: 10
         color: tile.tvFocus ? "white"

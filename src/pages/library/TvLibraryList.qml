@@ -89,6 +89,7 @@ FocusScope {
                         focusMark: activeFocus
                         logo: modelData.logo
                         title: modelData.title
+                        subtitle: modelData.subtitle
                         value: modelData.using
                         valueColor: Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.8)
                         navigates: true

@@ -9,7 +9,10 @@
 #include "server/config/music_server_saved_event.h"
 #include "server/config/music_service_config.h"
 #include "server/config/server_config_list.h"
+#include "server/config/server_credentials.h"
 #include "server/music_service_manager.h"
+
+#include <QUrl>
 
 namespace velorin {
 
@@ -18,6 +21,24 @@ QString serverListTitle(const ServerConfig& server)
     if (server.nickname && !server.nickname->isEmpty())
         return *server.nickname;
     return serverKindDisplayName(server.serverType);
+}
+
+QString serverListSubtitle(const ServerConfig& server)
+{
+    QString address;
+    if (!server.hosts.isEmpty()) {
+        const QUrl url(server.hosts.first().url);
+        address = url.host().isEmpty() ? server.hosts.first().url : url.host();
+        if (url.port() > 0)
+            address += u':' + QString::number(url.port());
+    } else if (const auto credentials = server.credentialsFor(server.username()); credentials && credentials->qcId) {
+        address = *credentials->qcId;
+    }
+    QStringList parts;
+    for (const QString& part : {address, server.username()})
+        if (!part.isEmpty())
+            parts << part;
+    return parts.join(QStringLiteral(" · "));
 }
 
 LibraryListController::LibraryListController(QObject* parent) : QObject(parent)
@@ -58,6 +79,7 @@ QVariantList LibraryListController::rows() const
         const bool current = config->currentServerId == server->id();
         out << QVariantMap{{QStringLiteral("id"), server->id()},
                            {QStringLiteral("title"), serverListTitle(*server)},
+                           {QStringLiteral("subtitle"), serverListSubtitle(*server)},
                            {QStringLiteral("logo"), pictureUrl(serverKindLogoFile(server->serverType))},
                            {QStringLiteral("using"), current ? usingText : QString()}};
     }

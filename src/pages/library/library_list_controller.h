@@ -18,7 +18,7 @@ class LibraryListController : public QObject {
     QML_ELEMENT
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString addText READ addText CONSTANT)
-    // Each { id, title, logo (the mark of its kind), using }.
+    // Each { id, title, subtitle (address · user), logo (the mark of its kind), using }.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(QObject* setup READ setup WRITE setSetup NOTIFY changed)
 public:
@@ -50,5 +50,8 @@ private:
 
 // The "Using" text and the name a server is listed under: its alias, else its kind.
 QString serverListTitle(const class ServerConfig& server);
+// The line under that name that tells servers of one kind apart: its address (host and port of
+// the main line, or the QuickConnect ID) and its user, "nas.lan:4533 · ann".
+QString serverListSubtitle(const class ServerConfig& server);
 
 } // namespace velorin

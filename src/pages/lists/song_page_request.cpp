@@ -42,6 +42,9 @@ SongPagePlan planSongPage(const SongPageRequest& request, const SortTypeSettings
             plan.filters << FilterItem{FilterType::folder, id};
     } else if (kind == QLatin1String("artist_song")) {
         songsWith(SortType::ratingDesc);
+        // songs of one rating (most are unrated) by album, oldest first, and track: rows that
+        // tie on the rating alone would come in the reverse of their storing order
+        plan.sorts << SortType::publishTimeAsc << SortType::albumAsc;
         plan.filters << FilterItem{FilterType::artist, id};
     } else if (kind == QLatin1String("all_music")) {
         songsWith(sorts.allSongSortType);

@@ -10,7 +10,9 @@ Popup {
     property var devices: []
     property string title
     padding: 8
-    width: 260
+    width: 300
+    // the keys come along, so Escape closes it
+    focus: true
     background: Rectangle {
         radius: 8
         color: AppTheme.surface
@@ -34,7 +36,10 @@ Popup {
             delegate: Item {
                 objectName: "outputDevice_" + index
                 width: menu.availableWidth
-                height: 40
+                height: Math.max(40, lines.implicitHeight + 12)
+                // a renderer is listed greyed: it cannot be chosen
+                enabled: modelData.selectable
+                opacity: enabled ? 1 : 0.55
                 Text {
                     id: kindIcon
                     anchors.left: parent.left
@@ -46,6 +51,7 @@ Popup {
                     color: AppTheme.onSurface
                 }
                 Column {
+                    id: lines
                     anchors.left: kindIcon.right
                     anchors.leftMargin: 10
                     anchors.right: check.left
@@ -64,7 +70,8 @@ Popup {
                         visible: modelData.stateText !== ""
                         text: modelData.stateText
                         textFormat: Text.PlainText
-                        elide: Text.ElideRight
+                        // whole: it says why the row cannot be chosen
+                        wrapMode: Text.WordWrap
                         font.pixelSize: 11
                         color: Qt.rgba(0.5, 0.5, 0.5, 1)
                     }

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Velorin
 
 // The play queue in play order: its size and mode in the header, a row per song with the
-// playing mark and a remove button. It opens scrolled to the playing song.
+// playing mark and a remove button. It opens scrolled to the playing song, which holds the
+// keys: Up and Down walk the rows, Enter plays one, Delete takes it out of the queue.
 DialogPanel {
     id: panel
     objectName: "playQueuePanel"
@@ -41,6 +42,10 @@ DialogPanel {
             }
             AbstractButton {
                 objectName: "queuePlayModeButton"
+                focusPolicy: Qt.TabFocus
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                FocusRing {}
                 anchors.right: parent.right
                 anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
@@ -86,6 +91,34 @@ DialogPanel {
         bottomMargin: 0
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
+        focus: true
+        keyNavigationEnabled: false
+        // the focus first, the current row after: a row that holds the keys stays a stop of Tab
+        function moveTo(i) {
+            if (i < 0 || i >= count)
+                return
+            positionViewAtIndex(i, ListView.Contain)
+            const row = itemAtIndex(i)
+            if (row)
+                row.forceActiveFocus()
+            currentIndex = i
+        }
+        Keys.onPressed: (event) => {
+            if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+                return
+            switch (event.key) {
+            case Qt.Key_Up: moveTo(currentIndex - 1); break
+            case Qt.Key_Down: moveTo(currentIndex + 1); break
+            case Qt.Key_Home: moveTo(0); break
+            case Qt.Key_End: moveTo(count - 1); break
+            case Qt.Key_Delete:
+                if (currentIndex >= 0)
+                    panel.queue.remove(currentIndex)
+                break
+            default: return
+            }
+            event.accepted = true
+        }
         NumberAnimation { id: toTop; target: list; property: "contentY"; to: 0; duration: 300; easing.type: Easing.OutQuad }
         function scrollToTop() { toTop.restart() }
         onHeightChanged: panel.scrollOnce()
@@ -102,6 +135,12 @@ DialogPanel {
             width: ListView.view.width
             height: panel.rowHeight
             onClicked: panel.queue.tap(index)
+            // the rows are one stop of Tab: the current one
+            activeFocusOnTab: ListView.isCurrentItem
+            onActiveFocusChanged: if (activeFocus) ListView.view.currentIndex = index
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            FocusRing { radius: 4 }
             // the panel's own surface shows through; a press or a hover tints the row
             background: Rectangle {
                 color: row.down ? Qt.rgba(0.5, 0.5, 0.5, 0.22) : row.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.1) : "transparent"
@@ -155,6 +194,8 @@ DialogPanel {
                     size: 20
                     color: AppTheme.onSurfaceVariant
                     glyph: AppIcons.glyph("remove_circle_outline")
+                    // Delete does it from the keyboard
+                    focusPolicy: Qt.NoFocus
                     onClicked: panel.queue.remove(row.index)
                 }
             }
@@ -166,5 +207,11 @@ DialogPanel {
             return
         scrolled = true
         list.contentY = queue.initialScrollOffset(list.height, rowHeight, 0)
+        // the keys start on the playing song
+        const current = Math.max(0, Math.min(panel.player.currentIndex, list.count - 1))
+        if (list.count > 0) {
+            list.currentIndex = current
+            Qt.callLater(() => { if (list.currentItem) list.currentItem.forceActiveFocus() })
+        }
     }
 }

@@ -64,7 +64,9 @@ Item {
         }
     }
 
-    Item {
+    // A scope, so the detail block knows when the keys are in the bar: it shows the transport
+    // controls to the keyboard as it does to the pointer.
+    FocusScope {
         id: normal
         objectName: "controlBar"
         anchors.fill: parent
@@ -92,6 +94,17 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: 44
             height: 44
+            // the first stop of the bar: Enter opens or closes the now-playing view
+            activeFocusOnTab: bar.mainWindow
+            function toggleNowPlaying() {
+                if (FullScreenPlayerFlag.open)
+                    FullScreenPlayerFlag.closeFullScreenPlayer()
+                else
+                    FullScreenPlayerFlag.openFullScreenPlayer()
+            }
+            Keys.onReturnPressed: toggleNowPlaying()
+            Keys.onEnterPressed: toggleNowPlaying()
+            FocusRing { inset: -2; radius: 6 }
             CoverSlot {
                 anchors.fill: parent
                 player: bar.player
@@ -114,8 +127,7 @@ Item {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: FullScreenPlayerFlag.open ? FullScreenPlayerFlag.closeFullScreenPlayer()
-                                                     : FullScreenPlayerFlag.openFullScreenPlayer()
+                onClicked: thumb.toggleNowPlaying()
             }
         }
 
@@ -128,7 +140,7 @@ Item {
             anchors.rightMargin: 8
             anchors.top: parent.top
             anchors.bottom: parent.bottom
-            readonly property bool detail: bar.hover || !bar.mainWindow
+            readonly property bool detail: bar.hover || !bar.mainWindow || normal.activeFocus
 
             // A handler, not a hovered MouseArea: the controls it shows take the hover over
             // themselves, and a MouseArea beneath them would lose it and hide them again.

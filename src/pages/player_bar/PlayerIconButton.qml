@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Velorin
 
-// A round icon button of the player views: one Material Icons glyph.
+// A round icon button of the player views: one Material Icons glyph. The keyboard's Tab stops
+// on it (a click leaves the focus where it was); Enter and Space press it.
 AbstractButton {
     id: button
     property string glyph
@@ -12,7 +13,9 @@ AbstractButton {
     implicitWidth: size + 12
     implicitHeight: size + 12
     hoverEnabled: true
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) clicked() }
+    Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) clicked() }
     background: Rectangle {
         radius: width / 2
         color: button.hovered && button.enabled ? button.highlightColor : "transparent"
@@ -26,4 +29,5 @@ AbstractButton {
         color: button.color
         opacity: button.enabled ? 1.0 : 0.38
     }
+    FocusRing { radius: width / 2; inset: 0 }
 }

@@ -34,8 +34,12 @@ void OutputDeviceMenuState::refresh()
         entry.insert(QStringLiteral("name"), d.name);
         entry.insert(QStringLiteral("kind"), dlna ? QStringLiteral("dlna") : QStringLiteral("local"));
         entry.insert(QStringLiteral("current"), d.type == m_player.currentPlayerType() && !dlna);
+        // a renderer is shown, but cannot be chosen: it says so rather than taking a click in silence
+        entry.insert(QStringLiteral("selectable"), !dlna);
         entry.insert(QStringLiteral("stateText"),
-                     dlna ? appLocalizations().pick(QStringLiteral("DLNA renderer"), QStringLiteral("DLNA 设备")) : QString());
+                     dlna ? appLocalizations().pick(QStringLiteral("DLNA renderer · playback stays on this computer"),
+                                                    QStringLiteral("DLNA 设备 · 播放保留在本机"))
+                          : QString());
         out << entry;
     }
     if (out == m_devices && renderers == m_hasRenderers)

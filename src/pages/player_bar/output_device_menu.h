@@ -15,7 +15,8 @@ class PlayerService;
 class OutputDeviceMenuState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // Each entry: {id, name, kind ("local" or "dlna"), current (bool), stateText}
+    // Each entry: {id, name, kind ("local" or "dlna"), current (bool), selectable (bool: playback
+    // stays on this computer, a renderer cannot be chosen), stateText}
     Q_PROPERTY(QVariantList devices READ devices NOTIFY devicesChanged)
     // Whether a renderer is known, so the menu is worth showing.
     Q_PROPERTY(bool hasRenderers READ hasRenderers NOTIFY devicesChanged)

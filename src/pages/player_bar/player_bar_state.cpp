@@ -42,12 +42,23 @@ PlayerBarState::PlayerBarState(PlayerService& player, EventBus& bus, QObject* pa
     }
     if (PlayerBackend* p = activePlayer()) {
         m_playing = p->isPlaying();
-        m_progress = {p->position(), 0ms, p->duration()};
+        // the player keeps the last song's place after its queue is emptied
+        if (m_item)
+            m_progress = {p->position(), 0ms, p->duration()};
     }
     connect(&player, &PlayerService::currentItemChanged, this, [this](const std::optional<QueueItem>& item) {
         m_item = item;
         emit itemChanged();
         emit queueChanged();
+        // An emptied queue (a server switch, say) takes its song's lyric line and time with it:
+        // no position event follows to clear them.
+        if (!m_item) {
+            if (m_line) {
+                m_line.reset();
+                emit lyricLineChanged();
+            }
+            setProgress({});
+        }
     });
     connect(&player, &PlayerService::playingChanged, this, [this](bool playing) {
         if (playing == m_playing)
@@ -55,9 +66,14 @@ PlayerBarState::PlayerBarState(PlayerService& player, EventBus& bus, QObject* pa
         m_playing = playing;
         emit playingChanged();
     });
-    connect(&player, &PlayerService::progressChanged, this, [this](const PlaybackProgress& p) { setProgress(p); });
+    // without a song the player's place is the last one's, not a time to show
+    connect(&player, &PlayerService::progressChanged, this, [this](const PlaybackProgress& p) {
+        if (m_item)
+            setProgress(p);
+    });
     connect(&player, &PlayerService::durationChanged, this, [this](milliseconds d) {
-        setProgress(m_progress.withPosition(m_progress.position, d));
+        if (m_item)
+            setProgress(m_progress.withPosition(m_progress.position, d));
     });
     connect(&player, &PlayerService::lyricLineChanged, this, [this](const std::optional<CurrentLyricLine>& line) {
         if (line == m_line)

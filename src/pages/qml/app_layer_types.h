@@ -19,6 +19,8 @@
 #include "app/theme/theme_data.h"
 #include "components/dialogs/auto_play_countdown.h"
 #include "components/dialogs/mobile_network_prompt.h"
+#include "components/focus/focus_fence.h"
+#include "components/focus/keyboard_focus.h"
 #include "components/icons/app_icons.h"
 #include "components/popup/popup_layer_controller.h"
 #include "components/popup/popup_result.h"
@@ -275,6 +277,21 @@ struct TvFocusTrackingForeign {
     Q_GADGET
     QML_FOREIGN(velorin::TvFocusTracking)
     QML_NAMED_ELEMENT(TvFocusTracking)
+};
+
+struct FocusFenceForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::FocusFence)
+    QML_NAMED_ELEMENT(FocusFence)
+};
+
+struct KeyboardFocusForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::KeyboardFocus)
+    QML_NAMED_ELEMENT(KeyboardFocus)
+    QML_SINGLETON
+public:
+    static velorin::KeyboardFocus* create(QQmlEngine* qml, QJSEngine* js) { return velorin::KeyboardFocus::create(qml, js); }
 };
 
 struct TvKeysForeign {

@@ -5,11 +5,100 @@ import Velorin
 
 // Route "search" and "search/:keyword": the result of one keyword search (artists, albums and
 // the playable songs), or the search history while there is no keyword. The page has no field
-// of its own; the main window's search box opens it.
-Item {
+// of its own; the main window's search box opens it. Each section is one stop of the keyboard's
+// Tab: the arrows walk its entries (Left and Right along a row, Up and Down down the songs and
+// from section to section), Enter opens or plays the entry, the menu key opens a song's menu.
+FocusScope {
     id: page
     objectName: "searchResultPage"
     property string keyword
+
+    // A search typed in the window's box, or a history entry chosen here, brings the keys to
+    // the first result once it shows, unless the user took them elsewhere meanwhile.
+    readonly property bool searching: pageController.isSearching
+    onSearchingChanged: if (!searching) Qt.callLater(focusResults)
+    function focusResults() {
+        const item = Window.activeFocusItem
+        // the box's text field is the only one named so; the list alone holds no row yet
+        const waiting = item === null || !item.visible || item === page || item === list
+                        || item.objectName === "mainSearchBox"
+        if (!waiting)
+            return
+        if (list.count > 0) {
+            list.moveTo(0)
+        } else {
+            const rows = list.headerItem
+            page.enterSection(rows.albums.count > 0 ? rows.albums : rows.artists.count > 0 ? rows.artists : null)
+        }
+    }
+    // A control of the sections above the songs that takes the keys comes into sight.
+    Connections {
+        target: page.Window.window
+        function onActiveFocusItemChanged() {
+            const item = page.Window.activeFocusItem
+            if (item && list.headerItem && page.isInside(item, list.headerItem))
+                page.keepInSight(item)
+        }
+    }
+    function isInside(item, ancestor) {
+        for (let at = item; at; at = at.parent)
+            if (at === ancestor)
+                return true
+        return false
+    }
+    function keepInSight(item) {
+        const r = item.mapToItem(list.contentItem, 0, 0, item.width, item.height)
+        if (r.y < list.contentY)
+            list.contentY = r.y
+        else if (r.y + r.height > list.contentY + list.height)
+            list.contentY = r.y + r.height - list.height
+    }
+    // The section above or below one of them that has entries: artists, albums, songs.
+    function sectionNext(from, down) {
+        const rows = list.headerItem
+        const order = [rows.artists, rows.albums, list]
+        for (let i = order.indexOf(from) + (down ? 1 : -1); i >= 0 && i < order.length; i += down ? 1 : -1)
+            if (order[i].count > 0 && order[i].visible)
+                return order[i]
+        return null
+    }
+    // Left and Right along a row of cards, Up and Down to the next section.
+    function rowKey(row, event) {
+        if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+            return
+        let to = -1
+        switch (event.key) {
+        case Qt.Key_Left: to = row.currentIndex - 1; break
+        case Qt.Key_Right: to = row.currentIndex + 1; break
+        case Qt.Key_Home: to = 0; break
+        case Qt.Key_End: to = row.count - 1; break
+        case Qt.Key_Up:
+        case Qt.Key_Down:
+            page.enterSection(page.sectionNext(row, event.key === Qt.Key_Down))
+            event.accepted = true
+            return
+        default:
+            return
+        }
+        if (to >= 0 && to < row.count) {
+            row.positionViewAtIndex(to, ListView.Contain)
+            const card = row.itemAtIndex(to)
+            if (card)
+                card.forceActiveFocus()
+            row.currentIndex = to
+        }
+        event.accepted = true
+    }
+    function enterSection(section) {
+        if (!section)
+            return false
+        if (section.currentIndex < 0)
+            section.currentIndex = 0
+        section.forceActiveFocus()
+        if (section.currentItem)
+            section.currentItem.forceActiveFocus()
+        return true
+    }
 
     SearchResultPageController {
         id: pageController
@@ -67,13 +156,55 @@ Item {
         model: pageController.hasResult ? pageController.songs : null
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
+        focus: true
+        // the arrows below, without modifiers: Ctrl and Alt with them are the window's
+        keyNavigationEnabled: false
+        function showStart() {
+            if (currentItem && currentItem.activeFocus)
+                positionViewAtIndex(currentIndex, ListView.Contain)
+            else
+                positionViewAtBeginning()
+        }
+        // the focus first, the current row after: a row that holds the keys stays a stop of Tab
+        function moveTo(i) {
+            if (i < 0 || i >= count)
+                return
+            positionViewAtIndex(i, ListView.Contain)
+            const row = itemAtIndex(i)
+            if (row)
+                row.forceActiveFocus()
+            currentIndex = i
+        }
+        Keys.onPressed: (event) => {
+            if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+                return
+            switch (event.key) {
+            case Qt.Key_Up:
+                if (currentIndex > 0)
+                    moveTo(currentIndex - 1)
+                else
+                    page.enterSection(page.sectionNext(list, false))
+                break
+            case Qt.Key_Down: moveTo(currentIndex + 1); break
+            case Qt.Key_Home: moveTo(0); break
+            case Qt.Key_End: moveTo(count - 1); break
+            case Qt.Key_PageUp: moveTo(Math.max(0, currentIndex - 8)); break
+            case Qt.Key_PageDown: moveTo(Math.min(count - 1, currentIndex + 8)); break
+            default: return
+            }
+            event.accepted = true
+        }
 
         header: Column {
             width: list.width
             spacing: 0
+            // the rows of cards, for the keys' way between the sections
+            readonly property ListView artists: artistRow
+            readonly property ListView albums: albumRow
             // The sections change with the search state, not while the user scrolls: a new
-            // state starts at the top (the view would otherwise keep its first song in place).
-            onHeightChanged: Qt.callLater(list.positionViewAtBeginning)
+            // state starts at the top (the view would otherwise keep its first song in place),
+            // unless a song holds the keys: that one stays in sight.
+            onHeightChanged: Qt.callLater(list.showStart)
 
             // the history, while there is no keyword
             Column {
@@ -106,6 +237,12 @@ Item {
                             id: chip
                             required property string modelData
                             objectName: "historyChip"
+                            activeFocusOnTab: true
+                            // Enter searches the entry; Delete takes it away, as a long press does
+                            Keys.onReturnPressed: pageController.searchHistoryEntry(chip.modelData)
+                            Keys.onEnterPressed: pageController.searchHistoryEntry(chip.modelData)
+                            Keys.onDeletePressed: pageController.removeHistoryEntry(chip.modelData)
+                            FocusRing { radius: 16 }
                             height: 32
                             radius: 16
                             width: Math.min(chipText.implicitWidth + 28, parent.width)
@@ -167,6 +304,8 @@ Item {
                     id: artistRow
                     objectName: "artistRow"
                     width: parent.width
+                    keyNavigationEnabled: false
+                    Keys.onPressed: (event) => page.rowKey(artistRow, event)
                     height: 100 + 4 + 20 + 12
                     orientation: ListView.Horizontal
                     leftMargin: 24
@@ -179,6 +318,9 @@ Item {
                         required property var modelData
                         required property int index
                         objectName: "artistCard"
+                        // the row is one stop of Tab: its current card
+                        activeFocusOnTab: ListView.isCurrentItem
+                        onActiveFocusChanged: if (activeFocus) ListView.view.currentIndex = index
                         // covers are looked up after the first frame of the result
                         lazy: true
                         size: 100
@@ -212,8 +354,11 @@ Item {
                 width: parent.width
                 SearchSectionHeading { text: pageController.albumsText }
                 ListView {
+                    id: albumRow
                     objectName: "albumRow"
                     width: parent.width
+                    keyNavigationEnabled: false
+                    Keys.onPressed: (event) => page.rowKey(albumRow, event)
                     height: 140 + 4 + 40 + 12
                     orientation: ListView.Horizontal
                     leftMargin: 24
@@ -226,6 +371,8 @@ Item {
                         required property var modelData
                         required property int index
                         objectName: "albumCard"
+                        activeFocusOnTab: ListView.isCurrentItem
+                        onActiveFocusChanged: if (activeFocus) ListView.view.currentIndex = index
                         lazy: true
                         size: 140
                         cover: modelData.cover
@@ -273,6 +420,9 @@ Item {
             required property int index
             objectName: "searchSongTile"
             listIndex: index
+            // the songs are one stop of Tab: the current row
+            activeFocusOnTab: ListView.isCurrentItem
+            onActiveFocusChanged: if (activeFocus) ListView.view.currentIndex = index
             look: { pageController.rowsRevision; return pageController.lookAt(index) }
             onTapped: pageController.tapSong(index)
         }

@@ -33,4 +33,7 @@ ToolButton {
         radius: 6
         color: button.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.15) : "transparent"
     }
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+    FocusRing {}
 }

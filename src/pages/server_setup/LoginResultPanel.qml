@@ -269,6 +269,7 @@ Rectangle {
             radius: 10
             color: row.activeFocus && row.visualFocus ? Qt.rgba(1, 1, 1, 0.25) : "transparent"
         }
+        FocusRing { radius: 10 }
         contentItem: Item {
             Text {
                 id: rowIcon

@@ -167,6 +167,7 @@ FocusScope {
                 color: entry.focusMark ? "black" : AppTheme.onSurface
             }
         }
+        FocusRing { radius: 10 }
         Text {
             anchors.right: parent.right
             anchors.rightMargin: 12

@@ -39,7 +39,8 @@ FocusScope {
     }
     Connections {
         target: form.controller
-        function onBackToIdle() { form.focusFirst() }
+        // after the state has gone back: the form is out of reach while the result shows
+        function onBackToIdle() { Qt.callLater(form.focusFirst) }
     }
     onVisibleChanged: if (visible) Qt.callLater(focusFirst)
 
@@ -101,6 +102,7 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     checked: form.controller.directMode
                     onToggled: form.controller.directMode = checked
+                    FocusRing { radius: height / 2 }
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter

@@ -19,9 +19,21 @@ FocusScope {
     // Focus moves with the page; a binding on `focus` would take it back from the dialogs on
     // every change of the controller.
     readonly property int shownPage: controller.page
-    onShownPageChanged: (shownPage === 1 ? form : kindList).forceActiveFocus()
+    // (the form on its first field each time it slides in, even before it has slid out fully)
+    onShownPageChanged: {
+        if (shownPage === 1)
+            form.focusFirst()
+        else
+            kindList.forceActiveFocus()
+    }
     // The page lies over the window: the keys are its own from the start, on the first kind.
     Component.onCompleted: Qt.callLater(() => { if (controller.page === 0) kindList.forceActiveFocus() })
+    // Escape, Alt+Left and Backspace go back: out of a result, to the kinds, off the page.
+    Keys.onPressed: (event) => {
+        const focused = Window.activeFocusItem
+        const typing = focused !== null && focused.cursorPosition !== undefined
+        event.accepted = controller.pageKey(event.key, event.modifiers, typing)
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -134,6 +146,8 @@ FocusScope {
                 height: pagesArea.height
                 controller: controller
                 visible: controller.page === 0 || slider.x !== -pagesArea.width
+                // under the result panel: out of the keyboard's reach
+                enabled: !resultPanel.shown
                 focus: true
             }
             SignInForm {
@@ -144,6 +158,7 @@ FocusScope {
                 height: pagesArea.height
                 controller: controller
                 visible: controller.page === 1 || slider.x !== 0
+                enabled: !resultPanel.shown
             }
         }
 

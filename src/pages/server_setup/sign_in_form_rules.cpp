@@ -39,4 +39,30 @@ FormKeyAction formKeyAction(int key, bool textFieldFocused)
     }
 }
 
+PageBackAction pageBackAction(int key, Qt::KeyboardModifiers modifiers, bool textFieldFocused, int page, LoginState state,
+                              bool cancellable)
+{
+    const Qt::KeyboardModifiers held = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
+    const bool altLeft = key == Qt::Key_Left && held == Qt::AltModifier;
+    const bool back = altLeft || (held == Qt::NoModifier
+                                  && (key == Qt::Key_Escape || (key == Qt::Key_Backspace && !textFieldFocused)));
+    if (!back)
+        return PageBackAction::pass;
+    switch (state) {
+    case LoginState::idle:
+        break;
+    case LoginState::fail:
+    case LoginState::otp:
+    case LoginState::selectHost:
+    case LoginState::selectPlexServer:
+        return PageBackAction::leaveResult;
+    case LoginState::loading:
+    case LoginState::success:
+        return PageBackAction::consume;
+    }
+    if (page == 1)
+        return PageBackAction::backToKinds;
+    return cancellable ? PageBackAction::cancel : PageBackAction::consume;
+}
+
 } // namespace velorin

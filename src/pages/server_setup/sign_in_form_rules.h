@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/enums.h"
 #include "settings/server_enums.h"
 
 #include <QString>
@@ -29,5 +30,13 @@ SignInFieldErrors checkSignInFields(std::optional<MusicServerType> kind, const Q
 enum class FormKeyAction { pass, backToKinds, focusPrevious, focusNext };
 // Left leaves the form only while no text field has focus: inside a field it moves the caret.
 FormKeyAction formKeyAction(int key, bool textFieldFocused);
+
+// The keyboard's ways back on the sign-in page: Escape, Alt+Left, and Backspace outside a text
+// field. They leave a failure or a waiting dialog first, then the form for the kinds, then the
+// page itself where a server exists to go back to. Alt+Left stays the page's where it leads
+// nowhere: the window's own Alt+Left would pop the pages the sign-in page hides.
+enum class PageBackAction { pass, consume, leaveResult, backToKinds, cancel };
+PageBackAction pageBackAction(int key, Qt::KeyboardModifiers modifiers, bool textFieldFocused, int page, LoginState state,
+                              bool cancellable);
 
 } // namespace velorin

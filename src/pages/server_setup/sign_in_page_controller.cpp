@@ -408,6 +408,30 @@ int SignInPageController::formKey(int key, bool textFieldFocused)
     return int(action);
 }
 
+bool SignInPageController::pageKey(int key, int modifiers, bool textFieldFocused)
+{
+    const LoginState state = m_model->loginState();
+    switch (pageBackAction(key, Qt::KeyboardModifiers(modifiers), textFieldFocused, page(), state, cancellable())) {
+    case PageBackAction::pass:
+        return false;
+    case PageBackAction::consume:
+        break;
+    case PageBackAction::leaveResult:
+        if (state == LoginState::fail)
+            confirmResult();
+        else
+            back();
+        break;
+    case PageBackAction::backToKinds:
+        selectServerType(-1);
+        break;
+    case PageBackAction::cancel:
+        cancel();
+        break;
+    }
+    return true;
+}
+
 void SignInPageController::resetPlaybackForServerChange()
 {
     PlayerService& service = PlayerService::instance();

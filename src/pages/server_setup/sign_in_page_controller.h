@@ -140,6 +140,9 @@ public:
     Q_INVOKABLE void openQrCodeServices();
     // A key-down inside the form: 0 pass on, 1 back to the kinds, 2 focus up, 3 focus down.
     Q_INVOKABLE int formKey(int key, bool textFieldFocused);
+    // A key that reached the page: the keyboard's ways back (pageBackAction); answers whether
+    // the page took it.
+    Q_INVOKABLE bool pageKey(int key, int modifiers, bool textFieldFocused);
     // When a signed-in server becomes current: the old server's queue is dropped and playback paused.
     void resetPlaybackForServerChange();
 

@@ -22,6 +22,7 @@ FocusScope {
         radius: 10
         color: tile.activeFocus && !field.activeFocus ? Qt.rgba(0.5, 0.5, 0.5, 0.3) : "transparent"
     }
+    FocusRing { radius: 10 }
     Text {
         id: caption
         anchors.left: parent.left

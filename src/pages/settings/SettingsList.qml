@@ -3,9 +3,9 @@ import QtQuick.Controls
 import Velorin
 
 // The scrolling column of settings sections, with room below the last one so the player bar
-// never covers it. In the TV layout a remote walks its rows: Up and Down move to the row
-// above or below (an arrow past the ends goes on to the page that holds the list) and the
-// focused row is scrolled into view.
+// never covers it. The keyboard or a remote walks its rows: Up and Down move to the row above
+// or below (an arrow past the ends goes on to the page that holds the list) and the focused
+// row is scrolled into view; so does Tab.
 Flickable {
     id: flick
     objectName: "settingsList"
@@ -48,8 +48,11 @@ Flickable {
         target: flick.Window.window
         function onActiveFocusItemChanged() {
             const item = flick.Window.activeFocusItem
-            if (item && flick.holds(item))
+            if (item && flick.holds(item)) {
                 flick.lastRow = item
+                // a row Tab reaches below the fold comes into view
+                TvScroll.showWhole(item)
+            }
         }
     }
     // Gives the focus to the row that had it last, else to the first row; false when the list
@@ -71,7 +74,9 @@ Flickable {
 
     Keys.onPressed: (event) => {
         event.accepted = false
-        if (!flick.tvLayout || (event.key !== Qt.Key_Up && event.key !== Qt.Key_Down))
+        // Ctrl and Alt with the arrows are the window's
+        if ((event.key !== Qt.Key_Up && event.key !== Qt.Key_Down)
+                || (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)))
             return
         const focused = flick.Window.activeFocusItem
         if (!focused || !flick.holds(focused))

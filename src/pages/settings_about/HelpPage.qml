@@ -16,6 +16,7 @@ SettingsFrame {
             objectName: "syncDataTile"
             width: parent.width
             title: page.t.syncData
+            subtitle: page.t.syncDataHint
             navigates: true
             onClicked: page.controller.openSyncData()
         }

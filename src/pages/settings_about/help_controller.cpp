@@ -22,6 +22,8 @@ QVariantMap HelpController::texts()
     return settingsTexts({
         {"title", "Help", "帮助"},
         {"syncData", "Sync Data", "同步数据"},
+        {"syncDataHint", "Receive servers from another device: there, type the address shown here into the search box",
+         "从另一台设备接收服务器：在那台设备的搜索框中输入这里显示的地址"},
         {"guide", "Operation Guide", "操作说明"},
         {"faq", "FAQ", "常见问题"},
         {"shortcuts", "Shortcuts", "快捷键"},

@@ -4,7 +4,8 @@ import Velorin
 
 // The song menu: the song's header with its rating and favourite mark, the actions on it and
 // the ways to its artist, album and details. Opened with a row (`song`) or an item id (`songId`);
-// "Remove" closes it with "removeFromSongList" for the list that opened it.
+// "Remove" closes it with "removeFromSongList" for the list that opened it. The keys start on
+// the first action; Tab walks the actions, Enter or Space chooses one, Escape closes.
 DialogPanel {
     id: panel
     objectName: "songDetailPanel"
@@ -25,6 +26,17 @@ DialogPanel {
             menu.song = song
         else if (songId !== "")
             menu.songId = songId
+        Qt.callLater(focusFirstAction)
+    }
+    // the keys start on the first action that can be chosen
+    function focusFirstAction() {
+        for (let i = 0; i < grid.children.length; ++i) {
+            const tile = grid.children[i]
+            if (tile.visible && tile.activeFocusOnTab) {
+                tile.forceActiveFocus()
+                return
+            }
+        }
     }
     Keys.onEscapePressed: PopupLayer.hide()
 
@@ -114,6 +126,11 @@ DialogPanel {
             width: 40
             height: 40
             onClicked: panel.menu.toggleStarred()
+            activeFocusOnTab: true
+            Keys.onReturnPressed: panel.menu.toggleStarred()
+            Keys.onEnterPressed: panel.menu.toggleStarred()
+            Keys.onSpacePressed: panel.menu.toggleStarred()
+            FocusRing { radius: 20 }
             Text {
                 anchors.centerIn: parent
                 font.family: AppIcons.fontFamily
@@ -130,6 +147,11 @@ DialogPanel {
         property string label
         property bool active: true
         signal chosen()
+        activeFocusOnTab: active
+        Keys.onReturnPressed: if (tile.active) tile.chosen()
+        Keys.onEnterPressed: if (tile.active) tile.chosen()
+        Keys.onSpacePressed: if (tile.active) tile.chosen()
+        FocusRing { radius: 10 }
         // the grid's cell: as many columns as keep a cell at most 100 wide
         width: parent ? parent.cellSize : 100
         height: width

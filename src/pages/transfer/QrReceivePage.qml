@@ -28,13 +28,13 @@ PageScaffold {
             y: 0
             width: area.paneWidth
             height: area.paneHeight
-            readonly property real side: Math.max(200, Math.min(width, height - 70) * 0.7)
+            readonly property real side: Math.max(200, Math.min(width, height - 100) * 0.7)
 
             Rectangle {
                 id: card
                 objectName: "qrCard"
                 anchors.horizontalCenter: parent.horizontalCenter
-                y: Math.max(8, (qrPane.height - height - 60) / 2)
+                y: Math.max(8, (qrPane.height - height - 90) / 2)
                 width: qrPane.side
                 height: qrPane.side
                 radius: 16
@@ -93,6 +93,18 @@ PageScaffold {
                             color: "white"
                             font.pixelSize: 15
                         }
+                        Text {
+                            objectName: "consentWaiting"
+                            visible: text.length > 0
+                            width: parent.width
+                            text: page.controller.waitingText
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            horizontalAlignment: Text.AlignHCenter
+                            color: "white"
+                            opacity: 0.8
+                            font.pixelSize: 13
+                        }
                         Row {
                             anchors.horizontalCenter: parent.horizontalCenter
                             spacing: 12
@@ -113,6 +125,7 @@ PageScaffold {
                 }
             }
             AbstractButton {
+                id: addressChip
                 objectName: "addressChip"
                 visible: page.controller.address.length > 0
                 anchors.top: card.bottom
@@ -147,6 +160,19 @@ PageScaffold {
                         color: AppTheme.onSurfaceVariant
                     }
                 }
+            }
+            Text {
+                objectName: "addressHint"
+                visible: addressChip.visible
+                anchors.top: addressChip.bottom
+                anchors.topMargin: 8
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, qrPane.width - 32)
+                text: page.controller.addressHintText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                font.pixelSize: 13
+                color: AppTheme.onSurfaceVariant
             }
         }
 

@@ -81,7 +81,19 @@ QString QrReceiveController::consentText() const
         return {};
     const QString name = m_receiver->pendingPeerName().value_or(QString());
     const QString shown = name.isEmpty() ? pick("Unknown", "未知") : name;
-    return shown + pick(" wants to share data with you", " 想要与您共享数据");
+    return shown + QStringLiteral(" (") + m_receiver->pendingPeerAddress() + QLatin1Char(')')
+        + pick(" wants to share data with you", " 想要与您共享数据");
+}
+
+QString QrReceiveController::waitingText() const
+{
+    const int others = consentShown() ? m_receiver->waitingPeers() : 0;
+    if (others < 1)
+        return {};
+    if (others == 1)
+        return pick("Another device is waiting for its turn", "另有一台设备在等待");
+    return appLocalizations().isChinese() ? QStringLiteral("另有 %1 台设备在等待").arg(others)
+                                          : QStringLiteral("%1 other devices are waiting for their turn").arg(others);
 }
 
 QString QrReceiveController::verificationText() const
@@ -89,8 +101,9 @@ QString QrReceiveController::verificationText() const
     if (!consentShown())
         return {};
     const QString digits = m_receiver->pendingVerificationCode();
-    return pick("Accept only if the other device shows: ", "仅当对方设备显示以下数字时接收：") + digits.left(3) + QLatin1Char(' ')
-        + digits.mid(3);
+    // The digits on a line of their own: never split between two lines.
+    return pick("Accept only if the other device shows:", "仅当对方设备显示以下数字时接收：") + QLatin1Char('\n') + digits.left(3)
+        + QLatin1Char(' ') + digits.mid(3);
 }
 
 QString QrReceiveController::title() { return pick("Add by QR Code", "扫描二维码添加"); }
@@ -99,6 +112,11 @@ QString QrReceiveController::hintText()
 {
     return pick("Please open 'Velorin' on another device, scan the QR code or enter the URL to add.",
                 "请在其他设备上打开「Velorin」，扫描二维码或输入网址以添加。");
+}
+QString QrReceiveController::addressHintText()
+{
+    return pick("On the device that sends, type this address into the search box",
+                "在发送数据的设备上，将此地址输入搜索框");
 }
 QString QrReceiveController::acceptText() { return pick("Accept", "接收"); }
 QString QrReceiveController::rejectText() { return pick("Reject", "拒绝"); }

@@ -30,9 +30,11 @@ class QrReceiveController : public QObject {
     Q_PROPERTY(QString problemText READ problemText NOTIFY changed)
     Q_PROPERTY(QString consentText READ consentText NOTIFY changed)
     Q_PROPERTY(QString verificationText READ verificationText NOTIFY changed)
+    Q_PROPERTY(QString waitingText READ waitingText NOTIFY changed)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString deviceNameText READ deviceNameText CONSTANT)
     Q_PROPERTY(QString hintText READ hintText CONSTANT)
+    Q_PROPERTY(QString addressHintText READ addressHintText CONSTANT)
     Q_PROPERTY(QString acceptText READ acceptText CONSTANT)
     Q_PROPERTY(QString rejectText READ rejectText CONSTANT)
 public:
@@ -48,11 +50,16 @@ public:
     QString consentCode() const;
     // Why there is no QR code: no LAN address, or none that could be listened on.
     QString problemText() const;
+    // Who asks: the name the sender gave itself, and the address it asks from.
     QString consentText() const;
     QString verificationText() const;
+    // While the user is asked: whether other devices wait for their turn.
+    QString waitingText() const;
     static QString title();
     static QString deviceNameText();
     static QString hintText();
+    // Where the address goes on the device that sends.
+    static QString addressHintText();
     static QString acceptText();
     static QString rejectText();
     TransferReceiver* receiver() const { return m_receiver.get(); }

@@ -54,7 +54,7 @@ QrScanController::~QrScanController()
 QString QrScanController::resultText() const
 {
     if (m_codes.isEmpty())
-        return pick("Scanning QR Code...", "正在寻找可疑踪迹...");
+        return pick("Scanning QR Code...", "正在扫描二维码...");
     return pick("Scan Result", "扫描结果") + QStringLiteral(": ") + m_codes.first();
 }
 

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 namespace velorin {
@@ -82,6 +83,19 @@ std::optional<bool> startsLikeTextDocument(const QByteArray& head)
         return std::nullopt;
     const char first = head[at];
     return first == '<' || first == '{' || first == '[';
+}
+
+bool readsAsText(const QByteArray& contentType, const QByteArray& body)
+{
+    if (isNonAudioContentType(contentType) || startsLikeTextDocument(body) == std::optional<bool>(true))
+        return true;
+    for (const char c : body)
+        if ((uchar(c) < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F)
+            return false;
+    // stateful: a character cut at the end of what was kept waits in the decoder, no fault
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(body);
+    return !utf8.hasError();
 }
 
 QString serverMessageOf(const QByteArray& body)

@@ -15,6 +15,10 @@ bool isNonAudioContentType(const QByteArray& contentType);
 // else, none while only blanks came.
 std::optional<bool> startsLikeTextDocument(const QByteArray& head);
 
+// A refusal's body reads as words: its content type says text, it starts like a text document,
+// or it is UTF-8 without control characters (audio bytes are neither).
+bool readsAsText(const QByteArray& contentType, const QByteArray& body);
+
 // The message of a server's error answer (a Subsonic or other XML error, a JSON error object,
 // or the text itself, tags dropped), on one line and at most 200 characters; "" when it says nothing.
 QString serverMessageOf(const QByteArray& body);

@@ -11,8 +11,8 @@ bool DownloadFailure::transient() const
     case DownloadFailureKind::cut:
         return true;
     case DownloadFailureKind::httpStatus: {
-        // a busy or restarting server; a refusal stays a refusal
-        const int status = detail.toInt();
+        // a busy or restarting server; a refusal stays a refusal ("503: Busy" carries its words)
+        const int status = detail.section(u':', 0, 0).toInt();
         return status >= 500 || status == 408 || status == 429;
     }
     default:
@@ -33,12 +33,53 @@ QString DownloadFailure::logText() const
     case DownloadFailureKind::cut: return with("传输提前结束");
     case DownloadFailureKind::notAudio: return with("服务器返回的不是音频");
     case DownloadFailureKind::httpStatus: return with("HTTP 状态");
+    case DownloadFailureKind::partialAnswer: return with("服务器只发送了文件的一部分");
     case DownloadFailureKind::noServer: return with("歌曲所在的服务器不存在");
     case DownloadFailureKind::storage: return with("无法写入文件");
     case DownloadFailureKind::cancelled: return with("已取消");
     case DownloadFailureKind::other: return with("错误");
     }
     return detail;
+}
+
+namespace {
+
+struct KindName {
+    DownloadFailureKind kind;
+    const char* name;
+};
+
+// Stored names: fixed once written, whatever the enum's order becomes.
+constexpr KindName kKindNames[] = {
+    {DownloadFailureKind::connectTimeout, "connectTimeout"},
+    {DownloadFailureKind::stalled, "stalled"},
+    {DownloadFailureKind::connection, "connection"},
+    {DownloadFailureKind::cut, "cut"},
+    {DownloadFailureKind::notAudio, "notAudio"},
+    {DownloadFailureKind::httpStatus, "httpStatus"},
+    {DownloadFailureKind::partialAnswer, "partialAnswer"},
+    {DownloadFailureKind::noServer, "noServer"},
+    {DownloadFailureKind::storage, "storage"},
+    {DownloadFailureKind::cancelled, "cancelled"},
+    {DownloadFailureKind::other, "other"},
+};
+
+} // namespace
+
+QString DownloadFailure::kindName() const
+{
+    for (const KindName& entry : kKindNames)
+        if (entry.kind == kind)
+            return QString::fromLatin1(entry.name);
+    return {};
+}
+
+DownloadFailure DownloadFailure::fromStored(const QString& kindName, const QString& detail)
+{
+    for (const KindName& entry : kKindNames)
+        if (kindName == QLatin1String(entry.name))
+            return {entry.kind, detail};
+    return {};
 }
 
 } // namespace velorin

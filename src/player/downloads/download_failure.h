@@ -13,6 +13,7 @@ enum class DownloadFailureKind {
     cut,            // the answer ended before the whole file came
     notAudio,       // the server answered with something that is not the song (its message in `detail`)
     httpStatus,     // the server refused (its status in `detail`)
+    partialAnswer,  // the server sent a part of the file that was not asked for (206)
     noServer,       // the song's server is no longer configured
     storage,        // the file could not be written in the download folder
     cancelled,      // paused, deleted or cleared by the user
@@ -28,6 +29,10 @@ struct DownloadFailure {
     bool transient() const;
     // One line for the log.
     QString logText() const;
+
+    // The kind as it is stored with its task ("" for none), and back (none for an unknown name).
+    QString kindName() const;
+    static DownloadFailure fromStored(const QString& kindName, const QString& detail);
 };
 
 } // namespace velorin

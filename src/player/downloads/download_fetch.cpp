@@ -6,18 +6,17 @@
 #include "database/cached_file_path.h"
 #include "player/downloads/audio_reply_check.h"
 #include "player/downloads/download_names.h"
+#include "player/downloads/file_transfer.h"
 #include "server/http/http_cancel_token.h"
 #include "server/http/http_client.h"
 #include "server/http/http_error.h"
 #include "server/http/http_request_options.h"
 #include "server/http/http_response.h"
+#include "server/http/lengthless_heads.h"
+#include "server/http/url_origin.h"
 
-#include <QCoroNetworkReply>
 #include <QCoroTimer>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 
 #include <memory>
@@ -28,22 +27,10 @@ namespace velorin {
 namespace {
 
 constexpr int kMaxRedirects = 5;
-constexpr qsizetype kReadBufferBytes = 256 * 1024;
-// What is kept of an answer that is not the song: enough for any server's error message.
-constexpr qsizetype kMessageBytes = 64 * 1024;
 // A body below this share of the song's known size is not the song.
 constexpr double kLeastShareOfKnownSize = 0.9;
 // ... and one below this share is not even a part of it.
 constexpr double kMostShareOfAnotherAnswer = 0.1;
-
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const
-    {
-        if (reply)
-            reply->deleteLater();
-    }
-};
-using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
 // A transfer that fails: thrown inside this file only, answered as the fetch's result.
 struct Failed {
@@ -55,12 +42,6 @@ struct Failed {
     throw Failed{DownloadFailure{kind, std::move(detail)}};
 }
 
-bool sameOrigin(const QUrl& a, const QUrl& b)
-{
-    return a.scheme() == b.scheme() && a.host() == b.host() && a.port(a.scheme() == u"https" ? 443 : 80)
-        == b.port(b.scheme() == u"https" ? 443 : 80);
-}
-
 // "content-length" of a HEAD answer: -1 when missing; several values are an error.
 qint64 contentLengthOf(const HttpResponse& response)
 {
@@ -69,7 +50,7 @@ qint64 contentLengthOf(const HttpResponse& response)
         if (header.first.compare("content-length", Qt::CaseInsensitive) == 0)
             values.append(header.second);
     }
-    if (values.isEmpty())
+    if (values.isEmpty() || headContentLength("0", headerValue(response.headers, "transfer-encoding")) < 0)
         return -1;
     if (values.size() > 1 || values.first().contains(','))
         fail(DownloadFailureKind::other, QStringLiteral("content-length has several values"));
@@ -104,10 +85,14 @@ DownloadFailure failureOfHttpError(const HttpError& e)
     }
 }
 
-// Redirects followed by the client are taken as the task's URL; the size once it is known.
+// Redirects followed by the client are taken as the task's URL; the size once it is known. A
+// server that answers chunked or without a length will not give one by asking again (and may
+// start a transcoder for every HEAD): probing stops, for this server's later downloads too.
 QCoro::Task<> probeSize(DownloadFetch& fetch, QUrl& url)
 {
     DownloadTask& task = *fetch.task;
+    if (lengthlessHeads().covers(url))
+        co_return;
     for (int probe = 0; probe < fetch.maxProbes; ++probe) {
         if (!fetch.cancelToken || fetch.cancelToken->isCancelled())
             fail(DownloadFailureKind::cancelled);
@@ -134,45 +119,49 @@ QCoro::Task<> probeSize(DownloadFetch& fetch, QUrl& url)
             task.totalBytes = length;
             co_return;
         }
-        if (length == -1 && url.toString().contains(u"format=raw")) {
-            logError(QStringLiteral("「") + task.title + QStringLiteral("」资源准备失败"));
+        if (length == -1) {
+            if (url.toString().contains(u"format=raw"))
+                logError(QStringLiteral("「") + task.title + QStringLiteral("」资源准备失败"));
+            lengthlessHeads().remember(url);
             co_return;
         }
+        // 0: the server is still preparing the file
         co_await pause(fetch.probeIntervalMs);
         if (fetch.onProgress)
             fetch.onProgress();
     }
 }
 
-// One exchange as the handlers see it; shared with them, which may outlive a turn of the loop.
-struct Transfer {
+// One exchange as the watch sees it: a connection that does not stand, or a server gone quiet,
+// measured on the fetch's clock.
+struct Watch {
     const SteadyClock& clock;
     DownloadTimeouts limits;
-    QPointer<QNetworkReply> reply;
+    FileTransfer& transfer;
+    QTimer& ticks;
     std::chrono::milliseconds started{0};
     std::chrono::milliseconds lastAlive{0};
-    bool connected = false;
+    quint64 activity = 0;
     DownloadFailureKind abortedAs = DownloadFailureKind::none;
 
-    void alive()
-    {
-        connected = true;
-        lastAlive = clock.now();
-    }
+    // Once given up, the clock (which may belong to whoever cancelled) is not read again.
     void abortAs(DownloadFailureKind kind)
     {
         if (abortedAs == DownloadFailureKind::none)
             abortedAs = kind;
-        if (reply)
-            reply->abort();
+        ticks.stop();
+        transfer.cancel();
     }
-    // The watch's look at the clock: a connection that does not stand, or a server gone quiet.
     void look()
     {
         const auto now = clock.now();
-        if (!connected && now - started >= std::chrono::milliseconds(limits.connectMs))
+        if (transfer.activity() != activity) {
+            activity = transfer.activity();
+            lastAlive = now;
+        }
+        if (!transfer.connected() && now - started >= std::chrono::milliseconds(limits.connectMs))
             abortAs(DownloadFailureKind::connectTimeout);
-        else if (connected && now - lastAlive >= std::chrono::milliseconds(limits.idleMs))
+        else if (transfer.connected() && now - lastAlive >= std::chrono::milliseconds(limits.idleMs))
             abortAs(DownloadFailureKind::stalled);
     }
 };
@@ -182,141 +171,84 @@ QString bytesOf(qint64 got, qint64 of)
     return QStringLiteral("%1 / %2").arg(got).arg(of);
 }
 
-// GET into `file`; redirects by hand so the headers never go to another origin.
-QCoro::Task<> streamBody(DownloadFetch& fetch, QUrl url, QFile& file)
+// The words of a refusal, when its body reads as text (a partial answer's audio says nothing).
+QString refusalMessage(const FileTransferResult& answer)
+{
+    return readsAsText(answer.contentType, answer.held) ? serverMessageOf(answer.held) : QString();
+}
+
+// GET into `partial`; redirects by hand so the headers never go to another origin.
+QCoro::Task<> streamBody(DownloadFetch& fetch, QUrl url, const QString& partial)
 {
     DownloadTask& task = *fetch.task;
-    QNetworkAccessManager* network = downloadHttpClient().network();
-    QByteArray buffer(kReadBufferBytes, Qt::Uninitialized);
     const SteadyClock& clock = fetch.clock ? *fetch.clock : SteadyClock::system();
     for (int hop = 0; hop <= kMaxRedirects; ++hop) {
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        if (sameOrigin(url, fetch.url)) {
-            for (const auto& header : fetch.headers)
-                request.setRawHeader(header.first, header.second);
-        }
-        ReplyPtr reply(network->get(request));
-        auto transfer = std::make_shared<Transfer>(Transfer{clock, fetch.timeouts, reply.get()});
-        transfer->started = clock.now();
+        FileTransfer transfer({url, sameOrigin(url, fetch.url) ? fetch.headers : HeaderList{}, partial});
         QObject guard;
+        QTimer ticks(&guard);
+        ticks.setInterval(std::max(1, fetch.timeouts.watchIntervalMs));
+        Watch watch{clock, fetch.timeouts, transfer, ticks};
+        watch.started = watch.lastAlive = clock.now();
         if (fetch.cancelToken)
             QObject::connect(fetch.cancelToken, &HttpCancelToken::cancelled, &guard,
-                             [transfer] { transfer->abortAs(DownloadFailureKind::cancelled); });
-        if (!fetch.cancelToken || fetch.cancelToken->isCancelled())
-            transfer->abortAs(DownloadFailureKind::cancelled);
-        QTimer watch(&guard);
-        watch.setInterval(std::max(1, fetch.timeouts.watchIntervalMs));
-        QObject::connect(&watch, &QTimer::timeout, &guard, [transfer] { transfer->look(); });
-        watch.start();
-        QObject::connect(reply.get(), &QNetworkReply::socketStartedConnecting, &guard,
-                         [transfer] { transfer->started = transfer->clock.now(); });
-        for (auto signal : {&QNetworkReply::requestSent, &QNetworkReply::encrypted, &QNetworkReply::metaDataChanged})
-            QObject::connect(reply.get(), signal, &guard, [transfer] { transfer->alive(); });
-
-        bool writeFailed = false;
-        qint64 written = 0;
-        // Until its first bytes tell, the body may be the server's message rather than the song.
-        std::optional<bool> textual;
-        QByteArray held;
-        auto keep = [&](const char* data, qint64 size) {
-            if (file.write(data, size) != size) {
-                writeFailed = true;
-                transfer->abortAs(DownloadFailureKind::storage);
-                return;
-            }
-            written += size;
-        };
-        auto drain = [&] {
-            if (!reply->isOpen())
-                return;
-            if (reply->bytesAvailable() > 0)
-                transfer->alive();
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (status != 200) {
-                // a refusal's words, for its message
-                held += reply->read(std::max<qint64>(0, kMessageBytes - held.size()));
-                reply->readAll();
-                return;
-            }
-            if (!textual && isNonAudioContentType(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()))
-                textual = true;
-            while (!writeFailed) {
-                const qint64 read = reply->read(buffer.data(), buffer.size());
-                if (read <= 0)
-                    return;
-                if (textual == std::optional<bool>(false)) {
-                    keep(buffer.constData(), read);
-                    continue;
-                }
-                if (!textual) {
-                    // blanks before the first telling byte are few: they wait in `held`
-                    held.append(buffer.constData(), qsizetype(read));
-                    textual = startsLikeTextDocument(held);
-                    if (textual == std::optional<bool>(false)) {
-                        keep(held.constData(), held.size());
-                        held.clear();
-                        continue;
-                    }
-                } else {
-                    held.append(buffer.constData(), qsizetype(std::min<qint64>(read, kMessageBytes - held.size())));
-                }
-                if (held.size() >= kMessageBytes) {
-                    transfer->abortAs(DownloadFailureKind::notAudio);
-                    return;
-                }
-            }
-        };
-        QObject::connect(reply.get(), &QNetworkReply::readyRead, &guard, drain);
-        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &guard, [&](qint64, qint64 total) {
-            task.downloadedBytes = written;
-            if (total > 0)
-                task.totalBytes = total;
+                             [&watch] { watch.abortAs(DownloadFailureKind::cancelled); });
+        QObject::connect(&ticks, &QTimer::timeout, &guard, [&watch] { watch.look(); });
+        QObject::connect(&transfer, &FileTransfer::progressed, &guard, [&] {
+            task.downloadedBytes = transfer.written();
+            if (transfer.announcedLength() > 0)
+                task.totalBytes = transfer.announcedLength();
             if (fetch.onProgress)
                 fetch.onProgress();
         });
-        if (!reply->isFinished())
-            co_await reply.get();
-        watch.stop();
-        drain();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        switch (transfer->abortedAs) {
+        transfer.start();
+        ticks.start();
+        // a token gone with its owner counts as cancelled
+        if (!fetch.cancelToken || fetch.cancelToken->isCancelled())
+            watch.abortAs(DownloadFailureKind::cancelled);
+        co_await transfer.ended();
+        ticks.stop();
+        const FileTransferResult& answer = transfer.result();
+        const qint64 written = answer.written;
+        switch (watch.abortedAs) {
         case DownloadFailureKind::none: break;
-        case DownloadFailureKind::storage:
-            fail(DownloadFailureKind::storage, file.fileName() + QStringLiteral(": ") + file.errorString());
-        case DownloadFailureKind::notAudio: fail(DownloadFailureKind::notAudio, serverMessageOf(held));
         case DownloadFailureKind::connectTimeout:
         case DownloadFailureKind::stalled:
-            fail(transfer->abortedAs, written > 0 ? bytesOf(written, task.totalBytes) : QString());
-        default: fail(transfer->abortedAs);
+            fail(watch.abortedAs, written > 0 ? bytesOf(written, task.totalBytes) : QString());
+        default: fail(watch.abortedAs);
         }
-        if (fetch.cancelToken && fetch.cancelToken->isCancelled())
+        if (answer.end == FileTransferResult::End::cancelled || (fetch.cancelToken && fetch.cancelToken->isCancelled()))
             fail(DownloadFailureKind::cancelled);
-        if (status >= 300 && status < 400) {
-            const QUrl next = url.resolved(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
-            if (!next.isValid() || (url.scheme() == u"https" && next.scheme() != u"https"))
+        if (answer.end == FileTransferResult::End::writeFailed)
+            fail(DownloadFailureKind::storage, answer.error);
+        const int status = answer.status;
+        if (status >= 300 && status < 400 && answer.end != FileTransferResult::End::broken) {
+            const QUrl next = answer.redirect;
+            if (!next.isValid() || (next.scheme() != u"http" && next.scheme() != u"https")
+                || (url.scheme() == u"https" && next.scheme() != u"https"))
                 fail(DownloadFailureKind::other, QStringLiteral("refused redirect"));
             url = next;
             continue;
         }
+        // a part of the song that nobody asked for is no song
+        if (status == 206)
+            fail(DownloadFailureKind::partialAnswer);
         if (status > 0 && status != 200) {
-            const QString message = serverMessageOf(held);
+            const QString message = refusalMessage(answer);
             fail(DownloadFailureKind::httpStatus,
                  message.isEmpty() ? QString::number(status) : QString::number(status) + QStringLiteral(": ") + message);
         }
-        if (reply->error() != QNetworkReply::NoError) {
+        if (answer.end == FileTransferResult::End::broken) {
             // A connection closed in the middle of the body is a cut song, not a finished one.
             if (written > 0 || status == 200) {
-                logWarning(QStringLiteral("下载连接中断：") + maskSecrets(reply->errorString()));
+                logWarning(QStringLiteral("下载连接中断：") + maskSecrets(answer.error));
                 fail(DownloadFailureKind::cut, bytesOf(written, task.totalBytes));
             }
-            fail(DownloadFailureKind::connection, maskSecrets(reply->errorString()));
+            fail(DownloadFailureKind::connection, maskSecrets(answer.error));
         }
-        if (textual.value_or(true))
-            fail(DownloadFailureKind::notAudio, serverMessageOf(held));
-        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (announced.isValid() && announced.toLongLong() != written)
-            fail(DownloadFailureKind::cut, bytesOf(written, announced.toLongLong()));
+        if (answer.textual.value_or(true))
+            fail(DownloadFailureKind::notAudio, serverMessageOf(answer.held));
+        if (answer.contentLength >= 0 && answer.contentLength != written)
+            fail(DownloadFailureKind::cut, bytesOf(written, answer.contentLength));
         if (fetch.expectedBytes > 0 && double(written) < double(fetch.expectedBytes) * kLeastShareOfKnownSize) {
             // a sliver of the song is some other answer; a good part of it, a cut transfer
             const bool sliver = double(written) < double(fetch.expectedBytes) * kMostShareOfAnotherAnswer;
@@ -345,19 +277,7 @@ QCoro::Task<DownloadFailure> fetchDownload(DownloadFetch fetch)
     try {
         if (fetch.probeFirst)
             co_await probeSize(fetch, url);
-        QFile file(partial);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            fail(DownloadFailureKind::storage, partial + QStringLiteral(": ") + file.errorString());
-        try {
-            co_await streamBody(fetch, url, file);
-            if (!file.flush())
-                fail(DownloadFailureKind::storage, partial + QStringLiteral(": ") + file.errorString());
-        } catch (const Failed& f) {
-            failure = f.failure;
-        } catch (const std::exception& e) {
-            failure = {DownloadFailureKind::other, maskSecrets(QString::fromUtf8(e.what()))};
-        }
-        file.close();
+        co_await streamBody(fetch, url, partial);
     } catch (const Failed& f) {
         failure = f.failure;
     } catch (const std::exception& e) {

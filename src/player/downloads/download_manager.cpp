@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <deque>
+
 namespace velorin {
 
 namespace {
@@ -103,7 +105,7 @@ bool isSongDownloaded(const SongRow& song)
 }
 
 DownloadManager::DownloadManager(DownloadEnvironment environment, QObject* parent)
-    : QObject(parent), m_env(std::move(environment)), m_cancelToken(new HttpCancelToken(this))
+    : QObject(parent), m_env(std::move(environment))
 {
     if (!m_env.currentServer)
         m_env.currentServer = [] { return musicServiceManager().currentMusicServer(); };
@@ -121,7 +123,13 @@ DownloadManager::DownloadManager(DownloadEnvironment environment, QObject* paren
         m_env.autoDownloadSongs = programAutoDownloadSongs;
 }
 
-DownloadManager::~DownloadManager() = default;
+DownloadManager::~DownloadManager()
+{
+    // the transfers end now: their watches read this manager's clock
+    for (const QPointer<HttpCancelToken>& token : std::as_const(m_inFlight))
+        if (token)
+            token->cancel();
+}
 
 DownloadManager& DownloadManager::instance()
 {
@@ -160,11 +168,36 @@ void DownloadManager::announce()
 void DownloadManager::postProgress(const DownloadTask& task, bool force)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (!force && now - m_lastProgressMs < m_env.progressIntervalMs)
+    qint64& last = m_lastProgressMs[task.id];
+    if (!force && now - last < m_env.progressIntervalMs)
         return;
-    m_lastProgressMs = now;
+    last = now;
     appEventBus().fire(task);
     emit taskProgress(task);
+}
+
+void DownloadManager::wakeRunner()
+{
+    ++m_moves;
+    emit queueMoved();
+}
+
+const SteadyClock& DownloadManager::clock() const
+{
+    return m_env.clock ? *m_env.clock : SteadyClock::system();
+}
+
+void DownloadManager::tellSongLists()
+{
+    if (std::exchange(m_songsDownloaded, false))
+        appEventBus().fire(SongListChangedEvent{});
+}
+
+void DownloadManager::stopTask(const QString& taskId)
+{
+    m_retries.remove(taskId);
+    if (const QPointer<HttpCancelToken> token = m_inFlight.value(taskId))
+        token->cancel();
 }
 
 QCoro::Task<int> DownloadManager::queueSongDownloads(QList<SongRow> songs, AudioQuality quality)
@@ -239,20 +272,24 @@ QCoro::Task<qint64> DownloadManager::refreshDownloadQueue()
         setRunning(true);
         ++m_runner;
         spawn(runNextDownload(), QStringLiteral("下载歌曲"));
+    } else if (m_running) {
+        // rows may have come: free slots take them now
+        wakeRunner();
     }
     co_return count;
 }
 
 void DownloadManager::resetDownloadQueue()
 {
-    if (m_cancelToken) {
-        m_cancelToken->cancel();
-        m_cancelToken->deleteLater();
-    }
-    m_cancelToken = new HttpCancelToken(this);
+    m_retries.clear();
+    for (const QPointer<HttpCancelToken>& token : std::as_const(m_inFlight))
+        if (token)
+            token->cancel();
     setRunning(false);
-    // the runner at work finishes its task and then leaves the queue to the next one
+    // the runner at work leaves the queue to the next one; what it downloaded is told now
     ++m_runner;
+    wakeRunner();
+    tellSongLists();
 }
 
 QCoro::Task<> DownloadManager::runNextDownload()
@@ -261,51 +298,143 @@ QCoro::Task<> DownloadManager::runNextDownload()
     const quint64 mine = m_runner;
     setRunning(true);
     bool announcedStart = false;
-    // One task after the other, until a reset hands the queue to a new runner.
+    // A few tasks at a time, until a reset hands the queue to a new runner.
     while (self && mine == m_runner) {
-        std::optional<DownloadTask> task;
-        try {
-            task = co_await nextDownloadTask();
-        } catch (const std::exception& e) {
-            logError(QStringLiteral("读取下载任务失败: ") + QString::fromUtf8(e.what()));
+        const quint64 moves = m_moves;
+        // twice as many tasks as transfers: while some transfer, the next are made ready and the
+        // last are recorded, so the transfers follow each other without a gap
+        const int free = 2 * transfersAtOnce() - int(m_inFlight.size());
+        const auto now = clock().now();
+        QStringList skipped = m_inFlight.keys();
+        QStringList due;
+        for (auto it = m_retries.cbegin(); it != m_retries.cend(); ++it) {
+            if (!m_inFlight.contains(it.key()))
+                (it->due > now ? skipped : due) << it.key();
         }
-        if (!self || mine != m_runner)
-            co_return;
-        if (!task) {
+        QList<DownloadTask> next;
+        if (free > 0) {
+            try {
+                next = co_await nextDownloadTasks(skipped, free);
+            } catch (const std::exception& e) {
+                logError(QStringLiteral("读取下载任务失败: ") + QString::fromUtf8(e.what()));
+            }
+            if (!self || mine != m_runner)
+                co_return;
+            // a retry that fell due and is not among them waits no more: its row was paused or went
+            if (next.size() < free) {
+                for (const QString& id : std::as_const(due))
+                    if (std::none_of(next.cbegin(), next.cend(), [&id](const DownloadTask& t) { return t.id == id; }))
+                        m_retries.remove(id);
+            }
+        }
+        if (!next.isEmpty()) {
+            if (!m_env.currentServer()) {
+                logWarning(QStringLiteral("音乐服务未初始化，无法下载"));
+                setRunning(false);
+                co_return;
+            }
+            if (!announcedStart) {
+                announce();
+                announcedStart = true;
+            }
+            for (DownloadTask& task : next) {
+                const QPointer<HttpCancelToken> token = new HttpCancelToken(this);
+                m_inFlight.insert(task.id, token);
+                spawn(runSlot(std::move(task), token), QStringLiteral("下载歌曲"));
+            }
+            continue;
+        }
+        // (read now: a transfer may have ended, and left a retry, while the table was read)
+        if (m_inFlight.isEmpty() && m_retries.isEmpty()) {
             logTrace(QStringLiteral("没有等待中的下载任务"));
             setRunning(false);
+            tellSongLists();
             announce();
             co_return;
         }
-        if (!m_env.currentServer()) {
-            logWarning(QStringLiteral("音乐服务未初始化，无法下载"));
-            setRunning(false);
-            co_return;
-        }
-        if (!announcedStart) {
-            announce();
-            announcedStart = true;
-        }
-        try {
-            co_await runOne(std::move(*task));
-        } catch (const std::exception& e) {
-            logError(QStringLiteral("下载任务出错: ") + QString::fromUtf8(e.what()));
+        // a transfer ends, rows come, or (on the clock) a retry falls due
+        if (moves == m_moves) {
+            QTimer wake;
+            wake.setSingleShot(true);
+            wake.start(std::max(1, m_env.timeouts.watchIntervalMs));
+            QObject::connect(this, &DownloadManager::queueMoved, &wake, [&wake] { wake.start(0); });
+            co_await wake;
         }
     }
 }
 
-QCoro::Task<> DownloadManager::runOne(DownloadTask task)
+int DownloadManager::transfersAtOnce() const
+{
+    return std::max(1, m_env.parallelDownloads);
+}
+
+namespace {
+
+// Waits in line for a transfer slot; the transfer that ends hands its slot on directly, so the
+// next one starts in the same turn of the loop.
+struct TransferSlotLine {
+    std::deque<std::coroutine_handle<>>& line;
+    bool free;
+    bool await_ready() const noexcept { return free; }
+    void await_suspend(std::coroutine_handle<> waiting) { line.push_back(waiting); }
+    void await_resume() const noexcept {}
+};
+
+} // namespace
+
+QCoro::Task<bool> DownloadManager::takeTransferSlot(QPointer<HttpCancelToken> token)
 {
     QPointer<DownloadManager> self(this);
-    task.status = DownloadStatus::downloading;
-    m_failures.remove(task.id);
-    postProgress(task, true);
+    co_await TransferSlotLine{m_slotLine, int(m_transferring.size()) < transfersAtOnce() && m_slotLine.empty()};
+    if (!self)
+        co_return false;
+    if (!token || token->isCancelled()) {
+        // stopped while it waited: the slot goes to the next in line
+        passTransferSlot();
+        co_return false;
+    }
+    co_return true;
+}
 
+void DownloadManager::passTransferSlot()
+{
+    if (int(m_transferring.size()) >= transfersAtOnce() || m_slotLine.empty())
+        return;
+    const std::coroutine_handle<> next = m_slotLine.front();
+    m_slotLine.pop_front();
+    next.resume();
+}
+
+QCoro::Task<> DownloadManager::runSlot(DownloadTask task, QPointer<HttpCancelToken> token)
+{
+    QPointer<DownloadManager> self(this);
+    const QString id = task.id;
+    try {
+        co_await runOne(std::move(task), token);
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("下载任务出错: ") + QString::fromUtf8(e.what()));
+    }
+    if (token)
+        token->deleteLater();
+    if (!self)
+        co_return;
+    if (m_inFlight.value(id) == token) {
+        m_inFlight.remove(id);
+        m_claimedPaths.remove(id);
+        m_lastProgressMs.remove(id);
+    }
+    wakeRunner();
+}
+
+QCoro::Task<> DownloadManager::runOne(DownloadTask task, QPointer<HttpCancelToken> token)
+{
+    QPointer<DownloadManager> self(this);
     const std::optional<SongRow> song = co_await songById(task.id);
     if (!self)
         co_return;
     if (!song) {
         logError(QStringLiteral("下载任务对应的歌曲不存在: ") + task.id);
+        m_retries.remove(task.id);
         co_await removeDownloadTask(task.id);
         co_return;
     }
@@ -338,7 +467,8 @@ QCoro::Task<> DownloadManager::runOne(DownloadTask task)
     }
     if (!self)
         co_return;
-    const QString path = uniqueDownloadPath(folder, task.title, task.suffix);
+    const QString path = uniqueDownloadPath(folder, task.title, task.suffix, m_claimedPaths.values());
+    m_claimedPaths.insert(task.id, path);
     if (path.isEmpty()) {
         logError(QStringLiteral("下载路径无效: ") + task.title);
         co_await storeFailure(task, {DownloadFailureKind::storage, task.title});
@@ -353,8 +483,10 @@ QCoro::Task<> DownloadManager::runOne(DownloadTask task)
     fetch.url = url;
     fetch.headers = authHeadersOf(*server);
     fetch.finalPath = path;
-    fetch.cancelToken = m_cancelToken;
-    fetch.probeFirst = server->kind() != MusicServerType::jellyfin;
+    fetch.cancelToken = token;
+    // The size of a transcoded file is what a HEAD may tell while the server prepares it; the
+    // file itself says its size in its answer. Jellyfin is never asked.
+    fetch.probeFirst = task.quality != AudioQuality::origin && server->kind() != MusicServerType::jellyfin;
     fetch.probeIntervalMs = m_env.probeIntervalMs;
     // An untranscoded file is as long as the server said it is.
     fetch.expectedBytes = task.quality == AudioQuality::origin ? song->size : 0;
@@ -364,18 +496,38 @@ QCoro::Task<> DownloadManager::runOne(DownloadTask task)
         if (self)
             postProgress(task, false);
     };
-    QPointer<HttpCancelToken> token = m_cancelToken;
-    const DownloadFailure failure = co_await fetchWithRetries(std::move(fetch));
+    if (!co_await takeTransferSlot(token) || !self)
+        co_return;
+    m_transferring.insert(task.id);
+    task.status = DownloadStatus::downloading;
+    postProgress(task, true);
+    const DownloadFailure failure = co_await fetchDownload(std::move(fetch));
     if (!self)
         co_return;
+    m_transferring.remove(task.id);
+    passTransferSlot();
     if (failure.failed()) {
         task.downloadUrl = storedUrlOf(QUrl(task.downloadUrl));
         // Stopped by a pause, a delete or a clear: the row keeps what that action wrote.
         if (!token || token->isCancelled() || failure.kind == DownloadFailureKind::cancelled)
             co_return;
+        const Retry retry = m_retries.value(task.id);
+        const QList<int>& delays = m_env.retryDelaysMs;
+        if (failure.transient() && retry.attempt < delays.size()) {
+            // tried again once its pause is over; the row stays pending and the others go on
+            const int delay = delays[retry.attempt];
+            logWarning(QStringLiteral("「%1」下载中断，%2 秒后第 %3 次重试").arg(task.title).arg(delay / 1000.0).arg(retry.attempt + 1));
+            m_retries.insert(task.id, Retry{retry.attempt + 1, clock().now() + std::chrono::milliseconds(delay)});
+            task.status = DownloadStatus::pending;
+            task.downloadedBytes = 0;
+            postProgress(task, true);
+            co_return;
+        }
+        m_retries.remove(task.id);
         co_await storeFailure(task, failure);
         co_return;
     }
+    m_retries.remove(task.id);
     // The record first: a stop before the file is in place leaves a record the next start completes.
     co_await recordDownloadedFile(task.id, path);
     if (!self)
@@ -389,41 +541,6 @@ QCoro::Task<> DownloadManager::runOne(DownloadTask task)
         co_return;
     }
     co_await finishSong(task, *song, path, server);
-}
-
-QCoro::Task<DownloadFailure> DownloadManager::fetchWithRetries(DownloadFetch fetch)
-{
-    QPointer<DownloadManager> self(this);
-    const QPointer<HttpCancelToken> token = fetch.cancelToken;
-    const QList<int> delays = m_env.retryDelaysMs;
-    for (int attempt = 0;; ++attempt) {
-        const DownloadFailure failure = co_await fetchDownload(fetch);
-        if (!self || !failure.failed() || !failure.transient() || attempt >= delays.size())
-            co_return failure;
-        logWarning(QStringLiteral("「%1」下载中断，%2 秒后第 %3 次重试")
-                       .arg(fetch.task->title)
-                       .arg(delays[attempt] / 1000.0)
-                       .arg(attempt + 1));
-        fetch.task->downloadedBytes = 0;
-        postProgress(*fetch.task, true);
-        if (!co_await waitOnClock(delays[attempt], token) || !self)
-            co_return DownloadFailure{DownloadFailureKind::cancelled, {}};
-    }
-}
-
-QCoro::Task<bool> DownloadManager::waitOnClock(int ms, QPointer<HttpCancelToken> token)
-{
-    QPointer<DownloadManager> self(this);
-    const SteadyClock& clock = m_env.clock ? *m_env.clock : SteadyClock::system();
-    const auto due = clock.now() + std::chrono::milliseconds(ms);
-    const int tick = std::max(1, std::min(ms, m_env.timeouts.watchIntervalMs));
-    while (self && token && !token->isCancelled() && clock.now() < due) {
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(tick);
-        co_await timer;
-    }
-    co_return self && token && !token->isCancelled();
 }
 
 QCoro::Task<std::optional<QString>> DownloadManager::fileLeftFor(const SongRow& song, const DownloadTask& task,
@@ -452,11 +569,12 @@ QCoro::Task<> DownloadManager::storeFailure(DownloadTask task, DownloadFailure f
 {
     QPointer<DownloadManager> self(this);
     task.status = DownloadStatus::failed;
-    m_failures.insert(task.id, failure);
+    task.failureKind = failure.kindName();
+    task.failureDetail = failure.detail;
     logError(QStringLiteral("下载失败「") + task.title + QStringLiteral("」：") + failure.logText());
     postProgress(task, true);
     co_await updateDownloadTask(task);
-    // the page shows the row as failed, with its retry
+    // the page shows the row as failed, with its reason and its retry
     if (self)
         announce();
 }
@@ -476,7 +594,7 @@ QCoro::Task<> DownloadManager::finishSong(const DownloadTask& task, SongRow song
         || (song.local->savedLyrics && !song.local->savedLyrics->isEmpty());
     if (!hasLyric)
         queueLyric(song.rowKey);
-    appEventBus().fire(SongListChangedEvent{});
+    m_songsDownloaded = true;
     m_env.songDownloaded(song.rowKey, path);
     DownloadTask done = task;
     done.status = DownloadStatus::completed;
@@ -514,13 +632,17 @@ QCoro::Task<> DownloadManager::runLyrics()
             if (!self)
                 co_return;
             if (!lyric.isEmpty() && co_await saveLyricIfNone(key, lyric) && self)
-                appEventBus().fire(SongListChangedEvent{});
+                m_lyricsSaved = true;
         } catch (const std::exception& e) {
             logError(QStringLiteral("搜索歌词失败: ") + QString::fromUtf8(e.what()));
         }
     }
-    if (self)
-        m_lyricRunning = false;
+    if (!self)
+        co_return;
+    m_lyricRunning = false;
+    // the lists learn of the saved lyrics once, when the lookups are done
+    if (std::exchange(m_lyricsSaved, false))
+        appEventBus().fire(SongListChangedEvent{});
 }
 
 QCoro::Task<> DownloadManager::autoDownloadSongs()
@@ -553,33 +675,35 @@ QCoro::Task<> DownloadManager::autoDownloadSongs()
     }
 }
 
-QCoro::Task<> DownloadManager::toggleDownloadTask(DownloadTask task, bool isShownRunning)
+QCoro::Task<> DownloadManager::toggleDownloadTask(DownloadTask task)
 {
     if (isActiveDownload(task.status)) {
         co_await pauseDownloadTasks(task.id);
-        if (isShownRunning)
-            resetDownloadQueue();
+        stopTask(task.id);
     } else {
         co_await resumeDownloadTasks(task.id);
     }
     co_await refreshDownloadQueue();
 }
 
-QCoro::Task<> DownloadManager::deleteDownloadTask(DownloadTask task, bool isShownRunning)
+QCoro::Task<> DownloadManager::deleteDownloadTask(DownloadTask task)
 {
     co_await removeDownloadTask(task.id);
-    if (isShownRunning)
-        resetDownloadQueue();
+    stopTask(task.id);
     co_await refreshDownloadQueue();
 }
 
-QCoro::Task<bool> DownloadManager::clearDownloadTasks(bool pageHasTasks)
+QCoro::Task<bool> DownloadManager::clearDownloadTasks(QList<DownloadTask> pageTasks)
 {
-    std::shared_ptr<MusicService> server = m_env.currentServer();
-    if (!pageHasTasks || !server)
+    if (pageTasks.isEmpty())
         co_return false;
-    co_await deleteDownloadTasksOfSection(server->server().id(), server->rowSectionKey());
-    resetDownloadQueue();
+    QStringList ids;
+    ids.reserve(pageTasks.size());
+    for (const DownloadTask& task : std::as_const(pageTasks))
+        ids << task.id;
+    co_await deleteDownloadTasks(ids);
+    for (const QString& id : std::as_const(ids))
+        stopTask(id);
     co_await refreshDownloadQueue();
     co_return true;
 }

@@ -23,13 +23,15 @@ QString textArgument(sqlite3_value* value)
     return text ? QString::fromUtf8(text, sqlite3_value_bytes(value)) : QString();
 }
 
-// download_title(path, artist, title): downloadTitleOf of the stored columns
+// download_title(path, artist, title, suffix): downloadTitleOf of the stored columns
 void downloadTitle(sqlite3_context* context, int, sqlite3_value** argv)
 {
     // the path's bytes as they are: most songs have one, and a whole library passes here
     const auto* path = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const auto* suffix = reinterpret_cast<const char*>(sqlite3_value_text(argv[3]));
+    const std::string_view suffixBytes = suffix ? std::string_view(suffix, size_t(sqlite3_value_bytes(argv[3]))) : std::string_view();
     if (const std::optional<std::string_view> name
-        = path ? fileTitleOfPath(std::string_view(path, size_t(sqlite3_value_bytes(argv[0])))) : std::nullopt) {
+        = path ? fileTitleOfPath(std::string_view(path, size_t(sqlite3_value_bytes(argv[0]))), suffixBytes) : std::nullopt) {
         sqlite3_result_text(context, name->data(), int(name->size()), SQLITE_TRANSIENT);
         return;
     }
@@ -69,7 +71,7 @@ QCoro::Task<int> queueDownloadsOfSongKeys(QStringList songKeys, AudioQuality qua
     if (songKeys.isEmpty())
         co_return 0;
     co_return co_await db->run<int>([songKeys = std::move(songKeys), quality, transcodeFormat, now](SqliteConnection& connection) {
-        connection.defineFunction("download_title", 3, downloadTitle);
+        connection.defineFunction("download_title", 4, downloadTitle);
         // one transaction for the reads and the writes: a statement on its own locks the file each time
         SqliteTransaction transaction(connection);
         const QStringList downloaded = downloadedKeys(connection, songKeys);
@@ -79,7 +81,7 @@ QCoro::Task<int> queueDownloadsOfSongKeys(QStringList songKeys, AudioQuality qua
         SqliteStatement& insert = connection.cached(QStringLiteral(
             "INSERT INTO download_task (_id, title, quality, download_url, suffix, create_time, downloaded_bytes, "
             "total_bytes, download_status) "
-            "SELECT s._id, download_title(s.path, s.artist, s.title), ?1, ?2, "
+            "SELECT s._id, download_title(s.path, s.artist, s.title, s.suffix), ?1, ?2, "
             "CASE WHEN ?3 AND s.suffix <> '' THEN s.suffix ELSE ?4 END, ?5, ?6, ?7, ?8 "
             "FROM json_each(?9) AS k CROSS JOIN song AS s ON s._id = k.value "
             "WHERE s._id NOT IN (SELECT value FROM json_each(?10)) "

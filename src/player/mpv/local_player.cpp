@@ -4,6 +4,7 @@
 #include "base/logging.h"
 #include "base/secret_mask.h"
 #include "base/task.h"
+#include "model/app_localizations.h"
 #include "player/queue/duration_log_text.h"
 #include "player/queue/play_queue_controller.h"
 #include "server/sync/connection_check.h"
@@ -84,9 +85,11 @@ LocalPlayer::LocalPlayer(QueueControl& controller, const PlaybackSettings& setti
     connect(&controller, &QueueControl::queueChanged, this, [this](const QList<QueueItem>& items) {
         spawn(onQueueChanged(items), QStringLiteral("[player]播放列表变化"));
     });
-    connect(&controller, &QueueControl::currentItemChanged, this, [this](const std::optional<QueueItem>&) {
+    connect(&controller, &QueueControl::currentItemChanged, this, [this](const std::optional<QueueItem>& item) {
         if (m_engine->isPlaying())
             spawn(play(), QStringLiteral("[player]播放"));
+        else if (item && holdsOtherSong(*item))
+            spawn(prepareCurrent(), QStringLiteral("[player]同步播放列表"));
     });
 }
 
@@ -120,7 +123,7 @@ QCoro::Task<> LocalPlayer::startUp()
     });
     connect(m_engine.get(), &MpvEngine::playingChanged, this, [this](bool playing) { post(PlayerEvent::ofPlaying(playing)); });
     connect(m_engine.get(), &MpvEngine::positionChanged, this, [this](double seconds) {
-        post(PlayerEvent::ofPosition({fromSeconds(seconds), fromSeconds(m_buffered), fromSeconds(m_duration)}));
+        post(PlayerEvent::ofPosition({fromSeconds(std::max(seconds, 0.0)), fromSeconds(m_buffered), fromSeconds(m_duration)}));
     });
     connect(m_engine.get(), &MpvEngine::completedChanged, this, [this](bool completed) {
         spawn(onCompleted(completed), QStringLiteral("[player]播放完成"));
@@ -128,6 +131,7 @@ QCoro::Task<> LocalPlayer::startUp()
     connect(m_engine.get(), &MpvEngine::playbackFailed, this, [this](const QString& reason) {
         spawn(onPlaybackFailed(reason), QStringLiteral("[player]播放异常"));
     });
+    connect(m_engine.get(), &MpvEngine::outputFailed, this, &LocalPlayer::onOutputFailed);
 
     m_session->configure(allowMixing());
     connect(m_session, &AudioSession::becomingNoisy, this, [this] {
@@ -307,7 +311,8 @@ QList<OutputDevice> LocalPlayer::playableDevices() const
 
 milliseconds LocalPlayer::position() const
 {
-    return fromSeconds(m_engine->position());
+    // libmpv counts from the first packet's time, which may lie before zero (an encoder's delay).
+    return fromSeconds(std::max(m_engine->position(), 0.0));
 }
 
 milliseconds LocalPlayer::duration() const
@@ -487,6 +492,14 @@ QCoro::Task<> LocalPlayer::syncToQueue()
         MediaItem media = m_proxy.mediaForItem(*item);
         media.extras.insert(QLatin1String(kAudioInfo), QVariant::fromValue(*item));
         m_engine->open(media, playOnOpen);
+        if (open) {
+            // Until libmpv has read the new song, the views show its start and its listed length,
+            // not where the song before stood.
+            m_buffered = 0.0;
+            m_duration = double(item->duration.count());
+            post(PlayerEvent::ofDuration(item->duration));
+            post(PlayerEvent::ofPosition({0ms, 0ms, item->duration}));
+        }
     }
     if (m_reopenPending) {
         m_reopenPending = false;
@@ -534,11 +547,12 @@ QCoro::Task<> LocalPlayer::onPlaybackFailed(QString reason)
     if (!reachable) {
         logError(QStringLiteral("服务器无法连接，停止播放"));
         m_reopeningItemId.reset();
-        const bool playing = wasPlaying || m_engine->isPlaying();
+        // a Play asked while the server was being asked counts
+        const bool playing = wasPlaying || m_engine->isPlaying() || m_playRequested;
         if (!playing)
-            m_unreadItemId = current->id;  // a later Play opens it again
-        stopUnreachable(playing, current->duration);
-        if (m_showErrorToast)
+            m_unreadItemId = current->id;  // a later Play opens it again, and says so then
+        stopOnFailedSong(playing, current->duration);
+        if (playing && m_showErrorToast)
             m_showErrorToast(serverUnreachableText());
         co_return;
     }
@@ -570,7 +584,7 @@ QCoro::Task<> LocalPlayer::onPlaybackFailed(QString reason)
     co_await play();
 }
 
-void LocalPlayer::stopUnreachable(bool wasPlaying, std::chrono::milliseconds duration)
+void LocalPlayer::stopOnFailedSong(bool wasPlaying, std::chrono::milliseconds duration)
 {
     m_autoPlay = false;
     m_playRequested = false;
@@ -587,6 +601,41 @@ void LocalPlayer::stopUnreachable(bool wasPlaying, std::chrono::milliseconds dur
     m_engine->stop();
     post(PlayerEvent::ofPlaying(false));
     post(PlayerEvent::ofPosition({std::chrono::milliseconds(0), std::chrono::milliseconds(0), duration}));
+}
+
+void LocalPlayer::onOutputFailed(const QString& reason)
+{
+    const std::optional<QueueItem> current = controller().currentItem();
+    logError(QStringLiteral("[player]无法打开音频输出，停止播放：") + reason);
+    m_reopeningItemId.reset();
+    const bool playing = m_engine->isPlaying() || m_playRequested;
+    if (!current)
+        return;
+    if (!playing)
+        m_unreadItemId = current->id;   // prepared only: a later Play tries the output again
+    stopOnFailedSong(playing, current->duration);
+    if (playing && m_showErrorToast)
+        m_showErrorToast(noAudioOutputText());
+}
+
+QCoro::Task<> LocalPlayer::prepareCurrent()
+{
+    // Paused, the song that became current opens paused: a seek then moves it, not the song
+    // before, and its own duration shows. Nobody asked it to play, whatever a start before left.
+    m_autoPlay = false;
+    co_await syncToQueue();
+}
+
+bool LocalPlayer::holdsOtherSong(const QueueItem& item) const
+{
+    const std::optional<MediaItem> loaded = m_engine->firstItem();
+    return loaded && audioInfoId(*loaded) != item.id;
+}
+
+QString noAudioOutputText()
+{
+    return appLocalizations().pick(QStringLiteral("No audio output could be opened: playback stopped"),
+                                   QStringLiteral("无法打开音频输出，已停止播放"));
 }
 
 QCoro::Task<> LocalPlayer::onErrorText(QString text)

@@ -19,6 +19,9 @@ namespace velorin {
 // named "本机" under a Chinese locale and "Current Device" otherwise.
 OutputDevice localOutputDevice();
 
+// What the window says when no audio output can be opened and playback stops.
+QString noAudioOutputText();
+
 // Plays the queue's current item through one libmpv instance, one media item at a time.
 // It follows the queue controller, fades around starts and pauses, moves to the next song
 // at the end of a track and restarts the caching proxy when a fresh start is refused.
@@ -92,8 +95,12 @@ private:
     QCoro::Task<> onCompleted(bool completed);
     QCoro::Task<> onErrorText(QString text);
     QCoro::Task<> onPlaybackFailed(QString reason);
-    // Stops on the current song after its server was found gone.
-    void stopUnreachable(bool wasPlaying, std::chrono::milliseconds duration);
+    // Stops on the current song after its server was found gone or no output could be opened.
+    void stopOnFailedSong(bool wasPlaying, std::chrono::milliseconds duration);
+    void onOutputFailed(const QString& reason);
+    QCoro::Task<> prepareCurrent();
+    // libmpv holds a song, and not this one.
+    bool holdsOtherSong(const QueueItem& item) const;
     QCoro::Task<> onQueueChanged(QList<QueueItem> items);
     void onBuffering(bool buffering);
     void cancelFade();

@@ -201,8 +201,13 @@ void MpvEngine::handleEvent(const mpv_event& event)
             m_seekAfterLoad.reset();
         }
         setLoading(false);
-        if (current && end->reason == MPV_END_FILE_REASON_ERROR)
-            emit playbackFailed(QString::fromUtf8(libmpv().errorString(end->error)));
+        if (current && end->reason == MPV_END_FILE_REASON_ERROR) {
+            const QString reason = QString::fromUtf8(libmpv().errorString(end->error));
+            if (end->error == MPV_ERROR_AO_INIT_FAILED)
+                emit outputFailed(reason);
+            else
+                emit playbackFailed(reason);
+        }
         break;
     }
     default:

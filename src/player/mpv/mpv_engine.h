@@ -78,6 +78,9 @@ signals:
     // The current file ended because it could not be played (not found, not a format libmpv
     // knows, a broken stream); `reason` is libmpv's text for the error.
     void playbackFailed(const QString& reason);
+    // The current file ended because no audio output could be opened (no sound server, no
+    // device): every other file would end the same way.
+    void outputFailed(const QString& reason);
 
 private:
     static void onWakeup(void* self);

@@ -1,6 +1,7 @@
 #include "player/tracking/playback_tracker.h"
 
 #include "base/logging.h"
+#include "server/http/lengthless_heads.h"
 #include "base/network_state.h"
 #include "base/secret_mask.h"
 #include "base/task.h"
@@ -295,6 +296,11 @@ QCoro::Task<bool> PlaybackTracker::notifyUpcoming(std::optional<QueueItem> item)
     const QFileInfo cached(m_env.cachedAudioPath(*item));
     if (cached.exists() && cached.size() > 0)
         co_return true;
+    const QUrl url(m_env.streamUrl(*item));
+    // a server whose HEAD answers give no length is not asked again: each one may start a
+    // transcoder that then waits for a reader
+    if (lengthlessHeads().covers(url))
+        co_return false;
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         m_http->head(requestFor(m_env.streamUrl(*item), m_env.requestHeaders(*item))),
         [](QNetworkReply* r) { r->deleteLater(); });
@@ -303,8 +309,10 @@ QCoro::Task<bool> PlaybackTracker::notifyUpcoming(std::optional<QueueItem> item)
         logError(QStringLiteral("通知歌曲失败：") + failureText(*reply));
         co_return true;
     }
-    const QByteArray length = reply->hasRawHeader("content-length") ? reply->rawHeader("content-length") : QByteArray("-1");
-    co_return length.trimmed().toLongLong() >= 1;
+    const qint64 length = headContentLength(reply->rawHeader("content-length"), reply->rawHeader("transfer-encoding"));
+    if (length < 0)
+        lengthlessHeads().remember(url);
+    co_return length >= 1;
 }
 
 QCoro::Task<> PlaybackTracker::copyNextSong(QString songId)

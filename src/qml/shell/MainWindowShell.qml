@@ -27,6 +27,76 @@ FocusScope {
         Shell.attachWindow(hostWindow)
         Shell.layout.update(width, height)
         forceActiveFocus()
+        Qt.callLater(settleKeys)
+    }
+
+    // The keys never rest on nothing or on a control that is gone or hidden: a page that went,
+    // or a title-bar button that opened another, hands them to the page shown now, anything else
+    // to the sidebar's entries. Popups and the
+    // server chooser look after their own; the TV shell has its own focus.
+    property bool keysWereOnPage: false
+    function isInside(item, ancestor) {
+        for (let at = item; at; at = at.parent)
+            if (at === ancestor)
+                return true
+        return false
+    }
+    // The last control of the window that held the keys, and what held them before the
+    // now-playing view came over it, given them back after.
+    property Item lastKeys: null
+    property Item keysBeforeNowPlaying: null
+    function settleKeys() {
+        if (Shell.tvFrame || serverChooser.active)
+            return
+        const item = hostWindow ? hostWindow.activeFocusItem : null
+        // a page's own root holds no control: the stack gives it the keys as it shows it
+        const usable = item && item !== shell && item !== hostWindow.contentItem && item !== routeStack
+                       && item !== routeStack.currentItem && item.visible && item.enabled
+        if (nowPlaying.open) {
+            if (!keysBeforeNowPlaying)
+                keysBeforeNowPlaying = lastKeys
+            if (usable && (isInside(item, nowPlaying) || !isInside(item, shell)))
+                return
+            const first = nowPlaying.nextItemInFocusChain(true)
+            if (first && isInside(first, nowPlaying))
+                first.forceActiveFocus(Qt.TabFocusReason)
+            return
+        }
+        if (keysBeforeNowPlaying) {
+            const before = keysBeforeNowPlaying
+            keysBeforeNowPlaying = null
+            if (!usable && before.visible && before.enabled) {
+                before.forceActiveFocus()
+                return
+            }
+        }
+        if (usable) {
+            if (isInside(item, shell)) {
+                lastKeys = item
+                // a title-bar button goes out of reach as its page opens (Settings, Back)
+                keysWereOnPage = isInside(item, routeStack) || isInside(item, titleBar)
+            }
+            return
+        }
+        if (keysWereOnPage && routeStack.currentItem && routeStack.currentItem.visible) {
+            const page = routeStack.currentItem
+            page.forceActiveFocus()
+            // on the control of the page that had them last, or else on its first
+            const focused = hostWindow.activeFocusItem
+            if (focused !== null && focused !== page && focused.activeFocusOnTab && isInside(focused, page))
+                return
+            const first = page.nextItemInFocusChain(true)
+            if (first && isInside(first, page)) {
+                first.forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+        }
+        keysWereOnPage = false
+        sidebar.focusEntries()
+    }
+    Connections {
+        target: shell.hostWindow
+        function onActiveFocusItemChanged() { Qt.callLater(shell.settleKeys) }
     }
 
     // The picture of the default theme, blurred by the blur setting (a Gaussian sigma, 0 to 100),
@@ -56,6 +126,7 @@ FocusScope {
         anchors.top: parent.top
         window: shell.window
         visible: !Shell.tvFrame || serverChooser.active
+        actionsShown: !serverChooser.active
     }
     ShellSidebar {
         id: sidebar
@@ -64,10 +135,13 @@ FocusScope {
         anchors.top: titleBar.bottom
         anchors.bottom: parent.bottom
         visible: !Shell.tvFrame
-        onSearchEscaped: shell.forceActiveFocus()
+        // under the server chooser or the now-playing view: out of the keyboard's reach
+        enabled: !serverChooser.active && !nowPlaying.open
+        onSearchEscaped: focusEntries()
     }
     Rectangle {
         objectName: "pageArea"
+        enabled: !serverChooser.active && !nowPlaying.open
         anchors.left: Shell.tvFrame ? parent.left : sidebar.right
         anchors.right: parent.right
         anchors.top: Shell.tvFrame ? parent.top : titleBar.bottom
@@ -76,6 +150,7 @@ FocusScope {
         // TV pages are drawn for a dark ground in both themes
         color: Shell.tvFrame ? "black" : Shell.defaultTheme ? "transparent" : AppTheme.surface
         RouteStackHost {
+            id: routeStack
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.top
@@ -112,12 +187,21 @@ FocusScope {
             anchors.fill: parent
             active: Shell.serverSetup.showSetup
             source: Shell.serverChooserSource
+            onActiveChanged: if (!active) Qt.callLater(shell.settleKeys)
         }
     }
 
-    // Over the title bar and the pages, under the popups; it slides in while the flag is set.
+    // Over the title bar and the pages, under the popups; it slides in while the flag is set,
+    // and holds the keys while it shows.
     FullScreenPlayer {
+        id: nowPlaying
         anchors.fill: parent
         window: shell.window
+        onVisibleChanged: Qt.callLater(shell.settleKeys)
+        onOpenChanged: Qt.callLater(shell.settleKeys)
+    }
+    FocusFence {
+        scope: nowPlaying
+        active: nowPlaying.open
     }
 }

@@ -3,11 +3,17 @@ import QtQuick.Controls
 import Velorin
 
 // The page area: a stack that mirrors the router's pages, shown without transitions.
+// Only the pages on top stay built: every page a long session opens would otherwise live on with
+// its rows and pictures under the ones opened after it. Past `builtPages` the stack is laid out
+// again with only its top page built; a page below is built anew when the user comes back to it.
 StackView {
     id: stack
     objectName: "routeStack"
     // the shell's router; a page test stacks the pages of its own
     property var router: Shell.router
+    readonly property int builtPages: 4
+    // pages built since the stack was last laid out
+    property int built: 0
     pushEnter: null
     pushExit: null
     popEnter: null
@@ -15,17 +21,33 @@ StackView {
     replaceEnter: null
     replaceExit: null
 
+    // Every page of the router, each with its properties; StackView builds the last one only.
     function rebuild() {
         stack.clear(StackView.Immediate)
+        const pages = []
         for (let i = 0; i < router.depth; ++i)
-            stack.push(router.pageSource(i), router.pageProperties(i), StackView.Immediate)
+            pages.push(router.pageSource(i), router.pageProperties(i))
+        if (pages.length > 0)
+            stack.push(pages, StackView.Immediate)
+        stack.built = pages.length > 0 ? 1 : 0
     }
 
     Component.onCompleted: rebuild()
     Connections {
         target: stack.router
-        function onPagePushed(index) { stack.push(stack.router.pageSource(index), stack.router.pageProperties(index), StackView.Immediate) }
-        function onPagePopped() { stack.pop(StackView.Immediate) }
+        function onPagePushed(index) {
+            if (stack.built >= stack.builtPages) {
+                stack.rebuild()
+                return
+            }
+            stack.push(stack.router.pageSource(index), stack.router.pageProperties(index), StackView.Immediate)
+            ++stack.built
+        }
+        function onPagePopped() {
+            stack.pop(StackView.Immediate)
+            // the page now on top is built, whether it was before or is now
+            stack.built = Math.max(1, stack.built - 1)
+            }
         function onStackReset() { stack.rebuild() }
     }
 }

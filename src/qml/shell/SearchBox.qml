@@ -93,6 +93,7 @@ Item {
             }
         }
 
+        FocusRing { radius: 6; inset: 0 }
         // the search mark at the end; it has no action of its own
         Text {
             objectName: "searchBoxIcon"

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Velorin
 
-// An 18-unit icon button of the title bar, with its text as tooltip.
+// An 18-unit icon button of the title bar, with its text as tooltip. The keyboard's Tab stops on
+// it (a click leaves the focus where it was); Enter and Space press it.
 AbstractButton {
     id: button
     property string glyph
@@ -11,9 +12,12 @@ AbstractButton {
     implicitWidth: 34
     implicitHeight: 34
     hoverEnabled: true
-    ToolTip.visible: hovered && tip.length > 0
+    focusPolicy: Qt.TabFocus
+    ToolTip.visible: (hovered || ring.shown) && tip.length > 0
     ToolTip.text: tip
     ToolTip.delay: 500
+    Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) clicked() }
+    Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) clicked() }
     background: Rectangle {
         radius: 4
         color: button.hovered && button.enabled ? Qt.rgba(0.5, 0.5, 0.5, 0.2) : "transparent"
@@ -27,4 +31,5 @@ AbstractButton {
         color: button.glyphColor
         opacity: button.enabled ? 1.0 : 0.35
     }
+    FocusRing { id: ring; radius: 4 }
 }

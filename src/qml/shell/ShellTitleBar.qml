@@ -4,10 +4,12 @@ import Velorin
 
 // The 50-unit title bar: the product name on a window-drag area, then the back button, the
 // offline badge while the network is not usable or the server does not answer, the reconnect,
-// update, theme and settings buttons and the window buttons.
+// update, theme and settings buttons and the window buttons. Over the server chooser only the
+// name and the window buttons show: the other buttons act on the pages the chooser hides.
 Item {
     id: bar
     property var window
+    property bool actionsShown: true
     readonly property var sidebar: Shell.sidebar
     readonly property var texts: sidebar.texts
     height: 50
@@ -42,6 +44,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         glyph: AppIcons.glyph("arrow_back")
         tip: bar.texts.back
+        visible: bar.actionsShown
         enabled: bar.sidebar.backEnabled
         onClicked: bar.sidebar.back()
     }
@@ -53,7 +56,7 @@ Item {
         AbstractButton {
             id: offlineBadge
             objectName: "offlineBadge"
-            visible: bar.sidebar.networkOffline || bar.sidebar.serverUnreachable
+            visible: bar.actionsShown && (bar.sidebar.networkOffline || bar.sidebar.serverUnreachable)
             anchors.verticalCenter: parent.verticalCenter
             implicitHeight: 28
             implicitWidth: badgeRow.implicitWidth + 20
@@ -87,22 +90,27 @@ Item {
                 }
             }
             onClicked: bar.sidebar.openOffline()
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            FocusRing { radius: height / 2 }
         }
         ShellIconButton {
             objectName: "reconnectButton"
+            visible: bar.actionsShown
             glyph: AppIcons.glyph("refresh")
             tip: bar.texts.reconnect
             onClicked: bar.sidebar.reconnect()
         }
         ShellIconButton {
             objectName: "updateButton"
-            visible: Shell.update.hasNewVersion
+            visible: bar.actionsShown && Shell.update.hasNewVersion
             glyph: AppIcons.glyph("system_update")
             tip: bar.texts.newVersion
             onClicked: bar.sidebar.openUpdate()
         }
         ShellIconButton {
             objectName: "themeButton"
+            visible: bar.actionsShown
             glyph: AppIcons.glyph("palette")
             tip: bar.texts.theme
             enabled: bar.sidebar.themeEnabled
@@ -110,6 +118,7 @@ Item {
         }
         ShellIconButton {
             objectName: "settingsButton"
+            visible: bar.actionsShown
             glyph: AppIcons.glyph("settings")
             tip: bar.texts.settings
             enabled: bar.sidebar.settingsEnabled

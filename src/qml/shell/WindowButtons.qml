@@ -1,7 +1,8 @@
 import QtQuick
 import Velorin
 
-// Minimise, maximise or restore, and close for the frameless window.
+// Minimise, maximise or restore, and close for the frameless window. They are the mouse's and
+// the window manager's, never a stop of the keyboard's Tab.
 Row {
     id: buttons
     property var window
@@ -9,12 +10,14 @@ Row {
     property bool darkVariant: false
     spacing: 2
     ShellIconButton {
+        focusPolicy: Qt.NoFocus
         glyphColor: buttons.darkVariant ? "white" : AppTheme.onSurface
         objectName: buttons.darkVariant ? "fullScreenMinimizeButton" : "minimizeButton"
         glyph: AppIcons.glyph("minimize")
         onClicked: if (buttons.window) buttons.window.showMinimized()
     }
     ShellIconButton {
+        focusPolicy: Qt.NoFocus
         glyphColor: buttons.darkVariant ? "white" : AppTheme.onSurface
         objectName: buttons.darkVariant ? "fullScreenMaximizeButton" : "maximizeButton"
         glyph: AppIcons.glyph("crop_square")
@@ -28,6 +31,7 @@ Row {
         }
     }
     ShellIconButton {
+        focusPolicy: Qt.NoFocus
         glyphColor: buttons.darkVariant ? "white" : AppTheme.onSurface
         objectName: buttons.darkVariant ? "fullScreenCloseButton" : "closeButton"
         glyph: AppIcons.glyph("close")

@@ -74,7 +74,11 @@ void CertificateTrust::clear()
 
 bool CertificateTrust::trusts(const QUrl& url, const QSslCertificate& certificate) const
 {
-    const QString digest = certificateSha256(certificate);
+    return trustsDigest(url, certificateSha256(certificate));
+}
+
+bool CertificateTrust::trustsDigest(const QUrl& url, const QString& digest) const
+{
     if (digest.isEmpty())
         return false;
     const QString origin = certificateOrigin(url);

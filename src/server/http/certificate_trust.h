@@ -46,6 +46,9 @@ public:
 
     // True when `certificate` is pinned for the origin of `url`.
     bool trusts(const QUrl& url, const QSslCertificate& certificate) const;
+    // The same for a certificate known by its digest (as certificateSha256 writes it), for
+    // readers that check certificates without Qt.
+    bool trustsDigest(const QUrl& url, const QString& sha256) const;
     // The errors a handshake may pass over: those of a pinned certificate and nothing else.
     // Empty when the presented certificate is not pinned for `url`.
     QList<QSslError> errorsToPassOver(const QUrl& url, const QList<QSslError>& errors,

@@ -338,17 +338,16 @@ QCoro::Task<Outcome> transfer(QPointer<QNetworkAccessManager> network, HttpClien
         switch (got.abort) {
         case Abort::connectTimeout:
             co_return fail(HttpErrorKind::connectTimeout,
-                           QStringLiteral("Connecting to %1 timed out after %2 ms").arg(where(wire.url)).arg(connectMs));
+                           QStringLiteral("Connecting to %1 timed out after %2 ms").arg(where(wire.url), QString::number(connectMs)));
         case Abort::timeout:
             co_return fail(HttpErrorKind::timeout, QStringLiteral("Request timed out after %1 ms").arg(overallMs), response);
         case Abort::idle:
             co_return fail(HttpErrorKind::timeout,
-                           QStringLiteral("No data from %1 for %2 ms").arg(where(wire.url)).arg(idleMs), response);
+                           QStringLiteral("No data from %1 for %2 ms").arg(where(wire.url), QString::number(idleMs)), response);
         case Abort::tooLarge:
             co_return fail(HttpErrorKind::tooLarge,
                            QStringLiteral("The answer from %1 is larger than the limit of %2 bytes")
-                               .arg(where(wire.url))
-                               .arg(maxBodyBytes),
+                               .arg(where(wire.url), QString::number(maxBodyBytes)),
                            response);
         case Abort::cancelled:
             co_return fail(HttpErrorKind::cancelled, QStringLiteral("Request cancelled"), response);

@@ -704,16 +704,18 @@ QCoro::Task<bool> SubsonicService::updatePlaylist(QString playlistId, PlaylistUp
     QStringList additions = update.songIdsToAdd;
     QStringList removals = removalOrder(update.itemIdsToRemove);
     while (!additions.isEmpty() || !removals.isEmpty()) {
+        // whole parts from the front, as many as the budget takes (at least one)
+        QStringList& items = additions.isEmpty() ? removals : additions;
+        QString (*const partOf)(const QString&) = additions.isEmpty() ? removeIndexQueryPart : addSongQueryPart;
         QString parts;
-        if (!additions.isEmpty()) {
-            for (const QString& id : additions.mid(0, kUpdateBatchSize))
-                parts += addSongQueryPart(id);
-            additions.remove(0, std::min<qsizetype>(kUpdateBatchSize, additions.size()));
-        } else {
-            for (const QString& position : removals.mid(0, kUpdateBatchSize))
-                parts += removeIndexQueryPart(position);
-            removals.remove(0, std::min<qsizetype>(kUpdateBatchSize, removals.size()));
+        qsizetype taken = 0;
+        for (; taken < items.size(); ++taken) {
+            const QString part = partOf(items.at(taken));
+            if (taken > 0 && parts.size() + part.size() > kUpdateQueryBudget)
+                break;
+            parts += part;
         }
+        items.remove(0, taken);
         parts.chop(1); // the trailing "&": the rest of the query follows
         co_await subsonicApiGet(subsonicApiRequest(path + QLatin1Char('?') + parts, {}, base));
     }

@@ -14,7 +14,9 @@ public:
     static constexpr int kTopSongsPerPage = 5000;
     static constexpr int kMaxRandomSongs = 500;
     static constexpr int kSearchAllCount = 500;
-    static constexpr int kUpdateBatchSize = 20;
+    // Characters of songIdToAdd / songIndexToRemove parts one updatePlaylist GET carries: many
+    // servers refuse request lines past 4 KB, and a long list goes in as few GETs as fit.
+    static constexpr int kUpdateQueryBudget = 3000;
 
     SubsonicService(ServerConfig& server, HttpClient* httpClient, QObject* parent = nullptr,
                     const Clock& clock = Clock::system());

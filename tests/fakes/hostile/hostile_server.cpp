@@ -132,6 +132,21 @@ void HostileServer::startHostile(Connection* c, Hostility how, bool head)
             c->socket->disconnectFromHost();
         return;
     }
+    case Hostility::cutMidChunk: {
+        c->socket->write("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nTransfer-Encoding: chunked\r\n\r\n");
+        if (head)
+            return;
+        for (qint64 sent = 0; sent < m_stallAfterBytes;) {
+            const qint64 size = qMin(kPiece, m_stallAfterBytes - sent);
+            c->socket->write(QByteArray::number(size, 16) + "\r\n" + filler(size) + "\r\n");
+            sent += size;
+        }
+        // a chunk that announces more than comes
+        c->socket->write(QByteArray::number(kPiece, 16) + "\r\n" + filler(kPiece / 2));
+        m_bytesSent += m_stallAfterBytes + kPiece / 2;
+        c->socket->disconnectFromHost();
+        return;
+    }
     case Hostility::silent:
         return;
     case Hostility::slow:

@@ -18,6 +18,7 @@ enum class Hostility {
     errorAs200, // 200 with an audio content type and an XML error envelope as the body
     stall,      // a 200 audio head announcing the body size, the first `stallAfterBytes`, then silence
     cut,        // a 200 audio head with neither length nor chunks, the first `stallAfterBytes`, then the close
+    cutMidChunk, // a 200 chunked audio answer: chunks of the first `stallAfterBytes`, half a chunk, then the close
 };
 
 // A server on 127.0.0.1 that misbehaves on the paths it is told about and relays every other

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "base/steady_clock.h"
+
+#include <QHostAddress>
+#include <QSet>
+#include <QString>
+
+#include <chrono>
+#include <deque>
+
+namespace velorin {
+
+// When the receiving user may be asked about a pairing. Each prompt reveals the digits of one
+// more pairing, so whoever sits between two devices and tries to make both screens show the
+// same digits gets one guess per prompt. Prompts therefore come one at a time: a new one once
+// the person has answered the last, or a pause after one that went unanswered, and a few a
+// minute at most. A peer the person refused is not offered again.
+class PairingOffers {
+public:
+    static constexpr std::chrono::seconds kPause{20};
+    static constexpr int kMaxPerMinute = 5;
+
+    explicit PairingOffers(const SteadyClock& clock) : m_clock(clock) {}
+
+    // Whether a new prompt may be shown now.
+    bool mayOffer() const;
+    // A prompt was shown; the person answered it; it ended without an answer.
+    void offered();
+    void answered();
+    void refuse(const QHostAddress& peer);
+    bool refused(const QHostAddress& peer) const { return m_refused.contains(peer.toString()); }
+
+private:
+    const SteadyClock& m_clock;
+    // When the prompts of the last minute were shown.
+    mutable std::deque<std::chrono::milliseconds> m_recent;
+    bool m_lastAnswered = true;
+    QSet<QString> m_refused;
+};
+
+} // namespace velorin
