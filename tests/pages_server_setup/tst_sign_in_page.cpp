@@ -48,6 +48,23 @@ namespace {
 
 const QString kUser = QStringLiteral("ann");
 
+// The moment a signal came, on a test's clock (QML controls' signals take no functor).
+class SignalTime : public QObject {
+    Q_OBJECT
+public:
+    SignalTime(const QElapsedTimer& clock, QObject* sender, const char* signal) : m_clock(clock)
+    {
+        connect(sender, signal, this, SLOT(mark()));
+    }
+    qint64 at = -1;
+
+public slots:
+    void mark() { at = m_clock.elapsed(); }
+
+private:
+    const QElapsedTimer& m_clock;
+};
+
 // The WCAG contrast ratio of two opaque colours, 1 (none) to 21.
 double contrast(const QColor& a, const QColor& b)
 {
@@ -749,13 +766,16 @@ private slots:
         typeForm(f, QStringLiteral("hostFieldInput"), server.baseUrl(), kUser, kPassword);
         f.click(QStringLiteral("loginButton"));
         QVERIFY(waitForState(f, QStringLiteral("success")));
-        // From before the click: the pause starts with it, while the first announcement may
-        // reach the listeners late on a busy machine, which shortens the gap between the two.
-        const qint64 clicked = clock.elapsed();
+        // From the button's release, which comes just before its click starts the pause: the
+        // first announcement is delivered on a later loop turn, which a busy machine may hold
+        // back, and the click's wait for a settled frame may take longer than the pause.
+        const SignalTime released(clock, f.view.getShown(QStringLiteral("resultButton")), SIGNAL(released()));
         f.click(QStringLiteral("resultButton"));
         QVERIFY(waitUntil([&] { return changes.size() == 2; }));
         QCOMPARE(changes, (QList<bool>{false, true}));
-        QVERIFY2(at[1] - clicked >= SignInPageController::kServerSwitchPauseMs - 5, qPrintable(QString::number(at[1] - clicked)));
+        QVERIFY(released.at >= 0);
+        QVERIFY2(at[1] - released.at >= SignInPageController::kServerSwitchPauseMs - 5,
+                 qPrintable(QString::number(at[1] - released.at)));
         QVERIFY(!f.setupShown());
     }
 };

@@ -11,6 +11,12 @@
 #include "components/toast/toast_center.h"
 #include "model/app_localizations.h"
 #include "pages/lists/playlist_song_removal.h"
+#include "base/app_events.h"
+#include "base/event_bus.h"
+#include "base/network_state.h"
+#include "database/row_values.h"
+#include "server/data/data_support.h"
+#include "server/data/playlist_relations.h"
 #include "pages/lists/song_list_controller.h"
 #include "pages_server_setup/page_shots.h"
 #include "player/player_service.h"
@@ -398,6 +404,58 @@ private slots:
         view.pressKey(Qt::Key_Escape);
         QVERIFY(!list->selectMode());
         QTRY_VERIFY(!view.find(QStringLiteral("selectionActionBar"), true));
+    }
+
+    // The song menu's "Remove" asks about the song whose menu was opened, also when the list
+    // read its rows again while the menu was open (its rows are made anew), and when a row now
+    // holds another song.
+    void removeAsksAboutTheMenusSongAfterARead_data()
+    {
+        QTest::addColumn<QStringList>("readAgain");   // the playlist's songs when it is read again
+        QTest::newRow("the same rows") << QStringList{"s10", "s11", "s12"};
+        QTest::newRow("another order") << QStringList{"s12", "s10", "s11"};
+    }
+
+    void removeAsksAboutTheMenusSongAfterARead()
+    {
+        QFETCH(QStringList, readAgain);
+        const ServerScope scope = scopeOf(*musicServiceManager().currentMusicServer());
+        const QString playlistKey = playlistKeyOf(scope, QStringLiteral("pl1"));
+        const auto storePlaylist = [&](const QStringList& ids) {
+            runTask(deleteSongListRelations(playlistKey));
+            QList<SongListRelationRow> relations;
+            for (const QString& id : ids)
+                relations << SongListRelationRow{playlistKey, QStringLiteral("Road"),
+                                                 rowKeyOf(scope.serverType, scope.serverId, scope.sectionId, id),
+                                                 QStringLiteral("Song ") + id, relations.size(), QString::number(relations.size())};
+            runTask(saveSongListRelations(relations));
+        };
+        storePlaylist({QStringLiteral("s10"), QStringLiteral("s11"), QStringLiteral("s12")});
+        NetworkState::instance().onConnectivityChanged({ConnectivityType::ethernet});   // a removal asks only online
+        const auto cleanUp = qScopeGuard([&] {
+            runTask(deleteSongListRelations(playlistKey));
+            NetworkState::instance().onConnectivityChanged({ConnectivityType::none});
+        });
+
+        QmlTestView view(QSize(1000, 700));
+        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral(
+            "SongsRoutePage { anchors.fill: parent; pageInfo: ({type: 'song_list', pageTitle: 'Road', id: 'pl1'}) }"))));
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("songRow_2"), true); }));
+        const QPointer<QQuickItem> opened = view.get(QStringLiteral("songRow_1"));
+        QCOMPARE(opened->property("look").value<SongTileLook>().title, QStringLiteral("Song s11"));
+        view.click(opened, Qt::RightButton);
+        QQuickItem* remove = nullptr;
+        QVERIFY(waitUntil([&] { return (remove = view.find(QStringLiteral("songMenuRemove"), true)); }));
+
+        storePlaylist(readAgain);
+        appEventBus().fire(SongListChangedEvent{});
+        QVERIFY(waitUntil([&] { return !opened && view.find(QStringLiteral("songRow_2"), true); }));
+        view.click(remove);
+        QQuickItem* cancel = nullptr;
+        QVERIFY(waitUntil([&] { return (cancel = view.find(QStringLiteral("cancelButton"), true)); }));
+        QCOMPARE(view.get(QStringLiteral("confirmDialogMessage"))->property("text").toString(),
+                 QStringLiteral("Are you sure you want to remove Song s11 from the playlist?"));
+        view.click(cancel);
     }
 
     // Pictures of the "More" menu of a playlist, the multi-select bar, the removal question and

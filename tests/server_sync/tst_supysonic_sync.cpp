@@ -100,8 +100,9 @@ private slots:
         QVERIFY(runTask(client->updatePlaylist(*playlist, PlaylistUpdate{std::nullopt, oldIds.mid(0, 2), {}})));
         runTask(syncLibrary(librarySyncService()), 120000);
         QCOMPARE(fixture.count("song"), tracks.size());
-        QCOMPARE(storedPlaylists(fixture).size(), 1);
+        // The lists first: a mismatch shows both sides.
         QCOMPARE(storedPlaylists(fixture), serverPlaylists(*client));
+        QCOMPARE(storedPlaylists(fixture).size(), 1);
 
         QStringList expected;
         for (const auto& t : tracks)

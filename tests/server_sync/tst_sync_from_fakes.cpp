@@ -393,6 +393,44 @@ private slots:
         QCOMPARE(server.requests(QStringLiteral("search3")).size(), searches);
     }
 
+    // A server that keeps its scan time in whole seconds gives the same lastModified for a
+    // change made later in the second it answered in: the next start still reads the list, and
+    // once the server answers after its last scan's second, the starts settle.
+    void aChangeWithinTheSecondOfTheLastAnswerIsSeen()
+    {
+        FirstStartFixture fixture;
+        FakeSubsonicServer server(kUser, kPassword, QStringLiteral("Velorin"));
+        auto library = std::make_shared<EditedLibrary>();
+        library->shape.artists = 5;
+        library->shape.songs = 6000;
+        for (int n = 0; n < 300; ++n)
+            library->songs << n;
+        serveEditedLibrary(server, library, false);
+        const QDateTime scanned = QDateTime::fromMSecsSinceEpoch(1577836800000LL, Qt::UTC);
+        server.setAnswerDate(scanned.addMSecs(400));
+        SignInModel model;
+        model.serverType = MusicServerType::subsonic;
+        runTask(signIn(model, credentialsFor(server.http().baseUrl())));
+        QCOMPARE(model.loginState(), LoginState::success);
+        runTask(syncLibrary(librarySyncService()), 60000);
+        QCOMPARE(storedSongIds(fixture), serverSongIds(*library));
+
+        // Replaced in the same second: the count and lastModified stay as they were.
+        library->songs.remove(100, 50);
+        for (int i = 0; i < 50; ++i)
+            library->songs.insert(100 + i, 5000 + i);
+        runTask(syncLibrary(librarySyncService()), 60000);
+        QCOMPARE(storedSongIds(fixture), serverSongIds(*library));
+
+        server.setAnswerDate(scanned.addSecs(5));
+        runTask(syncLibrary(librarySyncService()), 60000);
+        const int searches = server.requests(QStringLiteral("search3")).size();
+        runTask(syncLibrary(librarySyncService()), 60000);
+        QCOMPARE(server.requests(QStringLiteral("search3")).size(), searches);
+        QCOMPARE(storedSongIds(fixture), serverSongIds(*library));
+        QVERIFY2(server.problems().isEmpty(), qPrintable(server.problems().join("\n")));
+    }
+
     void subsonicRefusals_data()
     {
         QTest::addColumn<int>("code");

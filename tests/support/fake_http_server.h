@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/run_task.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QJsonDocument>
@@ -133,7 +135,7 @@ public:
     int requestCount(const QString& path) const;
     void clearRequests() { m_requests.clear(); }
     // Spins the event loop until `count` requests have come in.
-    bool waitForRequests(int count, int timeoutMs = 5000) const;
+    bool waitForRequests(int count, int timeoutMs = kConditionBoundMs) const;
 
     // TCP connections accepted so far, and those open now.
     int connectionCount() const { return m_connectionSerial; }
@@ -141,7 +143,7 @@ public:
     // Requests whose client closed the connection before the whole answer was sent
     // (a held request that the client gave up on counts here).
     int abandonedCount() const { return m_abandoned; }
-    bool waitForAbandoned(int count, int timeoutMs = 5000) const;
+    bool waitForAbandoned(int count, int timeoutMs = kConditionBoundMs) const;
     // Closes every open connection at once.
     void dropConnections();
 

@@ -48,7 +48,7 @@ QueueFixture::~QueueFixture()
 
 void QueueFixture::settle()
 {
-    waitUntil([this] { return controller->runningAnnouncements() == 0; }, 5000);
+    waitUntil([this] { return controller->runningAnnouncements() == 0; });
 }
 
 QList<PlayerEvent> QueueFixture::takeEvents()

@@ -11,11 +11,18 @@
 
 namespace velorin::test {
 
+// How long the kit's waits allow by default. They only turn a hang into a failure before the
+// folder's time limit ends the program: the program runs its worker and database threads below
+// the window (nice +10 and +5), so with every core busy their work takes 20 to 30 times as long
+// as on a quiet machine (a 0.2 s read of 5,000 rows took 5 s at load 48).
+inline constexpr int kTaskBoundMs = 60000;
+inline constexpr int kConditionBoundMs = 30000;
+
 // Runs a task to completion on a local event loop, at most `timeoutMs`.
 // Its exception is rethrown; a task that outlives the bound aborts the test binary,
 // because its frame may still point into the test's stack.
 template <class T>
-T runTask(QCoro::Task<T> task, int timeoutMs = 10000)
+T runTask(QCoro::Task<T> task, int timeoutMs = kTaskBoundMs)
 {
     QEventLoop loop;
     bool done = false;
@@ -52,7 +59,7 @@ T runTask(QCoro::Task<T> task, int timeoutMs = 10000)
 
 // Spins the event loop until `pred` holds or `timeoutMs` passes; answers whether it held.
 template <class Pred>
-bool waitUntil(Pred pred, int timeoutMs = 5000)
+bool waitUntil(Pred pred, int timeoutMs = kConditionBoundMs)
 {
     QElapsedTimer clock;
     clock.start();

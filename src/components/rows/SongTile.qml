@@ -17,8 +17,11 @@ FocusScope {
     signal tapped()
     // The keyboard modifiers of the last tap (Qt.KeyboardModifiers).
     property int tapModifiers: 0
-    // The song menu's chosen action for this song.
-    signal menu(var action, string itemId)
+    // Takes the song menu's chosen action: an object that outlives this row (the page's
+    // controller) with songMenuAction(action, row, itemId). The list may make its rows again
+    // while the menu is open (a reload after a playlist changed), and a choice handed back
+    // through this row would be lost with it.
+    property QtObject menuActions: null
 
     // TV pages draw on a dark ground in both themes and show where the remote's focus is.
     property bool tvLook: false
@@ -40,10 +43,14 @@ FocusScope {
     function openMenu() {
         if (!songMenu || look.itemId === "")
             return
-        const result = PopupLayer.show(songMenu, { songId: look.itemId, inPlaylist: tile.inPlaylist })
+        // what the choice needs is taken now: this row may be gone when it comes
+        const itemId = look.itemId
+        const row = tile.listIndex
+        const actions = tile.menuActions
+        const result = PopupLayer.show(songMenu, { songId: itemId, inPlaylist: tile.inPlaylist })
         result.completed.connect(function() {
-            if (result.hasValue)
-                tile.menu(result.value, look.itemId)
+            if (result.hasValue && actions)
+                actions.songMenuAction(result.value, row, itemId)
         })
     }
 

@@ -257,7 +257,7 @@ FocusScope {
                                 list.forceActiveFocus()   // the search field loses its focus
                             pageController.tapRow(rowLoader.index, tile.tapModifiers)
                         }
-                        onMenu: (action, itemId) => pageController.songMenuAction(action, rowLoader.index)
+                        menuActions: pageController
                     }
                 }
                 Component {

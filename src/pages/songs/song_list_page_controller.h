@@ -173,7 +173,9 @@ public:
     QCoro::Task<> deletePlaylistAndLeave();
     QCoro::Task<> exportPlaylistRun();
     // The song menu of a row closed with `action`; only "removeFromSongList" is the list's own.
-    Q_INVOKABLE bool songMenuAction(const QString& action, int row);
+    // `row` and `itemId` are the row's when the menu opened: the rows may have been read again
+    // since, so the song is looked for by its id when the row holds another now.
+    Q_INVOKABLE bool songMenuAction(const QString& action, int row, const QString& itemId);
     // A button of the multi-select bar.
     Q_INVOKABLE void runSelectionAction(const QString& key);
     bool inPlaylist() const;

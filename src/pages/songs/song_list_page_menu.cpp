@@ -26,6 +26,9 @@
 #include <QDate>
 #include <QPointer>
 
+#include <algorithm>
+#include <optional>
+
 namespace velorin {
 
 namespace {
@@ -270,12 +273,20 @@ QCoro::Task<> SongListPageController::exportPlaylistRun()
     co_await exportM3uPlaylist(m_pageInfo.pageTitle, songsOfPage(all));
 }
 
-bool SongListPageController::songMenuAction(const QString& action, int row)
+bool SongListPageController::songMenuAction(const QString& action, int row, const QString& itemId)
 {
     if (action != QLatin1String("removeFromSongList") || !source())
         return false;
     const SongListItem* item = source()->itemAt(row);
-    const SongRow* song = item ? std::get_if<SongRow>(item) : nullptr;
+    std::optional<SongRow> song;
+    if (const SongRow* atRow = item ? std::get_if<SongRow>(item) : nullptr; atRow && atRow->id == itemId)
+        song = *atRow;
+    if (!song) {
+        const QList<SongRow> held = source()->heldSongs();
+        const auto found = std::find_if(held.cbegin(), held.cend(), [&](const SongRow& s) { return s.id == itemId; });
+        if (found != held.cend())
+            song = *found;
+    }
     if (song)
         spawn([](QString playlistId, SongRow removed) -> QCoro::Task<> {
             co_await removeSongsFromPlaylist(playlistId, {removed});

@@ -208,8 +208,8 @@ FocusScope {
                                 focus: true
                                 inPlaylist: page.pageInfo.type === "song_list" && page.pageInfo.isSmartPlaylist !== "true"
                                 onTapped: page.controller.selectRow(rowLoader.index)
-                                // the remote's menu key opens the song menu; its choice acts on this row
-                                onMenu: (action, itemId) => page.pageController.songMenuAction(action, rowLoader.index)
+                                // the remote's menu key opens the song menu; its choice acts on this row's song
+                                menuActions: page.pageController
                             }
                         }
                         Component {

@@ -12,10 +12,13 @@
 #include "server/auth/sort_words.h"
 #include "server/errors/answer_checks.h"
 #include "server/errors/server_request_error.h"
+#include "server/http/http_date.h"
 #include "server/search/playlist_query_parts.h"
 #include "server/subsonic/missing_method.h"
 #include "server/subsonic/subsonic_family_helpers.h"
 #include "server/subsonic/subsonic_payload.h"
+
+#include <QUuid>
 
 #include <algorithm>
 #include <limits>
@@ -226,8 +229,16 @@ QCoro::Task<std::optional<QString>> SubsonicService::libraryChangeMark(std::opti
     const HttpResponse indexes = co_await get(QStringLiteral("rest/getIndexes"), query);
     const QString modified = subsonicPayloadAttribute(indexes, u"lastModified").value_or(QString());
     bool ok = false;
-    if (modified.toLongLong(&ok) > 0 && ok)
+    const qint64 modifiedMs = modified.toLongLong(&ok);
+    if (modifiedMs > 0 && ok) {
+        // A server may keep the time in whole seconds (supysonic does): a change later in the
+        // second this answer was made would give the same time. Such a mark is one of a kind, so
+        // the next look compares as moved and reads the list.
+        const std::optional<QDateTime> answered = parseHttpDate(indexes.header("Date"));
+        if (answered && answered->toSecsSinceEpoch() <= modifiedMs / 1000)
+            co_return kIndexesMark + modified + QLatin1Char('~') + QUuid::createUuid().toString(QUuid::WithoutBraces);
         co_return kIndexesMark + modified;
+    }
     // The head of the newest-albums list: one album, whatever the library's size.
     AlbumQuery newest;
     newest.pageSize = 1;

@@ -2,6 +2,7 @@
 
 #include "fakes/subsonic/query_pattern.h"
 #include "fakes/subsonic/xml_as_json.h"
+#include "server/http/http_date.h"
 #include "server/http/http_headers.h"
 #include "support/subsonic_api_definition.h"
 #include "support/xml_schema.h"
@@ -296,6 +297,8 @@ void FakeSubsonicServer::hold(const QString& endpoint, std::shared_ptr<AnswerGat
 FakeReply FakeSubsonicServer::handle(const RecordedRequest& request)
 {
     FakeReply reply = xmlReply(request);
+    if (!velorin::hasHeader(reply.headers, "Date"))
+        reply.headers.append({"Date", velorin::formatHttpDate(m_answerDate.value_or(QDateTime::currentDateTimeUtc()))});
     if (const auto gate = m_gates.value(endpointOf(request.path)))
         reply.heldBy(gate);
     if (request.query(QStringLiteral("f")) != QLatin1String("json") || !announcesOpenSubsonic()

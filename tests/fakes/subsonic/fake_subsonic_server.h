@@ -2,6 +2,7 @@
 
 #include "support/fake_http_server.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QStringList>
 
@@ -51,6 +52,8 @@ public:
     void allowOffSchema(const QString& why) { m_offSchemaAllowed = why; }
     // Write every character outside ASCII as a numeric character reference ("&#233;").
     void setCharacterReferences(bool references) { m_characterReferences = references; }
+    // The moment every reply's Date header gives (as servers send one); none: the clock's.
+    void setAnswerDate(std::optional<QDateTime> date) { m_answerDate = std::move(date); }
 
     // How a server answers a method it does not have.
     enum class Lacking {
@@ -104,6 +107,7 @@ private:
     bool m_strict = false;
     QString m_offSchemaAllowed;
     bool m_characterReferences = false;
+    std::optional<QDateTime> m_answerDate;
     QHash<QString, PayloadHandler> m_payloads;
     QHash<QString, std::function<FakeReply(const RecordedRequest&)>> m_replies;
     QHash<QString, std::shared_ptr<AnswerGate>> m_gates;
