@@ -144,6 +144,10 @@ int main(int argc, char** argv)
     QString password = kPassword;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
+            std::printf("%s\n", kUsage);
+            return 0;
+        }
         if (args[i] == QLatin1String("--songs") && i + 1 < args.size())
             songs = args[++i].toInt();
         else if (args[i] == QLatin1String("--kind") && i + 1 < args.size())

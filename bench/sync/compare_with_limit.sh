@@ -1,58 +1,112 @@
 #!/bin/sh
-# Runs bench_sync --url and bench_sync_limit against one bench_sync_server, turn about, and
-# prints min/median/max of the limit's seconds and, for each of bench_sync's first copy,
-# incremental, forced and added_off sync, its seconds, longest UI-loop stall (and how much of it the loop's
-# thread spent running), MB written, then bench_sync's peak memory and the ratio of the first
-# copy's median to the limit's.
-#   bench/sync/compare_with_limit.sh [BUILD_DIR] [RUNS] [SONGS] [open-subsonic]
-# "open-subsonic" (or OPEN_SUBSONIC=1) has the server announce OpenSubsonic, so bench_sync reads
-# its library pages in JSON, and so does the limit program: both wait for the same pages.
+# Runs bench_sync --url and bench_sync_limit against one bench_sync_server for each library size,
+# turn about, and prints min/median/max of the limit's seconds and, for each of bench_sync's
+# first copy, incremental, forced and added_off sync, its seconds, longest UI-loop stall (and
+# how much of it the loop's thread spent running), MB written, then bench_sync's peak memory,
+# the first copy's MB written per 1,000 songs and the ratio of the first copy's median to the
+# limit's.
+#   bench/sync/compare_with_limit.sh [BUILD_DIR] [RUNS] [SONGS...] [open-subsonic]
+# Exits 1 when a first copy's median takes more than 1.2 times the limit's, when the first
+# copy's writes per song grow by more than a quarter from the smallest size to the largest, or
+# when a round of bench_sync failed its own limits (memory, UI stalls). "open-subsonic" (or
+# OPEN_SUBSONIC=1) has the server announce OpenSubsonic, so bench_sync reads its library pages
+# in JSON, and so does the limit program: both wait for the same pages. SYNC_PROGRAM names
+# another bench_sync (an earlier build, for a comparison); OLD_SYNC_PROGRAM names one more that
+# runs in the same rounds, whose first copies are reported beside (old_*), outside the verdict.
+# CPUS (a taskset list, e.g. 0-5) keeps the server, bench_sync and the limit on those cores, so
+# that other work on a shared machine takes no core from either side.
 set -eu
 build=${1:-build/release}
 runs=${2:-5}
-songs=${3:-100000}
+[ $# -ge 2 ] && shift 2 || shift $#
+sizes=
 server_flags=
 limit_flags=
-if [ "${4:-}" = open-subsonic ] || [ "${OPEN_SUBSONIC:-0}" = 1 ]; then
-    server_flags=--open-subsonic
-    limit_flags=--json
-fi
+[ "${OPEN_SUBSONIC:-0}" = 1 ] && { server_flags=--open-subsonic; limit_flags=--json; }
+for arg in "$@"; do
+    if [ "$arg" = open-subsonic ]; then
+        server_flags=--open-subsonic
+        limit_flags=--json
+    else
+        sizes="$sizes $arg"
+    fi
+done
+sizes=${sizes:-100000}
 bin=$build/bench
+sync_program=${SYNC_PROGRAM:-$bin/bench_sync}
+pin=
+[ -n "${CPUS:-}" ] && pin="taskset -c $CPUS"
 work=$(mktemp -d)
 trap 'exec 3>&-; wait; rm -rf "$work"' EXIT
 
-# The server stops when this script closes its standard input (fd 3), or after an hour.
-mkfifo "$work/in"
-"$bin/bench_sync_server" --songs "$songs" --seconds 3600 $server_flags < "$work/in" > "$work/server.out" &
-exec 3> "$work/in"
-i=0
-while ! grep -q '^url=' "$work/server.out" 2>/dev/null; do
-    i=$((i + 1)); [ $i -le 600 ] || { echo "server did not start" >&2; exit 1; }
-    sleep 0.1
-done
-url=$(sed -n 's/^url=//p' "$work/server.out")
-
-r=1
-while [ $r -le "$runs" ]; do
-    "$bin/bench_sync" --url "$url" --user ann --password bench-pass | tee -a "$work/sync.out"
-    "$bin/bench_sync_limit" --url "$url" --songs "$songs" --runs 1 $limit_flags | tee -a "$work/limit.out"
-    r=$((r + 1))
-done
-
 stats() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) { print "none"; exit } printf "min=%.2f median=%.2f max=%.2f n=%d\n", v[1], v[int((NR + 1) / 2)], v[NR], NR }'; }
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) printf "%.3f", v[int((NR + 1) / 2)] }'; }
-# One figure of one kind of sync from bench_sync's "sync=<kind> ..." lines.
-figure() { sed -n "/^sync=$1 /s/.* $2=\([0-9.]*\).*/\1/p" "$work/sync.out"; }
-echo "songs=$songs runs=$runs load=$(cut -d' ' -f1-3 /proc/loadavg)"
-for kind in first incremental forced added_off; do
-    echo "${kind}_seconds    $(figure $kind seconds | stats)"
-    echo "${kind}_ui_stall_ms $(figure $kind longest_ui_stall_ms | stats)"
-    echo "${kind}_ui_busy_ms  $(figure $kind longest_ui_busy_ms | stats)"
-    echo "${kind}_written_mb $(figure $kind written_mb | stats)"
+
+failed=0
+first_per_song=
+last_per_song=
+for songs in $sizes; do
+    # The server stops when this script closes its standard input (fd 3), or after an hour.
+    rm -f "$work/in" "$work/server.out" "$work/sync.out" "$work/limit.out" "$work/old.out"
+    mkfifo "$work/in"
+    $pin "$bin/bench_sync_server" --songs "$songs" --seconds 3600 $server_flags < "$work/in" > "$work/server.out" &
+    exec 3> "$work/in"
+    i=0
+    while ! grep -q '^url=' "$work/server.out" 2>/dev/null; do
+        i=$((i + 1)); [ $i -le 600 ] || { echo "server did not start" >&2; exit 1; }
+        sleep 0.1
+    done
+    url=$(sed -n 's/^url=//p' "$work/server.out")
+
+    r=1
+    while [ $r -le "$runs" ]; do
+        $pin "$sync_program" --url "$url" --user ann --password bench-pass > "$work/round.out" 2>&1 || {
+            echo "round $r: bench_sync exited $? ($(tail -n 1 "$work/round.out"))"
+            failed=1
+        }
+        cat "$work/round.out" >> "$work/sync.out"
+        $pin "$bin/bench_sync_limit" --url "$url" --songs "$songs" --runs 1 $limit_flags >> "$work/limit.out"
+        if [ -n "${OLD_SYNC_PROGRAM:-}" ]; then
+            $pin "$OLD_SYNC_PROGRAM" --url "$url" --user ann --password bench-pass >> "$work/old.out" 2>&1 || true
+        fi
+        r=$((r + 1))
+    done
+    exec 3>&-
+    wait
+
+    # One figure of one kind of sync from bench_sync's "sync=<kind> ..." lines.
+    figure() { sed -n "/^sync=$1 /s/.* $2=\([0-9.]*\).*/\1/p" "$work/sync.out"; }
+    echo "songs=$songs runs=$runs load=$(cut -d' ' -f1-3 /proc/loadavg)"
+    for kind in first incremental forced added_off; do
+        echo "${kind}_seconds    $(figure $kind seconds | stats)"
+        echo "${kind}_ui_stall_ms $(figure $kind longest_ui_stall_ms | stats)"
+        echo "${kind}_ui_busy_ms  $(figure $kind longest_ui_busy_ms | stats)"
+        echo "${kind}_written_mb $(figure $kind written_mb | stats)"
+    done
+    # At the end of each sync (the benchmark's own checks afterwards are left out).
+    echo "peak_rss_mb      $(sed -n '/^sync=/s/.* peak_rss_mb=\([0-9.]*\).*/\1/p' "$work/sync.out" | stats)"
+    echo "limit_seconds    $(sed -n 's/^run=.* seconds=\([0-9.]*\).*/\1/p' "$work/limit.out" | stats)"
+    per_song=$(figure first written_mb | median | awk -v n="$songs" '{ printf "%.2f", $1 * 1000 / n }')
+    echo "first_written_mb_per_1000_songs $per_song"
+    [ -n "$first_per_song" ] || first_per_song=$per_song
+    last_per_song=$per_song
+    first=$(figure first seconds | median)
+    limit=$(sed -n 's/^run=.* seconds=\([0-9.]*\).*/\1/p' "$work/limit.out" | median)
+    ratio=$(awk -v a="$first" -v b="$limit" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "none" }')
+    verdict=$(awk -v r="$ratio" 'BEGIN { print (r != "none" && r <= 1.2) ? "within" : "over" }')
+    echo "ratio_of_medians $ratio ($verdict 1.2)"
+    if [ -n "${OLD_SYNC_PROGRAM:-}" ]; then
+        old() { sed -n "/^sync=first /s/.* $1=\([0-9.]*\).*/\1/p" "$work/old.out"; }
+        echo "old_first_seconds $(old seconds | stats)"
+        echo "old_first_written_mb $(old written_mb | stats)"
+        echo "old_peak_rss_mb  $(sed -n '/^sync=/s/.* peak_rss_mb=\([0-9.]*\).*/\1/p' "$work/old.out" | stats)"
+        echo "old_ratio_of_medians $(old seconds | median | awk -v b="$limit" '{ if (b > 0) printf "%.2f", $1 / b; else print "none" }')"
+    fi
+    [ "$verdict" = within ] || failed=1
 done
-# At the end of each sync (the benchmark's own checks afterwards are left out).
-echo "peak_rss_mb      $(sed -n '/^sync=/s/.* peak_rss_mb=\([0-9.]*\).*/\1/p' "$work/sync.out" | stats)"
-echo "limit_seconds    $(sed -n 's/^run=.* seconds=\([0-9.]*\).*/\1/p' "$work/limit.out" | stats)"
-first=$(figure first seconds | median)
-limit=$(sed -n 's/^run=.* seconds=\([0-9.]*\).*/\1/p' "$work/limit.out" | median)
-echo "ratio_of_medians $(awk -v a="$first" -v b="$limit" 'BEGIN { if (b > 0) printf "%.2f", a / b }')"
+if awk -v a="$first_per_song" -v b="$last_per_song" 'BEGIN { exit !(b > a * 1.25) }'; then
+    echo "writes per song grow: $first_per_song MB per 1,000 songs at the smallest size, $last_per_song at the largest"
+    failed=1
+fi
+[ "$failed" = 0 ] && echo PASS || echo FAIL
+exit "$failed"

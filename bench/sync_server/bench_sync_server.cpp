@@ -3,10 +3,13 @@
 // programs can be measured against the same server. Prints "url=<base url>" once listening,
 // then serves until the time is up or standard input closes. With --open-subsonic the Subsonic
 // server announces OpenSubsonic and answers "f=json" in JSON (the default stays XML, so figures
-// stay comparable with earlier runs).
+// stay comparable with earlier runs). The Subsonic server's song and album pages are made ahead,
+// once for each state of the library, so a client waits for nothing but their transfer.
 //   bench_sync_server [--songs N] [--kind subsonic|navidrome] [--seconds S] [--open-subsonic]
 // /bench/change changes the library while it serves (see below).
 // The account is user "ann", password "bench-pass" (a fake on loopback, nothing to protect).
+#include "prebuilt_list_pages.h"
+
 #include "server_sync/generated_library.h"
 
 #include <QCoreApplication>
@@ -18,6 +21,14 @@
 #include <cstdio>
 
 using namespace velorin::test;
+
+namespace {
+
+const char* const kUsage = "usage: bench_sync_server [--songs N] [--kind subsonic|navidrome] [--seconds S] [--open-subsonic]";
+// The page size of the library sync and of bench_sync_limit.
+constexpr int kPageSize = 500;
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -36,9 +47,11 @@ int main(int argc, char** argv)
             kind = args[++i];
         else if (args[i] == QLatin1String("--open-subsonic"))
             openSubsonic = true;
-        else {
-            std::fprintf(stderr, "usage: bench_sync_server [--songs N] [--kind subsonic|navidrome] [--seconds S] "
-                                 "[--open-subsonic]\n");
+        else if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
+            std::printf("%s\n", kUsage);
+            return 0;
+        } else {
+            std::fprintf(stderr, "%s\n", kUsage);
             return 1;
         }
     }
@@ -53,6 +66,7 @@ int main(int argc, char** argv)
     const QString password = QStringLiteral("bench-pass");
     std::unique_ptr<FakeSubsonicServer> subsonic;
     std::unique_ptr<FakeNavidromeServer> navidrome;
+    QList<std::shared_ptr<velorin::bench::PrebuiltListPages>> pages;
     QString url;
     if (kind == QLatin1String("navidrome")) {
         navidrome = std::make_unique<FakeNavidromeServer>(user, password);
@@ -62,6 +76,12 @@ int main(int argc, char** argv)
         subsonic = std::make_unique<FakeSubsonicServer>(user, password, QStringLiteral("Velorin"));
         subsonic->setOpenSubsonic(openSubsonic);
         serveGeneratedLibrary(*subsonic, library);
+        using velorin::bench::PrebuiltListPages;
+        for (const PrebuiltListPages::List& list : {PrebuiltListPages::songs(), PrebuiltListPages::albums()}) {
+            auto prebuilt = std::make_shared<PrebuiltListPages>(*subsonic, library, list, kPageSize);
+            subsonic->reply(list.endpoint, [prebuilt](const RecordedRequest& request) { return prebuilt->answer(request); });
+            pages << prebuilt;
+        }
         url = subsonic->baseUrl();
     }
     // GET /bench/change?add=N&retitle=N&reset=1 changes the library between two syncs of
@@ -69,13 +89,15 @@ int main(int argc, char** argv)
     // It answers once the change is made.
     const int initialSongs = songs;
     FakeHttpServer& http = subsonic ? subsonic->http() : navidrome->http();
-    http.route("GET", QStringLiteral("/bench/change"), [library, initialSongs](const RecordedRequest& request) {
+    http.route("GET", QStringLiteral("/bench/change"), [library, initialSongs, pages](const RecordedRequest& request) {
         if (request.query(QStringLiteral("reset")) == QLatin1String("1")) {
             library->songs = initialSongs;
             library->retitled = 0;
         }
         library->songs += generated::intQuery(request, QStringLiteral("add"), 0);
         library->retitled = qMin(library->songs, library->retitled + generated::intQuery(request, QStringLiteral("retitle"), 0));
+        for (const auto& prebuilt : pages)
+            prebuilt->rebuild();
         FakeReply reply;
         reply.body = "songs=" + QByteArray::number(library->songs) + "\n";
         return reply;

@@ -1,6 +1,7 @@
 #include "database/song_page_rows.h"
 
 #include "database/row_values.h"
+#include "database/staged_song_copy.h"
 
 #include <QScopeGuard>
 #include <QStringConverter>
@@ -10,10 +11,7 @@
 
 namespace velorin {
 
-namespace {
-
-// Every column of a song row, in the order the writer binds them.
-const QStringList& songColumns()
+const QStringList& songRowColumns()
 {
     static const QStringList columns = QStringLiteral(
         "_id server_type server_id section_id item_id title album artist album_artist disc_number disc_subtitle track "
@@ -24,6 +22,8 @@ const QStringList& songColumns()
     return columns;
 }
 
+namespace {
+
 // A row already stored as it comes is left alone: a re-sync and the playlist entries of songs
 // held write only the rows that changed, and an unchanged row dirties no page of the table or
 // of its indexes. A conflict on the other unique key still replaces the row.
@@ -32,18 +32,31 @@ const QString& insertSongSql()
     static const QString text = [] {
         QStringList sets;
         QStringList differs;
-        for (const QString& column : songColumns()) {
+        for (const QString& column : songRowColumns()) {
             if (column == QLatin1String("_id"))
                 continue;
             sets << column + QStringLiteral(" = excluded.") + column;
             differs << QStringLiteral("song.") + column + QStringLiteral(" IS NOT excluded.") + column;
         }
         QStringList marks;
-        for (qsizetype i = 0; i < songColumns().size(); ++i)
+        for (qsizetype i = 0; i < songRowColumns().size(); ++i)
             marks << QStringLiteral("?");
-        return QStringLiteral("INSERT OR REPLACE INTO song (") + songColumns().join(QStringLiteral(", "))
+        return QStringLiteral("INSERT OR REPLACE INTO song (") + songRowColumns().join(QStringLiteral(", "))
             + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QStringLiteral(") ON CONFLICT(_id) DO UPDATE SET ")
             + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + differs.join(QStringLiteral(" OR "));
+    }();
+    return text;
+}
+
+// A row of a first copy: appended to its stage, as it comes.
+const QString& stageSongSql()
+{
+    static const QString text = [] {
+        QStringList marks;
+        for (qsizetype i = 0; i < songRowColumns().size(); ++i)
+            marks << QStringLiteral("?");
+        return QStringLiteral("INSERT INTO ") + kStagedSongTable + QStringLiteral(" (") + songRowColumns().join(QStringLiteral(", "))
+            + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
     }();
     return text;
 }
@@ -161,7 +174,7 @@ private:
 
 } // namespace
 
-void writeSongPageRows(SqliteConnection& db, const SongPageRows& rows)
+void writeSongPageRows(SqliteConnection& db, const SongPageRows& rows, SongRowWrites writes)
 {
     // Each statement in a block of its own: the cache may drop one once the next is asked for.
     {
@@ -180,7 +193,7 @@ void writeSongPageRows(SqliteConnection& db, const SongPageRows& rows)
         }
     }
     {
-        Binder song(db.cached(insertSongSql()));
+        Binder song(db.cached(writes == SongRowWrites::staged ? stageSongSql() : insertSongSql()));
         for (const SongRow& s : rows.songs) {
             song
                 .text(s.rowKey)

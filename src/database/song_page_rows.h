@@ -20,7 +20,19 @@ struct SongPageRows {
     qsizetype size() const { return songs.size(); }
 };
 
+// Where the song rows go.
+enum class SongRowWrites {
+    // Into the song table: a new row for each new key; a row stored under the key is updated
+    // where it differs.
+    merged,
+    // Appended to the stage of a first copy (see staged_song_copy.h), whatever they hold.
+    staged,
+};
+
 // Inside the caller's transaction.
-void writeSongPageRows(SqliteConnection& db, const SongPageRows& rows);
+void writeSongPageRows(SqliteConnection& db, const SongPageRows& rows, SongRowWrites writes = SongRowWrites::merged);
+
+// Every column of a song row, in the order the writer binds them.
+const QStringList& songRowColumns();
 
 } // namespace velorin

@@ -170,6 +170,24 @@ inline QByteArray albumElement(const GeneratedLibrary& library, int album)
         + "\" year=\"2001\" created=\"2020-01-01T00:00:00Z\"/>";
 }
 
+// The search3 payload of `count` songs from `offset` on.
+inline QByteArray songPage(const GeneratedLibrary& library, int offset, int count)
+{
+    QByteArray xml = "<searchResult3>";
+    for (int n = offset; n < qMin(library.songs, offset + count); ++n)
+        xml += songElement(library, n);
+    return xml + "</searchResult3>";
+}
+
+// The getAlbumList2 payload of `count` albums from `offset` on.
+inline QByteArray albumPage(const GeneratedLibrary& library, int offset, int count)
+{
+    QByteArray xml = "<albumList2>";
+    for (int a = offset; a < qMin(library.albums(), offset + count); ++a)
+        xml += albumElement(library, a);
+    return xml + "</albumList2>";
+}
+
 inline int intQuery(const RecordedRequest& request, const QString& key, int fallback)
 {
     bool ok = false;
@@ -187,20 +205,11 @@ inline void serveGeneratedLibrary(FakeSubsonicServer& server, std::shared_ptr<co
         return "<scanStatus scanning=\"false\" count=\"" + QByteArray::number(library->songs) + "\"/>";
     });
     server.answer(QStringLiteral("search3"), [library](const RecordedRequest& request) {
-        const int count = intQuery(request, QStringLiteral("songCount"), 20);
-        const int offset = intQuery(request, QStringLiteral("songOffset"), 0);
-        QByteArray xml = "<searchResult3>";
-        for (int n = offset; n < qMin(library->songs, offset + count); ++n)
-            xml += songElement(*library, n);
-        return xml + "</searchResult3>";
+        return songPage(*library, intQuery(request, QStringLiteral("songOffset"), 0),
+                        intQuery(request, QStringLiteral("songCount"), 20));
     });
     server.answer(QStringLiteral("getAlbumList2"), [library](const RecordedRequest& request) {
-        const int size = intQuery(request, QStringLiteral("size"), 10);
-        const int offset = intQuery(request, QStringLiteral("offset"), 0);
-        QByteArray xml = "<albumList2>";
-        for (int a = offset; a < qMin(library->albums(), offset + size); ++a)
-            xml += albumElement(*library, a);
-        return xml + "</albumList2>";
+        return albumPage(*library, intQuery(request, QStringLiteral("offset"), 0), intQuery(request, QStringLiteral("size"), 10));
     });
     server.answer(QStringLiteral("getAlbum"), [library](const RecordedRequest& request) {
         const int album = numberOf(request.query(QStringLiteral("id")));

@@ -21,13 +21,17 @@ std::unique_ptr<MusicServiceConfig> emptyTestConfiguration()
     return std::make_unique<MusicServiceConfig>(identity, std::nullopt, std::vector<std::shared_ptr<ServerConfig>>{});
 }
 
-std::shared_ptr<Database> enterFreshRun(const TempAppFolder& folder)
+std::shared_ptr<Database> enterFreshRun(const TempAppFolder& folder, const std::function<void(const QString& path)>& writeFile)
 {
     PreferenceStore::instance().open(QDir(folder.support()).filePath(QStringLiteral("preferences.json")));
     GlobalSettings::instance().reset();
     NetworkState::instance().setOfflineMode(false);
     NetworkState::instance().onConnectivityChanged({ConnectivityType::ethernet});
     librarySyncService() = LibrarySyncService{};
+    if (writeFile) {
+        QDir().mkpath(folder.support());
+        writeFile(databaseFilePath());
+    }
     auto db = runTask(openDatabase());
     setAppDatabase(db);
     return db;
@@ -43,9 +47,9 @@ void leaveFreshRun()
     musicServiceManager().loadConfig(*spare);
 }
 
-SyncFixture::SyncFixture(MusicServerType kind)
+SyncFixture::SyncFixture(MusicServerType kind, const std::function<void(const QString& path)>& writeFile)
 {
-    db = enterFreshRun(folder);
+    db = enterFreshRun(folder, writeFile);
     registerScriptedServices();
     scriptForNewClients() = nullptr;
     config = emptyTestConfiguration();

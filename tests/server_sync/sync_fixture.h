@@ -11,13 +11,17 @@
 #include <QList>
 #include <QObject>
 
+#include <functional>
+
 #include <memory>
 
 namespace velorin::test {
 
 // What a fresh run holds: the store in `folder`, default settings, a usable network, no
-// synchronisation, and a new database as appDatabase. leaveFreshRun undoes it.
-std::shared_ptr<Database> enterFreshRun(const TempAppFolder& folder);
+// synchronisation, and a new database as appDatabase (or the file `writeFile` leaves at the
+// database's path, opened as the program opens it). leaveFreshRun undoes it.
+std::shared_ptr<Database> enterFreshRun(const TempAppFolder& folder,
+                                        const std::function<void(const QString& path)>& writeFile = {});
 void leaveFreshRun();
 // A configuration without servers, client name "Velorin".
 std::unique_ptr<MusicServiceConfig> emptyTestConfiguration();
@@ -25,7 +29,8 @@ std::unique_ptr<MusicServiceConfig> emptyTestConfiguration();
 // A fresh database and store, default settings, a usable network, and one scripted Subsonic
 // server "S1" that is current on the process's manager.
 struct SyncFixture {
-    explicit SyncFixture(MusicServerType kind = MusicServerType::subsonic);
+    explicit SyncFixture(MusicServerType kind = MusicServerType::subsonic,
+                         const std::function<void(const QString& path)>& writeFile = {});
     ~SyncFixture();
 
     TempAppFolder folder;

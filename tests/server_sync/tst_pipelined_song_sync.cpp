@@ -1,5 +1,6 @@
 #include "sync_fixture.h"
 
+#include "database/schema.h"
 #include "database/song_row.h"
 #include "database/song_store.h"
 #include "server/data/list_indexes.h"
@@ -107,14 +108,37 @@ private slots:
     void rowsAreThoseOfOnePageAtATime_data()
     {
         QTest::addColumn<int>("rowsPerCommit");
-        QTest::newRow("a commit per pass, each written while the next is fetched") << 1;
-        QTest::newRow("commits across passes") << 250;
-        QTest::newRow("one commit") << 100000;
+        // The largest copy written straight into the indexed table: others are staged.
+        QTest::addColumn<qint64>("indexedMoveRows");
+        QTest::addColumn<bool>("upgradedFile");
+        QTest::newRow("a commit per pass, each written while the next is fetched") << 1 << qint64(20000) << false;
+        QTest::newRow("commits across passes") << 250 << qint64(20000) << false;
+        QTest::newRow("one commit") << 100000 << qint64(20000) << false;
+        QTest::newRow("staged, moved in parts") << 250 << qint64(0) << false;
+        // A file that reached this version through upgrades holds the song columns in another order.
+        QTest::newRow("staged into an upgraded file") << 250 << qint64(0) << true;
+        QTest::newRow("written into an upgraded file") << 250 << qint64(20000) << true;
     }
     void rowsAreThoseOfOnePageAtATime()
     {
         QFETCH(int, rowsPerCommit);
-        SyncFixture fixture;
+        QFETCH(qint64, indexedMoveRows);
+        QFETCH(bool, upgradedFile);
+        const auto restore = qScopeGuard([] { setIndexedMoveRows(20000); });
+        setIndexedMoveRows(indexedMoveRows);
+        SyncFixture fixture(MusicServerType::subsonic, [upgradedFile](const QString& path) {
+            if (!upgradedFile)
+                return;
+            SqliteConnection file(path);
+            createSchema(file, kDatabaseVersion);
+            QString columns = schema::createSongTable().section(QLatin1Char('('), 1).chopped(1);
+            QStringList reordered = columns.split(QStringLiteral(", "));
+            std::reverse(reordered.begin(), reordered.end());
+            file.execute(QStringLiteral("DROP TABLE song"));
+            file.execute(QStringLiteral("CREATE TABLE song (") + reordered.join(QStringLiteral(", ")) + QLatin1Char(')'));
+            file.execute(schema::createSongUniqueIndex());
+            file.setUserVersion(kDatabaseVersion);
+        });
         ScriptedMusicService& client = fixture.client();
         fillLibrary(client, 1230);
         varyTheSongs(client.songs);
@@ -140,30 +164,76 @@ private slots:
         QCOMPARE(dump(*fixture.db, QStringLiteral("folder")), folders);
     }
 
-    // A first copy writes without the song key's unique index: a song the server lists on two
-    // pages must still end as one row, and the index must come back whole.
-    void songListedTwiceInAFirstCopyIsOneRow()
+    // A small first copy writes its songs straight into the indexed table; a large one gathers
+    // them apart and moves them into the table in parts, the list indexes built again at its
+    // end; one of unknown size moves them all at its end. A song the server lists on two pages
+    // must still end as one row, the one listed last; so must one that another writer stored
+    // meanwhile (a playlist page opened during the copy), and the copy must not fail on it; and
+    // the indexes must come back whole.
+    void songsOfAFirstCopyAreOneRowEach_data()
     {
+        QTest::addColumn<qint64>("indexedMoveRows");
+        QTest::addColumn<int>("walBoundPages");
+        QTest::addColumn<bool>("countKnown");
+        QTest::newRow("written into the indexes kept") << qint64(100000) << 16384 << true;
+        QTest::newRow("moved in parts during the walk, indexes built after") << qint64(0) << 40 << true;
+        QTest::newRow("size not known: moved at the end, indexes built after") << qint64(0) << 16384 << false;
+    }
+    void songsOfAFirstCopyAreOneRowEach()
+    {
+        QFETCH(qint64, indexedMoveRows);
+        QFETCH(int, walBoundPages);
+        QFETCH(bool, countKnown);
+        const auto restore = qScopeGuard([] {
+            setIndexedMoveRows(20000);
+            setBulkCopyWalBound(16384);
+        });
+        setIndexedMoveRows(indexedMoveRows);
+        setBulkCopyWalBound(walBoundPages);
         SyncFixture fixture;
         ScriptedMusicService& client = fixture.client();
         fillLibrary(client, 600);
+        if (!countKnown)
+            reportSongCount(client, std::nullopt);
         client.songs[450] = client.songs[20];
         client.songs[450].title = QStringLiteral("listed again");
         service().pageSize = 50;
         service().rowsPerCommit = 100;
+        // Stored beside the copy: one song already staged, one the server lists later.
+        std::optional<QCoro::Task<>> beside;
+        client.onSongPage = [&](int page) {
+            if (page != 5 || beside)
+                return;
+            QList<SongRow> rows;
+            for (const int n : {30, 500}) {
+                rows << SongRow::fromServer(client.songs[n]);
+                rows.last().title = QStringLiteral("stored beside");
+            }
+            beside.emplace(saveSongs(rows));
+        };
 
         runTask(syncLibrary(service(), nullptr, true), 60000);
+        QVERIFY(beside);
+        runTask(std::move(*beside));
         QCOMPARE(fixture.count("song"), 599);
-        const SqlRows twice = runTask(fixture.db->rawQuery(
-            QStringLiteral("SELECT title FROM song WHERE item_id = ?"), {client.songs[20].id}));
-        QCOMPARE(twice.size(), 1);
-        QCOMPARE(twice.first().value(QStringLiteral("title")).toString(), QStringLiteral("listed again"));
+        QCOMPARE(fixture.itemIds("song", "item_id"), idsOf(client.songs.mid(0, 450) + client.songs.mid(451)));
+        const auto titleOf = [&](int n) {
+            const SqlRows rows = runTask(fixture.db->rawQuery(QStringLiteral("SELECT title FROM song WHERE item_id = ?"),
+                                                              {client.songs[n].id}));
+            return rows.size() == 1 ? rows.first().value(QStringLiteral("title")).toString() : QStringLiteral("%1 rows").arg(rows.size());
+        };
+        QCOMPARE(titleOf(20), QStringLiteral("listed again"));
+        QCOMPARE(titleOf(500), client.songs[500].title);
         QCOMPARE(listIndexesIn(*fixture.db), songListIndexStatements().size());
-        QVERIFY_THROWS_EXCEPTION(std::exception,
-                                 runTask(fixture.db->execute(QStringLiteral(
-                                     "INSERT INTO song (_id, server_type, server_id, section_id, item_id, title, album, "
-                                     "artist, album_id, artist_id, type) SELECT 'other', server_type, server_id, "
-                                     "section_id, item_id, title, album, artist, album_id, artist_id, type FROM song LIMIT 1"))));
+        // Both keys are unique again: the row key, and the server's item in its section.
+        for (const char* key : {"_id, 'other'", "'other', item_id"}) {
+            QVERIFY_THROWS_EXCEPTION(std::exception,
+                                     runTask(fixture.db->execute(QStringLiteral(
+                                         "INSERT INTO song (_id, item_id, server_type, server_id, section_id, title, album, "
+                                         "artist, album_id, artist_id, type) SELECT %1, server_type, server_id, "
+                                         "section_id, title, album, artist, album_id, artist_id, type FROM song LIMIT 1")
+                                                                     .arg(QLatin1String(key)))));
+        }
         checkCheckpointsSettled(*fixture.db);
     }
 

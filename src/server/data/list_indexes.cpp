@@ -1,16 +1,20 @@
 #include "server/data/list_indexes.h"
 
 #include "base/background_priority.h"
+#include "base/freed_memory.h"
 #include "base/worker_pool.h"
 #include "base/logging.h"
 #include "database/database.h"
 #include "database/schema.h"
+#include "database/staged_song_copy.h"
 
 #include <QCoroFuture>
 #include <QPromise>
 #include <QScopeGuard>
+#include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -27,24 +31,35 @@ int& bulkCopyWalPages()
     static int pages = 16384;   // 64 MiB of 4 KiB pages
     return pages;
 }
+// Up to this many rows a first copy's rows are moved into the list indexes kept (see
+// prepareStagedMove).
+qint64& indexedMoveRows()
+{
+    static qint64 rows = 20000;
+    return rows;
+}
+// A large first copy moves its staged rows during the walk in about this many parts (the last
+// one at its end), none smaller than the largest copy that keeps its list indexes: the key's
+// index takes each part in one sweep over its pages, and the copy's writes grow with the
+// library rather than with its square.
+constexpr qint64 kPartsPerCopy = 4;
+// Rows of a first copy moved from its stage in one transaction: about half the WAL's bound
+// (a song row and its key take some 500 bytes).
+qint64 movedRowsPerCommit()
+{
+    return std::max<qint64>(100, qint64(bulkCopyWalPages()) * 4);
+}
 // The page cache while a synchronisation writes.
 constexpr int kWriteCacheKiB = 8192;
 // The page cache while rows are added to a held mirror.
 constexpr int kInsertCacheKiB = 32768;
-// The page cache while the list indexes of a first copy are built, when the whole file fits.
+// The page cache while the list indexes of a first copy are built, when the whole file fits;
+// otherwise the size of each run of keys sorted, and the helper threads that sort them.
 constexpr int kIndexBuildCacheKiB = 32768;
+constexpr int kSortRunKiB = 1024;
+constexpr int kSortThreads = 4;
 // Rows ANALYZE reads of each index.
 constexpr int kAnalysisRows = 2000;
-
-QCoro::Task<> setPageCache(int kib)
-{
-    auto db = appDatabase();
-    if (!db)
-        co_return;
-    co_await db->run<void>([kib](SqliteConnection& connection) {
-        connection.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kib));
-    });
-}
 
 // The checkpoint after a first copy, while it runs on a connection of its own; settled at the
 // end of the synchronisation.
@@ -70,6 +85,23 @@ void settleCheckpoints(SqliteConnection& db)
 qint64 pragmaValue(SqliteConnection& db, const QString& name)
 {
     return db.query(QStringLiteral("PRAGMA ") + name).value(0).value(name).toLongLong();
+}
+
+QCoro::Task<> setPageCache(int kib)
+{
+    auto db = appDatabase();
+    if (!db)
+        co_return;
+    co_await db->run<void>([kib](SqliteConnection& connection) {
+        const qint64 before = pragmaValue(connection, QStringLiteral("cache_size"));   // pages, or -KiB
+        const qint64 beforeKiB = before < 0 ? -before : before * pragmaValue(connection, QStringLiteral("page_size")) / 1024;
+        connection.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kib));
+        // A sync that starts after a while of browsing finds the list-sized cache full: what the
+        // smaller one no longer holds goes back to the system before the sync's own work piles
+        // on it.
+        if (beforeKiB > kib)
+            releaseFreedMemory();
+    });
 }
 
 bool isFileDatabase(const QString& path)
@@ -138,15 +170,55 @@ QCoro::Task<> ensureSongListIndexes()
     });
 }
 
-void beginSongBulkCopy(SqliteConnection& db)
+namespace {
+
+qint64 songRows(SqliteConnection& db)
+{
+    return db.query(QStringLiteral("SELECT count(*) AS n FROM song")).value(0).value(QStringLiteral("n")).toLongLong();
+}
+
+void dropSongListIndexes(SqliteConnection& db)
 {
     for (const QString& statement : songListIndexStatements())
         db.execute(QStringLiteral("DROP INDEX IF EXISTS ") + indexNameOf(statement));
+}
+
+// Whether a first copy of `rows` songs goes into the list indexes as its rows move, rather than
+// into indexes built again once they are all there: a small copy, whose index pages stay in
+// the cache, and one into a table that already holds more rows (each build reads them all).
+bool keepsListIndexes(SqliteConnection& db, qint64 rows)
+{
+    return rows <= indexedMoveRows() || songRows(db) > rows;
+}
+
+} // namespace
+
+SongBulkCopy beginSongBulkCopy(SqliteConnection& db, qint64 expectedSongs)
+{
     // The file shrinks back to the bound whenever a checkpoint lets the WAL start over.
     const int pages = bulkCopyWalPages();
     const qint64 pageSize = pragmaValue(db, QStringLiteral("page_size"));
     db.query(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(pages));
     db.query(QStringLiteral("PRAGMA journal_size_limit=%1").arg(qint64(pages) * std::max<qint64>(pageSize, 512)));
+    SongBulkCopy copy;
+    if (expectedSongs > 0 && keepsListIndexes(db, expectedSongs)) {
+        // Written as the pages come, into the indexes kept, whose pages stay in the cache.
+        db.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kIndexBuildCacheKiB));
+        return copy;
+    }
+    beginStagedSongCopy(db);
+    copy.writes = SongRowWrites::staged;
+    // A copy of unknown size is moved at its end, when its size is known.
+    if (expectedSongs <= 0)
+        return copy;
+    dropSongListIndexes(db);
+    copy.rowsPerMove = std::max<qint64>({1, indexedMoveRows(), expectedSongs / kPartsPerCopy});
+    return copy;
+}
+
+void moveSongBulkCopyPart(SqliteConnection& db)
+{
+    moveStagedSongs(db, movedRowsPerCommit());
 }
 
 void setBulkCopyWalBound(int pages)
@@ -154,49 +226,87 @@ void setBulkCopyWalBound(int pages)
     bulkCopyWalPages() = std::max(1, pages);
 }
 
+void setIndexedMoveRows(qint64 rows)
+{
+    indexedMoveRows() = std::max<qint64>(0, rows);
+}
+
 namespace {
 
-// Each index reads the whole table again: where the file fits the build's cache, the table is
-// read from the disk (mostly the WAL) once rather than once per index. Answers the cache_size
-// to restore afterwards, if it was changed.
-std::optional<qint64> widenCacheForIndexBuild(SqliteConnection& db)
+// Answers the cache_size to restore once the copy's end is done. Helper threads sort the keys
+// of the stage and of each index in runs side by side while the table is read on.
+qint64 beginBulkCopyEnd(SqliteConnection& db)
 {
-    const qint64 pageKiB = std::max<qint64>(1, pragmaValue(db, QStringLiteral("page_size")) / 1024);
     const qint64 cacheBefore = pragmaValue(db, QStringLiteral("cache_size"));   // pages, or -KiB
-    const qint64 cacheKiB = cacheBefore < 0 ? -cacheBefore : cacheBefore * pageKiB;
-    const qint64 fileKiB = pragmaValue(db, QStringLiteral("page_count")) * pageKiB;
-    if (fileKiB > kIndexBuildCacheKiB || cacheKiB >= kIndexBuildCacheKiB)
-        return std::nullopt;
-    db.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kIndexBuildCacheKiB));
+    db.query(QStringLiteral("PRAGMA threads=%1").arg(std::clamp(QThread::idealThreadCount(), 1, kSortThreads)));
     return cacheBefore;
 }
 
-void restoreCache(SqliteConnection& db, std::optional<qint64> cacheBefore)
+// Each index reads the whole table again: where the file fits the build's cache, the table is
+// read from the disk (mostly the WAL) once rather than once per index. A larger table is read
+// through a small cache instead: SQLite sorts an index's keys in runs of the cache's size (one
+// per helper thread), which must stay small.
+void sizeCacheForIndexBuild(SqliteConnection& db)
 {
-    if (cacheBefore)
-        db.execute(QStringLiteral("PRAGMA cache_size=%1").arg(*cacheBefore));
+    const qint64 pageKiB = std::max<qint64>(1, pragmaValue(db, QStringLiteral("page_size")) / 1024);
+    const qint64 fileKiB = pragmaValue(db, QStringLiteral("page_count")) * pageKiB;
+    db.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(fileKiB <= kIndexBuildCacheKiB ? kIndexBuildCacheKiB : kSortRunKiB));
 }
 
-} // namespace
+void restoreAfterBulkCopy(SqliteConnection& db, qint64 cacheBefore)
+{
+    db.query(QStringLiteral("PRAGMA threads=0"));
+    db.execute(QStringLiteral("PRAGMA cache_size=%1").arg(cacheBefore));
+}
+
+// Moves what the stage still holds: into the list indexes where they were kept and the copy is
+// still small, or with the indexes dropped first, to be built again.
+void moveRestOfBulkCopy(SqliteConnection& db)
+{
+    if (!hasStagedSongCopy(db))
+        return;
+    if (keepsListIndexes(db, db.query(QStringLiteral("SELECT count(*) AS n FROM ") + kStagedSongTable)
+                                 .value(0)
+                                 .value(QStringLiteral("n"))
+                                 .toLongLong()))
+        db.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kIndexBuildCacheKiB));
+    else
+        dropSongListIndexes(db);
+    moveStagedSongs(db, movedRowsPerCommit());
+}
 
 void buildSongBulkCopyIndexes(SqliteConnection& db)
 {
-    const std::optional<qint64> cacheBefore = widenCacheForIndexBuild(db);
-    const auto restore = qScopeGuard([&] { restoreCache(db, cacheBefore); });
+    sizeCacheForIndexBuild(db);
     SqliteTransaction transaction(db);
     createSongListIndexes(db);
     transaction.commit();
 }
 
+} // namespace
+
 void endSongBulkCopy(SqliteConnection& db)
 {
+    const qint64 cacheBefore = beginBulkCopyEnd(db);
+    const auto restore = qScopeGuard([&] { restoreAfterBulkCopy(db, cacheBefore); });
+    // A move that fails leaves the rows it did not move; the indexes are built all the same.
+    std::exception_ptr error;
+    try {
+        moveRestOfBulkCopy(db);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    dropStagedSongCopy(db);
     buildSongBulkCopyIndexes(db);
     settleCheckpoints(db);
+    if (error)
+        std::rethrow_exception(error);
 }
 
-QCoro::Task<> beginSongBulkCopy()
+QCoro::Task<SongBulkCopy> beginSongBulkCopy(qint64 expectedSongs)
 {
-    co_await requireAppDatabase()->run<void>([](SqliteConnection& connection) { beginSongBulkCopy(connection); });
+    co_return co_await requireAppDatabase()->run<SongBulkCopy>(
+        [expectedSongs](SqliteConnection& connection) { return beginSongBulkCopy(connection, expectedSongs); });
 }
 
 namespace {
@@ -218,9 +328,10 @@ void checkpointBeside(const QString& path, std::shared_ptr<QPromise<void>> done)
     });
 }
 
-// Started once the copy's last song commit is done: the song pages move from the WAL into the
-// file while the indexes are built, and the indexes' pages while the next ones are; `promise`
-// is the last of these checkpoints.
+// Started once the copy's last page is staged: the rows still staged move into the table, then
+// the indexes are built. The table's pages move from the WAL into the file while the indexes
+// are built, and each index's pages while the next one is; `promise` is the last of these
+// checkpoints.
 QCoro::Task<> buildIndexesThenCheckpoint(std::shared_ptr<Database> db, QString path, std::shared_ptr<QPromise<void>> promise)
 {
     // One checkpoint at a time: each index's pages follow as soon as the one before is done.
@@ -234,26 +345,43 @@ QCoro::Task<> buildIndexesThenCheckpoint(std::shared_ptr<Database> db, QString p
         checkpointBeside(path, done);
     };
     copyWhenIdle();
-    // One job per index, each asked for when the one before is done: the album, artist and
-    // playlist writes queued meanwhile wait for one index, not for all of them, so those steps
-    // go on with the server while the indexes are built. A stop between two leaves the rest to
-    // ensureSongListIndexes.
+    // One job for the rest of the move and one per index, each asked for when the one before is
+    // done: the album, artist and playlist writes queued meanwhile wait for one of them, not for
+    // all, so those steps go on with the server meanwhile. A stop between two leaves the songs
+    // not moved to the next synchronisation and the indexes to ensureSongListIndexes. A move
+    // that fails leaves the rows it did not move; the indexes are built all the same.
     std::exception_ptr error;
+    const auto noteError = [&error] {
+        if (!error)
+            error = std::current_exception();
+    };
     std::optional<qint64> cacheBefore;
     try {
-        cacheBefore = co_await db->run<std::optional<qint64>>(&widenCacheForIndexBuild);
+        cacheBefore = co_await db->run<qint64>(&beginBulkCopyEnd);
+        co_await db->run<void>(&moveRestOfBulkCopy);
+        copyWhenIdle();
+    } catch (...) {
+        noteError();
+    }
+    try {
+        co_await db->run<void>(&dropStagedSongCopy);
+    } catch (...) {
+        noteError();
+    }
+    try {
+        co_await db->run<void>(&sizeCacheForIndexBuild);
         for (const QString& statement : songListIndexStatements()) {
             co_await db->run<void>([statement](SqliteConnection& connection) { connection.execute(statement); });
             copyWhenIdle();
         }
     } catch (...) {
-        error = std::current_exception();
+        noteError();
     }
     try {
-        co_await db->run<void>([cacheBefore](SqliteConnection& connection) { restoreCache(connection, cacheBefore); });
+        if (cacheBefore)
+            co_await db->run<void>([before = *cacheBefore](SqliteConnection& connection) { restoreAfterBulkCopy(connection, before); });
     } catch (...) {
-        if (!error)
-            error = std::current_exception();
+        noteError();
     }
     if (!copying.isFinished())
         co_await copying;
@@ -283,20 +411,26 @@ QCoro::Task<> endSongBulkCopy()
     checkpoint.building.emplace(buildIndexesThenCheckpoint(db, path, promise));
 }
 
+QCoro::Task<> songBulkCopyBuilt()
+{
+    BulkCheckpoint& checkpoint = bulkCheckpoint();
+    if (!checkpoint.building)
+        co_return;
+    QCoro::Task<> building = std::move(*checkpoint.building);
+    checkpoint.building.reset();
+    co_await std::move(building);
+}
+
 QCoro::Task<> settleSongBulkCopy()
 {
     BulkCheckpoint& checkpoint = bulkCheckpoint();
     if (!checkpoint.pending)
         co_return;
     std::exception_ptr error;
-    if (checkpoint.building) {
-        QCoro::Task<> building = std::move(*checkpoint.building);
-        checkpoint.building.reset();
-        try {
-            co_await std::move(building);
-        } catch (...) {
-            error = std::current_exception();
-        }
+    try {
+        co_await songBulkCopyBuilt();
+    } catch (...) {
+        error = std::current_exception();
     }
     const QFuture<void> running = checkpoint.running;
     if (!running.isFinished())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/song_page_rows.h"
 #include "database/sqlite_connection.h"
 
 #include <QCoro/QCoroTask>
@@ -21,23 +22,42 @@ QString indexNameOf(const QString& statement);
 // nothing without an open database.
 QCoro::Task<> ensureSongListIndexes();
 
-// A first full copy of a library writes much faster without them: each commit would otherwise
-// rewrite most pages of a dozen indexes with random keys. beginSongBulkCopy drops the list
-// indexes (the unique key too) and makes the automatic WAL checkpoints of the connection rare (the WAL stays under
-// the bulk bound, 64 MiB, where no reader holds it back); endSongBulkCopy builds
-// the indexes once, checkpoints once and restores the automatic checkpoints (the task form
-// leaves the build queued on the database, before anything asked of it later). A copy cut off by
-// a kill leaves the indexes missing, and ensureSongListIndexes builds them at the next start.
-// On a database file the task form's checkpoint runs on a connection of its own while the
-// synchronisation goes on; settleSongBulkCopy waits for it, checkpoints what was written since
-// and restores the automatic checkpoints (nothing when no copy ended).
-void beginSongBulkCopy(SqliteConnection& db);
+// A first full copy of a library: beginSongBulkCopy makes the automatic WAL checkpoints of the
+// connection rare (the WAL stays under the bulk bound, 64 MiB, where no reader holds it back)
+// and answers how the copy of `expectedSongs` (0: not known) writes its songs. A small one
+// (or one into a table that already holds more) goes straight into the table and its list
+// indexes, whose pages stay in the cache, a commit at a time in key order. A larger one would
+// rewrite most pages of a dozen indexes with random keys at each commit: it gathers its rows
+// in a stage (see staged_song_copy.h) and has the list indexes dropped (the unique key among
+// them) and built once at its end; what it staged moves into the table in parts during the
+// walk, moveSongBulkCopyPart after each `rowsPerMove` rows. endSongBulkCopy moves what is still
+// staged (a copy of unknown size decides there), builds the indexes, checkpoints once and
+// restores the automatic checkpoints (the task form leaves the move and the build queued on
+// the database, before anything asked of it later). A copy cut off by a kill loses what it
+// staged, and may leave the indexes missing, which ensureSongListIndexes builds at the next
+// start.
+// songBulkCopyBuilt waits for the task form's move and build, and raises their failure (nothing
+// when none is running). On a database file the task form's checkpoint runs on a connection of
+// its own while the synchronisation goes on; settleSongBulkCopy waits for the build and for it,
+// checkpoints what was written since and restores the automatic checkpoints (nothing when no
+// copy ended).
+struct SongBulkCopy {
+    SongRowWrites writes = SongRowWrites::merged;
+    qint64 rowsPerMove = 0;
+};
+SongBulkCopy beginSongBulkCopy(SqliteConnection& db, qint64 expectedSongs);
+void moveSongBulkCopyPart(SqliteConnection& db);
 void endSongBulkCopy(SqliteConnection& db);
-QCoro::Task<> beginSongBulkCopy();
+QCoro::Task<SongBulkCopy> beginSongBulkCopy(qint64 expectedSongs);
 QCoro::Task<> endSongBulkCopy();
+QCoro::Task<> songBulkCopyBuilt();
 QCoro::Task<> settleSongBulkCopy();
-// The WAL pages a first copy lets pass before a checkpoint (tests make it small).
+// The WAL pages a first copy lets pass before a checkpoint (tests make it small), which also
+// sizes the parts of its move.
 void setBulkCopyWalBound(int pages);
+// The largest first copy whose rows are moved into the list indexes kept (20,000 songs; tests
+// make it 0 to have the indexes built after the move), also the smallest part moved during a walk.
+void setIndexedMoveRows(qint64 rows);
 
 // The page cache of appDatabase while a synchronisation writes (small: the writes append and
 // read little back), and the list-sized one of every other time (kPageCacheKiB). Nothing

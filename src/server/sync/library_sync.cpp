@@ -423,19 +423,29 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
         else
             co_await useWritePageCache();
         std::exception_ptr error;
+        // The song step counts as finished once a first copy's rows are all in the table (a
+        // later step that fails leaves it to the next start, which goes on from its position).
+        bool songsFinished = false;
         try {
             for (const auto& [phase, step] : steps) {
                 if (resuming && phases.finished(phase))
                     continue;
-                if (phase != QLatin1String("songs"))
+                const bool songStep = phase == QLatin1String("songs");
+                if (!songStep)
                     startListsBeside();
                 co_await step();
                 tellSongPagesRead(true);
                 // Songs left unread keep the song step open: the next start asks for them again.
-                if (!service.cancelled
-                    && (phase != QLatin1String("songs") || SongSyncPosition::load(server.id(), section).unreadable() == 0))
+                if (service.cancelled)
+                    continue;
+                if (!songStep)
                     co_await phases.markFinished(phase);
+                else if (SongSyncPosition::load(server.id(), section).unreadable() == 0)
+                    songsFinished = true;
             }
+            co_await songBulkCopyBuilt();
+            if (songsFinished)
+                co_await phases.markFinished(QStringLiteral("songs"));
             co_await refreshListStatistics();
         } catch (...) {
             error = std::current_exception();
@@ -590,8 +600,9 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
             page = position.nextPage();
         }
         if (bulkCopy) {
-            co_await beginSongBulkCopy();
+            const SongBulkCopy copy = co_await beginSongBulkCopy(serverSongCount(client->server()));
             bulkCopyBegun = true;
+            writer.setRowWrites(copy.writes, copy.rowsPerMove);
         }
         walk.firstPage = page;
         co_await walkSongPages(service, client, page, writer, walk);

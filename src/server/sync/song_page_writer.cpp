@@ -5,7 +5,9 @@
 #include "database/schema.h"
 #include "database/song_page_rows.h"
 #include "database/song_store.h"
+#include "server/data/list_indexes.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace velorin {
@@ -104,14 +106,27 @@ QCoro::Task<> SongPageWriter::startWrite()
     m_writingPosition = std::exchange(m_pendingPosition, std::nullopt);
     m_writing = requireAppDatabase()->run<void>(
         [pages = std::exchange(m_pending, {}), count = std::exchange(m_pendingSongs, 0), syncId = m_syncId,
-         folders = m_folderOfDirectory, kept = m_keptSongs](SqliteConnection& connection) mutable {
+         folders = m_folderOfDirectory, kept = m_keptSongs, writes = m_rowWrites, rowsPerMove = m_rowsPerMove,
+         staged = m_staged](SqliteConnection& connection) mutable {
             SongPageRows rows = rowsOf(std::move(pages), count, syncId, *folders);
             pages = {};
+            // In key order, the order of the table's key index: a commit's rows meet its pages in
+            // one sweep instead of at random. A song listed twice keeps its later place.
+            if (writes == SongRowWrites::merged)
+                std::stable_sort(rows.songs.begin(), rows.songs.end(),
+                                 [](const SongRow& a, const SongRow& b) { return a.rowKey < b.rowKey; });
             SqliteTransaction transaction(connection);
-            writeSongPageRows(connection, rows);
+            writeSongPageRows(connection, rows, writes);
             if (kept)
                 kept->keep(rows.songs);
             transaction.commit();
+            if (writes != SongRowWrites::staged || rowsPerMove <= 0)
+                return;
+            *staged += rows.songs.size();
+            if (*staged >= rowsPerMove) {
+                moveSongBulkCopyPart(connection);
+                *staged = 0;
+            }
         });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/kept_songs.h"
+#include "database/song_page_rows.h"
 #include "model/song.h"
 
 #include <QCoro/QCoroTask>
@@ -38,6 +39,14 @@ public:
     // starts with the first page, and only while it is busy do pages gather (up to
     // rowsPerCommit), so the commits grow with the table.
     void setWritingWhenIdle(bool eager) { m_writeWhenIdle = eager; }
+    // How the rows meet the stored ones (merged unless told). Staged rows move into the table
+    // (moveSongBulkCopyPart) once `rowsPerMove` of them are staged, after the commit that
+    // reaches it; never, with 0.
+    void setRowWrites(SongRowWrites writes, qint64 rowsPerMove = 0)
+    {
+        m_rowWrites = writes;
+        m_rowsPerMove = rowsPerMove;
+    }
     // Commits what is gathered and awaits every write. Must be awaited before the writer goes,
     // also after a failure of add.
     QCoro::Task<> finish();
@@ -59,6 +68,10 @@ private:
     std::optional<int> m_writingPosition;
     std::shared_ptr<KeptSongs> m_keptSongs;
     bool m_writeWhenIdle = false;
+    SongRowWrites m_rowWrites = SongRowWrites::merged;
+    qint64 m_rowsPerMove = 0;
+    // Rows staged since the last move; used by one write at a time.
+    std::shared_ptr<qint64> m_staged = std::make_shared<qint64>(0);
     bool m_failed = false;
 };
 

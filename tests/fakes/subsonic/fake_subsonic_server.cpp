@@ -267,7 +267,7 @@ std::optional<QString> FakeSubsonicServer::authProblem(const RecordedRequest& re
     return std::nullopt;
 }
 
-FakeReply FakeSubsonicServer::envelope(const QByteArray& inner, bool ok)
+FakeReply FakeSubsonicServer::envelope(const QByteArray& inner, bool ok, bool checked)
 {
     const QByteArray head = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n")
         + "<subsonic-response xmlns=\"http://subsonic.org/restapi\" status=\"" + (ok ? "ok" : "failed")
@@ -281,7 +281,7 @@ FakeReply FakeSubsonicServer::envelope(const QByteArray& inner, bool ok)
     QByteArray xml = head + extension + body;
     if (m_characterReferences)
         xml = withCharacterReferences(xml);
-    if (m_offSchemaAllowed.isEmpty()) {
+    if (checked && m_offSchemaAllowed.isEmpty()) {
         if (const QStringList invalid = XmlSchema::subsonic().problems(head + body); !invalid.isEmpty())
             m_problems.append(QStringLiteral("reply does not match the schema: ") + invalid.join(QStringLiteral("; "))
                               + QStringLiteral("\n  ") + QString::fromUtf8(xml.left(400)));

@@ -75,6 +75,11 @@ public:
     // The endpoint's answers wait while the gate holds.
     void hold(const QString& endpoint, std::shared_ptr<AnswerGate> gate);
 
+    // The good envelope around this payload, as the server answers it, for an answer made once
+    // and served many times. Checked against the schema unless `checked` is false (for the
+    // rest of a set made alike, whose first one was checked).
+    FakeReply okEnvelope(const QByteArray& payloadXml, bool checked = true) { return envelope(payloadXml, true, checked); }
+
     QList<RecordedRequest> requests(const QString& endpoint) const;
     QList<RecordedRequest> requests() const { return m_http.requests(); }
     QStringList problems() const { return m_problems; }
@@ -88,7 +93,7 @@ private:
     // What is wrong with the authentication block; a wrong name or password is no problem of
     // the client's (`wrongCredentials`): the server refuses it with error 40.
     std::optional<QString> authProblem(const RecordedRequest& request, bool& tokenForm, bool& wrongCredentials) const;
-    FakeReply envelope(const QByteArray& inner, bool ok);
+    FakeReply envelope(const QByteArray& inner, bool ok, bool checked = true);
     std::optional<FakeReply> strictAnswer(const QString& endpoint, const RecordedRequest& request);
 
     FakeHttpServer m_http;
