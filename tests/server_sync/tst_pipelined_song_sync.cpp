@@ -201,9 +201,13 @@ private slots:
         service().rowsPerCommit = 100;
         // Stored beside the copy: one song already staged, one the server lists later.
         std::optional<QCoro::Task<>> beside;
+        // The song key stays unique while the copy runs, not only once it is done.
+        std::optional<QCoro::Task<SqlRows>> keyDuringCopy;
         client.onSongPage = [&](int page) {
             if (page != 5 || beside)
                 return;
+            keyDuringCopy.emplace(fixture.db->rawQuery(
+                QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'song_unique_index'")));
             QList<SongRow> rows;
             for (const int n : {30, 500}) {
                 rows << SongRow::fromServer(client.songs[n]);
@@ -215,6 +219,7 @@ private slots:
         runTask(syncLibrary(service(), nullptr, true), 60000);
         QVERIFY(beside);
         runTask(std::move(*beside));
+        QCOMPARE(runTask(std::move(*keyDuringCopy)).size(), 1);
         QCOMPARE(fixture.count("song"), 599);
         QCOMPARE(fixture.itemIds("song", "item_id"), idsOf(client.songs.mid(0, 450) + client.songs.mid(451)));
         const auto titleOf = [&](int n) {

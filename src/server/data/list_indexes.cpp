@@ -23,6 +23,9 @@ namespace velorin {
 
 namespace {
 
+const QString kSongUniqueIndex
+    = QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS song_unique_index ON song (server_id, section_id, item_id)");
+
 // A first copy checkpoints on the worker itself, in place of the checkpoints beside it, and far
 // more rarely, but still does: the WAL of a 100,000-song copy would otherwise grow to half a
 // gigabyte before its closing checkpoint.
@@ -138,11 +141,9 @@ QStringList songListIndexStatements()
         statements << QStringLiteral("CREATE INDEX IF NOT EXISTS song_order_%1 ON song (server_id, section_id, %2)")
                           .arg(name, columns);
     statements << QStringLiteral("CREATE INDEX IF NOT EXISTS song_album ON song (server_id, section_id, album_id)");
-    // The schema's own key of a song, which a first copy needs no more than the others: every
-    // row it writes is keyed by the same server, section and item, so the primary key already
-    // folds a song listed twice into one row.
-    statements << QStringLiteral(
-        "CREATE UNIQUE INDEX IF NOT EXISTS song_unique_index ON song (server_id, section_id, item_id)");
+    // The schema's own key of a song, made again where a copy of an earlier version was stopped
+    // without it.
+    statements << kSongUniqueIndex;
     return statements;
 }
 
@@ -177,10 +178,14 @@ qint64 songRows(SqliteConnection& db)
     return db.query(QStringLiteral("SELECT count(*) AS n FROM song")).value(0).value(QStringLiteral("n")).toLongLong();
 }
 
+// The song key's unique index stays: a copy moves its rows in the order of the row key, which
+// within a section is the order of this index too, so each row is added at its end. Building
+// it again after a copy of 300,000 songs read the whole table once more (0.4 s).
 void dropSongListIndexes(SqliteConnection& db)
 {
     for (const QString& statement : songListIndexStatements())
-        db.execute(QStringLiteral("DROP INDEX IF EXISTS ") + indexNameOf(statement));
+        if (statement != kSongUniqueIndex)
+            db.execute(QStringLiteral("DROP INDEX IF EXISTS ") + indexNameOf(statement));
 }
 
 // Whether a first copy of `rows` songs goes into the list indexes as its rows move, rather than
