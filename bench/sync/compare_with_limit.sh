@@ -4,7 +4,8 @@
 # first copy, incremental, forced and added_off sync, its seconds, longest UI-loop stall (and
 # how much of it the loop's thread spent running), MB written, then bench_sync's peak memory,
 # the first copy's MB written per 1,000 songs and the ratio of the first copy's median to the
-# limit's.
+# limit's; beside them, outside the verdict, the limit with the program's list indexes built on
+# the rows it stored, and the first copy's ratio to that.
 #   bench/sync/compare_with_limit.sh [BUILD_DIR] [RUNS] [SONGS...] [open-subsonic]
 # Exits 1 when a first copy's median takes more than 1.2 times the limit's, when the first
 # copy's writes per song grow by more than a quarter from the smallest size to the largest, or
@@ -95,6 +96,10 @@ for songs in $sizes; do
     ratio=$(awk -v a="$first" -v b="$limit" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "none" }')
     verdict=$(awk -v r="$ratio" 'BEGIN { print (r != "none" && r <= 1.2) ? "within" : "over" }')
     echo "ratio_of_medians $ratio ($verdict 1.2)"
+    # Beside the verdict: the limit with the program's list indexes built on its rows afterwards.
+    indexed=$(sed -n 's/^run=.* seconds=\([0-9.]*\) list_index_seconds=\([0-9.]*\).*/\1 \2/p' "$work/limit.out" | awk '{ print $1 + $2 }')
+    echo "limit_with_list_indexes_seconds $(echo "$indexed" | stats)"
+    echo "ratio_to_limit_with_list_indexes $(echo "$indexed" | median | awk -v a="$first" '{ if ($1 > 0) printf "%.2f", a / $1; else print "none" }')"
     if [ -n "${OLD_SYNC_PROGRAM:-}" ]; then
         old() { sed -n "/^sync=first /s/.* $1=\([0-9.]*\).*/\1/p" "$work/old.out"; }
         echo "old_first_seconds $(old seconds | stats)"

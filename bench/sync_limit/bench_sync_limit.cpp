@@ -10,11 +10,16 @@
 // pages are asked for and read in JSON (as from an OpenSubsonic server, and as the client asks
 // for them), with Qt's JSON reader, which the client uses for them too. Against a Subsonic
 // server such as bench_sync_server.
+// After each run, apart from its time, the list indexes the program keeps on its song table
+// (the same statements) are built on the rows the run stored, each after the other with the
+// sorting threads the program's first copy gives them: what the limit would take if its table
+// had to answer a sorted song list as the program's does (list_index_seconds).
 //   bench_sync_limit --url URL [--user U] [--password P] [--songs N] [--in-flight K] [--runs R] [--json]
 // --songs is the number of songs the server is expected to list: a run that reads another
 // number fails.
 #include "database/schema.h"
 #include "database/sqlite_connection.h"
+#include "server/data/list_indexes.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -23,6 +28,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -205,6 +211,7 @@ struct Request {
 
 struct Figures {
     double seconds = 0;
+    double listIndexSeconds = 0;
     qint64 songs = 0;
     qint64 albums = 0;
     qint64 artists = 0;
@@ -522,6 +529,14 @@ std::optional<Figures> runOnce(const QUrl& base, const QUrlQuery& auth, int inFl
     figures.artists = inserters.artist.rows();
     figures.playlists = inserters.playlist.rows();
     figures.entries = inserters.entry.rows();
+
+    QElapsedTimer building;
+    building.start();
+    db.query(QStringLiteral("PRAGMA threads=%1").arg(std::clamp(QThread::idealThreadCount(), 1, 4)));
+    SqliteTransaction indexes(db);
+    createSongListIndexes(db);
+    indexes.commit();
+    figures.listIndexSeconds = building.nsecsElapsed() / 1e9;
     return figures;
 }
 
@@ -573,6 +588,7 @@ int main(int argc, char** argv)
 
     curl_global_init(CURL_GLOBAL_DEFAULT);
     std::vector<double> seconds;
+    std::vector<double> withIndexes;
     for (int r = 0; r < runs; ++r) {
         const std::optional<Figures> f = runOnce(QUrl(url), auth, inFlight, json);
         if (!f)
@@ -581,14 +597,18 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "bench_sync_limit: read %lld songs of %d\n", f->songs, songs);
             return 1;
         }
-        std::printf("run=%d songs=%lld albums=%lld artists=%lld playlists=%lld entries=%lld seconds=%.2f\n", r + 1,
-                    f->songs, f->albums, f->artists, f->playlists, f->entries, f->seconds);
+        std::printf("run=%d songs=%lld albums=%lld artists=%lld playlists=%lld entries=%lld seconds=%.2f "
+                    "list_index_seconds=%.2f\n",
+                    r + 1, f->songs, f->albums, f->artists, f->playlists, f->entries, f->seconds, f->listIndexSeconds);
         std::fflush(stdout);
         seconds.push_back(f->seconds);
+        withIndexes.push_back(f->seconds + f->listIndexSeconds);
     }
     curl_global_cleanup();
-    std::sort(seconds.begin(), seconds.end());
-    std::printf("limit_seconds min=%.2f median=%.2f max=%.2f runs=%d\n", seconds.front(), seconds[seconds.size() / 2],
-                seconds.back(), runs);
+    for (auto [name, figures] : {std::pair("limit_seconds", &seconds), std::pair("limit_with_list_indexes_seconds", &withIndexes)}) {
+        std::sort(figures->begin(), figures->end());
+        std::printf("%s min=%.2f median=%.2f max=%.2f runs=%d\n", name, figures->front(), (*figures)[figures->size() / 2],
+                    figures->back(), runs);
+    }
     return 0;
 }
