@@ -108,7 +108,8 @@ private slots:
     void rowsAreThoseOfOnePageAtATime_data()
     {
         QTest::addColumn<int>("rowsPerCommit");
-        // The largest copy written straight into the indexed table: others are staged.
+        // The largest copy written straight into the indexed table (none by default): others
+        // are staged.
         QTest::addColumn<qint64>("indexedMoveRows");
         QTest::addColumn<bool>("upgradedFile");
         QTest::newRow("a commit per pass, each written while the next is fetched") << 1 << qint64(20000) << false;
@@ -124,7 +125,7 @@ private slots:
         QFETCH(int, rowsPerCommit);
         QFETCH(qint64, indexedMoveRows);
         QFETCH(bool, upgradedFile);
-        const auto restore = qScopeGuard([] { setIndexedMoveRows(20000); });
+        const auto restore = qScopeGuard([] { setIndexedMoveRows(0); });
         setIndexedMoveRows(indexedMoveRows);
         SyncFixture fixture(MusicServerType::subsonic, [upgradedFile](const QString& path) {
             if (!upgradedFile)
@@ -164,9 +165,10 @@ private slots:
         QCOMPARE(dump(*fixture.db, QStringLiteral("folder")), folders);
     }
 
-    // A small first copy writes its songs straight into the indexed table; a large one gathers
-    // them apart and moves them into the table in parts, the list indexes built again at its
-    // end; one of unknown size moves them all at its end. A song the server lists on two pages
+    // A first copy that keeps the list indexes (here, one up to the size the test sets) writes
+    // its songs straight into the indexed table; one into an empty table gathers them apart and
+    // moves them into the table in parts, the list indexes built again at its end; one of
+    // unknown size moves them all at its end. A song the server lists on two pages
     // must still end as one row, the one listed last; so must one that another writer stored
     // meanwhile (a playlist page opened during the copy), and the copy must not fail on it; and
     // the indexes must come back whole.
@@ -185,7 +187,7 @@ private slots:
         QFETCH(int, walBoundPages);
         QFETCH(bool, countKnown);
         const auto restore = qScopeGuard([] {
-            setIndexedMoveRows(20000);
+            setIndexedMoveRows(0);
             setBulkCopyWalBound(16384);
         });
         setIndexedMoveRows(indexedMoveRows);

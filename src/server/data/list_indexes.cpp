@@ -35,16 +35,15 @@ int& bulkCopyWalPages()
     return pages;
 }
 // Up to this many rows a first copy's rows are moved into the list indexes kept (see
-// prepareStagedMove).
+// keepsListIndexes); none but for tests.
 qint64& indexedMoveRows()
 {
-    static qint64 rows = 20000;
+    static qint64 rows = 0;
     return rows;
 }
-// A large first copy moves its staged rows during the walk in about this many parts (the last
-// one at its end), none smaller than the largest copy that keeps its list indexes: the key's
-// index takes each part in one sweep over its pages, and the copy's writes grow with the
-// library rather than with its square.
+// A first copy moves its staged rows during the walk in about this many parts (the last one at
+// its end): the key's index takes each part in one sweep over its pages, and the copy's writes
+// grow with the library rather than with its square.
 constexpr qint64 kPartsPerCopy = 4;
 // Rows of a first copy moved from its stage in one transaction: about half the WAL's bound
 // (a song row and its key take some 500 bytes).
@@ -189,8 +188,8 @@ void dropSongListIndexes(SqliteConnection& db)
 }
 
 // Whether a first copy of `rows` songs goes into the list indexes as its rows move, rather than
-// into indexes built again once they are all there: a small copy, whose index pages stay in
-// the cache, and one into a table that already holds more rows (each build reads them all).
+// into indexes built again once they are all there: one into a table that already holds more
+// rows (each build reads them all).
 bool keepsListIndexes(SqliteConnection& db, qint64 rows)
 {
     return rows <= indexedMoveRows() || songRows(db) > rows;
@@ -207,7 +206,7 @@ SongBulkCopy beginSongBulkCopy(SqliteConnection& db, qint64 expectedSongs)
     db.query(QStringLiteral("PRAGMA journal_size_limit=%1").arg(qint64(pages) * std::max<qint64>(pageSize, 512)));
     SongBulkCopy copy;
     if (expectedSongs > 0 && keepsListIndexes(db, expectedSongs)) {
-        // Written as the pages come, into the indexes kept, whose pages stay in the cache.
+        // Written as the pages come, into the indexes kept.
         db.execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kIndexBuildCacheKiB));
         return copy;
     }
@@ -264,8 +263,8 @@ void restoreAfterBulkCopy(SqliteConnection& db, qint64 cacheBefore)
     db.execute(QStringLiteral("PRAGMA cache_size=%1").arg(cacheBefore));
 }
 
-// Moves what the stage still holds: into the list indexes where they were kept and the copy is
-// still small, or with the indexes dropped first, to be built again.
+// Moves what the stage still holds: into the list indexes where keepsListIndexes keeps them,
+// or with the indexes dropped first, to be built again.
 void moveRestOfBulkCopy(SqliteConnection& db)
 {
     if (!hasStagedSongCopy(db))

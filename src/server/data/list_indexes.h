@@ -24,13 +24,15 @@ QCoro::Task<> ensureSongListIndexes();
 
 // A first full copy of a library: beginSongBulkCopy makes the automatic WAL checkpoints of the
 // connection rare (the WAL stays under the bulk bound, 64 MiB, where no reader holds it back)
-// and answers how the copy of `expectedSongs` (0: not known) writes its songs. A small one
-// (or one into a table that already holds more) goes straight into the table and its list
-// indexes, whose pages stay in the cache, a commit at a time in key order. A larger one would
-// rewrite most pages of a dozen indexes with random keys at each commit: it gathers its rows
-// in a stage (see staged_song_copy.h) and has the list indexes dropped (the unique key among
-// them) and built once at its end; what it staged moves into the table in parts during the
-// walk, moveSongBulkCopyPart after each `rowsPerMove` rows. endSongBulkCopy moves what is still
+// and answers how the copy of `expectedSongs` (0: not known) writes its songs. One into a table
+// that already holds more rows goes straight into the table and its list indexes, a commit at
+// a time in key order: building them again would read all those rows. Any other would insert
+// into a dozen indexes with random keys, and rewrite most of their pages at each commit once
+// they outgrow the cache (at 10,000 songs the inserts into the indexes kept already cost more
+// than building them afterwards): it gathers its rows in a stage (see staged_song_copy.h) and
+// has the list indexes dropped (the unique key among them kept) and built once at its end; what
+// it staged moves into the table in parts during the walk, moveSongBulkCopyPart after each
+// `rowsPerMove` rows. endSongBulkCopy moves what is still
 // staged (a copy of unknown size decides there), builds the indexes, checkpoints once and
 // restores the automatic checkpoints (the task form leaves the move and the build queued on
 // the database, before anything asked of it later). A copy cut off by a kill loses what it
@@ -55,8 +57,8 @@ QCoro::Task<> settleSongBulkCopy();
 // The WAL pages a first copy lets pass before a checkpoint (tests make it small), which also
 // sizes the parts of its move.
 void setBulkCopyWalBound(int pages);
-// The largest first copy whose rows are moved into the list indexes kept (20,000 songs; tests
-// make it 0 to have the indexes built after the move), also the smallest part moved during a walk.
+// Tests raise the size up to which a first copy's rows are moved into the list indexes kept
+// (none by default, 0), which is also the smallest part moved during a walk.
 void setIndexedMoveRows(qint64 rows);
 
 // The page cache of appDatabase while a synchronisation writes (small: the writes append and
