@@ -23,8 +23,9 @@ namespace velorin {
 
 namespace {
 
-const QString kSongUniqueIndex
-    = QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS song_unique_index ON song (server_id, section_id, item_id)");
+// The schema's own statement, so that its columns are written in one place.
+const QString kSongUniqueIndex = QString(schema::createSongUniqueIndex())
+                                     .replace(QStringLiteral("CREATE UNIQUE INDEX "), QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS "));
 
 // A first copy checkpoints on the worker itself, in place of the checkpoints beside it, and far
 // more rarely, but still does: the WAL of a 100,000-song copy would otherwise grow to half a
