@@ -104,6 +104,11 @@ void NetworkState::onServerUnreachable()
     telling([&] { m_serverReached = false; });
 }
 
+void NetworkState::onServerRequestUnanswered()
+{
+    emit serverRequestUnanswered();
+}
+
 void NetworkState::onConnectivityChanged(const QList<ConnectivityType>& reported)
 {
     const ConnectivityType type = pickConnectivity(reported);
@@ -117,7 +122,12 @@ void NetworkState::onConnectivityChanged(const QList<ConnectivityType>& reported
             m_serverReached = false;
     });
     logInfo(QStringLiteral("当前网络连接类型：") + connectivityLogName(type));
-    if (type == ConnectivityType::mobile) {
+    if (type == ConnectivityType::none) {
+        // No default route is not no network: a server at home or on this machine may still
+        // answer, and only asking it tells. (The first report comes before the start's check.)
+        if (previous && !m_offlineMode && checkServerConnection)
+            checkServerConnection(true);
+    } else if (type == ConnectivityType::mobile) {
         logInfo(QStringLiteral("检查线路中..."));
         if (checkServerConnection)
             checkServerConnection(true);

@@ -46,11 +46,15 @@ public:
     // local network is reachable whatever the default route says.
     bool isNetworkUsable() const;
 
-    // The platform's connectivity listener (also called by the connectivity watcher).
+    // The platform's connectivity listener (also called by the connectivity watcher). A report
+    // of no network forces a connection check: the server, not the route table, decides.
     void onConnectivityChanged(const QList<ConnectivityType>& reported);
     // A server answered a request, or failed to be reached by a connection check.
     void onServerReached();
     void onServerUnreachable();
+    // A request to the current server got no answer (refused, timed out, a gateway's
+    // "unavailable"): told on as serverRequestUnanswered, for a look at the server.
+    void onServerRequestUnanswered();
 
     // The last connection check got no answer from the current server (refused, timed out, or
     // a gateway's "unavailable") while the network may well be up. Cleared by a check that
@@ -69,6 +73,7 @@ signals:
     // isNetworkUsable changed.
     void networkUsableChanged(bool usable);
     void serverUnreachableChanged(bool unreachable);
+    void serverRequestUnanswered();
 
 private:
     // Runs `change`, then tells whether the network became usable or unusable by it.

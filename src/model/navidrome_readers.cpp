@@ -3,6 +3,7 @@
 #include "model/date_helpers.h"
 #include "model/record_identity.h"
 #include "model/json_fields.h"
+#include "model/read_error.h"
 #include "model/server_lyrics.h"
 
 #include <QJsonDocument>
@@ -53,6 +54,40 @@ qint64 wholeSeconds(const QJsonValue& value, K key)
 double replayGain(const QJsonObject& o, K key)
 {
     return tryRealFromText(o.value(key)).value_or(0.0);
+}
+
+struct Credits {
+    QStringList names;
+    QStringList ids;
+};
+
+// One role of the "participants" map servers from 0.55 on send ("albumartist", "artist"): each
+// credited artist with its id and name.
+Credits participantsOf(const QJsonObject& o, K role)
+{
+    Credits credits;
+    const auto participants = optObject(o, K("participants"));
+    if (!participants)
+        return credits;
+    const auto list = optArray(*participants, role);
+    if (!list)
+        return credits;
+    for (const QJsonValue& entry : *list) {
+        if (!entry.isObject())
+            throw ReadError(QStringLiteral("a participant is not an object"));
+        const QJsonObject artist = entry.toObject();
+        credits.names << text(artist, K("name"));
+        credits.ids << optText(artist, K("id")).value_or(QString());
+    }
+    return credits;
+}
+
+// The album artist: the one named on the album, else the ones credited with that role.
+Credits albumArtistsOf(const QJsonObject& o)
+{
+    if (const auto name = optText(o, K("albumArtist")); name && !name->isEmpty())
+        return {{*name}, oneEntry(optText(o, K("albumArtistId")))};
+    return participantsOf(o, K("albumartist"));
 }
 
 } // namespace
@@ -149,10 +184,22 @@ Album parseNavidromeAlbum(const QJsonObject& o, const QString& serverId, const C
     album.id = optText(o, K("id")).value_or(QString());
     album.coverArtId = text(o, K("id"));
     album.title = text(o, K("name"));
-    album.artists = oneEntry(optText(o, K("artist")));
-    album.artistIds = oneEntry(optText(o, K("artistId")));
-    album.albumArtists = oneEntry(optText(o, K("albumArtist")));
-    album.albumArtistIds = oneEntry(optText(o, K("albumArtistId")));
+    const Credits albumArtists = albumArtistsOf(o);
+    album.albumArtists = albumArtists.names;
+    album.albumArtistIds = albumArtists.ids;
+    // Servers from 0.55 on no longer name an album's artist: it is its album artist then, or
+    // failing one the artists its songs credit.
+    if (o.contains(K("artist"))) {
+        album.artists = oneEntry(optText(o, K("artist")));
+        album.artistIds = oneEntry(optText(o, K("artistId")));
+    } else if (!albumArtists.names.isEmpty()) {
+        album.artists = albumArtists.names;
+        album.artistIds = albumArtists.ids;
+    } else {
+        const Credits credited = participantsOf(o, K("artist"));
+        album.artists = credited.names;
+        album.artistIds = credited.ids;
+    }
     album.year = optInt(o, K("maxYear")).value_or(1970);
     album.songCount = integer(o, K("songCount"));
     const QJsonValue duration = o.value(K("duration"));

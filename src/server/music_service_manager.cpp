@@ -66,7 +66,16 @@ void MusicServiceManager::createServerHttpClient()
     m_httpClient = std::make_unique<HttpClient>(clientOptions);
     const QPointer<MusicServiceManager> self(this);
     // First, so that it sees every answer before a kind's interceptor turns one into an error.
-    m_httpClient->addInterceptor(std::make_shared<ServerAnswerInterceptor>([] { NetworkState::instance().onServerReached(); }));
+    m_httpClient->addInterceptor(std::make_shared<ServerAnswerInterceptor>(
+        [] { NetworkState::instance().onServerReached(); },
+        [self](const HttpError& error) {
+            // Only the current server's line: a probe of another line, or of another server,
+            // says nothing of the session.
+            const std::shared_ptr<MusicService> current = self ? self->currentMusicServer() : nullptr;
+            const QString line = current ? current->currentBaseUrl() : QString();
+            if (!line.isEmpty() && error.request().url.toString().startsWith(line))
+                NetworkState::instance().onServerRequestUnanswered();
+        }));
     m_httpClient->addInterceptor(std::make_shared<ReloginInterceptor>(
         [self] {
             if (self && self->onTokenExpired)

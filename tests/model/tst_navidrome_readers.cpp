@@ -1,4 +1,5 @@
 #include "model/navidrome_readers.h"
+#include "model/pinyin.h"
 #include "model/read_error.h"
 #include "support/local_time.h"
 
@@ -119,6 +120,48 @@ private slots:
         QCOMPARE(bare.createdTime, kNow);
         QCOMPARE(bare.duration, 0);
         QVERIFY_THROWS_EXCEPTION(ReadError, parseNavidromeAlbum(obj(R"({"name":"n","songCount":0,"starred":false})"), "N"));
+    }
+
+    // Servers up to 0.54 name the album's artist; later ones only its album artist and the
+    // participants of each role.
+    void albumArtists_data()
+    {
+        QTest::addColumn<QString>("credits");
+        QTest::addColumn<QStringList>("artists");
+        QTest::addColumn<QStringList>("artistIds");
+        QTest::addColumn<QStringList>("albumArtists");
+        QTest::newRow("0.49: artist and album artist")
+            << R"("artist":"A","artistId":"ida","albumArtist":"B","albumArtistId":"idb")" << QStringList{"A"}
+            << QStringList{"ida"} << QStringList{"B"};
+        QTest::newRow("0.49: an empty artist stays")
+            << R"("artist":"","artistId":"","albumArtist":"B","albumArtistId":"idb")" << QStringList{""} << QStringList{""}
+            << QStringList{"B"};
+        QTest::newRow("current: the album artist")
+            << R"("albumArtist":"B","albumArtistId":"idb","participants":{"albumartist":[{"id":"idb","name":"B"}],
+                  "artist":[{"id":"idc","name":"C"}]})"
+            << QStringList{"B"} << QStringList{"idb"} << QStringList{"B"};
+        QTest::newRow("current: album artists credited only as participants")
+            << R"("albumArtist":"","participants":{"albumartist":[{"id":"idx","name":"X"},{"id":"idy","name":"Y"}]})"
+            << QStringList{"X", "Y"} << QStringList{"idx", "idy"} << QStringList{"X", "Y"};
+        QTest::newRow("current: no album artist, the credited artists")
+            << R"("participants":{"artist":[{"id":"idc","name":"C"},{"id":"idd","name":"D"}]})" << QStringList{"C", "D"}
+            << QStringList{"idc", "idd"} << QStringList{};
+        QTest::newRow("no artist at all") << R"("participants":{})" << QStringList{} << QStringList{} << QStringList{};
+    }
+    void albumArtists()
+    {
+        QFETCH(QString, credits);
+        QFETCH(QStringList, artists);
+        QFETCH(QStringList, artistIds);
+        QFETCH(QStringList, albumArtists);
+        const QByteArray json = R"({"id":"a","name":"n","songCount":1,)" + credits.toUtf8() + "}";
+        const Album album = parseNavidromeAlbum(obj(json.constData()), "N", ManualClock(kNow));
+        QCOMPARE(album.artists, artists);
+        QCOMPARE(album.artistIds, artistIds);
+        QCOMPARE(album.albumArtists, albumArtists);
+        QCOMPARE(album.artistAlpha, pinyinSortKey(artists.join(QString())));
+        QVERIFY_THROWS_EXCEPTION(
+            ReadError, parseNavidromeAlbum(obj(R"({"id":"a","name":"n","songCount":1,"participants":{"artist":["C"]}})"), "N"));
     }
 
     void subsonicApiObjects()

@@ -1,11 +1,11 @@
-// Play reports, upcoming-song notifications and the next-song copy, on a driven clock.
+// Play reports and the next-song copy, on a driven clock.
 
 #include "cache/cache_events.h"
 #include "player/player_fakes.h"
 #include "player/player_service.h"
 #include "player/queue/library_item_changed_event.h"
 #include "player/tracking/playback_tracker.h"
-#include "server/http/lengthless_heads.h"
+#include "settings/global_settings.h"
 #include "support/fake_http_server.h"
 #include "support/fake_player_backend.h"
 #include "support/log_capture.h"
@@ -46,8 +46,6 @@ struct Fixture {
     QList<LibraryItemChangedEvent> changedEvents;
     QList<SongCachedEvent> cachedEvents;
     bool loop = false;
-    bool offline = false;
-    AudioQuality quality = AudioQuality::high;
     QObject context;
     Subscription changedSub = bus.on<LibraryItemChangedEvent>(&context, [this](const LibraryItemChangedEvent& e) { changedEvents << e; });
     Subscription cachedSub = bus.on<SongCachedEvent>(&context, [this](const SongCachedEvent& e) { cachedEvents << e; });
@@ -101,9 +99,7 @@ struct Fixture {
         e.streamUrl = [this](const QueueItem& item) { return server.url(QStringLiteral("/stream/") + item.id).toString(); };
         e.requestHeaders = [](const QueueItem&) { return HttpHeaders{{"X-Auth", "t0ken"}}; };
         e.cachedAudioPath = [this](const QueueItem& item) { return folder.filePath(item.id + QStringLiteral(".mp3")); };
-        e.streamQuality = [this](const QueueItem&) { return quality; };
         e.loopMode = [this] { return loop; };
-        e.offlineMode = [this] { return offline; };
         e.saveWhenStreaming = [] { return true; };
         e.songsFolder = [this] { return folder.path(); };
         e.readLyrics = [](const QString& path) { return QFile(path).size() > 0 ? QStringLiteral("[00:01.00]la") : QString(); };
@@ -241,97 +237,40 @@ private slots:
         QCOMPARE(f.scrobbles.size(), 2);
     }
 
-    void upcomingItemsFollowThePlayOrder_data()
+    // Each HEAD for a transcoded stream may start a transcoder on the server that never ends:
+    // playing through the queue, over two starts of the program, asks the server nothing ahead,
+    // whether its HEAD answers would give a length or come chunked.
+    void transcodedStreamsAreNotAskedAheadOverTwoStarts_data()
     {
-        QTest::addColumn<int>("current");
-        QTest::addColumn<bool>("loop");
-        QTest::addColumn<bool>("offline");
-        QTest::addColumn<int>("n");
-        QTest::addColumn<QStringList>("expected");
-        QTest::newRow("middle") << 1 << false << false << 3 << QStringList{"b", "c", "d"};
-        QTest::newRow("end, no loop") << 3 << false << false << 3 << QStringList{"d"};
-        QTest::newRow("end, loop") << 3 << true << false << 3 << QStringList{"d", "a", "b"};
-        QTest::newRow("offline skips uncached") << 0 << false << true << 3 << QStringList{"a", "c"};
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("answers with a length") << false;
+        QTest::newRow("answers chunked") << true;
     }
-
-    void upcomingItemsFollowThePlayOrder()
+    void transcodedStreamsAreNotAskedAheadOverTwoStarts()
     {
-        QFETCH(int, current);
-        QFETCH(bool, loop);
-        QFETCH(bool, offline);
-        QFETCH(int, n);
-        QFETCH(QStringList, expected);
+        QFETCH(bool, chunked);
+        // the songs stream transcoded on any connection
+        GlobalSettings::instance().reset();
+        GlobalSettings::instance().transform.wifiOnlineAudioQuality = AudioQuality::standard;
+        GlobalSettings::instance().transform.ngOnlineAudioQuality = AudioQuality::standard;
+        const auto restore = qScopeGuard([] { GlobalSettings::instance().reset(); });
+        QCOMPARE(track("b").streamQuality(), AudioQuality::standard);
         Fixture f;
-        f.loop = loop;
-        f.offline = offline;
-        QFile cached(f.folder.filePath("c.mp3"));
-        QVERIFY(cached.open(QIODevice::WriteOnly));
-        cached.write("x");
-        cached.close();
-        f.start();
-        f.setQueue({track("a"), track("b"), track("c"), track("d")}, current);
-        QStringList ids;
-        for (const QueueItem& item : f.tracker->upcomingItems(n))
-            ids << item.id;
-        QCOMPARE(ids, expected);
-    }
-
-    void theServerHearsOfTheNextSongsAtEachQuarter()
-    {
-        Fixture f;
-        f.server.route("HEAD", "/stream/*", test::FakeReply::ok(QByteArray(100, 'x')));
-        QFile cached(f.folder.filePath("c.mp3"));   // cached: no HEAD for it
-        QVERIFY(cached.open(QIODevice::WriteOnly));
-        cached.write("x");
-        cached.close();
-        f.start();
-        f.setQueue({track("a"), track("b"), track("c"), track("d")}, 0);
-        f.play(200s);
-        for (int s = 1; s <= 160; ++s)
-            f.tickAt(std::chrono::seconds(s));
-        QVERIFY(f.server.waitForRequests(2, 20'000));
-        QTest::qWait(0);
-        QStringList heads;
+        f.server.route("HEAD", "/stream/*", chunked ? test::FakeReply::ok().chunked() : test::FakeReply::ok(QByteArray(100, 'x')));
+        for (int start = 0; start < 2; ++start) {
+            f.start();
+            f.setQueue({track("a"), track("b"), track("c"), track("d")}, 0);
+            f.play(200s);
+            for (int s = 1; s <= 160; ++s)
+                f.tickAt(std::chrono::seconds(s));
+            QTest::qWait(300);
+            f.tracker.reset();
+        }
+        QStringList asked;
         for (const auto& r : f.server.requests())
-            heads << QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path;
-        QCOMPARE(heads, (QStringList{"HEAD /stream/b", "HEAD /stream/d"}));
-        QCOMPARE(f.server.requests()[0].header("X-Auth"), QByteArray("t0ken"));
-    }
-
-    // A server whose HEAD answers come chunked never gives a length that way, and each HEAD may
-    // start a transcoder there: after the first such answer it hears no more of them.
-    void aServerAnsweringHeadsWithoutLengthHearsOne()
-    {
-        lengthlessHeads().clear();
-        Fixture f;
-        f.server.route("HEAD", "/stream/*", test::FakeReply::ok().chunked());
-        f.start();
-        f.setQueue({track("a"), track("b"), track("c"), track("d")}, 0);
-        f.play(200s);
-        // the first HEAD is answered before the next quarter comes
-        int s = 1;
-        for (; s <= 51; ++s)
-            f.tickAt(std::chrono::seconds(s));
-        QVERIFY(f.server.waitForRequests(1, 20'000));
-        QTest::qWait(300);
-        for (; s <= 160; ++s)
-            f.tickAt(std::chrono::seconds(s));
-        QTest::qWait(300);
-        QStringList heads;
-        for (const auto& r : f.server.requests())
-            heads << QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path;
-        QCOMPARE(heads, QStringList{"HEAD /stream/b"});
-        lengthlessHeads().clear();
-    }
-
-    void originQualitySendsNoHead()
-    {
-        Fixture f;
-        f.quality = AudioQuality::origin;
-        f.start();
-        f.setQueue({track("a"), track("b")}, 0);
-        QVERIFY(QCoro::waitFor(f.tracker->notifyUpcoming(track("b"))));
-        QCOMPARE(f.server.requestCount(), 0);
+            asked << QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path;
+        QVERIFY2(asked.isEmpty(), qPrintable(asked.join(u',')));
+        QCOMPARE(f.scrobbles.size(), 2);
     }
 
     void theNextSongIsCopiedWhenTheCurrentOneIsComplete()

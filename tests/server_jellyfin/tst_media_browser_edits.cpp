@@ -243,7 +243,9 @@ private slots:
         QCOMPARE(f.fake.http().requestCount(), 0);
         const QList<LyricsInfo> hits = runTask(f.client().getLyrics({"A", 1, QString("ms1,3"), "s1", "T"}));
         QCOMPARE(last().path, QString("/Items/s1/ms1/Subtitles/3/Stream.js"));
-        QVERIFY(last().rawQuery.startsWith("MediaBrowser%20Client=Velorin&"));
+        QCOMPARE(last().queryKeys(), (QStringList{"X-Emby-Client", "X-Emby-Device-Name", "X-Emby-Device-Id",
+                                                  "X-Emby-Client-Version", "api_key"}));
+        QCOMPARE(last().query("X-Emby-Client"), QString("Velorin"));
         // Past one hour the minutes keep counting.
         QCOMPARE(hits.first().lyric, QString("[62:03.456] late"));
         QCOMPARE(hits.first().plugin, QString("Emby API"));

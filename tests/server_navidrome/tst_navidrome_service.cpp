@@ -9,6 +9,7 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(velorin::SongQuery)
+Q_DECLARE_METATYPE(velorin::test::NavidromeModel)
 
 using namespace velorin;
 using namespace velorin::test;
@@ -22,7 +23,7 @@ QJsonObject song(const QString& id, const QString& title = QStringLiteral("T"))
                        {"bitRate", 320}};
 }
 
-QJsonObject album(const QString& id) { return {{"id", id}, {"name", "n"}, {"songCount", 0}, {"starred", false}}; }
+QJsonObject album(const QString& id) { return {{"id", id}, {"name", "n"}, {"songCount", 1}, {"starred", false}}; }
 
 QJsonObject artist(const QString& id)
 {
@@ -40,12 +41,22 @@ class TestNavidromeService : public QObject, NavidromeFakeFixture {
     void signIn() { QVERIFY(runTask(client->signInRequest())); }
 
 private slots:
+    // Every case runs against both shapes of the server's records.
+    void initTestCase_data()
+    {
+        QTest::addColumn<NavidromeModel>("model");
+        QTest::newRow("0.49") << NavidromeModel::v0_49;
+        QTest::newRow("current") << NavidromeModel::current;
+    }
+
     void init()
     {
+        QFETCH_GLOBAL(NavidromeModel, model);
         folder = std::make_unique<TempAppFolder>();
         SecretBox::instance().openWithKeyFile();
         clock = std::make_unique<ManualClock>();
         openFakeClient(*clock);
+        fake->setModel(model);
     }
 
     void cleanup()
@@ -316,10 +327,9 @@ private slots:
     // Navidrome 0.55 and later leave out false, zero and empty values.
     void readsTheNewerShapes()
     {
-        fake->setLeavesOutEmptyKeys(true);
+        fake->setModel(NavidromeModel::current);
         signIn();
         QJsonObject unstarredAlbum = album("a1");
-        unstarredAlbum["songCount"] = 3;
         unstarredAlbum["artist"] = "";
         unstarredAlbum["artistId"] = "";
         fake->list("api/song", QJsonArray{song("s1")}, 1);

@@ -296,27 +296,41 @@ private slots:
         QTest::addColumn<Outcome>("outcome");
         QTest::addColumn<LoginState>("state");
         QTest::addColumn<std::optional<QString>>("message");
-        QTest::newRow("login answers false") << Outcome::refused() << LoginState::fail << std::optional<QString>();
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("login answers false") << Outcome::refused() << LoginState::fail << std::optional<QString>() << QString();
         // in the server's words, with no secret in them
         QTest::newRow("invalid password") << Outcome::server(MSExceptionType::invalidUsernameOrPassword) << LoginState::fail
-                                          << std::optional<QString>("refused at http://127.0.0.1:9/rest/ping?p=***");
+                                          << std::optional<QString>("refused at http://127.0.0.1:9/rest/ping?p=***") << QString();
         QTest::newRow("insufficient permissions") << Outcome::server(MSExceptionType::insufficientPermissions)
-                                                  << LoginState::fail << std::optional<QString>("Insufficient permissions");
+                                                  << LoginState::fail << std::optional<QString>("Insufficient permissions") << QString();
         QTest::newRow("client too old") << Outcome::server(MSExceptionType::clientVersionTooLow) << LoginState::fail
-                                        << std::optional<QString>("Client version too low");
+                                        << std::optional<QString>("Client version too low") << QString();
         QTest::newRow("plex server choice") << Outcome::server(MSExceptionType::pleaseSelectPlexServer)
-                                            << LoginState::selectPlexServer << std::optional<QString>();
+                                            << LoginState::selectPlexServer << std::optional<QString>() << QString();
         QTest::newRow("two-factor") << Outcome::server(MSExceptionType::twoFactorRequired) << LoginState::otp
-                                    << std::optional<QString>();
-        QTest::newRow("request failure") << Outcome::request(QStringLiteral("Connection refused")) << LoginState::fail
-                                         << std::optional<QString>("Connection refused");
-        QTest::newRow("other error") << Outcome::broken() << LoginState::fail << std::optional<QString>();
+                                    << std::optional<QString>() << QString();
+        // no server at that address: told by the address tried, without its query, the network's words below
+        QTest::newRow("nothing listens") << Outcome::request(QStringLiteral("Connection refused")) << LoginState::fail
+                                         << std::optional<QString>("Could not reach the server at\nhttp://127.0.0.1:9\nConnection refused") << QString();
+        QTest::newRow("nothing listens, zh") << Outcome::request(QStringLiteral("Connection refused")) << LoginState::fail
+                                             << std::optional<QString>(QStringLiteral("无法连接到此地址的服务器：\nhttp://127.0.0.1:9\nConnection refused"))
+                                             << QStringLiteral("zh");
+        QTest::newRow("no connection in time")
+            << Outcome::request(QStringLiteral("Connection timed out"), HttpErrorKind::connectTimeout) << LoginState::fail
+            << std::optional<QString>("Could not reach the server at\nhttp://127.0.0.1:9\nConnection timed out") << QString();
+        QTest::newRow("an answer of an error status")
+            << Outcome::request(QStringLiteral("Bad gateway"), HttpErrorKind::badResponse, 502) << LoginState::fail
+            << std::optional<QString>("Bad gateway") << QString();
+        QTest::newRow("other error") << Outcome::broken() << LoginState::fail << std::optional<QString>() << QString();
     }
     void failuresMapToStates()
     {
         QFETCH(Outcome, outcome);
         QFETCH(LoginState, state);
         QFETCH(std::optional<QString>, message);
+        QFETCH(QString, locale);
+        if (!locale.isEmpty())
+            setAppLocale(QLocale(locale));
         SignInFixture fixture;
         scriptForNewClients() = [outcome](ScriptedMusicService& client) { client.logins = {outcome}; };
         SignInModel model(fixture.manager.get());

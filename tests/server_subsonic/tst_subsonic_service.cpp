@@ -1,9 +1,11 @@
 #include "server/errors/server_request_error.h"
 #include "server/http/http_error.h"
 #include "server/subsonic/missing_method.h"
+#include "settings/secret_box.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
 #include "support/subsonic_client_fixture.h"
+#include "support/temp_app_folder.h"
 
 #include <QtTest>
 
@@ -425,16 +427,25 @@ private slots:
         fake->answer(QStringLiteral("getLyrics"), "<lyrics artist=\"Zoë\" title=\"x\">la la</lyrics>");
         fake->lack(method, how);
 
-        const auto artist = runTask(client->getArtistInfo(QStringLiteral("ar1")));
-        QVERIFY(artist);
-        QCOMPARE(artist->name, QStringLiteral("Zoë"));
-        QCOMPARE(artist->biography.has_value(), method != QLatin1String("getArtistInfo2"));
-        SongQuery top;
-        top.artistId = QStringLiteral("ar1");
-        QCOMPARE(runTask(client->getSongs(top)).items.size(), method == QLatin1String("getTopSongs") ? 0 : 2);
-        QCOMPARE(runTask(client->getSimilarSongs(QStringLiteral("s1"))).size(),
-                 method == QLatin1String("getSimilarSongs") ? 0 : 2);
-        QCOMPARE(runTask(client->getLyrics(LyricsQuery{})).size(), method == QLatin1String("getLyrics") ? 0 : 1);
+        // Every song change asks again; a server that said it lacks the method hears of it once
+        // a session.
+        for (int start = 0; start < 2; ++start) {
+            if (start > 0)
+                client = std::make_unique<SubsonicService>(*fixture->server, fixture->httpClient());
+            for (int change = 0; change < 3; ++change) {
+                const auto artist = runTask(client->getArtistInfo(QStringLiteral("ar1")));
+                QVERIFY(artist);
+                QCOMPARE(artist->name, QStringLiteral("Zoë"));
+                QCOMPARE(artist->biography.has_value(), method != QLatin1String("getArtistInfo2"));
+                SongQuery top;
+                top.artistId = QStringLiteral("ar1");
+                QCOMPARE(runTask(client->getSongs(top)).items.size(), method == QLatin1String("getTopSongs") ? 0 : 2);
+                QCOMPARE(runTask(client->getSimilarSongs(QStringLiteral("s1"))).size(),
+                         method == QLatin1String("getSimilarSongs") ? 0 : 2);
+                QCOMPARE(runTask(client->getLyrics(LyricsQuery{})).size(), method == QLatin1String("getLyrics") ? 0 : 1);
+            }
+            QCOMPARE(fake->requests(method).size(), start + 1);
+        }
     }
 
     // A failure that is not about the method stays a failure.
@@ -531,6 +542,17 @@ private slots:
         QCOMPARE(info.serverVersion, std::optional<QString>("0.9.1"));
         QCOMPARE(fixture->server->info->scanStatus->count, std::optional<qint64>(4321));
         QCOMPARE(fixture->changeCount, 1);
+        // The scan status named the server: it is not asked again with a ping.
+        QCOMPARE(fake->requests(QStringLiteral("getScanStatus")).size(), 1);
+        QCOMPARE(fake->requests(QStringLiteral("ping")).size(), 0);
+    }
+
+    void serverInfoPingsWhereTheScanStatusIsRefused()
+    {
+        fake->lack(QStringLiteral("getScanStatus"));
+        const MusicServerInfo info = runTask(client->getServerInfo());
+        QCOMPARE(fake->requests(QStringLiteral("ping")).size(), 1);
+        QCOMPARE(info.serverVersion, std::optional<QString>("1.15.0"));
     }
 
     void serverErrorsReachTheCaller()
@@ -576,6 +598,8 @@ private slots:
         QCOMPARE(fake->requests().size(), 0);
     }
 
+    // The refusal is kept with the server's record: the next start sends the password form at
+    // once instead of a token the server refuses again.
     void refusedTokenSwitchesToThePasswordForm()
     {
         fake->setLegacyOnly(true);
@@ -586,9 +610,28 @@ private slots:
         QCOMPARE(pings.size(), 2);
         QVERIFY(pings[0].hasQuery("t"));
         QVERIFY(pings[1].query("p").startsWith("enc:"));
+        QCOMPARE(fixture->changeCount, 1);
         // Later requests keep the password form.
         fake->answer(QStringLiteral("getGenres"), "<genres><genre songCount=\"1\" albumCount=\"1\">Pop</genre></genres>");
         QCOMPARE(runTask(client->getGenres()).size(), 1);
+
+        // The next start reads the server back from what was stored.
+        const TempAppFolder folder;
+        SecretBox::instance().openWithKeyFile();
+        const QJsonObject stored = fixture->server->toJson(JsonForm::stored);
+        client.reset();
+        const std::shared_ptr<ServerConfig> again = ServerConfig::fromJson(stored);
+        SecretBox::instance().close();
+        fixture->config->putServer(again);
+        SubsonicService restarted(*again, fixture->httpClient());
+        QVERIFY(runTask(restarted.login()));
+        QVERIFY(restarted.isConnected());
+        int tokenForms = 0;
+        for (const RecordedRequest& request : fake->requests())
+            tokenForms += request.hasQuery("t");
+        QCOMPARE(tokenForms, 1);
+        QCOMPARE(fake->requests(QStringLiteral("ping")).size(), 3);
+        QVERIFY(fake->requests(QStringLiteral("ping")).last().query("p").startsWith("enc:"));
     }
 
     // Some servers answer the token form with code 10 (no "p") instead of 41; once the password

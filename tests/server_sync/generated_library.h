@@ -31,6 +31,8 @@ struct GeneratedLibrary {
     // accented Latin and Chinese, and creation dates in no order, so index inserts land at
     // random places as they do against a real server.
     bool scrambled = false;
+    // Each album and its songs name a cover (coverArt), as a library with pictures does.
+    bool covers = false;
     // The first this many songs carry an edited title (a library changed on the server).
     int retitled = 0;
 
@@ -141,7 +143,7 @@ inline QString createdOf(const GeneratedLibrary& library, int n)
 
 inline QByteArray coverOf(const GeneratedLibrary& library, int album)
 {
-    return library.realServerShapes ? " coverArt=\"" + idOf(library, "folder", album) + "\"" : QByteArray();
+    return library.realServerShapes || library.covers ? " coverArt=\"" + idOf(library, "folder", album) + "\"" : QByteArray();
 }
 
 inline QByteArray songElement(const GeneratedLibrary& library, int n, const char* tag = "song")
@@ -297,7 +299,8 @@ FakeHttpServer::Handler nativePages(FakeNavidromeServer& server, Total totalOf, 
         QJsonArray items;
         for (int n = start; n < qMin(end, total); ++n)
             items.append(item(n));
-        return FakeReply::json(QJsonDocument(items)).withHeader("X-Total-Count", QByteArray::number(total));
+        return server.answer(request.path.mid(1),
+                             FakeReply::json(QJsonDocument(items)).withHeader("X-Total-Count", QByteArray::number(total)));
     };
 }
 

@@ -199,6 +199,29 @@ private slots:
         QVERIFY(!state.serverUnreachable());
     }
 
+    // The platform reports no network while the check runs (a default route went): the check's
+    // outcome decides whether the network is usable, not the route table.
+    void theCheckDecidesOverThePlatformsReport_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("the server answers") << true;
+        QTest::newRow("the server is gone") << false;
+    }
+    void theCheckDecidesOverThePlatformsReport()
+    {
+        QFETCH(bool, answers);
+        SyncFixture fixture;
+        NetworkState state(appEventBus());
+        state.onConnectivityChanged({ConnectivityType::ethernet});
+        int forcedMeanwhile = 0;
+        state.checkServerConnection = [&](bool force) { forcedMeanwhile += force; };
+        fixture.client().ping = answers ? Outcome::ok() : Outcome::request(QStringLiteral("Connection refused"));
+        fixture.client().onPing = [&](ScriptedMusicService&) { state.onConnectivityChanged({}); };
+        runTask(checkServerConnection(state, true));
+        QCOMPARE(forcedMeanwhile, 1);  // the report asks for a check; the running one answers it
+        QCOMPARE(state.isNetworkUsable(), answers);
+    }
+
     // Reconnect says how it went, in one toast; a song's server is asked by its own ping.
     void reconnectAndReachabilityReportThePing_data()
     {

@@ -5,6 +5,7 @@
 #include "fakes/jellyfin/media_browser_fake.h"
 #include "fakes/navidrome/fake_navidrome_server.h"
 #include "model/app_localizations.h"
+#include "model/pinyin.h"
 #include "server/signin/sign_in.h"
 #include "server/sync/library_sync.h"
 #include "settings/global_settings.h"
@@ -17,6 +18,7 @@ using namespace velorin;
 using namespace velorin::test;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(velorin::test::NavidromeModel)
 
 namespace {
 
@@ -486,18 +488,24 @@ private slots:
     }
 
     // Songs added on a Navidrome server after the first copy arrive with the next sync, whether
-    // incremental sync is on (as a Navidrome sign-in leaves it) or off.
+    // incremental sync is on (as a Navidrome sign-in leaves it) or off; each album keeps its
+    // artist, whether the server names it (0.49) or only its album artist (0.55 and later).
     void navidromeSyncStoresAddedSongs_data()
     {
+        QTest::addColumn<NavidromeModel>("shape");
         QTest::addColumn<bool>("incremental");
-        QTest::newRow("incremental on") << true;
-        QTest::newRow("incremental off") << false;
+        for (const auto& [name, shape] : {std::pair{"0.49", NavidromeModel::v0_49}, std::pair{"current", NavidromeModel::current}}) {
+            QTest::addRow("%s, incremental on", name) << shape << true;
+            QTest::addRow("%s, incremental off", name) << shape << false;
+        }
     }
     void navidromeSyncStoresAddedSongs()
     {
+        QFETCH(NavidromeModel, shape);
         QFETCH(bool, incremental);
         FirstStartFixture fixture;
         FakeNavidromeServer server(kUser, kPassword);
+        server.setModel(shape);
         auto library = std::make_shared<GeneratedLibrary>();
         library->songs = 1300;
         library->artists = 40;
@@ -514,6 +522,17 @@ private slots:
         runTask(syncLibrary(librarySyncService()), 60000);
         QCOMPARE(fixture.count("song"), library->songs);
         QCOMPARE(fixture.count("album"), library->albums());
+        QStringList wrong;
+        for (const SqlRow& row : fixture.rows(QStringLiteral("SELECT item_id, artist, artist_id, artist_alpha FROM album"))) {
+            const int album = generated::numberOf(row.value("item_id").toString());
+            const int artist = library->artistOfAlbum(album);
+            const QString name = QString::fromUtf8(generated::artistName(*library, artist));
+            if (fromListText(row.value("artist")) != QStringList{name}
+                || fromListText(row.value("artist_id")) != QStringList{QString::fromLatin1(generated::idOf(*library, "ar", artist))}
+                || row.value("artist_alpha").toString() != pinyinSortKey(name))
+                wrong << row.value("item_id").toString() + QLatin1Char(' ') + row.value("artist").toString();
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 5).join(u'\n')));
         QVERIFY2(server.problems().isEmpty(), qPrintable(server.problems().join("\n")));
     }
 

@@ -4,9 +4,11 @@
 #include "base/app_events.h"
 #include "base/logging.h"
 #include "base/network_state.h"
+#include "base/steady_clock.h"
 #include "base/task.h"
 #include "model/background_task_event.h"
 #include "player/player_service.h"
+#include "server/sync/sync_events.h"
 #include "settings/global_settings.h"
 
 #include <QPointer>
@@ -27,8 +29,10 @@ ServerSessionWatcher::ServerSessionWatcher(SessionHooks hooks, QObject* parent)
     // fetched once the server has answered again.
     connect(&NetworkState::instance(), &NetworkState::networkUsableChanged, this, [this](bool usable) {
         if (!usable) {
-            // Nothing to look for: its return brings a check of its own.
-            dropRetry();
+            // Offline mode is the user's word: nothing is looked for until it ends (which brings
+            // a check of its own). The platform's "no network" is not: the looks ask the server.
+            if (NetworkState::instance().offlineMode())
+                dropRetry();
             return;
         }
         if (!m_firstConnectionHandled)
@@ -36,6 +40,11 @@ ServerSessionWatcher::ServerSessionWatcher(SessionHooks hooks, QObject* parent)
         m_syncWhenConnected = true;
         checkConnection(true);
     });
+
+    connect(&NetworkState::instance(), &NetworkState::serverRequestUnanswered, this,
+            &ServerSessionWatcher::onRequestUnanswered);
+    m_syncEnded = appEventBus().on<LibrarySyncEndedEvent>(
+        this, [this](const LibrarySyncEndedEvent& event) { onSyncEnded(event.serverDidNotAnswer); });
 
     QPointer<ServerSessionWatcher> self(this);
     auto afterFrame = [self] {
@@ -51,6 +60,7 @@ ServerSessionWatcher::ServerSessionWatcher(SessionHooks hooks, QObject* parent)
         QTimer::singleShot(0, this, afterFrame);
 
     m_serverChanged = appEventBus().on<ServerChangedEvent>(this, [this](const ServerChangedEvent& event) {
+        m_copyUnfinished = false;
         if (event.hasCurrentServer) {
             // Another server: its own check starts the waits afresh.
             dropRetry();
@@ -86,7 +96,13 @@ void ServerSessionWatcher::onConnectionChecked()
         m_syncWhenConnected = true;
         scheduleRetry();
     } else {
-        dropRetry();
+        if (m_copyUnfinished) {
+            // The look is done; the waits keep their length until the copy is finished.
+            m_retryPending = false;
+            ++m_retryGeneration;
+        } else {
+            dropRetry();
+        }
         if (m_hooks.finishInterruptedWork)
             spawn(m_hooks.finishInterruptedWork(), QStringLiteral("完成中断的工作"));
     }
@@ -98,9 +114,36 @@ void ServerSessionWatcher::onConnectionChecked()
         m_hooks.startLibrarySync();
 }
 
+void ServerSessionWatcher::onRequestUnanswered()
+{
+    NetworkState& network = NetworkState::instance();
+    // Before the first check has ended, or while a look runs or waits, that look answers it.
+    if (!m_firstConnectionHandled || m_retryPending || network.connecting || network.offlineMode())
+        return;
+    const std::chrono::milliseconds now = m_hooks.now ? m_hooks.now() : SteadyClock::system().now();
+    // A server that answers its check but not every request is not asked again at each one.
+    if (m_lastRequestLook && now - *m_lastRequestLook < kFirstRetry)
+        return;
+    m_lastRequestLook = now;
+    checkConnection(true);
+}
+
+void ServerSessionWatcher::onSyncEnded(bool serverDidNotAnswer)
+{
+    m_copyUnfinished = serverDidNotAnswer;
+    if (!serverDidNotAnswer) {
+        if (!m_retryPending)
+            m_lastRetryDelay = std::chrono::milliseconds{0};
+        return;
+    }
+    // The next look that reaches the server goes on with the copy.
+    m_syncWhenConnected = true;
+    scheduleRetry();
+}
+
 void ServerSessionWatcher::scheduleRetry()
 {
-    if (!NetworkState::instance().isNetworkUsable())
+    if (NetworkState::instance().offlineMode())
         return;
     if (m_retryPending)
         return;  // a check outside the waits (Reconnect) failed too: the next look stays as planned
@@ -113,7 +156,7 @@ void ServerSessionWatcher::scheduleRetry()
         if (!self || self->m_retryGeneration != generation || !self->m_retryPending)
             return;
         self->m_retryPending = false;
-        if (NetworkState::instance().isNetworkUsable())
+        if (!NetworkState::instance().offlineMode())
             self->checkConnection(true);
     };
     if (m_hooks.runLater)

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace velorin {
 
@@ -33,6 +34,8 @@ struct SessionHooks {
     // Work the program's last end cut short (a playlist import), after each check that reached
     // the server: the first one finishes it.
     std::function<QCoro::Task<>()> finishInterruptedWork;
+    // The steady time that spaces the looks requests start; empty: the system's.
+    std::function<std::chrono::milliseconds()> now;
 };
 
 // Ties the program to the server connection: at the first finished connection it loads the
@@ -40,8 +43,13 @@ struct SessionHooks {
 // and removals; after the first frame it checks for updates and forces a connection check.
 // When the network becomes usable again it checks the connection and synchronises the library.
 // A check that got no answer from the server is repeated, forced, after 5 s, then after twice
-// the last wait up to a minute, until one reaches the server (or the network goes): that one
-// synchronises the library, as does any other check (Reconnect) that reaches it first.
+// the last wait up to a minute, until one reaches the server (or offline mode is chosen): that
+// one synchronises the library, as does any other check (Reconnect) that reaches it first. The
+// platform saying there is no network does not stop the looks: a network without a default
+// route still reaches a server on it, and only asking the server tells.
+// A request of the session that got no answer starts the same look at once (at most one every
+// 5 s), and so does a synchronisation the server's silence cut off: the looks go on, with the
+// same waits, until a synchronisation has finished the copy (each goes on where the last stopped).
 class ServerSessionWatcher : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +69,8 @@ signals:
 
 private:
     void onConnectionChecked();
+    void onRequestUnanswered();
+    void onSyncEnded(bool serverDidNotAnswer);
     void onFirstConnection(bool syncNow);
     QCoro::Task<> startPlayers();
     void checkConnection(bool force);
@@ -72,10 +82,16 @@ private:
     // The network came back, or the server did not answer: the next check that reaches it syncs.
     bool m_syncWhenConnected = false;
     bool m_retryPending = false;
+    // The last synchronisation was cut off by the server's silence: the waits go on until one
+    // finishes (a check that reaches the server does not start them afresh meanwhile).
+    bool m_copyUnfinished = false;
+    // When the last look a request started began.
+    std::optional<std::chrono::milliseconds> m_lastRequestLook;
     std::chrono::milliseconds m_lastRetryDelay{0};
     int m_retryGeneration = 0;
     Subscription m_backgroundTasks;
     Subscription m_serverChanged;
+    Subscription m_syncEnded;
 };
 
 } // namespace velorin

@@ -1,8 +1,6 @@
 #include "player/tracking/playback_tracker.h"
 
 #include "base/logging.h"
-#include "server/http/lengthless_heads.h"
-#include "base/network_state.h"
 #include "base/secret_mask.h"
 #include "base/task.h"
 #include "cache/audio_cache.h"
@@ -55,12 +53,8 @@ PlaybackTrackerEnvironment withDefaults(PlaybackTrackerEnvironment env)
         env.requestHeaders = queueItemRequestHeaders;
     if (!env.cachedAudioPath)
         env.cachedAudioPath = [](const QueueItem& item) { return item.cachedAudioPath(); };
-    if (!env.streamQuality)
-        env.streamQuality = [](const QueueItem& item) { return item.streamQuality(); };
     if (!env.loopMode)
         env.loopMode = [] { return GlobalSettings::instance().playMode.loopMode; };
-    if (!env.offlineMode)
-        env.offlineMode = [] { return NetworkState::instance().offlineMode(); };
     if (!env.saveWhenStreaming)
         env.saveWhenStreaming = [] { return GlobalSettings::instance().transform.saveWhenStreaming; };
     if (!env.songsFolder)
@@ -197,15 +191,6 @@ void PlaybackTracker::tick()
         m_quarterCount += 1;
         if (m_quarterCount == 2)
             spawn(playReport(), QStringLiteral("play report"));
-        const QueueControl* controller = m_player.queueController();
-        if (controller && controller->queue()) {
-            const QList<QueueItem> upcoming = upcomingItems(m_quarterCount);
-            if (!upcoming.isEmpty())
-                spawn([](QPointer<PlaybackTracker> self, QueueItem item) -> QCoro::Task<> {
-                    if (self)
-                        co_await self->notifyUpcoming(std::move(item));
-                }(this, upcoming.last()), QStringLiteral("upcoming notification"));
-        }
     }
     m_startTime = m_startTime->addSecs(1);
 }
@@ -237,82 +222,6 @@ QCoro::Task<> PlaybackTracker::playReport()
     LibraryItemChangedEvent changed;
     changed.song = *row;
     m_env.bus->fire(changed);
-}
-
-QList<QueueItem> PlaybackTracker::upcomingItems(int n) const
-{
-    QList<QueueItem> out;
-    const QueueControl* controller = m_player.queueController();
-    const PlayQueue* queue = controller ? controller->queue() : nullptr;
-    if (!queue)
-        return out;
-    const std::optional<QueueItem> current = queue->currentItem();
-    if (!current)
-        return out;
-    out.append(*current);
-    const bool loop = m_env.loopMode();
-    const bool offline = m_env.offlineMode();
-    const std::optional<int> start = queue->nextIndex(loop);
-    if (!start)
-        return out;
-    const int order = int(queue->effectiveIndices.size());
-    auto itemAt = [&](int position) -> std::optional<QueueItem> {
-        const int index = queue->effectiveIndices.value(position, -1);
-        if (index < 0 || index >= queue->items.size())
-            return std::nullopt;
-        return queue->items[index];
-    };
-    int position = *start;
-    // Bounded: offline with nothing cached would walk the order forever.
-    for (int steps = 0; out.size() < n && steps < 2 * order + n + 2; ++steps) {
-        if (position >= order) {
-            if (!loop)
-                break;
-            if (order == 1)
-                out.append(*itemAt(0));
-            position = 1;
-            continue;
-        }
-        if (queue->currentIndex && position == *queue->currentIndex) {
-            if (!loop)
-                break;
-            out.append(*current);
-            ++position;
-            continue;
-        }
-        if (const std::optional<QueueItem> item = itemAt(position)) {
-            if (!offline || fileExists(m_env.cachedAudioPath(*item)))
-                out.append(*item);
-        }
-        ++position;
-    }
-    return out;
-}
-
-QCoro::Task<bool> PlaybackTracker::notifyUpcoming(std::optional<QueueItem> item)
-{
-    if (!item || m_env.streamQuality(*item) == AudioQuality::origin)
-        co_return true;
-    const QFileInfo cached(m_env.cachedAudioPath(*item));
-    if (cached.exists() && cached.size() > 0)
-        co_return true;
-    const QUrl url(m_env.streamUrl(*item));
-    // a server whose HEAD answers give no length is not asked again: each one may start a
-    // transcoder that then waits for a reader
-    if (lengthlessHeads().covers(url))
-        co_return false;
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        m_http->head(requestFor(m_env.streamUrl(*item), m_env.requestHeaders(*item))),
-        [](QNetworkReply* r) { r->deleteLater(); });
-    co_await qCoro(reply.get()).waitForFinished();
-    if (reply->error() != QNetworkReply::NoError) {
-        logError(QStringLiteral("通知歌曲失败：") + failureText(*reply));
-        co_return true;
-    }
-    const qint64 length = headContentLength(reply->rawHeader("content-length"), reply->rawHeader("transfer-encoding"));
-    if (length < 0)
-        lengthlessHeads().remember(url);
-    co_return length >= 1;
 }
 
 QCoro::Task<> PlaybackTracker::copyNextSong(QString songId)

@@ -45,9 +45,7 @@ struct PlaybackTrackerEnvironment {
     std::function<QString(const QueueItem&)> streamUrl;
     std::function<HttpHeaders(const QueueItem&)> requestHeaders;
     std::function<QString(const QueueItem&)> cachedAudioPath;
-    std::function<AudioQuality(const QueueItem&)> streamQuality;
     std::function<bool()> loopMode;
-    std::function<bool()> offlineMode;
     std::function<bool()> saveWhenStreaming;
     std::function<QString()> songsFolder;   // the audio cache's "songs" folder
     std::function<QString(const QString& path)> readLyrics;   // lyric text from a file's tags
@@ -56,9 +54,10 @@ struct PlaybackTrackerEnvironment {
     EventBus* bus = nullptr;
 };
 
-// Watches playback from the side: reports a play once a quarter of the song has played, tells
-// the server of the songs that come next, and copies the next song into the audio cache once
-// the current song's own file is complete.
+// Watches playback from the side: reports a play once a quarter of the song has played, and
+// copies the next song into the audio cache once the current song's own file is complete. The
+// server hears nothing of the songs that come next: asking ahead for a transcoded stream (a
+// HEAD) starts a transcoder on some servers that then runs on with no reader.
 class PlaybackTracker : public QObject {
     Q_OBJECT
 public:
@@ -76,9 +75,6 @@ public:
     std::optional<QString> songId() const { return m_songId; }
     int quarterCount() const { return m_quarterCount; }
 
-    // The items the server hears of at quarter `n`: the current one, then the play order on.
-    QList<QueueItem> upcomingItems(int n) const;
-    QCoro::Task<bool> notifyUpcoming(std::optional<QueueItem> item);
     QCoro::Task<> copyNextSong(QString songId);
 
 private:

@@ -142,8 +142,7 @@ QString AudioStationService::username() const { return requireCredentials().user
 
 void AudioStationService::notifyChanged() const
 {
-    if (const auto* configuration = server().configuration(); configuration && configuration->onChanged)
-        configuration->onChanged();
+    server().notifyChanged();
 }
 
 namespace {

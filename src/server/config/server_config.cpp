@@ -1,5 +1,6 @@
 #include "server/config/server_config.h"
 
+#include "server/config/music_service_config.h"
 #include "server/http/certificate_trust.h"
 
 #include <QDateTime>
@@ -100,6 +101,12 @@ std::shared_ptr<ServerConfig> ServerConfig::create(MusicServerType type, QList<H
         gone->client.reset();
         self.reset();
     });
+}
+
+void ServerConfig::notifyChanged() const
+{
+    if (m_configuration && m_configuration->onChanged)
+        m_configuration->onChanged();
 }
 
 void ServerConfig::setConfiguration(MusicServiceConfig* configuration)

@@ -57,6 +57,8 @@ public:
     MusicServiceConfig* configuration() const { return m_configuration; }
     // Set once when the server is put into a configuration; another configuration is a programming error.
     void setConfiguration(MusicServiceConfig* configuration);
+    // Runs the configuration's onChanged (a save at start-up) after a change of what is stored.
+    void notifyChanged() const;
     // Clears the configuration when it is this one.
     void leaveConfiguration(const MusicServiceConfig* configuration);
     // What the server's client holds it by; see the class comment.

@@ -8,6 +8,7 @@ std::shared_ptr<ServerCredentials> ServerCredentials::fromJson(const QJsonObject
     auto c = std::make_shared<ServerCredentials>();
     c->username = text(j, "username");
     c->password = secret(j, "password");
+    c->legacyAuth = boolean(j, "legacyAuth", false);
     c->qcId = optionalText(j, "qcId");
     c->userId = optionalText(j, "userId");
     c->otpCode = optionalSecret(j, "otpCode");
@@ -26,6 +27,7 @@ QJsonObject ServerCredentials::toJson(JsonForm form) const
     return {
         {"username", username},
         {"password", secretValue(password, form)},
+        {"legacyAuth", legacyAuth},
         {"qcId", orNull(qcId)},
         {"userId", orNull(userId)},
         {"otpCode", secretValue(otpCode, form)},

@@ -19,7 +19,9 @@ struct ServerCredentials {
     ServerConfig* server = nullptr;  // the owner, set once when the server is made with it
     QString username;
     QString password;
-    bool legacyAuth = false;  // never stored: the Subsonic server refused token authentication
+    // The Subsonic server refused token authentication: kept, so that later starts send the
+    // password form at once instead of a token it refuses again.
+    bool legacyAuth = false;
     std::optional<QString> qcId;
     std::optional<QString> otpCode;
     std::optional<QString> userId;

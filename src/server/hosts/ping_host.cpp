@@ -157,8 +157,10 @@ QCoro::Task<bool> checkSubsonicConnection(MusicService& client)
     HttpRequestOptions legacy = checkRequest(client, *credentials, client.currentBaseUrl());
     legacy.extras = client.requestExtra();
     co_await httpOf(client).send(std::move(legacy));
-    if (guard)
+    if (guard) {
         client.setConnected(true);
+        client.server().notifyChanged();
+    }
     co_return true;
 }
 

@@ -29,8 +29,7 @@ QCoro::Task<bool> switchToHost(MusicService& client, HostInfo host, QList<HostIn
     client.server().hosts = hosts;
     client.setHostIndex(int(position));
     announceHostChanged(client);
-    if (MusicServiceConfig* configuration = client.server().configuration(); configuration && configuration->onChanged)
-        configuration->onChanged();
+    client.server().notifyChanged();
     co_return true;
 }
 

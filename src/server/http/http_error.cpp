@@ -35,4 +35,31 @@ QString HttpError::toString() const
     return QStringLiteral("HttpError [%1]: %2").arg(httpErrorKindName(m_kind), maskSecrets(m_message));
 }
 
+bool serverDidNotAnswer(const HttpError& error)
+{
+    switch (error.kind()) {
+    case HttpErrorKind::connectTimeout:
+    case HttpErrorKind::timeout:
+    case HttpErrorKind::connectionError:
+        return true;
+    case HttpErrorKind::badResponse:
+        return error.status() == 502 || error.status() == 503 || error.status() == 504;
+    default:
+        return false;
+    }
+}
+
+bool serverDidNotAnswer(std::exception_ptr failure)
+{
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpError& e) {
+        return serverDidNotAnswer(e);
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace velorin

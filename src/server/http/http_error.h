@@ -52,4 +52,11 @@ private:
     QByteArray m_what;
 };
 
+// The server did not answer at all: nothing listened, nothing came in time, or a gateway in
+// front of it answered that it is not there (502, 503, 504). A server that answered with a
+// refusal (a wrong password, an unknown method) did answer.
+bool serverDidNotAnswer(const HttpError& error);
+// The same of a failure of any kind: false for one that is not an HttpError.
+bool serverDidNotAnswer(std::exception_ptr failure);
+
 } // namespace velorin

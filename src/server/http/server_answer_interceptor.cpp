@@ -11,8 +11,11 @@ QCoro::Task<ResponseDecision> ServerAnswerInterceptor::onResponse(HttpResponse r
 
 QCoro::Task<ErrorDecision> ServerAnswerInterceptor::onError(HttpError error)
 {
+    // A gateway's "unavailable" came over the network, but not from the server.
     if (m_answered && error.status() > 0)
         m_answered();
+    if (m_unanswered && serverDidNotAnswer(error))
+        m_unanswered(error);
     co_return ErrorDecision::next(std::move(error));
 }
 

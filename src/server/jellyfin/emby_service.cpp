@@ -79,15 +79,16 @@ QCoro::Task<bool> EmbyService::renamePlaylist(QString playlistId, QString name)
 
 namespace {
 
-// The pieces of the authorization header as query parameters. The token goes under "api_key",
-// the query key every log line masks, and like every query value it is percent-encoded.
+// The client's identity under the query names Emby reads in place of its authorization header.
+// The token goes under "api_key", the query key every log line masks, and like every query
+// value it is percent-encoded.
 QueryItems credentialQuery(const ClientIdentity& client, const std::optional<QString>& token)
 {
     QueryItems items{
-        {QStringLiteral("MediaBrowser Client"), client.clientName},
-        {QStringLiteral("Device"), client.deviceName},
-        {QStringLiteral("DeviceId"), client.deviceId},
-        {QStringLiteral("Version"), client.clientVersion},
+        {QStringLiteral("X-Emby-Client"), client.clientName},
+        {QStringLiteral("X-Emby-Device-Name"), client.deviceName},
+        {QStringLiteral("X-Emby-Device-Id"), client.deviceId},
+        {QStringLiteral("X-Emby-Client-Version"), client.clientVersion},
     };
     if (token)
         items.append({QStringLiteral("api_key"), *token});

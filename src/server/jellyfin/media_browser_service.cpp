@@ -198,8 +198,7 @@ void MediaBrowserService::renewAuthentication(HttpRequestOptions& options)
 
 void MediaBrowserService::notifyChanged() const
 {
-    if (const auto* configuration = server().configuration(); configuration && configuration->onChanged)
-        configuration->onChanged();
+    server().notifyChanged();
 }
 
 QString MediaBrowserService::withYearField(const QString& fields) const

@@ -195,8 +195,7 @@ QCoro::Task<XmlNode> PlexService::sendForXml(HttpRequestOptions request)
 
 void PlexService::notifyChanged() const
 {
-    if (const auto* configuration = server().configuration(); configuration && configuration->onChanged)
-        configuration->onChanged();
+    server().notifyChanged();
 }
 
 QString PlexService::owner() const { return requireCredentials().username; }

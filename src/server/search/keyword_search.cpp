@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace velorin {
 
 KeywordSearch::KeywordSearch(CurrentServer currentServer, SearchCall searchCall, QObject* parent)
@@ -17,6 +19,11 @@ KeywordSearch::KeywordSearch(CurrentServer currentServer, SearchCall searchCall,
         m_currentServer = [] { return musicServiceManager().currentMusicServer(); };
     if (!m_search)
         m_search = [](std::shared_ptr<MusicService> server, QString keyword) { return search(std::move(server), std::move(keyword)); };
+}
+
+QList<SongRow> KeywordSearch::takeSongs()
+{
+    return m_result ? std::exchange(m_result->songs, {}) : QList<SongRow>();
 }
 
 QCoro::Task<> KeywordSearch::runSearch(QString keyword)

@@ -37,6 +37,9 @@ public:
     bool hasSearched() const { return m_hasSearched; }
     // The result the page shows; none while a run waits, or after a reply with nothing in it.
     const std::optional<LibrarySearchResult>& result() const { return m_result; }
+    // The result's songs, handed over to the page's list, which reads them again by page: the
+    // result keeps only its albums and artists.
+    QList<SongRow> takeSongs();
 
 signals:
     // The state changed; the page redraws.

@@ -3,6 +3,7 @@
 #include "base/logging.h"
 #include "base/network_state.h"
 #include "base/secret_mask.h"
+#include "model/app_localizations.h"
 #include "server/config/music_service_config.h"
 #include "server/config/server_config_list.h"
 #include "server/data/data_support.h"
@@ -87,6 +88,22 @@ std::optional<QString> refusalText(std::exception_ptr error)
     return std::nullopt;
 }
 
+// What a failed request tells the person: a server that could not be reached is named by the
+// address tried (without its path and query, which may carry credentials), with what the
+// network said below.
+QString requestFailureText(const HttpError& e)
+{
+    const QString reason = maskSecrets(e.message());
+    if (e.kind() != HttpErrorKind::connectionError && e.kind() != HttpErrorKind::connectTimeout)
+        return reason;
+    const QString address = e.request()
+                                .url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                                .toString();
+    // the address on a line of its own: a wrapped one would break at its "//"
+    return appLocalizations().pick(QStringLiteral("Could not reach the server at"), QStringLiteral("无法连接到此地址的服务器："))
+        + QLatin1Char('\n') + address + QLatin1Char('\n') + reason;
+}
+
 // The failure state for what `login` raised.
 void failWith(SignInModel& model, std::exception_ptr error, bool retry)
 {
@@ -121,7 +138,7 @@ void failWith(SignInModel& model, std::exception_ptr error, bool retry)
     try {
         std::rethrow_exception(error);
     } catch (const HttpError& e) {
-        model.setLoginState(LoginState::fail, maskSecrets(e.message()));
+        model.setLoginState(LoginState::fail, requestFailureText(e));
     } catch (...) {
         model.setLoginState(LoginState::fail);
     }

@@ -93,8 +93,7 @@ QCoro::Task<bool> SubsonicFamilyService::pingHost(std::optional<QString> baseUrl
 
 void SubsonicFamilyService::notifyConfigurationChanged()
 {
-    if (MusicServiceConfig* configuration = server().configuration(); configuration && configuration->onChanged)
-        configuration->onChanged();
+    server().notifyChanged();
 }
 
 } // namespace velorin

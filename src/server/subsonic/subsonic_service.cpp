@@ -106,12 +106,14 @@ void SubsonicService::checkSubsonicApiAnswer(const HttpResponse& response)
 {
     if (!isSubsonicResponse(response))
         return;
-    // Any answer that announces the extensions turns them on; only the server's ping, which every
-    // sync and status check asks first, turns them off again. So the pages of one sync keep one
-    // form even if a proxy or a cached answer in between leaves the flag out.
+    // Any answer that announces the extensions turns them on; only the status check's own
+    // questions (the scan status, or the ping where that is refused), which every sync asks
+    // first, turn them off again. So the pages of one sync keep one form even if a proxy or a
+    // cached answer in between leaves the flag out.
+    const QString path = response.request.url.path();
     if (response.data.value<SubsonicResponse>().openSubsonic)
         m_openSubsonic = true;
-    else if (response.request.url.path().endsWith(QLatin1String("/rest/ping")))
+    else if (path.endsWith(QLatin1String("/rest/ping")) || path.endsWith(QLatin1String("/rest/getScanStatus")))
         m_openSubsonic = false;
 }
 
@@ -133,6 +135,8 @@ QCoro::Task<bool> SubsonicService::passwordFormLearned(std::exception_ptr failur
 
 QCoro::Task<std::optional<HttpResponse>> SubsonicService::getOptional(QString method, QueryItems query)
 {
+    if (m_missingMethods.contains(method))
+        co_return std::nullopt;
     std::exception_ptr failure;
     try {
         co_return co_await get(QStringLiteral("rest/") + method, std::move(query));
@@ -141,6 +145,7 @@ QCoro::Task<std::optional<HttpResponse>> SubsonicService::getOptional(QString me
     }
     if (!isMissingMethod(failure, method))
         std::rethrow_exception(failure);
+    m_missingMethods.insert(method);
     noteMissingMethod(server().id(), method);
     co_return std::nullopt;
 }
@@ -206,9 +211,13 @@ QCoro::Task<MusicServerInfo> SubsonicService::getServerInfo()
             info.scanStatus->lastScan = parseDateTimeOrNull(payload->attribute(u"lastScan"));
     }
 
-    const HttpResponse pong = co_await get(QStringLiteral("rest/ping"));
+    // The scan status's envelope already names the server and its version: a ping would only
+    // ask again what it said.
+    HttpResponse pong = scan;
+    if (!isSubsonicResponse(scan))
+        pong = co_await get(QStringLiteral("rest/ping"));
     if (isSubsonicResponse(pong)) {
-        const auto envelope = (isSubsonicResponse(scan) ? scan : pong).data.value<SubsonicResponse>();
+        const auto envelope = pong.data.value<SubsonicResponse>();
         info.type = envelope.type;
         info.serverVersion = envelope.serverVersion;
     }
@@ -390,6 +399,10 @@ QCoro::Task<HttpResponse> SubsonicService::albumList(QueryItems query, bool json
 {
     const QString type = query.value(0).second;
     const QString path = QStringLiteral("rest/getAlbumList2");
+    const QString missing = QStringLiteral("getAlbumList2 type ") + type;
+    QueryItems alphabetical{{QStringLiteral("type"), kAlphabetical}, query.value(1), query.value(2)};
+    if (type != kAlphabetical && m_missingMethods.contains(missing))
+        co_return co_await (json ? getJson(path, alphabetical) : get(path, alphabetical));
     std::exception_ptr failure;
     try {
         co_return co_await (json ? getJson(path, query) : get(path, query));
@@ -400,8 +413,8 @@ QCoro::Task<HttpResponse> SubsonicService::albumList(QueryItems query, bool json
     const auto info = msErrorInfoOf(failure);
     if (type == kAlphabetical || !info || info->code != QLatin1String("SU_0"))
         std::rethrow_exception(failure);
-    noteMissingMethod(server().id(), QStringLiteral("getAlbumList2 type ") + type);
-    QueryItems alphabetical{{QStringLiteral("type"), kAlphabetical}, query.value(1), query.value(2)};
+    m_missingMethods.insert(missing);
+    noteMissingMethod(server().id(), missing);
     co_return co_await (json ? getJson(path, alphabetical) : get(path, alphabetical));
 }
 

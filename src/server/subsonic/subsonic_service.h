@@ -2,6 +2,8 @@
 
 #include "server/subsonic/subsonic_family_service.h"
 
+#include <QSet>
+
 namespace velorin {
 
 // The client of a Subsonic-compatible server: GETs under "rest/" signed with the
@@ -83,6 +85,8 @@ private:
     QCoro::Task<PagedResult<Song>> librarySongPage(SearchOptions options, int page, int pageSize);
 
     bool m_openSubsonic = false;
+    // The methods (and list types) the server said it lacks: not asked again by this client.
+    QSet<QString> m_missingMethods;
     // getPlaylist's reply holds the entries too: a read of the same playlist's songs right after
     // it (a playlist's synchronisation asks for both) takes them from there, once. An edit of
     // the playlist drops them.

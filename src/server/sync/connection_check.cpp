@@ -18,29 +18,6 @@ namespace {
 
 constexpr qint64 kCheckIntervalSeconds = 720;
 
-// The check's failure tells that the server did not answer at all: nothing listened, nothing
-// came in time, or a gateway in front of it answered that it is not there. A server that
-// answered with a refusal (a wrong password, an unknown method) is reachable.
-bool noAnswerFromServer(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const HttpError& e) {
-        switch (e.kind()) {
-        case HttpErrorKind::connectTimeout:
-        case HttpErrorKind::timeout:
-        case HttpErrorKind::connectionError:
-            return true;
-        case HttpErrorKind::badResponse:
-            return e.status() == 502 || e.status() == 503 || e.status() == 504;
-        default:
-            return false;
-        }
-    } catch (...) {
-        return false;
-    }
-}
-
 // The check; its outcome, or none when it did not run.
 QCoro::Task<std::optional<bool>> runConnectionCheck(NetworkState& stateRef, bool force, const Clock& clock)
 {
@@ -77,11 +54,14 @@ QCoro::Task<std::optional<bool>> runConnectionCheck(NetworkState& stateRef, bool
         }
     } catch (...) {
         logError(QStringLiteral("ping server error: ") + maskSecrets(describeError(std::current_exception())));
-        noAnswer = noAnswerFromServer(std::current_exception());
+        noAnswer = serverDidNotAnswer(std::current_exception());
     }
     if (state) {
         state->connecting = false;
-        if (!reachable)
+        // The check's outcome stands over a platform report that came while it ran.
+        if (reachable)
+            state->onServerReached();
+        else
             state->onServerUnreachable();
         state->setServerUnreachable(noAnswer);
     }

@@ -26,6 +26,7 @@
 #include "server/data/playlist_data.h"
 #include "server/data/playlist_relations.h"
 #include "server/data/song_data.h"
+#include "server/http/http_error.h"
 #include "server/music_service_manager.h"
 #include "server/sync/connection_check.h"
 #include "server/sync/song_page_writer.h"
@@ -522,6 +523,7 @@ QCoro::Task<> syncLibrary(LibrarySyncService& service, std::shared_ptr<ServerCon
         if (const qint64 skipped = unreadableItemCount() - unreadableBefore; skipped > 0)
             logWarning(QStringLiteral("Synchronisation skipped %1 unreadable item(s)").arg(skipped));
     }
+    appEventBus().fire(LibrarySyncEndedEvent{server->id(), serverDidNotAnswer(error)});
     if (error) {
         logError(QStringLiteral("同步数据失败：") + maskSecrets(describeError(error)));
         std::rethrow_exception(error);

@@ -34,6 +34,26 @@ HostileServer::HostileServer(QUrl relayTo, QObject* parent) : QObject(parent), m
     connect(&m_server, &QTcpServer::newConnection, this, &HostileServer::accept);
     if (!m_server.listen(QHostAddress::LocalHost, 0))
         qFatal("HostileServer: cannot listen on 127.0.0.1");
+    m_port = m_server.serverPort();
+}
+
+void HostileServer::goDown()
+{
+    m_server.close();
+    QList<std::shared_ptr<Connection>> open;
+    for (const auto& c : std::as_const(m_connections))
+        open << c;
+    for (const auto& c : open) {
+        for (QTcpSocket* socket : {c->socket.data(), c->upstream.data()})
+            if (socket)
+                socket->abort();
+        drop(c.get());
+    }
+}
+
+bool HostileServer::comeBack()
+{
+    return m_server.isListening() || m_server.listen(QHostAddress::LocalHost, m_port);
 }
 
 HostileServer::~HostileServer()
@@ -103,6 +123,12 @@ void HostileServer::onReadable(Connection* c)
             startHostile(c, how, parts.value(0) == "HEAD");
             return;
         }
+    }
+    if (m_beforeRelay) {
+        const std::shared_ptr<Connection> keep = m_connections.value(c);
+        m_beforeRelay(path);
+        if (isDown())
+            return;
     }
     relay(c);
 }

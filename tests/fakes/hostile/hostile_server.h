@@ -7,6 +7,9 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <functional>
+#include <memory>
+
 namespace velorin::test {
 
 // How the hostile server answers a request.
@@ -42,7 +45,16 @@ public:
     // From now on every request is relayed (the fault is over).
     void behave() { m_rules.clear(); }
 
-    quint16 port() const { return m_server.serverPort(); }
+    // Stops listening, so connections are refused, and cuts every connection open now; until
+    // comeBack, which listens on the same port again.
+    void goDown();
+    bool comeBack();
+    bool isDown() const { return !m_server.isListening(); }
+    // Called with the path of each request about to be relayed; it may call goDown, which
+    // cuts that request too.
+    void setBeforeRelay(std::function<void(const QByteArray& path)> hook) { m_beforeRelay = std::move(hook); }
+
+    quint16 port() const { return m_port; }
     // "http://127.0.0.1:<port>/"
     QString baseUrl() const;
 
@@ -62,7 +74,9 @@ private:
     void drop(Connection* c);
 
     QTcpServer m_server;
+    quint16 m_port = 0;
     QUrl m_relayTo;
+    std::function<void(const QByteArray& path)> m_beforeRelay;
     QList<QPair<QByteArray, Hostility>> m_rules;
     int m_slowIntervalMs = 1000;
     qint64 m_bodyBytes = qint64(1) << 30;

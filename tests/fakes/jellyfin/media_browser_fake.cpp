@@ -415,10 +415,13 @@ FakeReply MediaBrowserFake::route(const RecordedRequest& request)
     if (const auto match = streamJs.match(path); m_emby && method == "GET" && match.hasMatch()) {
         if (request.hasHeader("authorization") || request.hasHeader(identityHeader(true)))
             return problem(request, "subtitle stream with an authorization header");
-        if (!checkQuery(request, {"MediaBrowser Client", "Device", "DeviceId", "Version", "api_key"}))
+        // Emby reads the identity only under its own names; the authorization header's pieces
+        // ("MediaBrowser Client", "Device", ...) are unknown keys to it.
+        if (!checkQuery(request, {"X-Emby-Client", "X-Emby-Device-Name", "X-Emby-Device-Id", "X-Emby-Client-Version", "api_key"}))
             return FakeReply::withStatus(400);
-        if (request.query("MediaBrowser Client") != identity.client || request.query("Device") != identity.device
-            || request.query("DeviceId") != identity.deviceId || request.query("Version") != identity.version)
+        if (request.query("X-Emby-Client") != identity.client || request.query("X-Emby-Device-Name") != identity.device
+            || request.query("X-Emby-Device-Id") != identity.deviceId
+            || request.query("X-Emby-Client-Version") != identity.version)
             return problem(request, "subtitle stream identity");
         if (!m_validToken || request.query("api_key") != *m_validToken)
             return FakeReply::text("Unauthorized", 401);

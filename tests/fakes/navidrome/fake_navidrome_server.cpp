@@ -90,6 +90,77 @@ QJsonValue withoutEmptyKeys(const QJsonValue& value)
     return object;
 }
 
+enum class RecordKind { none, album, mediaFile };
+
+// The records a native path answers with; a playlist's tracks are media files with an entry id.
+RecordKind recordKindOf(const QString& path)
+{
+    static const QRegularExpression kAlbum(QStringLiteral("^api/album(/[^/]+)?$"));
+    static const QRegularExpression kMediaFile(QStringLiteral("^api/(song(/[^/]+)?|playlist/[^/]+/tracks)$"));
+    if (kAlbum.match(path).hasMatch())
+        return RecordKind::album;
+    if (kMediaFile.match(path).hasMatch())
+        return RecordKind::mediaFile;
+    return RecordKind::none;
+}
+
+void insertMissing(QJsonObject& record, const QString& key, const QJsonValue& value)
+{
+    if (!record.contains(key))
+        record.insert(key, value);
+}
+
+QJsonArray participant(const QJsonObject& record, const QString& idKey, const QString& nameKey)
+{
+    const QString name = record.value(nameKey).toString();
+    if (name.isEmpty())
+        return {};
+    return QJsonArray{QJsonObject{{QStringLiteral("id"), record.value(idKey).toString()}, {QStringLiteral("name"), name}}};
+}
+
+// The keys each record of the server's model always carries, with the values a library whose
+// tags leave them empty gives (the album artist falls back to the artist, as the scanner does).
+QJsonObject completed(QJsonObject record, RecordKind kind, NavidromeModel model)
+{
+    insertMissing(record, QStringLiteral("albumArtist"), record.value(QLatin1String("artist")).toString());
+    insertMissing(record, QStringLiteral("albumArtistId"), record.value(QLatin1String("artistId")).toString());
+    if (kind == RecordKind::mediaFile) {
+        insertMissing(record, QStringLiteral("artist"), QString());
+        insertMissing(record, QStringLiteral("path"), QString());
+        insertMissing(record, QStringLiteral("trackNumber"), 0);
+        insertMissing(record, QStringLiteral("discNumber"), 0);
+        insertMissing(record, QStringLiteral("genre"), QString());
+        insertMissing(record, QStringLiteral("updatedAt"),
+                      record.value(QLatin1String("createdAt")).toString(QStringLiteral("2024-01-01T00:00:00Z")));
+        return record;
+    }
+    insertMissing(record, QStringLiteral("genres"), QJsonArray{});
+    insertMissing(record, QStringLiteral("size"), 0);
+    if (model == NavidromeModel::current) {
+        QJsonObject participants;
+        if (const QJsonArray artists = participant(record, QStringLiteral("albumArtistId"), QStringLiteral("albumArtist"));
+            !artists.isEmpty())
+            participants.insert(QStringLiteral("albumartist"), artists);
+        if (const QJsonArray artists = participant(record, QStringLiteral("artistId"), QStringLiteral("artist"));
+            !artists.isEmpty())
+            participants.insert(QStringLiteral("artist"), artists);
+        record.insert(QStringLiteral("participants"), participants);
+        record.remove(QStringLiteral("artist"));
+        record.remove(QStringLiteral("artistId"));
+    }
+    return record;
+}
+
+QJsonValue completedRecords(const QJsonValue& value, RecordKind kind, NavidromeModel model)
+{
+    if (value.isObject())
+        return completed(value.toObject(), kind, model);
+    QJsonArray list;
+    for (const QJsonValue& item : value.toArray())
+        list.append(item.isObject() ? QJsonValue(completed(item.toObject(), kind, model)) : item);
+    return list;
+}
+
 FakeReply subsonicJson(QJsonObject members)
 {
     members.insert(QStringLiteral("version"), QStringLiteral("1.16.1"));
@@ -173,21 +244,27 @@ void FakeNavidromeServer::subsonicFail(const QString& endpoint, int code, const 
                                                                           {QStringLiteral("message"), message}}}}));
 }
 
-FakeReply FakeNavidromeServer::shaped(FakeReply reply) const
+FakeReply FakeNavidromeServer::answer(const QString& path, FakeReply reply) const
 {
-    if (!m_leaveOutEmpty || reply.body.isEmpty())
+    const RecordKind kind = reply.status < 300 ? recordKindOf(path) : RecordKind::none;
+    if (reply.body.isEmpty() || (kind == RecordKind::none && m_model == NavidromeModel::v0_49))
         return reply;
     const QJsonDocument document = QJsonDocument::fromJson(reply.body);
     if (document.isNull())
         return reply;
-    QJsonValue value = withoutEmptyKeys(document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()));
-    if (value.isObject() && value.toObject().contains(QLatin1String("subsonic-response"))) {
-        QJsonObject root = value.toObject();
-        QJsonObject envelope = root.value(QLatin1String("subsonic-response")).toObject();
-        envelope.insert(QStringLiteral("serverVersion"), QStringLiteral("0.55.2"));
-        envelope.insert(QStringLiteral("openSubsonic"), true);
-        root.insert(QStringLiteral("subsonic-response"), envelope);
-        value = root;
+    QJsonValue value = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+    if (kind != RecordKind::none)
+        value = completedRecords(value, kind, m_model);
+    if (m_model == NavidromeModel::current) {
+        value = withoutEmptyKeys(value);
+        if (value.isObject() && value.toObject().contains(QLatin1String("subsonic-response"))) {
+            QJsonObject root = value.toObject();
+            QJsonObject envelope = root.value(QLatin1String("subsonic-response")).toObject();
+            envelope.insert(QStringLiteral("serverVersion"), QStringLiteral("0.58.0"));
+            envelope.insert(QStringLiteral("openSubsonic"), true);
+            root.insert(QStringLiteral("subsonic-response"), envelope);
+            value = root;
+        }
     }
     reply.body = (value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject())).toJson(QJsonDocument::Compact);
     reply.headers.removeIf([](const auto& header) { return header.first.compare("Content-Length", Qt::CaseInsensitive) == 0; });
@@ -270,7 +347,7 @@ FakeReply FakeNavidromeServer::nativeRequest(const RecordedRequest& request)
     for (const NativeRoute& route : m_native) {
         const bool pathMatches = route.path.endsWith(u'*') ? path.startsWith(route.path.chopped(1)) : path == route.path;
         if (route.method == request.method && pathMatches)
-            return shaped(route.reply);
+            return answer(path, route.reply);
     }
     return problem(request, QStringLiteral("not scripted"), 404);
 }
@@ -293,7 +370,7 @@ FakeReply FakeNavidromeServer::subsonicRequest(const RecordedRequest& request)
         return problem(request, *order);
     if (!m_subsonic.contains(endpoint))
         return problem(request, QStringLiteral("not scripted"), 404);
-    return shaped(m_subsonic.value(endpoint));
+    return answer(request.path.mid(1), m_subsonic.value(endpoint));
 }
 
 } // namespace velorin::test

@@ -11,6 +11,15 @@
 
 namespace velorin::test {
 
+// The two shapes of Navidrome's records.
+enum class NavidromeModel {
+    // 0.49: every key is sent; an album names its "artist" and "artistId".
+    v0_49,
+    // 0.55 and later: keys whose value is empty (false, 0, "", null) are left out, and an album
+    // names only its "albumArtist", "albumArtistId" and the "participants" of each role.
+    current,
+};
+
 // A Navidrome server on 127.0.0.1: "auth/login", the native API under "api/" (bearer token in
 // "x-nd-authorization", lists with X-Total-Count) and the Subsonic API under "rest/" with
 // f=json. It checks the login body, the headers, the Subsonic-API authentication block and the
@@ -40,9 +49,12 @@ public:
         m_loginRedirect = location;
         m_loginRedirectStatus = status;
     }
-    // Answer like Navidrome 0.55 and later: the keys those servers drop when their value is
-    // empty (false, 0, "", null) are left out of every JSON reply; 0.49 sends them all.
-    void setLeavesOutEmptyKeys(bool leaveOut) { m_leaveOutEmpty = leaveOut; }
+    // The server's data model the replies follow (0.49 unless set).
+    void setModel(NavidromeModel model) { m_model = model; }
+    NavidromeModel model() const { return m_model; }
+    // What the server sends for `reply` scripted on the native or Subsonic-API `path` (no leading
+    // "/"): its records completed with the keys the server always sends, in the model's shape.
+    FakeReply answer(const QString& path, FakeReply reply) const;
 
     // A native GET path ("api/song") answers this list; a total sends X-Total-Count.
     void list(const QString& path, const QJsonArray& items, std::optional<qint64> total = std::nullopt);
@@ -62,7 +74,6 @@ private:
     FakeReply nativeRequest(const RecordedRequest& request);
     FakeReply subsonicRequest(const RecordedRequest& request);
     FakeReply problem(const RecordedRequest& request, const QString& text, int status = 400);
-    FakeReply shaped(FakeReply reply) const;
 
     FakeHttpServer m_http;
     QString m_username;
@@ -73,7 +84,7 @@ private:
     bool m_loginRefused = false;
     QString m_loginRedirect;
     int m_loginRedirectStatus = 307;
-    bool m_leaveOutEmpty = false;
+    NavidromeModel m_model = NavidromeModel::v0_49;
     struct NativeRoute {
         QByteArray method;
         QString path;

@@ -203,6 +203,7 @@ QStringList FakeSubsonicServer::keyPattern(const QString& endpoint)
         {QStringLiteral("getAlbum"), {QStringLiteral("id"), QStringLiteral("@auth")}},
         {QStringLiteral("getSong"), {QStringLiteral("id"), QStringLiteral("@auth")}},
         {QStringLiteral("getCoverArt"), {QStringLiteral("id"), QStringLiteral("size"), QStringLiteral("@auth")}},
+        {QStringLiteral("stream"), {QStringLiteral("id"), QStringLiteral("format"), QStringLiteral("maxBitRate"), QStringLiteral("@auth")}},
         {QStringLiteral("getPlaylist"), {QStringLiteral("id"), QStringLiteral("@auth")}},
         {QStringLiteral("getArtist"), {QStringLiteral("id"), QStringLiteral("@auth")}},
         {QStringLiteral("getArtistInfo2"), {QStringLiteral("id"), QStringLiteral("@auth")}},
