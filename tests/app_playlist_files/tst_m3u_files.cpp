@@ -16,6 +16,7 @@
 
 #include "support/database_fixture.h"
 #include "support/run_task.h"
+#include "support/shown_messages.h"
 #include "support/stub_music_service.h"
 
 #include <QFile>
@@ -66,31 +67,6 @@ QString lastNotification()
         return {};
     return list->data(list->index(list->count() - 1), NotificationList::MessageRole).toString();
 }
-
-// The messages shown while it lives, notifications and plain toasts alike. Counting the list
-// cannot tell: on a slow machine an older notification expires as the new one comes.
-struct ShownMessages {
-    QStringList texts;
-    QMetaObject::Connection inserted, plain;
-    ShownMessages()
-    {
-        NotificationList* list = ToastCenter::instance().notifications();
-        inserted = QObject::connect(list, &QAbstractItemModel::rowsInserted, [this, list](const QModelIndex&, int first, int last) {
-            for (int row = first; row <= last; ++row)
-                texts << list->data(list->index(row), NotificationList::MessageRole).toString();
-        });
-        plain = QObject::connect(&ToastCenter::instance(), &ToastCenter::plainToastChanged, [this] {
-            // a toast going away changes it too, with its text still there
-            if (ToastCenter::instance().plainToastShown() && !ToastCenter::instance().plainToastMessage().isEmpty())
-                texts << ToastCenter::instance().plainToastMessage();
-        });
-    }
-    ~ShownMessages()
-    {
-        QObject::disconnect(inserted);
-        QObject::disconnect(plain);
-    }
-};
 
 // A server that records the playlist calls the import makes, and the import's record in the
 // profile as each call found it.
@@ -229,8 +205,10 @@ private slots:
             << QByteArray("#EXTINF:10,A - B - C") << none << Entries{entry("B", QStringLiteral("A"))};
         QTest::newRow("a comma cuts the entry text")
             << QByteArray("#EXTINF:10,Earth, Wind - Fire") << none << Entries{entry("Earth")};
-        QTest::newRow("the second path line wins")
-            << QByteArray("#EXTINF:1,T\n/one.mp3\n/two.mp3") << none << Entries{entry("T", none, QStringLiteral("/two.mp3"))};
+        QTest::newRow("bare paths among #EXTINF entries are entries of their own")
+            << QByteArray("#EXTINF:1,Ann - Two\n/m/2.mp3\n#EXTINF:1,One\n/b/1.mp3\n/m/3.mp3\nhttp://radio.test/live\n") << none
+            << Entries{entry("Two", QStringLiteral("Ann"), QStringLiteral("/m/2.mp3")), entry("One", none, QStringLiteral("/b/1.mp3")),
+                       entry({}, none, QStringLiteral("/m/3.mp3")), entry({}, none, QStringLiteral("http://radio.test/live"))};
         QTest::newRow("#EXTINF lines without paths")
             << QByteArray("#EXTM3U\n#EXTINF:1,A - T1\n#EXTINF:2,T2\n") << none
             << Entries{entry("T1", QStringLiteral("A")), entry("T2")};
@@ -379,6 +357,7 @@ private slots:
         QTest::newRow("named") << "en" << QByteArray("#PLAYLIST:Road\n#EXTINF:1,T\n/m/a.flac") << "Road";
         QTest::newRow("unnamed en") << "en" << QByteArray("/m/a.flac") << "New Playlist";
         QTest::newRow("unnamed zh") << "zh" << QByteArray("/m/a.flac") << QStringLiteral("新建歌单");
+        QTest::newRow("a #PLAYLIST line without a name") << "en" << QByteArray("#PLAYLIST: \n/m/a.flac") << "New Playlist";
     }
 
     void importIntoANewPlaylistTakesTheFileName()
@@ -421,6 +400,8 @@ private slots:
         const QByteArray some("/m/a.flac\n/not/stored.mp3\n/m/a.flac\n/gone.mp3");
         QTest::newRow("some skipped") << en << true << some << true << pl << true
                                       << QStringList{"Import Success", "2 of 4 songs were not found in the library and were skipped"};
+        QTest::newRow("one skipped") << en << true << QByteArray("/m/a.flac\n/gone.mp3\n/m/a.flac") << true << pl << true
+                                     << QStringList{"Import Success", "1 of 3 songs was not found in the library and was skipped"};
         QTest::newRow("some skipped zh") << QStringLiteral("zh") << true << some << true << pl << true
                                          << QStringList{QStringLiteral("导入成功"), QStringLiteral("4 首歌曲中有 2 首未在音乐库中找到，已跳过")};
     }

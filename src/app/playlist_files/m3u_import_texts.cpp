@@ -1,6 +1,7 @@
 #include "app/playlist_files/m3u_import_texts.h"
 
 #include "model/app_localizations.h"
+#include "model/count_texts.h"
 
 namespace velorin::M3uImportTexts {
 
@@ -29,8 +30,11 @@ QString adding(qsizetype done, qsizetype all)
 
 QString skipped(qsizetype skipped, qsizetype all)
 {
-    return pick("%1 of %2 songs were not found in the library and were skipped", "%2 首歌曲中有 %1 首未在音乐库中找到，已跳过")
-        .arg(QString::number(skipped), QString::number(all));
+    if (appLocalizations().isChinese())
+        return QStringLiteral("%2 首歌曲中有 %1 首未在音乐库中找到，已跳过").arg(QString::number(skipped), QString::number(all));
+    return (skipped == 1 ? QStringLiteral("%1 of %2 was not found in the library and was skipped")
+                         : QStringLiteral("%1 of %2 were not found in the library and were skipped"))
+        .arg(QString::number(skipped), englishCount(all, QStringLiteral("song"), QStringLiteral("songs")));
 }
 
 QString interruptedFinished(const QString& playlistName)
@@ -44,9 +48,10 @@ QString interruptedIncomplete(const QString& playlistName, std::optional<qsizety
         return pick("The import into the playlist \"%1\" was interrupted and could not be finished: the playlist is incomplete.",
                     "歌单“%1”的导入被中断，未能完成：歌单不完整。")
             .arg(playlistName);
-    return pick("The import into the playlist \"%1\" was interrupted and could not be finished: it holds %2 of the %3 songs.",
+    return pick("The import into the playlist \"%1\" was interrupted and could not be finished: it holds %2 of the %3.",
                 "歌单“%1”的导入被中断，未能完成：%3 首歌曲中只添加了 %2 首。")
-        .arg(playlistName, QString::number(*added), QString::number(all));
+        .arg(playlistName, QString::number(*added),
+             appLocalizations().isChinese() ? QString::number(all) : englishCount(all, QStringLiteral("song"), QStringLiteral("songs")));
 }
 
 } // namespace velorin::M3uImportTexts

@@ -88,7 +88,9 @@ std::optional<M3uPlaylist> readM3uText(const QByteArray& bytes)
     }
 
     M3uPlaylist playlist;
-    bool extinfOpen = false;   // the last entry came from an "#EXTINF" line and takes the path
+    // The last entry came from an "#EXTINF" line and has no path yet: the next plain line is its
+    // path; any later one names a song of its own (a file that mixes both forms).
+    bool extinfOpen = false;
     for (const QString& line : lines) {
         if (line.startsWith(QLatin1String("#EXTINF"))) {
             playlist.entries.append(entryOfExtinf(line));
@@ -99,7 +101,8 @@ std::optional<M3uPlaylist> readM3uText(const QByteArray& bytes)
         } else if (line.startsWith(QLatin1Char('#')) || line.isEmpty()) {
             continue;
         } else if (extinfOpen) {
-            playlist.entries.last().path = line;   // a second path line replaces the first
+            playlist.entries.last().path = line;
+            extinfOpen = false;
         } else {
             M3uEntry entry;
             entry.path = line;

@@ -25,8 +25,8 @@ struct M3uPlaylist {
 
 // Reads the bytes of an m3u / m3u8 file. Lines end in LF or CRLF, a BOM and blanks around a
 // line are dropped, and a missing final newline is fine. Each "#EXTINF" line opens an entry
-// whose path is the last plain line before the next one; a plain line with no such entry open
-// (a file of bare paths) is an entry of its own. A PLS body saved as .m3u is read by its
+// whose path is the plain line after it; every other plain line (a file of bare paths, or bare
+// paths among "#EXTINF" entries) is an entry of its own. A PLS body saved as .m3u is read by its
 // FileN= / TitleN= lines. None when the bytes are not UTF-8.
 std::optional<M3uPlaylist> readM3uText(const QByteArray& bytes);
 

@@ -142,7 +142,9 @@ QCoro::Task<bool> importM3uPlaylist(std::optional<QString> playlistId)
     try {
         M3uImportRecord record{scope.serverId, scope.sectionId, {}, playlistId.value_or(QString()), 0, {}};
         if (!playlistId) {
-            record.playlistName = playlist->name.value_or(pick("New Playlist", "新建歌单"));
+            // a "#PLAYLIST:" line with no name names nothing
+            const bool named = playlist->name && !playlist->name->trimmed().isEmpty();
+            record.playlistName = named ? *playlist->name : pick("New Playlist", "新建歌单");
             // an end before the playlist exists is told at the next start too
             co_await saveM3uImportRecord(record);
             const std::optional<QString> id = co_await server->createPlaylist(record.playlistName);

@@ -26,7 +26,8 @@ QCoro::Task<bool> createOrRenamePlaylist(QString currentName, QString playlistId
                                  : AppTexts::createPlaylist();
     const std::optional<QString> name = co_await showTextInputDialog(
         texts.pick(QStringLiteral("Please enter playlist name"), QStringLiteral("请输入歌单名")), currentName, title);
-    if (!name || name->trimmed().isEmpty())
+    // the dialog gives the name as typed, and never an empty or blank one
+    if (!name)
         co_return false;
 
     bool done = false;
@@ -45,7 +46,8 @@ QCoro::Task<bool> createOrRenamePlaylist(QString currentName, QString playlistId
         co_return false;
     }
     showSuccessToast(AppTexts::operationSuccessful());
-    co_await syncPlaylist(librarySyncService(), playlistId, server);
+    // the stored row follows in its own time; the caller goes on at once
+    spawn(syncPlaylist(librarySyncService(), playlistId, server), QStringLiteral("同步歌单"));
     co_return true;
 }
 

@@ -12,6 +12,7 @@
 #include "database/sql_filters.h"
 #include "model/app_localizations.h"
 #include "model/background_task_event.h"
+#include "model/count_texts.h"
 #include "server/data/playlist_data.h"
 #include "server/data/playlist_relations.h"
 #include "server/data/song_data.h"
@@ -26,11 +27,6 @@
 namespace velorin {
 
 namespace {
-
-QString songsCountText(qint64 count)
-{
-    return appLocalizations().pick(QStringLiteral("%1 songs"), QStringLiteral("%1 首歌曲")).arg(count);
-}
 
 } // namespace
 
@@ -102,11 +98,11 @@ QVariantList AddToPlaylistController::rows() const
     QVariantList out;
     out << QVariantMap{{QStringLiteral("kind"), QStringLiteral("favourites")},
                        {QStringLiteral("name"), appLocalizations().pick(QStringLiteral("Favorites"), QStringLiteral("我喜欢的"))},
-                       {QStringLiteral("countText"), songsCountText(m_favourites)}};
+                       {QStringLiteral("countText"), songCountText(m_favourites)}};
     for (const SongListRow& row : m_playlists)
         out << QVariantMap{{QStringLiteral("kind"), QStringLiteral("playlist")},
                            {QStringLiteral("name"), row.name},
-                           {QStringLiteral("countText"), songsCountText(row.songCount)}};
+                           {QStringLiteral("countText"), songCountText(row.songCount)}};
     return out;
 }
 
