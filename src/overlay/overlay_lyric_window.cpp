@@ -46,9 +46,14 @@ bool windowSystemSeesThrough() { return !onX11() || x11CompositorRunning(); }
 
 } // namespace
 
-OverlayLyricWindow::OverlayLyricWindow(bool chinese, std::optional<OverlayKeepClear> keepClear)
-    : m_chinese(chinese), m_keepClear(onX11() ? keepClear : std::nullopt), m_seeThrough(windowSystemSeesThrough())
+OverlayLyricWindow::OverlayLyricWindow(bool chinese, std::optional<OverlayKeepClear> keepClear, OverlayStripPlace stripPlace)
+    : m_chinese(chinese)
+    , m_keepClear(onX11() ? keepClear : std::nullopt)
+    , m_seeThrough(windowSystemSeesThrough())
+    , m_stripPlace(std::move(stripPlace))
 {
+    if (!m_seeThrough)
+        m_dragged = m_stripPlace.load();
     QSurfaceFormat format = this->format();
     format.setAlphaBufferSize(8);
     setFormat(format);
@@ -144,7 +149,8 @@ void OverlayLyricWindow::place()
         // window. Hidden and shown again with the window manager's hint changed, it may come
         // back inside the frame the manager has not let go of yet, and stay unseen.
         m_seeThrough = seeThrough;
-        m_dragged.reset();
+        // the band is not dragged; a strip again goes where the user left the last one
+        m_dragged = seeThrough ? std::nullopt : m_stripPlace.load();
         const bool shown = isVisible();
         destroy();
         setFlags(flagsFor(seeThrough));
@@ -182,7 +188,7 @@ void OverlayLyricWindow::receiveMessage(const QByteArray& message)
     // a new height or size takes the strip back to where the settings put it
     if (after && before && (before->desktopLyricOffset != after->desktopLyricOffset
                             || before->desktopLyricTextSize != after->desktopLyricTextSize))
-        m_dragged.reset();
+        forgetDrag();
     place();
     updateScrolling();
     update();
@@ -212,7 +218,17 @@ void OverlayLyricWindow::mouseReleaseEvent(QMouseEvent* event)
     m_pressOffset.reset();
     // dropped on the title bar, it moves off it
     place();
+    if (m_dragged)
+        m_stripPlace.save(*m_dragged);
     event->accept();
+}
+
+void OverlayLyricWindow::forgetDrag()
+{
+    if (!m_dragged)
+        return;
+    m_dragged.reset();
+    m_stripPlace.clear();
 }
 
 bool OverlayLyricWindow::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)

@@ -2,6 +2,7 @@
 
 #include "lyrics/desktop_lyric/desktop_lyric_state.h"
 #include "lyrics/desktop_lyric/overlay_process.h"
+#include "lyrics/desktop_lyric/overlay_strip_place.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QElapsedTimer>
@@ -23,7 +24,9 @@ namespace velorin {
 class OverlayLyricWindow : public QRasterWindow, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
-    explicit OverlayLyricWindow(bool chinese, std::optional<OverlayKeepClear> keepClear = std::nullopt);
+    // `stripPlace` keeps where the user left the strip, for the next overlay.
+    explicit OverlayLyricWindow(bool chinese, std::optional<OverlayKeepClear> keepClear = std::nullopt,
+                                OverlayStripPlace stripPlace = OverlayStripPlace({}));
     ~OverlayLyricWindow() override;
 
     void receiveMessage(const QByteArray& message);
@@ -46,11 +49,14 @@ private:
     void updateScrolling();
     double scrollOffset(int overflow) const;
     QRect column(int lineHeight) const;
+    // The strip goes back to where the settings put it, now and in the overlays to come.
+    void forgetDrag();
 
     OverlayLyricState m_state;
     bool m_chinese;
     std::optional<OverlayKeepClear> m_keepClear;
     bool m_seeThrough = true;
+    OverlayStripPlace m_stripPlace;
     std::optional<QPoint> m_dragged;      // where the user left the strip
     std::optional<QPoint> m_pressOffset;  // the pointer's place in the strip while dragging
     QTimer m_scroll;

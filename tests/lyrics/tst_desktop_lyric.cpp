@@ -112,43 +112,82 @@ private slots:
         QCOMPARE(f.overlay.sent.last().value("firstLine").toString(), QStringLiteral("Moon - Ann"));
     }
 
-    void lifecycleAndSwitch()
+    // Whether the overlay is up follows the window and the previewing settings page. Each step
+    // is "front" (the window is active again), "away" (another window took the focus), "hidden"
+    // (minimised), "play", "pause", "idle" (the idle check after a pause), "settings" (the page
+    // opens), "leave" (it closes); `shown` is what is up after each step.
+    void overlayFollowsTheWindowAndTheSettingsPage_data()
     {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<bool>>("shown");
+        QTest::newRow("in front it stays closed while playing")
+            << QStringList{"play", "front", "pause", "play"} << QList<bool>{false, false, false, false};
+        QTest::newRow("out of sight while playing it shows, back in front it closes")
+            << QStringList{"play", "hidden", "front", "hidden", "front"} << QList<bool>{false, true, false, true, false};
+        // unfocused is in the background, but only a start of playback opens the overlay there
+        QTest::newRow("another window takes the focus while playing: a start of playback opens it")
+            << QStringList{"play", "away", "pause", "play", "front"} << QList<bool>{false, false, false, true, false};
+        QTest::newRow("playing starts out of sight")
+            << QStringList{"away", "play", "front"} << QList<bool>{false, true, false};
+        QTest::newRow("out of sight with nothing playing it stays closed")
+            << QStringList{"away", "hidden", "front"} << QList<bool>{false, false, false};
+        QTest::newRow("the settings page shows it in front; leaving it closes it")
+            << QStringList{"settings", "front", "leave", "front"} << QList<bool>{true, true, false, false};
+        QTest::newRow("hidden with nothing playing, the settings page's overlay closes")
+            << QStringList{"settings", "hidden", "front", "leave"} << QList<bool>{true, false, true, false};
+        QTest::newRow("the idle check leaves the settings page's overlay")
+            << QStringList{"play", "settings", "away", "pause", "idle", "front"} << QList<bool>{false, true, true, true, true, true};
+        QTest::newRow("paused out of sight it goes after the idle time and comes back with playback")
+            << QStringList{"play", "hidden", "pause", "idle", "play"} << QList<bool>{false, true, true, false, true};
+        QTest::newRow("paused and back in front before the idle time")
+            << QStringList{"play", "hidden", "pause", "front", "idle"} << QList<bool>{false, true, true, false, false};
+    }
+    void overlayFollowsTheWindowAndTheSettingsPage()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<bool>, shown);
         SyncFixture<FakeOverlay> f;
-        f.lifecycle("AppLifecycleState.paused");
-        f.setPlaying(true);
-        QVERIFY(f.overlay.shown);
-        // the window in front keeps it: the desktop lyric is on
         f.lifecycle("AppLifecycleState.resumed");
-        QVERIFY(f.overlay.shown);
-        QCOMPARE(f.overlay.closes, 0);
-        // paused while not playing: a forced close, even with the settings page open
-        f.sync->setInSettingPage(true);
-        QVERIFY(f.overlay.shown);
-        f.setPlaying(false);
-        f.lifecycle("AppLifecycleState.paused");
-        QVERIFY(!f.overlay.shown);
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QString& step = steps.at(i);
+            if (step == "front")
+                f.lifecycle("AppLifecycleState.resumed");
+            else if (step == "away")
+                f.lifecycle("AppLifecycleState.inactive");
+            else if (step == "hidden")
+                f.lifecycle("AppLifecycleState.paused");
+            else if (step == "play" || step == "pause")
+                f.setPlaying(step == "play");
+            else if (step == "idle")
+                f.timers.fire();
+            else
+                f.sync->setInSettingPage(step == "settings");
+            QVERIFY2(f.overlay.shown == shown.at(i), qPrintable(QStringLiteral("after %1 (step %2)").arg(step).arg(i + 1)));
+            QCOMPARE(f.sync->overlayShown(), shown.at(i));
+        }
+    }
 
-        // turned off: nothing at all
+    void switchedOffOrWithoutPermissionNothingShows()
+    {
         SyncFixture<FakeOverlay> off;
         off.settings.enableDesktopLyric = false;
         off.lifecycle("AppLifecycleState.paused");
         off.setPlaying(true);
         off.line(0, "x", "y");
+        off.sync->setInSettingPage(true);
         QVERIFY(!off.overlay.shown);
         QVERIFY(off.overlay.sent.isEmpty());
 
-        // no permission: nothing shown
         SyncFixture<FakeOverlay> denied;
         denied.overlay.permitted = false;
         QVERIFY(!denied.sync->turnOnDesktopLyric());
         QVERIFY(!denied.overlay.shown);
     }
 
-    // The desktop lyric left on comes back when the program starts. What it says follows what
-    // plays, with the window in front too: the hint while nothing plays, a song's lines, and
-    // the title and artist of a song without lyrics.
-    void restoredAtStartItFollowsWhatPlays()
+    // The desktop lyric left on needs no visit to Settings after a start: it shows the first
+    // time the window is out of sight while something plays, and what it says follows what
+    // plays: a song's lines, the title and artist of a song without lyrics, the paused hint.
+    void leftOnItShowsOutOfSightAfterAStart()
     {
         SyncFixture<FakeOverlay> f;
         OverlayLyricState view;
@@ -157,11 +196,11 @@ private slots:
                 view.receiveMessage(QJsonDocument(f.overlay.sent.takeFirst()).toJson());
             return view.firstLine(false);
         };
-        f.sync->restoreAtStart();
-        QVERIFY(f.overlay.shown);
-        QCOMPARE(shows(), QStringLiteral("Lyrics will be displayed when the song is playing"));
+        f.sync->restoreAtStart(true);
         f.lifecycle("AppLifecycleState.resumed");
         f.setPlaying(true);
+        QVERIFY(!f.overlay.shown);
+        f.lifecycle("AppLifecycleState.paused");
         QVERIFY(f.overlay.shown);
         QCOMPARE(shows(), QStringLiteral("Moon - Ann"));
         // the next song has no lyric either: no line comes, its own title does
@@ -171,20 +210,28 @@ private slots:
         f.queue->held = PlayQueue({next}, 0, QStringLiteral("q"), PlayMode::all, {});
         f.service.post(PlayerEvent::ofAudioInfo(next));
         QCOMPARE(shows(), QStringLiteral("Sun - Bo"));
-        // a song with lyrics: its line stays through a pause
+        // a song with lyrics: its line comes back after a pause
         f.queue->held = PlayQueue({test::song("s1")}, 0, QStringLiteral("q"), PlayMode::all, {});
         f.line(0, "first words", "second words");
         f.setPlaying(false);
-        QCOMPARE(shows(), QStringLiteral("Lyrics will be displayed when the song is playing"));
+        QCOMPARE(shows(), QStringLiteral("Music is paused, desktop lyrics will be hidden soon"));
         f.setPlaying(true);
         QCOMPARE(shows(), QStringLiteral("first words"));
         f.timers.fire();
         QVERIFY(f.overlay.shown);
 
+        // a window that starts minimised while something plays shows it at once
+        SyncFixture<FakeOverlay> hidden;
+        hidden.local->playing = true;
+        hidden.sync->restoreAtStart(false);
+        QVERIFY(hidden.overlay.shown);
+        QVERIFY(hidden.sync->inBackground());
+
         // left off: nothing comes back
         SyncFixture<FakeOverlay> off;
         off.settings.enableDesktopLyric = false;
-        off.sync->restoreAtStart();
+        off.local->playing = true;
+        off.sync->restoreAtStart(false);
         off.setPlaying(true);
         QVERIFY(!off.overlay.shown);
         QVERIFY(off.overlay.sent.isEmpty());
@@ -210,30 +257,32 @@ private slots:
         QCOMPARE(f.overlay.sent.last().value("firstLine").toString(), QStringLiteral("second words"));
         QVERIFY(f.overlay.sent.at(f.overlay.sent.size() - 2).value("playerSettings").isObject());
 
-        // lost while the window is in front with the settings page open: back at the next line
+        // back in front it closes; lost with the settings page open there: back at the next line
         f.lifecycle("AppLifecycleState.resumed");
+        QVERIFY(!f.overlay.shown);
         f.sync->setInSettingPage(true);
         QVERIFY(f.overlay.shown);
-        QCOMPARE(f.overlay.titles.size(), 2);
+        QCOMPARE(f.overlay.titles.size(), 3);
         f.overlay.die(true);
         f.line(2, "third words", "");
         QVERIFY(f.overlay.shown);
-        QCOMPARE(f.overlay.titles.size(), 3);
+        QCOMPARE(f.overlay.titles.size(), 4);
 
-        // lost and then the settings page closed in front: back at the next line, for it is on
+        // lost and then the settings page closed in front: it stays away
         f.overlay.die(true);
         f.sync->setInSettingPage(false);
         f.line(3, "fourth words", "");
-        QVERIFY(f.overlay.shown);
+        QVERIFY(!f.overlay.shown);
         QCOMPARE(f.overlay.titles.size(), 4);
 
         // lost while paused out of sight: it stays away
+        f.lifecycle("AppLifecycleState.paused");
+        QVERIFY(f.overlay.shown);
         f.setPlaying(false);
-        f.lifecycle("AppLifecycleState.inactive");
         f.overlay.die(true);
         f.line(4, "fifth words", "");
         QVERIFY(!f.overlay.shown);
-        QCOMPARE(f.overlay.titles.size(), 4);
+        QCOMPARE(f.overlay.titles.size(), 5);
     }
 
     // An overlay that never comes up is tried three times in a row, then left off until the

@@ -110,16 +110,22 @@ bool DesktopLyricSync::openOverlay()
     return true;
 }
 
-void DesktopLyricSync::restoreAtStart()
+void DesktopLyricSync::restoreAtStart(bool windowInFront)
 {
-    if (enabled())
+    // The switch left on needs no visit to Settings: the rules bring the overlay up the first
+    // time the window is out of sight while something plays. A window that starts out of sight
+    // had no change of state to say so.
+    if (windowInFront)
+        return;
+    m_inBackground = true;
+    if (enabled() && playing())
         turnOnDesktopLyric();
 }
 
 void DesktopLyricSync::closeDesktopLyric(bool force)
 {
-    // while it should show, a close leaves it up (or to come back, when it was lost)
-    if (!force && shouldShow())
+    // the previewing settings page keeps it, unless the window goes out of sight with nothing playing
+    if (m_inSettingPage && !force)
         return;
     if (m_overlayShown) {
         m_overlay.close();
@@ -159,9 +165,8 @@ void DesktopLyricSync::onOverlayEnded(bool ran)
 
 bool DesktopLyricSync::shouldShow() const
 {
-    // On the desktop the switch decides: the overlay stays up in front of the main window too,
-    // and goes only while nothing plays with the window out of sight.
-    return enabled() && (m_inSettingPage || !m_inBackground || playing());
+    // In front of the main window only the previewing settings page shows it.
+    return enabled() && (m_inSettingPage || (m_inBackground && playing()));
 }
 
 void DesktopLyricSync::onLyricLine(const std::optional<CurrentLyricLine>& line)
@@ -227,7 +232,8 @@ void DesktopLyricSync::onPlaying()
         }
     } else {
         const bool wasShown = m_overlayShown;
-        turnOnDesktopLyric();
+        if (m_inBackground)
+            turnOnDesktopLyric();
         // an overlay already up learns what plays now (one just opened was told so): its line,
         // or its title and artist when it has no lyric
         if (wasShown)
@@ -249,7 +255,10 @@ void DesktopLyricSync::onLifecycle(const QString& state)
     if (!enabled())
         return;
     if (state == QLatin1String("AppLifecycleState.resumed")) {
-        turnOnDesktopLyric();
+        if (m_inSettingPage)
+            turnOnDesktopLyric();
+        else
+            closeDesktopLyric();
     } else if (state == QLatin1String("AppLifecycleState.paused")) {
         if (playing())
             turnOnDesktopLyric();
@@ -278,10 +287,10 @@ void startDesktopLyricSync(OverlayProcess::KeepClearSource keepClear)
     g_programSync = sync;
 }
 
-void restoreDesktopLyric()
+void restoreDesktopLyric(bool windowInFront)
 {
     if (DesktopLyricSync* sync = programDesktopLyricSync())
-        sync->restoreAtStart();
+        sync->restoreAtStart(windowInFront);
 }
 
 } // namespace velorin

@@ -25,10 +25,12 @@ struct DesktopLyricEnvironment {
     static DesktopLyricEnvironment programDefaults();
 };
 
-// The main program's side of the desktop lyric. While the desktop lyric is on, the overlay is up,
-// from the start of the program on: it gets each lyric line, or the title and artist of a song
-// without one, and the paused hint; it goes 3 s after a pause with the window out of sight, and
-// comes back when playback resumes or the window returns.
+// The main program's side of the desktop lyric. While the desktop lyric is on, the overlay shows
+// while something plays with the main window out of sight, and in front of the window only while
+// the settings page that previews it is open. It gets each lyric line, or the title and artist of
+// a song without one, and the paused hint; it goes 3 s after a pause out of sight, at once when
+// the window comes back to the front or is hidden with nothing playing, and comes back when
+// playback resumes out of sight.
 class DesktopLyricSync : public QObject {
     Q_OBJECT
 public:
@@ -37,8 +39,9 @@ public:
     ~DesktopLyricSync() override;
 
     bool turnOnDesktopLyric();
-    // Start-up: the overlay comes back when the desktop lyric was left on.
-    void restoreAtStart();
+    // Start-up, once the window is on screen: a window that starts out of sight (minimised, or
+    // without the focus) shows the overlay left on while something plays.
+    void restoreAtStart(bool windowInFront);
     void closeDesktopLyric(bool force = false);
     void sendDesktopLyricState(const DesktopLyricState& state);
 
@@ -84,8 +87,9 @@ private:
 void startDesktopLyricSync(OverlayProcess::KeepClearSource keepClear);
 // That sync, or none before start-up made it.
 DesktopLyricSync* programDesktopLyricSync();
-// Brings the program's overlay back when the desktop lyric was left on; start-up calls it once
-// the main window is on screen, so the overlay knows which title bar to keep off.
-void restoreDesktopLyric();
+// Brings the program's overlay back when the desktop lyric was left on and the window starts out
+// of sight; start-up calls it once the main window is on screen, so the overlay knows which title
+// bar to keep off.
+void restoreDesktopLyric(bool windowInFront);
 
 } // namespace velorin

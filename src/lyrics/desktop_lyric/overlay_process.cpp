@@ -1,6 +1,7 @@
 #include "lyrics/desktop_lyric/overlay_process.h"
 
 #include "base/logging.h"
+#include "lyrics/desktop_lyric/overlay_strip_place.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,6 +72,7 @@ void OverlayProcess::show(const QString& title)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kOverlayChannelVariable), m_channel.serverPath());
     env.insert(QString::fromLatin1(kOverlayTitleVariable), title);
+    env.insert(QString::fromLatin1(kOverlayStripPlaceVariable), OverlayStripPlace::defaultPath());
     env.remove(QString::fromLatin1(kOverlayKeepClearVariable));
     if (const std::optional<OverlayKeepClear> keepClear = m_keepClear ? m_keepClear() : std::nullopt)
         env.insert(QString::fromLatin1(kOverlayKeepClearVariable), keepClear->toText());

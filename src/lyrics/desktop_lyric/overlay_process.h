@@ -16,6 +16,8 @@ inline constexpr const char* kOverlayChannelVariable = "VELORIN_LYRIC_CHANNEL";
 inline constexpr const char* kOverlayTitleVariable = "VELORIN_LYRIC_TITLE";
 // "<X11 window id>:<title bar height>": the main window whose title bar the overlay stays off.
 inline constexpr const char* kOverlayKeepClearVariable = "VELORIN_LYRIC_KEEP_CLEAR";
+// The file where the overlay keeps the place its strip was dragged to.
+inline constexpr const char* kOverlayStripPlaceVariable = "VELORIN_LYRIC_STRIP_PLACE";
 
 // The main window's title bar, which an overlay that takes the pointer must not cover.
 struct OverlayKeepClear {

@@ -75,7 +75,7 @@ PageScaffold {
             Preview {
                 x: 24
                 width: parent.width - 36
-                height: Math.min(300, parent.height - 76)
+                height: Math.min(300, parent.height - PageSpace.listBottomSpace)
             }
         }
         SettingsFrame {
