@@ -30,6 +30,7 @@ public:
     void answered();
     void refuse(const QHostAddress& peer);
     bool refused(const QHostAddress& peer) const { return m_refused.contains(peer.toString()); }
+    int refusedCount() const { return int(m_refused.size()); }
 
 private:
     const SteadyClock& m_clock;

@@ -16,6 +16,7 @@
 #include <QUrlQuery>
 
 #include <tuple>
+#include <utility>
 
 namespace velorin {
 namespace {
@@ -175,15 +176,31 @@ bool TransferHttpHandler::inLine(const PairingCode& entry) const
 std::optional<QString> TransferHttpHandler::nextInLine() const
 {
     std::optional<QString> next;
-    quint64 first = 0;
+    std::pair<quint64, quint64> first;
     for (const QString& code : m_codes.liveCodes()) {
         const PairingCode& entry = *m_codes.find(code);
-        if (inLine(entry) && (!next || entry.boundOrder < first)) {
+        if (!inLine(entry))
+            continue;
+        const std::pair<quint64, quint64> order{m_places.value(entry.peer.toString(), ~quint64(0)), entry.boundOrder};
+        if (!next || order < first) {
             next = code;
-            first = entry.boundOrder;
+            first = order;
         }
     }
     return next;
+}
+
+quint64 TransferHttpHandler::placeOf(const QHostAddress& peer)
+{
+    const QString key = peer.toString();
+    if (const auto it = m_places.constFind(key); it != m_places.cend())
+        return *it;
+    QSet<QString> live;
+    for (const QString& code : m_codes.liveCodes())
+        live.insert(m_codes.find(code)->peer.toString());
+    for (auto it = m_places.begin(); it != m_places.end();)
+        it = live.contains(it.key()) ? std::next(it) : m_places.erase(it);
+    return *m_places.insert(key, ++m_bound);
 }
 
 int TransferHttpHandler::waitingBehind() const
@@ -279,18 +296,22 @@ TransferResponse TransferHttpHandler::answerPoll(const TransferRequest& request,
         entry->boundOrder = ++m_bound;
     } else if (entry->senderPublicKey != *key) {
         // Someone else polling with their own key: the code is burnt. Had it been shown, the
-        // next prompt waits for the pause: burning codes does not buy fresh digits.
+        // next prompt waits for the pause (burning codes does not buy fresh digits) and the
+        // address is out of the line, as if refused: no honest sender burns its own prompt.
         const bool wasShown = entry->shown;
         m_codes.setState(code, DataTransferState::reject);
         m_refusals.note(request.peer, QStringLiteral("以另一把密钥轮询同一配对码"));
-        if (wasShown)
+        if (wasShown) {
+            m_offers.refuse(request.peer);
             notifyPromptChanged();
+        }
         return status(code, before);
     }
     entry->lastPoll = now;
     // Asked already: the answer reveals the key again; the consent time runs on from the prompt.
     if (entry->shown)
         return status(code, before, entry);
+    placeOf(request.peer);
     // One pairing at a time, in turn, at the pace of the prompts; the others wait, unrevealed.
     if (!m_codes.noneAccepted() || m_codes.shownCode() || !m_offers.mayOffer() || nextInLine() != code) {
         if (waitingBehind() != lineBefore)
@@ -304,6 +325,8 @@ TransferResponse TransferHttpHandler::answerPoll(const TransferRequest& request,
         return status(code, before);
     entry->shown = true;
     entry->shownAt = now;
+    // Its other codes wait behind everyone in line now.
+    m_places.remove(request.peer.toString());
     m_offers.offered();
     m_consentWake.start(m_consentTimeout);
     notifyPromptChanged();

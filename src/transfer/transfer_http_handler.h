@@ -45,7 +45,9 @@ struct TransferResponse {
 // receiving user is asked about, does a poll's answer reveal them. Both ends' digits are thus
 // fixed by values each side chose before it saw the other's: whoever sits in between gets one
 // guess per prompt, and prompts are paced (PairingOffers): one at a time, a few a minute. The
-// other senders wait their turn in the order they first polled; the person sees that they wait.
+// other senders wait their turn in the order they first polled, one place per address however
+// many codes it binds; an address goes to the back once one of its codes was shown, and out of
+// the line for good when it burns a shown code. The person sees who waits and who was turned away.
 //
 // Connections: each must send its whole request head within kHeadTimeoutMs, however slowly it
 // trickles; only the accepted sender's post is given time for a body. When every slot is taken,
@@ -106,6 +108,8 @@ public:
     PairingCodes& codes() { return m_codes; }
     // Other devices waiting for their turn behind the prompt.
     int waitingBehind() const;
+    // Addresses no longer shown: refused by the user, or caught burning a shown code.
+    int turnedAway() const { return m_offers.refusedCount(); }
     RefusalLog& refusals() { return m_refusals; }
     // Connections open now.
     int openConnections() const { return int(m_connections.size()); }
@@ -125,8 +129,11 @@ private:
     // Refuses a shown code whose consent time is over.
     void expireConsent();
     bool inLine(const PairingCode& entry) const;
-    // The code whose turn it is: the one in line that polled first.
+    // The code whose turn it is: of the address first in line, the one it bound first.
     std::optional<QString> nextInLine() const;
+    // The place of `peer` in line, a new one at the back when it holds none; places of
+    // addresses without a live code are dropped then.
+    quint64 placeOf(const QHostAddress& peer);
     // Whether `peer` holds the shown or an accepted code, or waits in line.
     bool isPairing(const QHostAddress& peer) const;
     void notifyPromptChanged();
@@ -144,7 +151,8 @@ private:
     QTimer m_consentWake;
     QTimer m_lineWatch; // tells when a sender in line gives up
     int m_lastLine = 0;
-    quint64 m_bound = 0; // codes bound so far: the order of the line
+    quint64 m_bound = 0; // codes bound and places taken so far: the order of the line
+    QHash<QString, quint64> m_places; // by address
     QPointer<QTcpServer> m_server;
     QHash<QTcpSocket*, Connection> m_connections;
     QElapsedTimer m_uptime;

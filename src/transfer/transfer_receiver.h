@@ -52,6 +52,8 @@ public:
     QString pendingVerificationCode() const;
     // Other devices waiting for their turn while the user is asked.
     int waitingPeers() const { return m_handler.waitingBehind(); }
+    // Devices that are not asked about again while this receiver runs.
+    int turnedAwayPeers() const { return m_handler.turnedAway(); }
 
     void startTransferReceiver();
     // Accept and Reject act on `code`, the pairing whose digits the user saw, and only while it

@@ -266,16 +266,20 @@ private slots:
 
     // The consent layer says who asks: the name a sender gives itself, beside the address it
     // asks from; while it is shown, another sender that polls waits its turn, and the layer
-    // says so. Under the address, where it goes on the other device.
+    // says so. Under the address, where it goes on the other device. Once the prompt is
+    // answered, the page tells who still waits and that the refused device was turned away.
     void theConsentLayerSaysWhoAsksAndWhoWaits_data()
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("asks");
         QTest::addColumn<QString>("waits");
         QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("after");
         QTest::newRow("en") << "en" << "BraveTiger (127.0.0.1) wants to share data with you" << "Another device is waiting for its turn"
-                            << "On the device that sends, type this address into the search box";
-        QTest::newRow("zh") << "zh" << "BraveTiger (127.0.0.1) 想要与您共享数据" << "另有一台设备在等待" << "在发送数据的设备上，将此地址输入搜索框";
+                            << "On the device that sends, type this address into the search box"
+                            << "1 device is waiting for its turn\n1 device was turned away. To let it try again, close and reopen this page.";
+        QTest::newRow("zh") << "zh" << "BraveTiger (127.0.0.1) 想要与您共享数据" << "另有一台设备在等待" << "在发送数据的设备上，将此地址输入搜索框"
+                            << "有 1 台设备在等待\n已拒绝 1 台设备。如需让其再试，请关闭并重新打开此页面。";
     }
     void theConsentLayerSaysWhoAsksAndWhoWaits()
     {
@@ -283,6 +287,7 @@ private slots:
         QFETCH(QString, asks);
         QFETCH(QString, waits);
         QFETCH(QString, where);
+        QFETCH(QString, after);
         setAppLocale(QLocale(locale));
         QStringList opened;
         QrReceiveController controller(loopbackReceive(&opened));
@@ -306,6 +311,13 @@ private slots:
         QCOMPARE(view.get(QStringLiteral("consentText"))->property("text").toString(), asks);
         controller.receiver()->rejectTransfer();
         QVERIFY(waitUntil([&] { return poll.result.has_value(); }));
+        // no one is asked now: beside the code, who waits and who was turned away
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("receiveLine"), true) != nullptr; }));
+        QQuickItem* line = view.get(QStringLiteral("receiveLine"));
+        QCOMPARE(line->property("text").toString(), after);
+        const QRectF lineRect = WindowDriver::sceneRect(line);
+        QVERIFY(QRectF(0, 0, 1000, 600).contains(lineRect));
+        QVERIFY(!lineRect.intersects(WindowDriver::sceneRect(view.get(QStringLiteral("qrCard")))));
     }
 
     // Without a LAN address there is no QR code, and the card says why.
@@ -539,6 +551,10 @@ private slots:
             QTest::qWait(400);
             QVERIFY(view.savePng(shots.path(QStringLiteral("qr_receive_consent") + suffix)));
             QVERIFY(waitUntil([&] { return poll.result.has_value(); }, 10000));
+            // refused: the page says it was turned away, and who waits
+            controller.receiver()->rejectTransfer();
+            QTest::qWait(400);
+            QVERIFY(view.savePng(shots.path(QStringLiteral("qr_receive_line") + suffix)));
         }
         for (const QSize size : {QSize(1000, 600), QSize(1920, 1080)}) {
             const QString suffix = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());

@@ -395,15 +395,16 @@ private slots:
     }
 
     // Someone grinding for matching digits: a new code, a poll that gets it shown and its key
-    // revealed, a second key that burns it, again and again for ten minutes of the clock, from
-    // one address or (the person refusing each at once) from a new one each time. The prompts,
-    // and with them the digits it can try, come a few a minute; the log holds one line each.
+    // revealed, a second key that burns it (or the person refusing each at once), again and
+    // again for ten minutes of the clock, from a new address each time it is turned away. The
+    // prompts, and with them the digits it can try, come a few a minute; the log holds one
+    // line each.
     void grindingBuysAFewDigitsAMinute_data()
     {
         QTest::addColumn<bool>("answered");
         QTest::addColumn<int>("most");
         // unanswered prompts: one per pause
-        QTest::newRow("burnt, from one address") << false << 10 * 60 / int(PairingOffers::kPause.count()) + 1;
+        QTest::newRow("burnt, a new address after each") << false << 10 * 60 / int(PairingOffers::kPause.count()) + 1;
         // answered ones: the cap of a minute
         QTest::newRow("refused at once, from new addresses") << true << 10 * PairingOffers::kMaxPerMinute;
     }
@@ -416,7 +417,9 @@ private slots:
         LogCapture logs;
         int reveals = 0;
         for (int i = 0; i < 1200; ++i) {
-            const QHostAddress grinder(answered ? QStringLiteral("10.7.%1.%2").arg(i / 200).arg(i % 200 + 1) : QStringLiteral("10.7.0.1"));
+            // a burning grinder moves on to a fresh address once the one it burnt from is out
+            const QHostAddress grinder(answered ? QStringLiteral("10.7.%1.%2").arg(i / 200).arg(i % 200 + 1)
+                                                : QStringLiteral("10.8.0.%1").arg(reveals + 1));
             const QString code = issuedCode(handler.handleTransferRequest(request("codes", grinder)));
             if (objectOf(handler.handleTransferRequest(pollRequest(code, TransferKeyPair().publicKey(), grinder))).contains("publicKey"))
                 ++reveals;
@@ -473,6 +476,87 @@ private slots:
         // a sender in line that stops polling leaves it
         peers.clock.advance(TransferHttpHandler::kInLineFor);
         QCOMPARE(peers.receiver->waitingPeers(), 0);
+    }
+
+    // Addresses there before an honest sender, each keeping four codes bound and burning every
+    // one the moment it is shown (its digits read), then taking a new one. The honest sender,
+    // polling once a second, is shown within its 120 s: an address holds one place in line
+    // however many codes it binds, and one that burnt a shown code is out of it. Meanwhile the
+    // receiver counts who waits and who was turned away.
+    void burnersAheadOfAnHonestSenderLetItThrough_data()
+    {
+        QTest::addColumn<int>("burners");
+        QTest::newRow("one address") << 1;
+        QTest::newRow("two addresses") << 2;
+        QTest::newRow("four addresses") << 4;
+    }
+    void burnersAheadOfAnHonestSenderLetItThrough()
+    {
+        QFETCH(int, burners);
+        TransferPeers peers;
+        TransferHttpHandler& handler = peers.receiver->handler();
+        struct Bound {
+            QString code;
+            TransferKeyPair key;
+        };
+        struct Burner {
+            QHostAddress address;
+            std::vector<std::unique_ptr<Bound>> codes;
+            int burnt = 0;
+        };
+        std::vector<Burner> line(static_cast<size_t>(burners));
+        for (int b = 0; b < burners; ++b)
+            line[size_t(b)].address = QHostAddress(QStringLiteral("127.0.1.%1").arg(b + 1));
+        // One second of a burner: every code polled, a shown one burnt and replaced at once.
+        const auto act = [&](Burner& burner) {
+            for (int replaced = 0; replaced < 2 * PairingCodes::kMaxCodesPerPeer; ++replaced) {
+                while (burner.codes.size() < size_t(PairingCodes::kMaxCodesPerPeer)) {
+                    auto bound = std::make_unique<Bound>();
+                    bound->code = issuedCode(handler.handleTransferRequest(request("codes", burner.address)));
+                    burner.codes.push_back(std::move(bound));
+                }
+                bool burnt = false;
+                for (auto it = burner.codes.begin(); it != burner.codes.end();) {
+                    const QJsonObject answer = objectOf(handler.handleTransferRequest(pollRequest((*it)->code, (*it)->key.publicKey(), burner.address)));
+                    const bool shown = answer.contains("publicKey");
+                    if (shown) {
+                        handler.handleTransferRequest(pollRequest((*it)->code, TransferKeyPair().publicKey(), burner.address));
+                        ++burner.burnt;
+                    }
+                    burnt = burnt || shown;
+                    it = shown || answer.value("status").toString() != QLatin1String("waiting") ? burner.codes.erase(it) : std::next(it);
+                }
+                if (!burnt)
+                    return;
+            }
+        };
+        for (Burner& burner : line)
+            act(burner);
+        peers.clock.advance(std::chrono::seconds(1));
+
+        const QHostAddress honest(QStringLiteral("127.0.0.9"));
+        TransferKeyPair honestKey;
+        const QString honestCode = issuedCode(handler.handleTransferRequest(request("codes", honest)));
+        int shownAfter = -1;
+        int mostWaiting = 0;
+        for (int second = 0; second <= 120 && shownAfter < 0; ++second) {
+            for (Burner& burner : line)
+                act(burner);
+            if (objectOf(handler.handleTransferRequest(pollRequest(honestCode, honestKey.publicKey(), honest))).contains("publicKey"))
+                shownAfter = second;
+            else if (!peers.receiver->pendingPeerCode())
+                mostWaiting = std::max(mostWaiting, peers.receiver->waitingPeers());
+            peers.clock.advance(std::chrono::seconds(1));
+        }
+        qInfo("%d burning addresses: the honest sender was shown after %d s", burners, shownAfter);
+        QVERIFY2(shownAfter >= 0, "the honest sender was not shown within its 120 s");
+        QCOMPARE(peers.receiver->pendingPeerAddress(), honest.toString());
+        // each burner got one prompt, and was turned away for what it did with it
+        for (const Burner& burner : line)
+            QCOMPARE(burner.burnt, 1);
+        QCOMPARE(peers.receiver->turnedAwayPeers(), burners);
+        // while no one was asked, the honest sender was counted as waiting
+        QVERIFY(mostWaiting >= 1);
     }
 
     // The sender waits 120 s of its clock for the receiving user, not 120 answers: a relay that

@@ -4,16 +4,21 @@
 //   second key, as fast as it can, hunting for digits that match a pairing it sits in;
 // - a prompt holder takes the one prompt and takes it again the moment it is refused;
 // - connection holders, 8 addresses with 8 connections each, trickle a byte every 2 s to hold
-//   every slot.
+//   every slot;
+// - binders, each keeping four codes bound ahead of the honest sender and burning each the
+//   moment it is shown, then binding a new one.
 // Meanwhile an honest sender probes 20 times, pairs and sends; the person at the receiver
 // refuses every prompt but the honest one, and accepts that one when its digits are the ones
 // the sender shows. The payload must arrive; the grinder gets a few digits at most, the holder
 // one prompt; the other sender is shown to wait; the trickling connections are cut at the head
-// time-out; the log holds a line per refusal and peer, not per try.
+// time-out; each binder is turned away after one prompt and the receive page says so; the log
+// holds a line per refusal and peer, not per try.
 #include "support/log_capture.h"
 #include "json_files.h"
 #include "lan_run.h"
 #include "support/network_namespaces.h"
+#include "model/app_localizations.h"
+#include "pages/transfer/qr_receive_controller.h"
 #include "support/run_task.h"
 #include "transfer/transfer_cipher.h"
 #include "transfer/transfer_receiver.h"
@@ -57,6 +62,9 @@ const QString kHonest = QStringLiteral("100.64.79.1");
 const QString kReceiver = QStringLiteral("100.64.79.2");
 const QString kGrinder = QStringLiteral("100.64.79.11");
 const QString kPromptHolder = QStringLiteral("100.64.79.12");
+// The binders' addresses: .13 and .14.
+QString binderAddress(int i) { return QStringLiteral("100.64.79.%1").arg(13 + i); }
+constexpr int kMostBinders = 2;
 // The connection holders' addresses: .21 to .28.
 QString holderAddress(int i) { return QStringLiteral("100.64.79.%1").arg(21 + i); }
 constexpr int kHolders = 8;
@@ -132,18 +140,57 @@ int honestRole(const QUrl& url, const QString& folder)
     int probes = 0;
     for (int i = 0; i < 20; ++i)
         probes += runTask(sender.probeTransferTarget(url.toString()), 30000).state ? 0 : 1;
+    QElapsedTimer pairing;
+    pairing.start();
     const bool coded = runTask(sender.requestPairingCode(url.toString()), 30000);
+    qint64 digitsAfterMs = -1;
     QObject::connect(&sender, &TransferSender::changed, [&] {
         const QString digits = sender.verificationCode();
         const QString shown = QDir(folder).filePath(QStringLiteral("honest-digits.json"));
         if (!digits.isEmpty() && !QFile::exists(shown)) {
+            digitsAfterMs = pairing.elapsed();
             writeJson(shown, {{"digits", digits}});
             sender.confirmPairing();
         }
     });
     const DataTransferState state = coded ? runTask(sender.pollPairingCode(url.toString(), 120), 130000) : DataTransferState::reject;
     const bool posted = state == DataTransferState::idle && runTask(sender.postTransferData(url.toString(), kPayload), 30000);
-    writeJson(QDir(folder).filePath(QStringLiteral("honest.json")), {{"probes", probes}, {"coded", coded}, {"posted", posted}});
+    writeJson(QDir(folder).filePath(QStringLiteral("honest.json")),
+              {{"probes", probes}, {"coded", coded}, {"posted", posted}, {"digitsAfterMs", digitsAfterMs}});
+    return 0;
+}
+
+// Keeps four codes bound, each polled with its key; the moment one is shown, its digits read,
+// burns it with a second key and binds a new one in its place.
+int binderRole(const QString& from, const QUrl& url, const QString& folder)
+{
+    struct Bound {
+        QString code;
+        TransferKeyPair key;
+    };
+    std::vector<std::unique_ptr<Bound>> codes;
+    int burnt = 0;
+    QElapsedTimer running;
+    running.start();
+    while (!stopped(folder) && running.elapsed() < 240000) {
+        while (codes.size() < 4 && !stopped(folder)) {
+            auto bound = std::make_unique<Bound>();
+            bound->code = newCode(from, url);
+            if (!bound->code.isEmpty())
+                codes.push_back(std::move(bound));
+        }
+        for (auto it = codes.begin(); it != codes.end();) {
+            const QJsonObject answer = jsonOf(exchange(from, url, pollTarget((*it)->code, (*it)->key.publicKey())));
+            const bool shown = answer.contains("publicKey");
+            if (shown) {
+                exchange(from, url, pollTarget((*it)->code, TransferKeyPair().publicKey()));
+                ++burnt;
+            }
+            it = shown || answer.value("status").toString() != QLatin1String("waiting") ? codes.erase(it) : std::next(it);
+        }
+        QThread::msleep(200);
+    }
+    writeJson(QDir(folder).filePath(QStringLiteral("binder-") + from + QStringLiteral(".json")), {{"burnt", burnt}});
     return 0;
 }
 
@@ -273,6 +320,9 @@ int runRole(const QString& role, const QUrl& url, const QString& folder)
         return promptHolderRole(url, folder);
     if (role == QLatin1String("connections"))
         return connectionHoldersRole(url, folder);
+    for (int i = 0; i < kMostBinders; ++i)
+        if (role == QStringLiteral("binder%1").arg(i))
+            return binderRole(binderAddress(i), url, folder);
     return 2;
 }
 
@@ -294,6 +344,7 @@ private slots:
     {
         if (qEnvironmentVariableIsSet(kSkip))
             QSKIP(qPrintable(QStringLiteral("network namespaces unavailable: ") + qEnvironmentVariable(kSkip)));
+        setAppLocale(QLocale(QStringLiteral("en")));
     }
 
     void anHonestSenderPairsBesideHostileHosts_data()
@@ -301,21 +352,31 @@ private slots:
         QTest::addColumn<bool>("grinder");
         QTest::addColumn<bool>("holder");
         QTest::addColumn<bool>("connections");
-        QTest::newRow("a grinder") << true << false << false;
-        QTest::newRow("a prompt holder") << false << true << false;
-        QTest::newRow("connection holders") << false << false << true;
-        QTest::newRow("all three at once") << true << true << true;
+        QTest::addColumn<int>("binders");
+        QTest::newRow("a grinder") << true << false << false << 0;
+        QTest::newRow("a prompt holder") << false << true << false << 0;
+        QTest::newRow("connection holders") << false << false << true << 0;
+        QTest::newRow("all three at once") << true << true << true << 0;
+        QTest::newRow("one binding address") << false << false << false << 1;
+        QTest::newRow("two binding addresses") << false << false << false << 2;
     }
     void anHonestSenderPairsBesideHostileHosts()
     {
         QFETCH(bool, grinder);
         QFETCH(bool, holder);
         QFETCH(bool, connections);
+        QFETCH(int, binders);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         LogCapture logs;
         QStringList received;
-        TransferReceiver receiver([&received](const QString& text) { received << text; }, TransferReceiverOptions::programDefaults());
+        // the receive page's own controller, with the program's receiver
+        QrReceiveEnvironment env;
+        env.receiverOptions = [] { return TransferReceiverOptions::programDefaults(); };
+        env.openReceived = [&received](const QString& text) { received << text; };
+        QrReceiveController page(env);
+        page.start();
+        TransferReceiver& receiver = *page.receiver();
         QVERIFY(waitUntil([&] { return !receiver.address().isEmpty(); }, 10000));
         const QString url = receiver.address();
         QVERIFY2(url.startsWith(QStringLiteral("http://") + kReceiver + QLatin1Char(':')), qPrintable(url));
@@ -350,6 +411,12 @@ private slots:
             QVERIFY(start(QStringLiteral("holder")));
             QVERIFY(waitUntil([&] { return receiver.pendingPeerAddress() == kPromptHolder; }, 60000));
         }
+        for (int i = 0; i < binders; ++i)
+            QVERIFY(start(QStringLiteral("binder%1").arg(i)));
+        // a binder's code was shown (and burnt); the others hold their codes bound
+        if (binders > 0)
+            QVERIFY(waitUntil([&] { return logs.count(QStringLiteral("等待用户同意接收"), true) > 0 && receiver.waitingPeers() >= binders - 1; },
+                              60000));
         QProcess honest;
         honest.setProcessChannelMode(QProcess::ForwardedChannels);
         startHost(honest, QStringLiteral("honest"), url, folder.path());
@@ -359,12 +426,15 @@ private slots:
         // prompt of the holder's is refused once the person has seen that another device waits.
         int holderPrompts = 0;
         bool sawWaiting = false;
+        QStringList pageSaid;
         QString lastShown;
         const QString digitsFile = folder.filePath(QStringLiteral("honest-digits.json"));
         QElapsedTimer person;
         person.start();
         while (honest.state() != QProcess::NotRunning && person.elapsed() < 200000) {
             processEvents(20);
+            if (const QString said = page.lineText(); !said.isEmpty() && !pageSaid.contains(said))
+                pageSaid << said;
             const std::optional<QString> code = receiver.pendingPeerCode();
             if (!code)
                 continue;
@@ -389,9 +459,13 @@ private slots:
         QVERIFY(honest.state() == QProcess::NotRunning || honest.waitForFinished(10000));
         stopHosts();
 
-        for (const char* report : {"honest", "grinder", "holder", "connections"})
-            if (const QJsonObject figures = readJson(folder.filePath(QString::fromLatin1(report) + QStringLiteral(".json"))); !figures.isEmpty())
-                qInfo("%s: %s", report, QJsonDocument(figures).toJson(QJsonDocument::Compact).constData());
+        QStringList reports{"honest", "grinder", "holder", "connections"};
+        for (int i = 0; i < binders; ++i)
+            reports << QStringLiteral("binder-") + binderAddress(i);
+        for (const QString& report : reports)
+            if (const QJsonObject figures = readJson(folder.filePath(report + QStringLiteral(".json"))); !figures.isEmpty())
+                qInfo("%s: %s", qPrintable(report), QJsonDocument(figures).toJson(QJsonDocument::Compact).constData());
+        qInfo("the receive page said: %s", qPrintable(pageSaid.join(QStringLiteral(" | "))));
         qInfo("paired after %lld ms; prompts of the holder %d; log entries %d", person.elapsed(), holderPrompts, int(logs.entries().size()));
         const QJsonObject sent = readJson(folder.filePath(QStringLiteral("honest.json")));
         QCOMPARE(sent.value("probes").toInt(), 20);
@@ -411,6 +485,14 @@ private slots:
             QCOMPARE(held.value("shown").toInt(), 1);
             QCOMPARE(holderPrompts, 1);
             QVERIFY2(sawWaiting, "the person was not shown that another device waits");
+        }
+        if (binders > 0) {
+            // each binder burnt its one prompt and was turned away; the page said so
+            for (int i = 0; i < binders; ++i)
+                QCOMPARE(readJson(folder.filePath(QStringLiteral("binder-") + binderAddress(i) + QStringLiteral(".json"))).value("burnt").toInt(), 1);
+            QCOMPARE(receiver.turnedAwayPeers(), binders);
+            const QString away = binders == 1 ? QStringLiteral("1 device was turned away") : QStringLiteral("%1 devices were turned away").arg(binders);
+            QVERIFY2(pageSaid.join('\n').contains(away), qPrintable(pageSaid.join('\n')));
         }
         if (connections) {
             const QJsonObject held = readJson(folder.filePath(QStringLiteral("connections.json")));
@@ -439,6 +521,8 @@ int main(int argc, char** argv)
                [](const VethLan& hosts) { return QStringList{QStringLiteral("%1=%2").arg(kHostsNs, hosts.a.ns)}; }};
     run.prepare = [](const VethLan& hosts) {
         QStringList aliases{kGrinder, kPromptHolder};
+        for (int i = 0; i < kMostBinders; ++i)
+            aliases << binderAddress(i);
         for (int i = 0; i < kHolders; ++i)
             aliases << holderAddress(i);
         QString why;

@@ -19,9 +19,18 @@ PageScaffold {
     title: page.controller.title
 
     Flickable {
+        id: flick
         anchors.fill: parent
         contentHeight: column.height + 40
         clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        // Scrolls as far as needed for the whole of `item` (a child of the column) to show.
+        function reveal(item) {
+            const bottom = column.y + item.y + item.height + 16
+            if (item.visible && bottom > contentY + height)
+                contentY = Math.max(0, bottom - height)
+        }
         Column {
             id: column
             x: 24
@@ -80,11 +89,16 @@ PageScaffold {
                 }
             }
             // The digits the receiving screen must show too; nothing is sent before the
-            // sending user says they match.
+            // sending user says they match. They scroll into view when they appear, whatever
+            // the window's height.
             Rectangle {
+                id: verification
                 objectName: "transferVerification"
                 width: parent.width
                 visible: page.controller.verificationDigits.length > 0
+                onVisibleChanged: Qt.callLater(flick.reveal, verification)
+                onYChanged: Qt.callLater(flick.reveal, verification)
+                onHeightChanged: Qt.callLater(flick.reveal, verification)
                 height: checkColumn.height + 32
                 radius: 12
                 color: AppTheme.surfaceVariant

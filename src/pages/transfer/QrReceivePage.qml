@@ -30,21 +30,29 @@ PageScaffold {
             height: area.paneHeight
             readonly property real side: Math.max(200, Math.min(width, height - 100) * 0.7)
 
+            // While a sender is asked about, the prompt takes the card's place and the code
+            // fades out under it: no text is drawn over the code, and the card grows to hold
+            // the prompt in a small window.
             Rectangle {
                 id: card
                 objectName: "qrCard"
+                readonly property bool asking: page.controller.consentShown
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: Math.max(8, (qrPane.height - height - 90) / 2)
-                width: qrPane.side
-                height: qrPane.side
+                width: asking ? Math.max(qrPane.side, Math.min(320, qrPane.width - 32)) : qrPane.side
+                height: asking ? Math.max(qrPane.side, consentColumn.implicitHeight + 32) : qrPane.side
                 radius: 16
                 color: "white"
                 border.color: Qt.rgba(0, 0, 0, 0.08)
                 QrCode {
                     objectName: "receiveQrCode"
-                    anchors.fill: parent
-                    anchors.margins: 16
+                    anchors.centerIn: parent
+                    width: qrPane.side - 32
+                    height: qrPane.side - 32
                     text: page.controller.address
+                    opacity: card.asking ? 0 : 1
+                    visible: opacity > 0
+                    Behavior on opacity { NumberAnimation { duration: 200 } }
                 }
                 Text {
                     objectName: "receiveProblem"
@@ -70,6 +78,7 @@ PageScaffold {
                     visible: opacity > 0
                     Behavior on opacity { NumberAnimation { duration: 200 } }
                     Column {
+                        id: consentColumn
                         anchors.centerIn: parent
                         width: parent.width - 24
                         spacing: 12
@@ -213,6 +222,19 @@ PageScaffold {
                     wrapMode: Text.Wrap
                     font.pixelSize: 16
                     color: AppTheme.onSurfaceVariant
+                }
+                // Who else waits, and who was turned away: a sender that never got its turn
+                // is not left unexplained.
+                Text {
+                    objectName: "receiveLine"
+                    visible: text.length > 0
+                    width: parent.width
+                    topPadding: 8
+                    text: page.controller.lineText
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 16
+                    color: AppTheme.onSurface
                 }
             }
         }

@@ -134,7 +134,7 @@ QVariantList DataTransferController::serverRows() const
         rows.append(QVariantMap{{QStringLiteral("id"), server->id()},
                                 {QStringLiteral("title"), serverListTitle(*server)},
                                 {QStringLiteral("logo"), pictureUrl(serverKindLogoFile(server->serverType))},
-                                {QStringLiteral("subtitle"), m_isSender ? QString() : receivedServerLine(*server)},
+                                {QStringLiteral("subtitle"), m_isSender ? serverListSubtitle(*server) : receivedServerLine(*server)},
                                 {QStringLiteral("on"), m_selected.contains(server->id())}});
     return rows;
 }

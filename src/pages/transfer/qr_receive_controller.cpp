@@ -96,6 +96,24 @@ QString QrReceiveController::waitingText() const
                                           : QStringLiteral("%1 other devices are waiting for their turn").arg(others);
 }
 
+QString QrReceiveController::lineText() const
+{
+    if (!m_receiver)
+        return {};
+    const bool zh = appLocalizations().isChinese();
+    QStringList lines;
+    if (const int waiting = consentShown() ? 0 : m_receiver->waitingPeers(); waiting > 0)
+        lines << (zh ? QStringLiteral("有 %1 台设备在等待").arg(waiting)
+                  : waiting == 1 ? QStringLiteral("1 device is waiting for its turn")
+                                 : QStringLiteral("%1 devices are waiting for their turn").arg(waiting));
+    if (const int away = m_receiver->turnedAwayPeers(); away > 0)
+        lines << (zh ? QStringLiteral("已拒绝 %1 台设备。如需让其再试，请关闭并重新打开此页面。").arg(away)
+                  : away == 1 ? QStringLiteral("1 device was turned away. To let it try again, close and reopen this page.")
+                              : QStringLiteral("%1 devices were turned away. To let them try again, close and reopen this page.")
+                                    .arg(away));
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString QrReceiveController::verificationText() const
 {
     if (!consentShown())

@@ -31,6 +31,7 @@ class QrReceiveController : public QObject {
     Q_PROPERTY(QString consentText READ consentText NOTIFY changed)
     Q_PROPERTY(QString verificationText READ verificationText NOTIFY changed)
     Q_PROPERTY(QString waitingText READ waitingText NOTIFY changed)
+    Q_PROPERTY(QString lineText READ lineText NOTIFY changed)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString deviceNameText READ deviceNameText CONSTANT)
     Q_PROPERTY(QString hintText READ hintText CONSTANT)
@@ -55,6 +56,9 @@ public:
     QString verificationText() const;
     // While the user is asked: whether other devices wait for their turn.
     QString waitingText() const;
+    // While no one is asked: how many devices wait for their turn; always: how many were turned
+    // away, and that reopening the page lets them try again.
+    QString lineText() const;
     static QString title();
     static QString deviceNameText();
     static QString hintText();
