@@ -385,6 +385,7 @@ private slots:
         AppRouter router(tvAtStart, bus);
         router.push(QStringLiteral("/settings"));
         const QString before = router.pages().first().page;
+        const QObject* stateBefore = router.pageState(0);
         QSignalSpy reset(&router, &AppRouter::stackReset);
         router.setTvMode(tvAfter);
         router.go(QStringLiteral("/"));
@@ -393,6 +394,27 @@ private slots:
         QCOMPARE(router.currentLocation(), QStringLiteral("/"));
         QCOMPARE(reset.count(), 1);
         QCOMPARE(before != rootAfter, rebuilt);
+        // what the old root kept is not the new root's
+        QCOMPARE(router.pageState(0) != stateBefore, rebuilt);
+    }
+
+    // A long walk: an entry deep under the ones on top gives up its page's objects and one-time
+    // marks (its page starts again when built), and keeps the small values of its views.
+    // However deep an entry lies under later pages, it keeps its page's objects, its one-time
+    // start and its views' values for as long as its route.
+    void deepEntriesKeepTheirObjectsAndValues()
+    {
+        EventBus bus;
+        AppRouter router(false, bus);
+        auto* root = qobject_cast<RouteState*>(router.pageState(0));
+        QVERIFY(root);
+        QVERIFY(root->once(QStringLiteral("start")));
+        root->setValue(QStringLiteral("list.contentY"), 320.0);
+        for (int i = 0; i < 30; ++i)
+            router.push(QStringLiteral("/settings"));
+        QVERIFY(!root->once(QStringLiteral("start")));
+        QCOMPARE(root->value(QStringLiteral("list.contentY")), std::optional<QVariant>(320.0));
+        QVERIFY(!router.pageState(router.depth()));
     }
 };
 

@@ -14,6 +14,7 @@
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
 #include "support/stub_music_service.h"
+#include "support/text_line_spacing.h"
 
 #include <QtTest>
 
@@ -32,6 +33,18 @@ AlbumRow album(const QString& id, qint64 year)
     a.title = QStringLiteral("Album ") + id;
     a.year = year;
     return AlbumRow(a);
+}
+
+// The artist as the server tells of it, with a biography of `sentences` sentences.
+ArtistRow withBiography(int sentences)
+{
+    ArtistRow known;
+    known.itemId = QStringLiteral("ar1");
+    QStringList text;
+    for (int i = 0; i < sentences; ++i)
+        text << QStringLiteral("Sentence %1 of a long life in music.").arg(i);
+    known.biography = text.join(u' ');
+    return known;
 }
 
 struct Detail {
@@ -191,19 +204,69 @@ private slots:
     void countsAreCompletedInBothLanguages_data()
     {
         QTest::addColumn<QString>("locale");
+        QTest::addColumn<qint64>("albums");
+        QTest::addColumn<qint64>("songs");
         QTest::addColumn<QString>("counts");
-        QTest::newRow("en") << "en" << "3 Albums | 12 Songs";
-        QTest::newRow("zh") << "zh" << "3 专辑 | 12 歌曲";
+        QTest::newRow("en") << "en" << qint64(3) << qint64(12) << "3 Albums | 12 Songs";
+        QTest::newRow("zh") << "zh" << qint64(3) << qint64(12) << "3 专辑 | 12 歌曲";
+        QTest::newRow("en, one of each") << "en" << qint64(1) << qint64(1) << "1 Album | 1 Song";
+        QTest::newRow("zh, one of each") << "zh" << qint64(1) << qint64(1) << "1 专辑 | 1 歌曲";
     }
     void countsAreCompletedInBothLanguages()
     {
         QFETCH(QString, locale);
+        QFETCH(qint64, albums);
+        QFETCH(qint64, songs);
         QFETCH(QString, counts);
         setAppLocale(QLocale(locale));
         Detail d;
+        d.albumTotal = albums;
+        d.songTotal = songs;
         QCOMPARE(d.controller->countsText(), locale == "en" ? QStringLiteral("0 Albums | 0 Songs") : QStringLiteral("0 专辑 | 0 歌曲"));
         runTask(d.controller->loadArtistDetail());
         QCOMPARE(d.controller->countsText(), counts);
+    }
+
+    // Its "More" menu is as wide as its longest entry needs, in either language.
+    void theMoreMenuShowsEveryEntryWhole_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en") << "en";
+        QTest::newRow("zh") << "zh";
+    }
+    void theMoreMenuShowsEveryEntryWhole()
+    {
+        QFETCH(QString, locale);
+        setAppLocale(QLocale(locale));
+        Detail d;
+        // a song of two titles and one outside its album's folder: both finders have something
+        for (int i = 0; i < 10; ++i) {
+            SongRow row;
+            row.id = QStringLiteral("s%1").arg(i);
+            row.title = i == 5 ? QStringLiteral("song 1 (Live)") : QStringLiteral("Song %1").arg(i);
+            row.path = i == 3 ? QStringLiteral("A/s.flac") : QStringLiteral("A/B/s.flac");
+            d.artistSongs << row;
+        }
+        runTask(d.controller->loadFinderEntries());
+        QCOMPARE(d.controller->menuEntries().size(), 3);
+        QmlTestView view({1000, 600});
+        QVERIFY(loadPageOver(view, QStringLiteral("ArtistInfoPage"), d.controller.get()));
+        view.click(view.get(QStringLiteral("artistMore")));
+        for (const char* key : {"favorite", "duplicates", "unorganized"}) {
+            QQuickItem* entry = nullptr;
+            QVERIFY(waitUntil([&] { return (entry = view.find(QStringLiteral("albumMenuEntry_") + QLatin1String(key), true)) != nullptr; }));
+            QVERIFY(waitUntil([&] { return entry->width() > 0; }));
+            bool whole = true;
+            QString label;
+            const QList<QQuickItem*> parts = entry->property("contentItem").value<QQuickItem*>()->childItems();
+            for (QQuickItem* part : parts)
+                if (part->property("elide").toInt() == Qt::ElideRight) {
+                    label = part->property("text").toString();
+                    whole = !part->property("truncated").toBool();
+                }
+            QVERIFY2(!label.isEmpty(), key);
+            QVERIFY2(whole, qPrintable(label));
+        }
     }
 
     void albumsByYearWithUnknownYearsLast()
@@ -350,13 +413,7 @@ private slots:
     void theHeaderCollapsesAsThePaneScrolls()
     {
         Detail d;
-        ArtistRow known;
-        known.itemId = QStringLiteral("ar1");
-        QStringList sentences;
-        for (int i = 0; i < 40; ++i)
-            sentences << QStringLiteral("Sentence %1 of a long life in music.").arg(i);
-        known.biography = sentences.join(u' ');
-        d.detail = known;
+        d.detail = withBiography(40);
         CoverPalette palette;
         palette.backgroundColor = QColor(0x30, 0x20, 0x60);
         d.controller->setArtist(d.controller->artistRow(), palette);
@@ -391,6 +448,133 @@ private slots:
         // collapsed, the biography's first lines are under the header
         QVERIFY(QmlTestView::sceneRect(biography).top() < QmlTestView::sceneRect(header).bottom());
         QVERIFY(header->z() > biography->z());
+    }
+
+    // The biography reads the same on both forms of the page: selectable, lines 1.6 apart.
+    void theBiographyIsSelectableAtALineAndSixTenths_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("desktop") << "ArtistInfoPage";
+        QTest::newRow("tv") << "TvArtistInfoPage";
+    }
+    void theBiographyIsSelectableAtALineAndSixTenths()
+    {
+        QFETCH(QString, page);
+        Detail d;
+        d.detail = withBiography(12);
+        QmlTestView view({1280, 720});
+        QVERIFY(loadPageOver(view, page, d.controller.get()));
+        QQuickItem* biography = view.get(QStringLiteral("artistBiography"));
+        QVERIFY(waitUntil([&] { return biography->isVisible(); }));
+        QVERIFY(biography->property("selectByMouse").toBool());
+        QCOMPARE(biography->property("textFormat").toInt(), int(Qt::PlainText));
+        QVERIFY2(qAbs(lineSpacingOf(biography) - 1.6) < 0.05, qPrintable(QString::number(lineSpacingOf(biography))));
+    }
+
+    // The TV page rates with the remote on the kinds that rate: Left from the first tab reaches
+    // the stars, Right moves along them, Select rates (a second Select on a ten-point server
+    // takes half the star); Right past the last star goes back to the tabs.
+    void theTvPageRatesWithTheRemote_data()
+    {
+        QTest::addColumn<MusicServerType>("kind");
+        QTest::addColumn<int>("rights");
+        QTest::addColumn<int>("selects");
+        QTest::addColumn<QList<int>>("sent");   // the ratings on the server's scale
+        QTest::newRow("subsonic, third star") << MusicServerType::subsonic << 2 << 1 << QList<int>{3};
+        QTest::newRow("navidrome, first star") << MusicServerType::navidrome << 0 << 1 << QList<int>{1};
+        QTest::newRow("plex, half of the fourth") << MusicServerType::plex << 3 << 2 << QList<int>{8, 7};
+        QTest::newRow("jellyfin has no stars") << MusicServerType::jellyfin << 0 << 0 << QList<int>{};
+    }
+    void theTvPageRatesWithTheRemote()
+    {
+        QFETCH(MusicServerType, kind);
+        QFETCH(int, rights);
+        QFETCH(int, selects);
+        QFETCH(QList<int>, sent);
+        Detail d(kind);
+        QmlTestView view({1280, 720});
+        QVERIFY(loadPageOver(view, QStringLiteral("TvArtistInfoPage"), d.controller.get()));
+        const auto focused = [&] {
+            QQuickItem* item = view.view().activeFocusItem();
+            return item ? item->objectName() : QString();
+        };
+        QVERIFY(waitUntil([&] { return focused() == QLatin1String("tvArtistTab_0"); }));
+        view.pressKey(Qt::Key_Left);
+        if (sent.isEmpty()) {
+            QVERIFY(!view.find(QStringLiteral("tvArtistRating"), true));
+            QCOMPARE(focused(), QStringLiteral("tvArtistTab_0"));
+            return;
+        }
+        QVERIFY(view.find(QStringLiteral("tvArtistRating"), true));
+        QCOMPARE(focused(), QStringLiteral("tvRatingStar_0"));
+        for (int i = 0; i < rights; ++i)
+            view.pressKey(Qt::Key_Right);
+        QCOMPARE(focused(), QStringLiteral("tvRatingStar_%1").arg(rights));
+        for (int i = 0; i < selects; ++i) {
+            view.pressKey(Qt::Key_Return);
+            QVERIFY(waitUntil([&] { return d.ratings.size() == i + 1 && !d.controller->busy(); }));
+        }
+        QList<std::optional<int>> expected;
+        for (int rating : sent)
+            expected << rating;
+        QCOMPARE(d.ratings, expected);
+        QCOMPARE(d.controller->ratingStars(), kind == MusicServerType::plex ? sent.last() / 2.0 : double(sent.last()));
+        for (int i = rights; i < 5; ++i)
+            view.pressKey(Qt::Key_Right);
+        QCOMPARE(focused(), QStringLiteral("tvArtistTab_0"));
+    }
+
+    // A name of any length keeps to the header: the rating and the counts stay inside its 330,
+    // a name that fits is selectable whole, a longer one is cut and shown whole on hover.
+    void aLongNameKeepsToTheHeader_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("short") << "Ann Lindqvist" << false;
+        QTest::newRow("293 characters") << QStringLiteral("The Very Long Name Of An Orchestra ").repeated(9).left(293) << true;
+        QTest::newRow("one unbroken word") << QString(120, u'W') << true;
+        QTest::newRow("Chinese") << QStringLiteral("非常长的乐队名字").repeated(30) << true;
+    }
+    void aLongNameKeepsToTheHeader()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, cut);
+        Detail d;
+        ArtistRow artist = d.controller->artistRow();
+        artist.name = name;
+        d.controller->setArtist(artist);
+        QmlTestView view({1000, 600});
+        QVERIFY(loadPageOver(view, QStringLiteral("ArtistInfoPage"), d.controller.get()));
+        QVERIFY(waitUntil([&] { return view.get(QStringLiteral("artistCounts"))->property("text") == "3 Albums | 12 Songs"; }));
+        view.waitForFrame();
+        const QRectF header = QmlTestView::sceneRect(view.get(QStringLiteral("artistHeader")));
+        QCOMPARE(header.height(), 330.0);
+        // the cover keeps its room beside the texts
+        QVERIFY2(view.get(QStringLiteral("artistCoverBox"))->width() >= 100,
+                 qPrintable(QString::number(view.get(QStringLiteral("artistCoverBox"))->width())));
+        for (const QString& part : {QStringLiteral("artistRating"), QStringLiteral("artistCounts"), QStringLiteral("artistNameBox")}) {
+            const QQuickItem* item = view.find(part, true);
+            QVERIFY2(item && header.contains(QmlTestView::sceneRect(item)), qPrintable(part));
+        }
+        QQuickItem* whole = view.get(QStringLiteral("artistName"));
+        QQuickItem* shortened = view.get(QStringLiteral("artistNameCut"));
+        QVERIFY(whole && shortened);
+        QCOMPARE(whole->isVisible(), !cut);
+        QCOMPARE(shortened->isVisible(), cut);
+        if (!cut) {
+            QVERIFY(whole->property("selectByMouse").toBool());
+            QCOMPARE(whole->property("text").toString(), name);
+            return;
+        }
+        QVERIFY(shortened->property("lineCount").toInt() <= 3);
+        // onto the name from outside it, as a pointer comes
+        QTest::mouseMove(&view.view(), QPoint(2, 2));
+        QTest::mouseMove(&view.view(), QmlTestView::sceneRect(shortened).center().toPoint());
+        QVERIFY(waitUntil([&] {
+            QQuickItem* tip = view.find(QStringLiteral("artistNameTipText"), true);
+            return tip && tip->property("text").toString() == name;
+        }));
+        QCOMPARE(view.get(QStringLiteral("artistNameTipText"))->property("textFormat").toInt(), int(Qt::PlainText));
     }
 
     void initialsOfSimilarArtists_data()
@@ -479,6 +663,38 @@ private slots:
             view.get(QStringLiteral("artistAbout"))->setProperty("contentY", 300);
             QTest::qWait(300);
             QVERIFY(view.savePng(shots.path(QStringLiteral("artist_collapsed") + suffix)));
+        }
+        // a name far longer than the header, cut and shown whole on hover
+        for (const QSize size : {QSize(1000, 600), QSize(1920, 1080)}) {
+            Detail named;
+            ArtistRow longName = artist;
+            longName.name = QStringLiteral("The Very Long Name Of An Orchestra 非常长的乐队名字 ").repeated(8);
+            named.controller->setArtist(longName);
+            named.detail = longer;
+            QmlTestView view(size);
+            QVERIFY(loadPageOver(view, QStringLiteral("ArtistInfoPage"), named.controller.get()));
+            view.view().setColor(AppTheme::instance().background());
+            QVERIFY(waitUntil([&] { return view.get(QStringLiteral("artistBiography"))->isVisible(); }));
+            QTest::mouseMove(&view.view(), QPoint(2, 2));
+            QTest::mouseMove(&view.view(), QmlTestView::sceneRect(view.get(QStringLiteral("artistNameCut"))).center().toPoint());
+            QVERIFY(waitUntil([&] { return view.find(QStringLiteral("artistNameTipText"), true) != nullptr; }));
+            QTest::qWait(300);
+            QVERIFY(view.savePng(shots.path(QStringLiteral("artist_long_name_%1").arg(size.width()))));
+        }
+        // the TV form, its stars focused
+        for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
+            Detail tv;
+            tv.detail = longer;
+            tv.controller->setArtist(artist);
+            QmlTestView view(size);
+            QVERIFY(loadPageOver(view, QStringLiteral("TvArtistInfoPage"), tv.controller.get()));
+            view.view().setColor(QColor(0x10, 0x10, 0x18));
+            QVERIFY(waitUntil([&] { return view.view().activeFocusItem()
+                                           && view.view().activeFocusItem()->objectName() == QLatin1String("tvArtistTab_0"); }));
+            view.pressKey(Qt::Key_Left);
+            view.pressKey(Qt::Key_Right);
+            QTest::qWait(300);
+            QVERIFY(view.savePng(shots.path(QStringLiteral("tv_artist_%1").arg(size.width()))));
         }
         QmlTestView view({1000, 600});
         QVERIFY(loadPageOver(view, QStringLiteral("ArtistInfoPage"), d.controller.get()));

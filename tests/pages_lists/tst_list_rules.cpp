@@ -144,20 +144,23 @@ private slots:
         QCOMPARE(canLocate(queueIsThisList, server), offered);
     }
 
-    void compactCounts_data()
+    // Neighbouring rows of a long list each read their own number.
+    void rowNumbers_data()
     {
-        QTest::addColumn<qint64>("count");
+        QTest::addColumn<qint64>("row");
         QTest::addColumn<QString>("text");
-        QTest::newRow("999") << qint64(999) << "999";
-        QTest::newRow("1000") << qint64(1000) << "1.0k";
-        QTest::newRow("12345") << qint64(12345) << "12.3k";
-        QTest::newRow("1500000") << qint64(1500000) << "1.5m";
+        QTest::newRow("first") << qint64(0) << "1";
+        QTest::newRow("999") << qint64(998) << "999";
+        QTest::newRow("1000") << qint64(999) << "1000";
+        QTest::newRow("67601") << qint64(67600) << "67601";
+        QTest::newRow("67602") << qint64(67601) << "67602";
+        QTest::newRow("1500000") << qint64(1499999) << "1500000";
     }
-    void compactCounts()
+    void rowNumbers()
     {
-        QFETCH(qint64, count);
+        QFETCH(qint64, row);
         QFETCH(QString, text);
-        QCOMPARE(formatCompactCount(count), text);
+        QCOMPARE(rowNumberText(row), text);
     }
 
     void mobileNetworkPrompt_data()

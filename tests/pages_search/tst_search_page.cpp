@@ -2,6 +2,8 @@
 // page through the box, the history, the result sections and their taps.
 #include "app/shell/shell_context.h"
 #include "app/flags/app_flags.h"
+#include "base/app_events.h"
+#include "base/event_bus.h"
 #include "database/song_store.h"
 #include "model/app_localizations.h"
 #include "pages/search/search_result_page_controller.h"
@@ -11,6 +13,7 @@
 #include "server/config/server_credentials.h"
 #include "settings/global_settings.h"
 #include "settings/preference_store.h"
+#include "pages_server_setup/page_shots.h"
 #include "support/current_server_fixture.h"
 #include "support/database_fixture.h"
 #include "support/held_searches.h"
@@ -67,9 +70,9 @@ struct SearchFixture {
         setAppLocale(QLocale(QStringLiteral("en")));
     }
 
-    bool load()
+    bool load(QSize size = {1000, 600})
     {
-        view = std::make_unique<QmlTestView>(QSize(1000, 600));
+        view = std::make_unique<QmlTestView>(size);
         return view->load(QmlTestView::withAppLayers(QStringLiteral("MainWindowShell { anchors.fill: parent }")));
     }
     void settle()
@@ -337,6 +340,43 @@ private slots:
         QCOMPARE(f.shown("multiSelectButton")->property("text").toString(), QStringLiteral("Multi Select"));
     }
 
+    // A keyword that matches much of a large library: the list spans every match but holds only
+    // the rows near the view, the search keeps no second copy of them, and the rows not held are
+    // read again from the library by their page.
+    void manyMatchesAreHeldNearTheView()
+    {
+        SearchFixture f;
+        QList<SongRow> songs;
+        QStringList titles;
+        for (int i = 0; i < 4000; ++i) {
+            titles << QStringLiteral("River %1").arg(i, 4, 10, QLatin1Char('0'));
+            songs << storedSong(QStringLiteral("s%1").arg(i), titles.last());
+        }
+        runTask(saveSongs(songs));
+        QVERIFY(f.load());
+        // the rows read for the list and let go: the freed memory is handed back
+        int letGo = 0;
+        QObject context;
+        const Subscription seen = appEventBus().on<ContentLetGoEvent>(&context, [&](const ContentLetGoEvent&) { ++letGo; });
+        f.submit(QStringLiteral("River"));
+        QVERIFY(waitUntil([&] { return !f.shownTitles().isEmpty(); }));
+        QVERIFY(waitUntil([&] { return letGo == 1; }));
+        // the page's controller lives with its route entry, not under the page's items
+        auto* controller = qvariant_cast<SearchResultPageController*>(f.shown("searchResultPage")->property("pageController"));
+        QVERIFY(controller);
+        SongListSource* list = controller->songs();
+        QCOMPARE(list->count(), 4000);
+        QVERIFY(!list->holdsAllRows());
+        QVERIFY(controller->search().result()->songs.isEmpty());
+
+        QStringList read;
+        for (const SongListItem& row : runTask(list->rowsInRange(0, 4000)))
+            read << std::get<SongRow>(row).title;
+        read.sort();
+        QCOMPARE(read, titles);
+        QVERIFY(!list->holdsAllRows());
+    }
+
     // The box: Enter on nothing opens the history page and records nothing; the suggestions are
     // the history, and a chosen one is searched and moved to the front; Escape closes them, then
     // leaves the field, which held the window's shortcuts off meanwhile.
@@ -400,6 +440,69 @@ private slots:
         processEvents(100);
         QCOMPARE(held.asked.count(QStringLiteral("held")), 1);
         held.answer(QStringLiteral("held"));
+    }
+
+    // A result with artists and albums shows no card cut at the page's header or the window's
+    // edge, with the first song, which has the keys, in sight.
+    void theSectionsShowFromTheirTop_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1000x600") << QSize(1000, 600);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+    void theSectionsShowFromTheirTop()
+    {
+        QFETCH(QSize, size);
+        HeldSearches held;
+        for (int i = 1; i <= 9; ++i)
+            held.albums.append({QStringLiteral("al%1").arg(i), 2000 + i});
+        held.artists = {QStringLiteral("Ann"), QStringLiteral("Bo")};
+        SearchFixture f(&held);
+        QVERIFY(f.load(size));
+        f.submit(QStringLiteral("ab"));
+        QVERIFY(waitUntil([&] { return held.asked.size() == 1; }));
+        held.answer(QStringLiteral("ab"));
+        QVERIFY(waitUntil([&] { return f.shown("albumCard") && f.shown("artistCard") && f.shown("songTileTitle"); }));
+        f.settle();
+        const QRectF list = QmlTestView::sceneRect(f.view->get(QStringLiteral("searchList")));
+        const auto whole = [&list](QQuickItem* item) {
+            const QRectF r = QmlTestView::sceneRect(item);
+            return !r.intersects(list) || (r.top() >= list.top() && r.bottom() <= list.bottom());
+        };
+        QVERIFY(waitUntil([&] {
+            for (const char* name : {"artistCard", "albumCard"})
+                for (QQuickItem* item : f.view->findAll(QString::fromLatin1(name), true))
+                    if (!whole(item))
+                        return false;
+            return true;
+        }));
+        QQuickItem* song = f.shown("searchSongTile");
+        QVERIFY(song && song->hasActiveFocus());
+        QVERIFY(QmlTestView::sceneRect(song).intersects(list) && whole(song));
+    }
+
+    // Pictures for a person to look at, when VELORIN_PAGE_SHOTS names a folder.
+    void renderPages_data() { PageShots::addRows(); }
+    void renderPages()
+    {
+        if (PageShots::folder().isEmpty())
+            QSKIP("set VELORIN_PAGE_SHOTS to a folder to save the pictures");
+        const PageShots shots;
+        HeldSearches held;
+        for (int i = 1; i <= 9; ++i)
+            held.albums.append({QStringLiteral("al%1").arg(i), 2000 + i});
+        held.artists = {QStringLiteral("Ann"), QStringLiteral("Bo"), QStringLiteral("周杰伦")};
+        SearchFixture f(&held, PageShots::rowLocale().constData());
+        for (const QSize size : {QSize(1000, 600), QSize(1920, 1080)}) {
+            QVERIFY(f.load(size));
+            f.submit(QStringLiteral("ab"));
+            QVERIFY(waitUntil([&] { return !held.asked.isEmpty(); }));
+            held.answer(QStringLiteral("ab"));
+            QVERIFY(waitUntil([&] { return f.shown("albumCard"); }));
+            QTest::qWait(500);
+            QVERIFY(f.view->savePng(shots.path(QStringLiteral("search_%1").arg(size.width()))));
+            held.asked.clear();
+        }
     }
 };
 

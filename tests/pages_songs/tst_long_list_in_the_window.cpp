@@ -1,7 +1,7 @@
 // The all-songs list of a library of 100,000 songs in the program's own window, opened from the
 // sidebar: a scroll bar shows with a handle a pointer can take and drags to any row, Home and
 // End go to the ends, Page Up and Page Down move a page of the rows in view, the arrows a row,
-// a wheel notch a third of the rows in view; keys with Ctrl go on to the window's shortcuts.
+// a wheel notch the desktop's wheel scroll lines; keys with Ctrl go on to the window's shortcuts.
 #include "app/router/app_router.h"
 #include "app/shell/shell_context.h"
 #include "database/song_store.h"
@@ -14,7 +14,10 @@
 #include "support/run_task.h"
 #include "support/stub_music_service.h"
 
+#include <QGuiApplication>
+#include <QJSValue>
 #include <QQmlEngine>
+#include <QStyleHints>
 #include <QQmlError>
 #include <QtTest>
 
@@ -40,6 +43,22 @@ int firstRowInView(QQuickItem* list)
             first = index.toInt();
     }
     return first;
+}
+
+// The item drawn on top at a point of the scene: the last in paint order (by z, then by order)
+// of the visible items that draw something there.
+QQuickItem* topmostDrawnAt(QQuickItem* item, QPointF at)
+{
+    if (!item->isVisible() || item->opacity() <= 0)
+        return nullptr;
+    QList<QQuickItem*> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+    for (auto child = children.rbegin(); child != children.rend(); ++child)
+        if (QQuickItem* hit = topmostDrawnAt(*child, at))
+            return hit;
+    if ((item->flags() & QQuickItem::ItemHasContents) && QmlTestView::sceneRect(item).contains(at))
+        return item;
+    return nullptr;
 }
 
 } // namespace
@@ -141,16 +160,81 @@ private slots:
         QVERIFY(waitUntil([&] { return m_view->find(QStringLiteral("songRow_0"), true) != nullptr; }, 30000));
     }
 
-    void aWheelNotchMovesAThirdOfTheRowsInView()
+    // A notch moves the desktop's wheel scroll lines in rows (at most a page), as other lists on
+    // the desktop do, so many notches go far down a long list.
+    void wheelNotchesMoveTheDesktopsLines()
     {
+        press(Qt::Key_Home);
         QTRY_VERIFY(m_view->find(QStringLiteral("songRow_0"), true));
         const int rows = int((m_list->height() - 64) / kRow);
-        const double before = contentY();
+        const int lines = std::clamp(QGuiApplication::styleHints()->wheelScrollLines(), 1, std::max(1, rows - 1));
+        QVERIFY2(lines >= 3 || rows <= 3, qPrintable(QString::number(lines)));
         const QPointF at = QmlTestView::sceneRect(m_list).center();
-        QWheelEvent notch(at, m_view->view().mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(&m_view->view(), &notch);
-        QCOMPARE(contentY() - before, std::clamp(rows / 3, 1, 3) * kRow);
+        auto turn = [&](int notches) {
+            for (int i = 0; i < notches; ++i) {
+                QWheelEvent notch(at, m_view->view().mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(&m_view->view(), &notch);
+            }
+            QCoreApplication::processEvents();
+        };
+        const double before = contentY();
+        turn(1);
+        QCOMPARE(contentY() - before, lines * kRow);
+        turn(149);
+        QCOMPARE(contentY() - before, 150 * lines * kRow);
+        QVERIFY2(firstRowInView(m_list) >= 150 * lines - 5, qPrintable(QString::number(firstRowInView(m_list))));
+        press(Qt::Key_Home);
+    }
+
+    // Near the top, where the play bar is pinned over the rows, the scroll bar's handle stays in
+    // sight: never drawn under the bar.
+    void theHandleIsNeverUnderThePlayBar()
+    {
+        QQuickItem* bar = m_view->get(QStringLiteral("songListScrollBar"));
+        auto* handle = bar->property("contentItem").value<QQuickItem*>();
+        QQuickItem* playBar = m_view->get(QStringLiteral("playBar"));
+        for (double offset : {0.0, 100.0, 152.0, 300.0, 3 * kRow * 10}) {
+            m_list->setProperty("contentY", m_list->property("originY").toDouble() + offset);
+            QCoreApplication::processEvents();
+            QTRY_VERIFY(handle->opacity() > 0.5);
+            const QRectF handleRect = QmlTestView::sceneRect(handle);
+            const QRectF barRect = QmlTestView::sceneRect(playBar);
+            const QString where = QStringLiteral("offset %1: handle %2..%3, play bar %4..%5")
+                                      .arg(offset).arg(handleRect.top()).arg(handleRect.bottom())
+                                      .arg(barRect.top()).arg(barRect.bottom());
+            // what is drawn on top at the handle's top and middle is the scroll bar
+            for (const QPointF at : {handleRect.center(), QPointF(handleRect.center().x(), handleRect.top() + 2)}) {
+                QQuickItem* top = topmostDrawnAt(m_view->view().contentItem(), at);
+                bool ofTheBar = false;
+                for (QQuickItem* item = top; item; item = item->parentItem())
+                    ofTheBar = ofTheBar || item == bar;
+                QVERIFY2(ofTheBar, qPrintable(where + QStringLiteral(", drawn there: ")
+                                              + (top ? top->metaObject()->className() + QStringLiteral(" ") + top->objectName()
+                                                     : QStringLiteral("nothing"))));
+            }
+        }
+        press(Qt::Key_Home);
+    }
+
+    // Deep in the list every row shows its own number, at the number's full size.
+    void rowsShowTheirOwnNumbers()
+    {
+        const int row = 67600;
+        QMetaObject::invokeMethod(m_list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 0));
+        QVERIFY(waitUntil([&] { return m_view->find(QStringLiteral("songRow_%1").arg(row + 2), true) != nullptr; }, 30000));
+        for (int i = row; i < row + 3; ++i) {
+            QQuickItem* number = m_view->find(QStringLiteral("songRow_%1").arg(i), true);
+            QVERIFY(number);
+            number = number->findChild<QQuickItem*>(QStringLiteral("songTileIndex"));
+            QVERIFY(number);
+            QCOMPARE(number->property("text").toString(), QString::number(i + 1));
+            // not shrunk to fit a column too narrow for it
+            const int shown = number->property("fontInfo").value<QJSValue>().property(QStringLiteral("pixelSize")).toInt();
+            QVERIFY2(shown == 14, qPrintable(QString::number(shown)));
+        }
+        press(Qt::Key_Home);
+        QVERIFY(waitUntil([&] { return m_view->find(QStringLiteral("songRow_0"), true) != nullptr; }, 30000));
     }
 
     // Rows dropped far from the view and read again when it comes back are built as song rows

@@ -176,8 +176,6 @@ private slots:
         SongListPageController album(page("album"), f.env());
         QTRY_COMPARE(album.source()->count(), 13);
         QCOMPARE(album.countText(), QStringLiteral(" (Total 13)"));
-        QCOMPARE(SongListPageController::rowNumberText(998), QStringLiteral("999"));
-        QCOMPARE(SongListPageController::rowNumberText(999), QStringLiteral("1.0k"));
     }
 
     void typingReloadsOnceAfterTheLastKey()

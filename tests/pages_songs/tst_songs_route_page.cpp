@@ -34,6 +34,8 @@
 
 #include <QMetaProperty>
 #include <QTemporaryDir>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QtTest>
 
 #include <algorithm>
@@ -189,30 +191,42 @@ private slots:
         QTRY_COMPARE(rows->total(), 300);
     }
 
-    // One notch of a mouse wheel moves a third of the rows in view: 2 of the 8 rows below the
-    // play bar of a 600 px list, 3 of a tall list's; a touchpad moves by its own pixels.
-    void aWheelNotchMovesAThirdOfTheRowsInView_data()
+    // One notch of a mouse wheel moves the desktop's wheel scroll lines (3 here) in rows, at most
+    // a page (the rows below the play bar but one); a touchpad moves by its own pixels.
+    void aWheelNotchMovesTheDesktopsLines_data()
     {
         QTest::addColumn<int>("height");
         QTest::addColumn<QPoint>("angle");
         QTest::addColumn<QPoint>("pixels");
-        QTest::addColumn<double>("moved");
-        QTest::newRow("8 rows in view") << 600 << QPoint(0, -120) << QPoint() << 2 * 64.0;
-        QTest::newRow("13 rows in view") << 900 << QPoint(0, -120) << QPoint() << 3 * 64.0;
-        QTest::newRow("two notches") << 600 << QPoint(0, -240) << QPoint() << 4 * 64.0;
-        QTest::newRow("touchpad") << 600 << QPoint(0, -40) << QPoint(0, -37) << 37.0;
+        QTest::addColumn<int>("rowsPerNotch"); // 0: the page, fewer than 3 rows
+        QTest::addColumn<double>("moved");     // touchpad pixels
+        QTest::newRow("8 rows in view") << 600 << QPoint(0, -120) << QPoint() << 3 << 0.0;
+        QTest::newRow("13 rows in view") << 900 << QPoint(0, -120) << QPoint() << 3 << 0.0;
+        QTest::newRow("two notches") << 600 << QPoint(0, -240) << QPoint() << 3 << 0.0;
+        QTest::newRow("a short view: a page") << 300 << QPoint(0, -120) << QPoint() << 0 << 0.0;
+        QTest::newRow("touchpad") << 600 << QPoint(0, -40) << QPoint(0, -37) << 0 << 37.0;
     }
-    void aWheelNotchMovesAThirdOfTheRowsInView()
+    void aWheelNotchMovesTheDesktopsLines()
     {
         QFETCH(int, height);
         QFETCH(QPoint, angle);
         QFETCH(QPoint, pixels);
+        QFETCH(int, rowsPerNotch);
         QFETCH(double, moved);
+        QCOMPARE(QGuiApplication::styleHints()->wheelScrollLines(), 3);
         QmlTestView view(QSize(1000, height));
         QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral(
             "SongsRoutePage { anchors.fill: parent; pageInfo: ({type: 'all_music', pageTitle: 'All Songs'}) }"))));
-        QTRY_VERIFY(view.find(QStringLiteral("songRow_5"), true));
+        QTRY_VERIFY(view.find(QStringLiteral("songRow_0"), true));
         QQuickItem* list = view.get(QStringLiteral("songList"));
+        if (pixels.isNull()) {
+            const int page = int((list->height() - 64) / 64) - 1;
+            if (rowsPerNotch == 0) {
+                QVERIFY2(page >= 1 && page < 3, qPrintable(QString::number(page)));
+                rowsPerNotch = page;
+            }
+            moved = -angle.y() / 120.0 * rowsPerNotch * 64;
+        }
         const double before = list->property("contentY").toDouble();
         const QPointF at = QmlTestView::sceneRect(list).center();
         QWheelEvent notch(at, view.view().mapToGlobal(at.toPoint()), pixels, angle, Qt::NoButton,

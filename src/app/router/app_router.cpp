@@ -5,6 +5,7 @@
 #include "base/logging.h"
 
 #include <QCoro/QCoroSignal>
+#include <QQmlEngine>
 #include <QUrlQuery>
 
 namespace velorin {
@@ -13,6 +14,15 @@ namespace {
 bool segmentsEmpty(const QString& location)
 {
     return QUrl(location).path().split(u'/', Qt::SkipEmptyParts).isEmpty();
+}
+
+// Deleted once the events of the moment are through: the page item that uses its objects goes
+// in the same turn. Its entry owns it, never the QML engine that is handed it.
+std::shared_ptr<RouteState> newRouteState()
+{
+    auto* state = new RouteState;
+    QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
+    return std::shared_ptr<RouteState>(state, [](RouteState* made) { made->deleteLater(); });
 }
 
 // The signal's argument, however the awaiter wraps it.
@@ -49,6 +59,7 @@ RoutePage AppRouter::pageFor(const QString& location, const QVariant& extra, boo
     match.tvMode = m_tvMode;
 
     RoutePage page;
+    page.state = newRouteState();
     page.key = location;
     page.settings.location = location;
     if (!lookup.route) {
@@ -90,6 +101,7 @@ void AppRouter::pushPage(RoutePage page)
     emit pagePushed(int(m_pages.size() - 1));
     emit stackChanged();
 }
+
 
 bool AppRouter::push(const QString& location, const QVariant& extra)
 {
@@ -182,6 +194,13 @@ QVariantMap AppRouter::pageProperties(int index) const
     if (index < 0 || index >= m_pages.size())
         return {};
     return m_pages[index].properties;
+}
+
+QObject* AppRouter::pageState(int index) const
+{
+    if (index < 0 || index >= m_pages.size())
+        return nullptr;
+    return m_pages[index].state.get();
 }
 
 QString AppRouter::locationOf(const QString& path, const QVariantMap& query)

@@ -2,6 +2,7 @@
 
 #include "app/router/route_changed_event.h"
 #include "app/router/route_pages.h"
+#include "app/router/route_state.h"
 #include "app/router/route_table.h"
 
 #include <QCoro/QCoroTask>
@@ -28,6 +29,8 @@ struct RoutePage {
     QVariantMap properties;   // what the page is built with
     QString key;              // the matched location
     std::shared_ptr<PopNotifier> popNotifier;
+    // what the page keeps while the entry lives; a new one for every entry the navigator makes
+    std::shared_ptr<RouteState> state;
 };
 
 // The shell navigator: the route table over one stack of pages, without transitions. Every
@@ -73,6 +76,9 @@ public:
     // For the QML stack host: the page source and properties of one stack entry.
     Q_INVOKABLE QUrl pageSource(int index) const;
     Q_INVOKABLE QVariantMap pageProperties(int index) const;
+    // What the page of one stack entry keeps; null past the stack.
+    Q_INVOKABLE QObject* pageState(int index) const;
+
 
     // A song-list location: "/songs" with the five PageInfo keys as query parameters.
     static QString locationOf(const QString& path, const QVariantMap& query);
@@ -87,6 +93,7 @@ private:
     // The page of a location; the error page, with `matched` false, when no route matches.
     RoutePage pageFor(const QString& location, const QVariant& extra, bool* matched) const;
     void pushPage(RoutePage page);
+
     void post(RouteChangedType type, const RoutePage* route, const RoutePage* previous);
 
     bool m_tvMode;

@@ -14,6 +14,8 @@ GridView {
     signal open(int index)
 
     focus: true
+    // the card the remote was on, and the place of the grid, when the page is built again
+    PageState.keeps: ["currentIndex", "contentY"]
     clip: true
     leftMargin: 16
     cellWidth: tile + 16

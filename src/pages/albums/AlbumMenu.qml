@@ -8,10 +8,23 @@ Menu {
     id: menu
     property var entries: []
     signal chosen(var entry)
+    // The menu is never narrower than this, and always wide enough for its longest entry.
+    property real minimumWidth: 340
 
-    width: 340
+    readonly property real longestEntry: {
+        let widest = 0
+        for (const entry of entries)
+            widest = Math.max(widest, entryFont.advanceWidth(entry.text || ""))
+        return widest
+    }
+    // beside the text: the icon, the check mark, their spacing and the paddings
+    width: Math.max(minimumWidth, Math.ceil(longestEntry) + 56 + leftPadding + rightPadding + 40)
     background: Rectangle {
-        implicitWidth: 340
+        implicitWidth: menu.minimumWidth
+        FontMetrics {
+            id: entryFont
+            font.pixelSize: 14
+        }
         radius: 6
         color: AppTheme.surface
         border.width: 1

@@ -11,9 +11,15 @@ Item {
     property var genre: undefined
 
     // A controller of the page's own (tests); by default one over the program's data.
-    property AlbumsPageController controller: AlbumsPageController {}
+    property AlbumsPageController controller: PageState.keep("controller", controllerComponent)
+    Component {
+        id: controllerComponent
+        AlbumsPageController {}
+    }
     readonly property AlbumsPageController albumsController: controller
     Component.onCompleted: {
+        if (!PageState.once("start"))
+            return
         controller.genre = page.genre
         controller.start()
     }
@@ -52,6 +58,7 @@ Item {
         GridView {
             id: grid
             objectName: "albumsGrid"
+            PageState.keeps: ["contentY"]
             anchors.fill: parent
             clip: true
             // the right padding is the spacing after the last column
@@ -78,6 +85,7 @@ Item {
                     TextField {
                         id: searchField
                         objectName: "albumSearchField"
+                        PageState.keeps: ["text"]
                         width: parent.width - (filterButton.visible ? filterButton.width + parent.spacing : 0)
                         height: 38
                         leftPadding: 36

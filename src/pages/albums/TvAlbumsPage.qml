@@ -12,8 +12,14 @@ FocusScope {
     property var genre: undefined
 
     // The desktop page's controller: the same rows, loading and navigation.
-    property AlbumsPageController controller: AlbumsPageController {}
+    property AlbumsPageController controller: PageState.keep("controller", controllerComponent)
+    Component {
+        id: controllerComponent
+        AlbumsPageController {}
+    }
     Component.onCompleted: {
+        if (!PageState.once("start"))
+            return
         controller.genre = page.genre
         controller.start()
     }

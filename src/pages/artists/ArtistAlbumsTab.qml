@@ -24,6 +24,7 @@ Item {
     GridView {
         id: grid
         objectName: "artistAlbumsGrid"
+        PageState.keeps: ["contentY"]
         anchors.fill: parent
         visible: count > 0
         clip: true

@@ -12,7 +12,12 @@ Item {
     objectName: "artistInfoPage"
     property var artist
     property var palette
-    property ArtistDetailController controller: ArtistDetailController {}
+    // kept with the route: the page built again shows what this one loaded
+    property ArtistDetailController controller: PageState.keep("controller", controllerComponent)
+    Component {
+        id: controllerComponent
+        ArtistDetailController {}
+    }
     readonly property ArtistDetailController detail: controller
     readonly property real coverSize: Math.max(width / 5, 200)
     // the palette's ground, else the theme's
@@ -20,6 +25,8 @@ Item {
                                          ? detail.backgroundColor : AppTheme.background
 
     Component.onCompleted: {
+        if (!PageState.once("start"))
+            return
         if (page.artist !== undefined)
             detail.artist = page.artist
         if (page.palette !== undefined)
@@ -71,6 +78,7 @@ Item {
                 Layout.rightMargin: 12
                 Layout.topMargin: 30
                 clip: true
+                PageState.keeps: ["contentY"]
                 contentHeight: header.expanded + (biography.visible ? biography.height + 70 : 0)
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
@@ -164,18 +172,58 @@ Item {
                             id: texts
                             width: parent.width
                             spacing: 8
-                            TextEdit {
-                                objectName: "artistName"
+                            // The name keeps to three lines so the rating and counts stay in
+                            // the header: a name that fits is selectable, a longer one is cut
+                            // with an ellipsis and shown whole on hover.
+                            Item {
+                                objectName: "artistNameBox"
                                 width: parent.width
-                                readOnly: true
-                                selectByMouse: true
-                                wrapMode: TextEdit.Wrap
-                                horizontalAlignment: TextEdit.AlignHCenter
-                                textFormat: TextEdit.PlainText
-                                font.pixelSize: 20
-                                font.bold: true
-                                color: AppTheme.onSurface
-                                text: detail.name
+                                height: nameCut.truncated ? nameCut.height : nameWhole.height
+                                Text {
+                                    id: nameCut
+                                    objectName: "artistNameCut"
+                                    width: parent.width
+                                    visible: truncated
+                                    wrapMode: Text.Wrap
+                                    maximumLineCount: 3
+                                    elide: Text.ElideRight
+                                    horizontalAlignment: Text.AlignHCenter
+                                    textFormat: Text.PlainText
+                                    font: nameWhole.font
+                                    color: AppTheme.onSurface
+                                    text: detail.name
+                                    HoverHandler { id: nameHover }
+                                    ToolTip {
+                                        objectName: "artistNameTip"
+                                        visible: nameHover.hovered && nameCut.visible
+                                        delay: 400
+                                        width: Math.min(implicitWidth, Math.max(200, page.width / 2))
+                                        contentItem: Text {
+                                            objectName: "artistNameTipText"
+                                            wrapMode: Text.Wrap
+                                            textFormat: Text.PlainText
+                                            font.pixelSize: 14
+                                            color: AppTheme.onInverseSurface
+                                            text: detail.name
+                                        }
+                                        background: Rectangle { radius: 4; color: AppTheme.inverseSurface }
+                                    }
+                                }
+                                TextEdit {
+                                    id: nameWhole
+                                    objectName: "artistName"
+                                    width: parent.width
+                                    visible: !nameCut.truncated
+                                    readOnly: true
+                                    selectByMouse: true
+                                    wrapMode: TextEdit.Wrap
+                                    horizontalAlignment: TextEdit.AlignHCenter
+                                    textFormat: TextEdit.PlainText
+                                    font.pixelSize: 20
+                                    font.bold: true
+                                    color: AppTheme.onSurface
+                                    text: detail.name
+                                }
                             }
                             AlbumRatingStars {
                                 objectName: "artistRating"
@@ -224,6 +272,7 @@ Item {
                 TabBar {
                     id: tabs
                     objectName: "artistTabs"
+                    PageState.keeps: ["currentIndex"]
                     Layout.fillWidth: true
                     background: null
                     Repeater {
@@ -267,7 +316,7 @@ Item {
     AlbumMenu {
         id: moreMenu
         objectName: "artistMoreMenu"
-        width: 220
+        minimumWidth: 220
         dim: true
         modal: true
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.12) }

@@ -9,9 +9,11 @@ Item {
     property var pageInfo: ({})
     property string noDataText
 
-    SongListPageController {
-        id: songsController
-        pageInfo: tab.pageInfo
+    // kept with the route, with the rows it loaded
+    readonly property SongListPageController songsController: PageState.keep("artistSongs", songsComponent)
+    Component {
+        id: songsComponent
+        SongListPageController { pageInfo: tab.pageInfo }
     }
 
     BusyIndicator {
@@ -30,6 +32,7 @@ Item {
     SongRowsView {
         id: songs
         objectName: "artistSongList"
+        PageState.keeps: ["contentY"]
         anchors.fill: parent
         pageController: songsController
     }

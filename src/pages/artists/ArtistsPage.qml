@@ -8,13 +8,17 @@ import Velorin
 Item {
     id: page
     objectName: "artistsPage"
-    property ArtistsPageController controller: ArtistsPageController {}
+    property ArtistsPageController controller: PageState.keep("controller", controllerComponent)
+    Component {
+        id: controllerComponent
+        ArtistsPageController {}
+    }
     readonly property ArtistsPageController artistsController: controller
     readonly property real rowHeight: 64
     readonly property real headerHeight: artistsController.showSearch ? 16 + 38 + 8 : 16
     readonly property Flickable view: artistsController.grid ? grid : list
 
-    Component.onCompleted: artistsController.start()
+    Component.onCompleted: if (PageState.once("start")) artistsController.start()
 
     function reportShown() {
         const v = page.view
@@ -61,6 +65,7 @@ Item {
                     ThemedTextField {
                         id: searchField
                         objectName: "artistSearchField"
+                        PageState.keeps: ["text"]
                         width: parent.width - (filterButton.visible ? filterButton.width + parent.spacing : 0)
                         height: 38
                         leftPadding: 36
@@ -141,6 +146,7 @@ Item {
         ListView {
             id: list
             objectName: "artistList"
+            PageState.keeps: ["contentY"]
             anchors.fill: parent
             visible: !artistsController.grid
             clip: true
@@ -243,6 +249,7 @@ Item {
         GridView {
             id: grid
             objectName: "artistGrid"
+            PageState.keeps: ["contentY"]
             anchors.fill: parent
             visible: artistsController.grid
             clip: true
@@ -302,8 +309,8 @@ Item {
             id: letterBar
             objectName: "artistLetterBar"
             // centred above the player bar, and shrunk to fit there when the window is short
-            readonly property real room: parent.height - 76 - 8
-            anchors { right: parent.right; rightMargin: 2; verticalCenter: parent.verticalCenter; verticalCenterOffset: -38 }
+            readonly property real room: parent.height - PageSpace.listBottomSpace - 8
+            anchors { right: parent.right; rightMargin: 2; verticalCenter: parent.verticalCenter; verticalCenterOffset: -PageSpace.listBottomSpace / 2 }
             transformOrigin: Item.Right
             scale: implicitHeight > room && room > 0 ? room / implicitHeight : 1
             letters: artistsController.indexLetters

@@ -184,6 +184,7 @@ ListView {
                 objectName: "songRow_" + rowLoader.index
                 look: rowLoader.look
                 listIndex: rowLoader.index
+                rowCount: list.count
                 onTapped: {
                     list.forceActiveFocus()
                     list.pageController.tapRow(rowLoader.index)

@@ -3,31 +3,39 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Velorin
 
-// Route "artistInfo" in the TV layout: the artist at the left (cover, name, counts, biography),
-// at the right a row of tab buttons over the shown tab: the albums as cover tiles, the songs
-// with Play All and Shuffle Play, the similar artists. Down from the tab buttons enters the
-// tab, Up past its top comes back; Back leaves the page. No actions.
+// Route "artistInfo" in the TV layout: the artist at the left (cover, name, rating, counts,
+// biography), at the right a row of tab buttons over the shown tab: the albums as cover tiles,
+// the songs with Play All and Shuffle Play, the similar artists. Down from the tab buttons enters
+// the tab, Up past its top comes back, Left from the first one reaches the rating stars; Back
+// leaves the page. No actions.
 FocusScope {
     id: page
     objectName: "tvArtistInfoPage"
     property var artist
     property var palette
     // The desktop page's controller: the same artist, albums, songs and navigation.
-    property ArtistDetailController controller: ArtistDetailController {}
+    property ArtistDetailController controller: PageState.keep("controller", controllerComponent)
+    Component {
+        id: controllerComponent
+        ArtistDetailController {}
+    }
     readonly property ArtistDetailController detail: controller
     property int tabIndex: 0
+    PageState.keeps: ["tabIndex"]
 
     Component.onCompleted: {
-        if (page.artist !== undefined)
-            detail.artist = page.artist
-        if (page.palette !== undefined)
-            detail.palette = page.palette
-        detail.start()
+        if (PageState.once("start")) {
+            if (page.artist !== undefined)
+                detail.artist = page.artist
+            if (page.palette !== undefined)
+                detail.palette = page.palette
+            detail.start()
+        }
         Qt.callLater(() => tabRow.forceActiveFocus())
     }
     // back from a page it opened: the control that opened it, else the tab buttons
     StackView.onActivated: {
-        if (tabRow.activeFocus || content.activeFocus)
+        if (tabRow.activeFocus || content.activeFocus || rating.activeFocus)
             return
         if (content.focus)
             content.forceActiveFocus()
@@ -72,11 +80,25 @@ FocusScope {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
+                // a long name keeps to the column, the rating and counts below it in sight
+                maximumLineCount: 3
+                elide: Text.ElideRight
                 textFormat: Text.PlainText
                 font.pixelSize: 28
                 font.bold: true
                 color: "white"
                 text: detail.name
+            }
+            TvRatingStars {
+                id: rating
+                objectName: "tvArtistRating"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: detail.showRating
+                value: detail.ratingStars
+                halfStars: detail.halfStars
+                busy: detail.busy
+                onChosen: v => detail.rate(v)
+                onLeaveRight: tabRow.forceActiveFocus()
             }
             Text {
                 objectName: "artistCounts"
@@ -86,17 +108,19 @@ FocusScope {
                 color: Qt.rgba(1, 1, 1, 0.7)
                 text: detail.countsText
             }
-            Text {
+            TextEdit {
                 objectName: "artistBiography"
                 visible: text.length > 0
                 width: parent.width
                 height: Math.min(implicitHeight, page.height - y - 120)
                 clip: true
-                wrapMode: Text.Wrap
-                elide: Text.ElideRight
-                textFormat: Text.PlainText
+                readOnly: true
+                selectByMouse: true
+                activeFocusOnPress: false
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
                 font.pixelSize: 16
-                lineHeight: 1.3
+                TextLineHeight.factor: 1.6
                 color: Qt.rgba(1, 1, 1, 0.7)
                 text: detail.biography
             }
@@ -136,11 +160,13 @@ FocusScope {
                         event.accepted = true
                         content.forceActiveFocus()
                     } else if ((event.key === Qt.Key_Left || event.key === Qt.Key_Right) && child) {
-                        // along the row; nothing beyond its ends
+                        // along the row; Left past its start to the rating, where there is one
                         event.accepted = true
                         const next = tabButtonItems.itemAt(child.tvIndex + (event.key === Qt.Key_Right ? 1 : -1))
                         if (next)
                             next.forceActiveFocus()
+                        else if (event.key === Qt.Key_Left && rating.visible)
+                            rating.forceActiveFocus()
                     }
                 }
             }

@@ -7,8 +7,12 @@ FocusScope {
     id: pane
     objectName: "tvArtistsGrid"
     // The artists page's controller: the same rows, covers and navigation.
-    property ArtistsPageController controller: ArtistsPageController {}
-    Component.onCompleted: controller.start()
+    property ArtistsPageController controller: PageState.keep("controller", controllerComponent)
+    Component {
+        id: controllerComponent
+        ArtistsPageController {}
+    }
+    Component.onCompleted: if (PageState.once("start")) controller.start()
 
     // the rows on screen fetch their details
     function reportShown() {

@@ -12,6 +12,7 @@
 #include "base/worker_task.h"
 #include "components/texts/app_texts.h"
 #include "components/toast/toasts.h"
+#include "model/count_texts.h"
 #include "pages/albums/album_navigation.h"
 #include "pages/albums/albums_page_controller.h"
 #include "pages/library_tools/artist_song_finders.h"
@@ -149,8 +150,12 @@ int ArtistDetailController::scale() const
 
 QString ArtistDetailController::countsText() const
 {
-    return QString::number(m_artist.albumCount) + u' ' + pick("Albums", "专辑") + QStringLiteral(" | ")
-         + QString::number(m_artist.songCount.value_or(0)) + u' ' + pick("Songs", "歌曲");
+    const qint64 albums = m_artist.albumCount;
+    const qint64 songs = m_artist.songCount.value_or(0);
+    if (AppTexts::chinese())
+        return QString::number(albums) + QStringLiteral(" 专辑 | ") + QString::number(songs) + QStringLiteral(" 歌曲");
+    return englishCount(albums, QStringLiteral("Album"), QStringLiteral("Albums")) + QStringLiteral(" | ")
+         + englishCount(songs, QStringLiteral("Song"), QStringLiteral("Songs"));
 }
 
 bool ArtistDetailController::showRating() const

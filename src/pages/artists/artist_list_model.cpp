@@ -1,6 +1,7 @@
 #include "pages/artists/artist_list_model.h"
 
 #include "components/texts/app_texts.h"
+#include "model/count_texts.h"
 #include "model/pinyin.h"
 
 namespace velorin {
@@ -52,7 +53,7 @@ QHash<int, QByteArray> ArtistListModel::roleNames() const
 
 QString ArtistListModel::songCountText(const ArtistRow& row)
 {
-    return QString::number(row.songCount.value_or(0)) + (AppTexts::chinese() ? QStringLiteral(" 首歌曲") : QStringLiteral(" songs"));
+    return velorin::songCountText(row.songCount.value_or(0));
 }
 
 QString ArtistListModel::placeholderOf(const QString& name)

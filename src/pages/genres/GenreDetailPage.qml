@@ -7,17 +7,24 @@ Item {
     id: page
     objectName: "genreDetailPage"
     property var genre
-    property GenreDetailController controller: GenreDetailController {}
+    property GenreDetailController controller: PageState.keep("controller", controllerComponent)
+    Component {
+        id: controllerComponent
+        GenreDetailController {}
+    }
     readonly property GenreDetailController detail: controller
 
     Component.onCompleted: {
+        if (!PageState.once("start"))
+            return
         detail.genre = page.genre
         detail.start()
     }
 
-    SongListPageController {
-        id: songsController
-        pageInfo: page.detail.songsPageInfo
+    readonly property SongListPageController songsController: PageState.keep("songs", songsComponent)
+    Component {
+        id: songsComponent
+        SongListPageController { pageInfo: page.detail.songsPageInfo }
     }
     function leaveSelectMode() {
         if (songsController.controller && songsController.controller.selectMode)

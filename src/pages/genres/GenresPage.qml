@@ -9,11 +9,15 @@ FocusScope {
     id: page
     objectName: "genresPage"
     property bool standalone: true
-    property GenresPageController controller: GenresPageController {}
+    property GenresPageController controller: PageState.keep("controller", controllerComponent)
+    Component {
+        id: controllerComponent
+        GenresPageController {}
+    }
     readonly property GenresPageController genresController: controller
 
     // after the first frame
-    Component.onCompleted: Qt.callLater(genresController.start)
+    Component.onCompleted: if (PageState.once("start")) Qt.callLater(genresController.start)
 
     PageScaffold {
         anchors.fill: parent
@@ -22,6 +26,7 @@ FocusScope {
         GridView {
             id: grid
             objectName: "genresGrid"
+            PageState.keeps: ["currentIndex", "contentY"]
             anchors.fill: parent
             focus: true
             clip: true

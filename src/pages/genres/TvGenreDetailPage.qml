@@ -10,12 +10,18 @@ FocusScope {
     objectName: "tvGenreDetailPage"
     property var genre
     // The desktop page's controller: the same artists, albums, songs and navigation.
-    property GenreDetailController controller: GenreDetailController {}
+    property GenreDetailController controller: PageState.keep("controller", controllerComponent)
+    Component {
+        id: controllerComponent
+        GenreDetailController {}
+    }
     readonly property GenreDetailController detail: controller
 
     Component.onCompleted: {
-        detail.genre = page.genre
-        detail.start()
+        if (PageState.once("start")) {
+            detail.genre = page.genre
+            detail.start()
+        }
         Qt.callLater(page.enter)
     }
     // back from a page it opened: the control that opened it, else the first section

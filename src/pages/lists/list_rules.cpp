@@ -176,13 +176,9 @@ bool canLocate(bool queueIsThisList, const std::optional<ListServer>& server)
     return queueIsThisList || (server && server->kind != MusicServerType::audioStation);
 }
 
-QString formatCompactCount(qint64 count)
+QString rowNumberText(qint64 row)
 {
-    if (count < 1000)
-        return QString::number(count);
-    if (count <= 999999)
-        return QString::number(double(count) / 1000.0, 'f', 1) + QLatin1Char('k');
-    return QString::number(double(count) / 1000000.0, 'f', 1) + QLatin1Char('m');
+    return QString::number(row + 1);
 }
 
 bool needsMobileNetworkPrompt(const QString& kind, std::optional<ConnectivityType> connectivity,

@@ -46,8 +46,9 @@ QString listKeyOf(const QString& kind, const QString& id);
 // that is not Audio Station.
 bool canLocate(bool queueIsThisList, const std::optional<ListServer>& server);
 
-// The song count of a list: 999, 1.0k, 1.5m.
-QString formatCompactCount(qint64 count);
+// The number a list shows on its row at `row` (from 0): the row's own position, in full, so
+// neighbouring rows of a long list never read alike.
+QString rowNumberText(qint64 row);
 
 // Whether playing must first ask about streaming over a mobile network.
 bool needsMobileNetworkPrompt(const QString& kind, std::optional<ConnectivityType> connectivity,

@@ -1,5 +1,8 @@
 #include "pages/lists/list_scrolling.h"
 
+#include <QGuiApplication>
+#include <QStyleHints>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -19,7 +22,12 @@ int rowsInView(double viewHeight, double rowHeight)
 
 int ListScrolling::wheelRows(double viewHeight, double rowHeight)
 {
-    return std::clamp(rowsInView(viewHeight, rowHeight) / 3, 1, 3);
+    // the desktop's lines a notch, as other lists move; never more than a page, so a notch in a
+    // short view still leaves a row of what was seen
+    const int lines = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+        ? QGuiApplication::styleHints()->wheelScrollLines()
+        : 3;
+    return std::clamp(lines, 1, std::max(1, rowsInView(viewHeight, rowHeight) - 1));
 }
 
 double ListScrolling::wheelStep(double angleDeltaY, double pixelDeltaY, double viewHeight, double rowHeight)

@@ -14,7 +14,8 @@ class ListScrolling : public QObject {
 public:
     using QObject::QObject;
 
-    // Rows a wheel notch moves: a third of the rows in view, at least 1 and at most 3.
+    // Rows a wheel notch moves: the desktop's wheel scroll lines (QStyleHints), at least 1 and
+    // at most a page (the rows in view but one).
     static int wheelRows(double viewHeight, double rowHeight);
     // Pixels the content moves up (positive) for a wheel turn: notches (120 a notch) move by
     // rows, a touchpad by its own pixels.

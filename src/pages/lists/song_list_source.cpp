@@ -146,7 +146,7 @@ QVariant SongListSource::data(const QModelIndex& index, int role) const
     case IsPlayingRole: return current && m_playing;
     case LookRole: {
         SongTileContext context = m_tileContext;
-        context.indexText = formatCompactCount(qint64(row) + 1);
+        context.indexText = rowNumberText(row);
         context.isCurrent = current;
         context.isPlaying = current && m_playing;
         context.multiDisc = m_discs.size() > 1;
@@ -492,6 +492,7 @@ void SongListSource::holdWholeList(const QList<SongRow>& songs, std::optional<qi
                                    const std::optional<QString>& subtitle)
 {
     ++m_generation;   // a running load would put its rows among these
+    m_firstPageDone = true;   // these are the list: a first page still due would replace them
     setLoadingMore(false);
     m_reloadingRows = false;
     noteSubTitle(subtitle);

@@ -100,12 +100,14 @@ FocusScope {
         return true
     }
 
-    SearchResultPageController {
-        id: pageController
-        routeKeyword: page.keyword
+    // kept with the route, with the results it found
+    readonly property SearchResultPageController pageController: PageState.keep("controller", controllerComponent)
+    Component {
+        id: controllerComponent
+        SearchResultPageController { routeKeyword: page.keyword }
     }
     // the first search runs once the page has been shown
-    Component.onCompleted: Qt.callLater(pageController.start)
+    Component.onCompleted: if (PageState.once("start")) Qt.callLater(pageController.start)
 
     // Select mode shows this bar in the player bar's place.
     readonly property var listController: pageController.controller
@@ -159,11 +161,23 @@ FocusScope {
         focus: true
         // the arrows below, without modifiers: Ctrl and Alt with them are the window's
         keyNavigationEnabled: false
+        // The sections from their top (a view that kept its first song in place would cut the
+        // cards above it). A song that holds the keys stays in sight: the view then starts at
+        // the first section edge from there on, so no row of cards is cut at the top.
         function showStart() {
-            if (currentItem && currentItem.activeFocus)
-                positionViewAtIndex(currentIndex, ListView.Contain)
-            else
-                positionViewAtBeginning()
+            positionViewAtBeginning()
+            if (!currentItem || !currentItem.activeFocus)
+                return
+            positionViewAtIndex(currentIndex, ListView.Contain)
+            if (!headerItem)
+                return
+            for (const edge of headerItem.sectionEdges) {
+                const at = headerItem.y + edge
+                if (at >= contentY - 0.5) {
+                    contentY = at
+                    return
+                }
+            }
         }
         // the focus first, the current row after: a row that holds the keys stays a stop of Tab
         function moveTo(i) {
@@ -201,6 +215,9 @@ FocusScope {
             // the rows of cards, for the keys' way between the sections
             readonly property ListView artists: artistRow
             readonly property ListView albums: albumRow
+            // where the sections shown begin, top to bottom
+            readonly property var sectionEdges: [artistsSection, albumsSection, songsHeader]
+                .filter(section => section.visible).map(section => section.y)
             // The sections change with the search state, not while the user scrolls: a new
             // state starts at the top (the view would otherwise keep its first song in place),
             // unless a song holds the keys: that one stays in sight.
@@ -296,8 +313,10 @@ FocusScope {
 
             // artists: round pictures with their names
             Column {
+                id: artistsSection
                 objectName: "artistsSection"
-                visible: pageController.artists.length > 0
+                // the row's count: reading the list again would copy every artist into the script
+                visible: artistRow.count > 0
                 width: parent.width
                 SearchSectionHeading { text: pageController.artistsText }
                 ListView {
@@ -349,8 +368,9 @@ FocusScope {
 
             // albums: covers with the title and the artists
             Column {
+                id: albumsSection
                 objectName: "albumsSection"
-                visible: pageController.albums.length > 0
+                visible: albumRow.count > 0
                 width: parent.width
                 SearchSectionHeading { text: pageController.albumsText }
                 ListView {
@@ -387,6 +407,7 @@ FocusScope {
 
             // the songs' heading with multi-select
             Item {
+                id: songsHeader
                 objectName: "songsHeader"
                 visible: pageController.hasResult && pageController.songs.count > 0
                 width: parent.width
@@ -420,6 +441,7 @@ FocusScope {
             required property int index
             objectName: "searchSongTile"
             listIndex: index
+            rowCount: ListView.view ? ListView.view.count : 0
             // the songs are one stop of Tab: the current row
             activeFocusOnTab: ListView.isCurrentItem
             onActiveFocusChanged: if (activeFocus) ListView.view.currentIndex = index

@@ -5,10 +5,12 @@
 #include "app/router/app_router.h"
 #include "app/shell/shell_context.h"
 #include "app/theme/app_theme.h"
+#include "base/app_events.h"
 #include "base/task.h"
 #include "components/rows/song_tiles.h"
 #include "components/toast/toasts.h"
 #include "model/app_localizations.h"
+#include "pages/lists/keyed_song_pages.h"
 #include "pages/lists/list_rules.h"
 #include "pages/lists/play_list.h"
 #include "pages/lists/selection_actions.h"
@@ -25,6 +27,10 @@ namespace velorin {
 namespace {
 
 const AppLocalizations& texts() { return appLocalizations(); }
+
+// The search's songs held at most: a few screens on either side of the view; a row further
+// away is read again by its key when the view comes to it.
+constexpr int kHeldSearchRows = 500;
 
 SearchPageHooks filledHooks(SearchPageHooks hooks)
 {
@@ -113,7 +119,7 @@ SearchResultPageController::SearchResultPageController(QObject* parent)
     , m_hooks(filledHooks(searchPageHooks()))
     , m_search(m_hooks.currentServer, m_hooks.search)
 {
-    makeController(QString(), QList<SongListItem>());
+    makeController(QString(), QList<SongListItem>(), fetchSongListPage);
     connect(&m_search, &KeywordSearch::changed, this, &SearchResultPageController::stateChanged);
     connect(&m_search, &KeywordSearch::started, this, [this] {
         m_artistPictures.clear();
@@ -262,7 +268,7 @@ SongTileLook SearchResultPageController::lookAt(int row) const
     if (!song)
         return {};
     SongTileContext context;
-    context.indexText = formatCompactCount(row + 1);
+    context.indexText = rowNumberText(row);
     context.isCurrent = queueId() == m_controller->sourceKey() && currentSongKey() == song->rowKey;
     context.isPlaying = context.isCurrent && isPlaying();
     context.selecting = m_controller->selectMode();
@@ -295,25 +301,42 @@ void SearchResultPageController::runSelectionAction(const QString& key)
 
 void SearchResultPageController::applyResult()
 {
-    const LibrarySearchResult& result = *m_search.result();
-    QList<SongListItem> rows;
-    rows.reserve(result.songs.size());
-    for (const SongRow& song : result.songs)
-        rows << SongListItem(song);
     // The list's id names the keyword: its queue is told apart from other searches' queues.
-    makeController(m_search.lastKeyword(), std::move(rows));
+    QList<SongRow> songs = m_search.takeSongs();
+    QStringList keys;
+    keys.reserve(songs.size());
+    for (const SongRow& song : std::as_const(songs))
+        keys << song.rowKey;
+    if (!songs.isEmpty() && !keys.contains(QString())) {
+        // A keyword of a large library matches tens of thousands of songs: the list holds the
+        // rows near the view and reads the others again by their keys.
+        makeController(m_search.lastKeyword(), std::nullopt, songPagesOfKeys(std::move(keys)));
+        m_controller->source()->setHeldRowLimit(kHeldSearchRows);
+        m_controller->source()->holdWholeList(songs, songs.size(), std::nullopt);
+    } else {
+        // rows of a server's own search that were not stored: the list holds them all
+        QList<SongListItem> rows;
+        rows.reserve(songs.size());
+        for (SongRow& song : songs)
+            rows << SongListItem(std::move(song));
+        makeController(m_search.lastKeyword(), std::move(rows), fetchSongListPage);
+    }
+    songs.clear();
+    const LibrarySearchResult& result = *m_search.result();
     m_artistPictures = QList<std::optional<QString>>(result.artists.size());
     m_artistItems = artistItems(result.artists);
     m_albumItems = albumItems(result.albums);
+    appEventBus().fire(ContentLetGoEvent{});
 }
 
-void SearchResultPageController::makeController(const QString& id, std::optional<QList<SongListItem>> rows)
+void SearchResultPageController::makeController(const QString& id, std::optional<QList<SongListItem>> rows,
+                                                SongPageFetcher fetcher)
 {
     const bool selecting = m_controller && m_controller->selectMode();
     if (selecting)
         m_controller->toggleSelectMode(nullptr);
     SongListController* old = m_controller;
-    m_controller = new SongListController(searchPageInfo(id), PlayMode::all, std::move(rows), fetchSongListPage,
+    m_controller = new SongListController(searchPageInfo(id), PlayMode::all, std::move(rows), std::move(fetcher),
                                           appEventBus(), this);
     connect(m_controller, &SongListController::selectionChanged, this, &SearchResultPageController::bumpRows);
     connect(m_controller->source(), &SongListSource::dataChanged, this, &SearchResultPageController::bumpRows);

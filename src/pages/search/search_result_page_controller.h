@@ -130,7 +130,7 @@ signals:
 
 private:
     void applyResult();
-    void makeController(const QString& id, std::optional<QList<SongListItem>> rows);
+    void makeController(const QString& id, std::optional<QList<SongListItem>> rows, SongPageFetcher fetcher);
     void leaveSelectMode();
     void bumpRows();
 

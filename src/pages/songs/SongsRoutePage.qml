@@ -17,10 +17,14 @@ FocusScope {
     readonly property real coverSize: 120
     readonly property real playBarHeight: 64
 
-    SongListPageController {
-        id: pageController
-        pageInfo: page.pageInfo
-        headerHeight: page.headerHeight
+    // kept with the route, with the rows it loaded
+    readonly property SongListPageController pageController: PageState.keep("controller", controllerComponent)
+    Component {
+        id: controllerComponent
+        SongListPageController {
+            pageInfo: page.pageInfo
+            headerHeight: page.headerHeight
+        }
     }
     readonly property var listController: pageController.controller
     readonly property var rows: pageController.source
@@ -46,6 +50,7 @@ FocusScope {
         ListView {
             id: list
             objectName: "songList"
+            PageState.keeps: ["contentY"]
             anchors.fill: parent
             clip: true
             model: page.rows
@@ -56,9 +61,13 @@ FocusScope {
             // the keys move the view (below), not an unseen current row
             keyNavigationEnabled: false
             // Shown whenever the list is longer than the view, with a handle a pointer can take
-            // however long the list is.
+            // however long the list is. Its track starts below the pinned play bar, and it is
+            // drawn over the bar while the header is in view, so the handle is never hidden.
             ScrollBar.vertical: ScrollBar {
                 objectName: "songListScrollBar"
+                parent: list.parent
+                z: 1
+                anchors { top: list.top; topMargin: page.playBarHeight; right: list.right; bottom: list.bottom }
                 policy: size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
                 // a handle of 40 px at least: 100,000 rows would make it a sliver
                 minimumSize: height > 0 ? Math.min(1, 40 / height) : 0
@@ -183,6 +192,7 @@ FocusScope {
                     TextField {
                         id: searchField
                         objectName: "searchField"
+                        PageState.keeps: ["text"]
                         anchors { left: parent.left; leftMargin: 24; right: filterButton.visible ? filterButton.left : parent.right
                                   rightMargin: filterButton.visible ? 8 : 24 }
                         height: 38
@@ -251,6 +261,7 @@ FocusScope {
                         objectName: "songRow_" + rowLoader.index
                         look: rowLoader.look
                         listIndex: rowLoader.index
+                        rowCount: list.count
                         inPlaylist: pageController.inPlaylist
                         onTapped: {
                             if (!tile.activeFocus)
@@ -288,7 +299,7 @@ FocusScope {
                 }
             }
         }
-        // A wheel notch moves a third of the rows in view (1 to 3); a touchpad scrolls by its pixels.
+        // A wheel notch moves the desktop's wheel scroll lines in rows; a touchpad scrolls by its pixels.
         MouseArea {
             objectName: "songListWheel"
             anchors.fill: list

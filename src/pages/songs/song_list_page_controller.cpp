@@ -249,7 +249,6 @@ QString SongListPageController::multiSelectText() { return appLocalizations().pi
 QString SongListPageController::songsText() { return appLocalizations().pick(QStringLiteral("Songs"), QStringLiteral("歌曲")); }
 QString SongListPageController::moreText() { return appLocalizations().pick(QStringLiteral("More"), QStringLiteral("更多")); }
 
-QString SongListPageController::rowNumberText(int row) { return formatCompactCount(qint64(row) + 1); }
 
 void SongListPageController::playAll()
 {

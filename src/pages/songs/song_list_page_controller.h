@@ -128,8 +128,6 @@ public:
 
     // The outer scroll position, from the view.
     Q_INVOKABLE void setScrollOffset(qreal offset);
-    // Row labels from 1: 999, 1.0k, 1.5m.
-    Q_INVOKABLE static QString rowNumberText(int row);
     Q_INVOKABLE void playAll();
     // A click on a row; Ctrl and Shift (Qt::KeyboardModifiers) select as desktop lists do.
     Q_INVOKABLE void tapRow(int row, int modifiers = 0);

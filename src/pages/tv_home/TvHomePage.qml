@@ -22,6 +22,9 @@ FocusScope {
 
     TvFocusTracking {
         id: tracking
+        objectName: "tvHomeFocus"
+        // the column the remote was in, when the page is built again
+        PageState.keeps: ["rememberedIndex"]
         pageScope: page
         sectionScopes: [tilesRow, playlistsRow, recentRow, frequentRow, randomRow]
         edgeMove: page.edgeMove

@@ -31,6 +31,9 @@ FocusScope {
     // The shared TV focus handling: a key that moved nothing inside a part may move to another.
     TvFocusTracking {
         id: tracking
+        objectName: "tvSearchFocus"
+        // the column the remote was in, when the page is built again
+        PageState.keeps: ["rememberedIndex"]
         pageScope: pane
         sectionScopes: [fieldPart, resultsPart, historyPart]
         edgeMove: function(key) {

@@ -14,9 +14,13 @@ FocusScope {
     property bool fullPage: true
     // A full page inside another page's frame (an artist's songs) leaves the title to that frame.
     property bool showTitle: fullPage
-    property TvSongListController controller: TvSongListController {
-        pageInfo: page.pageInfo
-        fullPage: page.fullPage
+    property TvSongListController controller: PageState.keep("controller", controllerComponent)
+    Component {
+        id: controllerComponent
+        TvSongListController {
+            pageInfo: page.pageInfo
+            fullPage: page.fullPage
+        }
     }
     readonly property var pageController: controller.list
     readonly property var rows: pageController.source
@@ -33,6 +37,9 @@ FocusScope {
     // an area moves between the areas; the rest go on to the page that holds this one.
     TvFocusTracking {
         id: tracking
+        objectName: "tvSongListFocus"
+        // the column the remote was in, when the page is built again
+        PageState.keeps: ["rememberedIndex"]
         pageScope: page
         sectionScopes: [sidePanel, buttonRow, listArea]
         edgeMove: function(key) {
@@ -177,6 +184,7 @@ FocusScope {
                 ListView {
                     id: list
                     objectName: "tvSongList"
+                    PageState.keeps: ["currentIndex", "contentY"]
                     anchors.fill: parent
                     anchors.topMargin: 16
                     focus: true
@@ -205,6 +213,7 @@ FocusScope {
                                 tvLook: true
                                 look: rowLoader.look
                                 listIndex: rowLoader.index
+                                rowCount: list.count
                                 focus: true
                                 inPlaylist: page.pageInfo.type === "song_list" && page.pageInfo.isSmartPlaylist !== "true"
                                 onTapped: page.controller.selectRow(rowLoader.index)

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+class QQmlComponent;
+
+namespace velorin {
+
+// What one entry of the navigator keeps for its page while the entry lives, so that a page
+// built again over it shows what the user left: the objects the page made for itself (its
+// controllers, with their rows and their finished loads) and small values of its views (the
+// tab, the scroll place, the search text, the focused row). The page's visual items are not
+// kept: the page area builds only the pages on top.
+class RouteState : public QObject {
+    Q_OBJECT
+public:
+    explicit RouteState(QObject* parent = nullptr);
+    ~RouteState() override;
+
+    // The object kept under `key`, made from `component` (in the component's own context, owned
+    // by this state) when there is none yet. Null when the component fails.
+    QObject* keep(const QString& key, QQmlComponent* component);
+    QObject* kept(const QString& key) const { return m_objects.value(key); }
+    bool holdsObjects() const { return !m_objects.isEmpty(); }
+    // True the first time it is asked for `key`, then false for as long as the route: a page's
+    // one-time start runs once, however often its items are built again.
+    bool once(const QString& key);
+
+    std::optional<QVariant> value(const QString& key) const;
+    void setValue(const QString& key, const QVariant& value);
+
+
+    // Off while the page area takes the page down: what its views do then is not the user's.
+    Q_INVOKABLE void setRecording(bool on) { m_recording = on; }
+    bool recording() const { return m_recording; }
+
+private:
+    QHash<QString, QPointer<QObject>> m_objects;
+    QSet<QString> m_marks;
+    QVariantMap m_values;
+    bool m_recording = true;
+};
+
+} // namespace velorin
