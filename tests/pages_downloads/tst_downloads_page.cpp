@@ -180,19 +180,25 @@ private slots:
         QTest::addColumn<int>("rowStatus");
         QTest::addColumn<bool>("snapshot");
         QTest::addColumn<int>("status");
+        QTest::addColumn<int>("quality");
         QTest::addColumn<qint64>("received");
         QTest::addColumn<qint64>("total");
         QTest::addColumn<QString>("line");
         const int pending = int(DownloadStatus::pending);
         const int downloading = int(DownloadStatus::downloading);
-        QTest::newRow("no snapshot") << "en" << pending << false << 0 << 0LL << 0LL << "Pending";
-        QTest::newRow("transcoding") << "en" << pending << true << downloading << 0LL << 0LL << "Server is transcoding...";
-        QTest::newRow("quarter") << "en" << pending << true << downloading << 512LL << 2048LL << "Downloading 25.00%";
-        QTest::newRow("unknown size") << "en" << pending << true << downloading << 10LL << -1LL << "Downloading";
-        QTest::newRow("failed") << "en" << pending << true << int(DownloadStatus::failed) << 10LL << 20LL << "Failed";
-        QTest::newRow("zh paused") << "zh" << int(DownloadStatus::paused) << false << 0 << 0LL << 0LL << "已暂停";
-        QTest::newRow("zh transcoding") << "zh" << pending << true << downloading << 0LL << 0LL << "服务端转码中……";
-        QTest::newRow("zh quarter") << "zh" << pending << true << downloading << 1LL << 3LL << "正在下载 33.33%";
+        const int origin = int(AudioQuality::origin);
+        const int standard = int(AudioQuality::standard);
+        QTest::newRow("no snapshot") << "en" << pending << false << 0 << origin << 0LL << 0LL << "Pending";
+        QTest::newRow("transcoding") << "en" << pending << true << downloading << standard << 0LL << 0LL << "Server is transcoding...";
+        // nothing is transcoded at the original quality: it waits for the answer as any download
+        QTest::newRow("original, no answer yet") << "en" << pending << true << downloading << origin << 0LL << 0LL << "Downloading";
+        QTest::newRow("quarter") << "en" << pending << true << downloading << origin << 512LL << 2048LL << "Downloading 25.00%";
+        QTest::newRow("unknown size") << "en" << pending << true << downloading << standard << 10LL << -1LL << "Downloading";
+        QTest::newRow("failed") << "en" << pending << true << int(DownloadStatus::failed) << origin << 10LL << 20LL << "Failed";
+        QTest::newRow("zh paused") << "zh" << int(DownloadStatus::paused) << false << 0 << origin << 0LL << 0LL << "已暂停";
+        QTest::newRow("zh transcoding") << "zh" << pending << true << downloading << standard << 0LL << 0LL << "服务端转码中……";
+        QTest::newRow("zh original, no answer yet") << "zh" << pending << true << downloading << origin << 0LL << 0LL << "正在下载";
+        QTest::newRow("zh quarter") << "zh" << pending << true << downloading << origin << 1LL << 3LL << "正在下载 33.33%";
     }
     void statusLines()
     {
@@ -200,11 +206,13 @@ private slots:
         QFETCH(int, rowStatus);
         QFETCH(bool, snapshot);
         QFETCH(int, status);
+        QFETCH(int, quality);
         QFETCH(qint64, received);
         QFETCH(qint64, total);
         QFETCH(QString, line);
         setAppLocale(QLocale(locale));
-        const DownloadTask row = task("k", "T", DownloadStatus(rowStatus), 1);
+        DownloadTask row = task("k", "T", DownloadStatus(rowStatus), 1);
+        row.quality = AudioQuality(quality);
         std::optional<DownloadTask> progress;
         if (snapshot) {
             progress = row;
@@ -480,8 +488,21 @@ private slots:
         QTest::newRow("stalled") << "en" << int(DownloadFailureKind::stalled) << "100 / 400" << "Failed: The server stopped sending";
         QTest::newRow("not audio") << "en" << int(DownloadFailureKind::notAudio) << "Song not found"
                                    << "Failed: The server sent no audio: Song not found";
+        // the counts of a transfer read as sizes
         QTest::newRow("cut") << "en" << int(DownloadFailureKind::cut) << "3072000 / 8388608"
-                             << "Failed: The transfer ended early: 3072000 / 8388608";
+                             << "Failed: The transfer ended early: 2.9 MB of 8.0 MB";
+        const QString early = DownloadFailure::bytesDetail(1323044, 57296875);
+        QTest::newRow("ended early") << "en" << int(DownloadFailureKind::cut) << early
+                                     << "Failed: The transfer ended early: 1.3 MB of 54.6 MB";
+        QTest::newRow("zh ended early") << "zh" << int(DownloadFailureKind::cut) << early
+                                        << QStringLiteral("失败：传输提前结束：已收到 1.3 MB，共 54.6 MB");
+        QTest::newRow("whole not known") << "en" << int(DownloadFailureKind::cut) << DownloadFailure::bytesDetail(3072000, 0)
+                                         << "Failed: The transfer ended early: 2.9 MB received";
+        QTest::newRow("a sliver that is no audio") << "en" << int(DownloadFailureKind::notAudio)
+                                                   << DownloadFailure::bytesDetail(191, 8388608)
+                                                   << "Failed: The server sent no audio: 191 B of 8.0 MB";
+        QTest::newRow("a refusal's words stay") << "en" << int(DownloadFailureKind::httpStatus) << "404 / 2"
+                                                << "Failed: The server refused: 404 / 2";
         QTest::newRow("zh refused") << "zh" << int(DownloadFailureKind::httpStatus) << "404: Song not found"
                                     << QStringLiteral("失败：服务器拒绝了请求：404: Song not found");
         QTest::newRow("zh no server") << "zh" << int(DownloadFailureKind::noServer) << "S2"

@@ -5,6 +5,7 @@
 #include "components/rows/song_tile_look.h"
 #include "components/popup/popup_layer_controller.h"
 #include "database/song_list_row.h"
+#include "database/local_song_store.h"
 #include "database/song_store.h"
 #include "fakes/subsonic/fake_subsonic_server.h"
 #include "model/app_localizations.h"
@@ -271,29 +272,62 @@ private slots:
         songMenuEnvironment() = SongMenuEnvironment::programDefaults();
     }
 
-    // "Download" only without a file; both entries replace the menu with their panel for the song.
+    // "Download" only without a file; "Delete File" only with something to delete: a file here,
+    // or the song itself on a server that deletes songs.
+    void theFileEntriesShown_data()
+    {
+        QTest::addColumn<std::optional<MusicServerType>>("kind");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<bool>("deleteFile");
+        const auto subsonic = std::optional(MusicServerType::subsonic);
+        QTest::newRow("never downloaded") << subsonic << "" << true << false;
+        QTest::newRow("downloaded") << subsonic << "/somewhere/s3.mp3" << false << true;
+        QTest::newRow("in the audio cache") << subsonic << "s3.mp3" << false << true;
+        QTest::newRow("no server, never downloaded") << std::optional<MusicServerType>() << "" << true << false;
+        QTest::newRow("jellyfin deletes on the server") << std::optional(MusicServerType::jellyfin) << "" << true << true;
+        QTest::newRow("plex deletes on the server") << std::optional(MusicServerType::plex) << "" << true << true;
+        QTest::newRow("navidrome, never downloaded") << std::optional(MusicServerType::navidrome) << "" << true << false;
+    }
+    void theFileEntriesShown()
+    {
+        QFETCH(std::optional<MusicServerType>, kind);
+        QFETCH(QString, file);
+        QFETCH(bool, download);
+        QFETCH(bool, deleteFile);
+        MenuFixture m;
+        SongMenuEnvironment env = m.env();
+        env.serverKind = [kind] { return kind; };
+        SongRow song = m.stored("s3");
+        if (!file.isEmpty())
+            song.local->cachedFilePath = file;
+        SongMenuController check(env);
+        check.setSong(song);
+        QCOMPARE(check.downloadVisible(), download);
+        QCOMPARE(check.deleteFileVisible(), deleteFile);
+    }
+
+    // Both entries replace the menu with their panel for the song.
     void theFileEntries()
     {
         MenuFixture m;
         songMenuEnvironment() = m.env();
         SongRow withFile = m.stored("s3");
         withFile.local->cachedFilePath = QStringLiteral("/somewhere/s3.mp3");
-        SongMenuController check(m.env());
-        check.setSong(withFile);
-        QVERIFY(!check.downloadVisible());
-        check.setSong(m.stored("s3"));
-        QVERIFY(check.downloadVisible());
+        test::runTask(saveLocalSong(*withFile.local));
 
         QmlTestView view({1000, 600});
         QVERIFY(view.load(QmlTestView::withAppLayers()));
         const struct {
+            const char* song;
             const char* tile;
             const char* panel;
             const char* shown;
-        } entries[] = {{"songMenuDownload", "DownloadSettingsPanel", "downloadStart"},
-                       {"songMenuDeleteFile", "DeleteLocalFilesDialog", "deleteLocalFilesQuestion"}};
+        } entries[] = {{"s2", "songMenuDownload", "DownloadSettingsPanel", "downloadStart"},
+                       {"s3", "songMenuDeleteFile", "DeleteLocalFilesDialog", "deleteLocalFilesQuestion"}};
         for (const auto& entry : entries) {
-            PopupLayer::instance().show(QStringLiteral("SongDetailPanel"), {{QStringLiteral("song"), QVariant::fromValue(m.stored("s3"))}});
+            const SongRow song = m.stored(QString::fromLatin1(entry.song));
+            PopupLayer::instance().show(QStringLiteral("SongDetailPanel"), {{QStringLiteral("song"), QVariant::fromValue(song)}});
             QQuickItem* tile = nullptr;
             QVERIFY(test::waitUntil([&] { return (tile = view.find(entry.tile, true)) && tile->isVisible(); }, 5000));
             // the menu slides in: click once it has come to rest
@@ -317,7 +351,7 @@ private slots:
             QCOMPARE(PopupLayer::instance().content(), QVariant(entry.panel));
             const QList<SongRow> songs = songRowsFromVariant(PopupLayer::instance().contentProperties().value("songs").toList());
             QCOMPARE(songs.size(), 1);
-            QCOMPARE(songs.first().rowKey, m.stored("s3").rowKey);
+            QCOMPARE(songs.first().rowKey, song.rowKey);
         }
         QCOMPARE(view.get("deleteLocalFilesQuestion")->property("text").toString(),
                  QStringLiteral("Are you sure you want to delete the local file: %1?").arg(m.stored("s3").title));
@@ -448,13 +482,13 @@ private slots:
             b.songCount = 0;
             co_return QList<SongListRow>{a, smart, b};
         };
-        env.favouritesCount = [](std::shared_ptr<MusicService>) -> QCoro::Task<int> { co_return 12; };
+        env.favouritesCount = [](std::shared_ptr<MusicService>) -> QCoro::Task<int> { co_return 1; };
         env.playlistCount = [](std::shared_ptr<MusicService>, SongListRow) -> QCoro::Task<int> { co_return 9; };
         AddToPlaylistController list(env);
         test::runTask(list.loadRun());
         const QVariantList rows = list.rows();
         QCOMPARE(rows.size(), 3);
-        QCOMPARE(rows[0].toMap()["countText"].toString(), QStringLiteral("12 songs"));
+        QCOMPARE(rows[0].toMap()["countText"].toString(), QStringLiteral("1 song"));
         QCOMPARE(rows[1].toMap()["name"].toString(), QStringLiteral("Counted"));
         QCOMPARE(rows[1].toMap()["countText"].toString(), QStringLiteral("4 songs"));
         QCOMPARE(rows[2].toMap()["countText"].toString(), QStringLiteral("9 songs"));

@@ -11,7 +11,6 @@
 #include "player/downloads/download_fetch.h"
 #include "player/downloads/download_manager.h"
 #include "player/downloads/download_names.h"
-#include "server/http/lengthless_heads.h"
 #include "settings/global_settings.h"
 #include "base/steady_clock.h"
 #include "database/cached_file_path.h"
@@ -36,6 +35,8 @@ using namespace velorin;
 using namespace velorin::test;
 
 Q_DECLARE_METATYPE(velorin::test::FakeReply)
+Q_DECLARE_METATYPE(velorin::MusicServerType)
+Q_DECLARE_METATYPE(velorin::AudioQuality)
 
 namespace {
 
@@ -75,26 +76,31 @@ struct Queue {
     explicit Queue(MusicServerType serverKind = MusicServerType::subsonic) : kind(serverKind)
     {
         GlobalSettings::instance().reset();
-        lengthlessHeads().clear();
         folder = QDir(db.folder.root()).filePath(QStringLiteral("music"));
         GlobalSettings::instance().transform.lastDownloadPath = folder;
         DownloadEnvironment env;
         env.findLyric = [](SongRow) -> QCoro::Task<QString> { co_return QStringLiteral("[00:01.00]la"); };
         env.songDownloaded = [this](QString key, QString) { playedAgain << key; };
-        env.probeIntervalMs = 5;
         env.progressIntervalMs = 0;
         env.clock = &clock;
         env.timeouts.watchIntervalMs = 5;
         // the test's clock runs fast while it waits: a connection is never late by it
         env.timeouts.connectMs = 3600 * 1000;
-        manager = std::make_unique<DownloadManager>(env);
+        startManager(env);
         streamFrom(server.baseUrl() + u'/');
+    }
+    void startManager(const DownloadEnvironment& env)
+    {
+        tap = {};
+        manager = std::make_unique<DownloadManager>(env);
         tap = appEventBus().on<BackgroundTaskEvent>(manager.get(), [this](const BackgroundTaskEvent& e) {
             if (e.type == BackgroundTaskType::downloadAudio)
                 announced << e;
         });
     }
     ~Queue() { GlobalSettings::instance().reset(); }
+    // The program starts again: a new queue over the same rows and server.
+    void restart() { startManager(DownloadEnvironment(manager->environment())); }
 
     // Where the songs' server "S1" streams from.
     void streamFrom(const QString& base) { current.config->servers().front()->hosts = {HostInfo{base, true}}; }
@@ -516,40 +522,6 @@ private slots:
         QVERIFY(q.cachedPathOf(a).isEmpty());
     }
 
-    // A transcoding server answers a size of 0 until the file is ready: probed again.
-    void probesUntilTheSizeIsKnown()
-    {
-        Queue q;
-        const QByteArray body = audioBytes(5000, 'e');
-        q.server.route("GET", QStringLiteral("/rest/stream"), FakeReply::ok(body, "audio/mpeg"));
-        int probes = 0;
-        q.server.route("HEAD", QStringLiteral("/rest/stream"), [&](const RecordedRequest&) {
-            return ++probes < 3 ? FakeReply::ok().withHeader("Content-Length", "0") : FakeReply::ok(body, "audio/mpeg");
-        });
-        QList<DownloadTask> seen;
-        connect(q.manager.get(), &DownloadManager::taskProgress, q.manager.get(), [&](const DownloadTask& t) { seen << t; });
-        runTask(q.manager->queueSongDownloads({q.storeSong(QStringLiteral("1"), QStringLiteral("S"))}, AudioQuality::standard));
-        QVERIFY(waitUntil([&] { return q.rows() == 0 && q.idle(); }, 20000));
-        int heads = 0;
-        for (const RecordedRequest& r : q.server.requests())
-            heads += r.method == "HEAD";
-        QCOMPARE(heads, 3);
-        QVERIFY(std::any_of(seen.cbegin(), seen.cend(), [](const DownloadTask& t) {
-            return t.status == DownloadStatus::downloading && t.totalBytes == 0;
-        }));
-        QCOMPARE(filesIn(q.folder), QStringList{"Artist - S.mp3"});
-    }
-
-    void jellyfinIsNotProbed()
-    {
-        Queue q(MusicServerType::jellyfin);
-        q.server.route("*", QStringLiteral("/rest/stream"), FakeReply::ok(audioBytes(100, 'f'), "audio/mpeg"));
-        runTask(q.manager->queueSongDownloads({q.storeSong(QStringLiteral("1"), QStringLiteral("S"))}, AudioQuality::origin));
-        QVERIFY(waitUntil([&] { return q.rows() == 0 && q.idle(); }, 20000));
-        for (const RecordedRequest& r : q.server.requests())
-            QCOMPARE(r.method, QByteArray("GET"));
-    }
-
     // Pausing the task that downloads: the row stays paused, its partial file goes, and the
     // queue is free to start again.
     void pausingTheRunningTask()
@@ -747,11 +719,13 @@ private slots:
 
     void cutTransfersFail_data()
     {
-        QTest::addColumn<int>("hostility"); // -1: the plain fake's cut answer
+        QTest::addColumn<int>("hostility"); // -1: the plain fake's cut answer; -2: its whole answer
         QTest::addColumn<qint64>("songSize");
         QTest::newRow("no length, closed after 3,072,000 of the song's 8 MiB") << int(Hostility::cut) << 8388608LL;
         QTest::newRow("chunked, closed before the last chunk, size unknown") << -1 << 0LL;
         QTest::newRow("chunked, closed in the middle of a chunk, size unknown") << int(Hostility::cutMidChunk) << 0LL;
+        // the start of the song, sent whole as an answer of its own
+        QTest::newRow("1.3 MB of audio for a song of 57.3 MB") << -2 << 57296875LL;
     }
     // A body that ends before the song does is no song, whether or not a length was announced;
     // it is tried again after a pause on the clock, then fails, and leaves no file.
@@ -765,7 +739,9 @@ private slots:
         hostile.misbehave("/rest/stream", hostility < 0 ? Hostility::cut : Hostility(hostility));
         hostile.setBodyBytes(8388608);
         hostile.setStallAfterBytes(3072000);
-        q.server.route("GET", QStringLiteral("/rest/stream"), FakeReply::ok(audioBytes(500000, 'n'), "audio/mpeg").chunked().closeMidBody(200000));
+        q.server.route("GET", QStringLiteral("/rest/stream"),
+                       hostility == -2 ? FakeReply::ok(audioBytes(1323044, 's'), "audio/mpeg")
+                                       : FakeReply::ok(audioBytes(500000, 'n'), "audio/mpeg").chunked().closeMidBody(200000));
         if (hostility >= 0)
             q.streamFrom(hostile.baseUrl());
         SongRow a = q.storeSong(QStringLiteral("1"), QStringLiteral("Cut"));
@@ -783,6 +759,8 @@ private slots:
                  qPrintable(log.dump()));
         QCOMPARE(log.count(cut, true), 2);
         QCOMPARE(q.failureOf(a.rowKey).kind, DownloadFailureKind::cut);
+        if (hostility == -2)
+            QCOMPARE(q.failureOf(a.rowKey).detail, DownloadFailure::bytesDetail(1323044, 57296875));
         QCOMPARE(filesIn(q.folder), QStringList{});
         QVERIFY(q.cachedPathOf(a).isEmpty());
     }
@@ -905,32 +883,39 @@ private slots:
         QVERIFY(waitUntil([&] { return program.lyricsWaiting() == 0; }, 20000));
     }
 
-    void aHeadWithoutALengthIsAskedOnce_data()
+    // A HEAD for a transcoded file starts a transcoder on some servers that never ends: over two
+    // starts of the program, whatever a HEAD would answer, each song is one GET and nothing else.
+    void songsAreFetchedWithoutAskingTheirSizeOverTwoStarts_data()
     {
+        QTest::addColumn<MusicServerType>("kind");
+        QTest::addColumn<AudioQuality>("quality");
         QTest::addColumn<FakeReply>("head");
-        QTest::newRow("chunked") << FakeReply::ok().chunked();
-        QTest::newRow("no length") << FakeReply::rawBytes("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n\r\n");
+        QTest::newRow("transcoded, still preparing") << MusicServerType::subsonic << AudioQuality::standard
+                                                     << FakeReply::ok().withHeader("Content-Length", "0");
+        QTest::newRow("transcoded, chunked") << MusicServerType::subsonic << AudioQuality::standard << FakeReply::ok().chunked();
+        QTest::newRow("transcoded, no length")
+            << MusicServerType::subsonic << AudioQuality::high
+            << FakeReply::rawBytes("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n\r\n");
+        QTest::newRow("jellyfin, untranscoded") << MusicServerType::jellyfin << AudioQuality::origin
+                                                << FakeReply::ok().withHeader("Content-Length", "7000");
     }
-    // A transcoding server that answers HEAD chunked or without a length will not give one by
-    // being asked again (each HEAD may start a transcoder): one probe, then the GET, and no
-    // further probe for that server's next song.
-    void aHeadWithoutALengthIsAskedOnce()
+    void songsAreFetchedWithoutAskingTheirSizeOverTwoStarts()
     {
+        QFETCH(MusicServerType, kind);
+        QFETCH(AudioQuality, quality);
         QFETCH(FakeReply, head);
-        Queue q;
-        q.manager->environment().probeIntervalMs = 1000;
+        Queue q(kind);
         const QByteArray body = audioBytes(7000, 's');
         q.server.route("HEAD", QStringLiteral("/rest/stream"), head);
         q.server.route("GET", QStringLiteral("/rest/stream"), FakeReply::ok(body, "audio/mpeg"));
         const SongRow a = q.storeSong(QStringLiteral("1"), QStringLiteral("One"));
         const SongRow b = q.storeSong(QStringLiteral("2"), QStringLiteral("Two"));
-        QElapsedTimer took;
-        took.start();
-        runTask(q.manager->queueSongDownloads({a}, AudioQuality::standard));
+        runTask(q.manager->queueSongDownloads({a}, quality));
         QVERIFY(waitUntil([&] { return q.rows() == 0 && q.idle(); }, 20000));
-        runTask(q.manager->queueSongDownloads({b}, AudioQuality::standard));
+        q.restart();
+        runTask(q.manager->queueSongDownloads({b}, quality));
         QVERIFY(waitUntil([&] { return q.rows() == 0 && q.idle(); }, 20000));
-        QCOMPARE(q.streamRequests(q.server, "HEAD"), 1);
+        QCOMPARE(q.streamRequests(q.server, "HEAD"), 0);
         QCOMPARE(q.streamRequests(q.server, "GET"), 2);
         QCOMPARE(fileBytes(q.cachedPathOf(a)), body);
         QCOMPARE(fileBytes(q.cachedPathOf(b)), body);

@@ -126,7 +126,9 @@ private slots:
         };
 
         test::runTask(player.play());
-        QVERIFY(player.isPlaying());
+        // On a loaded machine the one-second song may already have ended, its player paused
+        // for the step to the next one, by the time the start returns.
+        QVERIFY(test::waitUntil([&] { return player.isPlaying(); }));
         QVERIFY(log.waitFor(QStringLiteral("[player]自动播放下一首"), 8000));
         QVERIFY(log.contains(QStringLiteral("[player]播放完成，当前歌曲：Song a")));
         QVERIFY(!offThread);

@@ -32,12 +32,12 @@ QString pick(const char* en, const char* zh)
     return appLocalizations().pick(QString::fromUtf8(en), QString::fromUtf8(zh));
 }
 
+} // namespace
+
 bool deletesOnServer(MusicServerType kind)
 {
     return kind == MusicServerType::jellyfin || kind == MusicServerType::emby || kind == MusicServerType::plex;
 }
-
-} // namespace
 
 DeleteLocalFilesEnvironment DeleteLocalFilesEnvironment::programDefaults()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/song_row.h"
+#include "settings/server_enums.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -14,6 +15,9 @@
 namespace velorin {
 
 class MusicService;
+
+// Whether "Delete File" may also delete the songs on a server of this kind (Jellyfin, Emby, Plex).
+bool deletesOnServer(MusicServerType kind);
 
 // What the delete-local-files dialog reaches; the defaults are the program's own.
 struct DeleteLocalFilesEnvironment {

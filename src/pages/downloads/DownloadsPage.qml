@@ -126,7 +126,7 @@ Item {
             objectName: "downloadsEmpty"
             visible: downloads.loaded && downloads.empty
             anchors.centerIn: parent
-            anchors.verticalCenterOffset: -38
+            anchors.verticalCenterOffset: -PageSpace.listBottomSpace / 2
             spacing: 12
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -5,6 +5,7 @@
 #include "components/popup/popup_layer_controller.h"
 #include "components/toast/toast_center.h"
 #include "model/app_localizations.h"
+#include "model/count_texts.h"
 #include "pages/common/page_helpers.h"
 #include "pages/common/song_row_variants.h"
 #include "player/downloads/download_manager.h"
@@ -136,8 +137,9 @@ QCoro::Task<int> DownloadSettingsController::addSongsToDownloadQueue()
         throw;
     }
     env.hideLoading();
-    env.showSuccess(appLocalizations().pick(QStringLiteral("Added %1 songs to download queue"),
-                                            QStringLiteral("共添加 %1 首歌曲到下载队列")).arg(added));
+    env.showSuccess(appLocalizations().pick(
+        QStringLiteral("Added %1 to download queue").arg(englishCount(added, QStringLiteral("song"), QStringLiteral("songs"))),
+        QStringLiteral("共添加 %1 首歌曲到下载队列").arg(added)));
     co_return added;
 }
 

@@ -1,8 +1,20 @@
 #include "pages/downloads/download_task_texts.h"
 
+#include "base/formatters.h"
 #include "model/app_localizations.h"
 
 namespace velorin {
+
+QString transferredBytesText(qint64 got, qint64 of)
+{
+    const AppLocalizations& t = appLocalizations();
+    const auto size = [](qint64 bytes) { return formatFileSize(bytes, bytes < 1024 ? 0 : 1); };
+    const QString gotText = size(got);
+    if (of <= 0)
+        return t.pick(gotText + QStringLiteral(" received"), QStringLiteral("已收到 ") + gotText);
+    const QString ofText = size(of);
+    return t.pick(gotText + QStringLiteral(" of ") + ofText, QStringLiteral("已收到 ") + gotText + QStringLiteral("，共 ") + ofText);
+}
 
 QString downloadStatusLabel(DownloadStatus status)
 {
@@ -63,8 +75,13 @@ QString downloadFailureText(const DownloadFailure& failure)
         reason = t.pick(QStringLiteral("Error"), QStringLiteral("出错"));
         break;
     }
-    if (withDetail && !failure.detail.isEmpty())
-        reason += t.pick(QStringLiteral(": "), QStringLiteral("：")) + failure.detail;
+    if (withDetail && !failure.detail.isEmpty()) {
+        // only a transfer's own failures carry its counts; a refusal's words are the server's
+        const bool counted = failure.kind == DownloadFailureKind::cut || failure.kind == DownloadFailureKind::notAudio;
+        const auto bytes = counted ? failure.bytes() : std::nullopt;
+        reason += t.pick(QStringLiteral(": "), QStringLiteral("："))
+            + (bytes ? transferredBytesText(bytes->first, bytes->second) : failure.detail);
+    }
     return reason;
 }
 
@@ -78,8 +95,12 @@ QString downloadStatusLine(const DownloadTask& row, const std::optional<Download
     if (!progress || progress->id != row.id)
         return downloadStatusLabel(row.status);
     const DownloadTask& p = *progress;
-    if (p.status == DownloadStatus::downloading && p.totalBytes == 0)
+    // Only a transcoded download waits for the server to make its file; one at the original
+    // quality waiting for its first answer is just downloading.
+    if (p.status == DownloadStatus::downloading && p.totalBytes == 0 && p.quality != AudioQuality::origin)
         return appLocalizations().pick(QStringLiteral("Server is transcoding..."), QStringLiteral("服务端转码中……"));
+    if (p.status == DownloadStatus::downloading && p.totalBytes == 0)
+        return downloadStatusLabel(p.status);
     if (p.totalBytes == -1 || p.status != DownloadStatus::downloading)
         return downloadStatusLabel(p.status);
     const double percent = double(p.downloadedBytes) / double(p.totalBytes) * 100.0;

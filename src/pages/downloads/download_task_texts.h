@@ -12,11 +12,17 @@ namespace velorin {
 // "Pending", "Downloading", … in the text set in force.
 QString downloadStatusLabel(DownloadStatus status);
 
-// Why a download failed, with what the server or the transfer said.
+// The bytes a transfer got of those it should have got: "1.3 MB of 54.6 MB", or "1.3 MB
+// received" when the whole is not known.
+QString transferredBytesText(qint64 got, qint64 of);
+
+// Why a download failed, with what the server or the transfer said; counts of bytes read as
+// sizes ("The transfer ended early: 1.3 MB of 54.6 MB").
 QString downloadFailureText(const DownloadFailure& failure);
 
 // A row's status line: its own status, or the progress snapshot of the same task when there is
-// one ("Downloading 25.00%", "Server is transcoding..." while the size is 0); a failed task
+// one ("Downloading 25.00%", "Server is transcoding..." while a transcoded download's size is 0,
+// "Downloading" while one at the original quality waits for its answer); a failed task
 // says why when the reason is known ("Failed: The server sent no audio: Song not found").
 QString downloadStatusLine(const DownloadTask& row, const std::optional<DownloadTask>& progress,
                            const DownloadFailure& failure = {});

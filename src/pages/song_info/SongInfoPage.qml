@@ -7,14 +7,18 @@ SettingsFrame {
     id: page
     objectName: "songInfoPage"
     property string songId: ""
-    property SongInfoController controller: SongInfoController { songId: page.songId }
+    property SongInfoController controller: PageState.keep("controller", controllerComponent)
+    Component {
+        id: controllerComponent
+        SongInfoController { songId: page.songId }
+    }
 
     title: controller.texts.title
     decoration: AppPictures.tvDecoration("song")
     commandBarItems: controller.commands.map((c) => ({
         objectName: c.key === "info" ? "songInfoLink" : "songInfoRefresh", icon: c.icon, label: c.label,
         action: () => page.controller.runCommand(c.key) }))
-    Component.onCompleted: Qt.callLater(controller.start)
+    Component.onCompleted: if (PageState.once("start")) Qt.callLater(controller.start)
     Connections {
         target: page.controller
         function onSongChanged() { page.rowsChanged() }

@@ -249,6 +249,7 @@ DialogPanel {
                     }
                     MenuTile {
                         objectName: "songMenuDeleteFile"
+                        visible: panel.menu.deleteFileVisible
                         icon: "delete"
                         label: panel.texts.deleteFile
                         onChosen: panel.menu.deleteFile()

@@ -211,6 +211,14 @@ bool SongMenuController::downloadVisible() const
     return m_song && (!m_song->local || !m_song->local->cachedFilePath || m_song->local->cachedFilePath->isEmpty());
 }
 
+bool SongMenuController::deleteFileVisible() const
+{
+    if (!m_song)
+        return false;
+    const std::optional<MusicServerType> kind = serverKind();
+    return !downloadVisible() || (kind && deletesOnServer(*kind));
+}
+
 QString SongMenuController::timerLabel() const
 {
     const std::optional<QDateTime> end = m_env.sleepTimerEnd ? m_env.sleepTimerEnd() : std::nullopt;

@@ -64,6 +64,9 @@ class SongMenuController : public QObject {
     Q_PROPERTY(bool playedVisible READ playedVisible NOTIFY songChanged)
     // "Download" only for a song without a downloaded or cached file.
     Q_PROPERTY(bool downloadVisible READ downloadVisible NOTIFY songChanged)
+    // "Delete File" only when there is something to delete: the song's downloaded or cached
+    // file, or the song itself on a server that deletes songs.
+    Q_PROPERTY(bool deleteFileVisible READ deleteFileVisible NOTIFY songChanged)
     Q_PROPERTY(QString timerLabel READ timerLabel NOTIFY songChanged)
     Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
 public:
@@ -89,6 +92,7 @@ public:
     bool playNextEnabled() const;
     bool playedVisible() const;
     bool downloadVisible() const;
+    bool deleteFileVisible() const;
     QString timerLabel() const;
     static QVariantMap texts();
 

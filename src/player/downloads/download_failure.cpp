@@ -2,6 +2,25 @@
 
 namespace velorin {
 
+QString DownloadFailure::bytesDetail(qint64 got, qint64 of)
+{
+    return QStringLiteral("%1 / %2").arg(got).arg(of);
+}
+
+std::optional<std::pair<qint64, qint64>> DownloadFailure::bytes() const
+{
+    const QStringList parts = detail.split(QStringLiteral(" / "));
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool gotOk = false;
+    bool ofOk = false;
+    const qint64 got = parts[0].toLongLong(&gotOk);
+    const qint64 of = parts[1].toLongLong(&ofOk);
+    if (!gotOk || !ofOk || got < 0)
+        return std::nullopt;
+    return std::pair{got, of};
+}
+
 bool DownloadFailure::transient() const
 {
     switch (kind) {

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 namespace velorin {
 
 // Why one download did not end in a file.
@@ -29,6 +32,12 @@ struct DownloadFailure {
     bool transient() const;
     // One line for the log.
     QString logText() const;
+
+    // The bytes a transfer got and the bytes it should have got (0 when not known), kept in
+    // `detail` in one form whatever the language ("1323044 / 57296875"); pages write them out.
+    static QString bytesDetail(qint64 got, qint64 of);
+    // The two counts when `detail` holds them.
+    std::optional<std::pair<qint64, qint64>> bytes() const;
 
     // The kind as it is stored with its task ("" for none), and back (none for an unknown name).
     QString kindName() const;

@@ -8,14 +8,8 @@
 #include "player/downloads/download_names.h"
 #include "player/downloads/file_transfer.h"
 #include "server/http/http_cancel_token.h"
-#include "server/http/http_client.h"
-#include "server/http/http_error.h"
-#include "server/http/http_request_options.h"
-#include "server/http/http_response.h"
-#include "server/http/lengthless_heads.h"
 #include "server/http/url_origin.h"
 
-#include <QCoroTimer>
 #include <QFile>
 #include <QTimer>
 
@@ -29,8 +23,10 @@ namespace {
 constexpr int kMaxRedirects = 5;
 // A body below this share of the song's known size is not the song.
 constexpr double kLeastShareOfKnownSize = 0.9;
-// ... and one below this share is not even a part of it.
+// ... and one below this share, and too short for a few seconds of sound, is not even a part of
+// it; a longer audio body is the start of the song, sent by a transfer that ended early.
 constexpr double kMostShareOfAnotherAnswer = 0.1;
+constexpr qint64 kMostBytesOfAnotherAnswer = 64 * 1024;
 
 // A transfer that fails: thrown inside this file only, answered as the fetch's result.
 struct Failed {
@@ -40,96 +36,6 @@ struct Failed {
 [[noreturn]] void fail(DownloadFailureKind kind, QString detail = {})
 {
     throw Failed{DownloadFailure{kind, std::move(detail)}};
-}
-
-// "content-length" of a HEAD answer: -1 when missing; several values are an error.
-qint64 contentLengthOf(const HttpResponse& response)
-{
-    QList<QByteArray> values;
-    for (const auto& header : response.headers) {
-        if (header.first.compare("content-length", Qt::CaseInsensitive) == 0)
-            values.append(header.second);
-    }
-    if (values.isEmpty() || headContentLength("0", headerValue(response.headers, "transfer-encoding")) < 0)
-        return -1;
-    if (values.size() > 1 || values.first().contains(','))
-        fail(DownloadFailureKind::other, QStringLiteral("content-length has several values"));
-    bool ok = false;
-    const qint64 length = values.first().trimmed().toLongLong(&ok);
-    if (!ok)
-        fail(DownloadFailureKind::other, QStringLiteral("content-length is not a number"));
-    return length;
-}
-
-QCoro::Task<> pause(int ms)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(ms);
-    co_await timer;
-}
-
-DownloadFailure failureOfHttpError(const HttpError& e)
-{
-    switch (e.kind()) {
-    case HttpErrorKind::connectTimeout: return {DownloadFailureKind::connectTimeout, {}};
-    case HttpErrorKind::timeout: return {DownloadFailureKind::stalled, {}};
-    case HttpErrorKind::cancelled: return {DownloadFailureKind::cancelled, {}};
-    case HttpErrorKind::badResponse:
-        if (e.status() > 0)
-            return {DownloadFailureKind::httpStatus, QString::number(e.status())};
-        return {DownloadFailureKind::other, maskSecrets(e.message())};
-    case HttpErrorKind::connectionError:
-    case HttpErrorKind::badCertificate: return {DownloadFailureKind::connection, maskSecrets(e.message())};
-    default: return {DownloadFailureKind::other, maskSecrets(e.message())};
-    }
-}
-
-// Redirects followed by the client are taken as the task's URL; the size once it is known. A
-// server that answers chunked or without a length will not give one by asking again (and may
-// start a transcoder for every HEAD): probing stops, for this server's later downloads too.
-QCoro::Task<> probeSize(DownloadFetch& fetch, QUrl& url)
-{
-    DownloadTask& task = *fetch.task;
-    if (lengthlessHeads().covers(url))
-        co_return;
-    for (int probe = 0; probe < fetch.maxProbes; ++probe) {
-        if (!fetch.cancelToken || fetch.cancelToken->isCancelled())
-            fail(DownloadFailureKind::cancelled);
-        HttpRequestOptions head;
-        head.method = "HEAD";
-        head.url = url;
-        head.headers = sameOrigin(url, fetch.url) ? fetch.headers : HeaderList{};
-        head.responseType = ResponseType::bytes;
-        head.cancelToken = fetch.cancelToken;
-        head.connectTimeoutMs = fetch.timeouts.connectMs;
-        head.idleTimeoutMs = fetch.timeouts.idleMs;
-        HttpResponse answer;
-        try {
-            answer = co_await downloadHttpClient().send(head);
-        } catch (const HttpError& e) {
-            throw Failed{failureOfHttpError(e)};
-        }
-        if (answer.status == 200 && !answer.redirects.isEmpty() && answer.redirects.last().scheme().startsWith(u"http")) {
-            logInfo(QStringLiteral("重定向资源：") + maskUrl(answer.redirects.last()));
-            url = answer.redirects.last();
-        }
-        const qint64 length = contentLengthOf(answer);
-        if (length > 0) {
-            task.totalBytes = length;
-            co_return;
-        }
-        if (length == -1) {
-            if (url.toString().contains(u"format=raw"))
-                logError(QStringLiteral("「") + task.title + QStringLiteral("」资源准备失败"));
-            lengthlessHeads().remember(url);
-            co_return;
-        }
-        // 0: the server is still preparing the file
-        co_await pause(fetch.probeIntervalMs);
-        if (fetch.onProgress)
-            fetch.onProgress();
-    }
 }
 
 // One exchange as the watch sees it: a connection that does not stand, or a server gone quiet,
@@ -165,11 +71,6 @@ struct Watch {
             abortAs(DownloadFailureKind::stalled);
     }
 };
-
-QString bytesOf(qint64 got, qint64 of)
-{
-    return QStringLiteral("%1 / %2").arg(got).arg(of);
-}
 
 // The words of a refusal, when its body reads as text (a partial answer's audio says nothing).
 QString refusalMessage(const FileTransferResult& answer)
@@ -213,7 +114,7 @@ QCoro::Task<> streamBody(DownloadFetch& fetch, QUrl url, const QString& partial)
         case DownloadFailureKind::none: break;
         case DownloadFailureKind::connectTimeout:
         case DownloadFailureKind::stalled:
-            fail(watch.abortedAs, written > 0 ? bytesOf(written, task.totalBytes) : QString());
+            fail(watch.abortedAs, written > 0 ? DownloadFailure::bytesDetail(written, task.totalBytes) : QString());
         default: fail(watch.abortedAs);
         }
         if (answer.end == FileTransferResult::End::cancelled || (fetch.cancelToken && fetch.cancelToken->isCancelled()))
@@ -241,18 +142,19 @@ QCoro::Task<> streamBody(DownloadFetch& fetch, QUrl url, const QString& partial)
             // A connection closed in the middle of the body is a cut song, not a finished one.
             if (written > 0 || status == 200) {
                 logWarning(QStringLiteral("下载连接中断：") + maskSecrets(answer.error));
-                fail(DownloadFailureKind::cut, bytesOf(written, task.totalBytes));
+                fail(DownloadFailureKind::cut, DownloadFailure::bytesDetail(written, task.totalBytes));
             }
             fail(DownloadFailureKind::connection, maskSecrets(answer.error));
         }
         if (answer.textual.value_or(true))
             fail(DownloadFailureKind::notAudio, serverMessageOf(answer.held));
         if (answer.contentLength >= 0 && answer.contentLength != written)
-            fail(DownloadFailureKind::cut, bytesOf(written, answer.contentLength));
+            fail(DownloadFailureKind::cut, DownloadFailure::bytesDetail(written, answer.contentLength));
         if (fetch.expectedBytes > 0 && double(written) < double(fetch.expectedBytes) * kLeastShareOfKnownSize) {
             // a sliver of the song is some other answer; a good part of it, a cut transfer
-            const bool sliver = double(written) < double(fetch.expectedBytes) * kMostShareOfAnotherAnswer;
-            fail(sliver ? DownloadFailureKind::notAudio : DownloadFailureKind::cut, bytesOf(written, fetch.expectedBytes));
+            const bool sliver = written < kMostBytesOfAnotherAnswer
+                && double(written) < double(fetch.expectedBytes) * kMostShareOfAnotherAnswer;
+            fail(sliver ? DownloadFailureKind::notAudio : DownloadFailureKind::cut, DownloadFailure::bytesDetail(written, fetch.expectedBytes));
         }
         task.downloadedBytes = written;
         task.totalBytes = written;
@@ -263,20 +165,12 @@ QCoro::Task<> streamBody(DownloadFetch& fetch, QUrl url, const QString& partial)
 
 } // namespace
 
-HttpClient& downloadHttpClient()
-{
-    static HttpClient* client = new HttpClient(HttpClientOptions{});
-    return *client;
-}
-
 QCoro::Task<DownloadFailure> fetchDownload(DownloadFetch fetch)
 {
     const QString partial = partialDownloadPath(fetch.finalPath);
     QUrl url = fetch.url;
     DownloadFailure failure;
     try {
-        if (fetch.probeFirst)
-            co_await probeSize(fetch, url);
         co_await streamBody(fetch, url, partial);
     } catch (const Failed& f) {
         failure = f.failure;

@@ -14,12 +14,7 @@
 namespace velorin {
 
 class HttpCancelToken;
-class HttpClient;
 class SteadyClock;
-
-// The plain client of downloads: no overall time-out (a big file over a slow line takes as long
-// as it takes) and no interceptors; each transfer watches its own connection and silence.
-HttpClient& downloadHttpClient();
 
 // How long a transfer may wait: for its connection, and for the next byte once connected.
 struct DownloadTimeouts {
@@ -36,20 +31,16 @@ struct DownloadFetch {
     HeaderList headers;               // sent only to the URL's own origin
     QString finalPath;
     QPointer<HttpCancelToken> cancelToken;
-    bool probeFirst = true;
     // The size of the song's file where the server gave one and the file is sent untranscoded:
     // a body that ends well short of it is cut, whatever the connection said.
     qint64 expectedBytes = 0;
     DownloadTimeouts timeouts;
     const SteadyClock* clock = nullptr; // the system's when none
     std::function<void()> onProgress; // after every change of the task's sizes
-    // The pause between probes of a server still transcoding.
-    int probeIntervalMs = 1000;
-    int maxProbes = 30;
 };
 
-// Probes the size (HEAD, while the server prepares a transcoded file), then writes the body to
-// `partialDownloadPath(finalPath)`. Succeeds (a failure of kind none) only when the answer was
+// Writes the body to `partialDownloadPath(finalPath)`, asking nothing first: a HEAD for a
+// transcoded file starts a transcoder on some servers that then runs on with no reader. Succeeds (a failure of kind none) only when the answer was
 // 200, audio, and complete: of the announced length, of the song's known size, and not closed
 // before its end. Any failure, cancellation included, is logged and leaves no partial file.
 // The caller moves the complete file into place (moveDownloadIntoPlace).

@@ -484,10 +484,6 @@ QCoro::Task<> DownloadManager::runOne(DownloadTask task, QPointer<HttpCancelToke
     fetch.headers = authHeadersOf(*server);
     fetch.finalPath = path;
     fetch.cancelToken = token;
-    // The size of a transcoded file is what a HEAD may tell while the server prepares it; the
-    // file itself says its size in its answer. Jellyfin is never asked.
-    fetch.probeFirst = task.quality != AudioQuality::origin && server->kind() != MusicServerType::jellyfin;
-    fetch.probeIntervalMs = m_env.probeIntervalMs;
     // An untranscoded file is as long as the server said it is.
     fetch.expectedBytes = task.quality == AudioQuality::origin ? song->size : 0;
     fetch.timeouts = m_env.timeouts;

@@ -43,7 +43,6 @@ struct DownloadEnvironment {
     std::function<void(QString songKey, QString path)> songDownloaded;
     // The songs of one automatic-download rule ("starred_music", "frequently_song" or a source key).
     std::function<QCoro::Task<QList<SongRow>>(QString rule, std::shared_ptr<MusicService>)> autoDownloadSongs;
-    int probeIntervalMs = 1000;
     // Least time between two progress events of one task.
     int progressIntervalMs = 100;
     DownloadTimeouts timeouts;
