@@ -6,6 +6,7 @@
 //   bench_albums_grid [--runs N] [--albums N] [--step PX]
 //   bench_albums_grid --profile DIR   writes a profile for screenshots (a server nothing answers
 //                                     on, its albums and songs) under DIR and exits
+#include "kit/command_line.h"
 #include "kit/frame_runs.h"
 #include "kit/scroll_options.h"
 
@@ -23,7 +24,6 @@
 #include "support/stub_music_service.h"
 #include "support/temp_app_folder.h"
 
-#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -121,19 +121,28 @@ void writeProfile(const QString& dir, int albums)
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_albums_grid [--runs N] [--step PX] [--albums N] [--profile DIR]\n"
+    "  Scrolls the albums grid of a library of N albums (8000) top to bottom and prints the frame times.\n"
+    VELORIN_SCROLL_USAGE
+    "  --profile DIR  writes a screenshot profile with that library and exits\n";
+
 int main(int argc, char** argv)
 {
+    bench::ScrollOptions scroll(60);
+    int albums = 8000;
+    QString profileDir;
+    bench::CommandLine commandLine(kUsage);
+    scroll.addTo(commandLine);
+    commandLine.option("albums", &albums);
+    commandLine.option("profile", &profileDir);
+    if (int code = 0; !commandLine.read(argc, argv, &code))
+        return code;
     bench::useFramePlatform();
     QGuiApplication app(argc, argv);
-    QCommandLineParser parser;
-    const bench::ScrollOptions scroll(parser, QStringLiteral("60"));
-    parser.addOption({QStringLiteral("albums"), QStringLiteral("albums in the library"), QStringLiteral("N"), QStringLiteral("8000")});
-    parser.addOption({QStringLiteral("profile"), QStringLiteral("writes a screenshot profile and exits"), QStringLiteral("DIR")});
-    parser.process(app);
-    const int albums = parser.value(QStringLiteral("albums")).toInt();
-    if (parser.isSet(QStringLiteral("profile"))) {
-        writeProfile(parser.value(QStringLiteral("profile")), albums);
-        std::printf("profile written to %s\n", qPrintable(parser.value(QStringLiteral("profile"))));
+    if (!profileDir.isEmpty()) {
+        writeProfile(profileDir, albums);
+        std::printf("profile written to %s\n", qPrintable(profileDir));
         return 0;
     }
 
@@ -180,8 +189,8 @@ int main(int argc, char** argv)
     }
 
     bench::FrameRuns figures;
-    if (!figures.measure(view.view(), view.find(QStringLiteral("albumsGrid")), scroll.runs(),
-                         {.step = scroll.step(), .settleMs = 500, .timeoutMs = 300000}))
+    if (!figures.measure(view.view(), view.find(QStringLiteral("albumsGrid")), scroll.runs,
+                         {.step = scroll.step, .settleMs = 500, .timeoutMs = 300000}))
         return 1;
     const bool pass = figures.report();
     std::printf("%s\n", pass ? "PASS" : "FAIL");

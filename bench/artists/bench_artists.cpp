@@ -7,6 +7,7 @@
 //   songs are there.
 //   bench_artists [--runs N] [--step PX]
 //   bench_artists --profile DIR   writes a profile for screenshots under DIR and exits
+#include "kit/command_line.h"
 #include "kit/figures.h"
 #include "kit/frame_runs.h"
 #include "kit/scroll_options.h"
@@ -31,7 +32,6 @@
 #include "support/run_task.h"
 #include "support/temp_app_folder.h"
 
-#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -177,18 +177,28 @@ QList<double> pushes(test::QmlTestView& view, int runs, const std::function<bool
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_artists [--runs N] [--step PX] [--profile DIR]\n"
+    "  The artists page and an artist's page over 2,000 artists and 100,000 songs: first rows, scroll\n"
+    "  frame times, the artist page's first rows.\n"
+    VELORIN_SCROLL_USAGE
+    "  --profile DIR  writes a screenshot profile with that library and exits\n";
+
 int main(int argc, char** argv)
 {
+    bench::ScrollOptions scroll(60);
+    QString profileDir;
+    bench::CommandLine commandLine(kUsage);
+    scroll.addTo(commandLine);
+    commandLine.option("profile", &profileDir);
+    if (int code = 0; !commandLine.read(argc, argv, &code))
+        return code;
     bench::useFramePlatform();
     QGuiApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    QCommandLineParser parser;
-    const bench::ScrollOptions scroll(parser, QStringLiteral("60"));
-    parser.addOption({QStringLiteral("profile"), QStringLiteral("writes a screenshot profile and exits"), QStringLiteral("DIR")});
-    parser.process(app);
-    if (parser.isSet(QStringLiteral("profile"))) {
-        writeProfile(parser.value(QStringLiteral("profile")));
-        std::printf("profile written to %s\n", qPrintable(parser.value(QStringLiteral("profile"))));
+    if (!profileDir.isEmpty()) {
+        writeProfile(profileDir);
+        std::printf("profile written to %s\n", qPrintable(profileDir));
         return 0;
     }
 
@@ -232,7 +242,7 @@ int main(int argc, char** argv)
         QQuickItem* list = view.find(QStringLiteral("artistList"));
         const int rows = list->property("count").toInt();
         bench::FrameRuns figures;
-        if (!figures.measure(view.view(), list, scroll.runs(), {.step = scroll.step(), .settleMs = 500, .timeoutMs = 300000}))
+        if (!figures.measure(view.view(), list, scroll.runs, {.step = scroll.step, .settleMs = 500, .timeoutMs = 300000}))
             return 1;
         const bool framesOk = figures.report();
         std::printf("artists page: %d rows scrolled\n", rows);

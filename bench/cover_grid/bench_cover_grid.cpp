@@ -3,6 +3,7 @@
 // its cover through CoverImage from a picture address whose file the benchmark has put in the
 // image cache of a temporary profile first, so every cover is served from the cache.
 //   bench_cover_grid [--runs N] [--cards N] [--step PX] [--snapshot OUT.png]
+#include "kit/command_line.h"
 #include "kit/frame_runs.h"
 #include "kit/scroll_options.h"
 
@@ -11,7 +12,6 @@
 #include "support/qml_test_view.h"
 #include "support/temp_app_folder.h"
 
-#include <QCommandLineParser>
 #include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -53,16 +53,26 @@ QStringList fillCoverCache(const QString& cacheFolder)
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_cover_grid [--runs N] [--step PX] [--cards N] [--snapshot OUT.png]\n"
+    "  Scrolls a grid of N cover cards (500), covers served from the image cache, top to bottom and\n"
+    "  prints the frame times.\n"
+    VELORIN_SCROLL_USAGE
+    "  --snapshot OUT.png  saves the grid's first screenful\n";
+
 int main(int argc, char** argv)
 {
+    velorin::bench::ScrollOptions scroll(40);
+    int cards = 500;
+    QString snapshot;
+    velorin::bench::CommandLine commandLine(kUsage);
+    scroll.addTo(commandLine);
+    commandLine.option("cards", &cards);
+    commandLine.option("snapshot", &snapshot);
+    if (int code = 0; !commandLine.read(argc, argv, &code))
+        return code;
     velorin::bench::useFramePlatform();
     QGuiApplication app(argc, argv);
-    QCommandLineParser parser;
-    const velorin::bench::ScrollOptions scroll(parser, QStringLiteral("40"));
-    parser.addOption({QStringLiteral("cards"), QStringLiteral("cards in the grid"), QStringLiteral("N"), QStringLiteral("500")});
-    parser.addOption({QStringLiteral("snapshot"), QStringLiteral("saves the grid's first screenful"), QStringLiteral("PNG")});
-    parser.process(app);
-    const int cards = parser.value(QStringLiteral("cards")).toInt();
 
     const velorin::test::TempAppFolder profile;
     const QStringList covers =
@@ -93,17 +103,17 @@ Rectangle {
     if (!view.load(qml, {{QStringLiteral("covers"), covers}, {QStringLiteral("cards"), cards}}))
         return 1;
 
-    if (parser.isSet(QStringLiteral("snapshot"))) {
+    if (!snapshot.isEmpty()) {
         QEventLoop settle;
         QTimer::singleShot(800, &settle, &QEventLoop::quit);
         settle.exec();
-        view.savePng(parser.value(QStringLiteral("snapshot")));
+        view.savePng(snapshot);
     }
 
     velorin::bench::FrameRuns figures;
     // the first screenful loads before each scroll
-    if (!figures.measure(view.view(), view.find(QStringLiteral("grid")), scroll.runs(),
-                         {.step = scroll.step(), .settleMs = 500, .timeoutMs = 120000}))
+    if (!figures.measure(view.view(), view.find(QStringLiteral("grid")), scroll.runs,
+                         {.step = scroll.step, .settleMs = 500, .timeoutMs = 120000}))
         return 1;
     const bool pass = figures.report();
     std::printf("%s\n", pass ? "PASS" : "FAIL");

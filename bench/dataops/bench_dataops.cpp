@@ -3,6 +3,7 @@
 // keyword search. Prints the median of several runs and the query plans. The library looks like
 // a real server's: random 32-hex ids (so rows arrive in no key order) and titles in Latin,
 // accented Latin and Chinese.
+#include "kit/command_line.h"
 #include "base/logging.h"
 #include "database/album_row.h"
 #include "database/artist_row.h"
@@ -223,8 +224,15 @@ int report(const char* what, double ms, double limit)
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_dataops\n"
+    "  Song, album and artist list queries on a library of 100,000 songs: a sorted page of 50 for\n  every sort order, a keyword-filtered page and the local keyword search (medians, query plans).\n";
+
 int main(int argc, char** argv)
 {
+    bench::CommandLine commandLine(kUsage);
+    if (int code = 0; !commandLine.read(argc, argv, &code))
+        return code;
     QCoreApplication app(argc, argv);
     test::TempAppFolder folder;
     setAppDatabase(runTask(openDatabase()));

@@ -1,6 +1,7 @@
 // Date reading as a synchronisation and a database read do it: 100,000 texts of each shape the
 // servers and the database write (UTC with a "Z", an offset, no zone, epoch seconds), read into
 // local time. Prints min/median/max nanoseconds per value over several runs.
+#include "kit/command_line.h"
 #include "database/row_values.h"
 #include "model/date_helpers.h"
 
@@ -36,8 +37,15 @@ void report(const char* name, const std::function<qint64()>& run)
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_dates\n"
+    "  Reads 100,000 date texts of each shape the servers and the database write into local time\n  and prints min/median/max nanoseconds per value.\n";
+
 int main(int argc, char** argv)
 {
+    bench::CommandLine commandLine(kUsage);
+    if (int code = 0; !commandLine.read(argc, argv, &code))
+        return code;
     QCoreApplication app(argc, argv);
     // Instants spread over 2001-2023, so offsets before and after changes both occur.
     QStringList utc, offset, local, epoch;

@@ -3,6 +3,7 @@
 // sent in paced pieces, so progress redraws a row and each finished song reloads the list): the
 // time of every frame of a scroll from the top of the list to its end.
 //   bench_download_page [--runs N] [--step PX]
+#include "kit/command_line.h"
 #include "kit/frame_runs.h"
 #include "kit/scroll_options.h"
 #include "kit/stream_service.h"
@@ -13,7 +14,6 @@
 #include "support/page_under_test.h"
 #include "support/run_task.h"
 
-#include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QQuickItem>
 
@@ -32,14 +32,22 @@ constexpr int kPieceIntervalMs = 25;
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_download_page [--runs N] [--step PX]\n"
+    "  The downloads page with 5,000 tasks while the queue runs against a local server: the frame\n"
+    "  times of a scroll from the top of the list to its end.\n"
+    VELORIN_SCROLL_USAGE;
+
 int main(int argc, char** argv)
 {
+    bench::ScrollOptions scroll(120);
+    bench::CommandLine commandLine(kUsage);
+    scroll.addTo(commandLine);
+    if (int code = 0; !commandLine.read(argc, argv, &code))
+        return code;
     bench::useFramePlatform();
     QGuiApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    QCommandLineParser parser;
-    const bench::ScrollOptions scroll(parser, QStringLiteral("120"));
-    parser.process(app);
 
     bench::DownloadRig rig(
         FakeReply::ok(QByteArray(kBodyBytes, 'x'), "audio/mpeg").slowBody(kPieceBytes, kPieceIntervalMs));
@@ -81,7 +89,7 @@ int main(int argc, char** argv)
     QQuickItem* list = view.find(QStringLiteral("downloadsList"));
     int jumpsBack = 0;
     double lastY = 0;
-    bench::FrameScroll frames{.step = scroll.step(), .settleMs = 300, .timeoutMs = 120000};
+    bench::FrameScroll frames{.step = scroll.step, .settleMs = 300, .timeoutMs = 120000};
     frames.afterFrame = [&] {
         const double y = list->property("contentY").toDouble();
         if (y < lastY - 1)
@@ -89,7 +97,7 @@ int main(int argc, char** argv)
         lastY = y;
     };
     bench::FrameRuns figures;
-    for (int run = 0; run < scroll.runs(); ++run) {
+    for (int run = 0; run < scroll.runs; ++run) {
         lastY = 0;
         if (!figures.measure(view.view(), list, 1, frames))
             return 1;

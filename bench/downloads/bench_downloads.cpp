@@ -10,6 +10,7 @@
 // Prints min/median/max of each measure, then:
 //   queue_ms=… ours_s=… curl_s=… ratio=… peak_mb=…
 //   bench_downloads [--songs N] [--song-mb MB] [--parallel N] [--rounds N] [--first-byte-ms MS] [--large-mb MB]
+#include "kit/command_line.h"
 #include "kit/figures.h"
 #include "kit/process_cpu.h"
 #include "kit/stream_service.h"
@@ -22,7 +23,6 @@
 #include "support/process_memory.h"
 #include "support/run_task.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -83,37 +83,50 @@ double runOurs(DownloadManager& manager, const QList<SongRow>& songs, int timeou
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_downloads [--songs N] [--song-mb MB] [--parallel N] [--rounds N] [--first-byte-ms MS] [--large-mb MIB]\n"
+    "  The download queue against curl with the same songs, bytes and parallelism from a fast local\n"
+    "  server; queueing 5,000 songs; the memory of one large download.\n"
+    "  --songs N          songs of the batch (200)\n"
+    "  --song-mb MB       size of each song in MB (16.8)\n"
+    "  --parallel N       songs at once, ours and curl's (4)\n"
+    "  --rounds N         rounds of each (3)\n"
+    "  --first-byte-ms MS how long the server takes to start each answer, as a library server finds\n"
+    "                     the song and opens its file (15)\n"
+    "  --large-mb MIB     size of the large download in MiB (1024)\n";
+
 int main(int argc, char** argv)
 {
+    int songCount = 200;
+    double songMb = 16.8;
+    int parallel = 4;
+    int rounds = 3;
+    int firstByteMs = 15;
+    int largeMb = 1024;
+    bench::CommandLine commandLine(kUsage);
+    commandLine.option("songs", &songCount);
+    commandLine.option("song-mb", &songMb);
+    commandLine.option("parallel", &parallel);
+    commandLine.option("rounds", &rounds);
+    commandLine.option("first-byte-ms", &firstByteMs);
+    commandLine.option("large-mb", &largeMb);
+    if (int code = 0; !commandLine.read(argc, argv, &code))
+        return code;
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "The download queue against curl with the same songs, bytes and parallelism from a fast local server; "
-        "queueing 5,000 songs; the memory of one large download."));
-    parser.addHelpOption();
-    const QCommandLineOption songsOption(QStringLiteral("songs"), QStringLiteral("Songs of the batch (200)."), QStringLiteral("n"), QStringLiteral("200"));
-    const QCommandLineOption sizeOption(QStringLiteral("song-mb"), QStringLiteral("Size of each song in MB (16.8)."), QStringLiteral("mb"), QStringLiteral("16.8"));
-    const QCommandLineOption parallelOption(QStringLiteral("parallel"), QStringLiteral("Songs at once, ours and curl's (4)."), QStringLiteral("n"), QStringLiteral("4"));
-    const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Rounds of each (3)."), QStringLiteral("n"), QStringLiteral("3"));
-    const QCommandLineOption firstByteOption(QStringLiteral("first-byte-ms"),
-        QStringLiteral("How long the server takes to start each answer, as a library server finds the song and opens its file (15)."),
-        QStringLiteral("ms"), QStringLiteral("15"));
-    const QCommandLineOption largeOption(QStringLiteral("large-mb"), QStringLiteral("Size of the large download in MiB (1024)."), QStringLiteral("mib"), QStringLiteral("1024"));
-    parser.addOptions({songsOption, sizeOption, parallelOption, roundsOption, firstByteOption, largeOption});
-    parser.process(app);
-    const int songCount = std::max(1, parser.value(songsOption).toInt());
-    const qint64 songBytes = qint64(std::max(0.001, parser.value(sizeOption).toDouble()) * 1e6);
-    const int parallel = std::max(1, parser.value(parallelOption).toInt());
-    const int rounds = std::max(1, parser.value(roundsOption).toInt());
-    const qint64 largeBytes = qint64(std::max(1, parser.value(largeOption).toInt())) << 20;
+    songCount = std::max(1, songCount);
+    const qint64 songBytes = qint64(std::max(0.001, songMb) * 1e6);
+    parallel = std::max(1, parallel);
+    rounds = std::max(1, rounds);
+    firstByteMs = std::max(0, firstByteMs);
+    const qint64 largeBytes = qint64(std::max(1, largeMb)) << 20;
 
     bench::DownloadRig rig(FakeReply::withStatus(404));
     DatabaseFixture& db = rig.db;
     DownloadManager& manager = rig.manager;
     manager.environment().parallelDownloads = parallel;
     FastBodyServer server("/rest/stream", songBytes);
-    server.setFirstByteDelayMs(std::max(0, parser.value(firstByteOption).toInt()));
+    server.setFirstByteDelayMs(firstByteMs);
     const QString base = server.baseUrl().chopped(1);
     rig.base = base;
     const QString folder = GlobalSettings::instance().transform.lastDownloadPath.value_or(QString());
@@ -208,7 +221,7 @@ int main(int argc, char** argv)
                     percentile(values, 1));
     };
     std::printf("batch: %d songs of %.1f MB (%.2f GB), %d at once, %d ms to each answer's first byte\n", songCount,
-                double(songBytes) / 1e6, double(batchBytes) / 1e9, parallel, parser.value(firstByteOption).toInt());
+                double(songBytes) / 1e6, double(batchBytes) / 1e9, parallel, firstByteMs);
     spread("queue 5000 songs (ms, budget 1000)", queueMs);
     spread("batch, ours (s)", ours);
     spread("batch, curl (s)", curls);

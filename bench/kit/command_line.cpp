@@ -25,6 +25,10 @@ bool CommandLine::read(int argc, char** argv, int* exitCode) const
                 bool ok = false;
                 **number = QByteArray(argv[++i]).toInt(&ok);
                 known = ok;
+            } else if (double* const* real = std::get_if<double*>(&target->second)) {
+                bool ok = false;
+                **real = QByteArray(argv[++i]).toDouble(&ok);
+                known = ok;
             } else {
                 **std::get_if<QString*>(&target->second) = QString::fromLocal8Bit(argv[++i]);
             }

@@ -16,6 +16,7 @@ public:
     explicit CommandLine(const char* usage) : m_usage(usage) {}
 
     void option(const char* name, int* value) { m_targets[name] = value; }
+    void option(const char* name, double* value) { m_targets[name] = value; }
     void option(const char* name, QString* value) { m_targets[name] = value; }
     void flag(const char* name, bool* value) { m_targets[name] = value; }
 
@@ -26,7 +27,7 @@ public:
 
 private:
     const char* m_usage;
-    std::map<std::string, std::variant<int*, QString*, bool*>> m_targets;
+    std::map<std::string, std::variant<int*, double*, QString*, bool*>> m_targets;
 };
 
 } // namespace velorin::bench

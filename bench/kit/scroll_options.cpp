@@ -1,17 +1,13 @@
 #include "kit/scroll_options.h"
 
-#include <QCommandLineParser>
+#include "kit/command_line.h"
 
 namespace velorin::bench {
 
-ScrollOptions::ScrollOptions(QCommandLineParser& parser, const QString& defaultStep) : m_parser(parser)
+void ScrollOptions::addTo(CommandLine& options)
 {
-    parser.addOption({QStringLiteral("runs"), QStringLiteral("scrolls"), QStringLiteral("N"), QStringLiteral("3")});
-    parser.addOption({QStringLiteral("step"), QStringLiteral("px scrolled a frame"), QStringLiteral("PX"), defaultStep});
+    options.option("runs", &runs);
+    options.option("step", &step);
 }
-
-int ScrollOptions::runs() const { return m_parser.value(QStringLiteral("runs")).toInt(); }
-
-double ScrollOptions::step() const { return m_parser.value(QStringLiteral("step")).toDouble(); }
 
 } // namespace velorin::bench

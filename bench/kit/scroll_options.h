@@ -1,21 +1,20 @@
 #pragma once
 
-#include <QString>
-
-class QCommandLineParser;
-
 namespace velorin::bench {
 
-// The options of a scroll benchmark: --runs N (scrolls, 3 unless given) and --step PX (px scrolled
-// a frame), read once the parser has processed the command line.
-class ScrollOptions {
-public:
-    ScrollOptions(QCommandLineParser& parser, const QString& defaultStep);
-    int runs() const;
-    double step() const;
+class CommandLine;
 
-private:
-    QCommandLineParser& m_parser;
+// The options of a scroll benchmark: --runs N (scrolls, 3 unless given) and --step PX (px scrolled
+// a frame).
+struct ScrollOptions {
+    explicit ScrollOptions(double defaultStep) : step(defaultStep) {}
+    void addTo(CommandLine& options);
+
+    int runs = 3;
+    double step;
 };
+
+// The usage lines of those two options, for a benchmark's own usage text.
+#define VELORIN_SCROLL_USAGE "  --runs N   scrolls (3)\n  --step PX  px scrolled a frame\n"
 
 } // namespace velorin::bench

@@ -5,6 +5,7 @@
 // its seconds, worst frame and peak memory.
 //   bench_large_reply [--runs N] [--artists-only]
 // The server is a thread of its own with a plain socket, so it takes nothing from the loop.
+#include "kit/command_line.h"
 #include "kit/figures.h"
 #include "kit/frame_timing.h"
 
@@ -215,14 +216,25 @@ void resetPeak()
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_large_reply [--runs N] [--artists-only]\n"
+    "  A 60 MiB search reply read while a window animates (frame gaps, peak memory), then a 60 MiB\n"
+    "  getArtists reply taken in by a sync's artist step.\n"
+    "  --runs N        runs (3)\n"
+    "  --artists-only  only the getArtists reply\n";
+
 int main(int argc, char** argv)
 {
+    int runs = 3;
+    bool artistsOnly = false;
+    bench::CommandLine commandLine(kUsage);
+    commandLine.option("runs", &runs);
+    commandLine.flag("artists-only", &artistsOnly);
+    if (int code = 0; !commandLine.read(argc, argv, &code))
+        return code;
+    runs = std::max(1, runs);
     bench::useFramePlatform();
     QGuiApplication app(argc, argv);
-    int runs = 3;
-    const QStringList args = app.arguments();
-    if (const qsizetype at = args.indexOf(QStringLiteral("--runs")); at >= 0)
-        runs = std::max(1, args.value(at + 1).toInt());
 
     QQuickView view;
     view.setResizeMode(QQuickView::SizeRootObjectToView);
@@ -235,7 +247,6 @@ int main(int argc, char** argv)
                                        "    RotationAnimation on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite } } }")));
     view.show();
 
-    const bool artistsOnly = args.contains(QStringLiteral("--artists-only"));
     const QByteArray body = artistsOnly ? QByteArray() : searchReply();
     BodyServer server(body);
     HttpClient client(HttpClientOptions{});

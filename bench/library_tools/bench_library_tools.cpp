@@ -6,6 +6,7 @@
 //   while the page worked (frames are asked for back to back the whole time);
 // - leaving each page: the time its item and what it holds take to go, which the window waits on.
 //   bench_library_tools [--runs N]
+#include "kit/command_line.h"
 #include "kit/figures.h"
 #include "kit/frame_timing.h"
 
@@ -27,7 +28,6 @@
 #include "support/run_task.h"
 #include "support/temp_app_folder.h"
 
-#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -152,15 +152,23 @@ PageRun runPage(const QString& page, const ArtistRow& artist, const std::functio
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_library_tools [--runs N]\n"
+    "  The duplicate and unorganized song finders over one artist with 100,000 songs: the finders\n"
+    "  alone, and each page until its result shows with its longest frame meanwhile.\n"
+    "  --runs N  runs of each measure (5)\n";
+
 int main(int argc, char** argv)
 {
+    int runs = 5;
+    bench::CommandLine commandLine(kUsage);
+    commandLine.option("runs", &runs);
+    if (int code = 0; !commandLine.read(argc, argv, &code))
+        return code;
+    runs = std::max(1, runs);
     bench::useFramePlatform();
     QGuiApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("runs"), QStringLiteral("runs of each measure (5)"), QStringLiteral("N"), QStringLiteral("5")});
-    parser.process(app);
-    const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
 
     test::TempAppFolder folder;
     setAppDatabase(test::runTask(openDatabase()));

@@ -3,6 +3,7 @@
 // row keys, as the download panel takes them) and handed to the download queue (the queue
 // only: no transfer starts). Goal: under 500 ms from the key to the queued rows.
 // Prints: select_ms=… collect_ms=… queue_ms=… total_ms=… (medians of the runs)
+#include "kit/command_line.h"
 #include "kit/bench_library.h"
 #include "kit/figures.h"
 
@@ -39,8 +40,15 @@ double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; 
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_list_selection\n"
+    "  Ctrl+A over the all-songs list of 100,000 songs, the selection collected in order and handed\n  to the download queue: select_ms, collect_ms, queue_ms, total_ms (medians).\n";
+
 int main(int argc, char** argv)
 {
+    bench::CommandLine commandLine(kUsage);
+    if (int code = 0; !commandLine.read(argc, argv, &code))
+        return code;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -1,9 +1,12 @@
 // A long session in the real program, as a user has one: the window on a private X display over a
-// profile of 100,000 songs (the one bench_startup writes), the sound through a JACK server with its
-// dummy driver, and rounds of what a user does most: a page opened from the sidebar, a turn of the
-// mouse wheel in it, a search typed into the search box and sent, and the next song from the
-// desktop's media controls (MPRIS). The server is a fake on 127.0.0.1 on a thread of this process
-// that answers every stream with a generated tone; the queue holds 200 songs of the library.
+// library of 100,000 songs that the program itself copied from a server (a first start that signs
+// in and syncs, then the session's start), the sound through a JACK server with its dummy driver,
+// and rounds of what a user does most: a page opened from the sidebar (each of its six library
+// pages in turn, Suggestion among them), a turn of the mouse wheel in it, a search typed into the
+// search box and sent, and the next song from the desktop's media controls (MPRIS). The server is
+// a fake Subsonic server on 127.0.0.1 on a thread of this process with the library of a large real
+// one (titles and names in Latin, accented Latin and Chinese, 32-hex ids in no order), a picture
+// for each album's cover and a generated tone for every stream; the queue holds 200 songs.
 // The program's resident memory is read at the end of each round, once it has settled, less the
 // JACK server's shared segment (the sound server's buffers, mapped into each of its clients). From
 // round 12 on, the median must stay under 300 MB, and the rounds must not make it grow.
@@ -19,16 +22,23 @@
 #include "database/schema.h"
 #include "database/song_store.h"
 #include "settings/preference_store.h"
+#include "server_sync/generated_library.h"
 #include "support/fake_http_server.h"
 #include "support/profile_writer.h"
 #include "support/run_task.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,6 +52,9 @@ constexpr double kPlateauBudgetMb = 300;
 constexpr double kGrowthBudgetMbPerRound = 0.2;
 constexpr int kPlateauFrom = 12;
 constexpr int kQueueSongs = 200;
+constexpr int kLibrarySongs = 100000;
+const QString kUser = QStringLiteral("ann");
+const QString kPassword = QStringLiteral("bench-pass");
 // What a round waits for before its memory is read: the pages the round let go are freed 2 s
 // after the last page change.
 constexpr int kSettleMs = 2600;
@@ -75,20 +88,110 @@ QString run(const QString& tool, const QStringList& arguments, const QProcessEnv
     return {};
 }
 
-// The library of bench_startup, its server moved to `url`, and a queue of its first songs.
-QString writeProfile(const QString& home, const QString& url)
+// A cover as a server sends one: a 300 × 300 JPEG of its own colours for each id.
+QByteArray coverPicture(const QString& id)
 {
-    const QString startup = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_startup"));
-    if (const QString failure = run(startup, {QStringLiteral("--runs"), QStringLiteral("0"), QStringLiteral("--profile"), home},
-                                    QProcessEnvironment::systemEnvironment());
-        !failure.isEmpty())
-        return failure + QStringLiteral(" (build bench_startup too)");
+    const quint64 h = test::generated::mixed(qHash(id));
+    QImage image(300, 300, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 300, 300);
+    gradient.setColorAt(0, QColor::fromHsv(int(h % 360), 160, 220));
+    gradient.setColorAt(1, QColor::fromHsv(int((h >> 16) % 360), 200, 90));
+    painter.fillRect(image.rect(), gradient);
+    painter.setPen(QColor::fromHsv(int((h >> 32) % 360), 90, 250));
+    for (int i = 0; i < 12; ++i)
+        painter.drawEllipse(QPoint(int((h >> i) % 300), int((h >> (i + 20)) % 300)), 20 + i * 6, 20 + i * 6);
+    painter.end();
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return jpeg;
+}
+
+// The server a user signs in to: the generated library of a large real one, with covers, and a
+// tone for every stream.
+struct LibraryServer {
+    explicit LibraryServer(const QByteArray& tone) : subsonic(kUser, kPassword, QStringLiteral("Velorin"))
+    {
+        auto library = std::make_shared<test::GeneratedLibrary>();
+        library->songs = kLibrarySongs;
+        library->scrambled = true;
+        library->covers = true;
+        library->playlists = 20;
+        test::serveGeneratedLibrary(subsonic, library);
+        subsonic.reply(QStringLiteral("getCoverArt"), [](const test::RecordedRequest& request) {
+            return test::FakeReply::ok(coverPicture(request.query(QStringLiteral("id"))), "image/jpeg");
+        });
+        subsonic.reply(QStringLiteral("stream"), test::FakeReply::ok(tone, "audio/mpeg"));
+        // songs without lyrics, as most of a real library is
+        subsonic.answer(QStringLiteral("getLyrics"), QByteArray("<lyrics/>"));
+        QByteArray genres = "<genres>";
+        for (const char* name : {"Rock", "Pop", "Jazz", "Classical", "Electronic", "Hip-Hop", "Folk", "Blues", "Metal",
+                                 "Soundtrack", "民谣", "流行", "摇滚", "Chanson", "Ambient", "Soul", "Reggae", "Country"})
+            genres += "<genre songCount=\"" + QByteArray::number(kLibrarySongs / 18) + "\" albumCount=\""
+                + QByteArray::number(kLibrarySongs / 18 / 12) + "\">" + name + "</genre>";
+        subsonic.answer(QStringLiteral("getGenres"), genres + "</genres>");
+    }
+    test::FakeSubsonicServer subsonic;
+};
+
+// The rows of `table` in the program's database, read beside the running program; -1 when it
+// cannot be read yet.
+qint64 storedRows(const QString& table)
+{
+    sqlite3* db = nullptr;
+    qint64 count = -1;
+    if (sqlite3_open_v2(QFile::encodeName(databaseFilePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, QStringLiteral("SELECT count(*) FROM %1").arg(table).toUtf8().constData(), -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+// A first start of the program over a profile with only the server: it copies the library.
+QString syncLibrary(const QString& program, const QString& url)
+{
     PreferenceStore::instance().open();
-    test::storeCurrentSubsonicServer(url, QStringLiteral("bench-pass"), QStringLiteral("bench"));
+    test::storeCurrentSubsonicServer(url, kPassword, QStringLiteral("bench"));
+    PreferenceStore::instance().close();
+    QElapsedTimer clock;
+    clock.start();
+    bench::WindowSession first;
+    if (const QString failure = first.start(program); !failure.isEmpty())
+        return QStringLiteral("first start: ") + failure;
+    const auto copied = [] {
+        return storedRows(QStringLiteral("song")) == kLibrarySongs && storedRows(QStringLiteral("album")) > 8000
+            && storedRows(QStringLiteral("artist")) >= 2000 && storedRows(QStringLiteral("song_list")) >= 20;
+    };
+    while (!copied() && clock.elapsed() < 600000 && first.running())
+        bench::wait(500);
+    if (!copied())
+        return QStringLiteral("the first start did not copy the library (%1 songs, %2 albums)")
+            .arg(storedRows(QStringLiteral("song")))
+            .arg(storedRows(QStringLiteral("album")));
+    // what the sync does after its last rows (the list statistics, the home page's picks)
+    bench::wait(5000);
+    std::printf("library copied by the program in %.1f s\n", clock.elapsed() / 1000.0);
+    std::fflush(stdout);
+    return {};
+}
+
+// The library the program copied, and a queue of 200 of its songs, as a session starts.
+QString writeQueue()
+{
+    PreferenceStore::instance().open();
     setAppDatabase(test::runTask(openDatabase()));
     QList<SongRow> rows;
-    for (int i = 0; i < kQueueSongs; ++i) {
-        if (std::optional<SongRow> row = test::runTask(songById(QStringLiteral("subsonic_S1_default_so%1").arg(i))))
+    const SqlRows ids = test::runTask(requireAppDatabase()->rawQuery(
+        QStringLiteral("SELECT _id FROM song ORDER BY title_alpha, _id LIMIT ?"), {kQueueSongs}));
+    for (const SqlRow& id : ids) {
+        if (std::optional<SongRow> row = test::runTask(songById(id.value(QStringLiteral("_id")).toString())))
             rows << *row;
     }
     if (rows.size() != kQueueSongs)
@@ -105,7 +208,7 @@ QString writeProfile(const QString& home, const QString& url)
 // Where things are in the window, from its top left corner (the default 1000 × 600 frame).
 struct Layout {
     QPoint window;
-    QList<QPoint> pages{{70, 186}, {70, 224}, {70, 262}, {70, 300}, {70, 338}};   // Songs … Genres
+    QList<QPoint> pages{{70, 110}, {70, 186}, {70, 224}, {70, 262}, {70, 300}, {70, 338}};   // Suggestion, Songs … Genres
     QPoint searchBox{91, 73};
     QPoint content{611, 321};
     QSize shot{1000, 600};
@@ -165,6 +268,16 @@ std::optional<QPoint> windowOf(const Desktop& desktop, qint64 pid)
     return std::nullopt;
 }
 
+// What a round searches for: a word of the library's titles and names, different round to round.
+QString searchOf(int round)
+{
+    static const QStringList words{QStringLiteral("River"), QStringLiteral("Café"), QStringLiteral("晴天"),
+                                   QStringLiteral("Echo 4"), QStringLiteral("Señora"), QStringLiteral("月亮"),
+                                   QStringLiteral("Velvet Harbour"), QStringLiteral("Zürich"), QStringLiteral("Signal"),
+                                   QStringLiteral("夜曲"), QStringLiteral("Mañana 7"), QStringLiteral("Rêverie")};
+    return words[(round - 1) % words.size()];
+}
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -199,12 +312,12 @@ int main(int argc, char** argv)
     QString program;
     QString profile;
     QString shots;
-    bench::CommandLine options(kUsage);
-    options.option("rounds", &rounds);
-    options.option("program", &program);
-    options.option("profile", &profile);
-    options.option("shots", &shots);
-    if (int exitCode = 0; !options.read(argc, argv, &exitCode))
+    bench::CommandLine commandLine(kUsage);
+    commandLine.option("rounds", &rounds);
+    commandLine.option("program", &program);
+    commandLine.option("profile", &profile);
+    commandLine.option("shots", &shots);
+    if (int exitCode = 0; !commandLine.read(argc, argv, &exitCode))
         return exitCode;
     QTemporaryDir temporary;
     const QString home = profile.isEmpty() ? temporary.path() : profile;
@@ -228,24 +341,31 @@ int main(int argc, char** argv)
     QFile toneFile(tone);
     if (!toneFile.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("no tone"));
-    test::FakeHttpServer server;
-    server.route("*", QStringLiteral("/rest/stream"), test::FakeReply::ok(toneFile.readAll(), "audio/mpeg"));
-    bench::ServerThread serverThread(server);
-    if (const QString failure = writeProfile(home, server.baseUrl()); !failure.isEmpty())
-        return fail(failure);
+    LibraryServer server(toneFile.readAll());
+    // What the program asked that the server could not answer, with a failure.
+    const auto failWith = [&server](const QString& why) {
+        for (const QString& problem : server.subsonic.problems().mid(0, 10))
+            std::fprintf(stderr, "server: %s\n", qPrintable(problem));
+        return fail(why);
+    };
+    bench::ServerThread serverThread(server.subsonic.http());
+    if (const QString failure = syncLibrary(program, server.subsonic.baseUrl()); !failure.isEmpty())
+        return failWith(failure);
+    if (const QString failure = writeQueue(); !failure.isEmpty())
+        return failWith(failure);
 
     bench::WindowSession session;
     if (const QString failure = session.start(program); !failure.isEmpty())
-        return fail(failure);
+        return failWith(failure);
     bench::MprisPlayer player(session.bus());
     player.call(QStringLiteral("Play"));
     if (!player.waitForStatus(QStringLiteral("Playing"), 30000))
-        return fail(QStringLiteral("playback did not start"));
+        return failWith(QStringLiteral("playback did not start"));
     const Desktop desktop(session.displayEnvironment());
     Layout layout;
     const std::optional<QPoint> window = windowOf(desktop, session.pid());
     if (!window)
-        return fail(QStringLiteral("the main window is not on the display"));
+        return failWith(QStringLiteral("the main window is not on the display"));
     layout.window = *window;
     const auto at = [&layout](QPoint offset) { return layout.window + offset; };
     bench::wait(kSettleMs);
@@ -270,23 +390,23 @@ int main(int argc, char** argv)
         const QByteArray page = desktop.grab(layout, session.display(), keep ? shotName.arg(QStringLiteral("page")) : QString());
         desktop.click(at(layout.searchBox));
         desktop.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
-        desktop.xdotool({QStringLiteral("type"), QStringLiteral("Song %1").arg(round)});
+        desktop.xdotool({QStringLiteral("type"), searchOf(round)});
         desktop.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         bench::wait(1500);
         const QByteArray search = desktop.grab(layout, session.display(), keep ? shotName.arg(QStringLiteral("search")) : QString());
         // The window followed: the page differs from the search before it, the search from the page.
         if (page == lastSearch || search == page)
-            return fail(QStringLiteral("round %1: the window did not change after the %2").arg(round).arg(search == page ? "search" : "page click"));
+            return failWith(QStringLiteral("round %1: the window did not change after the %2").arg(round).arg(search == page ? "search" : "page click"));
         lastSearch = search;
         const QString track = player.trackId();
         player.call(QStringLiteral("Next"));
         for (int i = 0; i < 50 && player.trackId() == track; ++i)
             bench::wait(200);
         if (player.trackId() == track)
-            return fail(QStringLiteral("round %1: the next song did not come").arg(round));
+            return failWith(QStringLiteral("round %1: the next song did not come").arg(round));
         bench::wait(kSettleMs - 1000);
         if (!session.running())
-            return fail(QStringLiteral("round %1: the program ended").arg(round));
+            return failWith(QStringLiteral("round %1: the program ended").arg(round));
         const bench::ProcessMemory memory = bench::processMemory(session.pid());
         resident << memory.own();
         std::printf("round %d: %.1f MB (rss %.1f), high-water %.1f MB\n", round, memory.own(), memory.resident, memory.highWater);
@@ -300,7 +420,10 @@ int main(int argc, char** argv)
                 "high-water %.1f (limits %.0f MB, %.1f MB per round)\n",
                 startMb, plateauMb, kPlateauFrom, rounds, *std::max_element(plateau.begin(), plateau.end()), growth,
                 end.highWater, kPlateauBudgetMb, kGrowthBudgetMbPerRound);
-    const bool pass = plateauMb < kPlateauBudgetMb && growth <= kGrowthBudgetMbPerRound;
+    const QStringList problems = server.subsonic.problems();
+    for (const QString& problem : problems.mid(0, 10))
+        std::printf("server: %s\n", qPrintable(problem));
+    const bool pass = plateauMb < kPlateauBudgetMb && growth <= kGrowthBudgetMbPerRound && problems.isEmpty();
     std::printf("%s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 2;
 }

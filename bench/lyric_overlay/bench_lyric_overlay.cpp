@@ -3,6 +3,7 @@
 // and the overlay process's CPU use over a stretch of real playback time.
 //   bench_lyric_overlay [--seconds N]
 // Run it on a display (xvfb-run) to measure the overlay as the desktop draws it; offscreen works too.
+#include "kit/command_line.h"
 #include "kit/figures.h"
 #include "kit/process_cpu.h"
 #include "lyrics/desktop_lyric/overlay_process.h"
@@ -38,13 +39,19 @@ QStringList songLyric()
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_lyric_overlay [--seconds N]\n"
+    "  The desktop lyric while a song plays: the main side's work per lyric line and the overlay\n"
+    "  process's CPU over N seconds (20) of playback. Run it on a display (xvfb-run).\n";
+
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
     int seconds = 20;
-    const QStringList args = app.arguments();
-    if (const qsizetype i = args.indexOf(QStringLiteral("--seconds")); i >= 0)
-        seconds = args.value(i + 1).toInt();
+    bench::CommandLine commandLine(kUsage);
+    commandLine.option("seconds", &seconds);
+    if (int code = 0; !commandLine.read(argc, argv, &code))
+        return code;
+    QGuiApplication app(argc, argv);
 
     // The sync as the program runs it, over the real overlay process.
     test::SyncFixture<OverlayProcess> playing(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/velorin-lyric-overlay"));

@@ -1,6 +1,7 @@
 // CPU of the whole process while a song plays (libmpv without audio output) with the
 // now-playing page and the player bar shown, and the same with the window minimised.
 // Each case: a warm-up, then five 6 s windows; min / median / max of the share of one core.
+#include "kit/command_line.h"
 #include "app/shell/shell_context.h"
 #include "database/local_song_store.h"
 #include "base/event_bus.h"
@@ -75,8 +76,15 @@ void report(const char* name, const QList<double>& s)
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_now_playing\n"
+    "  CPU of the process while a song plays with the now-playing page and the player bar shown,\n  and with the window minimised.\n";
+
 int main(int argc, char** argv)
 {
+    bench::CommandLine commandLine(kUsage);
+    if (int code = 0; !commandLine.read(argc, argv, &code))
+        return code;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");

@@ -1,5 +1,6 @@
 // Time from `play` of a new song to its first position event: streamed from a local fake
 // server through the caching proxy, and from a cached file. Median of 20 starts each.
+#include "kit/command_line.h"
 #include "base/logging.h"
 #include "cache/audio_proxy.h"
 #include "player/mpv/libmpv.h"
@@ -117,8 +118,15 @@ QList<double> measure(LocalPlayer& player, Queue& queue, const QList<QueueItem>&
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_playback\n"
+    "  Time from play of a new song to its first position event, streamed through the caching proxy\n  and from a cached file (median of 20 starts each).\n";
+
 int main(int argc, char* argv[])
 {
+    bench::CommandLine commandLine(kUsage);
+    if (int code = 0; !commandLine.read(argc, argv, &code))
+        return code;
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     QString error;

@@ -7,6 +7,7 @@
 // private bus.
 //   bench_playing_window [--seconds N] [--program PATH] [--profile DIR]
 // --profile keeps the profile (and the program's log in it) in DIR.
+#include "kit/command_line.h"
 #include "kit/mpris_player.h"
 #include "kit/process_cpu.h"
 #include "kit/stream_service.h"
@@ -82,26 +83,33 @@ int fail(const char* why)
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_playing_window [--seconds N] [--program PATH] [--profile DIR]\n"
+    "  The real program playing with its window shown on a private X display: the share of one core\n"
+    "  over N seconds (30) of playback, then the same paused.\n"
+    "  --program PATH  the program to run (../src/velorin beside this benchmark)\n"
+    "  --profile DIR   keeps the profile in DIR\n";
+
 int main(int argc, char** argv)
 {
+    int seconds = 30;
+    QString program;
+    QString profile;
+    bench::CommandLine commandLine(kUsage);
+    commandLine.option("seconds", &seconds);
+    commandLine.option("program", &program);
+    commandLine.option("profile", &profile);
+    if (int code = 0; !commandLine.read(argc, argv, &code))
+        return code;
+    seconds = qMax(1, seconds);
     QTemporaryDir temporary;
-    QString home = temporary.path();
-    for (int i = 1; i + 1 < argc; ++i)
-        if (QByteArray(argv[i]) == "--profile")
-            home = QString::fromLocal8Bit(argv[i + 1]);
+    const QString home = profile.isEmpty() ? temporary.path() : profile;
     test::usePerUserFolders(home);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Velorin"));
     QCoreApplication::setOrganizationName(QStringLiteral("Velorin"));
-    int seconds = 30;
-    QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/velorin"));
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--seconds"))
-            seconds = qMax(1, args[i + 1].toInt());
-        else if (args[i] == QLatin1String("--program"))
-            program = args[i + 1];
-    }
+    if (program.isEmpty())
+        program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/velorin"));
 
     // A tone as long as the saved songs, answered to every stream request.
     const QString tone = QDir(home).filePath(QStringLiteral("tone.mp3"));

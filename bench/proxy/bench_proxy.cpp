@@ -9,17 +9,17 @@
 // - Loopback throughput of a 50 MB body, as information:
 //   direct_mb_s=A proxy_mb_s=B direct_first_byte_ms=C proxy_first_byte_ms=D
 // Every figure as min / median / max; "--runs N" paced runs (default 5), "--seconds S" each.
-// "--token-timing [N]" measures instead how the proxy answers guessed tokens (token_timing.h),
-// N tries of each guess (default 400). "--help" lists the options.
+// "--token-timing [--tries N]" measures instead how the proxy answers guessed tokens
+// (token_timing.h), N tries of each guess (default 400). "--help" lists the options.
 #include "cache/audio_cache.h"
 #include "cache/audio_proxy.h"
+#include "kit/command_line.h"
 #include "support/temp_app_folder.h"
 
 #include "paced_server.h"
 #include "token_timing.h"
 #include "stream_client.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -438,38 +438,47 @@ int throughputRounds(AudioProxy& proxy, Upstream& upstream, const QString& base)
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_proxy [--runs N] [--seconds S] [--no-throughput] | --token-timing [--tries N]\n"
+    "  The caching proxy against a direct connection: CPU of a paced stream, seek latency and\n"
+    "  loopback throughput.\n"
+    "  --runs N         paced runs (5)\n"
+    "  --seconds S      seconds each paced stream is read (60)\n"
+    "  --no-throughput  leaves out the loopback throughput\n"
+    "  --token-timing   measures instead how the proxy answers guessed tokens, --tries N of each\n"
+    "                   guess (400)\n";
+
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
     // One player of a paced round, started by this program itself.
-    if (args.size() == 6 && args[1] == QLatin1String("--stream"))
+    if (argc == 6 && QByteArray(argv[1]) == "--stream") {
+        QCoreApplication app(argc, argv);
+        const QStringList args = app.arguments();
         return streamWorker(args[2] == QLatin1String("proxy"), quint16(args[3].toUInt()), args[4].toLongLong(), args[5].toInt());
+    }
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "The caching proxy against a direct connection: CPU of a paced stream, seek latency and loopback throughput."));
-    parser.addHelpOption();
-    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("paced runs (default 5)"), QStringLiteral("N"),
-                                        QStringLiteral("5"));
-    const QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("seconds each paced stream is read (default 60)"),
-                                           QStringLiteral("S"), QStringLiteral("60"));
-    const QCommandLineOption noThroughput(QStringLiteral("no-throughput"), QStringLiteral("leaves out the loopback throughput"));
-    const QCommandLineOption tokenTiming(QStringLiteral("token-timing"),
-                                         QStringLiteral("measures instead how the proxy answers guessed tokens; "
-                                                        "[tries] of each guess (default 400)"));
-    parser.addOptions({runsOption, secondsOption, noThroughput, tokenTiming});
-    parser.addPositionalArgument(QStringLiteral("tries"), QStringLiteral("with --token-timing: tries of each guess"), QStringLiteral("[tries]"));
-    parser.process(app);
-    if (parser.isSet(tokenTiming)) {
+    int runs = 5;
+    int seconds = 60;
+    bool noThroughput = false;
+    bool tokenTiming = false;
+    int tries = 400;
+    bench::CommandLine commandLine(kUsage);
+    commandLine.option("runs", &runs);
+    commandLine.option("seconds", &seconds);
+    commandLine.flag("no-throughput", &noThroughput);
+    commandLine.flag("token-timing", &tokenTiming);
+    commandLine.option("tries", &tries);
+    if (int code = 0; !commandLine.read(argc, argv, &code))
+        return code;
+    QCoreApplication app(argc, argv);
+    if (tokenTiming) {
         test::TempAppFolder folder;
         QDir().mkpath(audioCacheFolder());
-        const QStringList rest = parser.positionalArguments();
-        return runTokenTiming(rest.isEmpty() ? 400 : std::max(1, rest.first().toInt()));
+        return runTokenTiming(std::max(1, tries));
     }
-    const int runs = std::max(1, parser.value(runsOption).toInt());
-    const int seconds = std::max(1, parser.value(secondsOption).toInt());
-    const bool throughput = !parser.isSet(noThroughput);
+    runs = std::max(1, runs);
+    seconds = std::max(1, seconds);
+    const bool throughput = !noThroughput;
 
     test::TempAppFolder folder;
     QDir().mkpath(audioCacheFolder());

@@ -4,6 +4,7 @@
 //   bench_search [--runs N] [--profile DIR]
 // --profile writes the library into DIR (as the per-user folders' root) and keeps it, for
 // tools/screenshot --profile DIR --route search/<keyword>.
+#include "kit/command_line.h"
 #include "kit/figures.h"
 
 #include "app/shell/shell_context.h"
@@ -137,17 +138,23 @@ double searchOnce(test::QmlTestView& view, const QString& keyword)
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_search [--runs N] [--profile DIR]\n"
+    "  A keyword typed into the search box of the main window's shell over 100,000 stored songs and\n"
+    "  sent, until the search page's first rows are drawn (N runs, 3).\n"
+    "  --profile DIR  writes the library into DIR and keeps it (for tools/screenshot --profile)\n";
+
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
     QString profile;
     int runs = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (QByteArray(argv[i]) == "--profile")
-            profile = QString::fromLocal8Bit(argv[i + 1]);
-        else if (QByteArray(argv[i]) == "--runs")
-            runs = std::max(1, QByteArray(argv[i + 1]).toInt());
-    }
+    bench::CommandLine commandLine(kUsage);
+    commandLine.option("runs", &runs);
+    commandLine.option("profile", &profile);
+    if (int code = 0; !commandLine.read(argc, argv, &code))
+        return code;
+    runs = std::max(1, runs);
     test::usePerUserFolders(profile.isEmpty() ? home.path() : profile);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

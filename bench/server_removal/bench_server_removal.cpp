@@ -2,6 +2,7 @@
 // of 50 songs, local rows for a tenth of the songs) while a second server of 10,000 songs stays:
 // the delete of every row of the first server, timed from the call to the end of its
 // transaction. Each run fills the library again; prints the median.
+#include "kit/command_line.h"
 #include "database/album_row.h"
 #include "database/artist_row.h"
 #include "database/schema.h"
@@ -104,8 +105,15 @@ qint64 songsOfServer(Database& db, const QString& server)
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_server_removal\n"
+    "  Removes a server with a library of 100,000 songs while a second server stays: the median\n  time of the delete.\n";
+
 int main(int argc, char** argv)
 {
+    bench::CommandLine commandLine(kUsage);
+    if (int code = 0; !commandLine.read(argc, argv, &code))
+        return code;
     QCoreApplication app(argc, argv);
     QList<double> times;
     for (int run = 0; run < kRuns; ++run) {

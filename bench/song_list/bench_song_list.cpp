@@ -3,6 +3,7 @@
 // the end, and how much memory the scroll adds (rows far from the view are dropped). Then the
 // same on the "songs" page in an offscreen window: first rows after the page is made, and the
 // frame times of a scroll to the end.
+#include "kit/command_line.h"
 #include "kit/bench_library.h"
 #include "kit/figures.h"
 #include "kit/frame_timing.h"
@@ -58,8 +59,15 @@ qint64 residentKb()
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_song_list\n"
+    "  The all-songs list over 100,000 songs: first rows, each further page while scrolling to the\n  end, the memory the scroll adds, and the songs page's frame times offscreen.\n";
+
 int main(int argc, char** argv)
 {
+    bench::CommandLine commandLine(kUsage);
+    if (int code = 0; !commandLine.read(argc, argv, &code))
+        return code;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -168,14 +168,14 @@ int main(int argc, char** argv)
     QString program;
     QString profile;
     bool offscreen = false;
-    bench::CommandLine options(kUsage);
-    options.option("runs", &runs);
-    options.option("songs", &count);
-    options.option("idle-ms", &idleMs);
-    options.option("program", &program);
-    options.option("profile", &profile);
-    options.flag("offscreen", &offscreen);
-    if (int code = 0; !options.read(argc, argv, &code))
+    bench::CommandLine commandLine(kUsage);
+    commandLine.option("runs", &runs);
+    commandLine.option("songs", &count);
+    commandLine.option("idle-ms", &idleMs);
+    commandLine.option("program", &program);
+    commandLine.option("profile", &profile);
+    commandLine.flag("offscreen", &offscreen);
+    if (int code = 0; !commandLine.read(argc, argv, &code))
         return code;
     QTemporaryDir home;
     test::usePerUserFolders(profile.isEmpty() ? home.path() : profile);

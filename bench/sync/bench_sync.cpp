@@ -10,6 +10,7 @@
 //   bench_sync [--songs N] [--kind subsonic|navidrome|jellyfin|emby|audioStation|plex]
 //   bench_sync --url URL --user U --password P [--kind subsonic|navidrome|jellyfin|emby]
 // The password is taken from the command line or, when --password is "-", from standard input.
+#include "kit/command_line.h"
 #include "base/event_bus.h"
 #include "base/network_state.h"
 #include "model/background_task_event.h"
@@ -66,7 +67,7 @@ constexpr double kAddedSyncBudgetSeconds = 1;
 const QString kUser = QStringLiteral("ann");
 const QString kPassword = QStringLiteral("bench-pass");
 const char* const kUsage = "usage: bench_sync [--songs N] [--kind subsonic|navidrome|jellyfin|emby|audioStation|plex]\n"
-                           "       bench_sync --url URL --user U --password P|- [--kind subsonic|navidrome|jellyfin|emby]";
+                           "       bench_sync --url URL --user U --password P|- [--kind subsonic|navidrome|jellyfin|emby]\n";
 
 double peakRssMb()
 {
@@ -136,31 +137,20 @@ int fail(const QString& why)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     int songs = 100000;
     QString kind = QStringLiteral("subsonic");
     QString url;
     QString user = kUser;
     QString password = kPassword;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
-            std::printf("%s\n", kUsage);
-            return 0;
-        }
-        if (args[i] == QLatin1String("--songs") && i + 1 < args.size())
-            songs = args[++i].toInt();
-        else if (args[i] == QLatin1String("--kind") && i + 1 < args.size())
-            kind = args[++i];
-        else if (args[i] == QLatin1String("--url") && i + 1 < args.size())
-            url = args[++i];
-        else if (args[i] == QLatin1String("--user") && i + 1 < args.size())
-            user = args[++i];
-        else if (args[i] == QLatin1String("--password") && i + 1 < args.size())
-            password = args[++i];
-        else
-            return fail(QString::fromLatin1(kUsage));
-    }
+    bench::CommandLine commandLine(kUsage);
+    commandLine.option("songs", &songs);
+    commandLine.option("kind", &kind);
+    commandLine.option("url", &url);
+    commandLine.option("user", &user);
+    commandLine.option("password", &password);
+    if (int code = 0; !commandLine.read(argc, argv, &code))
+        return code;
+    QCoreApplication app(argc, argv);
     if (songs < 1)
         return fail(QStringLiteral("--songs needs a positive number"));
     const bool external = !url.isEmpty();

@@ -17,6 +17,7 @@
 //   bench_sync_limit --url URL [--user U] [--password P] [--songs N] [--in-flight K] [--runs R] [--json]
 // --songs is the number of songs the server is expected to list: a run that reads another
 // number fails.
+#include "kit/command_line.h"
 #include "database/schema.h"
 #include "database/sqlite_connection.h"
 #include "server/data/list_indexes.h"
@@ -51,7 +52,7 @@ namespace {
 
 constexpr int kPageSize = 500;
 const char* const kUsage
-    = "usage: bench_sync_limit --url URL [--user U] [--password P] [--songs N] [--in-flight K] [--runs R] [--json]";
+    = "usage: bench_sync_limit --url URL [--user U] [--password P] [--songs N] [--in-flight K] [--runs R] [--json]\n";
 constexpr std::string_view kKeyPrefix = "subsonic_limit_default_";
 
 // The values of one element: its attributes (XML) or fields (JSON), as UTF-8.
@@ -544,7 +545,6 @@ std::optional<Figures> runOnce(const QUrl& base, const QUrlQuery& auth, int inFl
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     QString url;
     QString user = QStringLiteral("ann");
     QString password = QStringLiteral("bench-pass");
@@ -552,34 +552,21 @@ int main(int argc, char** argv)
     int inFlight = 4;
     int runs = 5;
     bool json = false;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        const auto value = [&] { return i + 1 < args.size() ? args[++i] : QString(); };
-        if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
-            std::printf("%s\n", kUsage);
-            return 0;
-        }
-        if (args[i] == QLatin1String("--url"))
-            url = value();
-        else if (args[i] == QLatin1String("--user"))
-            user = value();
-        else if (args[i] == QLatin1String("--password"))
-            password = value();
-        else if (args[i] == QLatin1String("--songs"))
-            songs = value().toInt();
-        else if (args[i] == QLatin1String("--in-flight"))
-            inFlight = value().toInt();
-        else if (args[i] == QLatin1String("--runs"))
-            runs = value().toInt();
-        else if (args[i] == QLatin1String("--json"))
-            json = true;
-        else
-            url.clear(), i = int(args.size());
-    }
+    bench::CommandLine commandLine(kUsage);
+    commandLine.option("url", &url);
+    commandLine.option("user", &user);
+    commandLine.option("password", &password);
+    commandLine.option("songs", &songs);
+    commandLine.option("in-flight", &inFlight);
+    commandLine.option("runs", &runs);
+    commandLine.flag("json", &json);
+    if (int code = 0; !commandLine.read(argc, argv, &code))
+        return code;
     if (url.isEmpty() || songs < 1 || inFlight < 1 || runs < 1) {
-        std::fprintf(stderr, "%s\n", kUsage);
-        return 1;
+        std::fputs(kUsage, stderr);
+        return 64;
     }
+    QCoreApplication app(argc, argv);
     QUrlQuery auth;
     auth.addQueryItem(QStringLiteral("u"), user);
     auth.addQueryItem(QStringLiteral("v"), QStringLiteral("1.15.0"));

@@ -8,6 +8,7 @@
 //   bench_sync_server [--songs N] [--kind subsonic|navidrome] [--seconds S] [--open-subsonic]
 // /bench/change changes the library while it serves (see below).
 // The account is user "ann", password "bench-pass" (a fake on loopback, nothing to protect).
+#include "kit/command_line.h"
 #include "prebuilt_list_pages.h"
 
 #include "server_sync/generated_library.h"
@@ -24,7 +25,7 @@ using namespace velorin::test;
 
 namespace {
 
-const char* const kUsage = "usage: bench_sync_server [--songs N] [--kind subsonic|navidrome] [--seconds S] [--open-subsonic]";
+const char* const kUsage = "usage: bench_sync_server [--songs N] [--kind subsonic|navidrome] [--seconds S] [--open-subsonic]\n";
 // The page size of the library sync and of bench_sync_limit.
 constexpr int kPageSize = 500;
 
@@ -32,29 +33,18 @@ constexpr int kPageSize = 500;
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     int songs = 100000;
     int seconds = 1800;
     QString kind = QStringLiteral("subsonic");
     bool openSubsonic = false;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--songs") && i + 1 < args.size())
-            songs = args[++i].toInt();
-        else if (args[i] == QLatin1String("--seconds") && i + 1 < args.size())
-            seconds = args[++i].toInt();
-        else if (args[i] == QLatin1String("--kind") && i + 1 < args.size())
-            kind = args[++i];
-        else if (args[i] == QLatin1String("--open-subsonic"))
-            openSubsonic = true;
-        else if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
-            std::printf("%s\n", kUsage);
-            return 0;
-        } else {
-            std::fprintf(stderr, "%s\n", kUsage);
-            return 1;
-        }
-    }
+    velorin::bench::CommandLine commandLine(kUsage);
+    commandLine.option("songs", &songs);
+    commandLine.option("seconds", &seconds);
+    commandLine.option("kind", &kind);
+    commandLine.flag("open-subsonic", &openSubsonic);
+    if (int code = 0; !commandLine.read(argc, argv, &code))
+        return code;
+    QCoreApplication app(argc, argv);
     if (songs < 1 || seconds < 1 || (kind != QLatin1String("subsonic") && kind != QLatin1String("navidrome"))) {
         std::fprintf(stderr, "bench_sync_server: a positive --songs and --seconds, and --kind subsonic or navidrome\n");
         return 1;

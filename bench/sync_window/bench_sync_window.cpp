@@ -3,7 +3,9 @@
 // process serving a generated library of 100,000 songs. From the first page of songs asked to the
 // end of the sync: the frames the window drew (per second, and the median time between two), the
 // share of one core the program took, and how long the sync ran; then the frames of a few idle
-// seconds after it. Nothing on screen needs more than the display's rate.
+// seconds after it. Nothing on screen needs more than the display's rate, and no frame may leave
+// every pixel as it was (the program compares each frame with the window as the display showed it
+// before).
 //   bench_sync_window [--songs N] [--idle-ms N] [--program PATH] [--profile DIR]
 // --profile keeps the profile (and the program's log in it) in DIR.
 #include "kit/command_line.h"
@@ -39,7 +41,8 @@ constexpr int kSyncTimeoutMs = 600000;
 constexpr const char* kUsage =
     "usage: bench_sync_window [--songs N] [--idle-ms N] [--program PATH] [--profile DIR]\n"
     "  The program's window on a private X display while it syncs N songs (100,000) from a fake\n"
-    "  server: frames per second and CPU during the sync, then frames over --idle-ms (3000) idle.\n";
+    "  server: frames per second, frames that changed no pixel and CPU during the sync, then frames\n"
+    "  over --idle-ms (3000) idle. The program reads its window back after every frame to compare.\n";
 
 double median(QList<double> values)
 {
@@ -55,6 +58,8 @@ struct Watch {
     QElapsedTimer clock;
     QList<double> frames;  // ms on `clock`
     QList<double> frameStamps;  // ms on the program's own clock
+    QList<bool> frameChanged;   // the frame changed a pixel of the window
+    bool frameContentKnown = false;
     std::optional<double> syncStarted;
     std::optional<double> syncEnded;
     QByteArray out;
@@ -67,8 +72,11 @@ struct Watch {
             const QByteArray line = out.left(end);
             out.remove(0, end + 1);
             if (line.startsWith("frame ")) {
+                const QList<QByteArray> fields = line.mid(6).split(' ');
                 frames << double(clock.nsecsElapsed()) / 1e6;
-                frameStamps << line.mid(6).toDouble();
+                frameStamps << fields.value(0).toDouble();
+                frameContentKnown = frameContentKnown || fields.size() > 1;
+                frameChanged << (fields.value(1) != "unchanged");
             }
         }
     }
@@ -89,9 +97,12 @@ struct Watch {
 
 struct Stretch {
     int frames = 0;
+    int unchanged = 0;
+    QList<double> unchangedAt;  // s from the stretch's start
     double seconds = 0;
     double medianIntervalMs = -1;
     double framesPerSecond() const { return seconds > 0 ? frames / seconds : 0; }
+    double unchangedPercent() const { return frames > 0 ? 100.0 * unchanged / frames : 0; }
 };
 
 Stretch stretchOf(const Watch& watch, double fromMs, double toMs)
@@ -104,6 +115,10 @@ Stretch stretchOf(const Watch& watch, double fromMs, double toMs)
         if (watch.frames[i] < fromMs || watch.frames[i] > toMs)
             continue;
         ++stretch.frames;
+        if (!watch.frameChanged[i]) {
+            ++stretch.unchanged;
+            stretch.unchangedAt << (watch.frames[i] - fromMs) / 1000.0;
+        }
         if (previous >= 0)
             intervals << watch.frameStamps[i] - previous;
         previous = watch.frameStamps[i];
@@ -131,12 +146,12 @@ int main(int argc, char** argv)
     int idleMs = 3000;
     QString program;
     QString profile;
-    bench::CommandLine options(kUsage);
-    options.option("songs", &songs);
-    options.option("idle-ms", &idleMs);
-    options.option("program", &program);
-    options.option("profile", &profile);
-    if (int code = 0; !options.read(argc, argv, &code))
+    bench::CommandLine commandLine(kUsage);
+    commandLine.option("songs", &songs);
+    commandLine.option("idle-ms", &idleMs);
+    commandLine.option("program", &program);
+    commandLine.option("profile", &profile);
+    if (int code = 0; !commandLine.read(argc, argv, &code))
         return code;
     QTemporaryDir home;
     usePerUserFolders(profile.isEmpty() ? home.path() : profile);
@@ -161,7 +176,7 @@ int main(int argc, char** argv)
         return 1;
     }
     QProcessEnvironment env = display.programEnvironment();
-    env.insert(QStringLiteral("VELORIN_REPORT_FRAMES"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VELORIN_REPORT_FRAMES"), QStringLiteral("content"));
     env.insert(QStringLiteral("VELORIN_LOG_STDERR"), QStringLiteral("1"));
 
     QProcess child;
@@ -197,9 +212,27 @@ int main(int argc, char** argv)
                 qPrintable(display.display()));
     std::printf("sync: %.2f s, %d frames, %.1f frames/s, median frame interval %.1f ms, program CPU %.0f %% of one core\n",
                 sync.seconds, sync.frames, sync.framesPerSecond(), sync.medianIntervalMs, cpuPercent);
-    std::printf("idle after the sync: %d frames in %.1f s\n", idle.frames, idle.seconds);
-    const bool pass = sync.framesPerSecond() <= kFrameRateBudget;
-    std::printf("sync_frames_per_second=%.1f (limit %.0f, the display's %.0f Hz)\n%s\n", sync.framesPerSecond(),
-                kFrameRateBudget, kDisplayHz, pass ? "PASS" : "FAIL");
+    QStringList idleAt;
+    for (double second : idle.unchangedAt.mid(0, 12))
+        idleAt << QString::number(second, 'f', 2);
+    std::printf("idle after the sync: %d frames in %.1f s, %d of them changing no pixel%s%s\n", idle.frames, idle.seconds,
+                idle.unchanged, idleAt.isEmpty() ? "" : " (s into the idle time: ", idleAt.isEmpty() ? "" : qPrintable(idleAt.join(QStringLiteral(", ")) + QLatin1Char(')')));
+    bool pass = sync.framesPerSecond() <= kFrameRateBudget;
+    std::printf("sync_frames_per_second=%.1f (limit %.0f, the display's %.0f Hz)\n", sync.framesPerSecond(),
+                kFrameRateBudget, kDisplayHz);
+    if (watch.frameContentKnown) {
+        pass = pass && sync.unchanged == 0;
+        QStringList at;
+        for (double second : sync.unchangedAt.mid(0, 12))
+            at << QString::number(second, 'f', 2);
+        if (!at.isEmpty())
+            std::printf("frames that changed no pixel, s into the sync: %s%s\n", qPrintable(at.join(QStringLiteral(", "))),
+                        sync.unchangedAt.size() > at.size() ? ", ..." : "");
+        std::printf("sync_unchanged_frames_percent=%.1f (limit 0; %d of %d frames changed no pixel)\n",
+                    sync.unchangedPercent(), sync.unchanged, sync.frames);
+    } else {
+        std::printf("sync_unchanged_frames_percent: not measured (the window was not drawn by the software renderer)\n");
+    }
+    std::printf("%s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 2;
 }

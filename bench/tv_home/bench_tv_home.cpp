@@ -6,6 +6,7 @@
 //   bench_tv_home [--presses N] [--repeats N]
 //   bench_tv_home --tv-profile DIR   turns the TV layout on in the profile under DIR (such as one
 //                                    bench_albums_grid --profile wrote) and exits
+#include "kit/command_line.h"
 #include "kit/figures.h"
 #include "kit/frame_timing.h"
 
@@ -14,7 +15,6 @@
 #include "settings/preference_store.h"
 #include "support/qml_test_view.h"
 
-#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -150,23 +150,31 @@ void settle(int ms)
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_tv_home [--presses N] [--repeats N] [--tv-profile DIR]\n"
+    "  The TV home page's key response at 1920 x 1080: single presses and a held key's repeats.\n"
+    "  --presses N        single key presses to time (200)\n"
+    "  --repeats N        auto-repeated presses of a held key (49)\n"
+    "  --tv-profile DIR   turns the TV layout on in a profile and exits\n";
+
 int main(int argc, char** argv)
 {
+    int presses = 200;
+    int repeats = 49;
+    QString tvProfile;
+    bench::CommandLine commandLine(kUsage);
+    commandLine.option("presses", &presses);
+    commandLine.option("repeats", &repeats);
+    commandLine.option("tv-profile", &tvProfile);
+    if (int code = 0; !commandLine.read(argc, argv, &code))
+        return code;
     bench::useFramePlatform();
     QGuiApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOption({QStringLiteral("presses"), QStringLiteral("single key presses to time"), QStringLiteral("N"), QStringLiteral("200")});
-    parser.addOption({QStringLiteral("repeats"), QStringLiteral("auto-repeated presses of a held key"), QStringLiteral("N"), QStringLiteral("49")});
-    parser.addOption({QStringLiteral("tv-profile"), QStringLiteral("turns the TV layout on in a profile and exits"), QStringLiteral("DIR")});
-    parser.process(app);
-    if (parser.isSet(QStringLiteral("tv-profile"))) {
-        turnOnTvLayout(parser.value(QStringLiteral("tv-profile")));
-        std::printf("TV layout on in %s\n", qPrintable(parser.value(QStringLiteral("tv-profile"))));
+    if (!tvProfile.isEmpty()) {
+        turnOnTvLayout(tvProfile);
+        std::printf("TV layout on in %s\n", qPrintable(tvProfile));
         return 0;
     }
-    const int presses = parser.value(QStringLiteral("presses")).toInt();
-    const int repeats = parser.value(QStringLiteral("repeats")).toInt();
 
     QmlTestView view({1920, 1080});
     if (!view.load(QString::fromLatin1(kScene)))
