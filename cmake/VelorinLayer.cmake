@@ -1,3 +1,6 @@
+# Runs a test program with a HOME and XDG folders of its own (see the script).
+set(VELORIN_OWN_HOME sh ${CMAKE_CURRENT_LIST_DIR}/run_with_own_home.sh)
+
 # A layer is one library built from every source under its folders: static, or shared where
 # VELORIN_SHARED_LAYERS is on (the dev preset), so that the test programs share one copy of each
 # layer instead of each linking every layer with its debug information.
@@ -110,11 +113,12 @@ function(velorin_discover_tests root)
       string(STRIP "${timeout}" timeout)
     endif()
     # Each program gets a session bus of its own: a name one test registers (a tray watcher,
-    # a media player) must not reach the programs other tests run beside it.
+    # a media player) must not reach the programs other tests run beside it. And a HOME and XDG
+    # folders of its own, so that no test writes into the user's.
     if(VELORIN_DBUS_RUN_SESSION)
-      add_test(NAME ${area}/${base} COMMAND ${VELORIN_DBUS_RUN_SESSION} -- $<TARGET_FILE:${target}>)
+      add_test(NAME ${area}/${base} COMMAND ${VELORIN_OWN_HOME} ${VELORIN_DBUS_RUN_SESSION} -- $<TARGET_FILE:${target}>)
     else()
-      add_test(NAME ${area}/${base} COMMAND ${target})
+      add_test(NAME ${area}/${base} COMMAND ${VELORIN_OWN_HOME} $<TARGET_FILE:${target}>)
     endif()
     # Qt Test's own limit per test function (5 min) would end a long case on a loaded machine
     # before the folder's limit: the folder's limit is the one bound.
@@ -165,10 +169,10 @@ function(velorin_discover_fuzzers root)
     set(asan detect_leaks=0:detect_odr_violation=1)
     if(EXISTS ${corpus})
       set(work ${CMAKE_BINARY_DIR}/fuzz-corpus/${base})
-      add_test(NAME fuzz/${base} COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=${asan}
+      add_test(NAME fuzz/${base} COMMAND ${VELORIN_OWN_HOME} ${CMAKE_COMMAND} -E env ASAN_OPTIONS=${asan}
         sh -c "mkdir -p '${work}' && exec \"$0\" \"$@\" '${work}' '${corpus}'" $<TARGET_FILE:${base}> ${args})
     else()
-      add_test(NAME fuzz/${base} COMMAND ${base} ${args})
+      add_test(NAME fuzz/${base} COMMAND ${VELORIN_OWN_HOME} $<TARGET_FILE:${base}> ${args})
     endif()
     set_tests_properties(fuzz/${base} PROPERTIES TIMEOUT 120 LABELS fuzz
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=${asan}")
@@ -199,6 +203,15 @@ function(velorin_discover_benchmarks root)
         target_link_libraries(bench_${name} PRIVATE ${kit_library})
         velorin_reuse_precompiled(bench_${name} velorin_bench_pch)
         velorin_check_program_symbols(bench_${name})
+        # Every benchmark answers --help with its usage and exit 0, and refuses an option it does
+        # not know, instead of running for minutes with its defaults.
+        if(VELORIN_TESTS)
+          add_test(NAME bench/${name}/options COMMAND sh -c
+            "out=$(\"$0\" --help) || exit 1; case \"$out\" in \"usage: $1\"*) ;; *) echo \"$out\"; exit 1 ;; esac; \"$0\" --no-such-option 2>/dev/null; [ $? = 64 ]"
+            $<TARGET_FILE:bench_${name}> bench_${name})
+          set_tests_properties(bench/${name}/options PROPERTIES TIMEOUT 60 LABELS bench
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+        endif()
       endif()
     endif()
   endforeach()

@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -89,12 +90,53 @@ QString logOf(const QString& root)
     return text;
 }
 
+// This test program and the libraries of its build that it loads, linked (or copied) into a
+// folder every user can read: the other users it runs as could not enter a build folder under a
+// home of mode 0700 (root's on Debian), and would fail to start, not to squat.
+class ProgramForEveryone {
+public:
+    ProgramForEveryone()
+    {
+        QFile::setPermissions(m_folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                   | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                   | QFileDevice::ExeOther);
+        const QString program = QCoreApplication::applicationFilePath();
+        const QString build = QFileInfo(QFileInfo(program).path()).path() + QLatin1Char('/');
+        QStringList files{program};
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (maps.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : maps.readAll().split('\n')) {
+                const qsizetype at = line.indexOf(" /");
+                const QString path = at < 0 ? QString() : QString::fromLocal8Bit(line.mid(at + 1));
+                if (path.startsWith(build) && path.endsWith(QLatin1String(".so")) && !files.contains(path))
+                    files << path;
+            }
+        for (const QString& file : files) {
+            const QString copy = m_folder.filePath(QFileInfo(file).fileName());
+            const bool placed = ::link(QFile::encodeName(file).constData(), QFile::encodeName(copy).constData()) == 0
+                || QFile::copy(file, copy);
+            m_ready = m_ready && placed && ::chmod(QFile::encodeName(copy).constData(), 0755) == 0;
+        }
+        m_program = m_folder.filePath(QFileInfo(program).fileName());
+    }
+    bool ready() const { return m_ready && m_folder.isValid(); }
+    QString program() const { return m_program; }
+    QString folder() const { return m_folder.path(); }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_program;
+    bool m_ready = true;
+};
+
 // This test program again, as `uid`, in mode `args`, with the per-user folders given.
 class AsUser {
 public:
-    AsUser(uid_t uid, const QStringList& args, const QString& home, const QString& tmp, const QString& runtime)
+    AsUser(const ProgramForEveryone& program, uid_t uid, const QStringList& args, const QString& home, const QString& tmp,
+           const QString& runtime)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_LIBRARY_PATH"), program.folder());
         env.insert(QStringLiteral("HOME"), home);
         env.insert(QStringLiteral("TMPDIR"), tmp);
         if (runtime.isEmpty())
@@ -108,7 +150,7 @@ public:
         const QString id = QString::number(uid);
         m_process.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
                                                                 QStringLiteral("--clear-groups"), QStringLiteral("--"),
-                                                                QCoreApplication::applicationFilePath()} + args);
+                                                                program.program()} + args);
     }
     ~AsUser()
     {
@@ -249,6 +291,8 @@ private slots:
         QFETCH(bool, handedOver);
         if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
             QSKIP("needs root and setpriv to run as two users");
+        const ProgramForEveryone program;
+        QVERIFY2(program.ready(), "this program could not be placed where every user can start it");
         QTemporaryDir root;
         QVERIFY(QFile::setPermissions(root.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                                        | QFileDevice::ExeGroup | QFileDevice::ExeOther));
@@ -267,10 +311,10 @@ private slots:
             : squatted == "fallback" ? tmp + QStringLiteral("/velorin-%1/").arg(kUser) + name
             : squatted == "open"     ? open + QLatin1Char('/') + name
                                      : tmp + QStringLiteral("/planted/") + name;
-        squatter = std::make_unique<AsUser>(kOther, QStringList{kSquatArgument, squatPath}, tmp, tmp, QString());
+        squatter = std::make_unique<AsUser>(program, kOther, QStringList{kSquatArgument, squatPath}, tmp, tmp, QString());
         QVERIFY2(squatter->says("squatting"), squatter->out.constData());
 
-        AsUser first(kUser, {kClaimArgument, profile}, home, tmp, usedRuntime);
+        AsUser first(program, kUser, {kClaimArgument, profile}, home, tmp, usedRuntime);
         QVERIFY2(first.says("claim=ours"), first.out.constData());
         if (squatted == "planted" || squatted == "disguised") {
             // Only root can put another user's socket there, over the running program's.
@@ -281,7 +325,7 @@ private slots:
                 QVERIFY(::chown(QFile::encodeName(ours).constData(), kUser, kUser) == 0);
         }
 
-        AsUser second(kUser, {kClaimArgument, profile}, home, tmp, usedRuntime);
+        AsUser second(program, kUser, {kClaimArgument, profile}, home, tmp, usedRuntime);
         QVERIFY(second.ended());
         QVERIFY2(second.out.contains(handedOver ? "claim=handedOver" : "claim=unanswered"), second.out.constData());
         if (handedOver)
