@@ -29,7 +29,8 @@ int overlayMain(int argc, char* argv[])
         return 2;
     }
     OverlayLyricWindow window(QLocale::system().language() == QLocale::Chinese,
-                              OverlayKeepClear::fromText(qEnvironmentVariable(kOverlayKeepClearVariable)));
+                              OverlayKeepClear::fromText(qEnvironmentVariable(kOverlayKeepClearVariable)),
+                              OverlayStripPlace(qEnvironmentVariable(kOverlayStripPlaceVariable)));
     window.setTitle(qEnvironmentVariable(kOverlayTitleVariable));
 
     QLocalSocket socket;

@@ -20,5 +20,8 @@ struct ServerChangedEvent { bool hasCurrentServer = false; };
 // isMainLine: true when the main line is in use.
 struct ServerLineChangedEvent { bool isMainLine = true; };
 struct SongsDeletedEvent { QStringList songIds; };
+// A page let go of much of what it held (a search's songs, read for its list, replaced by the
+// rows it keeps): freed memory can be handed back.
+struct ContentLetGoEvent {};
 
 } // namespace velorin

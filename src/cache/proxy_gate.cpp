@@ -27,7 +27,43 @@ struct ProxyGate::Waiting {
     QByteArray bytes;
     QDeadlineTimer deadline;
     quint64 order = 0;
+    bool answered = false;  // the answer is out: what still comes is read and dropped
+    qsizetype drained = 0;
 };
+
+namespace {
+
+// What an answered caller may still send, and for how long, before it is cut off: the rest of
+// an oversize head, which on this machine arrives at once.
+constexpr qsizetype kMaxDrained = 1024 * 1024;
+constexpr int kLingerMs = 1000;
+
+enum class ReadEnd { drained, pastBound, hungUp };
+
+// Reads what `fd` has now, adding it to `kept` (or only counting it in `count`, without one),
+// until nothing more is there, more than `bound` bytes came, or the caller is gone.
+ReadEnd readWhatCame(int fd, QByteArray* kept, qsizetype& count, qsizetype bound)
+{
+    char chunk[4096];
+    while (true) {
+        const ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
+        if (n > 0) {
+            if (kept)
+                kept->append(chunk, n);
+            count += n;
+            if (count > bound)
+                return ReadEnd::pastBound;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return ReadEnd::drained;
+        return ReadEnd::hungUp;
+    }
+}
+
+} // namespace
 
 ProxyGate::ProxyGate(Options options, QObject* parent) : QObject(parent), m_options(std::move(options))
 {
@@ -68,19 +104,12 @@ void ProxyGate::onReadable(int fd)
     if (it == m_waiting.end())
         return;
     Waiting* w = it->second;
-    char chunk[4096];
-    while (true) {
-        const ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
-        if (n > 0) {
-            w->bytes.append(chunk, n);
-            if (w->bytes.size() > m_options.maxHeadBytes)
-                break;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
+    if (w->answered) {
+        drain(fd);
+        return;
+    }
+    qsizetype count = w->bytes.size();
+    if (readWhatCame(fd, &w->bytes, count, m_options.maxHeadBytes) == ReadEnd::hungUp) {
         drop(fd); // closed or broken before its head was in
         return;
     }
@@ -162,9 +191,31 @@ QByteArray withoutProxyToken(const QByteArray& target)
 
 void ProxyGate::answerAndClose(int fd, const char* answer)
 {
+    const auto it = m_waiting.find(fd);
+    if (it == m_waiting.end())
+        return;
     // One non-blocking write of a fixed answer; a peer that does not take it gets nothing.
     [[maybe_unused]] const ssize_t sent = ::send(fd, answer, qstrlen(answer), MSG_DONTWAIT | MSG_NOSIGNAL);
-    drop(fd);
+    // Closed with bytes of the caller's still unread, the socket would send a reset, which
+    // can reach the caller before the answer does: the end is sent instead, and what the
+    // caller still sends is read until it hangs up (for a second at most, and up to a bound).
+    ::shutdown(fd, SHUT_WR);
+    Waiting* w = it->second;
+    w->answered = true;
+    w->bytes.clear();
+    if (w->deadline.remainingTime() > kLingerMs || w->deadline.isForever())
+        w->deadline = QDeadlineTimer(kLingerMs);
+    drain(fd);
+}
+
+void ProxyGate::drain(int fd)
+{
+    const auto it = m_waiting.find(fd);
+    if (it == m_waiting.end())
+        return;
+    if (readWhatCame(fd, nullptr, it->second->drained, kMaxDrained) == ReadEnd::drained)
+        return;
+    drop(fd); // the caller hung up, or sends more than a head
 }
 
 void ProxyGate::drop(int fd)
@@ -197,13 +248,17 @@ void ProxyGate::dropOldest()
 void ProxyGate::onTimeout()
 {
     std::vector<int> late;
-    for (const auto& [fd, w] : m_waiting)
-        if (w->deadline.hasExpired())
+    int headless = 0; // late ones that were not answered yet
+    for (const auto& [fd, w] : m_waiting) {
+        if (w->deadline.hasExpired()) {
             late.push_back(fd);
+            headless += w->answered ? 0 : 1;
+        }
+    }
     for (int fd : late)
         drop(fd);
-    if (!late.empty())
-        logTrace(QStringLiteral("[proxy] %1 connection(s) sent no complete request head in time, dropped").arg(late.size()));
+    if (headless > 0)
+        logTrace(QStringLiteral("[proxy] %1 connection(s) sent no complete request head in time, dropped").arg(headless));
 }
 
 } // namespace velorin

@@ -23,7 +23,8 @@ QByteArray withoutProxyToken(const QByteArray& target);
 // the head is complete, and every wrong one gets the same answer. A head that is not complete
 // within `headTimeoutMs` is dropped without an answer; past `maxWaiting` waiting connections
 // the one that has waited longest goes, so a flood of slow connections cannot keep a
-// player's request out.
+// player's request out. A refused connection waits here too, until its caller has read the
+// answer and hung up (for a second at most).
 class ProxyGate : public QObject {
     Q_OBJECT
 public:
@@ -39,7 +40,7 @@ public:
 
     // Takes over `descriptor`, a just-accepted TCP socket.
     void admit(qintptr descriptor);
-    // Connections whose head is still awaited.
+    // Connections whose head is still awaited, or whose caller is still to hang up on an answer.
     int waiting() const { return int(m_waiting.size()); }
 
     // Whether a serving slot is free now; without one a passed head is answered 503.
@@ -58,6 +59,8 @@ private:
     void onTimeout();
     Verdict judge(const QByteArray& bytes) const;
     void answerAndClose(int fd, const char* answer);
+    // Reads and drops what an answered caller still sends; closes once it hangs up.
+    void drain(int fd);
     void drop(int fd);
     void dropOldest();
 

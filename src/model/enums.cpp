@@ -1,5 +1,7 @@
 #include "model/enums.h"
 
+#include "model/count_texts.h"
+
 namespace velorin {
 
 namespace {
@@ -140,7 +142,7 @@ QString enumLabel(RateReason value, bool chinese, int playlistCount)
     case RateReason::loved: return pick(chinese, "Starred", "已收藏");
     case RateReason::inPlaylist:
         return chinese ? QStringLiteral("已加入%1个歌单").arg(playlistCount)
-                       : QStringLiteral("Added to %1 playlists").arg(playlistCount);
+                       : QStringLiteral("Added to ") + englishCount(playlistCount, QStringLiteral("playlist"), QStringLiteral("playlists"));
     case RateReason::sameAlbumName: return pick(chinese, "Same as album name", "与专辑名相同");
     }
     return enumName(value);

@@ -5,6 +5,9 @@
 #include "components/toast/notification_list.h"
 #include "components/toast/toast_center.h"
 #include "database/song_store.h"
+#include "fakes/navidrome/fake_navidrome_server.h"
+#include "model/pinyin.h"
+#include "server/subsonic/navidrome_service.h"
 #include "model/app_localizations.h"
 #include "support/current_server_fixture.h"
 #include "support/database_fixture.h"
@@ -14,6 +17,8 @@
 
 #include <QTest>
 #include <QUrlQuery>
+
+Q_DECLARE_METATYPE(velorin::test::NavidromeModel)
 
 using namespace velorin;
 using namespace velorin::test;
@@ -173,6 +178,53 @@ private slots:
         const QVariantMap query = queryOf(pushed[0]);
         QCOMPARE(query.value("item_id").toString(), artistIds.first());
         QCOMPARE(query.value("name").toString(), shownName);
+    }
+
+    // An album as a Navidrome server lists it opens its artist, whether the server names the
+    // album's artist (0.49) or only its album artist or the artists it credits (0.55 and later).
+    void opensTheArtistOfANavidromeAlbum_data()
+    {
+        QTest::addColumn<NavidromeModel>("model");
+        QTest::addColumn<QJsonObject>("credits");
+        const QJsonObject named{{"artist", "Zoë"}, {"artistId", "idz"}};
+        const QJsonObject onlyCredited{{"artist", "Zoë"}, {"artistId", "idz"}, {"albumArtist", ""}, {"albumArtistId", ""}};
+        for (const auto& [name, model] : {std::pair{"0.49", NavidromeModel::v0_49}, std::pair{"current", NavidromeModel::current}}) {
+            QTest::addRow("%s, album artist", name) << model << named;
+            QTest::addRow("%s, credited artists only", name) << model << onlyCredited;
+        }
+    }
+    void opensTheArtistOfANavidromeAlbum()
+    {
+        QFETCH(NavidromeModel, model);
+        QFETCH(QJsonObject, credits);
+        FakeNavidromeServer fake(QStringLiteral("ann"), QStringLiteral("pw"));
+        fake.setModel(model);
+        server.reset();
+        server = std::make_unique<CurrentServerFixture>(
+            [](ServerConfig& config, HttpClient* http) { return std::make_shared<NavidromeService>(config, http); },
+            CurrentServerFixture::Server{fake.baseUrl(), QStringLiteral("pw")});
+        QJsonObject album{{"id", "al1"}, {"name", "Album"}, {"songCount", 2}, {"starred", false}};
+        for (auto it = credits.begin(); it != credits.end(); ++it)
+            album.insert(it.key(), it.value());
+        fake.list("api/album", QJsonArray{album}, 1);
+        fake.native("GET", "api/artist/idz",
+                    FakeReply::json(QJsonDocument(QJsonObject{{"id", "idz"}, {"name", "Zoë"}, {"albumCount", 1}})));
+        fake.subsonic("getArtistInfo", {{"artistInfo", QJsonObject{}}});
+
+        QVERIFY(runTask(server->client()->login()));
+        const PagedResult<Album> albums = runTask(server->client()->getAlbums(AlbumQuery{}));
+        QCOMPARE(albums.items.size(), 1u);
+        QCOMPARE(albums.items[0].artists, QStringList{"Zoë"});
+        QCOMPARE(albums.items[0].artistAlpha, pinyinSortKey(u"Zoë"));
+        runTask(openAlbumArtistPage(albums.items[0]));
+        QCOMPARE(pushed.size(), 1);
+        const QVariantMap query = queryOf(pushed[0]);
+        QCOMPARE(query.value("item_id").toString(), QStringLiteral("idz"));
+        QCOMPARE(query.value("name").toString(), QStringLiteral("Zoë"));
+        // (The artist's cover is fetched with the sign-in's headers, which the fake notes on its
+        // own; only what the album and the artist were asked counts here.)
+        const QStringList problems = fake.problems().filter(QRegularExpression(QStringLiteral("^GET /(api/|rest/getArtistInfo)")));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }
 
     void refusalsAreLoggedOrShown()

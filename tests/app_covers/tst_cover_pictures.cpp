@@ -73,6 +73,29 @@ private slots:
         QCOMPARE(decodeCoverImage(path).size(), QSize(800, 400));
     }
 
+    // A session shows covers of page after page: what the provider keeps of them stays within a
+    // few screens of covers (16 MB), and the newest are the ones kept.
+    void keptPicturesStayWithinAFewScreens()
+    {
+        CoverImageProvider provider;
+        const QSize shown(200, 200);   // 160 KB decoded
+        QString last;
+        for (int i = 0; i < 160; ++i) {
+            last = write(QStringLiteral("cover-%1.jpg").arg(i), jpegBytes(QSize(300, 300)));
+            std::unique_ptr<QQuickImageResponse> response(
+                provider.requestImageResponse(CoverImageProvider::sourceFor(last).mid(14), shown));
+            QTRY_VERIFY_WITH_TIMEOUT(CoverImageProvider::isFinished(response.get()), 5000);
+        }
+        QVERIFY2(provider.keptBytes() <= 16 * 1024 * 1024, qPrintable(QString::number(provider.keptBytes())));
+        QVERIFY(provider.keptBytes() >= 8 * 1024 * 1024);
+        const qint64 before = provider.keptBytes();
+        // the newest is answered from memory: nothing is added
+        std::unique_ptr<QQuickImageResponse> again(
+            provider.requestImageResponse(CoverImageProvider::sourceFor(last).mid(14), shown));
+        QTRY_VERIFY_WITH_TIMEOUT(CoverImageProvider::isFinished(again.get()), 5000);
+        QCOMPARE(provider.keptBytes(), before);
+    }
+
     void providerAnswersOffTheCallingThread_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -65,6 +65,21 @@ QString playerctl(const QStringList& args)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+// Sets the player's volume the way a panel's slider does, from a connection of its own.
+void setVolumeOverBus(double volume)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(MprisService::kServiceName),
+                                                       QString::fromLatin1(MprisService::kObjectPath),
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                       QStringLiteral("Set"));
+    call << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("Volume")
+         << QVariant::fromValue(QDBusVariant(volume));
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("mixer"));
+    QDBusPendingCall pending = other.asyncCall(call, 20'000);
+    QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), 25'000);
+    QDBusConnection::disconnectFromBus(QStringLiteral("mixer"));
+}
+
 class PropertiesChangedRecorder : public QObject {
     Q_OBJECT
 public:
@@ -84,6 +99,7 @@ class TestMprisService : public QObject {
 
     ManualClock m_clock;
     test::ManualTimers m_timers;
+    test::ManualTimers m_volumeTimers;
     std::shared_ptr<test::FakeSettings> m_settings = std::make_shared<test::FakeSettings>();
     std::unique_ptr<PlayerService> m_service;
     QueueWithPrevious* m_queue = nullptr;
@@ -116,7 +132,7 @@ private slots:
         m_service->setReady();
         setQueue(PlayMode::all, 1);
         m_queue->post(PlayerEvent::ofAudioInfo(m_queue->currentItem()));
-        m_bridge = QCoro::waitFor(createMediaSession(*m_service));
+        m_bridge = QCoro::waitFor(createMediaSession(*m_service, QDBusConnection::sessionBus(), m_volumeTimers.factory()));
         QVERIFY(m_bridge);
     }
 
@@ -202,29 +218,41 @@ private slots:
     // would come back as no volume at all.
     void aVolumeThatIsNoNumberIsRefused()
     {
-        const auto setVolume = [](double volume) {
-            QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(MprisService::kServiceName),
-                                                               QString::fromLatin1(MprisService::kObjectPath),
-                                                               QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                               QStringLiteral("Set"));
-            call << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("Volume")
-                 << QVariant::fromValue(QDBusVariant(volume));
-            QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("mixer"));
-            QDBusPendingCall pending = other.asyncCall(call, 20'000);
-            QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), 25'000);
-            QDBusConnection::disconnectFromBus(QStringLiteral("mixer"));
-        };
         GlobalSettings::instance().player.volume = 0.4;
-        setVolume(0.25);
+        setVolumeOverBus(0.25);
         QCOMPARE(GlobalSettings::instance().player.volume, 0.25);
         test::LogCapture logs;
         for (const double wrong : {std::nan(""), std::numeric_limits<double>::infinity()}) {
-            setVolume(wrong);
+            setVolumeOverBus(wrong);
             QCOMPARE(GlobalSettings::instance().player.volume, 0.25);
         }
         QVERIFY(logs.waitFor("拒绝无效音量", 5'000));
-        setVolume(7.0);
+        setVolumeOverBus(7.0);
         QCOMPARE(GlobalSettings::instance().player.volume, 1.0);
+    }
+
+    // A drag on the desktop's volume slider sends a change at every step: each reaches the
+    // player, and the log gets one line with where the drag ended, once it has settled.
+    void aVolumeDragIsLoggedOnceItSettles()
+    {
+        const QString logged = QStringLiteral("音量调整为：");
+        test::LogCapture logs;
+        for (int step = 1; step <= 30; ++step) {
+            setVolumeOverBus(step / 60.0);
+            QCOMPARE(GlobalSettings::instance().player.volume, step / 60.0);
+        }
+        QCOMPARE(logs.count(logged, true), 0);
+        QVERIFY(m_volumeTimers.running());
+        QCOMPARE(m_volumeTimers.started.back()->interval, SettledVolumeLog::kSettle);
+        m_volumeTimers.fire();
+        QCOMPARE(logs.count(logged, true), 1);
+        QVERIFY(logs.contains(logged + QString::number(0.5)));
+        QVERIFY(!m_volumeTimers.running());
+        // a later change is logged on its own
+        setVolumeOverBus(0.75);
+        QVERIFY(m_volumeTimers.fire());
+        QCOMPARE(logs.count(logged, true), 2);
+        QVERIFY(logs.contains(logged + QString::number(0.75)));
     }
 
     void openUriIsNotOffered()

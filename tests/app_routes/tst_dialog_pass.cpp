@@ -14,6 +14,9 @@
 #include "base/event_bus.h"
 #include "base/network_state.h"
 #include "components/popup/popup_layer_controller.h"
+#include "database/database.h"
+#include "database/local_song_store.h"
+#include "database/schema.h"
 #include "model/background_task_event.h"
 #include "pages/albums/album_navigation.h"
 #include "pages/lists/list_filters.h"
@@ -21,6 +24,7 @@
 #include "support/run_task.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QtTest>
 
 #include <functional>
@@ -162,6 +166,14 @@ public:
         shownItem(QStringLiteral("songList"));
     }
     // The song menu of the album's first row, by a right click on the row.
+    // The song with this title as the library's downloaded song (its file is not looked at).
+    void recordDownloadOf(const QString& title)
+    {
+        const SqlRows rows = runTask(requireAppDatabase()->rawQuery(QStringLiteral("SELECT _id FROM song WHERE title = ?"), {title}));
+        QVERIFY2(!rows.isEmpty(), qPrintable(title));
+        runTask(recordDownloadedFile(rows.first().value(QStringLiteral("_id")).toString(),
+                                     QDir::temp().filePath(title + QStringLiteral(".mp3"))));
+    }
     void songMenuOfFirstRow()
     {
         openAlbum(QStringLiteral("One"));
@@ -460,7 +472,13 @@ const QList<DialogPass::Opening>& DialogPass::openings()
          QStringLiteral("addToPlaylistPanel"), {QString::fromUtf8(WalkLibrary::kPlaylist)}},
         {"song menu: download", false, [](P& p) { p.songMenuOfFirstRow(); p.click(QStringLiteral("songMenuDownload")); },
          QStringLiteral("downloadSettingsPanel"), {}},
-        {"song menu: delete file", false, [](P& p) { p.songMenuOfFirstRow(); p.click(QStringLiteral("songMenuDeleteFile")); },
+        // offered for a song with a file
+        {"song menu: delete file", false,
+         [](P& p) {
+             p.recordDownloadOf(QStringLiteral("Morning Tide"));
+             p.songMenuOfFirstRow();
+             p.click(QStringLiteral("songMenuDeleteFile"));
+         },
          QStringLiteral("deleteLocalFilesDialog"), {}},
         {"song menu: sleep timer", false, [](P& p) { p.songMenuOfFirstRow(); p.click(QStringLiteral("songMenuTimer")); },
          QStringLiteral("sleepPreset30"), {}},

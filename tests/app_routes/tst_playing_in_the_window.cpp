@@ -1,5 +1,6 @@
 // Playback started and steered in the program's own window, over a library synced from a real
-// Subsonic server: on the desktop Ctrl+Right and Ctrl+Left move along the queue and play; in the
+// Subsonic server: on the desktop Ctrl+Right and Ctrl+Left move along the queue and play, and a
+// song started from an album opens the full-screen player when the setting asks for it; in the
 // TV layout a song started from a list page opens the Playing page by itself when the setting
 // asks for it and leaves the list in place when it does not, and an embedded list's cover takes
 // its size from the screen. Each layout runs in a process of its own (this binary again); the
@@ -8,6 +9,7 @@
 #include "walk_program.h"
 
 #include "app/router/app_router.h"
+#include "app/shell/full_screen_player_flag.h"
 #include "journey/journey_steps.h"
 #include "pages/albums/album_navigation.h"
 #include "player/player_service.h"
@@ -40,6 +42,24 @@ bool playing()
 bool waitPlaying(const QString& title)
 {
     return waitUntil([&] { return currentTitle() == title && playing(); }, 30000);
+}
+
+// Pictures of the window for a person to look at, in both themes, when VELORIN_PAGE_SHOTS names
+// a folder; false when one could not be saved.
+bool savePictures(WalkProgram& program, const QString& name)
+{
+    const QString shots = qEnvironmentVariable("VELORIN_PAGE_SHOTS");
+    if (shots.isEmpty())
+        return true;
+    bool saved = true;
+    for (const bool dark : {false, true}) {
+        program.setDark(dark);
+        processEvents(500);
+        program.driver().waitForFrame();
+        saved = program.driver().savePng(QDir(shots).filePath(name + (dark ? "_dark.png" : "_light.png"))) && saved;
+    }
+    program.setDark(false);
+    return saved;
 }
 
 void pausePlayback()
@@ -79,6 +99,47 @@ private slots:
         d.pressKey(Qt::Key_Left, Qt::ControlModifier);
         QVERIFY2(waitPlaying(QStringLiteral("Morning Tide")), qPrintable(currentTitle()));
         pausePlayback();
+    }
+
+    // A song started from an album's page opens the full-screen player when the setting asks
+    // for it, and leaves the album's page in sight when it does not.
+    void aSongStartedFromAnAlbum_data()
+    {
+        QTest::addColumn<bool>("autoOpen");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("the setting on opens the full-screen player") << true << "Café Noir";
+        QTest::newRow("the setting off stays on the album") << false << "Morning Tide";
+    }
+    void aSongStartedFromAnAlbum()
+    {
+        QFETCH(bool, autoOpen);
+        QFETCH(QString, title);
+        GlobalSettings& settings = GlobalSettings::instance();
+        settings.personalization.autoOpenPlayingPage = autoOpen;
+        settings.savePersonalization();
+        m_program.home();
+        QVERIFY(!FullScreenPlayerFlag::instance().isOpen());
+
+        m_program.router().push(albumSongsLocation(m_program.rows().album(QStringLiteral("One"))));
+        QQuickItem* row = nullptr;
+        QVERIFY2(waitUntil([&] { return (row = m_program.visibleText(title)) != nullptr; }, 30000),
+                 qPrintable(title + " does not show on the album's page"));
+        m_program.driver().pointAndClick(row);
+        QVERIFY2(waitPlaying(title), qPrintable(currentTitle()));
+        QQuickItem* player = m_program.driver().find(QStringLiteral("fullScreenPlayer"));
+        QVERIFY(player);
+        if (autoOpen) {
+            QVERIFY2(waitUntil([&] { return FullScreenPlayerFlag::instance().isOpen() && player->property("progress").toDouble() == 1.0; }, 30000),
+                     "the full-screen player did not open");
+        } else {
+            processEvents(1500);
+            QVERIFY(!FullScreenPlayerFlag::instance().isOpen());
+            QCOMPARE(player->property("progress").toDouble(), 0.0);
+            QVERIFY(m_program.visibleText(title));
+        }
+        QVERIFY(savePictures(m_program, QStringLiteral("desktop_album_started_") + (autoOpen ? "open" : "stay")));
+        pausePlayback();
+        m_program.home();
     }
 };
 
@@ -171,18 +232,7 @@ private slots:
             QQuickItem* shown = m_program.driver().find(QString::fromLatin1(button), true);
             QVERIFY2(WindowDriver::inSight(shown) && WindowDriver::sceneRect(shown).bottom() <= size.height(), button);
         }
-        // pictures for a person to look at, in both themes, when VELORIN_PAGE_SHOTS names a folder
-        const QString shots = qEnvironmentVariable("VELORIN_PAGE_SHOTS");
-        for (const bool dark : {false, true}) {
-            if (shots.isEmpty())
-                break;
-            m_program.setDark(dark);
-            processEvents(500);
-            m_program.driver().waitForFrame();
-            QVERIFY(m_program.driver().savePng(QDir(shots).filePath(
-                QStringLiteral("tv_embedded_songs_%1_%2.png").arg(size.width()).arg(dark ? "dark" : "light"))));
-        }
-        m_program.setDark(false);
+        QVERIFY(savePictures(m_program, QStringLiteral("tv_embedded_songs_%1").arg(size.width())));
     }
 };
 

@@ -6,6 +6,10 @@
 #include "server/config/server_credentials.h"
 #include "settings/global_settings.h"
 #include "settings/player_settings.h"
+#include "app/artist_navigation/artist_openers.h"
+#include "server/data/artist_data.h"
+#include "support/current_subsonic_fake.h"
+#include "support/database_fixture.h"
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
 
@@ -19,7 +23,7 @@
 #include <cmath>
 
 using namespace velorin;
-using velorin::test::QmlTestView;
+using namespace velorin::test;
 
 namespace {
 
@@ -228,6 +232,95 @@ private slots:
             }
             QVERIFY2(built() <= 4, qPrintable(QString::number(built())));
         }
+    }
+
+    // Six pages on, the pages under the top ones are gone, and each comes back as the user left
+    // it, over what its route kept: the artist page on its Songs tab with the counts and the
+    // biography it loaded, the artists list with its search text and scroll place, and not one
+    // request the server had before.
+    void pagesComeBackAsTheUserLeftThem()
+    {
+        DatabaseFixture database;
+        CurrentSubsonicFake server;
+        server.fake.answer(QStringLiteral("getArtist"), "<artist id=\"ar07\" name=\"Artist 07\" albumCount=\"2\"/>");
+        server.fake.answer(QStringLiteral("getArtistInfo2"), "<artistInfo2><biography>Sings.</biography></artistInfo2>");
+        QList<ArtistRow> artists;
+        for (int i = 0; i < 60; ++i) {
+            Artist artist;
+            artist.serverType = QStringLiteral("subsonic");
+            artist.serverId = QStringLiteral("S1");
+            artist.sectionId = QStringLiteral("default");
+            artist.itemId = QStringLiteral("ar%1").arg(i, 2, 10, QLatin1Char('0'));
+            artist.name = QStringLiteral("Artist %1").arg(i, 2, 10, QLatin1Char('0'));
+            artist.indexType = QStringLiteral("A");
+            artists << ArtistRow(artist);
+        }
+        runTask(saveArtists(artists));
+        ShellFixture f(true);
+        // the artist rows open their page on the shell's router
+        artistOpenerHooks().push = [&f](const QString& location) { f.router.push(location); };
+        auto restore = qScopeGuard([] { artistOpenerHooks().push = nullptr; });
+        QVERIFY(f.load());
+        const auto shown = [&](const char* name) { return f.view.find(QString::fromLatin1(name), true); };
+        const auto requests = [&] {
+            QStringList asked;
+            // what each asked for, without the login every request carries
+            static const QStringList login{"u", "t", "s", "p", "v", "c", "f"};
+            for (const RecordedRequest& request : server.fake.requests()) {
+                QString line = request.path;
+                for (const auto& [key, value] : request.queryItems)
+                    if (!login.contains(key))
+                        line += u' ' + key + u'=' + value;
+                asked << line;
+            }
+            return asked;
+        };
+
+        f.router.push(QStringLiteral("/artists"));
+        f.settle();
+        QVERIFY(waitUntil([&] { return shown("artistRow_0"); }, 10000));
+        QQuickItem* field = shown("artistSearchField");
+        QVERIFY(field);
+        f.view.click(field);
+        f.view.typeText(QStringLiteral("Artist"));
+        QQuickItem* list = shown("artistList");
+        QVERIFY(list);
+        QVERIFY(waitUntil([&] { return list->property("contentHeight").toReal() > 2000; }, 10000));
+        list->setProperty("contentY", 900);
+        QVERIFY(waitUntil([&] { return shown("artistRow_16"); }, 10000));
+        f.view.click(shown("artistRow_16"));
+        QVERIFY2(waitUntil([&] { return shown("artistInfoPage") && server.asked(QStringLiteral("getArtistInfo2")) == 1; }, 10000),
+                 qPrintable(f.router.currentLocation() + u' ' + requests().join(u',')));
+        QVERIFY(waitUntil([&] { return f.view.shownText(QStringLiteral("artistBiography")) == QLatin1String("Sings."); }, 10000));
+        f.click(QStringLiteral("artistTab_1"));
+        QCOMPARE(shown("artistTabs")->property("currentIndex").toInt(), 1);
+        processEvents(300);
+
+        for (const char* location : {"/song_info?id=so1", "/lyrics_info?id=so1", "/settings", "/settings/storage"}) {
+            f.router.push(QString::fromLatin1(location));
+            f.settle();
+        }
+        QCOMPARE(f.router.depth(), 7);
+        QVERIFY2(!f.view.find(QStringLiteral("artistInfoPage")) && !f.view.find(QStringLiteral("artistsPage")),
+                 "the pages under the top ones stay built");
+        processEvents(300);
+        const QStringList pushed = requests();
+
+        while (f.router.depth() > 3)
+            f.click(QStringLiteral("backButton"));
+        QVERIFY(waitUntil([&] { return shown("artistTabs"); }, 10000));
+        processEvents(300);
+        QCOMPARE(shown("artistTabs")->property("currentIndex").toInt(), 1);
+        QVERIFY(shown("artistSongsTab"));
+        QCOMPARE(f.view.shownText(QStringLiteral("artistBiography")), QStringLiteral("Sings."));
+
+        f.click(QStringLiteral("backButton"));
+        QVERIFY(waitUntil([&] { return shown("artistList"); }, 10000));
+        processEvents(300);
+        QCOMPARE(shown("artistSearchField")->property("text").toString(), QStringLiteral("Artist"));
+        QCOMPARE(shown("artistList")->property("contentY").toReal(), 900.0);
+        QVERIFY(shown("artistRow_16"));
+        QCOMPARE(requests(), pushed);
     }
 
     // The TV shell fills the window: no title bar, sidebar or player bar around it; the desktop

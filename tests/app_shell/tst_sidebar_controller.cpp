@@ -2,6 +2,7 @@
 #include "app/models/server_setup_model.h"
 #include "app/router/app_router.h"
 #include "app/shell/sidebar_controller.h"
+#include "base/app_events.h"
 #include "base/network_state.h"
 #include "database/song_store.h"
 #include "model/app_localizations.h"
@@ -9,6 +10,7 @@
 #include "player/page_info.h"
 #include "server/config/server_config.h"
 #include "server/config/server_credentials.h"
+#include "server/sync/sync_events.h"
 #include "settings/player_settings.h"
 #include "support/database_fixture.h"
 #include "support/run_task.h"
@@ -364,6 +366,56 @@ private slots:
         s.settle();
         QCOMPARE(s.reconnects, 1);
         QCOMPARE(s.top(), QStringLiteral("/settings"));
+    }
+
+    // The badge while a synchronisation of the current server was cut off by its silence: it
+    // says the copy is incomplete and will be finished, gives way to what says more (offline
+    // mode, no network, a server that does not answer), and goes once a synchronisation ends
+    // whole or another server is current. A cut of another server's copy says nothing here.
+    void badgeTellsOfAnUnfinishedCopy_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("badge");  // "": hidden
+        const QString en = QStringLiteral("Library copy incomplete, it will be finished");
+        const QString zh = QStringLiteral("资料库副本不完整，稍后将自动补全");
+        QTest::newRow("cut off") << "en" << QStringList{"cut"} << en;
+        QTest::newRow("cut off, Chinese") << "zh" << QStringList{"cut"} << zh;
+        QTest::newRow("finished after") << "en" << QStringList{"cut", "whole"} << QString();
+        QTest::newRow("another server's copy") << "en" << QStringList{"cutOther"} << QString();
+        QTest::newRow("another server is current") << "en" << QStringList{"cut", "switched"} << QString();
+        QTest::newRow("the server does not answer") << "en" << QStringList{"cut", "silent"} << QStringLiteral("Cannot reach the server");
+        QTest::newRow("it answers again") << "zh" << QStringList{"cut", "silent", "answers"} << zh;
+        QTest::newRow("offline mode") << "en" << QStringList{"cut", "offline"} << QStringLiteral("Offline Mode");
+    }
+    void badgeTellsOfAnUnfinishedCopy()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, badge);
+        Locale use(qPrintable(locale));
+        Sidebar s;
+        s.setup.setShowSetup(false);
+        s.server = makeServer(MusicServerType::subsonic, QStringLiteral("ann"));
+        QSignalSpy changes(&s.controller, &SidebarController::changed);
+        for (const QString& step : steps) {
+            if (step == QLatin1String("cut") || step == QLatin1String("whole"))
+                s.bus.fire(LibrarySyncEndedEvent{s.server->id(), step == QLatin1String("cut")});
+            else if (step == QLatin1String("cutOther"))
+                s.bus.fire(LibrarySyncEndedEvent{QStringLiteral("another"), true});
+            else if (step == QLatin1String("switched")) {
+                s.server = makeServer(MusicServerType::navidrome, QStringLiteral("bo"));
+                s.bus.fire(ServerChangedEvent{true});
+            } else if (step == QLatin1String("silent") || step == QLatin1String("answers"))
+                s.network.setServerUnreachable(step == QLatin1String("silent"));
+            else if (step == QLatin1String("offline"))
+                s.network.setOfflineMode(true);
+            s.settle();
+        }
+        const bool shown = s.controller.networkOffline() || s.controller.serverUnreachable()
+            || s.controller.libraryCopyUnfinished();
+        QCOMPARE(shown ? s.controller.texts().value(QStringLiteral("offline")).toString() : QString(), badge);
+        QVERIFY(!changes.isEmpty());
     }
 
     // Where the server tells no song count (or a failed status's 0), the mirror's songs are told.

@@ -41,7 +41,7 @@ namespace {
 using AnyHook = std::function<void()>;
 
 // A new hook makes these fail to compile until it is listed below.
-static_assert(sizeof(SessionHooks) == 13 * sizeof(AnyHook));
+static_assert(sizeof(SessionHooks) == 14 * sizeof(AnyHook));
 static_assert(sizeof(ShellShortcuts::Hooks) == 6 * sizeof(AnyHook));
 static_assert(sizeof(SidebarController::Hooks) == 8 * sizeof(AnyHook));
 static_assert(sizeof(PlayListHooks) == 9 * sizeof(AnyHook));
@@ -106,6 +106,7 @@ private slots:
         add("session.initPlayers", bool(session.initPlayers));
         add("session.finishInterruptedWork", bool(session.finishInterruptedWork));
         add("session.runLater", bool(session.runLater));
+        add("session.now", bool(session.now));
 
         ShellContext& shell = ShellContext::instance();
         const ShellShortcuts::Hooks& keys = shell.shortcuts().hooks();

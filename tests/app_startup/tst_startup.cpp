@@ -23,6 +23,7 @@
 #include "server/config/server_config.h"
 #include "server/config/server_credentials.h"
 #include "server/music_service_manager.h"
+#include "server/sync/sync_events.h"
 #include "settings/global_settings.h"
 #include "settings/secret_box.h"
 #include "support/run_task.h"
@@ -41,6 +42,25 @@ void fireConnectionEnded()
 {
     appEventBus().fire(BackgroundTaskEvent{BackgroundTaskType::connectServer, false, true, 0, {}, {}});
 }
+
+// Session hooks that count the syncs and checks the watcher starts and keep its waits for the
+// test to run.
+struct CountingHooks {
+    int syncs = 0;
+    QList<bool> checks;
+    QList<std::pair<std::chrono::milliseconds, std::function<void()>>> later;
+
+    SessionHooks hooks()
+    {
+        SessionHooks h;
+        h.afterNextFrame = [](std::function<void()>) {};
+        h.initPlayers = []() -> QCoro::Task<> { co_return; };
+        h.startLibrarySync = [this] { ++syncs; };
+        h.checkServerConnection = [this](bool force) { checks << force; };
+        h.runLater = [this](std::chrono::milliseconds delay, std::function<void()> look) { later.append({delay, look}); };
+        return h;
+    }
+};
 
 } // namespace
 
@@ -346,15 +366,11 @@ private slots:
         NetworkState& network = NetworkState::instance();
         network.setOfflineMode(false);
         network.onConnectivityChanged({ConnectivityType::ethernet});
-        int syncs = 0;
-        QList<bool> checks;
-        QList<std::pair<std::chrono::milliseconds, std::function<void()>>> later;
-        SessionHooks hooks;
-        hooks.afterNextFrame = [](std::function<void()>) {};
-        hooks.initPlayers = []() -> QCoro::Task<> { co_return; };
-        hooks.startLibrarySync = [&] { ++syncs; };
-        hooks.checkServerConnection = [&](bool force) { checks << force; };
-        hooks.runLater = [&](std::chrono::milliseconds delay, std::function<void()> look) { later.append({delay, look}); };
+        CountingHooks counted;
+        int& syncs = counted.syncs;
+        QList<bool>& checks = counted.checks;
+        auto& later = counted.later;
+        SessionHooks hooks = counted.hooks();
         // what the last end cut short waits for a server that answers
         int finishing = 0;
         hooks.finishInterruptedWork = [&]() -> QCoro::Task<> {
@@ -403,18 +419,72 @@ private slots:
         checkEnds(true);
         QCOMPARE(syncs, 1);
 
-        // Silent again later: the waits start from the first; without a network there is
-        // nothing to look at (its return brings a check of its own).
+        // Silent again later: the waits start from the first. The platform saying there is no
+        // network does not stop them (a network without a default route still reaches a server
+        // on it); offline mode does, and its end brings a check of its own.
         checkEnds(false);
         QCOMPARE(later.size(), 1);
         QCOMPARE(later.first().first.count(), qint64(5000));
         network.onConnectivityChanged({});
+        checks.clear();
+        later.takeFirst().second();
+        QCOMPARE(checks, QList<bool>{true});
+        checks.clear();
+        checkEnds(false);
+        QCOMPARE(later.size(), 1);
+        QCOMPARE(later.first().first.count(), qint64(10000));
+        network.setOfflineMode(true);
         later.takeFirst().second();
         checkEnds(false);
         QVERIFY(later.isEmpty());
         QCOMPARE(checks, QList<bool>{});
+        network.setOfflineMode(false);
         network.setServerUnreachable(false);
         network.onConnectivityChanged({ConnectivityType::ethernet});
+    }
+
+    // A synchronisation the server's silence cut off is taken up again after the waits, which go
+    // on growing while the copy stays unfinished, though each look reaches the server; one that
+    // ends whole (or for another reason) ends them, and the next cut starts from the first wait.
+    void watcherGoesOnWithACopyTheServerCutOff()
+    {
+        CountingHooks counted;
+        NetworkState& network = NetworkState::instance();
+        network.onConnectivityChanged({ConnectivityType::ethernet});
+        ServerSessionWatcher watcher(counted.hooks());
+        const auto checkEnds = [&](bool answered) {
+            network.setServerUnreachable(!answered);
+            fireConnectionEnded();
+            test::processEvents(50);
+        };
+        const auto syncEnds = [&](bool cutOff) {
+            appEventBus().fire(LibrarySyncEndedEvent{QStringLiteral("S1"), cutOff});
+            test::processEvents(50);
+        };
+
+        checkEnds(true);
+        QCOMPARE(counted.syncs, 1);
+        QList<qint64> waits;
+        for (int cut = 0; cut < 4; ++cut) {
+            syncEnds(true);
+            QCOMPARE(counted.later.size(), 1);
+            const auto [delay, look] = counted.later.takeFirst();
+            waits << delay.count();
+            look();
+            QCOMPARE(counted.checks, QList<bool>{true});
+            counted.checks.clear();
+            checkEnds(true);
+            QCOMPARE(counted.syncs, 2 + cut);
+        }
+        QCOMPARE(waits, (QList<qint64>{5000, 10000, 20000, 40000}));
+        syncEnds(false);
+        QVERIFY(counted.later.isEmpty());
+        checkEnds(true);
+        QCOMPARE(counted.syncs, 5);
+        syncEnds(true);
+        QCOMPARE(counted.later.size(), 1);
+        QCOMPARE(counted.later.first().first.count(), qint64(5000));
+        network.setServerUnreachable(false);
     }
 
     void watcherChecksConnectionAfterFirstFrame()

@@ -21,6 +21,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 
 #include <cerrno>
 #include <unistd.h>
@@ -102,6 +103,58 @@ std::optional<RawResponse> requestAsAPlayer(quint16 port, const QByteArray& targ
     const bool finished = waitUntil([&] { return done.load(); }, 20000);
     player->wait();
     return finished ? std::optional(r) : std::nullopt;
+}
+
+// What a caller got for `bytes` sent whole on a blocking socket of its own thread, read until
+// the proxy hangs up; `reset` when the connection was reset rather than ended.
+struct Exchange {
+    QByteArray received;
+    bool reset = false;
+    bool finished = false;
+};
+
+Exchange sendWholeAndRead(quint16 port, const QByteArray& bytes)
+{
+    Exchange e;
+    std::atomic_bool done = false;
+    std::unique_ptr<QThread> caller(QThread::create([&] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval limit{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+            qsizetype sent = 0;
+            while (sent < bytes.size()) {
+                const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+                if (n <= 0) {
+                    e.reset = errno == ECONNRESET || errno == EPIPE;
+                    break;
+                }
+                sent += n;
+            }
+            char chunk[4096];
+            while (true) {
+                const ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
+                if (n > 0) {
+                    e.received.append(chunk, n);
+                    continue;
+                }
+                e.reset = e.reset || (n < 0 && errno == ECONNRESET);
+                e.finished = n == 0 || e.reset;
+                break;
+            }
+        }
+        ::close(fd);
+        done = true;
+    }));
+    caller->start();
+    waitUntil([&] { return done.load(); }, 30000);
+    caller->wait();
+    return e;
 }
 
 } // namespace
@@ -213,6 +266,37 @@ private slots:
 
     // A head that promises a body holds no slot: the proxy needs none, so it refuses at once.
     // Twelve such connections, as many as there are slots, leave every player's stream served.
+    // A head past the proxy's bound is answered 431, and the caller reads that answer and then
+    // the end of the connection, not a reset, however much more of the head it had sent.
+    void anOversizeHeadIsAnsweredNotReset_data()
+    {
+        QTest::addColumn<QByteArray>("extra"); // what makes the head too large, after the request line
+        QTest::addColumn<bool>("tokenInTarget");
+        QTest::newRow("one long header line") << QByteArray("X-Pad: " + QByteArray(40 * 1024, 'p') + "\r\n") << true;
+        QByteArray lines;
+        for (int i = 0; i < 3000; ++i)
+            lines += "X-Line-" + QByteArray::number(i) + ": v\r\n";
+        QTest::newRow("many header lines") << lines << true;
+        QTest::newRow("far past the bound, no token") << QByteArray("X-Pad: " + QByteArray(600 * 1024, 'p') + "\r\n") << false;
+        QTest::newRow("a head that never ends") << QByteArray("X-Pad: " + QByteArray(100 * 1024, 'p')) << true;
+    }
+    void anOversizeHeadIsAnsweredNotReset()
+    {
+        QFETCH(QByteArray, extra);
+        QFETCH(bool, tokenInTarget);
+        startProxy(5000, 12);
+        const QByteArray path = tokenInTarget ? "/" + m_proxy->token() + "/s" : QByteArray("/s");
+        QByteArray head = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra;
+        if (extra.endsWith("\r\n"))
+            head += "\r\n";
+        const Exchange e = sendWholeAndRead(m_proxy->port(), head);
+        QVERIFY2(e.finished, "the proxy did not hang up");
+        QVERIFY2(!e.reset, qPrintable(QStringLiteral("reset after %1 bytes: %2").arg(e.received.size()).arg(QString::fromLatin1(e.received.left(60)))));
+        QVERIFY2(e.received.startsWith("HTTP/1.1 431 Request Header Fields Too Large\r\n"), e.received.left(80).constData());
+        QCOMPARE(m_server->requestCount(), 0);
+        QVERIFY(waitUntil([&] { return m_proxy->waitingConnections() == 0; }, 5000));
+    }
+
     void promisedBodiesHoldNoSlot()
     {
         startProxy(3000, 12);

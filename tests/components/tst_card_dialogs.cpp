@@ -117,6 +117,7 @@ private slots:
         QTest::newRow("typed, Enter") << QString() << QStringLiteral("Road trip") << true;
         QTest::newRow("typed Chinese, Confirm") << QString() << QStringLiteral("夜曲") << false;
         QTest::newRow("initial text, Confirm") << QStringLiteral("Mix") << QString() << false;
+        QTest::newRow("blanks around the text are kept") << QString() << QStringLiteral(" Road Trip ") << true;
     }
 
     void textInputSubmitsOnlyText()
@@ -152,6 +153,46 @@ private slots:
         QCOMPARE(answer.value(), std::optional<QString>(initial + typed));
         QVERIFY(waitUntil([&] { return !layer.isVisible(); }));
         QVERIFY(!AppFlags::instance().textFieldHasFocus());
+    }
+
+    // A text of spaces only is not taken, and the dialog says why under the field; an empty
+    // field says nothing. Either way neither Enter nor Confirm closes it.
+    void textInputRefusesBlanksAndSaysWhy_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("spaces") << "en" << QStringLiteral("   ") << QStringLiteral("The name cannot be spaces only");
+        QTest::newRow("spaces, zh") << "zh" << QStringLiteral(" ") << QStringLiteral("名称不能只有空格");
+        QTest::newRow("empty: nothing said") << "en" << QString() << QString();
+    }
+    void textInputRefusesBlanksAndSaysWhy()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(QString, said);
+        setAppLocale(QLocale(locale));
+        QmlTestView view;
+        QVERIFY(view.load(QmlTestView::withAppLayers()));
+        auto answer = startAnswer(showTextInputDialog(QStringLiteral("hint"), QString(), QStringLiteral("Create Playlist")));
+        QQuickItem* field = nullptr;
+        QVERIFY(waitUntil([&] { return (field = view.find(QStringLiteral("textInputField"), true)) && field->hasActiveFocus(); }));
+        view.typeText(typed);
+        QQuickItem* confirm = view.get(QStringLiteral("cardDialogButton"));
+        QVERIFY(!confirm->isEnabled());
+        view.pressKey(Qt::Key_Return);
+        view.click(confirm);
+        test::processEvents(50);
+        QVERIFY(!answer.done());
+        QVERIFY(layer.isOpen());
+        QQuickItem* refusal = view.find(QStringLiteral("textInputRefusal"), true);
+        QCOMPARE(refusal ? refusal->property("text").toString() : QString(), said);
+        // text after the spaces is taken, spaces and all
+        view.typeText(QStringLiteral("Mix"));
+        QVERIFY(!view.find(QStringLiteral("textInputRefusal"), true));
+        view.pressKey(Qt::Key_Return);
+        QVERIFY(waitUntil([&] { return answer.done(); }, 1000));
+        QCOMPARE(answer.value(), std::optional<QString>(typed + QStringLiteral("Mix")));
     }
 
     void textInputDismissedByBackdropGivesNone()

@@ -110,8 +110,8 @@ private slots:
         cached.local->cachedFilePath = QStringLiteral("a.mp3");
         cached.local->cacheFileSuffix = QStringLiteral("mp3");
         cached.local->cacheFileSize = 3 * 1024 * 1024 + 100;
-        QTest::newRow("cached file: its extension and size") << cached << QVariantMap{} << false
-                                                             << "normal" << "normal" << "mp3 900K 3 MB" << true;
+        QTest::newRow("cached file: its extension, rate and size") << cached << QVariantMap{} << false
+                                                                   << "normal" << "normal" << "mp3 126K 3 MB" << true;
         SongRow noSuffix = song();
         noSuffix.suffix = std::nullopt;
         QTest::newRow("no suffix") << noSuffix << QVariantMap{} << false << "normal" << "normal" << "900K" << true;
@@ -119,6 +119,57 @@ private slots:
         inBits.bitRate = 96000;
         QTest::newRow("bit rate in bits per second") << inBits << QVariantMap{} << false << "normal" << "normal"
                                                      << "flac 96K" << true;
+    }
+
+    // A file kept here shows the rate it was made at when that is well below the library's.
+    void formatTagOfALocalFile_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<qint64>("bitRate");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("fileBytes");
+        QTest::addColumn<QString>("formatTag");
+        // 200 s at 128 kbps: 3,200,000 bytes
+        QTest::newRow("downloaded at 128K of a 192K song") << "mp3" << 192LL << "/music/A.mp3" << 3'200'000LL << "mp3 128K";
+        QTest::newRow("a flac song transcoded to mp3") << "flac" << 900LL << "/music/A.mp3" << 3'200'000LL << "mp3 128K";
+        QTest::newRow("at the library's rate, tags and all") << "mp3" << 192LL << "/music/A.mp3" << 5'000'000LL << "mp3 192K";
+        QTest::newRow("in the audio cache at 128K") << "mp3" << 320LL << "0_s1_default_a.mp3" << 3'200'000LL << "mp3 128K";
+        QTest::newRow("the library does not say") << "mp3" << 0LL << "/music/A.mp3" << 3'200'000LL << "mp3 128K";
+        QTest::newRow("no file") << "mp3" << 192LL << "" << 0LL << "mp3 192K";
+    }
+    void formatTagOfALocalFile()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(qint64, bitRate);
+        QFETCH(QString, path);
+        QFETCH(qint64, fileBytes);
+        QFETCH(QString, formatTag);
+        SongRow row = song(10'000'000, 200);
+        row.suffix = suffix;
+        row.bitRate = bitRate;
+        row.local = LocalSongRow{};
+        if (!path.isEmpty())
+            row.local->cachedFilePath = path;
+        const SongTileLook look = describeSongTile(row, SongTileContext{}, false, {}, [&](const SongRow&) {
+            return fileBytes > 0 ? std::optional(fileBytes) : std::nullopt;
+        });
+        QCOMPARE(look.formatTag, formatTag);
+    }
+
+    // The program's own look-up finds the downloaded file on disk.
+    void formatTagReadsTheDownloadedFile()
+    {
+        QTemporaryDir folder;
+        QFile file(folder.filePath(QStringLiteral("A.mp3")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(3'200'000, 'x'));
+        file.close();
+        SongRow row = song(10'000'000, 200);
+        row.suffix = QStringLiteral("mp3");
+        row.bitRate = 192;
+        row.local = LocalSongRow{};
+        row.local->cachedFilePath = file.fileName();
+        QCOMPARE(describeSongTile(row, SongTileContext{}).formatTag, QStringLiteral("mp3 128K"));
     }
 
     void look()

@@ -11,6 +11,7 @@
 #include "program_in_process.h"
 
 #include "app/router/app_router.h"
+#include "app/shell/full_screen_player_flag.h"
 #include "app/shell/shell_context.h"
 #include "base/logging.h"
 #include "integration_supysonic/supysonic_server.h"
@@ -181,8 +182,15 @@ private:
                  }, 30000),
                  qPrintable(QStringLiteral("%1 did not play; playing: %2").arg(title, playingTitle())));
         m_played = title;
+        // a fresh profile opens the full-screen player with the song; it holds the keys, and
+        // its close button gives them back to the song
+        QVERIFY2(waitUntil([] { return FullScreenPlayerFlag::instance().isOpen(); }, 10000), "the full-screen player did not open");
+        QVERIFY2(keys().waitFocusNamed(QStringLiteral("fullScreenClose"), 10000), qPrintable(failure("the full-screen player took no keys")));
+        shot(QStringLiteral("05-full-screen"));
+        key(Qt::Key_Return);
+        QVERIFY2(waitUntil([] { return !FullScreenPlayerFlag::instance().isOpen(); }, 10000), "Enter on its close button left the full-screen player open");
         // the playing song keeps the keys: Space is the window's play and pause
-        QVERIFY(named(QStringLiteral("searchSongTile")));
+        QVERIFY2(keys().waitFocusNamed(QStringLiteral("searchSongTile"), 10000), qPrintable(failure("the keys did not come back to the song")));
         key(Qt::Key_Space);
         QVERIFY2(waitUntil([] { return !PlayerService::instance().activePlayer()->isPlaying(); }, 10000), "Space did not pause");
         key(Qt::Key_Space);

@@ -6,10 +6,13 @@
 #include "database/song_store.h"
 #include "integration_supysonic/supysonic_server.h"
 #include "journey/program_in_process.h"
+#include "lyrics/desktop_lyric/desktop_lyric_sync.h"
+#include "lyrics/desktop_lyric/overlay_process.h"
 #include "player/mpv/libmpv.h"
 #include "player/player_service.h"
 #include "player/queue/play_queue_controller.h"
 #include "player/to_queue_item.h"
+#include "settings/player_settings.h"
 #include "settings/secret_box.h"
 #include "support/run_task.h"
 
@@ -25,6 +28,23 @@ namespace {
 
 const QString kSidecar = QStringLiteral("[00:00.50]Morning tide is rising\n[00:03.00]Over the grey stones\n"
                                         "[00:06.00]Into the harbour light\n");
+
+// Whether the program's desktop-lyric overlay runs as its own process now.
+bool overlayRunning()
+{
+    const auto* overlay = QCoreApplication::instance()->findChild<OverlayProcess*>();
+    return overlay && overlay->process() && overlay->process()->state() != QProcess::NotRunning;
+}
+
+bool overlayUp()
+{
+    return programDesktopLyricSync() && programDesktopLyricSync()->overlayShown() && overlayRunning();
+}
+
+bool overlayDown()
+{
+    return programDesktopLyricSync() && !programDesktopLyricSync()->overlayShown() && !overlayRunning();
+}
 
 } // namespace
 
@@ -55,6 +75,15 @@ private slots:
         sidecar.close();
 
         fixture = std::make_unique<StartupFixture>();
+        // the desktop lyric was left on; the program starts its overlay from its own folder
+        PlayerSettings player;
+        player.enableDesktopLyric = true;
+        fixture->store(QStringLiteral("player_settings"), player.toJson());
+        const QString overlay = qEnvironmentVariable("VELORIN_BUILD_DIR") + QStringLiteral("/src/velorin-lyric-overlay");
+        QVERIFY2(QFileInfo(overlay).isExecutable(), "velorin-lyric-overlay is not built");
+        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velorin-lyric-overlay"));
+        if (!QFileInfo::exists(beside))
+            QVERIFY(QFile::link(overlay, beside));
         runTask(SecretBox::instance().open());
         fixture->store(QStringLiteral("music_server"), supysonic.musicServerRecord("ann", "secret pass"));
 
@@ -110,6 +139,40 @@ private slots:
         const QDir shots(qEnvironmentVariable("VELORIN_BUILD_DIR") + QStringLiteral("/lyric-overlay-shots"));
         shots.mkpath(QStringLiteral("."));
         program->driver.savePng(shots.filePath(QStringLiteral("now-playing-server-lyric.png")));
+    }
+
+    // The desktop lyric left on, a song playing: with the window in front the overlay stays
+    // closed; it shows while the window is minimised and closes when it comes back; the lyric
+    // settings page shows it in front, and leaving the page closes it.
+    void theDesktopLyricFollowsTheWindow()
+    {
+        QQuickWindow* window = program->window();
+        AppRouter::instance().pop();
+        PlayerBackend* active = PlayerService::instance().activePlayer();
+        QVERIFY(active);
+        if (!active->isPlaying())
+            runTask(active->play());
+        QVERIFY(waitUntil([&] { return active->isPlaying(); }, 30000));
+        processEvents(1000);
+        QVERIFY2(overlayDown(), "the overlay is up in front of the window");
+
+        window->showMinimized();
+        QVERIFY2(waitUntil(overlayUp, 30000), qPrintable(fixture->log.dump()));
+        window->showNormal();
+        window->requestActivate();
+        QVERIFY2(waitUntil(overlayDown, 30000), "the overlay stayed up with the window back in front");
+
+        AppRouter::instance().push(QStringLiteral("/settings/lyrics"));
+        QVERIFY2(waitUntil(overlayUp, 30000), "the lyric settings page shows no overlay");
+        // out of sight and back with the page open: the preview stays
+        window->showMinimized();
+        processEvents(500);
+        window->showNormal();
+        window->requestActivate();
+        processEvents(500);
+        QVERIFY(overlayUp());
+        AppRouter::instance().pop();
+        QVERIFY2(waitUntil(overlayDown, 30000), "the overlay stayed up after the settings page closed");
     }
 };
 

@@ -1,6 +1,7 @@
 // The desktop lyric of the program's own window on an X11 desktop with a plain window manager
 // (openbox): without a compositor it must be a small strip the user can drag that keeps off the
-// main window's title bar; with one, a see-through band that lets the title bar's clicks through.
+// main window's title bar, and comes back where it was dragged; with one, a see-through band that
+// lets the title bar's clicks through.
 //
 // The test runs twice over: started by CTest it brings up Xvfb and openbox and runs itself again
 // on that display, where the program (this process) shows its window through the xcb platform.
@@ -9,6 +10,7 @@
 #include "app_startup/startup_fixture.h"
 #include "journey/program_in_process.h"
 #include "lyrics/desktop_lyric/desktop_lyric_sync.h"
+#include "lyrics/desktop_lyric/overlay_strip_place.h"
 #include "model/app_localizations.h"
 #include "settings/player_settings.h"
 #include "support/run_task.h"
@@ -105,12 +107,12 @@ class TestOverlayOnAPlainDesktop : public QObject {
         AppRouter::instance().push(QStringLiteral("/settings/lyrics"));
         QVERIFY(waitUntil([] { return programDesktopLyricSync() && programDesktopLyricSync()->overlayShown(); }, 20000));
     }
-    // The overlay stays: the desktop lyric is on.
+    // The overlay goes with the page: the window is in front and nothing plays.
     void closeLyricSettings()
     {
         AppRouter::instance().pop();
-        QTest::qWait(500);
-        QVERIFY(!windowNamed(kOverlayTitle).isEmpty());
+        QVERIFY(waitUntil([] { return !programDesktopLyricSync()->overlayShown(); }, 10000));
+        QVERIFY(waitUntil([] { return windowNamed(kOverlayTitle).isEmpty(); }, 20000));
     }
     // The whole screen, once the main window has drawn what the last change uncovered.
     void shot(const QString& name)
@@ -157,14 +159,14 @@ private slots:
         m_fixture.reset();
     }
 
-    // The desktop lyric was left on: the program brings its overlay back as it starts, before
-    // any settings page is opened, and keeps it while the window is in front.
-    void theDesktopLyricLeftOnIsBackAtStart()
+    // The desktop lyric was left on, and the window starts in front with nothing playing:
+    // the overlay waits; it shows for the settings page that previews it.
+    void theDesktopLyricLeftOnWaitsInFront()
     {
-        QVERIFY2(!overlay().isEmpty(), qPrintable(m_fixture->log.dump()));
-        QVERIFY(programDesktopLyricSync()->overlayShown());
-        QTest::qWait(1000);
-        QVERIFY(!windowNamed(kOverlayTitle).isEmpty());
+        QVERIFY(programDesktopLyricSync());
+        QTest::qWait(1500);
+        QVERIFY(!programDesktopLyricSync()->overlayShown());
+        QVERIFY(windowNamed(kOverlayTitle).isEmpty());
         shot(QStringLiteral("plain-desktop-after-start.png"));
     }
 
@@ -201,9 +203,24 @@ private slots:
         QVERIFY2(waitUntil([&] { return windowRect(strip).top() >= r.top() + 250; }, 10000),
                  qPrintable(QStringLiteral("the strip stands at %1, was at %2").arg(windowRect(strip).top()).arg(r.top())));
         QVERIFY(qAbs(windowRect(strip).left() - (r.left() - 100)) <= 2);
+        const QRect dragged = windowRect(strip);
         shot(QStringLiteral("plain-desktop-strip-dragged.png"));
         closeLyricSettings();
         restoreWindow();
+
+        // the next overlay is a process of its own, as after a restart: the strip comes back
+        // where it was left, and the place is kept in a file of the user's alone
+        openLyricSettings();
+        const QString again = overlay();
+        QVERIFY2(!again.isEmpty(), "no overlay window on the screen");
+        QVERIFY2(waitUntil([&] { return (windowRect(again).topLeft() - dragged.topLeft()).manhattanLength() <= 4; }, 10000),
+                 qPrintable(QStringLiteral("the strip came back at %1,%2, was left at %3,%4")
+                                .arg(windowRect(again).left()).arg(windowRect(again).top()).arg(dragged.left()).arg(dragged.top())));
+        const QFileInfo kept(OverlayStripPlace::defaultPath());
+        QVERIFY(kept.exists());
+        QCOMPARE(kept.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        closeLyricSettings();
     }
 
     // A compositor shows the band see-through, and the clicks on the title bar pass it.

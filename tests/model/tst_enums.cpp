@@ -61,6 +61,7 @@ private slots:
         QCOMPARE(enumLabel(ThemeType::systemTheme, true), QString("跟随系统"));
         QCOMPARE(enumLabel(DesktopLyricDisplayType::singleLineWithTranslation, true), QString("单行歌词+翻译"));
         QCOMPARE(enumLabel(RateReason::inPlaylist, false, 3), QString("Added to 3 playlists"));
+        QCOMPARE(enumLabel(RateReason::inPlaylist, false, 1), QString("Added to 1 playlist"));
         QCOMPARE(enumLabel(RateReason::inPlaylist, true, 3), QString("已加入3个歌单"));
         QCOMPARE(enumLabel(FeedbackType::suggestion, false), QString("Feature Request"));
         QCOMPARE(enumLabel(NowPlayingTab::recommend, true), QString("推荐"));

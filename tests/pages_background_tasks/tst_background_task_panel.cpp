@@ -74,6 +74,7 @@ private slots:
         QVERIFY(!BackgroundTaskRows::indicatorShown(onlyDownloads));
         QCOMPARE(subtitles(onlyDownloads), QStringList{"Not started downloading"});
         QCOMPARE(subtitles({downloads(true, 3)}), QStringList{"Downloading 3 songs"});
+        QCOMPARE(subtitles({downloads(true, 1)}), QStringList{"Downloading 1 song"});
         // a sync with its whole and its step: the step only, with its count
         const QList<BackgroundTaskEvent> sync{taskEvent(T::loadingAlbum, "Syncing album data (40)"), taskEvent(T::loadingData)};
         QCOMPARE(subtitles(sync), QStringList{"Syncing album data (40)"});

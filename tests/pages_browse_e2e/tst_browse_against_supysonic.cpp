@@ -65,7 +65,7 @@ private slots:
         QVERIFY(test::waitUntil([&] { return view.find(QStringLiteral("artistAlbum_0"), true) != nullptr; }, 20000));
         // supysonic has no artist information: the page stands without a biography
         QVERIFY(test::waitUntil([&] {
-            return view.get(QStringLiteral("artistCounts"))->property("text") == QLatin1String("1 Albums | 2 Songs");
+            return view.get(QStringLiteral("artistCounts"))->property("text") == QLatin1String("1 Album | 2 Songs");
         }, 20000));
         QVERIFY(!view.find(QStringLiteral("artistBiography"), true));
         QCOMPARE(view.get(QStringLiteral("artistAlbum_0"))->property("title").toString(), QStringLiteral("One"));

@@ -119,7 +119,7 @@ private slots:
         };
         // shown once the row has read its details, a moment after it came into view
         QVERIFY2(test::waitUntil([&] { return markerIn(ann); }, 20000), qPrintable(fixture.log.dump().right(2000)));
-        QVERIFY(test::waitUntil([&] { return test::QmlTestView::visibleTexts(bo).contains(QStringLiteral("1 songs")); }, 20000));
+        QVERIFY(test::waitUntil([&] { return test::QmlTestView::visibleTexts(bo).contains(QStringLiteral("1 song")); }, 20000));
         QVERIFY(!markerIn(bo));
 
         QGuiApplication::clipboard()->clear();

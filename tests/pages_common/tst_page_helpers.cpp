@@ -34,6 +34,7 @@ private slots:
         QTest::addColumn<QString>("en");
         QTest::addColumn<QString>("zh");
         QTest::newRow("61 min 30 s") << 3690 << "Remaining 61 minutes" << "还剩 61 分钟";
+        QTest::newRow("1 min 10 s") << 70 << "Remaining 1 minute" << "还剩 1 分钟";
         QTest::newRow("59 s") << 59 << "About to stop" << "即将停止";
         QTest::newRow("in the past") << -30 << "About to stop" << "即将停止";
         QTest::newRow("no timer") << -1000000 << "" << "";

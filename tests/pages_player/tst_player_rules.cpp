@@ -87,6 +87,7 @@ private slots:
         QCOMPARE(sleepPresetColumns(390), 3);
         QCOMPARE(sleepPresetColumns(0), 1);   // before the first layout
         QCOMPARE(sleepTimerText(3599s, true), QString("Remaining 59 minutes"));
+        QCOMPARE(sleepTimerText(61s, true), QString("Remaining 1 minute"));
         QCOMPARE(sleepTimerText(59s, true), QString("About to stop"));
         QCOMPARE(sleepTimerText(600s, false), QString());
         setAppLocale(QLocale("zh"));

@@ -25,6 +25,7 @@
 #include "settings/global_settings.h"
 #include "settings/preference_store.h"
 #include "server/config/server_config_list.h"
+#include "server/config/server_credentials.h"
 #include "server/sync/connection_check.h"
 #include "server/sync/library_sync.h"
 #include "server/sync/library_sync_service.h"
@@ -256,6 +257,53 @@ private slots:
         // under the sign-in page "/" is built again: signed in, the user finds the TV shell
         QVERIFY2(waitUntil([&] { return f.router.depth() == 1 && f.router.top().page == QLatin1String("TvShell"); }),
                  qPrintable(f.router.top().page));
+    }
+
+    // The switch held on the page that adds a second server: the window shows the TV layout's
+    // own first page, the shell with its tab bar, and nothing of the page it was made on; on
+    // its Settings tab the rows stop at the tab bar instead of passing under it.
+    void theSwitchOnTheAddServerPageShowsTheNewLayout()
+    {
+        SetupPageFixture f;
+        auto restore = qScopeGuard([] { AppFlags::instance().setTvMode(false); });
+        auto credentials = std::make_shared<ServerCredentials>();
+        credentials->username = kUser;
+        addServer(*f.config, ServerConfig::create(MusicServerType::subsonic, {HostInfo{QStringLiteral("http://127.0.0.1:9/"), true}},
+                                                  {credentials}),
+                  true);
+        QVERIFY(f.loadShell());
+        f.shell->models().serverSetup().openForAnotherServer();
+        f.settle();
+        QVERIFY(waitUntil([&] { return f.view.find(QStringLiteral("serverKindList"), true); }));
+        auto* tvSwitch = f.view.get(QStringLiteral("serverKindList"))->property("tvSwitch").value<TvModeSwitch*>();
+        QVERIFY(waitUntil([&] { return !tvSwitch->isTvDevice(); }));
+        qint64 now = 0;
+        tvSwitch->setClock([&now] { return now; });
+        f.view.get(QStringLiteral("kindEntry_Subsonic"))->forceActiveFocus();
+        QTest::keyPress(&f.view.view(), Qt::Key_Return);
+        now += 1'200'000;
+        QTest::keyRelease(&f.view.view(), Qt::Key_Return);
+        f.settle();
+        QVERIFY(AppFlags::instance().tvMode());
+
+        QVERIFY2(waitUntil([&] { return f.view.find(QStringLiteral("tvTabBar"), true) && !f.setupShown(); }),
+                 "the add-server page stayed over the new layout");
+        QCOMPARE(f.router.top().page, QStringLiteral("TvShell"));
+        QVERIFY(!f.view.find(QStringLiteral("serverKindList"), true));
+        QVERIFY(!f.view.find(QStringLiteral("serverChooserLayer"), true));
+
+        QQuickItem* shell = f.view.get(QStringLiteral("tvShell"));
+        shell->property("controller").value<QObject*>()->setProperty("currentIndex", 4);
+        QQuickItem* rows = nullptr;
+        QVERIFY(waitUntil([&] {
+            for (QQuickItem* list : f.view.findAll(QStringLiteral("settingsList"), true))
+                if (WindowDriver::inSight(list))
+                    rows = list;
+            return rows != nullptr;
+        }));
+        const QRectF bar = WindowDriver::sceneRect(f.view.get(QStringLiteral("tvTabBar")));
+        QVERIFY2(WindowDriver::sceneRect(rows).top() >= bar.bottom(),
+                 qPrintable(QStringLiteral("rows from %1, the tab bar to %2").arg(WindowDriver::sceneRect(rows).top()).arg(bar.bottom())));
     }
 
     // A remote walks the kind list with the arrows and chooses with a short confirm press.

@@ -7,6 +7,7 @@
 #include "app/shell/shell_context.h"
 #include "app/update/update_check.h"
 #include "model/app_localizations.h"
+#include "pages/settings_about/about_controller.h"
 #include "pages/settings_about/feedback_controller.h"
 #include "pages/settings_about/log_viewer_controller.h"
 #include "server/http/general_http_client.h"
@@ -16,6 +17,7 @@
 #include "settings_page_fixture.h"
 #include "support/qml_test_view.h"
 #include "support/fake_http_server.h"
+#include "support/page_under_test.h"
 #include "support/run_task.h"
 #include "support/text_line_spacing.h"
 
@@ -113,13 +115,64 @@ private slots:
         QCOMPARE(opened.value(0).path(), QStringLiteral("/docs/versions/latest"));
     }
 
+    // The tile says what the check found; a check that found nothing says so in both languages,
+    // never that this is the latest version.
+    void checkForUpdatesSaysWhatTheCheckFound_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("answer");   // "refused": nothing listens at the address
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("newer build") << "en" << QString::fromLatin1(latestFile(121)) << "New version available";
+        QTest::newRow("same build") << "en" << QString::fromLatin1(latestFile(120)) << "Already the latest version";
+        QTest::newRow("same build, zh") << "zh" << QString::fromLatin1(latestFile(120)) << "已是最新版本";
+        QTest::newRow("not found") << "en" << "404" << "Could not check for updates";
+        QTest::newRow("not the file's shape") << "en" << "[1]" << "Could not check for updates";
+        QTest::newRow("no updateAt") << "en" << QString::fromLatin1(latestFile(121, false)) << "Could not check for updates";
+        QTest::newRow("refused") << "en" << "refused" << "Could not check for updates";
+        QTest::newRow("refused, zh") << "zh" << "refused" << "无法检查更新";
+    }
+    void checkForUpdatesSaysWhatTheCheckFound()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("qml")));
+        QFETCH(QString, locale);
+        QFETCH(QString, answer);
+        QFETCH(QString, shown);
+        // the page goes before its controller does
+        UpdateModel update(QStringLiteral("120"));
+        AboutController about(update, QStringLiteral("1.2.0"));
+        SettingsPageFixture page(qPrintable(locale));
+        const QString path = QStringLiteral("/velorin/latest_version.json");
+        std::optional<FakeHttpServer> host(std::in_place);
+        if (answer == QLatin1String("404"))
+            host->route("GET", path, FakeReply::withStatus(404));
+        else
+            host->route("GET", path, FakeReply::json(answer.toUtf8()));
+        makerAddresses().updateFile = host->url(path).toString();
+        if (answer == QLatin1String("refused"))
+            host.reset();
+        QVERIFY(loadPageOver(page.view, QStringLiteral("AboutPage"), &about));
+        auto check = refreshLatestVersion(update, generalHttpClient());
+        // while the answer is out
+        QCOMPARE(page.textOf(QStringLiteral("checkUpdatesTileValue")),
+                 locale == QLatin1String("zh") ? QStringLiteral("正在检查更新…") : QStringLiteral("Checking for updates…"));
+        runTask(std::move(check));
+        QVERIFY(!update.checking());
+        QTRY_COMPARE(page.textOf(QStringLiteral("checkUpdatesTileValue")), shown);
+        if (!update.hasLatestVersion()) {
+            // nothing to show: the tile opens no dialog
+            page.click(QStringLiteral("checkUpdatesTile"));
+            QTest::qWait(200);
+            QVERIFY(!page.view.find(QStringLiteral("updateDialog"), true));
+        }
+    }
+
     void theSeventhTapTurnsDeveloperModeOn()
     {
         SettingsPageFixture page;
         QVERIFY(page.open(QStringLiteral("AboutPage")));
         QVERIFY(!page.view.find(QStringLiteral("developerTile"), true));
         const QStringList expected{"", "", "", "Tap 3 more times to enter developer mode", "Tap 2 more times to enter developer mode",
-                                   "Tap 1 more times to enter developer mode", "Already in developer mode"};
+                                   "Tap 1 more time to enter developer mode", "Already in developer mode"};
         for (const QString& toast : expected) {
             page.click(QStringLiteral("currentVersionTile"));
             if (!toast.isEmpty())
@@ -212,6 +265,61 @@ private slots:
         QVERIFY(shown->property("selectByMouse").toBool());
     }
 
+    // A release of Up or Down jumps 100 pixels; at either end it goes 100 past it and the text
+    // settles back, however often the key is pressed there.
+    void theLogViewersArrowKeysSettleBackAtEitherEnd_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("fromTheEnd");
+        QTest::addColumn<int>("presses");
+        QTest::newRow("down at the end") << int(Qt::Key_Down) << true << 3;
+        QTest::newRow("up at the top") << int(Qt::Key_Up) << false << 3;
+        QTest::newRow("up from the end") << int(Qt::Key_Up) << true << 2;
+        QTest::newRow("down from the top") << int(Qt::Key_Down) << false << 2;
+    }
+    void theLogViewersArrowKeysSettleBackAtEitherEnd()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("qml")));
+        QFETCH(int, key);
+        QFETCH(bool, fromTheEnd);
+        QFETCH(int, presses);
+        QTemporaryDir logs;
+        writeLines(QDir(logs.path()).filePath(QStringLiteral("velorin-2026-12-16.log")), 200);
+        SettingsPageFixture page;
+        QVERIFY(page.view.load(QmlTestView::withAppLayers(
+            QStringLiteral("LogViewerPage { anchors.fill: parent; controller: LogViewerController { folder: \"%1\" } }").arg(logs.path()))));
+        QQuickItem* scroll = page.view.get(QStringLiteral("logScroll"));
+        const auto y = [&] { return scroll->property("contentY").toReal(); };
+        const auto endOf = [&] { return scroll->property("contentHeight").toReal() - scroll->height(); };
+        QVERIFY(waitUntil([&] { return endOf() > 1000 && qFuzzyCompare(1 + y(), 1 + endOf()); }));
+        if (!fromTheEnd) {
+            scroll->setProperty("contentY", 0);
+            QVERIFY(waitUntil([&] { return qFuzzyIsNull(y()); }));
+        }
+        const qreal start = y();
+        const qreal step = key == Qt::Key_Down ? 100 : -100;
+        const bool pastAnEnd = (key == Qt::Key_Down) == fromTheEnd;
+        for (int i = 0; i < presses; ++i) {
+            const qreal before = y();
+            QTest::keyPress(&page.view.view(), Qt::Key(key));
+            QCOMPARE(y(), before);   // a press alone does nothing
+            QTest::keyRelease(&page.view.view(), Qt::Key(key));
+            const qreal jumped = y();
+            if (pastAnEnd) {
+                // 100 past the end at most, from wherever the settling had got to
+                QVERIFY2(qAbs(jumped - (start + step)) < 0.5, qPrintable(QStringLiteral("press %1: %2").arg(i).arg(jumped)));
+                QVERIFY(waitUntil([&] { return qAbs(y() - start) < 0.5; }));
+            } else {
+                QVERIFY2(qAbs(jumped - (before + step)) < 0.5, qPrintable(QStringLiteral("press %1: %2").arg(i).arg(jumped)));
+            }
+        }
+        if (!pastAnEnd) {
+            // inside the text nothing settles it anywhere else
+            QTest::qWait(600);
+            QVERIFY(qAbs(y() - (start + presses * step)) < 0.5);
+        }
+    }
+
     // Pictures of the log viewer for a person to look at, in both themes and languages, small
     // and large; only when VELORIN_PAGE_SHOTS names a folder.
     void logViewerPictures_data() { PageShots::addRows(); }
@@ -239,6 +347,24 @@ private slots:
             QVERIFY(view.savePng(shots.path(QStringLiteral("log_viewer_%1").arg(size.width()))));
         }
         setAppLocale(QLocale(QStringLiteral("en")));
+    }
+
+    // Pictures of the About page after a check that found nothing, small and large; only when
+    // VELORIN_PAGE_SHOTS names a folder.
+    void aboutPictures_data() { PageShots::addRows(); }
+    void aboutPictures()
+    {
+        if (PageShots::folder().isEmpty())
+            QSKIP("VELORIN_PAGE_SHOTS not set");
+        const PageShots shots;
+        for (const QSize size : {QSize(1000, 600), QSize(1920, 1080)}) {
+            UpdateModel update(QStringLiteral("120"));
+            AboutController about(update, QStringLiteral("1.2.0"));
+            SettingsPageFixture page(PageShots::rowLocale(), size);
+            QVERIFY(loadPageOver(page.view, QStringLiteral("AboutPage"), &about));
+            QTest::qWait(300);
+            QVERIFY(page.view.savePng(shots.path(QStringLiteral("about_%1").arg(size.width()))));
+        }
     }
 
     // A real request of the session through the program's client, its secrets cut on the page.

@@ -1,13 +1,20 @@
 // Playlists in the program's own window against a real supysonic, as a user drives them: one
 // renamed from its page shows the new name in its header, in its title bar once the header has
-// scrolled away, in the delete question and as the export's file name; one created from a song's
-// menu shows in the sidebar at once; one made elsewhere shows after "Synchronize playlists data".
+// scrolled away, in the delete question and as the export's file name; an m3u file that mixes
+// "#EXTINF" entries, bare paths, a URL and a path of no song imports from its page song by song
+// and says what it skipped; one created from a song's menu takes its name from the keys typed
+// while music plays, and shows in the sidebar at once; one made elsewhere shows after
+// "Synchronize playlists data".
 #include "app_startup/startup_fixture.h"
 
 #include "app/router/app_router.h"
 #include "app/shell/shell_context.h"
 #include "app_startup_e2e/supysonic_session.h"
+#include "components/popup/popup_layer_controller.h"
 #include "integration_supysonic/supysonic_server.h"
+#include "player/player_service.h"
+#include "player/queue/play_queue_controller.h"
+#include "player/to_queue_item.h"
 #include "server/data/song_data.h"
 #include "server/music_service.h"
 #include "server/music_service_manager.h"
@@ -15,22 +22,37 @@
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
 #include "support/server_playlists.h"
+#include "support/shown_messages.h"
 #include "support/sidebar_playlist.h"
 
 #include <QFileDialog>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace velorin;
 
 namespace {
 
-QList<test::SupysonicServer::Track> nineTracks()
+// Nine songs of one album, and another album's song of the first one's title. Long enough to
+// keep playing while the test types.
+QList<test::SupysonicServer::Track> tenTracks()
 {
     QList<test::SupysonicServer::Track> tracks;
     for (int i = 1; i <= 9; ++i)
         tracks.append({QStringLiteral("A/One/%1.mp3").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Song %1").arg(i),
                        QStringLiteral("Ann"), QStringLiteral("One"), i});
+    tracks.append({QStringLiteral("B/Two/01.mp3"), QStringLiteral("Song 1"), QStringLiteral("Bo"), QStringLiteral("Two"), 1});
+    for (auto& track : tracks)
+        track.seconds = 60;
     return tracks;
+}
+
+const SongRow* songOf(const QList<SongRow>& rows, const QString& title, const QString& album)
+{
+    for (const SongRow& row : rows)
+        if (row.title == title && row.album == album)
+            return &row;
+    return nullptr;
 }
 
 QString topPage()
@@ -76,7 +98,7 @@ private slots:
     void renameCreateAndSynchronize()
     {
         test::SupysonicServer supysonic;
-        QVERIFY2(supysonic.start(nineTracks(), "ann", "secret pass"), qPrintable(supysonic.error()));
+        QVERIFY2(supysonic.start(tenTracks(), "ann", "secret pass"), qPrintable(supysonic.error()));
         test::StartupFixture fixture;
         test::SupysonicSession session;
         QString error;
@@ -85,9 +107,10 @@ private slots:
         QVERIFY(server);
         QStringList all;
         // the library as the sync stored it
-        for (const SongRow& song : test::runTask(songs(server, 0, SongsOptions{})).items)
+        const QList<SongRow> library = test::runTask(songs(server, 0, SongsOptions{})).items;
+        for (const SongRow& song : library)
             all << song.id;
-        QCOMPARE(all.size(), 9);
+        QCOMPARE(all.size(), 10);
         const std::optional<QString> roadId = session.makePlaylist(QStringLiteral("Road"), all);
         QVERIFY(roadId);
 
@@ -102,7 +125,7 @@ private slots:
         QVERIFY(test::waitUntil([&] {
             const QQuickItem* page = view().find(QStringLiteral("songsRoutePage"), true);
             const auto* rows = page ? page->property("rows").value<QAbstractItemModel*>() : nullptr;
-            return rows && rows->rowCount() == 9 && view().find(QStringLiteral("songRow_0"), true);
+            return rows && rows->rowCount() == 10 && view().find(QStringLiteral("songRow_0"), true);
         }, 20000));
         QCOMPARE(view().getShown(QStringLiteral("listTitle"))->property("text").toString(), QStringLiteral("Road"));
         QVERIFY(chooseListMenu(QStringLiteral("rename")));
@@ -145,6 +168,38 @@ private slots:
         }
         QVERIFY2(proposed.endsWith(QStringLiteral("/Night Drive.m3u8")), qPrintable(proposed));
 
+        // ---- "Import Playlist" from its menu: each entry of a mixed file on its own ----
+        const SongRow* two = songOf(library, QStringLiteral("Song 2"), QStringLiteral("One"));
+        const SongRow* otherOne = songOf(library, QStringLiteral("Song 1"), QStringLiteral("Two"));
+        const SongRow* three = songOf(library, QStringLiteral("Song 3"), QStringLiteral("One"));
+        const SongRow* four = songOf(library, QStringLiteral("Song 4"), QStringLiteral("One"));
+        QVERIFY(two && otherOne && three && four && otherOne->path && three->path && four->path);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("mixed.m3u"));
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            // by title and artist; by path among two of the title; two bare paths; a stream; a path of no song
+            out.write(QStringLiteral("#EXTM3U\n#EXTINF:60,Ann - Song 2\n/elsewhere/Song 2.mp3\n#EXTINF:60,Song 1\n%1\n%2\n%3\n"
+                                     "http://radio.test/live.mp3\n/not/in/the/library.mp3\n")
+                          .arg(*otherOne->path, *three->path, *four->path)
+                          .toUtf8());
+        }
+        {
+            const test::ShownMessages shown;
+            test::FileDialogAnswer pick([&](QFileDialog&) { return file; });
+            QVERIFY(chooseListMenu(QStringLiteral("importPlaylist")));
+            QVERIFY2(test::waitUntil([&] { return shown.texts.size() >= 2; }, 30000), qPrintable(shown.texts.join(u'|')));
+            QCOMPARE(shown.texts, (QStringList{QStringLiteral("Import Success"),
+                                               QStringLiteral("2 of 6 songs were not found in the library and were skipped")}));
+        }
+        QCOMPARE(test::playlistSongIds(server, *roadId), all + (QStringList{two->id, otherOne->id, three->id, four->id}));
+        QVERIFY(test::waitUntil([&] {
+            const QQuickItem* page = view().find(QStringLiteral("songsRoutePage"), true);
+            const auto* rows = page ? page->property("rows").value<QAbstractItemModel*>() : nullptr;
+            return rows && rows->rowCount() == 14;
+        }, 20000));
+
         // ---- a song's menu: "Add" to a new playlist ----
         view().pointAndClick(view().getShown(QStringLiteral("sidebarEntry_1")));
         QVERIFY(test::waitUntil([&] {
@@ -152,14 +207,38 @@ private slots:
             return page && page->property("pageInfo").toMap().value(QStringLiteral("type")) == QLatin1String("all_music")
                 && view().find(QStringLiteral("songRow_0"), true);
         }, 20000));
+        // while music plays
+        PlayerService& player = PlayerService::instance();
+        auto* queue = qobject_cast<PlayQueueController*>(player.queueController());
+        QVERIFY(queue);
+        QList<QueueItem> items;
+        for (const SongRow& song : library)
+            items << toQueueItem(song);
+        test::runTask(queue->playPlayQueue(PlayQueue(items, 0, QStringLiteral("pages"), PlayMode::all, {})));
+        QVERIFY2(test::waitUntil([&] { return player.activePlayer() && player.activePlayer()->isPlaying(); }, 30000),
+                 qPrintable(fixture.log.dump().right(2000)));
         view().click(view().getShown(QStringLiteral("songRow_0")), Qt::RightButton);
         QVERIFY(view().clickWhenShown(QStringLiteral("songMenuAdd")));
         QVERIFY(view().clickWhenShown(QStringLiteral("createPlaylistButton")));
-        QVERIFY(answerTextDialog(QStringLiteral("Fresh")));
+        // the name field has the keys, also once the closing sheet is gone
+        QQuickItem* field = nullptr;
+        QVERIFY(test::waitUntil([&] { return (field = view().find(QStringLiteral("textInputField"), true)) && field->hasActiveFocus(); }, 10000));
+        QVERIFY(test::waitUntil([] { return !PopupLayer::instance().isVisible(); }, 10000));
+        QVERIFY(field->hasActiveFocus());
+        view().typeText(QStringLiteral("Road Trip"));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("Road Trip"));
+        QTest::qWait(300);
+        QVERIFY(player.activePlayer()->isPlaying());
+        view().pressKey(Qt::Key_Return);
+        QVERIFY(test::waitUntil([&] { return !view().find(QStringLiteral("textInputDialog"), true); }, 10000));
         // in the sidebar at once, without a sync of its own
-        QVERIFY2(test::waitUntil([&] { return sidebarTexts().contains(QStringLiteral("Fresh")); }, 20000),
+        QVERIFY2(test::waitUntil([&] { return sidebarTexts().contains(QStringLiteral("Road Trip")); }, 20000),
                  qPrintable(sidebarTexts().join(u'|') + QLatin1Char('\n') + fixture.log.dump().right(2000)));
-        const std::optional<QString> freshId = test::playlistIdNamed(server, QStringLiteral("Fresh"));
+        QVERIFY(player.activePlayer()->isPlaying());
+        // the keys are back with the window: Space is its play and pause again
+        view().pressKey(Qt::Key_Space);
+        QVERIFY(test::waitUntil([&] { return !player.activePlayer()->isPlaying(); }, 10000));
+        const std::optional<QString> freshId = test::playlistIdNamed(server, QStringLiteral("Road Trip"));
         QVERIFY(freshId);
         QCOMPARE(test::playlistSongIds(server, *freshId).size(), 1);
 
@@ -172,7 +251,7 @@ private slots:
         QVERIFY2(test::waitUntil([&] { return sidebarTexts().contains(QStringLiteral("Elsewhere")); }, 30000),
                  qPrintable(sidebarTexts().join(u'|') + QLatin1Char('\n') + fixture.log.dump().right(2000)));
         // the others stay (below the window's edge now: the sidebar scrolls to them)
-        QVERIFY(sidebarEntryTitles().contains(QStringLiteral("Fresh")));
+        QVERIFY(sidebarEntryTitles().contains(QStringLiteral("Road Trip")));
         QVERIFY(sidebarEntryTitles().contains(QStringLiteral("Night Drive")));
         m_view.reset();
     }

@@ -130,6 +130,12 @@ bool CoverImageProvider::isFinished(const QQuickImageResponse* response)
     return own && own->isFinished();
 }
 
+qint64 CoverImageProvider::keptBytes() const
+{
+    QMutexLocker lock(&m_shared->mutex);
+    return qint64(m_shared->images.totalCost()) * 1024;
+}
+
 QString CoverImageProvider::sourceFor(const QString& filePath)
 {
     return QStringLiteral("image://cover/") + QString::fromLatin1(QUrl::toPercentEncoding(filePath));

@@ -27,8 +27,12 @@ public:
     // The source of a cached file for an Image.
     static QString sourceFor(const QString& filePath);
 
-    // The decoded pictures kept, by file and size (bytes).
-    static constexpr qint64 kMemoryBudget = qint64(96) * 1024 * 1024;
+    // The decoded pictures kept, by file and size (bytes): a few screens of covers, enough to
+    // scroll back without decoding again. A cover decodes in about a millisecond, while a larger
+    // budget fills up over a session of pages and searches that each show covers of their own.
+    static constexpr qint64 kMemoryBudget = qint64(16) * 1024 * 1024;
+    // What the decoded pictures kept hold now (bytes).
+    qint64 keptBytes() const;
 
 private:
     struct Shared;

@@ -7,10 +7,10 @@
 
 namespace velorin {
 
-QCoro::Task<MediaSessionBridge*> createMediaSession(PlayerService& player, QDBusConnection bus)
+QCoro::Task<MediaSessionBridge*> createMediaSession(PlayerService& player, QDBusConnection bus, RepeatingTimerFactory timers)
 {
     auto* bridge = new MediaSessionBridge(player, {}, &player);
-    auto* service = new MprisService(*bridge, std::move(bus), raiseMainWindow, bridge);
+    auto* service = new MprisService(*bridge, std::move(bus), raiseMainWindow, std::move(timers), bridge);
     service->registerOnBus();
     bridge->refreshPlaybackState();
     if (const auto item = player.queueController() ? player.queueController()->currentItem() : std::nullopt)

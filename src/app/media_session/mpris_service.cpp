@@ -112,7 +112,7 @@ void MprisPlayerAdaptor::setVolume(double volume)
     }
     GlobalSettings& settings = GlobalSettings::instance();
     settings.player.volume = *accepted;
-    logInfo(QStringLiteral("音量调整为：") + QString::number(settings.player.volume));
+    m_service.volumeLog().changed(settings.player.volume);
     settings.savePlayerSettings();
     appEventBus().fire(VolumeChangedEvent{});
 }
@@ -168,8 +168,9 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong p
 
 // --- service
 
-MprisService::MprisService(MediaSessionBridge& bridge, QDBusConnection bus, std::function<void()> raise, QObject* parent)
-    : QObject(parent), m_bridge(bridge), m_bus(std::move(bus)), m_raise(std::move(raise))
+MprisService::MprisService(MediaSessionBridge& bridge, QDBusConnection bus, std::function<void()> raise,
+                           RepeatingTimerFactory timers, QObject* parent)
+    : QObject(parent), m_bridge(bridge), m_bus(std::move(bus)), m_raise(std::move(raise)), m_volumeLog(std::move(timers))
 {
     new MprisRootAdaptor(*this, this);
     new MprisPlayerAdaptor(*this, this);

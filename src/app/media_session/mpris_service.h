@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/media_session/settled_volume_log.h"
 #include "base/event_bus.h"
 
 #include <QDBusConnection>
@@ -21,9 +22,9 @@ public:
     static constexpr const char* kServiceName = "org.mpris.MediaPlayer2.velorin";
     static constexpr const char* kObjectPath = "/org/mpris/MediaPlayer2";
 
-    // `raise` brings the main window forward.
+    // `raise` brings the main window forward; `timers` time the wait before a volume is logged.
     MprisService(MediaSessionBridge& bridge, QDBusConnection bus, std::function<void()> raise = {},
-                 QObject* parent = nullptr);
+                 RepeatingTimerFactory timers = qtRepeatingTimers(), QObject* parent = nullptr);
     ~MprisService() override;
 
     // Takes the bus name; false when the bus is unreachable or another instance holds it.
@@ -32,6 +33,7 @@ public:
 
     MediaSessionBridge& bridge() const { return m_bridge; }
     void raise() const;
+    SettledVolumeLog& volumeLog() { return m_volumeLog; }
 
     // The Player interface's properties as they stand now.
     QVariantMap playerProperties() const;
@@ -47,6 +49,7 @@ private:
     bool m_registered = false;
     QVariantMap m_sent;
     Subscription m_volume;
+    SettledVolumeLog m_volumeLog;
 };
 
 } // namespace velorin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/event_bus.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -17,7 +19,9 @@ namespace velorin {
 class FreedMemoryRelease : public QObject {
     Q_OBJECT
 public:
-    FreedMemoryRelease(QJSEngine* engine, std::chrono::milliseconds quiet, QObject* parent = nullptr);
+    // `bus` set: a page's ContentLetGoEvent counts as pages let go.
+    FreedMemoryRelease(QJSEngine* engine, std::chrono::milliseconds quiet, EventBus* bus = nullptr,
+                       QObject* parent = nullptr);
 
     // Pages may have gone: the release runs `quiet` after the last such call.
     void pagesLetGo();
@@ -28,6 +32,7 @@ private:
 
     QPointer<QJSEngine> m_engine;
     QTimer m_quiet;
+    Subscription m_contentLetGo;
 };
 
 } // namespace velorin

@@ -15,6 +15,14 @@ void UpdateModel::setLatestVersion(std::optional<UpdateInfo> info)
     emit changed();
 }
 
+void UpdateModel::setChecking(bool checking)
+{
+    if (m_checking == checking)
+        return;
+    m_checking = checking;
+    emit changed();
+}
+
 bool UpdateModel::hasNewVersion() const
 {
     if (!m_latestVersion)

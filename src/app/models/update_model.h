@@ -14,6 +14,7 @@ class UpdateModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool hasNewVersion READ hasNewVersion NOTIFY changed)
     Q_PROPERTY(bool hasLatestVersion READ hasLatestVersion NOTIFY changed)
+    Q_PROPERTY(bool checking READ checking NOTIFY changed)
     // The update dialog's texts for the latest version, in the text set in force.
     Q_PROPERTY(QString dialogTitle READ dialogTitle NOTIFY changed)
     Q_PROPERTY(QString dialogHeading READ dialogHeading NOTIFY changed)
@@ -30,6 +31,9 @@ public:
     // A latest version exists and this build, read as an integer, is at least 1 and lower than its build.
     bool hasNewVersion() const;
     bool hasLatestVersion() const { return m_latestVersion.has_value(); }
+    // An update check is under way (its answer not in yet); notifies.
+    bool checking() const { return m_checking; }
+    void setChecking(bool checking);
     QString dialogTitle() const;
     QString dialogHeading() const;
     QStringList dialogNotes() const;
@@ -44,6 +48,7 @@ signals:
 private:
     QString m_buildNumber;
     std::optional<UpdateInfo> m_latestVersion;
+    bool m_checking = false;
 };
 
 } // namespace velorin

@@ -11,13 +11,17 @@
 #include "database/song_store.h"
 #include "model/app_localizations.h"
 #include "model/background_task_event.h"
+#include "model/count_texts.h"
 #include "player/page_info.h"
 #include "server/auth/crypto_text.h"
 #include "server/config/music_service_config.h"
 #include "server/config/server_config.h"
 #include "server/music_service_manager.h"
 #include "server/sync/connection_check.h"
+#include "server/sync/sync_events.h"
 #include "settings/global_settings.h"
+
+#include <utility>
 
 namespace velorin {
 namespace {
@@ -61,6 +65,11 @@ SidebarController::SidebarController(AppRouter& router, ServerSetupModel& setup,
     });
     m_servers = bus.on<ServerChangedEvent>(this, [this](const ServerChangedEvent&) {
         spawn(refreshMirrorSongs(), QStringLiteral("本地歌曲数量"));
+    });
+    m_syncEnded = bus.on<LibrarySyncEndedEvent>(this, [this](const LibrarySyncEndedEvent& e) {
+        const QString unfinished = e.serverDidNotAnswer ? e.serverId : QString();
+        if (std::exchange(m_copyUnfinishedServer, unfinished) != unfinished)
+            emit changed();
     });
     spawn(refreshMirrorSongs(), QStringLiteral("本地歌曲数量"));
 }
@@ -428,9 +437,9 @@ QString SidebarController::statusTooltip() const
     if (scan && scan->scanning)
         status = pick("Scanning", "扫描中");
     else if (scan && scan->count.value_or(0) > 0)
-        status = QString::number(*scan->count) + pick(" songs", " 首歌曲");
+        status = songCountText(*scan->count);
     else
-        status = QString::number(m_mirrorSongs) + pick(" songs", " 首歌曲");
+        status = songCountText(m_mirrorSongs);
     return line + QStringLiteral(", ") + status;
 }
 
@@ -441,18 +450,38 @@ bool SidebarController::serverUnreachable() const
     return m_network.isNetworkUsable() && m_network.serverUnreachable() && server();
 }
 
+bool SidebarController::libraryCopyUnfinished() const
+{
+    const std::shared_ptr<ServerConfig> current = server();
+    return m_network.isNetworkUsable() && !m_network.serverUnreachable() && current && !m_copyUnfinishedServer.isEmpty()
+        && current->id() == m_copyUnfinishedServer;
+}
+
 QVariantMap SidebarController::texts() const
 {
     const bool chosen = m_network.offlineMode();
     const bool noAnswer = serverUnreachable();
-    const QString badge = chosen ? pick("Offline Mode", "离线模式") : noAnswer ? serverUnreachableText() : pick("Offline", "离线");
-    const QString badgeTip = chosen
-        ? pick("Offline mode is on: only what is stored here plays", "离线模式已开启：只播放本机保存的内容")
-        : noAnswer ? pick("The server does not answer: the library shows what is stored here, and the program tries "
-                          "again by itself. Click to reconnect now",
-                          "服务器没有响应：资料库显示本机保存的内容，程序会自动重试。点击立即重新连接")
-                   : pick("No network: the library shows what is stored here. Click to reconnect",
-                          "没有网络：资料库显示本机保存的内容。点击重新连接");
+    const bool unfinished = libraryCopyUnfinished();
+    QString badge;
+    QString badgeTip;
+    if (chosen) {
+        badge = pick("Offline Mode", "离线模式");
+        badgeTip = pick("Offline mode is on: only what is stored here plays", "离线模式已开启：只播放本机保存的内容");
+    } else if (noAnswer) {
+        badge = serverUnreachableText();
+        badgeTip = pick("The server does not answer: the library shows what is stored here, and the program tries "
+                        "again by itself. Click to reconnect now",
+                        "服务器没有响应：资料库显示本机保存的内容，程序会自动重试。点击立即重新连接");
+    } else if (unfinished) {
+        badge = pick("Library copy incomplete, it will be finished", "资料库副本不完整，稍后将自动补全");
+        badgeTip = pick("The server stopped answering while the library was copied to this computer. The copy goes "
+                        "on by itself where it stopped. Click to go on now",
+                        "复制资料库到本机时服务器停止了响应。程序会从中断处自动继续复制。点击立即继续");
+    } else {
+        badge = pick("Offline", "离线");
+        badgeTip = pick("No network: the library shows what is stored here. Click to reconnect",
+                        "没有网络：资料库显示本机保存的内容。点击重新连接");
+    }
     return {{QStringLiteral("title"), QStringLiteral("Velorin")},
             {QStringLiteral("reconnect"), pick("Reconnect", "重新连接")},
             {QStringLiteral("offline"), badge},

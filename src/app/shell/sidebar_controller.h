@@ -36,6 +36,7 @@ class SidebarController : public QObject {
     Q_PROPERTY(QString statusTooltip READ statusTooltip NOTIFY changed)
     Q_PROPERTY(bool networkOffline READ networkOffline NOTIFY changed)
     Q_PROPERTY(bool serverUnreachable READ serverUnreachable NOTIFY changed)
+    Q_PROPERTY(bool libraryCopyUnfinished READ libraryCopyUnfinished NOTIFY changed)
     Q_PROPERTY(QVariantList playlistMenu READ playlistMenu NOTIFY changed)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 public:
@@ -99,6 +100,9 @@ public:
     // The network is usable but the current server did not answer its last check: the title
     // bar's badge says the server cannot be reached (and a click looks again).
     bool serverUnreachable() const;
+    // The current server answers, but the last synchronisation was cut off by its silence: the
+    // badge says the library copy is incomplete and will be finished (a click looks again now).
+    bool libraryCopyUnfinished() const;
     // The fixed texts of the title bar and pane in the current language.
     QVariantMap texts() const;
 
@@ -136,6 +140,9 @@ private:
     Subscription m_routes;
     Subscription m_tasks;
     Subscription m_servers;
+    Subscription m_syncEnded;
+    // The server whose copy the last synchronisation left incomplete; empty when none.
+    QString m_copyUnfinishedServer;
 };
 
 } // namespace velorin

@@ -26,6 +26,7 @@
 #include "app/qml/qml_engine_setup.h"
 #include "base/logging.h"
 #include "base/network_state.h"
+#include "base/steady_clock.h"
 #include "components/dialogs/auto_play_countdown.h"
 #include "base/task.h"
 #include "lyrics/desktop_lyric/desktop_lyric_sync.h"
@@ -69,15 +70,14 @@ void installProgramPlayers()
         LyricSearchResult found = co_await searchLyrics(std::move(row));
         co_return std::move(found.second);
     };
-    // A list started in the TV layout raises the flag its song-list page follows to open the TV
-    // now-playing page, and lowers it again: the TV layout has no full-screen layer to keep open,
-    // and the next start must raise it anew. The desktop's full-screen player opens by hand.
+    // A started list opens the full-screen player. In the TV layout the flag only tells its
+    // song-list page to open the TV now-playing page, so it is lowered again: the TV layout has
+    // no full-screen layer to keep open, and the next start must raise it anew.
     hooks.openPlayingPage = [] {
-        if (!AppFlags::instance().tvMode())
-            return;
         FullScreenPlayerFlag& flag = FullScreenPlayerFlag::instance();
         flag.openFullScreenPlayer();
-        flag.closeFullScreenPlayer();
+        if (AppFlags::instance().tvMode())
+            flag.closeFullScreenPlayer();
     };
     installPlayQueueController(players, withCoverHooks(std::move(hooks)));
     installLyricLineUpdater(players);
@@ -142,6 +142,7 @@ SessionHooks programSessionHooks(QQmlEngine& engine, QQuickWindow& window)
                            std::move(callback));
     };
     hooks.finishInterruptedWork = []() -> QCoro::Task<> { co_await finishInterruptedM3uImport(); };
+    hooks.now = [] { return SteadyClock::system().now(); };
     hooks.refreshLatestVersion = [] {
         spawn(refreshLatestVersion(ShellContext::instance().models().update(), generalHttpClient()), QStringLiteral("检查更新"));
     };
@@ -176,7 +177,10 @@ QCoro::Task<> startProgramWindow(QQmlApplicationEngine& engine)
         // the desktop lyric left on comes back, off the title bar now on screen (a picture of
         // the window needs none)
         if (!screenshot)
-            afterFirstFrame(*window, [] { restoreDesktopLyric(); });
+            afterFirstFrame(*window, [target = QPointer<QQuickWindow>(window)] {
+                restoreDesktopLyric(target && target->visibility() != QWindow::Minimized
+                                    && target->visibility() != QWindow::Hidden);
+            });
         applyWindowFrame(*window, appGlobals().windowFrame);
         startShellServices(*qGuiApp, *window);
         installWindowLifecycle(*window);

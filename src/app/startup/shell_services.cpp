@@ -15,6 +15,9 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -69,7 +72,7 @@ void startShellServices(QGuiApplication& app, QQuickWindow& window)
     new CertificateChangeNotice(appEventBus(), PopupLayer::instance(), &window);
 
     // Pages go as the user moves on (the page area keeps only the top few built).
-    auto* release = new FreedMemoryRelease(qmlEngine(&window), std::chrono::seconds(2), &window);
+    auto* release = new FreedMemoryRelease(qmlEngine(&window), std::chrono::seconds(2), &appEventBus(), &window);
     QObject::connect(&ShellContext::instance().router(), &AppRouter::stackChanged, release, &FreedMemoryRelease::pagesLetGo);
 
     auto* effects = new WindowEffectHolder(&window);
@@ -87,9 +90,23 @@ void reportFramesIfAsked(QQuickWindow& window)
     if (!qEnvironmentVariableIsEmpty("VELORIN_REPORT_FRAMES")) {
         auto clock = std::make_shared<QElapsedTimer>();
         clock->start();
+        // "content": each frame also says whether it changed a pixel of the window as the display
+        // shows it. The software renderer draws on the GUI thread, and the window's pixels read
+        // back through the same display connection come after the frame's own.
+        const bool content = qgetenv("VELORIN_REPORT_FRAMES") == "content"
+            && window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+        auto shown = std::make_shared<QImage>();
         // Direct: a threaded render loop swaps on its own thread.
-        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [clock] {
-            std::printf("frame %.2f\n", double(clock->nsecsElapsed()) / 1e6);
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [clock, content, shown, &window] {
+            const double at = double(clock->nsecsElapsed()) / 1e6;
+            if (!content) {
+                std::printf("frame %.2f\n", at);
+            } else {
+                QImage now = window.screen() ? window.screen()->grabWindow(window.winId()).toImage() : QImage();
+                const bool changed = now.isNull() || now != *shown;
+                *shown = std::move(now);
+                std::printf("frame %.2f %s\n", at, changed ? "changed" : "unchanged");
+            }
             std::fflush(stdout);
         }, Qt::DirectConnection);
     }

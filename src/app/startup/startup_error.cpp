@@ -5,6 +5,7 @@
 
 #include "base/logging.h"
 #include "database/sqlite_connection.h"
+#include "model/count_texts.h"
 #include "server/config/music_service_config.h"
 #include "server/data/remaining_mirrors.h"
 #include "server/music_service_manager.h"
@@ -86,7 +87,7 @@ QCoro::Task<> offerRemainingLibraries(QPointer<QQuickWindow> window)
     const AppLocalizations& t = appLocalizations();
     QVariantList libraries;
     for (const RemainingMirror& mirror : mirrors) {
-        const QString songs = t.pick(QStringLiteral("%1 songs"), QStringLiteral("%1 首歌曲")).arg(mirror.songs);
+        const QString songs = songCountText(mirror.songs);
         libraries << QVariantMap{{QStringLiteral("text"), serverKindDisplayName(mirror.kind) + QStringLiteral(" · ") + songs},
                                  {QStringLiteral("serverId"), mirror.serverId},
                                  {QStringLiteral("kind"), enumIndex(mirror.kind)}};

@@ -33,11 +33,13 @@ QCoro::Task<std::optional<UpdateInfo>> fetchLatestVersion(HttpClient& client)
 QCoro::Task<> refreshLatestVersion(UpdateModel& model, HttpClient& client)
 {
     QPointer<UpdateModel> guard(&model);
+    model.setChecking(true);
     std::optional<UpdateInfo> info = co_await fetchLatestVersion(client);
     if (!guard)
         co_return;
     logInfo(QStringLiteral("最新版本: ") + (info ? info->version : QStringLiteral("null")));
     model.setLatestVersion(std::move(info));
+    model.setChecking(false);
 }
 
 UpdateDialogTexts updateDialogTexts(const UpdateInfo& info, bool chinese)

@@ -2,18 +2,20 @@ import QtQuick
 import QtQuick.Controls
 import Velorin
 
-// Asks for one line of text; "Confirm" and Enter close the card layer with it, never with an empty text.
+// Asks for one line of text; "Confirm" and Enter close the card layer with it as typed. An
+// empty field takes neither; a text of spaces only says why it is not taken.
 CardDialog {
     id: dialog
     objectName: "textInputDialog"
     property string hint
     property string initialText
+    readonly property bool blank: field.text.length > 0 && field.text.trim().length === 0
     buttonText: AppTexts.confirm
-    buttonEnabled: field.text.length > 0
+    buttonEnabled: field.text.length > 0 && !blank
     onButtonClicked: submitTextInput()
 
     function submitTextInput() {
-        if (field.text.length > 0)
+        if (field.text.length > 0 && !blank)
             CardDialogLayer.hide(field.text)
     }
 
@@ -45,5 +47,16 @@ CardDialog {
         onTypingChanged: AppFlags.textFieldHasFocus = typing
         Component.onDestruction: if (typing) AppFlags.textFieldHasFocus = false
     }
-    Item { width: 1; height: 76 }
+    Text {
+        objectName: "textInputRefusal"
+        y: 64
+        width: parent.width
+        visible: dialog.blank
+        font.pixelSize: 13
+        color: AppTheme.error
+        elide: Text.ElideRight
+        textFormat: Text.PlainText
+        text: AppTexts.blankTextRefused
+    }
+    Item { width: 1; height: dialog.blank ? 90 : 76 }
 }

@@ -13,7 +13,7 @@ Item {
     // The app-wide quote once one has been fetched; empty before and without one.
     property string quote: Shell.models.quote.quote
     // The list's bottom space (room for the player bar), kept below the row when addBottomSpace is set.
-    property real bottomSpace: 76
+    property real bottomSpace: PageSpace.listBottomSpace
 
     implicitWidth: row.implicitWidth
     implicitHeight: 16 + row.height + 16 + (addBottomSpace ? bottomSpace : 0)

@@ -131,13 +131,38 @@ Item {
     }
 
     // Where the keys went before a panel took them: they go back there once the layer is empty,
-    // or the window's shortcuts would stay with a panel that is gone.
+    // or the window's shortcuts would stay with a panel that is gone. Another layer that took
+    // them meanwhile (a dialog opened as its sheet closes) keeps them.
     property Item focusBefore: null
+    readonly property bool isPopupLayerHost: true
     onVisibleChanged: {
         if (visible || !focusBefore)
             return
-        focusBefore.forceActiveFocus()
+        const target = focusBefore
         focusBefore = null
+        const holder = layerOf(Window.activeFocusItem)
+        if (!holder || holder === host)
+            target.forceActiveFocus()
+    }
+
+    // The popup layer whose panel holds `item`, if any.
+    function layerOf(item) {
+        for (let at = item; at; at = at.parent)
+            if (at.isPopupLayerHost === true)
+                return at
+        return null
+    }
+
+    // The keys come from `item`; from a layer on its way out, they came from where it would
+    // have given them back, and go back there when this one closes.
+    function noteFocusBefore(item) {
+        const other = layerOf(item)
+        if (other && other !== host && !other.controller.open && other.focusBefore) {
+            focusBefore = other.focusBefore
+            other.focusBefore = null
+        } else {
+            focusBefore = item
+        }
     }
 
     function rebuild() {
@@ -158,7 +183,7 @@ Item {
             return
         }
         if (!focusBefore && Window.activeFocusItem && !slot.activeFocus)
-            focusBefore = Window.activeFocusItem
+            noteFocusBefore(Window.activeFocusItem)
         slot.forceActiveFocus()
     }
 

@@ -93,6 +93,14 @@ FocusScope {
     }
     // The row's position in its ListView, for scrolling it into view when it gets the focus.
     property int listIndex: -1
+    // The rows of the list: the number column is as wide as the list's longest row number, so
+    // every row's title starts at the same place.
+    property int rowCount: 0
+    TextMetrics {
+        id: longestNumber
+        font.pixelSize: 14
+        text: String(Math.max(1, tile.rowCount))
+    }
 
     Rectangle {
         objectName: "songTileBackground"
@@ -137,7 +145,7 @@ FocusScope {
 
         Item {
             id: leading
-            width: 30
+            width: Math.max(30, Math.ceil(longestNumber.advanceWidth) + 2)
             height: parent.height
 
             Text {

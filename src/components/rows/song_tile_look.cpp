@@ -1,6 +1,7 @@
 #include "components/rows/song_tile_look.h"
 
 #include "base/formatters.h"
+#include "database/cached_file_path.h"
 #include "components/texts/app_texts.h"
 #include "player/to_queue_item.h"
 
@@ -32,7 +33,7 @@ QString SongTileLook::leadingName() const
     return QStringLiteral("rowNumber");
 }
 
-QString songFormatTag(const SongRow& song, bool inLocalList)
+QString songFormatTag(const SongRow& song, bool inLocalList, std::optional<qint64> localFileBytes)
 {
     if (song.size < 1 && song.duration < 1)
         return AppTexts::unknownDuration();
@@ -42,6 +43,8 @@ QString songFormatTag(const SongRow& song, bool inLocalList)
         extension = song.local->cacheFileSuffix;
     else if (song.cacheFileSuffix && !song.cacheFileSuffix->isEmpty())
         extension = song.cacheFileSuffix;
+    else if (song.local && song.local->cachedFilePath && !QFileInfo(*song.local->cachedFilePath).suffix().isEmpty())
+        extension = QFileInfo(*song.local->cachedFilePath).suffix();  // the format the file was made in
     else if (song.suffix && !song.suffix->isEmpty())
         extension = song.suffix;
     if (extension)
@@ -49,7 +52,16 @@ QString songFormatTag(const SongRow& song, bool inLocalList)
     if (!inLocalList) {
         // Some servers report bits per second (96000) where others send kilobits (96); no
         // audio stream reaches 10000 kbps, so a larger figure is bits.
-        const qint64 kilobits = song.bitRate >= 10000 ? (song.bitRate + 500) / 1000 : song.bitRate;
+        qint64 kilobits = song.bitRate >= 10000 ? (song.bitRate + 500) / 1000 : song.bitRate;
+        // A file kept here at a lower quality than the library's (a download or a cached
+        // stream at 128K of a 192K song) plays at its own rate: its bytes over the duration.
+        if (!localFileBytes && song.local)
+            localFileBytes = song.local->cacheFileSize;
+        if (localFileBytes && *localFileBytes > 0 && song.duration > 0) {
+            const qint64 ofFile = (*localFileBytes * 8 + song.duration * 500) / (song.duration * 1000);
+            if (kilobits <= 0 || ofFile * 10 < kilobits * 9)
+                kilobits = ofFile;
+        }
         parts << QString::number(kilobits) + QLatin1Char('K');
     }
     if (song.local && song.local->cacheFileSize)
@@ -66,12 +78,13 @@ QString songArtistAlbumText(const SongRow& song)
 }
 
 SongTileLook describeSongTile(const SongRow& song, const SongTileContext& context, bool selected,
-                              const std::function<bool(const SongRow&)>& fileExists)
+                              const std::function<bool(const SongRow&)>& fileExists,
+                              const std::function<std::optional<qint64>(const SongRow&)>& localFileBytes)
 {
     SongTileLook look;
     look.title = song.title;
     look.subtitle = songArtistAlbumText(song);
-    look.formatTag = songFormatTag(song, context.inLocalList);
+    look.formatTag = songFormatTag(song, context.inLocalList, localFileBytes ? localFileBytes(song) : std::nullopt);
     look.itemId = song.id;
     look.selected = selected;
     look.current = context.isCurrent;
@@ -109,14 +122,22 @@ SongTileLook describeSongTile(const SongRow& song, const SongTileContext& contex
 
 SongTileLook describeSongTile(const SongRow& song, const SongTileContext& context, bool selected)
 {
-    return describeSongTile(song, context, selected, [](const SongRow& row) {
+    const auto fileExists = [](const SongRow& row) {
         try {
             const QString path = toQueueItem(row).cachedAudioPath();
             return !path.isEmpty() && QFileInfo::exists(path);
         } catch (const std::exception&) {
             return false;  // a row without a key or server kind has no local file
         }
-    });
+    };
+    // only rows with a file of their own are looked up on disk
+    const auto localFileBytes = [](const SongRow& row) -> std::optional<qint64> {
+        if (!row.local || !row.local->cachedFilePath || row.local->cachedFilePath->isEmpty() || row.local->cacheFileSize)
+            return std::nullopt;
+        const QFileInfo file(resolveCachedFilePath(*row.local->cachedFilePath));
+        return file.isFile() ? std::optional(file.size()) : std::nullopt;
+    };
+    return describeSongTile(song, context, selected, fileExists, localFileBytes);
 }
 
 bool songTapResponds(bool doubleTap, bool doubleClickToPlay, bool selecting, bool available, bool onCheckBox)

@@ -82,15 +82,19 @@ public:
 };
 
 // The look of a song row. `fileExists` answers whether the song's local audio file is on disk;
-// it is asked only in offline mode.
+// it is asked only in offline mode. `localFileBytes` gives the size of the song's downloaded or
+// cached file when the row does not carry it.
 SongTileLook describeSongTile(const SongRow& song, const SongTileContext& context, bool selected,
-                              const std::function<bool(const SongRow&)>& fileExists);
-// The same with the song's cached audio path (of its queue item) looked up on disk.
+                              const std::function<bool(const SongRow&)>& fileExists,
+                              const std::function<std::optional<qint64>(const SongRow&)>& localFileBytes = {});
+// The same with the song's cached audio path (of its queue item) and its file looked up on disk.
 SongTileLook describeSongTile(const SongRow& song, const SongTileContext& context, bool selected = false);
 
 // The format tag: extension or suffix, bit rate + "K" (not on the local list), cached size;
-// "Unknown Duration" when neither size nor duration is known.
-QString songFormatTag(const SongRow& song, bool inLocalList);
+// "Unknown Duration" when neither size nor duration is known. The bit rate is the library's,
+// or the local file's own (its bytes, `localFileBytes` or the cached size, over the duration)
+// when that is more than a tenth lower: a download or a cached stream at a lower quality.
+QString songFormatTag(const SongRow& song, bool inLocalList, std::optional<qint64> localFileBytes = std::nullopt);
 // Artists joined by "/", " - ", album; simply concatenated when either is empty.
 QString songArtistAlbumText(const SongRow& song);
 

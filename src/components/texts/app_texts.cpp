@@ -22,6 +22,11 @@ QString AppTexts::unknownDuration() { return appLocalizations().pick(QStringLite
 QString AppTexts::addToPlaylist() { return appLocalizations().pick(QStringLiteral("Add"), QStringLiteral("添加到")); }
 QString AppTexts::createPlaylist() { return appLocalizations().pick(QStringLiteral("Create Playlist"), QStringLiteral("创建歌单")); }
 
+QString AppTexts::blankTextRefused()
+{
+    return appLocalizations().pick(QStringLiteral("The name cannot be spaces only"), QStringLiteral("名称不能只有空格"));
+}
+
 QString AppTexts::loadMoreText(bool failed, bool loading, const QString& quote)
 {
     const AppLocalizations& texts = appLocalizations();

@@ -27,6 +27,7 @@ class AppTexts : public QObject {
     Q_PROPERTY(QString unknownDuration READ unknownDuration CONSTANT)
     Q_PROPERTY(QString addToPlaylist READ addToPlaylist CONSTANT)
     Q_PROPERTY(QString createPlaylist READ createPlaylist CONSTANT)
+    Q_PROPERTY(QString blankTextRefused READ blankTextRefused CONSTANT)
 public:
     using QObject::QObject;
 
@@ -45,6 +46,8 @@ public:
     static QString unknownDuration();
     static QString addToPlaylist();
     static QString createPlaylist();
+    // Why a text field refuses a text of spaces only.
+    static QString blankTextRefused();
 
     // The footer of a paged list: the error, else the loading text, else the end of the list
     // (the quote when one was fetched, else the list-ending tip of the settings, else "No more data").

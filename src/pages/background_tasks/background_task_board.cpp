@@ -4,6 +4,7 @@
 #include "app/router/app_router.h"
 #include "components/popup/popup_layer_controller.h"
 #include "model/app_localizations.h"
+#include "model/count_texts.h"
 
 #include <QQmlEngine>
 
@@ -76,7 +77,8 @@ QString BackgroundTaskRows::subtitle(const BackgroundTaskEvent& task)
     const AppLocalizations& t = appLocalizations();
     if (!task.active)
         return t.pick(QStringLiteral("Not started downloading"), QStringLiteral("等待下载"));
-    return t.pick(QStringLiteral("Downloading %1 songs"), QStringLiteral("正在下载 %1 首歌曲")).arg(task.count);
+    return t.pick(QStringLiteral("Downloading ") + englishCount(task.count, QStringLiteral("song"), QStringLiteral("songs")),
+                  QStringLiteral("正在下载 %1 首歌曲").arg(task.count));
 }
 
 BackgroundTaskBoard::BackgroundTaskBoard(RunningBackgroundTasks& tasks, QObject* parent)

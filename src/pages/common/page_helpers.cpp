@@ -1,6 +1,7 @@
 #include "pages/common/page_helpers.h"
 
 #include "model/app_localizations.h"
+#include "model/count_texts.h"
 
 #include <algorithm>
 
@@ -20,7 +21,8 @@ QString sleepTimerText(const std::optional<QDateTime>& stopTime, const QDateTime
     const qint64 minutes = now.msecsTo(*stopTime) / 60000;
     const AppLocalizations& texts = appLocalizations();
     if (minutes > 0)
-        return texts.pick(QStringLiteral("Remaining %1 minutes").arg(minutes), QStringLiteral("还剩 %1 分钟").arg(minutes));
+        return texts.pick(QStringLiteral("Remaining ") + englishCount(minutes, QStringLiteral("minute"), QStringLiteral("minutes")),
+                          QStringLiteral("还剩 %1 分钟").arg(minutes));
     return texts.pick(QStringLiteral("About to stop"), QStringLiteral("即将停止"));
 }
 

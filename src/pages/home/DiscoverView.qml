@@ -6,6 +6,8 @@ import Velorin
 Flickable {
     id: view
     objectName: "discoverView"
+    // the place the user scrolled to, when the home page is built again
+    PageState.keeps: ["contentY"]
     required property HomePageController controller
     // Pulling down at the top edge refreshes.
     property bool pullToRefresh: false

@@ -8,7 +8,11 @@ PageScaffold {
     id: page
     objectName: "lyricsInfoPage"
     property string songId: ""
-    property LyricsPageController controller: LyricsPageController { songId: page.songId }
+    property LyricsPageController controller: PageState.keep("controller", controllerComponent)
+    Component {
+        id: controllerComponent
+        LyricsPageController { songId: page.songId }
+    }
 
     title: controller.texts.title
     commandBarItems: [

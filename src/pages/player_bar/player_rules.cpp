@@ -1,6 +1,7 @@
 #include "pages/player_bar/player_rules.h"
 
 #include "model/app_localizations.h"
+#include "model/count_texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +65,8 @@ QString sleepTimerText(std::chrono::seconds remaining, bool running)
     const AppLocalizations& t = appLocalizations();
     const qint64 minutes = remaining.count() / 60;
     if (minutes > 0)
-        return t.pick(QStringLiteral("Remaining %1 minutes"), QStringLiteral("还剩 %1 分钟")).arg(minutes);
+        return t.pick(QStringLiteral("Remaining ") + englishCount(minutes, QStringLiteral("minute"), QStringLiteral("minutes")),
+                      QStringLiteral("还剩 %1 分钟").arg(minutes));
     return t.pick(QStringLiteral("About to stop"), QStringLiteral("即将停止"));
 }
 

@@ -16,6 +16,7 @@ FocusScope {
     TvModeSwitch {
         id: tvSwitch
         router: Shell.router
+        setup: Shell.serverSetup
     }
     Component.onCompleted: Qt.callLater(tvSwitch.detectTvDevice)
 

@@ -1,6 +1,7 @@
 #include "pages/server_setup/tv_mode_switch.h"
 
 #include "app/flags/app_flags.h"
+#include "app/models/server_setup_model.h"
 #include "app/router/app_router.h"
 #include "app/startup/init_globals.h"
 #include "components/toast/toasts.h"
@@ -57,6 +58,14 @@ void TvModeSwitch::setRouter(QObject* router)
     if (m_router == router)
         return;
     m_router = router;
+    emit changed();
+}
+
+void TvModeSwitch::setSetup(QObject* setup)
+{
+    if (m_setup == setup)
+        return;
+    m_setup = setup;
     emit changed();
 }
 
@@ -124,7 +133,17 @@ void TvModeSwitch::toggleTvMode()
         // The stacked pages keep the layout they were built with: without a new "/" the user
         // would find the old layout after being told the new one is on. Queued, as the new
         // stack may destroy the page that asked.
-        QMetaObject::invokeMethod(router, [router] { router->go(QStringLiteral("/")); }, Qt::QueuedConnection);
+        // The chooser opened to add a server goes with the old layout; without any server it
+        // is the first page of both.
+        QPointer<ServerSetupModel> setup = qobject_cast<ServerSetupModel*>(m_setup.data());
+        QMetaObject::invokeMethod(
+            router,
+            [router, setup] {
+                router->go(QStringLiteral("/"));
+                if (setup && setup->showSetup() && setup->cancellable())
+                    setup->setShowSetup(false);
+            },
+            Qt::QueuedConnection);
     }
     emit changed();
     const AppLocalizations& t = appLocalizations();

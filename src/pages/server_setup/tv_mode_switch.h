@@ -21,6 +21,9 @@ class TvModeSwitch : public QObject {
     Q_PROPERTY(bool tvMode READ tvMode NOTIFY changed)
     // The navigator whose pages built from now on follow the layout (optional).
     Q_PROPERTY(QObject* router READ router WRITE setRouter NOTIFY changed)
+    // The server chooser over the window (optional): a switch made on it while a server exists
+    // closes it, so the new layout shows its own first page.
+    Q_PROPERTY(QObject* setup READ setup WRITE setSetup NOTIFY changed)
 
 public:
     // What the kind list does with a key event.
@@ -44,6 +47,8 @@ public:
     bool tvMode() const { return m_tvMode; }
     QObject* router() const { return m_router; }
     void setRouter(QObject* router);
+    QObject* setup() const { return m_setup; }
+    void setSetup(QObject* setup);
 
     // `onEntry`: a kind entry holds the focus (the list's own handler then owns the key-ups).
     Q_INVOKABLE Outcome keyDown(int key);
@@ -66,6 +71,7 @@ private:
     std::optional<qint64> m_pressStart;
     std::function<qint64()> m_clock;
     QPointer<QObject> m_router;
+    QPointer<QObject> m_setup;
 };
 
 } // namespace velorin

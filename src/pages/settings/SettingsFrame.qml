@@ -9,7 +9,7 @@ PageScaffold {
     id: frame
     default property alias sections: flick.sections
     property real topSpace: 8
-    property real bottomSpace: 76
+    property real bottomSpace: PageSpace.listBottomSpace
     property alias flickable: flick
     property url decoration
     // the tallest the decoration is drawn; it also keeps to 0.6 of its column's smaller side

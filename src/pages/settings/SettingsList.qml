@@ -11,7 +11,7 @@ Flickable {
     objectName: "settingsList"
     default property alias sections: column.data
     property real topSpace: 8
-    property real bottomSpace: 76
+    property real bottomSpace: PageSpace.listBottomSpace
     readonly property bool tvLayout: AppFlags.tvMode
 
     contentHeight: column.height + topSpace + bottomSpace
@@ -91,6 +91,7 @@ Flickable {
 
     Column {
         id: column
+        objectName: "settingsListColumn"
         x: Math.max(24, (flick.width - 760) / 2)
         y: flick.topSpace
         width: Math.min(flick.width - 48, 760)

@@ -19,17 +19,28 @@ PageScaffold {
         anchors.fill: parent
         focus: true
         Component.onCompleted: forceActiveFocus()
+        // A release jumps 100 pixels, up to 100 past either end, and the text then settles back
+        // within its bounds: pressing on at an end never carries it further off.
         Keys.onReleased: event => {
-            if (event.isAutoRepeat)
+            if (event.isAutoRepeat || (event.key !== Qt.Key_Up && event.key !== Qt.Key_Down))
                 return
-            if (event.key === Qt.Key_Up) { flick.contentY -= 100; event.accepted = true }
-            else if (event.key === Qt.Key_Down) { flick.contentY += 100; event.accepted = true }
+            event.accepted = true
+            const top = flick.originY
+            const end = top + Math.max(0, flick.contentHeight - flick.height)
+            const step = event.key === Qt.Key_Up ? -100 : 100
+            flick.contentY = Math.max(top - 100, Math.min(end + 100, flick.contentY + step))
+            settle.restart()
+        }
+        Timer {
+            id: settle
+            interval: 150
+            onTriggered: flick.returnToBounds()
         }
         Flickable {
             id: flick
             objectName: "logScroll"
             anchors.fill: parent
-            contentHeight: logText.height + 32 + 76
+            contentHeight: logText.height + 32 + PageSpace.listBottomSpace
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             onMovementEnded: returnToBounds()

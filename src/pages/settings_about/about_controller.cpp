@@ -40,8 +40,14 @@ QVariantMap AboutController::texts()
 
 QString AboutController::updateText() const
 {
-    return m_update.hasNewVersion() ? settingsText("New version available", "有新版本")
-                                    : settingsText("Already the latest version", "已是最新版本");
+    if (m_update.hasNewVersion())
+        return settingsText("New version available", "有新版本");
+    if (m_update.hasLatestVersion())
+        return settingsText("Already the latest version", "已是最新版本");
+    // no answer: nothing is known of a newer version
+    if (m_update.checking())
+        return settingsText("Checking for updates…", "正在检查更新…");
+    return settingsText("Could not check for updates", "无法检查更新");
 }
 
 bool AboutController::developerMode() const { return GlobalSettings::instance().other.debugMode.has_value(); }
@@ -60,7 +66,8 @@ void AboutController::tapVersion()
         showPlainToast(settingsText("Already in developer mode", "已经处于开发者模式"));
     } else if (m_developerTapCount > 3) {
         const int left = 7 - m_developerTapCount;
-        showPlainToast(appLocalizations().pick(QStringLiteral("Tap %1 more times to enter developer mode").arg(left),
+        showPlainToast(appLocalizations().pick(QStringLiteral("Tap %1 more %2 to enter developer mode")
+                                                   .arg(QString::number(left), left == 1 ? QStringLiteral("time") : QStringLiteral("times")),
                                                QStringLiteral("再点%1次进入开发者模式").arg(left)));
     }
 }

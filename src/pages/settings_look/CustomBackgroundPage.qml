@@ -12,11 +12,12 @@ PageScaffold {
     commandBarItems: [{ icon: "refresh", label: t.reset, objectName: "resetAction", action: () => controller.reset() }]
 
     Column {
+        objectName: "backgroundColumn"
         anchors.fill: parent
         Item {
             id: previewArea
             width: parent.width
-            height: parent.height - controls.height - 76
+            height: parent.height - controls.height - PageSpace.listBottomSpace
             Item {
                 id: box
                 anchors.centerIn: parent
@@ -42,6 +43,7 @@ PageScaffold {
         }
         Column {
             id: controls
+            objectName: "backgroundControls"
             width: parent.width
             spacing: 8
             Rectangle { width: parent.width; height: 1; color: AppTheme.outlineVariant }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/covers/cover_decoder.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QStringList>
@@ -38,8 +40,10 @@ public:
     QString blurText() const;
     const std::optional<QString>& chosenPath() const { return m_path; }
 
-    // Opens the file dialog and copies the picture into the background folder.
+    // Opens the file dialog and copies the picture into the background folder, unless the
+    // window could not show it; a refusal says why. Ignored while an import runs.
     Q_INVOKABLE void importImage();
+    QCoro::Task<> importPicked(QString picked);
     Q_INVOKABLE void save();
     Q_INVOKABLE void reset();
 
@@ -51,10 +55,22 @@ private:
     QString m_folder;
     std::optional<QString> m_path;
     double m_blur = 0.0;
+    bool m_importing = false;
 };
 
-// Copies `source` into `folder` as "<milliseconds>.jpg"; the new path, or none on failure.
-std::optional<QString> copyBackgroundImage(const QString& source, const QString& folder, qint64 nowMs);
+// What became of a picked picture: its copy in the background folder, or why there is none.
+struct BackgroundImport {
+    enum class Outcome { copied, failed, notAPicture, tooLarge };
+    Outcome outcome = Outcome::failed;
+    QString path;   // the copy, when copied
+};
+
+// Copies `source` into `folder` as "<milliseconds>.jpg", readable by the user alone, when it is a
+// whole picture that the window's decoder shows within `limits`: a device, a file that is no
+// picture or is cut off, and a picture too large by its header are refused, and no copy stays.
+// Reads and decodes the file: run it off the UI thread.
+BackgroundImport importBackgroundFile(const QString& source, const QString& folder, qint64 nowMs,
+                                      CoverDecodeLimits limits = {});
 
 // Deletes every file directly in `folder` (an absolute path) but the `kept` ones, off the UI
 // thread: the pictures imported and then replaced go. Answers the number deleted.

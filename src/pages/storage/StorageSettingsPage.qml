@@ -11,7 +11,7 @@ FocusScope {
     property StoragePageController controller: StoragePageController {}
     readonly property StoragePageController storage: controller
     readonly property bool portrait: width < height
-    readonly property real bottomSpace: 76
+    readonly property real bottomSpace: PageSpace.listBottomSpace
     // TV pages draw on a dark ground in both themes
     readonly property color ink: AppFlags.tvMode ? "white" : AppTheme.onSurface
     readonly property color inkVariant: AppFlags.tvMode ? Qt.rgba(1, 1, 1, 0.7) : AppTheme.onSurfaceVariant

@@ -9,7 +9,7 @@ PageScaffold {
     objectName: "textViewerPage"
     property string text: ""
     readonly property real step: 100
-    readonly property real bottomSpace: 76
+    readonly property real bottomSpace: PageSpace.listBottomSpace
 
     Flickable {
         id: scroller

@@ -51,8 +51,9 @@ FocusScope {
 
     SettingsHomeBody {
         id: body
-        anchors { left: side.right; right: parent.right; top: parent.top; bottom: parent.bottom }
-        topSpace: page.topInset + 24
+        // below the tab bar: the rows scroll out of sight at its edge, never under it
+        anchors { left: side.right; right: parent.right; top: parent.top; bottom: parent.bottom; topMargin: page.topInset }
+        topSpace: 24
         trailingSection: Component {
             SettingsSection {
                 title: controller.layoutSection

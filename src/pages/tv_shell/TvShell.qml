@@ -17,6 +17,9 @@ FocusScope {
 
     TvShellController {
         id: controller
+        objectName: "tvShellController"
+        // the tab shown, when the shell is built again under pages that were opened over it
+        PageState.keeps: ["currentIndex"]
         window: shell.Window.window
         onFocusTabBarRequested: tabBar.forceActiveFocus()
         onFocusPageRequested: shell.pageScopes[controller.currentIndex].forceActiveFocus()

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtQuick.Controls
 import Velorin
 
@@ -269,12 +270,44 @@ Item {
             color: AppTheme.onSurface
             opacity: 0.6
         }
-        ProgressBar {
+        // A strip that sweeps across for as long as the task runs. It steps once for every frame
+        // the window draws, by a pixel at least, so no frame of a running task (whatever else
+        // asked for it) repeats the last one; it never leaves the track (a frame of an empty
+        // track looks like the previous one) and moves at an even pace.
+        Rectangle {
+            id: track
             objectName: "backgroundTaskProgress"
             anchors { left: parent.left; right: parent.right; top: taskText.bottom; topMargin: 4 }
             height: 4.5
-            indeterminate: footer.visible
-            background: Rectangle { implicitHeight: 4.5; radius: 2; color: AppTheme.surfaceVariant }
+            radius: 2
+            color: AppTheme.surfaceVariant
+            clip: true
+            // the time of the last step (ms), 0 before the first
+            property real stepped: 0
+            Rectangle {
+                id: strip
+                objectName: "backgroundTaskProgressStrip"
+                width: Math.max(8, track.width * 0.3)
+                height: parent.height
+                x: 2 - width
+                radius: 2
+                color: AppTheme.primary
+            }
+            Connections {
+                target: footer.visible && track.width > 0 ? footer.Window.window : null
+                function onAfterAnimating() {
+                    const now = Date.now()
+                    const first = 2 - strip.width
+                    const last = track.width - 2
+                    const span = last - first
+                    // one sweep in 1.2 s
+                    const step = Math.max(1, Math.min(span / 4, (track.stepped > 0 ? now - track.stepped : 16) * span / 1200))
+                    track.stepped = now
+                    const next = strip.x + step
+                    strip.x = next > last ? first + (next - last) : next
+                }
+            }
+            onVisibleChanged: stepped = 0
         }
         MouseArea {
             objectName: "backgroundTaskTapArea"

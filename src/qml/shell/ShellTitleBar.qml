@@ -56,7 +56,8 @@ Item {
         AbstractButton {
             id: offlineBadge
             objectName: "offlineBadge"
-            visible: bar.actionsShown && (bar.sidebar.networkOffline || bar.sidebar.serverUnreachable)
+            visible: bar.actionsShown && (bar.sidebar.networkOffline || bar.sidebar.serverUnreachable
+                                          || bar.sidebar.libraryCopyUnfinished)
             anchors.verticalCenter: parent.verticalCenter
             implicitHeight: 28
             implicitWidth: badgeRow.implicitWidth + 20
@@ -75,7 +76,7 @@ Item {
                     spacing: 6
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: AppIcons.glyph("cloud_off")
+                        text: AppIcons.glyph(bar.sidebar.libraryCopyUnfinished ? "sync" : "cloud_off")
                         font.family: AppIcons.fontFamily
                         font.pixelSize: 16
                         color: AppTheme.onSurfaceVariant
