@@ -1,4 +1,8 @@
 #include "app/shell/shell_context.h"
+#include "app/router/route_state.h"
+#include "database/song_store.h"
+#include "pages/lists/song_list_source.h"
+#include "pages/songs/song_list_page_controller.h"
 #include "model/app_localizations.h"
 #include "player/page_info.h"
 #include "player/player_service.h"
@@ -321,6 +325,52 @@ private slots:
         QCOMPARE(shown("artistList")->property("contentY").toReal(), 900.0);
         QVERIFY(shown("artistRow_16"));
         QCOMPARE(requests(), pushed);
+    }
+
+    // A long list under other pages holds only the rows at its place, and shows them there at
+    // once when the user comes back.
+    void aListUnderOtherPagesHoldsOnlyItsPlace()
+    {
+        DatabaseFixture database;
+        CurrentSubsonicFake server;
+        QList<SongRow> songs;
+        for (int i = 0; i < 3000; ++i)
+            songs << SongRow::fromServer(fixtureSong(QStringLiteral("so%1").arg(i, 4, 10, QLatin1Char('0'))));
+        runTask(saveSongs(songs));
+        ShellFixture f(true);
+        QVERIFY(f.load());
+        f.click(QStringLiteral("sidebarEntry_1"));
+        QQuickItem* list = nullptr;
+        QVERIFY(waitUntil([&] { return (list = f.view.find(QStringLiteral("songList"), true))
+                                       && list->property("contentHeight").toReal() > 50000; }, 10000));
+        auto* controller = qobject_cast<SongListPageController*>(
+            static_cast<RouteState*>(f.router.pageState(1))->kept(QStringLiteral("songsRoutePage:controller")));
+        QVERIFY(controller && controller->source());
+        SongListSource* rows = controller->source();
+        // the user scrolls down the list in steps, reading rows all the way
+        for (int step = 1; step <= 12; ++step) {
+            list->setProperty("contentY", step * 4000.0);
+            QVERIFY(waitUntil([&] { return rows->pendingBlockLoads() == 0; }, 5000));
+            processEvents(20);
+        }
+        const qreal place = list->property("contentY").toReal();
+        QVERIFY2(rows->heldSongs().size() > 600, qPrintable(QString::number(rows->heldSongs().size())));
+
+        for (const char* location : {"/albums", "/artists", "/settings", "/settings/storage"}) {
+            f.router.push(QString::fromLatin1(location));
+            f.settle();
+        }
+        QVERIFY(!f.view.find(QStringLiteral("songList")));
+        QVERIFY2(rows->heldSongs().size() <= 300, qPrintable(QString::number(rows->heldSongs().size())));
+        QCOMPARE(rows->count(), 3000);
+
+        while (f.router.depth() > 2)
+            f.click(QStringLiteral("backButton"));
+        QVERIFY(waitUntil([&] { return (list = f.view.find(QStringLiteral("songList"), true)); }, 10000));
+        processEvents(300);
+        QCOMPARE(list->property("contentY").toReal(), place);
+        const int firstShown = int(place / (list->property("contentHeight").toReal() / 3000));
+        QCOMPARE(rows->data(rows->index(firstShown + 2), SongListSource::KindRole).toString(), QStringLiteral("song"));
     }
 
     // The TV shell fills the window: no title bar, sidebar or player bar around it; the desktop

@@ -406,6 +406,43 @@ private slots:
         QCOMPARE(std::get<SongRow>(middle.last()).title, QStringLiteral("Song 10009"));
     }
 
+    // A list whose page waits under others keeps only the rows last looked at: the place the
+    // user left shows at once when they come back, the rest is read again by page. A list that
+    // cannot read its rows again by page (folders) keeps every row.
+    void aPageTakenDownKeepsOnlyTheRowsLastSeen()
+    {
+        EventBus bus;
+        FakeSongPages pages(20000);
+        SongListController controller(listOf("all_music"), PlayMode::all, std::nullopt, pages.fetcher(), bus,
+                                      nullptr, 0);
+        SongListSource& source = *controller.source();
+        source.setExtentIsTotal(true);
+        QTRY_COMPARE(source.count(), 20000);
+        for (int block : {1, 2, 3, 40}) {
+            source.data(source.index(block * 100 + 5), SongListSource::KindRole);
+            QTRY_COMPARE(titleAt(source, block * 100 + 5), QStringLiteral("Song %1").arg(block * 100 + 5));
+        }
+        source.data(source.index(4005), SongListSource::KindRole);   // the view's place, last seen
+
+        source.holdOnlyRecentRows();
+        const int asked = int(pages.requests.size());
+        QCOMPARE(titleAt(source, 4005), QStringLiteral("Song 4005"));
+        QCOMPARE(source.count(), 20000);
+        QCOMPARE(int(pages.requests.size()), asked);
+        QVERIFY(source.heldSongs().size() <= 300);
+        QCOMPARE(source.data(source.index(105), SongListSource::KindRole).toString(), QStringLiteral("pending"));
+        QTRY_COMPARE(titleAt(source, 105), QStringLiteral("Song 105"));
+
+        FakeSongPages folder(0);
+        folder.folderCount = 150;
+        SongListController folders(listOf("folder"), PlayMode::all, std::nullopt, folder.fetcher(), bus, nullptr, 0);
+        QTRY_VERIFY(folders.source()->count() > 0);
+        const int held = int(folders.source()->count());
+        folders.source()->holdOnlyRecentRows();
+        QVERIFY(folders.source()->itemAt(0) != nullptr);
+        QVERIFY(folders.source()->itemAt(held - 1) != nullptr);
+    }
+
     // A list that knows its total has that many rows from its first page on, so its scroll bar
     // spans all of it: rows past the first page are read by their page when the view reaches
     // them, and a changed library reads again only what is seen.

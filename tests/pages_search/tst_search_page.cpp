@@ -350,7 +350,8 @@ private slots:
         QStringList titles;
         for (int i = 0; i < 4000; ++i) {
             titles << QStringLiteral("River %1").arg(i, 4, 10, QLatin1Char('0'));
-            songs << storedSong(QStringLiteral("s%1").arg(i), titles.last());
+            // ids of any script: the list keeps the matches' keys packed
+            songs << storedSong(QStringLiteral("s%1%2").arg(i).arg(i % 3 ? QString() : QStringLiteral("-夏é")), titles.last());
         }
         runTask(saveSongs(songs));
         QVERIFY(f.load());
@@ -375,6 +376,15 @@ private slots:
         read.sort();
         QCOMPARE(read, titles);
         QVERIFY(!list->holdsAllRows());
+
+        // under other pages it holds less, and still reads every match
+        controller->pageTakenDown();
+        QVERIFY(list->heldSongs().size() <= 300);
+        read.clear();
+        for (const SongListItem& row : runTask(list->rowsInRange(0, 4000)))
+            read << std::get<SongRow>(row).title;
+        read.sort();
+        QCOMPARE(read, titles);
     }
 
     // The box: Enter on nothing opens the history page and records nothing; the suggestions are

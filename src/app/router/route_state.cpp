@@ -49,6 +49,12 @@ void RouteState::setValue(const QString& key, const QVariant& value)
 {
     m_values.insert(key, value);
 }
-
+void RouteState::takenDown()
+{
+    for (const QPointer<QObject>& object : std::as_const(m_objects)) {
+        if (object && object->metaObject()->indexOfMethod("pageTakenDown()") >= 0)
+            QMetaObject::invokeMethod(object, "pageTakenDown");
+    }
+}
 
 } // namespace velorin

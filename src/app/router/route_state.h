@@ -39,6 +39,9 @@ public:
 
     // Off while the page area takes the page down: what its views do then is not the user's.
     Q_INVOKABLE void setRecording(bool on) { m_recording = on; }
+    // The page's items are gone while the entry stays below others: each kept object with a
+    // `pageTakenDown()` method lets go of what it can read again locally (rows far from the view).
+    Q_INVOKABLE void takenDown();
     bool recording() const { return m_recording; }
 
 private:

@@ -425,9 +425,20 @@ void SongListSource::touch(int block) const
 
 void SongListSource::evictFarBlocks() const
 {
+    evictBlocksOver(std::max(3, m_heldRowLimit / m_blockSize));
+}
+
+void SongListSource::holdOnlyRecentRows()
+{
+    // two blocks: the view's place may straddle a block's end
+    if (readsAgainByPage())
+        evictBlocksOver(2);
+}
+
+void SongListSource::evictBlocksOver(int maxBlocks) const
+{
     if (!m_canDrop)
         return;
-    const int maxBlocks = std::max(3, m_heldRowLimit / m_blockSize);
     // The last block takes the next page's rows, so it stays.
     const int tail = m_count > 0 ? (m_count - 1) / m_blockSize : 0;
     int i = 0;

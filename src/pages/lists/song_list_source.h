@@ -149,6 +149,9 @@ public:
 
     // Rows held at most before far ones are dropped (never fewer than three pages).
     void setHeldRowLimit(int rows) { m_heldRowLimit = rows; }
+    // The list's page is not built: only the rows last looked at stay held (where the others can
+    // be read again by page), so a page waiting under others keeps its place and little else.
+    void holdOnlyRecentRows();
     // Loads of dropped rows that have been asked for and not answered yet.
     int pendingBlockLoads() const { return int(m_blockLoads.size()); }
 
@@ -174,6 +177,7 @@ private:
     void countRows(const QList<SongListItem>& rows);
     void touch(int block) const;
     void evictFarBlocks() const;
+    void evictBlocksOver(int maxBlocks) const;
     void requestBlock(int block) const;
     QCoro::Task<> loadBlock(int block, quint64 generation);
     void setTotal(qint64 total);

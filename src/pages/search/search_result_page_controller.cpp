@@ -358,4 +358,10 @@ void SearchResultPageController::bumpRows()
     emit rowsChanged();
 }
 
+void SearchResultPageController::pageTakenDown()
+{
+    if (m_controller)
+        m_controller->source()->holdOnlyRecentRows();
+}
+
 } // namespace velorin

@@ -98,6 +98,8 @@ public:
 
     // After the page's first frame: searches the route keyword (nothing without one).
     Q_INVOKABLE void start();
+    // The page waits under others without its items: the song rows far from its place are let go.
+    Q_INVOKABLE void pageTakenDown();
     // A history chip: searches the entry at once; the history itself stays as it is.
     Q_INVOKABLE void searchHistoryEntry(const QString& entry);
     // A long press on a chip.

@@ -570,4 +570,10 @@ QCoro::Task<> SongListPageController::loadAlbum(bool force)
     emit albumChanged();
 }
 
+void SongListPageController::pageTakenDown()
+{
+    if (SongListSource* rows = source())
+        rows->holdOnlyRecentRows();
+}
+
 } // namespace velorin

@@ -128,6 +128,8 @@ public:
 
     // The outer scroll position, from the view.
     Q_INVOKABLE void setScrollOffset(qreal offset);
+    // The page waits under others without its items: the rows far from its place are let go.
+    Q_INVOKABLE void pageTakenDown();
     Q_INVOKABLE void playAll();
     // A click on a row; Ctrl and Shift (Qt::KeyboardModifiers) select as desktop lists do.
     Q_INVOKABLE void tapRow(int row, int modifiers = 0);

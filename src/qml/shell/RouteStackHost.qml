@@ -41,8 +41,11 @@ StackView {
     function rebuild() {
         for (let i = 0; i < router.depth; ++i) {
             const state = stateOf(i)
-            if (state)
+            if (state) {
                 state.setRecording(false)
+                if (i < router.depth - 1)
+                    state.takenDown()
+            }
         }
         stack.clear(StackView.Immediate)
         const pages = []
