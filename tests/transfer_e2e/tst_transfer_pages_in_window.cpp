@@ -130,6 +130,9 @@ private slots:
                                                  .arg(WindowDriver::sceneRect(confirm).bottom())
                                                  .arg(pageView().bottom()))
                                 : "no Digits Match");
+        // the picture after the scrolled page has been drawn
+        d.waitForFrame();
+        d.waitForFrame();
         shot(QStringLiteral("window-send-digits"));
         d.pointAndClick(confirm);
         QVERIFY(waitUntil([&] { return fake.posts() == 1; }));
