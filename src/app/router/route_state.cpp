@@ -49,6 +49,7 @@ void RouteState::setValue(const QString& key, const QVariant& value)
 {
     m_values.insert(key, value);
 }
+
 void RouteState::takenDown()
 {
     for (const QPointer<QObject>& object : std::as_const(m_objects)) {

@@ -64,10 +64,13 @@ SongPageFetcher songPagesOfKeys(QStringList keys)
             answer.songKeys = shared->all();
             co_return answer;
         }
-        QList<qsizetype> order(total);
-        std::iota(order.begin(), order.end(), 0);
-        if (request.random)
+        // a shuffled read takes the keys in an order of its own; a plain one in list order
+        QList<qsizetype> order;
+        if (request.random) {
+            order.resize(total);
+            std::iota(order.begin(), order.end(), 0);
             std::shuffle(order.begin(), order.end(), *QRandomGenerator::global());
+        }
         const qsizetype first = request.pageSize > 0 ? qsizetype(std::max(0, request.page - 1)) * request.pageSize : 0;
         if (first >= total)
             co_return answer;
@@ -75,7 +78,7 @@ SongPageFetcher songPagesOfKeys(QStringList keys)
         QStringList pageKeys;
         pageKeys.reserve(n);
         for (qsizetype i = first; i < first + n; ++i)
-            pageKeys << shared->at(order[i]);
+            pageKeys << shared->at(order.isEmpty() ? i : order[i]);
         order.clear();
         QList<SongRow> songs = co_await songsByKeys(std::move(pageKeys));
         if (request.songsAsRead) {
