@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <stdexcept>
 
 namespace velorin {
@@ -53,6 +54,10 @@ public:
     // Set after sign-in by the kinds whose sessions expire; read by pingHost.
     std::optional<QDateTime> tokenExpiry() const { return m_tokenExpiry; }
     void setTokenExpiry(std::optional<QDateTime> expiry) { m_tokenExpiry = std::move(expiry); }
+    // Whether the last connection check read the server's status (server().info), not yet taken
+    // by a sync: the sync that check starts uses that reading instead of asking again.
+    void setStatusReadByCheck(bool read) { m_statusReadByCheck = read; }
+    bool takeStatusReadByCheck() { return std::exchange(m_statusReadByCheck, false); }
 
     // The host in use; an index outside the host list falls back to (and becomes) 0; "" without hosts.
     QString currentBaseUrl();
@@ -151,6 +156,7 @@ private:
     bool m_connected = false;
     int m_hostIndex = 0;
     std::optional<QDateTime> m_tokenExpiry;
+    bool m_statusReadByCheck = false;
 };
 
 // A request was about to be built for a server without current credentials.

@@ -18,6 +18,23 @@ namespace {
 
 constexpr qint64 kCheckIntervalSeconds = 720;
 
+// Whether the status was read.
+QCoro::Task<bool> readServerStatus(std::shared_ptr<MusicService> client)
+{
+    if (!isNetworkUsable() || !client)
+        co_return false;
+    postTaskEvent(BackgroundTaskType::getServerStatus, true);
+    bool read = false;
+    try {
+        co_await client->getServerInfo();
+        read = true;
+    } catch (...) {
+        logError(QStringLiteral("获取扫描状态失败：") + maskSecrets(describeError(std::current_exception())));
+    }
+    postTaskEvent(BackgroundTaskType::getServerStatus, false);
+    co_return read;
+}
+
 // The check; its outcome, or none when it did not run.
 QCoro::Task<std::optional<bool>> runConnectionCheck(NetworkState& stateRef, bool force, const Clock& clock)
 {
@@ -38,6 +55,7 @@ QCoro::Task<std::optional<bool>> runConnectionCheck(NetworkState& stateRef, bool
     }
 
     postTaskEvent(BackgroundTaskType::connectServer, true);
+    client->setStatusReadByCheck(false);
     state->connecting = true;
     state->lastConnectionTime = now;
     bool reachable = false;
@@ -50,7 +68,7 @@ QCoro::Task<std::optional<bool>> runConnectionCheck(NetworkState& stateRef, bool
         if (reachable) {
             if (state)
                 state->setUseBackupLine(client->hostIndex() > 0);
-            co_await refreshServerStatus(client);
+            client->setStatusReadByCheck(co_await readServerStatus(client));
         }
     } catch (...) {
         logError(QStringLiteral("ping server error: ") + maskSecrets(describeError(std::current_exception())));
@@ -110,15 +128,7 @@ QCoro::Task<> refreshServerStatus(std::shared_ptr<MusicService> client)
 {
     if (!client)
         client = musicServiceManager().currentMusicServer();
-    if (!isNetworkUsable() || !client)
-        co_return;
-    postTaskEvent(BackgroundTaskType::getServerStatus, true);
-    try {
-        co_await client->getServerInfo();
-    } catch (...) {
-        logError(QStringLiteral("获取扫描状态失败：") + maskSecrets(describeError(std::current_exception())));
-    }
-    postTaskEvent(BackgroundTaskType::getServerStatus, false);
+    co_await readServerStatus(client);
 }
 
 void joinConnectionCheck(NetworkState& state)

@@ -303,7 +303,9 @@ QCoro::Task<> syncPlaylistsThatDiffer(LibrarySyncService& service, QString syncI
 
 QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client, bool force)
 {
-    co_await refreshServerStatus(client);
+    // The check that started this sync has just read the status; a sync the user asks for reads it anew.
+    if (!client->takeStatusReadByCheck() || force)
+        co_await refreshServerStatus(client);
     const ServerConfig& server = client->server();
     if (server.directMode) {
         logInfo(QStringLiteral("服务器状态同步完成"));
