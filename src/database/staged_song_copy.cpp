@@ -56,11 +56,11 @@ void moveStagedSongs(SqliteConnection& db, qint64 rowsPerCommit)
         "WHERE o.rowid > ? AND o.rowid <= ? ORDER BY o.rowid")
                                     .arg(columnList(), columnList(QStringLiteral("s.")), kOrderTable, kStagedSongTable);
     const qint64 part = std::max<qint64>(1, rowsPerCommit);
-    for (qint64 moved = 0; moved < staged; moved += part) {
-        SqliteTransaction transaction(db);
+    // Each part runs as its own autocommit statement: inside an explicit transaction SQLite keeps
+    // a statement journal of every existing page the statement changes, so that it could undo that
+    // statement alone, and the moved keys scatter over most pages of the list indexes.
+    for (qint64 moved = 0; moved < staged; moved += part)
         db.execute(move, {moved, moved + part});
-        transaction.commit();
-    }
     db.execute(QStringLiteral("DROP TABLE ") + kOrderTable);
     db.execute(QStringLiteral("DELETE FROM ") + kStagedSongTable);
 }
