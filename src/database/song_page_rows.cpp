@@ -22,6 +22,13 @@ const QStringList& songRowColumns()
     return columns;
 }
 
+const QStringList& folderRowColumns()
+{
+    static const QStringList columns =
+        QStringLiteral("_id server_id server_type section_id folder_name folder_name_alpha folder_path parent_id").split(QLatin1Char(' '));
+    return columns;
+}
+
 namespace {
 
 // A row already stored as it comes is left alone: a re-sync and the playlist entries of songs
@@ -61,12 +68,17 @@ const QString& stageSongSql()
     return text;
 }
 
-const QString& insertFolderSql()
+// Into the folder table as each page comes (a folder stored is kept), or beside the songs of a
+// first copy's stage.
+QString insertFolderSql(SongRowWrites writes)
 {
-    static const QString text = QStringLiteral(
-        "INSERT OR IGNORE INTO folder (_id, server_id, server_type, section_id, folder_name, folder_name_alpha, "
-        "folder_path, parent_id) VALUES (?,?,?,?,?,?,?,?)");
-    return text;
+    QStringList marks;
+    for (qsizetype i = 0; i < folderRowColumns().size(); ++i)
+        marks << QStringLiteral("?");
+    return (writes == SongRowWrites::staged ? QStringLiteral("INSERT INTO ") + kStagedFolderTable
+                                            : QStringLiteral("INSERT OR IGNORE INTO folder"))
+        + QStringLiteral(" (") + folderRowColumns().join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+        + marks.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 const QString& insertLocalSongSql()
@@ -178,7 +190,9 @@ void writeSongPageRows(SqliteConnection& db, const SongPageRows& rows, SongRowWr
 {
     // Each statement in a block of its own: the cache may drop one once the next is asked for.
     {
-        Binder folder(db.cached(insertFolderSql()));
+        static const QString merged = insertFolderSql(SongRowWrites::merged);
+        static const QString staged = insertFolderSql(SongRowWrites::staged);
+        Binder folder(db.cached(writes == SongRowWrites::staged ? staged : merged));
         for (const FolderRow& f : rows.folders) {
             folder
                 .text(f.id)

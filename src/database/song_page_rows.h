@@ -32,7 +32,8 @@ enum class SongRowWrites {
 // Inside the caller's transaction.
 void writeSongPageRows(SqliteConnection& db, const SongPageRows& rows, SongRowWrites writes = SongRowWrites::merged);
 
-// Every column of a song row, in the order the writer binds them.
+// Every column of a song row, in the order the writer binds them; and of a folder row.
 const QStringList& songRowColumns();
+const QStringList& folderRowColumns();
 
 } // namespace velorin

@@ -20,6 +20,8 @@ QString columnList(const QString& prefix = QString())
     return columns.join(QStringLiteral(", "));
 }
 
+QString folderColumnList() { return folderRowColumns().join(QStringLiteral(", ")); }
+
 qint64 countOf(SqliteConnection& db, const QString& table)
 {
     return db.query(QStringLiteral("SELECT count(*) AS n FROM ") + table).value(0).value(QStringLiteral("n")).toLongLong();
@@ -32,6 +34,7 @@ void beginStagedSongCopy(SqliteConnection& db)
     dropStagedSongCopy(db);
     // The columns of the song table with their types, and no key, constraint or index.
     db.execute(QStringLiteral("CREATE TABLE %1 AS SELECT %2 FROM main.song WHERE 0").arg(kStagedSongTable, columnList()));
+    db.execute(QStringLiteral("CREATE TABLE %1 AS SELECT %2 FROM main.folder WHERE 0").arg(kStagedFolderTable, folderColumnList()));
     // The stage's rows are in the song table too once moved; zeroing the freed pages of a file
     // deleted at the end would only write them again.
     db.query(QStringLiteral("PRAGMA temp.secure_delete = 0"));
@@ -44,6 +47,11 @@ bool hasStagedSongCopy(SqliteConnection& db)
 
 void moveStagedSongs(SqliteConnection& db, qint64 rowsPerCommit)
 {
+    // The folders first, so that no moved song names a folder the table lacks. The first row
+    // staged under a key stays, as INSERT OR IGNORE of each page kept it.
+    db.execute(QStringLiteral("INSERT OR IGNORE INTO main.folder (%1) SELECT %1 FROM %2 ORDER BY _id, rowid")
+                   .arg(folderColumnList(), kStagedFolderTable));
+    db.execute(QStringLiteral("DELETE FROM ") + kStagedFolderTable);
     // Only the keys are sorted, not the whole rows; the rows are then read by row id in this
     // order. A key staged twice: the later row comes later, and replaces the earlier one.
     db.execute(QStringLiteral("DROP TABLE IF EXISTS ") + kOrderTable);
@@ -69,6 +77,7 @@ void dropStagedSongCopy(SqliteConnection& db)
 {
     db.execute(QStringLiteral("DROP TABLE IF EXISTS ") + kOrderTable);
     db.execute(QStringLiteral("DROP TABLE IF EXISTS ") + kStagedSongTable);
+    db.execute(QStringLiteral("DROP TABLE IF EXISTS ") + kStagedFolderTable);
 }
 
 } // namespace velorin
