@@ -1,5 +1,6 @@
 #include "database/song_page_rows.h"
 
+#include "database/batch.h"
 #include "database/row_values.h"
 #include "database/staged_song_copy.h"
 
@@ -45,11 +46,8 @@ const QString& insertSongSql()
             sets << column + QStringLiteral(" = excluded.") + column;
             differs << QStringLiteral("song.") + column + QStringLiteral(" IS NOT excluded.") + column;
         }
-        QStringList marks;
-        for (qsizetype i = 0; i < songRowColumns().size(); ++i)
-            marks << QStringLiteral("?");
         return QStringLiteral("INSERT OR REPLACE INTO song (") + songRowColumns().join(QStringLiteral(", "))
-            + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QStringLiteral(") ON CONFLICT(_id) DO UPDATE SET ")
+            + QStringLiteral(") VALUES (") + sql::placeholders(songRowColumns().size()) + QStringLiteral(") ON CONFLICT(_id) DO UPDATE SET ")
             + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + differs.join(QStringLiteral(" OR "));
     }();
     return text;
@@ -58,13 +56,9 @@ const QString& insertSongSql()
 // A row of a first copy: appended to its stage, as it comes.
 const QString& stageSongSql()
 {
-    static const QString text = [] {
-        QStringList marks;
-        for (qsizetype i = 0; i < songRowColumns().size(); ++i)
-            marks << QStringLiteral("?");
-        return QStringLiteral("INSERT INTO ") + kStagedSongTable + QStringLiteral(" (") + songRowColumns().join(QStringLiteral(", "))
-            + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-    }();
+    static const QString text = QStringLiteral("INSERT INTO ") + kStagedSongTable + QStringLiteral(" (")
+        + songRowColumns().join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+        + sql::placeholders(songRowColumns().size()) + QLatin1Char(')');
     return text;
 }
 
@@ -72,13 +66,10 @@ const QString& stageSongSql()
 // first copy's stage.
 QString insertFolderSql(SongRowWrites writes)
 {
-    QStringList marks;
-    for (qsizetype i = 0; i < folderRowColumns().size(); ++i)
-        marks << QStringLiteral("?");
     return (writes == SongRowWrites::staged ? QStringLiteral("INSERT INTO ") + kStagedFolderTable
                                             : QStringLiteral("INSERT OR IGNORE INTO folder"))
         + QStringLiteral(" (") + folderRowColumns().join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-        + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        + sql::placeholders(folderRowColumns().size()) + QLatin1Char(')');
 }
 
 const QString& insertLocalSongSql()
