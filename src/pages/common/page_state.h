@@ -8,6 +8,7 @@
 #include <memory>
 
 class QQmlComponent;
+Q_MOC_INCLUDE(<QQmlComponent>)
 
 namespace velorin {
 

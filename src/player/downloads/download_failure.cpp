@@ -1,5 +1,7 @@
 #include "player/downloads/download_failure.h"
 
+#include <QStringList>
+
 namespace velorin {
 
 QString DownloadFailure::bytesDetail(qint64 got, qint64 of)
