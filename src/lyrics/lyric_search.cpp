@@ -73,7 +73,12 @@ QCoro::Task<LyricSearchResult> searchLyrics(SongRow song, LyricSearchOptions opt
         query.mediaSourceId = song.mediaSourceId;
         query.songId = song.id;
         query.title = title;
-        co_return withinLyricSize(co_await server->getLyrics(std::move(query)));
+        if (server->answeredWithoutLyrics(query))
+            co_return QList<LyricsInfo>{};
+        QList<LyricsInfo> hits = withinLyricSize(co_await server->getLyrics(query));
+        if (!usable(hits))
+            server->noteAnsweredWithoutLyrics(query);
+        co_return hits;
     };
     auto askCustom = [&]() -> QCoro::Task<QList<LyricsInfo>> {
         CustomLyricsRequest request;

@@ -35,6 +35,12 @@ MusicService::MusicService(ServerConfig& server, HttpClient* httpClient, QObject
 
 MusicService::~MusicService() = default;
 
+QString MusicService::lyricsKey(const LyricsQuery& query)
+{
+    return query.songId + QLatin1Char('\n') + query.title + QLatin1Char('\n') + query.artist + QLatin1Char('\n')
+        + query.mediaSourceId.value_or(QString());
+}
+
 QString MusicService::currentBaseUrl()
 {
     const auto& hosts = m_server->hosts;

@@ -20,6 +20,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -58,6 +59,10 @@ public:
     // by a sync: the sync that check starts uses that reading instead of asking again.
     void setStatusReadByCheck(bool read) { m_statusReadByCheck = read; }
     bool takeStatusReadByCheck() { return std::exchange(m_statusReadByCheck, false); }
+    // Lyric questions the server answered with none (or with none this program keeps): not
+    // asked again while this client lives, as a method the server refused is not.
+    bool answeredWithoutLyrics(const LyricsQuery& query) const { return m_withoutLyrics.contains(lyricsKey(query)); }
+    void noteAnsweredWithoutLyrics(const LyricsQuery& query) { m_withoutLyrics.insert(lyricsKey(query)); }
 
     // The host in use; an index outside the host list falls back to (and becomes) 0; "" without hosts.
     QString currentBaseUrl();
@@ -157,6 +162,8 @@ private:
     int m_hostIndex = 0;
     std::optional<QDateTime> m_tokenExpiry;
     bool m_statusReadByCheck = false;
+    static QString lyricsKey(const LyricsQuery& query);
+    QSet<QString> m_withoutLyrics;
 };
 
 // A request was about to be built for a server without current credentials.

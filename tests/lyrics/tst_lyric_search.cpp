@@ -23,19 +23,23 @@ public:
     QCoro::Task<QList<LyricsInfo>> getLyrics(LyricsQuery query) override
     {
         asked.append(query);
-        co_return answer;
+        if (fails)
+            throw std::runtime_error("connection refused");
+        // a copy: the task's result is moved from what it is given
+        co_return QList<LyricsInfo>(answer);
     }
     QList<LyricsInfo> answer;
     QList<LyricsQuery> asked;
+    bool fails = false;
 };
 
-SongRow song()
+SongRow song(const QString& id = QStringLiteral("item-7"))
 {
     Song s;
     s.serverType = QStringLiteral("subsonic");
     s.serverId = QStringLiteral("S1");
     s.sectionId = QStringLiteral("default");
-    s.id = QStringLiteral("item-7");
+    s.id = id;
     s.title = QStringLiteral("Ballad");
     s.album = QStringLiteral("Nights & Days");
     s.artists = {QStringLiteral("A"), QStringLiteral("B")};
@@ -311,6 +315,53 @@ private slots:
         m_server->answer = {LyricsInfo{"a", "b", "1", "Subsonic API", QString::fromLatin1(body)}};
         const LyricSearchResult server = runTask(searchLyrics(song(), {}, environment(CustomApiSettings{})));
         QCOMPARE(server.second.isEmpty(), body.size() > kMaxLyricBytes);
+    }
+
+    // A song the server has no lyric for is asked about once while its client lives, however
+    // often it plays; another song, or the same one under another title, is asked; a lyric, and
+    // a question that failed, are asked again.
+    void anAnswerWithoutLyricsIsKeptForTheSession_data()
+    {
+        QTest::addColumn<QString>("serverLyric"); // "-": no hit at all
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<int>("askedForThreePlays");
+        QTest::newRow("no hit") << "-" << false << 1;
+        QTest::newRow("a blank lyric") << " \n " << false << 1;
+        QTest::newRow("a lyric too large to keep") << QString(kMaxLyricBytes + 1, u'a') << false << 1;
+        QTest::newRow("a lyric") << "[00:01.000]s" << false << 3;
+        QTest::newRow("the question fails") << "-" << true << 3;
+    }
+    void anAnswerWithoutLyricsIsKeptForTheSession()
+    {
+        QFETCH(QString, serverLyric);
+        QFETCH(bool, fails);
+        QFETCH(int, askedForThreePlays);
+        if (serverLyric != QLatin1String("-"))
+            m_server->answer = {LyricsInfo{"Ballad", "A/B", "item-7", "Subsonic API", serverLyric}};
+        m_server->fails = fails;
+        const LyricSearchEnvironment env = environment(CustomApiSettings{});
+        for (int play = 0; play < 3; ++play) {
+            try {
+                runTask(searchLyrics(song(), {}, env));
+            } catch (const std::exception&) {
+                QVERIFY(fails);
+            }
+        }
+        QCOMPARE(m_server->asked.size(), askedForThreePlays);
+
+        m_server->fails = false;
+        runTask(searchLyrics(song(QStringLiteral("item-8")), {}, env));
+        QCOMPARE(m_server->asked.size(), askedForThreePlays + 1);
+        LyricSearchOptions retitled;
+        retitled.title = QStringLiteral("Ballad (live)");
+        runTask(searchLyrics(song(), retitled, env));
+        QCOMPARE(m_server->asked.size(), askedForThreePlays + 2);
+        QCOMPARE(m_server->asked.last().title, QStringLiteral("Ballad (live)"));
+
+        // a new client of the server (another session) asks again
+        m_server = std::make_unique<LyricServer>(MusicServerType::subsonic, *m_config, &m_http);
+        runTask(searchLyrics(song(), {}, env));
+        QCOMPARE(m_server->asked.size(), 1);
     }
 
     void confirmation()
