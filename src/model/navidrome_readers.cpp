@@ -61,20 +61,13 @@ struct Credits {
     QStringList ids;
 };
 
-// One role of the "participants" map servers from 0.55 on send ("albumartist", "artist"): each
-// credited artist with its id and name.
-Credits participantsOf(const QJsonObject& o, K role)
+// Each artist of a list of objects with "id" and "name".
+Credits creditsIn(const QJsonArray& list, const char* what)
 {
     Credits credits;
-    const auto participants = optObject(o, K("participants"));
-    if (!participants)
-        return credits;
-    const auto list = optArray(*participants, role);
-    if (!list)
-        return credits;
-    for (const QJsonValue& entry : *list) {
+    for (const QJsonValue& entry : list) {
         if (!entry.isObject())
-            throw ReadError(QStringLiteral("a participant is not an object"));
+            throw ReadError(QStringLiteral("%1 is not an object").arg(QLatin1String(what)));
         const QJsonObject artist = entry.toObject();
         credits.names << text(artist, K("name"));
         credits.ids << optText(artist, K("id")).value_or(QString());
@@ -82,12 +75,39 @@ Credits participantsOf(const QJsonObject& o, K role)
     return credits;
 }
 
-// The album artist: the one named on the album, else the ones credited with that role.
-Credits albumArtistsOf(const QJsonObject& o)
+// One role of the "participants" map servers from 0.55 on send ("albumartist", "artist"): each
+// credited artist with its id and name.
+Credits participantsOf(const QJsonObject& o, K role)
 {
-    if (const auto name = optText(o, K("albumArtist")); name && !name->isEmpty())
-        return {{*name}, oneEntry(optText(o, K("albumArtistId")))};
-    return participantsOf(o, K("albumartist"));
+    const auto participants = optObject(o, K("participants"));
+    const auto list = participants ? optArray(*participants, role) : std::nullopt;
+    return list ? creditsIn(*list, "a participant") : Credits{};
+}
+
+// The artists of a role: every one the server credits with it where it sends the credits (from
+// 0.55 on, whose `name` key holds their names joined for display), else the one it names.
+Credits creditedOr(const QJsonObject& o, K role, K name, K id)
+{
+    Credits credits = participantsOf(o, role);
+    if (!credits.names.isEmpty())
+        return credits;
+    if (const auto named = optText(o, name); named && !named->isEmpty())
+        return {{*named}, oneEntry(optText(o, id))};
+    return {};
+}
+
+// `first`, then the artists of `more` it does not hold yet.
+Credits joined(Credits first, const Credits& more)
+{
+    for (qsizetype i = 0; i < more.names.size(); ++i) {
+        const QString& id = more.ids.value(i);
+        const bool held = id.isEmpty() ? first.names.contains(more.names[i]) : first.ids.contains(id);
+        if (!held) {
+            first.names << more.names[i];
+            first.ids << id;
+        }
+    }
+    return first;
 }
 
 } // namespace
@@ -99,8 +119,16 @@ Song parseNavidromeSubsonicSong(const QJsonObject& o, const QString& serverId, c
     song.title = optText(o, K("title")).value_or(QString());
     song.album = optText(o, K("album")).value_or(QString());
     song.albumId = optText(o, K("albumId")).value_or(QString());
-    song.artists = oneEntry(optText(o, K("artist")));
-    song.artistIds = oneEntry(optText(o, K("artistId")));
+    // OpenSubsonic servers list every artist of the song beside the display name.
+    const auto artists = optArray(o, K("artists"));
+    const Credits credited = artists ? creditsIn(*artists, "an artist") : Credits{};
+    if (!credited.names.isEmpty()) {
+        song.artists = credited.names;
+        song.artistIds = credited.ids;
+    } else {
+        song.artists = oneEntry(optText(o, K("artist")));
+        song.artistIds = oneEntry(optText(o, K("artistId")));
+    }
     song.discNumber = optInt(o, K("discNumber"));
     song.track = optInt(o, K("track")).value_or(1);
     song.year = optInt(o, K("year")).value_or(1970);
@@ -148,10 +176,19 @@ Song parseNavidromeSong(const QJsonObject& o, const QString& serverId)
     song.title = text(o, K("title"));
     song.album = text(o, K("album"));
     song.albumId = text(o, K("albumId"));
-    song.artists = oneEntry(optText(o, K("artist")));
-    song.artistIds = oneEntry(optText(o, K("artistId")));
-    song.albumArtists = oneEntry(optText(o, K("albumArtist")));
-    song.albumArtistIds = oneEntry(optText(o, K("albumArtistId")));
+    if (o.contains(K("participants"))) {
+        const Credits artists = creditedOr(o, K("artist"), K("artist"), K("artistId"));
+        const Credits albumArtists = creditedOr(o, K("albumartist"), K("albumArtist"), K("albumArtistId"));
+        song.artists = artists.names;
+        song.artistIds = artists.ids;
+        song.albumArtists = albumArtists.names;
+        song.albumArtistIds = albumArtists.ids;
+    } else {
+        song.artists = oneEntry(optText(o, K("artist")));
+        song.artistIds = oneEntry(optText(o, K("artistId")));
+        song.albumArtists = oneEntry(optText(o, K("albumArtist")));
+        song.albumArtistIds = oneEntry(optText(o, K("albumArtistId")));
+    }
     song.playCount = optInt(o, K("playCount")).value_or(0);
     song.lastPlayTime = parseDateTimeOrNull(optText(o, K("playDate")));
     song.starred = starredAt(o, false);
@@ -184,21 +221,18 @@ Album parseNavidromeAlbum(const QJsonObject& o, const QString& serverId, const C
     album.id = optText(o, K("id")).value_or(QString());
     album.coverArtId = text(o, K("id"));
     album.title = text(o, K("name"));
-    const Credits albumArtists = albumArtistsOf(o);
+    const Credits albumArtists = creditedOr(o, K("albumartist"), K("albumArtist"), K("albumArtistId"));
     album.albumArtists = albumArtists.names;
     album.albumArtistIds = albumArtists.ids;
-    // Servers from 0.55 on no longer name an album's artist: it is its album artist then, or
-    // failing one the artists its songs credit.
+    // Servers from 0.55 on no longer name an album's artist: its artists are then its album
+    // artists, followed by every other artist its songs credit, each of whose pages lists it.
     if (o.contains(K("artist"))) {
         album.artists = oneEntry(optText(o, K("artist")));
         album.artistIds = oneEntry(optText(o, K("artistId")));
-    } else if (!albumArtists.names.isEmpty()) {
-        album.artists = albumArtists.names;
-        album.artistIds = albumArtists.ids;
     } else {
-        const Credits credited = participantsOf(o, K("artist"));
-        album.artists = credited.names;
-        album.artistIds = credited.ids;
+        const Credits all = joined(albumArtists, participantsOf(o, K("artist")));
+        album.artists = all.names;
+        album.artistIds = all.ids;
     }
     album.year = optInt(o, K("maxYear")).value_or(1970);
     album.songCount = integer(o, K("songCount"));

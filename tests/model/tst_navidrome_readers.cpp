@@ -122,8 +122,9 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ReadError, parseNavidromeAlbum(obj(R"({"name":"n","songCount":0,"starred":false})"), "N"));
     }
 
-    // Servers up to 0.54 name the album's artist; later ones only its album artist and the
-    // participants of each role.
+    // Servers up to 0.54 name the album's artist; later ones only its album artist (the names
+    // joined for display) and the participants of each role: the album is its album artists',
+    // then every other artist its songs credit.
     void albumArtists_data()
     {
         QTest::addColumn<QString>("credits");
@@ -136,10 +137,16 @@ private slots:
         QTest::newRow("0.49: an empty artist stays")
             << R"("artist":"","artistId":"","albumArtist":"B","albumArtistId":"idb")" << QStringList{""} << QStringList{""}
             << QStringList{"B"};
-        QTest::newRow("current: the album artist")
-            << R"("albumArtist":"B","albumArtistId":"idb","participants":{"albumartist":[{"id":"idb","name":"B"}],
-                  "artist":[{"id":"idc","name":"C"}]})"
-            << QStringList{"B"} << QStringList{"idb"} << QStringList{"B"};
+        QTest::newRow("current: the album artist, then a featured artist")
+            << R"("albumArtist":"B","albumArtistId":"idb","participants":{"albumartist":[{"id":"idb","name":"B","missing":false}],
+                  "artist":[{"id":"idb","name":"B"},{"id":"idc","name":"C"}]})"
+            << QStringList{"B", "C"} << QStringList{"idb", "idc"} << QStringList{"B"};
+        QTest::newRow("current: two album artists under a joined name")
+            << R"("albumArtist":"B • C","albumArtistId":"idb","participants":{"albumartist":[{"id":"idb","name":"B"},
+                  {"id":"idc","name":"C"}],"artist":[{"id":"idc","name":"C"}]})"
+            << QStringList{"B", "C"} << QStringList{"idb", "idc"} << QStringList{"B", "C"};
+        QTest::newRow("current: an album artist without participants")
+            << R"("albumArtist":"B","albumArtistId":"idb")" << QStringList{"B"} << QStringList{"idb"} << QStringList{"B"};
         QTest::newRow("current: album artists credited only as participants")
             << R"("albumArtist":"","participants":{"albumartist":[{"id":"idx","name":"X"},{"id":"idy","name":"Y"}]})"
             << QStringList{"X", "Y"} << QStringList{"idx", "idy"} << QStringList{"X", "Y"};
@@ -148,6 +155,50 @@ private slots:
             << QStringList{"idc", "idd"} << QStringList{};
         QTest::newRow("no artist at all") << R"("participants":{})" << QStringList{} << QStringList{} << QStringList{};
     }
+    // A song: every artist credited with a role where the server sends the credits (the native
+    // "participants", OpenSubsonic's "artists"), else the one artist it names.
+    void songArtists_data()
+    {
+        QTest::addColumn<bool>("native");
+        QTest::addColumn<QString>("credits");
+        QTest::addColumn<QStringList>("artists");
+        QTest::addColumn<QStringList>("artistIds");
+        QTest::addColumn<QStringList>("albumArtists");
+        QTest::newRow("0.49: the named artist") << true << R"("artist":"A","artistId":"ida","albumArtist":"B","albumArtistId":"idb")"
+                                                << QStringList{"A"} << QStringList{"ida"} << QStringList{"B"};
+        QTest::newRow("current: two artists under a joined name")
+            << true
+            << R"("artist":"A • C","artistId":"ida","albumArtist":"B","albumArtistId":"idb","participants":{
+                  "artist":[{"id":"ida","name":"A","missing":false},{"id":"idc","name":"C","missing":false}],
+                  "albumartist":[{"id":"idb","name":"B","missing":false}],"composer":[{"id":"idz","name":"Z"}]})"
+            << QStringList{"A", "C"} << QStringList{"ida", "idc"} << QStringList{"B"};
+        QTest::newRow("current: no credits of a role, the named one")
+            << true << R"("artist":"A","artistId":"ida","albumArtist":"B","albumArtistId":"idb","participants":{"composer":[]})"
+            << QStringList{"A"} << QStringList{"ida"} << QStringList{"B"};
+        QTest::newRow("subsonic: the named artist") << false << R"("artist":"A","artistId":"ida")" << QStringList{"A"}
+                                                    << QStringList{"ida"} << QStringList{};
+        QTest::newRow("opensubsonic: every artist") << false
+                                                    << R"("artist":"A • C","artistId":"ida","artists":[{"id":"ida","name":"A"},
+                                                          {"id":"idc","name":"C"}],"displayArtist":"A • C")"
+                                                    << QStringList{"A", "C"} << QStringList{"ida", "idc"} << QStringList{};
+    }
+    void songArtists()
+    {
+        QFETCH(bool, native);
+        QFETCH(QString, credits);
+        QFETCH(QStringList, artists);
+        QFETCH(QStringList, artistIds);
+        QFETCH(QStringList, albumArtists);
+        const QByteArray json = R"({"id":"s","title":"t","album":"a","albumId":"al","hasCoverArt":false,"size":1,"duration":1,"bitRate":1,)"
+            + credits.toUtf8() + "}";
+        const Song song = native ? parseNavidromeSong(obj(json.constData()), "N")
+                                 : parseNavidromeSubsonicSong(obj(json.constData()), "N", ManualClock(kNow));
+        QCOMPARE(song.artists, artists);
+        QCOMPARE(song.artistIds, artistIds);
+        if (native)
+            QCOMPARE(song.albumArtists, albumArtists);
+    }
+
     void albumArtists()
     {
         QFETCH(QString, credits);

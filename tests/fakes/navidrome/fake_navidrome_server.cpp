@@ -57,13 +57,26 @@ QStringList subsonicPattern(const QString& endpoint)
     return kPatterns.value(endpoint);
 }
 
-// The keys that Navidrome 0.55+ marks "omitempty".
-bool droppedWhenEmpty(const QString& key)
+enum class RecordKind { none, album, mediaFile };
+
+// The keys that Navidrome 0.55+ marks "omitempty": of a media file's or an album's record (its
+// annotations and the tags few files carry), and of the other answers (artists, the Subsonic API).
+bool droppedWhenEmpty(const QString& key, RecordKind kind)
 {
-    static const QStringList kKeys{QStringLiteral("starred"),  QStringLiteral("starredAt"), QStringLiteral("albumCount"),
-                                   QStringLiteral("songCount"), QStringLiteral("size"),      QStringLiteral("artist"),
-                                   QStringLiteral("artistId"), QStringLiteral("playCount"), QStringLiteral("rating")};
-    return kKeys.contains(key);
+    static const QStringList kRecordKeys{
+        QStringLiteral("playCount"),    QStringLiteral("playDate"),      QStringLiteral("rating"),
+        QStringLiteral("ratedAt"),      QStringLiteral("starred"),       QStringLiteral("starredAt"),
+        QStringLiteral("averageRating"), QStringLiteral("skipped"),      QStringLiteral("skippedAt"),
+        QStringLiteral("discSubtitle"), QStringLiteral("date"),          QStringLiteral("originalDate"),
+        QStringLiteral("releaseDate"),  QStringLiteral("comment"),       QStringLiteral("bpm"),
+        QStringLiteral("catalogNum"),   QStringLiteral("sortTitle"),     QStringLiteral("sortAlbumName"),
+        QStringLiteral("sortArtistName"), QStringLiteral("sortAlbumArtistName"), QStringLiteral("mbzRecordingID"),
+        QStringLiteral("mbzAlbumId"),   QStringLiteral("mbzArtistId"),   QStringLiteral("mbzAlbumArtistId"),
+        QStringLiteral("discs"),        QStringLiteral("tags"),          QStringLiteral("description")};
+    static const QStringList kOtherKeys{QStringLiteral("starred"),  QStringLiteral("starredAt"), QStringLiteral("albumCount"),
+                                        QStringLiteral("songCount"), QStringLiteral("size"),      QStringLiteral("artist"),
+                                        QStringLiteral("artistId"), QStringLiteral("playCount"), QStringLiteral("rating")};
+    return (kind == RecordKind::none ? kOtherKeys : kRecordKeys).contains(key);
 }
 
 bool isEmptyValue(const QJsonValue& value)
@@ -72,12 +85,12 @@ bool isEmptyValue(const QJsonValue& value)
         || (value.isString() && value.toString().isEmpty());
 }
 
-QJsonValue withoutEmptyKeys(const QJsonValue& value)
+QJsonValue withoutEmptyKeys(const QJsonValue& value, RecordKind kind)
 {
     if (value.isArray()) {
         QJsonArray list;
         for (const QJsonValue& item : value.toArray())
-            list.append(withoutEmptyKeys(item));
+            list.append(withoutEmptyKeys(item, kind));
         return list;
     }
     if (!value.isObject())
@@ -85,12 +98,10 @@ QJsonValue withoutEmptyKeys(const QJsonValue& value)
     QJsonObject object;
     const QJsonObject source = value.toObject();
     for (auto it = source.begin(); it != source.end(); ++it)
-        if (!(droppedWhenEmpty(it.key()) && isEmptyValue(it.value())))
-            object.insert(it.key(), withoutEmptyKeys(it.value()));
+        if (!(droppedWhenEmpty(it.key(), kind) && isEmptyValue(it.value())))
+            object.insert(it.key(), withoutEmptyKeys(it.value(), kind));
     return object;
 }
-
-enum class RecordKind { none, album, mediaFile };
 
 // The records a native path answers with; a playlist's tracks are media files with an entry id.
 RecordKind recordKindOf(const QString& path)
@@ -110,12 +121,91 @@ void insertMissing(QJsonObject& record, const QString& key, const QJsonValue& va
         record.insert(key, value);
 }
 
+// A credited artist as 0.58 sends it: the artist record the credit holds, of which only the
+// keys without "omitempty" are there for an artist read from the credits.
+QJsonObject credit(QJsonObject artist)
+{
+    insertMissing(artist, QStringLiteral("missing"), false);
+    return artist;
+}
+
 QJsonArray participant(const QJsonObject& record, const QString& idKey, const QString& nameKey)
 {
     const QString name = record.value(nameKey).toString();
     if (name.isEmpty())
         return {};
-    return QJsonArray{QJsonObject{{QStringLiteral("id"), record.value(idKey).toString()}, {QStringLiteral("name"), name}}};
+    return QJsonArray{credit({{QStringLiteral("id"), record.value(idKey).toString()}, {QStringLiteral("name"), name}})};
+}
+
+// The record's "participants": the ones a test scripted, else one credit of each role it names.
+QJsonObject participantsOf(const QJsonObject& record)
+{
+    QJsonObject participants;
+    if (record.value(QLatin1String("participants")).isObject()) {
+        const QJsonObject scripted = record.value(QLatin1String("participants")).toObject();
+        for (auto role = scripted.begin(); role != scripted.end(); ++role) {
+            QJsonArray credits;
+            for (const QJsonValue& artist : role.value().toArray())
+                credits.append(credit(artist.toObject()));
+            participants.insert(role.key(), credits);
+        }
+        return participants;
+    }
+    if (const QJsonArray artists = participant(record, QStringLiteral("albumArtistId"), QStringLiteral("albumArtist"));
+        !artists.isEmpty())
+        participants.insert(QStringLiteral("albumartist"), artists);
+    if (const QJsonArray artists = participant(record, QStringLiteral("artistId"), QStringLiteral("artist"));
+        !artists.isEmpty())
+        participants.insert(QStringLiteral("artist"), artists);
+    return participants;
+}
+
+QString orderName(const QJsonValue& name) { return name.toString().toLower(); }
+
+// The keys of a media file that 0.58 sends whatever their value (no "omitempty"), with the
+// values of a file whose tags leave them empty.
+void completeCurrentMediaFile(QJsonObject& record)
+{
+    insertMissing(record, QStringLiteral("libraryId"), 1);
+    insertMissing(record, QStringLiteral("libraryPath"), QStringLiteral("/music"));
+    insertMissing(record, QStringLiteral("libraryName"), QStringLiteral("Music Library"));
+    insertMissing(record, QStringLiteral("folderId"), QStringLiteral("fo-") + record.value(QLatin1String("albumId")).toString());
+    insertMissing(record, QStringLiteral("album"), QString());
+    insertMissing(record, QStringLiteral("artistId"), QString());
+    insertMissing(record, QStringLiteral("hasCoverArt"), false);
+    for (const char* key : {"year", "originalYear", "releaseYear", "size", "duration", "bitRate", "sampleRate",
+                            "bitDepth", "channels", "bookmarkPosition"})
+        insertMissing(record, QLatin1String(key), 0);
+    insertMissing(record, QStringLiteral("suffix"), QString());
+    insertMissing(record, QStringLiteral("orderAlbumName"), orderName(record.value(QLatin1String("album"))));
+    insertMissing(record, QStringLiteral("orderArtistName"), orderName(record.value(QLatin1String("artist"))));
+    insertMissing(record, QStringLiteral("orderAlbumArtistName"), orderName(record.value(QLatin1String("albumArtist"))));
+    insertMissing(record, QStringLiteral("compilation"), false);
+    insertMissing(record, QStringLiteral("lyrics"), QStringLiteral("[]"));
+    insertMissing(record, QStringLiteral("explicitStatus"), QString());
+    for (const char* key : {"rgAlbumGain", "rgAlbumPeak", "rgTrackGain", "rgTrackPeak"})
+        insertMissing(record, QLatin1String(key), QJsonValue::Null);
+    insertMissing(record, QStringLiteral("missing"), false);
+    insertMissing(record, QStringLiteral("birthTime"), record.value(QLatin1String("createdAt")));
+}
+
+// The same of an album.
+void completeCurrentAlbum(QJsonObject& record)
+{
+    insertMissing(record, QStringLiteral("libraryId"), 1);
+    insertMissing(record, QStringLiteral("libraryPath"), QStringLiteral("/music"));
+    insertMissing(record, QStringLiteral("libraryName"), QStringLiteral("Music Library"));
+    for (const char* key : {"maxYear", "minYear", "maxOriginalYear", "minOriginalYear", "songCount", "duration"})
+        insertMissing(record, QLatin1String(key), 0);
+    insertMissing(record, QStringLiteral("compilation"), false);
+    insertMissing(record, QStringLiteral("orderAlbumName"), orderName(record.value(QLatin1String("name"))));
+    insertMissing(record, QStringLiteral("orderAlbumArtistName"), orderName(record.value(QLatin1String("albumArtist"))));
+    insertMissing(record, QStringLiteral("folderIds"), QJsonArray{QStringLiteral("fo-") + record.value(QLatin1String("id")).toString()});
+    insertMissing(record, QStringLiteral("explicitStatus"), QString());
+    insertMissing(record, QStringLiteral("externalInfoUpdatedAt"), QJsonValue::Null);
+    insertMissing(record, QStringLiteral("genre"), QString());
+    insertMissing(record, QStringLiteral("missing"), false);
+    insertMissing(record, QStringLiteral("importedAt"), record.value(QLatin1String("createdAt")));
 }
 
 // The keys each record of the server's model always carries, with the values a library whose
@@ -124,6 +214,10 @@ QJsonObject completed(QJsonObject record, RecordKind kind, NavidromeModel model)
 {
     insertMissing(record, QStringLiteral("albumArtist"), record.value(QLatin1String("artist")).toString());
     insertMissing(record, QStringLiteral("albumArtistId"), record.value(QLatin1String("artistId")).toString());
+    if (model == NavidromeModel::current) {
+        insertMissing(record, QStringLiteral("createdAt"), QStringLiteral("2024-01-01T00:00:00Z"));
+        insertMissing(record, QStringLiteral("updatedAt"), record.value(QLatin1String("createdAt")));
+    }
     if (kind == RecordKind::mediaFile) {
         insertMissing(record, QStringLiteral("artist"), QString());
         insertMissing(record, QStringLiteral("path"), QString());
@@ -132,21 +226,20 @@ QJsonObject completed(QJsonObject record, RecordKind kind, NavidromeModel model)
         insertMissing(record, QStringLiteral("genre"), QString());
         insertMissing(record, QStringLiteral("updatedAt"),
                       record.value(QLatin1String("createdAt")).toString(QStringLiteral("2024-01-01T00:00:00Z")));
+        if (model == NavidromeModel::current) {
+            // The credits, and the display names beside them ("artist" joins the names).
+            record.insert(QStringLiteral("participants"), participantsOf(record));
+            completeCurrentMediaFile(record);
+        }
         return record;
     }
     insertMissing(record, QStringLiteral("genres"), QJsonArray{});
     insertMissing(record, QStringLiteral("size"), 0);
     if (model == NavidromeModel::current) {
-        QJsonObject participants;
-        if (const QJsonArray artists = participant(record, QStringLiteral("albumArtistId"), QStringLiteral("albumArtist"));
-            !artists.isEmpty())
-            participants.insert(QStringLiteral("albumartist"), artists);
-        if (const QJsonArray artists = participant(record, QStringLiteral("artistId"), QStringLiteral("artist"));
-            !artists.isEmpty())
-            participants.insert(QStringLiteral("artist"), artists);
-        record.insert(QStringLiteral("participants"), participants);
+        record.insert(QStringLiteral("participants"), participantsOf(record));
         record.remove(QStringLiteral("artist"));
         record.remove(QStringLiteral("artistId"));
+        completeCurrentAlbum(record);
     }
     return record;
 }
@@ -256,7 +349,7 @@ FakeReply FakeNavidromeServer::answer(const QString& path, FakeReply reply) cons
     if (kind != RecordKind::none)
         value = completedRecords(value, kind, m_model);
     if (m_model == NavidromeModel::current) {
-        value = withoutEmptyKeys(value);
+        value = withoutEmptyKeys(value, kind);
         if (value.isObject() && value.toObject().contains(QLatin1String("subsonic-response"))) {
             QJsonObject root = value.toObject();
             QJsonObject envelope = root.value(QLatin1String("subsonic-response")).toObject();

@@ -15,8 +15,11 @@ namespace velorin::test {
 enum class NavidromeModel {
     // 0.49: every key is sent; an album names its "artist" and "artistId".
     v0_49,
-    // 0.55 and later: keys whose value is empty (false, 0, "", null) are left out, and an album
-    // names only its "albumArtist", "albumArtistId" and the "participants" of each role.
+    // 0.55 and later, as 0.58 answers: the keys marked "omitempty" are left out when empty
+    // (false, 0, "", null); a media file and an album carry the "participants" of each role
+    // (what a test scripts, else one credit of each role the record names, with "artist" and
+    // "albumArtist" the names joined for display) and the keys sent whatever their value
+    // ("libraryId", "compilation", "missing", …); an album names no "artist" or "artistId".
     current,
 };
 
