@@ -3,6 +3,8 @@
 #include "base/app_events.h"
 #include "base/logging.h"
 
+#include <utility>
+
 namespace velorin {
 
 QString connectivityLogName(ConnectivityType type)
@@ -30,8 +32,14 @@ ConnectivityType pickConnectivity(const QList<ConnectivityType>& reported)
 
 NetworkState::NetworkState(EventBus& bus, QObject* parent) : QObject(parent)
 {
+    // Back from the background: a look at the server (within the interval, none). The window
+    // becoming active as the program starts is no return: the start's own check is coming.
     m_lifecycle = bus.on<AppLifecycleEvent>(this, [this](const AppLifecycleEvent& e) {
-        if (e.state == QLatin1String("AppLifecycleState.resumed") && checkServerConnection)
+        if (e.state != QLatin1String("AppLifecycleState.resumed")) {
+            m_wasAway = true;
+            return;
+        }
+        if (std::exchange(m_wasAway, false) && checkServerConnection)
             checkServerConnection(false);
     });
     m_line = bus.on<ServerLineChangedEvent>(this, [this](const ServerLineChangedEvent& e) {
@@ -129,13 +137,15 @@ void NetworkState::onConnectivityChanged(const QList<ConnectivityType>& reported
             checkServerConnection(true);
     } else if (type == ConnectivityType::mobile) {
         logInfo(QStringLiteral("检查线路中..."));
-        if (checkServerConnection)
+        // The first report is the network the program starts on, no change: the start's own
+        // check looks at the server.
+        if (previous && checkServerConnection)
             checkServerConnection(true);
     } else if (type == ConnectivityType::wifi) {
         logInfo(QStringLiteral("尝试连接主线路..."));
         if (selectMainLine)
             selectMainLine();
-        if (checkServerConnection)
+        if (previous && checkServerConnection)
             checkServerConnection(true);
     }
 }

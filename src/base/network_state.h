@@ -85,6 +85,8 @@ private:
     bool m_useBackupLine = false;
     bool m_serverUnreachable = false;
     std::optional<ConnectivityType> m_lastConnectivity;
+    // The program went to the background (paused, inactive, hidden) since it was last resumed.
+    bool m_wasAway = false;
     Subscription m_lifecycle;
     Subscription m_line;
     Subscription m_server;

@@ -1,7 +1,8 @@
 // The real executable, started twice on one profile against a Subsonic server on 127.0.0.1 that
 // refuses the token sign-in: what the server is asked at each start. The first start learns the
-// password form and copies the library; neither start asks the same question twice, and the
-// second one does not send the refused form again.
+// password form and copies the library; neither start asks the same question twice (one ping in
+// each form it tries, one scan status: no second connection check runs beside the start's own),
+// and the second one does not send the refused form again.
 #include "server_sync/generated_library.h"
 #include "support/profile_writer.h"
 #include "support/xvfb_display.h"
@@ -42,7 +43,8 @@ int logLinesWith(const QString& home, const QByteArray& text)
 }
 
 struct Asked {
-    int pings = 0;
+    int tokenPings = 0;
+    int passwordPings = 0;
     int tokenForms = 0;
     int scanStatus = 0;
     QStringList endpoints;
@@ -54,7 +56,8 @@ Asked askedAmong(const QList<RecordedRequest>& requests)
     for (const RecordedRequest& request : requests) {
         const QString endpoint = request.path.section(QLatin1Char('/'), -1);
         asked.endpoints << endpoint;
-        asked.pings += endpoint == QLatin1String("ping");
+        asked.tokenPings += endpoint == QLatin1String("ping") && request.hasQuery("t");
+        asked.passwordPings += endpoint == QLatin1String("ping") && request.hasQuery("p");
         asked.scanStatus += endpoint == QLatin1String("getScanStatus");
         asked.tokenForms += request.hasQuery("t");
     }
@@ -125,14 +128,14 @@ private slots:
         QVERIFY2(first.endpoints.contains(QStringLiteral("getPlaylist")), qPrintable(firstAsked));
         // The token form once, refused; then the password form, once.
         QCOMPARE(first.tokenForms, 1);
-        QVERIFY2(first.pings <= 2, qPrintable(firstAsked));
+        QVERIFY2(first.tokenPings == 1 && first.passwordPings == 1, qPrintable(firstAsked));
         QVERIFY2(first.scanStatus == 1, qPrintable(firstAsked));
 
         const Asked second = runOneStart();
         const QString secondAsked = second.endpoints.join(QLatin1Char(' '));
         QVERIFY2(second.endpoints.contains(QStringLiteral("getScanStatus")), qPrintable(secondAsked));
         QCOMPARE(second.tokenForms, 0);
-        QVERIFY2(second.pings <= 1, qPrintable(secondAsked));
+        QVERIFY2(second.tokenPings == 0 && second.passwordPings == 1, qPrintable(secondAsked));
         QVERIFY2(second.scanStatus == 1, qPrintable(secondAsked));
     }
 

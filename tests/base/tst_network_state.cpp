@@ -112,6 +112,46 @@ private slots:
         QCOMPARE(changes, told);
     }
 
+    // What the program starts on is no change: the window becoming active as it opens, and the
+    // platform's first report of the network, start no check beside the start's own; a return
+    // from the background and a change of network do.
+    void onlyChangesAfterTheStartCheck_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QList<bool>>("checks");
+        QTest::newRow("the window opens") << QStringList{"resumed"} << QList<bool>{};
+        QTest::newRow("back from the background") << QStringList{"resumed", "paused", "resumed"} << QList<bool>{false};
+        QTest::newRow("back from another window") << QStringList{"resumed", "inactive", "resumed"} << QList<bool>{false};
+        QTest::newRow("started on Wi-Fi") << QStringList{"wifi"} << QList<bool>{};
+        QTest::newRow("started on a mobile network") << QStringList{"mobile"} << QList<bool>{};
+        QTest::newRow("Wi-Fi comes") << QStringList{"ethernet", "wifi"} << QList<bool>{true};
+        QTest::newRow("a mobile network comes") << QStringList{"wifi", "mobile"} << QList<bool>{true};
+        QTest::newRow("the network goes") << QStringList{"ethernet", "none"} << QList<bool>{true};
+    }
+    void onlyChangesAfterTheStartCheck()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(QList<bool>, checks);
+        EventBus bus;
+        NetworkState state(bus);
+        QList<bool> asked;
+        state.checkServerConnection = [&](bool force) { asked << force; };
+        for (const QString& event : events) {
+            if (event == QLatin1String("wifi"))
+                state.onConnectivityChanged({C::wifi});
+            else if (event == QLatin1String("mobile"))
+                state.onConnectivityChanged({C::mobile});
+            else if (event == QLatin1String("ethernet"))
+                state.onConnectivityChanged({C::ethernet});
+            else if (event == QLatin1String("none"))
+                state.onConnectivityChanged({});
+            else
+                bus.fire(AppLifecycleEvent{QStringLiteral("AppLifecycleState.") + event});
+            test::processEvents();
+        }
+        QCOMPARE(asked, checks);
+    }
+
     void reactsToLifecycleAndLineEvents()
     {
         EventBus bus;
