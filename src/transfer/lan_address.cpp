@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <tuple>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace velorin {
 namespace {
 
@@ -83,6 +88,30 @@ std::optional<QHostAddress> lanIPv4Address()
         }
     }
     return chooseLanAddress(candidates);
+}
+
+std::optional<QHostAddress> localAddressTowards(const QHostAddress& target)
+{
+    bool ipv4 = false;
+    const quint32 to = target.toIPv4Address(&ipv4);
+    if (!ipv4)
+        return std::nullopt;
+    // A datagram socket's connect only chooses the route and the source address: nothing is sent.
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return std::nullopt;
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(9);
+    remote.sin_addr.s_addr = htonl(to);
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    std::optional<QHostAddress> address;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 && local.sin_addr.s_addr != 0)
+        address = QHostAddress(ntohl(local.sin_addr.s_addr));
+    ::close(fd);
+    return address;
 }
 
 } // namespace velorin

@@ -34,4 +34,8 @@ std::optional<QHostAddress> chooseLanAddress(const QList<LanCandidate>& candidat
 // This machine's IPv4 address on the local network, by `chooseLanAddress` over its interfaces.
 std::optional<QHostAddress> lanIPv4Address();
 
+// The address this machine's packets to `target` leave from, as the system's routes choose it
+// (what the other device sees of this one); none when no route leads there.
+std::optional<QHostAddress> localAddressTowards(const QHostAddress& target);
+
 } // namespace velorin

@@ -2,6 +2,8 @@
 
 #include <QUuid>
 
+#include <algorithm>
+
 namespace velorin {
 
 QString newPairingCode()
@@ -12,11 +14,31 @@ QString newPairingCode()
 
 bool PairingCodes::expired(const PairingCode& entry) const { return m_clock.now() - entry.since >= kLifetime; }
 
-void PairingCodes::dropOldest(const QHostAddress* peer)
+void PairingCodes::dropOldest(const QHostAddress& peer)
 {
     auto oldest = m_codes.end();
     for (auto it = m_codes.begin(); it != m_codes.end(); ++it) {
-        if (it->shown || it->state == DataTransferState::idle || (peer && it->peer != *peer))
+        if (it->shown || it->state == DataTransferState::idle || it->peer != peer)
+            continue;
+        if (oldest == m_codes.end() || it->since < oldest->since)
+            oldest = it;
+    }
+    if (oldest != m_codes.end())
+        m_codes.erase(oldest);
+}
+
+void PairingCodes::dropOldestOfBiggestHolder()
+{
+    QHash<QString, int> held;
+    for (const PairingCode& entry : m_codes)
+        if (!entry.shown && entry.state != DataTransferState::idle)
+            ++held[entry.peer.toString()];
+    int most = 0;
+    for (const int count : held)
+        most = std::max(most, count);
+    auto oldest = m_codes.end();
+    for (auto it = m_codes.begin(); it != m_codes.end(); ++it) {
+        if (it->shown || it->state == DataTransferState::idle || held.value(it->peer.toString()) != most)
             continue;
         if (oldest == m_codes.end() || it->since < oldest->since)
             oldest = it;
@@ -30,9 +52,9 @@ QString PairingCodes::issue(const QHostAddress& peer)
     for (auto it = m_codes.begin(); it != m_codes.end();)
         it = expired(*it) ? m_codes.erase(it) : std::next(it);
     if (countFor(peer) >= kMaxCodesPerPeer)
-        dropOldest(&peer);
+        dropOldest(peer);
     if (m_codes.size() >= kMaxCodes)
-        dropOldest(nullptr);
+        dropOldestOfBiggestHolder();
     const QString code = newPairingCode();
     PairingCode entry;
     entry.peer = peer;

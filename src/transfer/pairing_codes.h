@@ -3,6 +3,7 @@
 #include "base/steady_clock.h"
 #include "model/enums.h"
 #include "transfer/transfer_cipher.h"
+#include "transfer/transfer_hello.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -17,7 +18,7 @@ namespace velorin {
 
 // One issued pairing code: bound to the address that asked for it, with the receiver's key
 // pair and nonce for it (committed to in the code's answer) and, from the first poll on, the
-// sender's public key and name.
+// sender's public key and hello.
 struct PairingCode {
     DataTransferState state = DataTransferState::waiting;
     QHostAddress peer;
@@ -28,7 +29,7 @@ struct PairingCode {
     std::shared_ptr<TransferKeyPair> keys;
     QByteArray nonce;
     QByteArray senderPublicKey;
-    QString senderName;
+    TransferHello sender;
     QString verificationCode;
     // The one code the receiving user is asked about; its key is revealed to its sender.
     bool shown = false;
@@ -38,7 +39,8 @@ struct PairingCode {
 
 // The receiver's table of issued codes. A code lives five minutes from its issue, an accepted
 // one five minutes from its acceptance. Each address holds a few codes at most, the table a
-// bounded number; making room drops the oldest code that is neither shown nor accepted.
+// bounded number; making room drops the oldest code that is neither shown nor accepted, of the
+// address that holds the most (many addresses binding codes do not push out one sender's code).
 class PairingCodes {
 public:
     static constexpr std::chrono::minutes kLifetime{5};
@@ -63,8 +65,10 @@ public:
 
 private:
     bool expired(const PairingCode& entry) const;
-    // Drops the oldest code that is neither shown nor accepted, of `peer` or (null) of anyone.
-    void dropOldest(const QHostAddress* peer);
+    // Drop the oldest code that is neither shown nor accepted: of `peer`; of the address that
+    // holds the most such codes.
+    void dropOldest(const QHostAddress& peer);
+    void dropOldestOfBiggestHolder();
 
     const SteadyClock& m_clock;
     QHash<QString, PairingCode> m_codes;

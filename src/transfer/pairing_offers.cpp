@@ -20,6 +20,4 @@ void PairingOffers::offered()
 
 void PairingOffers::answered() { m_lastAnswered = true; }
 
-void PairingOffers::refuse(const QHostAddress& peer) { m_refused.insert(peer.toString()); }
-
 } // namespace velorin

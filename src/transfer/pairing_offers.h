@@ -2,10 +2,6 @@
 
 #include "base/steady_clock.h"
 
-#include <QHostAddress>
-#include <QSet>
-#include <QString>
-
 #include <chrono>
 #include <deque>
 
@@ -15,7 +11,7 @@ namespace velorin {
 // more pairing, so whoever sits between two devices and tries to make both screens show the
 // same digits gets one guess per prompt. Prompts therefore come one at a time: a new one once
 // the person has answered the last, or a pause after one that went unanswered, and a few a
-// minute at most. A peer the person refused is not offered again.
+// minute at most. (A prompt the person asks for is their own pace: it is counted, not held.)
 class PairingOffers {
 public:
     static constexpr std::chrono::seconds kPause{20};
@@ -28,16 +24,12 @@ public:
     // A prompt was shown; the person answered it; it ended without an answer.
     void offered();
     void answered();
-    void refuse(const QHostAddress& peer);
-    bool refused(const QHostAddress& peer) const { return m_refused.contains(peer.toString()); }
-    int refusedCount() const { return int(m_refused.size()); }
 
 private:
     const SteadyClock& m_clock;
     // When the prompts of the last minute were shown.
     mutable std::deque<std::chrono::milliseconds> m_recent;
     bool m_lastAnswered = true;
-    QSet<QString> m_refused;
 };
 
 } // namespace velorin

@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <tuple>
 #include <utility>
 
@@ -58,6 +59,14 @@ QByteArray responseBytes(const TransferResponse& r)
     return out + r.body;
 }
 
+QStringList addressesOf(const QList<WaitingSender>& senders)
+{
+    QStringList addresses;
+    for (const WaitingSender& sender : senders)
+        addresses << sender.peer.toString();
+    return addresses;
+}
+
 // Where the address came in as an IPv4-mapped IPv6 address, the plain IPv4 address.
 QHostAddress plain(const QHostAddress& address)
 {
@@ -68,15 +77,17 @@ QHostAddress plain(const QHostAddress& address)
 
 } // namespace
 
-TransferHttpHandler::TransferHttpHandler(const SteadyClock& clock, QObject* parent)
-    : QObject(parent), m_clock(clock), m_codes(clock), m_offers(clock)
+TransferHttpHandler::TransferHttpHandler(const SteadyClock& clock, std::shared_ptr<TurnedAwayPeers> turnedAway,
+                                         QObject* parent)
+    : QObject(parent), m_clock(clock), m_codes(clock), m_offers(clock),
+      m_turnedAway(turnedAway ? std::move(turnedAway) : std::make_shared<TurnedAwayPeers>())
 {
     m_uptime.start();
     m_consentWake.setSingleShot(true);
     connect(&m_consentWake, &QTimer::timeout, this, &TransferHttpHandler::expireConsent);
     m_lineWatch.setInterval(1000);
     connect(&m_lineWatch, &QTimer::timeout, this, [this] {
-        if (waitingBehind() != m_lastLine)
+        if (addressesOf(waitingSenders()) != m_lastLine)
             notifyPromptChanged();
     });
 }
@@ -137,9 +148,15 @@ void TransferHttpHandler::answerPrompt(const QString& code, bool accept)
     if (accept) {
         acceptPairing(code);
     } else {
-        m_offers.refuse(m_codes.find(code)->peer);
+        m_turnedAway->turnAway(m_codes.find(code)->peer);
         rejectPairing(code);
     }
+    notifyPromptChanged();
+}
+
+void TransferHttpHandler::forgetTurnedAway()
+{
+    m_turnedAway->clear();
     notifyPromptChanged();
 }
 
@@ -154,7 +171,7 @@ void TransferHttpHandler::expireConsent()
         m_consentWake.start(left);
         return;
     }
-    const QString name = entry->senderName;
+    const QString name = entry->sender.friendlyName;
     rejectPairing(*shown);
     if (consentExpired)
         consentExpired(*shown, name);
@@ -170,16 +187,16 @@ std::optional<DataTransferState> TransferHttpHandler::stateOf(const QString& cod
 bool TransferHttpHandler::inLine(const PairingCode& entry) const
 {
     return entry.state == DataTransferState::waiting && !entry.shown && !entry.senderPublicKey.isEmpty()
-        && !m_offers.refused(entry.peer) && m_clock.now() - entry.lastPoll < kInLineFor;
+        && !m_turnedAway->contains(entry.peer) && m_clock.now() - entry.lastPoll < kInLineFor;
 }
 
-std::optional<QString> TransferHttpHandler::nextInLine() const
+std::optional<QString> TransferHttpHandler::nextInLine(const QHostAddress* peer) const
 {
     std::optional<QString> next;
     std::pair<quint64, quint64> first;
     for (const QString& code : m_codes.liveCodes()) {
         const PairingCode& entry = *m_codes.find(code);
-        if (!inLine(entry))
+        if (!inLine(entry) || (peer && entry.peer != *peer))
             continue;
         const std::pair<quint64, quint64> order{m_places.value(entry.peer.toString(), ~quint64(0)), entry.boundOrder};
         if (!next || order < first) {
@@ -203,17 +220,27 @@ quint64 TransferHttpHandler::placeOf(const QHostAddress& peer)
     return *m_places.insert(key, ++m_bound);
 }
 
-int TransferHttpHandler::waitingBehind() const
+QList<WaitingSender> TransferHttpHandler::waitingSenders() const
 {
     const std::optional<QString> shown = m_codes.shownCode();
     const QString shownPeer = shown ? m_codes.find(*shown)->peer.toString() : QString();
-    QSet<QString> peers;
+    // Each address by the code it would be asked about: its place, then its first bound code.
+    QHash<QString, std::pair<std::pair<quint64, quint64>, const PairingCode*>> first;
     for (const QString& code : m_codes.liveCodes()) {
         const PairingCode& entry = *m_codes.find(code);
-        if (inLine(entry) && entry.peer.toString() != shownPeer)
-            peers.insert(entry.peer.toString());
+        const QString peer = entry.peer.toString();
+        if (!inLine(entry) || peer == shownPeer)
+            continue;
+        const std::pair<quint64, quint64> order{m_places.value(peer, ~quint64(0)), entry.boundOrder};
+        if (const auto it = first.constFind(peer); it == first.cend() || order < it->first)
+            first.insert(peer, {order, &entry});
     }
-    return int(peers.size());
+    QList<std::pair<std::pair<quint64, quint64>, const PairingCode*>> line(first.cbegin(), first.cend());
+    std::sort(line.begin(), line.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<WaitingSender> senders;
+    for (const auto& [order, entry] : line)
+        senders.append({entry->peer, entry->sender.friendlyName});
+    return senders;
 }
 
 bool TransferHttpHandler::isPairing(const QHostAddress& peer) const
@@ -229,8 +256,8 @@ bool TransferHttpHandler::isPairing(const QHostAddress& peer) const
 
 void TransferHttpHandler::notifyPromptChanged()
 {
-    m_lastLine = waitingBehind();
-    if (m_lastLine > 0)
+    m_lastLine = addressesOf(waitingSenders());
+    if (!m_lastLine.isEmpty())
         m_lineWatch.start();
     else
         m_lineWatch.stop();
@@ -277,7 +304,7 @@ TransferResponse TransferHttpHandler::answerPoll(const TransferRequest& request,
     const DataTransferState before = entry->state;
     if (before != DataTransferState::waiting)
         return status(code, before, before == DataTransferState::idle ? entry : nullptr);
-    if (m_offers.refused(request.peer)) {
+    if (m_turnedAway->contains(request.peer)) {
         m_codes.setState(code, DataTransferState::reject);
         m_refusals.note(request.peer, QStringLiteral("用户已拒绝过它"));
         return status(code, DataTransferState::reject);
@@ -288,10 +315,10 @@ TransferResponse TransferHttpHandler::answerPoll(const TransferRequest& request,
     if (!sender || !key || key.decoded.size() != 32)
         return status(code, before);
     const std::chrono::milliseconds now = m_clock.now();
-    const int lineBefore = waitingBehind();
+    const QStringList lineBefore = addressesOf(waitingSenders());
     if (entry->senderPublicKey.isEmpty()) {
         entry->senderPublicKey = *key;
-        entry->senderName = sender->friendlyName;
+        entry->sender = *sender;
         entry->verificationCode = transferVerificationCode(code, entry->reveal(), *key);
         entry->boundOrder = ++m_bound;
     } else if (entry->senderPublicKey != *key) {
@@ -302,7 +329,7 @@ TransferResponse TransferHttpHandler::answerPoll(const TransferRequest& request,
         m_codes.setState(code, DataTransferState::reject);
         m_refusals.note(request.peer, QStringLiteral("以另一把密钥轮询同一配对码"));
         if (wasShown) {
-            m_offers.refuse(request.peer);
+            m_turnedAway->turnAway(request.peer);
             notifyPromptChanged();
         }
         return status(code, before);
@@ -314,23 +341,39 @@ TransferResponse TransferHttpHandler::answerPoll(const TransferRequest& request,
     placeOf(request.peer);
     // One pairing at a time, in turn, at the pace of the prompts; the others wait, unrevealed.
     if (!m_codes.noneAccepted() || m_codes.shownCode() || !m_offers.mayOffer() || nextInLine() != code) {
-        if (waitingBehind() != lineBefore)
+        if (addressesOf(waitingSenders()) != lineBefore)
             notifyPromptChanged();
         return status(code, before);
     }
-    const QString verification = entry->verificationCode;
-    const bool asked = pairingRequestHandler && pairingRequestHandler(code, *sender, verification);
+    if (!show(code))
+        return status(code, before);
+    return status(code, before, m_codes.find(code));
+}
+
+bool TransferHttpHandler::show(const QString& code)
+{
+    PairingCode* entry = m_codes.find(code);
+    const bool asked = entry && pairingRequestHandler && pairingRequestHandler(code, entry->sender, entry->verificationCode);
     entry = m_codes.find(code);
     if (!entry || !asked || entry->state != DataTransferState::waiting)
-        return status(code, before);
+        return false;
     entry->shown = true;
-    entry->shownAt = now;
+    entry->shownAt = m_clock.now();
     // Its other codes wait behind everyone in line now.
-    m_places.remove(request.peer.toString());
+    m_places.remove(entry->peer.toString());
     m_offers.offered();
     m_consentWake.start(m_consentTimeout);
     notifyPromptChanged();
-    return status(code, before, entry);
+    return true;
+}
+
+bool TransferHttpHandler::askNow(const QHostAddress& peer)
+{
+    expireConsent();
+    if (!m_codes.noneAccepted() || m_codes.shownCode())
+        return false;
+    const std::optional<QString> code = nextInLine(&peer);
+    return code && show(*code);
 }
 
 TransferResponse TransferHttpHandler::answerPost(const TransferRequest& request, const QString& code)

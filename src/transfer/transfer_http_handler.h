@@ -4,6 +4,7 @@
 #include "transfer/pairing_offers.h"
 #include "transfer/refusal_log.h"
 #include "transfer/transfer_hello.h"
+#include "transfer/turned_away_peers.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -38,6 +39,12 @@ struct TransferResponse {
     QByteArray body;
 };
 
+// A sender waiting for its turn: the name it gives itself, and the address it polls from.
+struct WaitingSender {
+    QHostAddress peer;
+    QString name;
+};
+
 // The receiving instance's HTTP endpoint: hello record, pairing codes and the payload post.
 //
 // Pairing: the code's answer carries only a commitment to the receiver's key and nonce. The
@@ -47,7 +54,10 @@ struct TransferResponse {
 // guess per prompt, and prompts are paced (PairingOffers): one at a time, a few a minute. The
 // other senders wait their turn in the order they first polled, one place per address however
 // many codes it binds; an address goes to the back once one of its codes was shown, and out of
-// the line for good when it burns a shown code. The person sees who waits and who was turned away.
+// the line for good (TurnedAwayPeers) when it burns a shown code or the user refuses it. The
+// person sees who waits (by name and address) and who was turned away, and may ask about one
+// of those waiting at once: no number of addresses ahead of it keeps a sender the person knows
+// from its turn, and every prompt beyond the pace is one the person asked for.
 //
 // Connections: each must send its whole request head within kHeadTimeoutMs, however slowly it
 // trickles; only the accepted sender's post is given time for a body. When every slot is taken,
@@ -68,7 +78,9 @@ public:
     // A sender in line keeps its place while it polls at least this often.
     static constexpr std::chrono::seconds kInLineFor{5};
 
-    explicit TransferHttpHandler(const SteadyClock& clock = SteadyClock::system(), QObject* parent = nullptr);
+    // `turnedAway`: none for a set of this handler's own.
+    explicit TransferHttpHandler(const SteadyClock& clock = SteadyClock::system(),
+                                 std::shared_ptr<TurnedAwayPeers> turnedAway = nullptr, QObject* parent = nullptr);
     ~TransferHttpHandler() override;
 
     // The body of the hello answer, for the address that asked.
@@ -106,10 +118,17 @@ public:
     std::optional<QString> shownCode() const { return m_codes.shownCode(); }
     const PairingCode* entry(const QString& code) const { return m_codes.find(code); }
     PairingCodes& codes() { return m_codes; }
-    // Other devices waiting for their turn behind the prompt.
-    int waitingBehind() const;
+    // Other devices waiting for their turn behind the prompt, one per address, in the order
+    // they would be asked.
+    QList<WaitingSender> waitingSenders() const;
+    int waitingBehind() const { return int(waitingSenders().size()); }
+    // The receiving user asks about `peer`'s pairing now, ahead of the line and the pace: while
+    // no one else is asked and none is accepted. Whether it is shown.
+    bool askNow(const QHostAddress& peer);
     // Addresses no longer shown: refused by the user, or caught burning a shown code.
-    int turnedAway() const { return m_offers.refusedCount(); }
+    int turnedAway() const { return m_turnedAway->count(); }
+    // The user lets them try again.
+    void forgetTurnedAway();
     RefusalLog& refusals() { return m_refusals; }
     // Connections open now.
     int openConnections() const { return int(m_connections.size()); }
@@ -129,8 +148,12 @@ private:
     // Refuses a shown code whose consent time is over.
     void expireConsent();
     bool inLine(const PairingCode& entry) const;
-    // The code whose turn it is: of the address first in line, the one it bound first.
-    std::optional<QString> nextInLine() const;
+    // The code whose turn it is: of the address first in line, the one it bound first; of
+    // `peer` only, when given.
+    std::optional<QString> nextInLine(const QHostAddress* peer = nullptr) const;
+    // Asks the user about the waiting code: shows it, when its sender passes the receiver's
+    // check. Whether it is shown.
+    bool show(const QString& code);
     // The place of `peer` in line, a new one at the back when it holds none; places of
     // addresses without a live code are dropped then.
     quint64 placeOf(const QHostAddress& peer);
@@ -146,11 +169,12 @@ private:
     const SteadyClock& m_clock;
     PairingCodes m_codes;
     PairingOffers m_offers;
+    std::shared_ptr<TurnedAwayPeers> m_turnedAway;
     RefusalLog m_refusals;
     std::chrono::milliseconds m_consentTimeout{100000};
     QTimer m_consentWake;
     QTimer m_lineWatch; // tells when a sender in line gives up
-    int m_lastLine = 0;
+    QStringList m_lastLine; // the addresses in line when last told
     quint64 m_bound = 0; // codes bound and places taken so far: the order of the line
     QHash<QString, quint64> m_places; // by address
     QPointer<QTcpServer> m_server;

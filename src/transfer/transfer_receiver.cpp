@@ -17,6 +17,7 @@ TransferReceiverOptions TransferReceiverOptions::programDefaults()
 {
     TransferReceiverOptions options;
     options.lanAddress = [] { return lanIPv4Address(); };
+    options.turnedAway = TurnedAwayPeers::ofThisRun();
     const QPixmap picture = appIcon().pixmap(64);
     for (const char* format : {"ICO", "PNG"}) {
         QBuffer file;
@@ -32,7 +33,7 @@ TransferReceiverOptions TransferReceiverOptions::programDefaults()
 TransferReceiver::TransferReceiver(std::function<void(const QString&)> onDecrypted, TransferReceiverOptions options,
                                    TransferHello hello, QObject* parent)
     : QObject(parent), m_onDecrypted(std::move(onDecrypted)), m_options(std::move(options)), m_hello(std::move(hello)),
-      m_handler(*m_options.clock)
+      m_handler(*m_options.clock, m_options.turnedAway)
 {
     m_handler.icon = m_options.icon;
     m_handler.infoProvider = [this](const QHostAddress& peer) { return transferInfoJson(peer); };
@@ -64,7 +65,7 @@ std::optional<QString> TransferReceiver::pendingPeerName() const
 {
     const std::optional<QString> code = pendingPeerCode();
     const PairingCode* entry = code ? m_handler.entry(*code) : nullptr;
-    return entry ? std::optional(entry->senderName) : std::nullopt;
+    return entry ? std::optional(entry->sender.friendlyName) : std::nullopt;
 }
 
 QString TransferReceiver::pendingPeerAddress() const
@@ -135,6 +136,24 @@ std::optional<QString> TransferReceiver::pendingMatching(const std::optional<QSt
     if (!pending || (code && *code != *pending))
         return std::nullopt;
     return pending;
+}
+
+void TransferReceiver::askNow(const QString& address)
+{
+    const QHostAddress peer(address);
+    if (peer.isNull() || !m_handler.askNow(peer))
+        return;
+    logInfo(QStringLiteral("用户要求先询问 ") + address);
+    emit changed();
+}
+
+void TransferReceiver::letTurnedAwayTryAgain()
+{
+    if (m_handler.turnedAway() == 0)
+        return;
+    logInfo(QStringLiteral("用户允许已拒绝的 %1 台设备再试").arg(m_handler.turnedAway()));
+    m_handler.forgetTurnedAway();
+    emit changed();
 }
 
 void TransferReceiver::acceptTransfer(const std::optional<QString>& code)

@@ -21,8 +21,11 @@ struct TransferReceiverOptions {
     std::chrono::milliseconds lanRetry{3000};
     const SteadyClock* clock = &SteadyClock::system();
     QByteArray icon;
+    // The addresses not asked about again; none: a set of this receiver's own.
+    std::shared_ptr<TurnedAwayPeers> turnedAway;
 
-    // The program's: the LAN's IPv4 address and the application icon.
+    // The program's: the LAN's IPv4 address, the application icon, and the addresses turned
+    // away during this run.
     static TransferReceiverOptions programDefaults();
 };
 
@@ -50,10 +53,15 @@ public:
     // The address the pending pairing's sender polls from: the name is its own choice, this not.
     QString pendingPeerAddress() const;
     QString pendingVerificationCode() const;
-    // Other devices waiting for their turn while the user is asked.
+    // Other devices waiting for their turn, in the order they would be asked.
+    QList<WaitingSender> waitingSenders() const { return m_handler.waitingSenders(); }
     int waitingPeers() const { return m_handler.waitingBehind(); }
-    // Devices that are not asked about again while this receiver runs.
+    // The user asks about the device at `address` now, ahead of the others.
+    void askNow(const QString& address);
+    // Devices that are not asked about again (this run, in the program), and the user's word
+    // to let them try again.
     int turnedAwayPeers() const { return m_handler.turnedAway(); }
+    void letTurnedAwayTryAgain();
 
     void startTransferReceiver();
     // Accept and Reject act on `code`, the pairing whose digits the user saw, and only while it

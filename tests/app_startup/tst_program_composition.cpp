@@ -56,7 +56,7 @@ static_assert(sizeof(DuplicateDetailEnvironment) == 9 * sizeof(AnyHook) + sizeof
 static_assert(sizeof(UnorganizedSongsEnvironment) == 5 * sizeof(AnyHook));
 static_assert(sizeof(SongInfoEnvironment) == 14 * sizeof(AnyHook) + sizeof(EventBus*));
 static_assert(sizeof(TransferReceiverOptions) == sizeof(AnyHook) + 2 * sizeof(std::chrono::milliseconds)
-              + sizeof(const void*) + sizeof(QByteArray));
+              + sizeof(const void*) + sizeof(QByteArray) + sizeof(std::shared_ptr<TurnedAwayPeers>));
 // 14 hooks and the first-load delay
 static_assert(sizeof(SongListPageEnvironment) == 14 * sizeof(AnyHook) + alignof(AnyHook));
 static_assert(sizeof(ListActionEnvironment) == 9 * sizeof(AnyHook));
@@ -257,6 +257,7 @@ private slots:
         const TransferReceiverOptions receiver = receive.receiverOptions();
         add("qrReceive.lanAddress", bool(receiver.lanAddress));
         add("qrReceive.icon", !receiver.icon.isEmpty());
+        add("qrReceive.turnedAway", receiver.turnedAway && receiver.turnedAway == TurnedAwayPeers::ofThisRun());
         const QrScanEnvironment scan = QrScanEnvironment::programDefaults();
         add("qrScan.frameSource", bool(scan.frameSource));
         add("qrScan.pickPicture", bool(scan.pickPicture));

@@ -30,12 +30,15 @@ using namespace velorin::test;
 
 namespace {
 
-QrReceiveEnvironment loopbackReceive(QStringList* opened)
+// `clock`: none for the system's.
+QrReceiveEnvironment loopbackReceive(QStringList* opened, const SteadyClock* clock = nullptr)
 {
     QrReceiveEnvironment env;
-    env.receiverOptions = [] {
+    env.receiverOptions = [clock] {
         TransferReceiverOptions options;
         options.lanAddress = [] { return std::optional(QHostAddress(QHostAddress::LocalHost)); };
+        if (clock)
+            options.clock = clock;
         return options;
     };
     env.openReceived = [opened](const QString& text) { *opened << text; };
@@ -69,16 +72,17 @@ QImage pictureOf(const QString& text)
     return image;
 }
 
-// A second device (127.0.0.2) asks for a code and polls it once.
-void pollFromAnotherDevice(TransferHttpHandler& handler)
+// Another device asks for a code and polls it once.
+void pollFromAnotherDevice(TransferHttpHandler& handler, const QString& address = QStringLiteral("127.0.0.2"),
+                           const QString& name = QStringLiteral("CalmOtter"))
 {
     TransferRequest codes;
     codes.method = "GET";
     codes.path = QStringLiteral("codes");
-    codes.peer = QHostAddress(QStringLiteral("127.0.0.2"));
+    codes.peer = QHostAddress(address);
     TransferRequest other = codes;
     other.path += QLatin1Char('/') + QJsonDocument::fromJson(handler.handleTransferRequest(codes).body).object().value("code").toString();
-    for (const auto& [k, v] : helloNamed(QStringLiteral("CalmOtter")).toQuery())
+    for (const auto& [k, v] : helloNamed(name).toQuery())
         other.query.insert(k, v);
     other.query.insert(QStringLiteral("publicKey"), QString::fromLatin1(TransferKeyPair().publicKey().toBase64()));
     handler.handleTransferRequest(other);
@@ -277,9 +281,9 @@ private slots:
         QTest::addColumn<QString>("after");
         QTest::newRow("en") << "en" << "BraveTiger (127.0.0.1) wants to share data with you" << "Another device is waiting for its turn"
                             << "On the device that sends, type this address into the search box"
-                            << "1 device is waiting for its turn\n1 device was turned away. To let it try again, close and reopen this page.";
+                            << "1 device is waiting for its turn\n1 device was turned away and is not asked about again.";
         QTest::newRow("zh") << "zh" << "BraveTiger (127.0.0.1) 想要与您共享数据" << "另有一台设备在等待" << "在发送数据的设备上，将此地址输入搜索框"
-                            << "有 1 台设备在等待\n已拒绝 1 台设备。如需让其再试，请关闭并重新打开此页面。";
+                            << "有 1 台设备在等待\n已拒绝 1 台设备，不会再询问它。";
     }
     void theConsentLayerSaysWhoAsksAndWhoWaits()
     {
@@ -318,6 +322,70 @@ private slots:
         const QRectF lineRect = WindowDriver::sceneRect(line);
         QVERIFY(QRectF(0, 0, 1000, 600).contains(lineRect));
         QVERIFY(!lineRect.intersects(WindowDriver::sceneRect(view.get(QStringLiteral("qrCard")))));
+    }
+
+    // Devices there before it, one already asked about: the page lists those waiting, each by
+    // the name it gives itself and its address, and the person asks about the one they know
+    // at once; "Let them try again" takes back who was turned away.
+    void thePersonAsksAboutTheDeviceTheyKnow_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("ask");
+        QTest::addColumn<QString>("again");
+        QTest::newRow("en") << "en" << "Ask now" << "Let them try again";
+        QTest::newRow("zh") << "zh" << "现在询问" << "允许它们再试";
+    }
+    void thePersonAsksAboutTheDeviceTheyKnow()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, ask);
+        QFETCH(QString, again);
+        setAppLocale(QLocale(locale));
+        QStringList opened;
+        // the devices that polled once stay in line however slow the machine
+        ManualSteadyClock clock;
+        QrReceiveController controller(loopbackReceive(&opened, &clock));
+        QmlTestView view({1000, 600});
+        QVERIFY(loadPageOver(view, QStringLiteral("QrReceivePage"), &controller));
+        QVERIFY(waitUntil([&] { return !controller.address().isEmpty(); }));
+        TransferHttpHandler& handler = controller.receiver()->handler();
+        pollFromAnotherDevice(handler, QStringLiteral("127.0.0.2"), QStringLiteral("CalmOtter"));
+        QVERIFY(controller.consentShown());
+        pollFromAnotherDevice(handler, QStringLiteral("127.0.0.3"), QStringLiteral("BraveTiger"));
+        pollFromAnotherDevice(handler, QStringLiteral("127.0.0.4"), QStringLiteral("QuietRiver"));
+        TransferSender sender(helloNamed(QStringLiteral("BraveTiger"), QStringLiteral("999999")));
+        sender.setPollIntervalMs(50);
+        QVERIFY(runTask(sender.requestPairingCode(controller.address())));
+        Running<DataTransferState> poll(sender.pollPairingCode(controller.address(), 120));
+        // while one is asked, the others wait and cannot be asked about
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("askNow_2"), true) != nullptr; }));
+        QVERIFY(!view.get(QStringLiteral("askNow_2"))->isEnabled());
+        controller.receiver()->rejectTransfer();
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("letTryAgain"), true) != nullptr; }));
+        QStringList listed;
+        for (int i = 0; i < 3; ++i)
+            listed << view.get(QStringLiteral("waitingDevice_%1").arg(i))->childItems().first()->property("text").toString();
+        QCOMPARE(listed, (QStringList{"BraveTiger (127.0.0.3)", "QuietRiver (127.0.0.4)", "BraveTiger (127.0.0.1)"}));
+        QQuickItem* askHonest = view.get(QStringLiteral("askNow_2"));
+        QCOMPARE(askHonest->property("text").toString(), ask);
+        QVERIFY(askHonest->isEnabled());
+        QVERIFY(QRectF(0, 0, 1000, 600).contains(WindowDriver::sceneRect(askHonest)));
+        view.waitForFrame();
+        view.click(askHonest);
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("consentLayer"), true) != nullptr; }));
+        QCOMPARE(controller.receiver()->pendingPeerAddress(), QStringLiteral("127.0.0.1"));
+        QVERIFY(waitUntil([&] { return !sender.verificationCode().isEmpty(); }));
+        QCOMPARE(controller.receiver()->pendingVerificationCode(), sender.verificationCode());
+        view.waitForFrame();
+        view.click(view.get(QStringLiteral("acceptButton")));
+        QVERIFY(waitUntil([&] { return poll.result.has_value(); }));
+        QCOMPARE(*poll.result, DataTransferState::idle);
+
+        QQuickItem* letTryAgain = view.get(QStringLiteral("letTryAgain"));
+        QCOMPARE(letTryAgain->property("text").toString(), again);
+        view.click(letTryAgain);
+        QCOMPARE(controller.receiver()->turnedAwayPeers(), 0);
+        QVERIFY(waitUntil([&] { return !view.find(QStringLiteral("letTryAgain"), true); }));
     }
 
     // Without a LAN address there is no QR code, and the card says why.
@@ -449,6 +517,43 @@ private slots:
         QVERIFY(received.customApi.has_value());
     }
 
+    // While it waits to be asked about, the send page says how the receiving device lists it:
+    // its name and the address its requests come from.
+    void theSendPageSaysHowTheReceiverListsIt_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("listed");
+        QTest::newRow("en") << "en" << "The other device lists this one as %1 (127.0.0.1)";
+        QTest::newRow("zh") << "zh" << "在对方设备上，本设备显示为 %1 (127.0.0.1)";
+    }
+    void theSendPageSaysHowTheReceiverListsIt()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, listed);
+        setAppLocale(QLocale(locale));
+        FakeReceiver fake;
+        fake.status = QStringLiteral("waiting");
+        fake.reveal = FakeReceiver::Reveal::nothing;
+        Pages pages;
+        DataTransferController controller(pages.env());
+        controller.setIsSender(true);
+        controller.setTargetUrl(fake.url());
+        controller.setTargetName(QStringLiteral("QuietRiver"));
+        controller.setServerSelected(QStringLiteral("1"), true);
+        controller.sender().setPollIntervalMs(50);
+        QmlTestView view({1000, 600});
+        QVERIFY(loadPageOver(view, QStringLiteral("DataTransferPage"), &controller));
+        QVERIFY(!view.find(QStringLiteral("transferOwnDevice"), true));
+        controller.act();
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("transferOwnDevice"), true) != nullptr; }));
+        QCOMPARE(view.get(QStringLiteral("transferOwnDevice"))->property("text").toString(),
+                 listed.arg(controller.sender().hello().friendlyName));
+        // refused: the attempt ends, and the line with it
+        fake.status = QStringLiteral("reject");
+        QVERIFY(waitUntil([&] { return controller.actionEnabled(); }));
+        QVERIFY(!view.find(QStringLiteral("transferOwnDevice"), true));
+    }
+
     // A "receiver" that says idle at once (someone who answered the typed address) gets
     // nothing: the page shows the digits and waits for its user; "Cancel" sends nothing, and
     // only "Digits Match" lets the payload go.
@@ -546,8 +651,10 @@ private slots:
             QVERIFY(runTask(sender.requestPairingCode(controller.address())));
             Running<DataTransferState> poll(sender.pollPairingCode(controller.address(), 3));
             QVERIFY(waitUntil([&] { return controller.consentShown(); }));
-            // another device polls meanwhile: it waits its turn
+            // other devices poll meanwhile: they wait their turn
             pollFromAnotherDevice(controller.receiver()->handler());
+            pollFromAnotherDevice(controller.receiver()->handler(), QStringLiteral("127.0.0.3"), QStringLiteral("QuietRiver"));
+            pollFromAnotherDevice(controller.receiver()->handler(), QStringLiteral("127.0.0.4"), QStringLiteral("GentleMaple"));
             QTest::qWait(400);
             QVERIFY(view.savePng(shots.path(QStringLiteral("qr_receive_consent") + suffix)));
             QVERIFY(waitUntil([&] { return poll.result.has_value(); }, 10000));
@@ -585,6 +692,20 @@ private slots:
             view.view().setColor(AppTheme::instance().background());
             QTest::qWait(300);
             QVERIFY(view.savePng(shots.path(QStringLiteral("data_transfer_send"))));
+            {
+                // waiting to be asked about: how the other device lists this one
+                FakeReceiver unanswered;
+                unanswered.status = QStringLiteral("waiting");
+                unanswered.reveal = FakeReceiver::Reveal::nothing;
+                controller.setTargetUrl(unanswered.url());
+                controller.sender().setPollIntervalMs(200);
+                controller.act();
+                QVERIFY(waitUntil([&] { return !controller.ownDeviceText().isEmpty(); }));
+                QTest::qWait(300);
+                QVERIFY(view.savePng(shots.path(QStringLiteral("data_transfer_waiting"))));
+                unanswered.status = QStringLiteral("reject");
+                QVERIFY(waitUntil([&] { return controller.actionEnabled(); }));
+            }
             FakeReceiver fake;
             fake.status = QStringLiteral("waiting");
             controller.setTargetUrl(fake.url());

@@ -124,6 +124,64 @@ void askForCodes(quint16 port, const QHostAddress& from, int count)
     }
 }
 
+// Addresses that keep four codes bound each, polled with their keys, and burn every one the
+// moment it is shown (its digits read) with a second key, then bind a new one in its place.
+struct Burners {
+    struct Bound {
+        QString code;
+        TransferKeyPair key;
+    };
+    struct Burner {
+        QHostAddress address;
+        std::vector<std::unique_ptr<Bound>> codes;
+        int burnt = 0;
+    };
+    TransferHttpHandler& handler;
+    std::vector<Burner> line;
+
+    Burners(TransferHttpHandler& h, int count, const QString& net) : handler(h), line(static_cast<size_t>(count))
+    {
+        for (int b = 0; b < count; ++b)
+            line[size_t(b)].address = QHostAddress(net.arg(b / 250).arg(b % 250 + 1));
+    }
+    // One second of every burner: each code polled, a shown one burnt and replaced at once.
+    void act()
+    {
+        for (Burner& burner : line)
+            act(burner);
+    }
+    void act(Burner& burner)
+    {
+        for (int replaced = 0; replaced < 2 * PairingCodes::kMaxCodesPerPeer; ++replaced) {
+            while (burner.codes.size() < size_t(PairingCodes::kMaxCodesPerPeer)) {
+                auto bound = std::make_unique<Bound>();
+                bound->code = issuedCode(handler.handleTransferRequest(request("codes", burner.address)));
+                burner.codes.push_back(std::move(bound));
+            }
+            bool burnt = false;
+            for (auto it = burner.codes.begin(); it != burner.codes.end();) {
+                const QJsonObject answer = objectOf(handler.handleTransferRequest(pollRequest((*it)->code, (*it)->key.publicKey(), burner.address)));
+                const bool shown = answer.contains("publicKey");
+                if (shown) {
+                    handler.handleTransferRequest(pollRequest((*it)->code, TransferKeyPair().publicKey(), burner.address));
+                    ++burner.burnt;
+                }
+                burnt = burnt || shown;
+                it = shown || answer.value("status").toString() != QLatin1String("waiting") ? burner.codes.erase(it) : std::next(it);
+            }
+            if (!burnt)
+                return;
+        }
+    }
+    int burnt() const
+    {
+        int n = 0;
+        for (const Burner& burner : line)
+            n += burner.burnt;
+        return n;
+    }
+};
+
 } // namespace
 
 class TestTransferProtocol : public QObject {
@@ -495,43 +553,8 @@ private slots:
         QFETCH(int, burners);
         TransferPeers peers;
         TransferHttpHandler& handler = peers.receiver->handler();
-        struct Bound {
-            QString code;
-            TransferKeyPair key;
-        };
-        struct Burner {
-            QHostAddress address;
-            std::vector<std::unique_ptr<Bound>> codes;
-            int burnt = 0;
-        };
-        std::vector<Burner> line(static_cast<size_t>(burners));
-        for (int b = 0; b < burners; ++b)
-            line[size_t(b)].address = QHostAddress(QStringLiteral("127.0.1.%1").arg(b + 1));
-        // One second of a burner: every code polled, a shown one burnt and replaced at once.
-        const auto act = [&](Burner& burner) {
-            for (int replaced = 0; replaced < 2 * PairingCodes::kMaxCodesPerPeer; ++replaced) {
-                while (burner.codes.size() < size_t(PairingCodes::kMaxCodesPerPeer)) {
-                    auto bound = std::make_unique<Bound>();
-                    bound->code = issuedCode(handler.handleTransferRequest(request("codes", burner.address)));
-                    burner.codes.push_back(std::move(bound));
-                }
-                bool burnt = false;
-                for (auto it = burner.codes.begin(); it != burner.codes.end();) {
-                    const QJsonObject answer = objectOf(handler.handleTransferRequest(pollRequest((*it)->code, (*it)->key.publicKey(), burner.address)));
-                    const bool shown = answer.contains("publicKey");
-                    if (shown) {
-                        handler.handleTransferRequest(pollRequest((*it)->code, TransferKeyPair().publicKey(), burner.address));
-                        ++burner.burnt;
-                    }
-                    burnt = burnt || shown;
-                    it = shown || answer.value("status").toString() != QLatin1String("waiting") ? burner.codes.erase(it) : std::next(it);
-                }
-                if (!burnt)
-                    return;
-            }
-        };
-        for (Burner& burner : line)
-            act(burner);
+        Burners line(handler, burners, QStringLiteral("127.1.%1.%2"));
+        line.act();
         peers.clock.advance(std::chrono::seconds(1));
 
         const QHostAddress honest(QStringLiteral("127.0.0.9"));
@@ -540,8 +563,7 @@ private slots:
         int shownAfter = -1;
         int mostWaiting = 0;
         for (int second = 0; second <= 120 && shownAfter < 0; ++second) {
-            for (Burner& burner : line)
-                act(burner);
+            line.act();
             if (objectOf(handler.handleTransferRequest(pollRequest(honestCode, honestKey.publicKey(), honest))).contains("publicKey"))
                 shownAfter = second;
             else if (!peers.receiver->pendingPeerCode())
@@ -552,11 +574,146 @@ private slots:
         QVERIFY2(shownAfter >= 0, "the honest sender was not shown within its 120 s");
         QCOMPARE(peers.receiver->pendingPeerAddress(), honest.toString());
         // each burner got one prompt, and was turned away for what it did with it
-        for (const Burner& burner : line)
+        for (const Burners::Burner& burner : line.line)
             QCOMPARE(burner.burnt, 1);
         QCOMPARE(peers.receiver->turnedAwayPeers(), burners);
         // while no one was asked, the honest sender was counted as waiting
         QVERIFY(mostWaiting >= 1);
+    }
+
+    // Any number of addresses ahead of it, burning prompts as fast as the pace lets them: the
+    // receive page lists who waits, and the person asks about the device they know at once.
+    // Five senders in a row pair, each within seconds of its 120; the burners get the pace's
+    // few prompts a minute and no more, and the person's are the only ones beyond it.
+    void thePersonAsksAboutTheirDeviceAheadOfAnyNumberOfBurners_data()
+    {
+        QTest::addColumn<int>("burners");
+        QTest::newRow("8 addresses") << 8;
+        QTest::newRow("32 addresses") << 32;
+    }
+    void thePersonAsksAboutTheirDeviceAheadOfAnyNumberOfBurners()
+    {
+        QFETCH(int, burners);
+        TransferPeers peers;
+        TransferHttpHandler& handler = peers.receiver->handler();
+        int burntBefore = 0;
+        QList<int> pairedAfter;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            // fresh addresses each time: those of the last attempt were turned away
+            Burners line(handler, burners, QStringLiteral("10.%1.").arg(attempt + 1) + QStringLiteral("%1.%2"));
+            line.act();
+            peers.clock.advance(std::chrono::seconds(1));
+            const QHostAddress honest(QStringLiteral("127.0.0.%1").arg(attempt + 9));
+            TransferKeyPair honestKey;
+            const QString honestCode = issuedCode(handler.handleTransferRequest(request("codes", honest)));
+            const QString name = QStringLiteral("Sender%1").arg(attempt);
+            int shownAfter = -1;
+            for (int second = 0; second <= 120 && shownAfter < 0; ++second) {
+                line.act();
+                const QJsonObject answer = objectOf(handler.handleTransferRequest(pollRequest(honestCode, honestKey.publicKey(), honest, name)));
+                if (answer.contains("publicKey")) {
+                    shownAfter = second;
+                    break;
+                }
+                // the person: sees the device in the list, with the name and address its screen shows
+                const QList<WaitingSender> waiting = peers.receiver->waitingSenders();
+                if (!peers.receiver->pendingPeerCode()
+                    && std::any_of(waiting.begin(), waiting.end(),
+                                   [&](const WaitingSender& w) { return w.peer == honest && w.name == name; }))
+                    peers.receiver->askNow(honest.toString());
+                peers.clock.advance(std::chrono::seconds(1));
+            }
+            QVERIFY2(shownAfter >= 0, qPrintable(QStringLiteral("attempt %1 was not shown within its 120 s").arg(attempt + 1)));
+            QCOMPARE(peers.receiver->pendingPeerAddress(), honest.toString());
+            peers.receiver->acceptTransfer(honestCode);
+            QCOMPARE(handler.stateOf(honestCode), DataTransferState::idle);
+            pairedAfter << shownAfter;
+            // the burners got no more prompts than the pace allows over the attempt
+            const int burnt = line.burnt();
+            QVERIFY2(burnt <= (shownAfter / 60 + 1) * PairingOffers::kMaxPerMinute, qPrintable(QString::number(burnt)));
+            burntBefore += burnt;
+            // the accepted code was posted (or given up): the next attempt may be asked
+            handler.rejectPairing(honestCode);
+            peers.clock.advance(PairingCodes::kLifetime);
+        }
+        QStringList after;
+        for (const int seconds : pairedAfter)
+            after << QString::number(seconds);
+        qInfo("%d burning addresses: five senders asked about after %s s; %d prompts burnt", burners,
+              qPrintable(after.join(u'/')), burntBefore);
+        for (int s : pairedAfter)
+            QVERIFY(s <= 3);
+    }
+
+    // A full table makes room from the address that holds the most codes: addresses binding codes
+    // by the hundred do not push out the one code of a sender that waits.
+    void aFullTableMakesRoomFromTheBiggestHolder()
+    {
+        ManualSteadyClock clock;
+        PairingCodes codes(clock);
+        const QHostAddress honest(QStringLiteral("127.0.0.9"));
+        const QString kept = codes.issue(honest);
+        clock.advance(std::chrono::seconds(1));
+        for (int round = 0; round < 4; ++round)
+            for (int a = 0; a < 200; ++a) {
+                codes.issue(QHostAddress(QStringLiteral("10.0.%1.%2").arg(a / 250).arg(a % 250 + 1)));
+                clock.advance(std::chrono::milliseconds(1));
+            }
+        QCOMPARE(codes.size(), PairingCodes::kMaxCodes);
+        QVERIFY(codes.find(kept));
+        QCOMPARE(codes.countFor(honest), 1);
+        // and no address holds more than another by more than one
+        int most = 0;
+        int fewest = PairingCodes::kMaxCodesPerPeer;
+        for (int a = 0; a < 200; ++a) {
+            const int held = codes.countFor(QHostAddress(QStringLiteral("10.0.%1.%2").arg(a / 250).arg(a % 250 + 1)));
+            most = std::max(most, held);
+            fewest = std::min(fewest, held);
+        }
+        QVERIFY2(most - fewest <= 1, qPrintable(QStringLiteral("%1 to %2").arg(fewest).arg(most)));
+    }
+
+    // Refused or caught burning, an address stays away for the program's run: the receive page
+    // opened again (a new receiver with the program's options) does not ask about it, and says
+    // so, until the person lets it try again.
+    void aTurnedAwayAddressStaysAwayWhenThePageOpensAgain()
+    {
+        TurnedAwayPeers::ofThisRun()->clear();
+        const auto open = [] {
+            TransferReceiverOptions options = TransferReceiverOptions::programDefaults();
+            options.lanAddress = [] { return std::optional(QHostAddress(QHostAddress::LocalHost)); };
+            return std::make_unique<TransferReceiver>([](const QString&) {}, options, helloNamed(QStringLiteral("QuietRiver")));
+        };
+        const QHostAddress intruder(QStringLiteral("127.0.0.3"));
+        const QHostAddress burner(QStringLiteral("127.0.0.4"));
+        const auto prompt = [](TransferReceiver& receiver, const QHostAddress& from) {
+            TransferHttpHandler& handler = receiver.handler();
+            TransferKeyPair key;
+            const QString code = issuedCode(handler.handleTransferRequest(request("codes", from)));
+            const bool shown = objectOf(handler.handleTransferRequest(pollRequest(code, key.publicKey(), from))).contains("publicKey");
+            return std::pair{code, shown};
+        };
+        {
+            const auto receiver = open();
+            const auto [refused, shown] = prompt(*receiver, intruder);
+            QVERIFY(shown);
+            receiver->rejectTransfer(refused);
+            const auto [burnt, alsoShown] = prompt(*receiver, burner);
+            QVERIFY(alsoShown);
+            receiver->handler().handleTransferRequest(pollRequest(burnt, TransferKeyPair().publicKey(), burner));
+            QCOMPARE(receiver->turnedAwayPeers(), 2);
+        }
+        const auto again = open();
+        QCOMPARE(again->turnedAwayPeers(), 2);
+        for (const QHostAddress& from : {intruder, burner}) {
+            const auto [code, shown] = prompt(*again, from);
+            QVERIFY(!shown);
+            QCOMPARE(again->handler().stateOf(code), DataTransferState::reject);
+        }
+        again->letTurnedAwayTryAgain();
+        QCOMPARE(again->turnedAwayPeers(), 0);
+        QVERIFY(prompt(*again, intruder).second);
+        TurnedAwayPeers::ofThisRun()->clear();
     }
 
     // The sender waits 120 s of its clock for the receiving user, not 120 answers: a relay that

@@ -88,6 +88,17 @@ PageScaffold {
                     onClicked: page.controller.act()
                 }
             }
+            // How the receiving device lists this one, for its user to tell it among others.
+            Text {
+                objectName: "transferOwnDevice"
+                visible: text.length > 0
+                width: parent.width
+                text: page.controller.ownDeviceText
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 14
+                color: AppTheme.onSurfaceVariant
+            }
             // The digits the receiving screen must show too; nothing is sent before the
             // sending user says they match. They scroll into view when they appear, whatever
             // the window's height.

@@ -236,6 +236,51 @@ PageScaffold {
                     font.pixelSize: 16
                     color: AppTheme.onSurface
                 }
+                Button {
+                    objectName: "letTryAgain"
+                    visible: page.controller.canLetTryAgain
+                    text: page.controller.letTryAgainText
+                    onClicked: page.controller.letTurnedAwayTryAgain()
+                }
+                // Which devices wait, by the name each gives itself and the address it asks
+                // from: the person asks about the one they know, however many stand before it.
+                ListView {
+                    id: waitingList
+                    objectName: "waitingDevices"
+                    visible: count > 0
+                    width: parent.width
+                    height: Math.min(contentHeight, Math.max(44, infoPane.height - y - 16))
+                    clip: true
+                    interactive: contentHeight > height
+                    model: page.controller.waitingDevices
+                    ScrollBar.vertical: ScrollBar {}
+                    delegate: Item {
+                        objectName: "waitingDevice_" + index
+                        width: waitingList.width
+                        height: 44
+                        Text {
+                            anchors.left: parent.left
+                            anchors.right: askButton.left
+                            anchors.rightMargin: 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: modelData.text
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: 14
+                            color: AppTheme.onSurface
+                        }
+                        Button {
+                            id: askButton
+                            objectName: "askNow_" + index
+                            anchors.right: parent.right
+                            anchors.rightMargin: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            enabled: page.controller.canAskNow
+                            text: page.controller.askNowText
+                            onClicked: page.controller.askNow(modelData.address)
+                        }
+                    }
+                }
             }
         }
     }

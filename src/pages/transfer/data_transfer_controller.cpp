@@ -20,6 +20,7 @@
 #include "server/music_service_manager.h"
 #include "settings/global_settings.h"
 #include "app/router/app_router.h"
+#include "transfer/lan_address.h"
 #include "transfer/transfer_sender.h"
 
 #include <QCoro/QCoroTimer>
@@ -149,6 +150,16 @@ QString DataTransferController::actionText() const
                                           : QStringLiteral("Waiting for %1 to receive...").arg(m_targetName);
 }
 
+QString DataTransferController::ownDeviceText() const
+{
+    if (!m_isSender || !m_sending || !m_sender->verificationCode().isEmpty())
+        return {};
+    const QString name = m_sender->hello().friendlyName;
+    const QString shown = m_ownAddress.isEmpty() ? name : name + QStringLiteral(" (") + m_ownAddress + QLatin1Char(')');
+    return appLocalizations().isChinese() ? QStringLiteral("在对方设备上，本设备显示为 %1").arg(shown)
+                                          : QStringLiteral("The other device lists this one as %1").arg(shown);
+}
+
 bool DataTransferController::actionEnabled() const { return !m_sending && m_sender->countdown() < 1 && !m_selected.isEmpty(); }
 
 QString DataTransferController::verificationDigits() const
@@ -208,6 +219,8 @@ QCoro::Task<> DataTransferController::sendTransferData()
     QPointer<DataTransferController> self(this);
     const QString url = m_targetUrl;
     const QString failed = pick("Sent Failed", "发送失败");
+    const std::optional<QHostAddress> own = localAddressTowards(QHostAddress(QUrl(url).host()));
+    m_ownAddress = own ? own->toString() : QString();
     m_sending = true;
     emit changed();
     bool paired = false;

@@ -47,6 +47,7 @@ class DataTransferController : public QObject {
     Q_PROPERTY(QVariantList serverRows READ serverRows NOTIFY changed)
     Q_PROPERTY(QString actionText READ actionText NOTIFY changed)
     Q_PROPERTY(bool actionEnabled READ actionEnabled NOTIFY changed)
+    Q_PROPERTY(QString ownDeviceText READ ownDeviceText NOTIFY changed)
     Q_PROPERTY(QString verificationText READ verificationText NOTIFY changed)
     Q_PROPERTY(QString verificationDigits READ verificationDigits NOTIFY changed)
     Q_PROPERTY(bool confirmShown READ confirmShown NOTIFY changed)
@@ -75,6 +76,9 @@ public:
     QVariantList serverRows() const;
     QString actionText() const;
     bool actionEnabled() const;
+    // While sending: how the receiving device lists this one (its name and the address it asks
+    // from), so that the person there can tell it among others that wait.
+    QString ownDeviceText() const;
     // While sending, once the receiver revealed its key: the hint and the six digits, and
     // whether the sending user is still to say that the other screen shows the same.
     QString verificationText() const;
@@ -117,6 +121,7 @@ private:
     bool m_includeCustomApi = false;
     QSet<QString> m_selected;
     bool m_sending = false;          // from Send until the pairing ends
+    QString m_ownAddress;            // this device's address towards the receiver, while sending
     bool m_receiverAccepted = false; // the receiving user accepted; the payload waits for ours
     bool m_posting = false;
 };

@@ -107,11 +107,44 @@ QString QrReceiveController::lineText() const
                   : waiting == 1 ? QStringLiteral("1 device is waiting for its turn")
                                  : QStringLiteral("%1 devices are waiting for their turn").arg(waiting));
     if (const int away = m_receiver->turnedAwayPeers(); away > 0)
-        lines << (zh ? QStringLiteral("已拒绝 %1 台设备。如需让其再试，请关闭并重新打开此页面。").arg(away)
-                  : away == 1 ? QStringLiteral("1 device was turned away. To let it try again, close and reopen this page.")
-                              : QStringLiteral("%1 devices were turned away. To let them try again, close and reopen this page.")
-                                    .arg(away));
+        lines << (zh ? (away == 1 ? QStringLiteral("已拒绝 1 台设备，不会再询问它。")
+                                  : QStringLiteral("已拒绝 %1 台设备，不会再询问它们。").arg(away))
+                  : away == 1 ? QStringLiteral("1 device was turned away and is not asked about again.")
+                              : QStringLiteral("%1 devices were turned away and are not asked about again.").arg(away));
     return lines.join(QLatin1Char('\n'));
+}
+
+QVariantList QrReceiveController::waitingDevices() const
+{
+    QVariantList devices;
+    if (!m_receiver)
+        return devices;
+    for (const WaitingSender& sender : m_receiver->waitingSenders()) {
+        const QString name = sender.name.isEmpty() ? pick("Unknown", "未知") : sender.name;
+        devices.append(QVariantMap{{QStringLiteral("address"), sender.peer.toString()},
+                                   {QStringLiteral("text"), name + QStringLiteral(" (") + sender.peer.toString() + QLatin1Char(')')}});
+    }
+    return devices;
+}
+
+bool QrReceiveController::canAskNow() const { return m_receiver && !consentShown(); }
+
+bool QrReceiveController::canLetTryAgain() const { return m_receiver && m_receiver->turnedAwayPeers() > 0; }
+
+QString QrReceiveController::askNowText() { return pick("Ask now", "现在询问"); }
+
+QString QrReceiveController::letTryAgainText() { return pick("Let them try again", "允许它们再试"); }
+
+void QrReceiveController::askNow(const QString& address)
+{
+    if (m_receiver && !address.isEmpty())
+        m_receiver->askNow(address);
+}
+
+void QrReceiveController::letTurnedAwayTryAgain()
+{
+    if (m_receiver)
+        m_receiver->letTurnedAwayTryAgain();
 }
 
 QString QrReceiveController::verificationText() const

@@ -3,6 +3,7 @@
 #include "transfer/transfer_receiver.h"
 
 #include <QObject>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -32,6 +33,11 @@ class QrReceiveController : public QObject {
     Q_PROPERTY(QString verificationText READ verificationText NOTIFY changed)
     Q_PROPERTY(QString waitingText READ waitingText NOTIFY changed)
     Q_PROPERTY(QString lineText READ lineText NOTIFY changed)
+    Q_PROPERTY(QVariantList waitingDevices READ waitingDevices NOTIFY changed)
+    Q_PROPERTY(bool canAskNow READ canAskNow NOTIFY changed)
+    Q_PROPERTY(bool canLetTryAgain READ canLetTryAgain NOTIFY changed)
+    Q_PROPERTY(QString askNowText READ askNowText CONSTANT)
+    Q_PROPERTY(QString letTryAgainText READ letTryAgainText CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString deviceNameText READ deviceNameText CONSTANT)
     Q_PROPERTY(QString hintText READ hintText CONSTANT)
@@ -57,8 +63,15 @@ public:
     // While the user is asked: whether other devices wait for their turn.
     QString waitingText() const;
     // While no one is asked: how many devices wait for their turn; always: how many were turned
-    // away, and that reopening the page lets them try again.
+    // away (for the program's run: reopening the page does not let them back).
     QString lineText() const;
+    // The devices waiting for their turn, in the order they would be asked: { address, text }
+    // with the text "name (address)". The user may ask about one of them at once.
+    QVariantList waitingDevices() const;
+    bool canAskNow() const;
+    bool canLetTryAgain() const;
+    static QString askNowText();
+    static QString letTryAgainText();
     static QString title();
     static QString deviceNameText();
     static QString hintText();
@@ -74,6 +87,8 @@ public:
     Q_INVOKABLE void accept(const QString& code);
     Q_INVOKABLE void reject(const QString& code);
     Q_INVOKABLE void copyAddress();
+    Q_INVOKABLE void askNow(const QString& address);
+    Q_INVOKABLE void letTurnedAwayTryAgain();
 
     // The receiver's payload: a JSON object's text opens the data transfer page.
     void openReceivedTransfer(const QString& text);
