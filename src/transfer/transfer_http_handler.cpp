@@ -315,7 +315,8 @@ TransferResponse TransferHttpHandler::answerPoll(const TransferRequest& request,
     if (!sender || !key || key.decoded.size() != 32)
         return status(code, before);
     const std::chrono::milliseconds now = m_clock.now();
-    const QStringList lineBefore = addressesOf(waitingSenders());
+    // Whether this poll brings its sender into the line (a first poll, or one after a pause).
+    const bool wasInLine = inLine(*entry);
     if (entry->senderPublicKey.isEmpty()) {
         entry->senderPublicKey = *key;
         entry->sender = *sender;
@@ -341,7 +342,7 @@ TransferResponse TransferHttpHandler::answerPoll(const TransferRequest& request,
     placeOf(request.peer);
     // One pairing at a time, in turn, at the pace of the prompts; the others wait, unrevealed.
     if (!m_codes.noneAccepted() || m_codes.shownCode() || !m_offers.mayOffer() || nextInLine() != code) {
-        if (addressesOf(waitingSenders()) != lineBefore)
+        if (inLine(*entry) != wasInLine)
             notifyPromptChanged();
         return status(code, before);
     }
