@@ -342,11 +342,16 @@ private slots:
         auto fetch = [this]() -> QCoro::Task<QString> {
             co_return co_await cache->file(server->url("/slow"), QStringLiteral("slow"), {});
         };
+        // three at once: the one that downloads and two that wait for it, each given the file
         QCoro::Task<QString> first = fetch();
         QCoro::Task<QString> second = fetch();
+        QCoro::Task<QString> third = fetch();
         const QString a = runTask(std::move(first));
         const QString b = runTask(std::move(second));
-        QCOMPARE(a, b);
+        const QString c = runTask(std::move(third));
+        QVERIFY(!a.isEmpty());
+        QCOMPARE(b, a);
+        QCOMPARE(c, a);
         QCOMPARE(server->requestCount("/slow"), 1);
 
         // a failing download fails every waiter, and the next request asks again

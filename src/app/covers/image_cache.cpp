@@ -131,8 +131,10 @@ QCoro::Task<QString> ImageCache::file(QUrl url, QString key, HeaderList headers)
     }
     if (const QPointer<Download> running = m_running.value(key)) {
         co_await qCoro(running.get(), &Download::done);
+        // A copy: a task's result is moved from the value it is given, and the download's file
+        // is every waiter's.
         if (running && running->file)
-            co_return *running->file;
+            co_return QString(*running->file);
         if (running && running->error)
             throw *running->error;
     }
