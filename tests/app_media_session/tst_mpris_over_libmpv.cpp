@@ -1,9 +1,12 @@
-// The desktop's media controls over the program's own players: playerctl on this test's session
-// bus, the player service and media session that start-up composes, real libmpv without sound.
+// The desktop's media controls over the program's own players: playerctl (and a controller's own
+// connection) on this test's session bus, the player service and media session that start-up
+// composes, real libmpv without sound.
 
+#include "app/media_session/mpris_service.h"
 #include "app/startup/init_players.h"
 #include "app_startup/startup_fixture.h"
 #include "database/schema.h"
+#include "pages/player_bar/playback_options.h"
 #include "pages/player_bar/player_bar_state.h"
 #include "pages/program/program_composition.h"
 #include "player/player_service.h"
@@ -11,13 +14,19 @@
 #include "support/queue_songs.h"
 #include "support/run_task.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QDir>
 #include <QProcess>
 #include <QtTest>
 
 #include <clocale>
 #include <cmath>
+#include <limits>
 
 using namespace velorin;
 using namespace velorin::test;
@@ -50,6 +59,76 @@ QString playerctl(const QStringList& args)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+// A desktop controller on a bus connection of its own: it reads and sets the player's
+// properties, calls its methods without waiting for their answers, and hears what changes.
+class DesktopController : public QObject {
+    Q_OBJECT
+public:
+    DesktopController() : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("controller")))
+    {
+        m_bus.connect(QString::fromLatin1(MprisService::kServiceName), QString::fromLatin1(MprisService::kObjectPath),
+                      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
+                      SLOT(onChanged(QString, QVariantMap, QStringList)));
+    }
+    ~DesktopController() override { QDBusConnection::disconnectFromBus(QStringLiteral("controller")); }
+
+    QVariant get(const QString& property)
+    {
+        QDBusMessage call = properties(QStringLiteral("Get"));
+        call << kPlayer << property;
+        const QDBusMessage reply = answer(call);
+        return reply.arguments().isEmpty() ? QVariant() : reply.arguments().first().value<QDBusVariant>().variant();
+    }
+    void set(const QString& property, const QVariant& value)
+    {
+        QDBusMessage call = properties(QStringLiteral("Set"));
+        call << kPlayer << property << QVariant::fromValue(QDBusVariant(value));
+        answer(call);
+    }
+    // Sent at once; the player answers in its own time.
+    void send(const QString& method, const QVariantList& arguments = {})
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(MprisService::kServiceName),
+                                                           QString::fromLatin1(MprisService::kObjectPath), kPlayer, method);
+        call.setArguments(arguments);
+        m_pending << m_bus.asyncCall(call, 20000);
+    }
+    // The last value of `property` the player said it changed to.
+    QVariant lastChange(const QString& property) const
+    {
+        for (auto it = changes.crbegin(); it != changes.crend(); ++it)
+            if (it->contains(property))
+                return it->value(property);
+        return {};
+    }
+    QList<QVariantMap> changes;
+
+public slots:
+    void onChanged(const QString& interface, const QVariantMap& changed, const QStringList&)
+    {
+        if (interface == kPlayer)
+            changes << changed;
+    }
+
+private:
+    static inline const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
+    QDBusMessage properties(const QString& method) const
+    {
+        return QDBusMessage::createMethodCall(QString::fromLatin1(MprisService::kServiceName),
+                                              QString::fromLatin1(MprisService::kObjectPath),
+                                              QStringLiteral("org.freedesktop.DBus.Properties"), method);
+    }
+    QDBusMessage answer(const QDBusMessage& call)
+    {
+        QDBusPendingCall pending = m_bus.asyncCall(call, 20000);
+        waitUntil([&] { return pending.isFinished(); }, 25000);
+        return pending.reply();
+    }
+
+    QDBusConnection m_bus;
+    QList<QDBusPendingCall> m_pending;
+};
+
 double position() { return playerctl({QStringLiteral("position")}).toDouble(); }
 QString status() { return playerctl({QStringLiteral("status")}); }
 QString title() { return playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}); }
@@ -65,6 +144,17 @@ class TestMprisOverLibmpv : public QObject {
 
     PlayQueueController& controller() { return *qobject_cast<PlayQueueController*>(PlayerService::instance().queueController()); }
     bool near(double value, double target, double within = 0.6) { return std::abs(value - target) <= within; }
+    // The first song playing from its start, where the cases below begin.
+    void startOver()
+    {
+        if (title() != QLatin1String("Song 0"))
+            runTask(controller().playAt(0));
+        PlayerBackend* player = PlayerService::instance().activePlayer();
+        runTask(player->seek(std::chrono::milliseconds(0)));
+        if (!player->isPlaying())
+            runTask(player->play());
+        QVERIFY(waitUntil([&] { return title() == QLatin1String("Song 0") && status() == QLatin1String("Playing") && position() < 5; }, 20000));
+    }
 
 private slots:
     void initTestCase()
@@ -104,6 +194,93 @@ private slots:
             runTask(PlayerService::instance().activePlayer()->pause());
         m_bar.reset();
         m_fixture.reset();
+    }
+
+    // The desktop reads the rate the program's speed control set, and the range that control
+    // allows, and is told when it changes.
+    void theDesktopReadsTheRateTheSpeedControlSet_data()
+    {
+        QTest::addColumn<double>("chosen");
+        QTest::addColumn<double>("rate");
+        QTest::newRow("a preset") << 1.5 << 1.5;
+        QTest::newRow("the slider's left end") << 0.0 << 0.1;
+        QTest::newRow("the slider's right end") << 2.0 << 2.0;
+    }
+    void theDesktopReadsTheRateTheSpeedControlSet()
+    {
+        QFETCH(double, chosen);
+        QFETCH(double, rate);
+        DesktopController desktop;
+        const double minimum = desktop.get(QStringLiteral("MinimumRate")).toDouble();
+        const double maximum = desktop.get(QStringLiteral("MaximumRate")).toDouble();
+        QCOMPARE(minimum, 0.1);
+        QCOMPARE(maximum, 2.0);
+        PlaybackOptions options(PlayerService::instance());
+        options.applyRate(chosen);
+        QVERIFY2(waitUntil([&] { return qFuzzyCompare(desktop.lastChange(QStringLiteral("Rate")).toDouble(), rate); }, 10000),
+                 qPrintable(desktop.lastChange(QStringLiteral("Rate")).toString()));
+        const double read = desktop.get(QStringLiteral("Rate")).toDouble();
+        QVERIFY(qFuzzyCompare(read, rate));
+        QVERIFY(read >= minimum && read <= maximum);
+        PlaybackOptions(PlayerService::instance()).applyRate(1.0);
+        QVERIFY(waitUntil([&] { return qFuzzyCompare(desktop.get(QStringLiteral("Rate")).toDouble(), 1.0); }, 10000));
+    }
+
+    // A rate the desktop sets within the range is the player's, as the speed dialog then shows
+    // it; one outside is refused and the rate stays.
+    void theDesktopSetsARateWithinTheRange_data()
+    {
+        QTest::addColumn<double>("asked");
+        QTest::addColumn<double>("rate");
+        QTest::newRow("within") << 1.25 << 1.25;
+        QTest::newRow("the slowest") << 0.1 << 0.1;
+        QTest::newRow("too fast") << 2.5 << 1.0;
+        QTest::newRow("too slow") << 0.05 << 1.0;
+        QTest::newRow("no number") << std::numeric_limits<double>::quiet_NaN() << 1.0;
+    }
+    void theDesktopSetsARateWithinTheRange()
+    {
+        QFETCH(double, asked);
+        QFETCH(double, rate);
+        DesktopController desktop;
+        desktop.set(QStringLiteral("Rate"), asked);
+        if (rate != 1.0)
+            QVERIFY(waitUntil([&] { return qFuzzyCompare(desktop.lastChange(QStringLiteral("Rate")).toDouble(), rate); }, 10000));
+        QVERIFY2(qFuzzyCompare(desktop.get(QStringLiteral("Rate")).toDouble(), rate),
+                 qPrintable(desktop.get(QStringLiteral("Rate")).toString()));
+        QVERIFY(qFuzzyCompare(PlaybackOptions(PlayerService::instance()).rate(), rate));
+        QCOMPARE(status(), QStringLiteral("Playing"));
+        desktop.set(QStringLiteral("Rate"), 1.0);
+        QVERIFY(waitUntil([&] { return qFuzzyCompare(desktop.get(QStringLiteral("Rate")).toDouble(), 1.0); }, 10000));
+    }
+
+    // Next, and at once a seek, as `playerctl next; playerctl position 12` sends them: the
+    // seek comes while the song left fades out and names the track the desktop still shows.
+    // The next song takes it, as soon as it is open, and plays on from there.
+    void aSeekRightAfterNextLandsInTheNextSong()
+    {
+        startOver();
+        DesktopController desktop;
+        const QVariantMap shown = qdbus_cast<QVariantMap>(desktop.get(QStringLiteral("Metadata")));
+        const QDBusObjectPath track = qdbus_cast<QDBusObjectPath>(shown.value(QStringLiteral("mpris:trackid")));
+        QVERIFY(!track.path().isEmpty());
+        desktop.send(QStringLiteral("Next"));
+        desktop.send(QStringLiteral("SetPosition"), {QVariant::fromValue(track), QVariant::fromValue(qlonglong(12'000'000))});
+
+        // the first place the new song is seen playing at: 12 s on, not its start
+        double first = 0;
+        QVERIFY(waitUntil([&] {
+            if (title() != QLatin1String("Song 1"))
+                return false;
+            first = position();
+            return first > 0.5;
+        }, 20000));
+        QVERIFY2(first >= 12 && first < 20, qPrintable(QStringLiteral("Song 1 was first seen at %1 s").arg(first)));
+        QCOMPARE(title(), QStringLiteral("Song 1"));
+        QCOMPARE(status(), QStringLiteral("Playing"));
+        QVERIFY(m_bar->positionMs() >= 12000);
+
+        startOver();
     }
 
     // Next while paused, a seek, then play: the song starts where the seek put it, and meanwhile

@@ -2,6 +2,7 @@
 
 #include "app/media_session/create_media_session.h"
 #include "app/media_session/media_session_bridge.h"
+#include "app/media_session/mpris_adaptors.h"
 #include "app/media_session/mpris_service.h"
 #include "player/player_fakes.h"
 #include "player/player_service.h"
@@ -65,6 +66,15 @@ QString playerctl(const QStringList& args)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+// Sends the call from a bus connection of this name and waits for its answer.
+void callFromOwnConnection(const QDBusMessage& call, const QString& name)
+{
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    QDBusPendingCall pending = other.asyncCall(call, 20'000);
+    QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), 25'000);
+    QDBusConnection::disconnectFromBus(name);
+}
+
 // Sets the player's volume the way a panel's slider does, from a connection of its own.
 void setVolumeOverBus(double volume)
 {
@@ -74,10 +84,18 @@ void setVolumeOverBus(double volume)
                                                        QStringLiteral("Set"));
     call << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("Volume")
          << QVariant::fromValue(QDBusVariant(volume));
-    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("mixer"));
-    QDBusPendingCall pending = other.asyncCall(call, 20'000);
-    QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), 25'000);
-    QDBusConnection::disconnectFromBus(QStringLiteral("mixer"));
+    callFromOwnConnection(call, QStringLiteral("mixer"));
+}
+
+// Moves the player to `positionUs` of the track `trackId`, as a panel does, from a connection of its own.
+void setPositionOverBus(const QDBusObjectPath& trackId, qlonglong positionUs)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(MprisService::kServiceName),
+                                                       QString::fromLatin1(MprisService::kObjectPath),
+                                                       QStringLiteral("org.mpris.MediaPlayer2.Player"),
+                                                       QStringLiteral("SetPosition"));
+    call << QVariant::fromValue(trackId) << positionUs;
+    callFromOwnConnection(call, QStringLiteral("panel"));
 }
 
 class PropertiesChangedRecorder : public QObject {
@@ -212,6 +230,22 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_local->seeks.size(), 2, 20'000);
         QCOMPARE(m_local->seeks.last(), 7'000ms);
         QCOMPARE(playerctl({QStringLiteral("position")}), QStringLiteral("12.000000"));
+    }
+
+    // The queue has moved on to the next song and not told the desktop yet (it reads the song's
+    // row first): a position for the track the desktop shows still reaches the player, which
+    // hands it to the song on its way; a track it was never shown is stale.
+    void aPositionForTheTrackShownHoldsWhileTheQueueMovesOn()
+    {
+        setQueue(PlayMode::all, 1);
+        m_local->seeks.clear();
+        m_queue->held->currentIndex = 2;
+        const auto restore = qScopeGuard([this] { m_queue->held->currentIndex = 1; });
+        QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}), QStringLiteral("Second"));
+        playerctl({QStringLiteral("position"), QStringLiteral("30")});
+        QTRY_COMPARE_WITH_TIMEOUT(m_local->seeks, QList<std::chrono::milliseconds>{30'000ms}, 20'000);
+        setPositionOverBus(mprisTrackId(QStringLiteral("c")), 40'000'000);
+        QCOMPARE(m_local->seeks, QList<std::chrono::milliseconds>{30'000ms});
     }
 
     // The desktop's volume reaches the setting; one that is no number is refused, for stored it

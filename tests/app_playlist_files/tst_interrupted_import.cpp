@@ -1,13 +1,16 @@
 // An m3u import killed while it adds its songs, in a process that starts the program as its
 // executable does, and the program started again over the same profile: the next start finishes
-// the playlist on the server, to every song once in the file's order, or tells the person that
-// the playlist is incomplete when the server no longer holds it as the import left it.
+// the playlist on the server, to every song once in the file's order, and says so only once the
+// mirror holds the playlist as the server does (the start's own synchronisation read it before
+// the rest was added), or tells the person that the playlist is incomplete when the server no
+// longer holds it as the import left it.
 #include "integration_supysonic/supysonic_server.h"
 #include "journey/program_in_process.h"
 #include "server_sync/generated_library.h"
 
 #include "app/playlist_files/m3u_import_record.h"
 #include "base/app_paths.h"
+#include "base/task.h"
 #include "components/toast/toast_center.h"
 #include "database/schema.h"
 #include "settings/secret_box.h"
@@ -74,10 +77,22 @@ struct ServerPlaylist {
     QStringList songs;
     int updateRequests = 0;
     bool cut = false;   // the request past kCutAfter came, and its answer is held
+    // The next start: its reads of the playlist, and whether it has begun adding the rest.
+    bool nextStart = false;
+    int reads = 0;
+    bool adding = false;
+};
+
+// What the next start's answers wait for: the rest of the songs waits until the start's own
+// synchronisation has read the playlist, and that read, answered as the playlist stood then,
+// until the rest has come.
+struct NextStartGates {
+    std::shared_ptr<AnswerGate> additions = std::make_shared<AnswerGate>();
+    std::shared_ptr<AnswerGate> staleRead = std::make_shared<AnswerGate>();
 };
 
 void servePlaylist(FakeSubsonicServer& server, std::shared_ptr<const GeneratedLibrary> songs, std::shared_ptr<ServerPlaylist> list,
-                   std::shared_ptr<AnswerGate> cut)
+                   std::shared_ptr<AnswerGate> cut, NextStartGates next)
 {
     auto element = [songs, list](bool entries) {
         QByteArray xml = "<playlist id=\"" + kPlaylistId.toLatin1() + "\" name=\"" + list->name.toHtmlEscaped().toUtf8()
@@ -98,9 +113,26 @@ void servePlaylist(FakeSubsonicServer& server, std::shared_ptr<const GeneratedLi
     server.answer(QStringLiteral("getPlaylists"), [list, element](const RecordedRequest&) {
         return "<playlists>" + (list->exists ? element(false) : QByteArray()) + "</playlists>";
     });
-    server.answer(QStringLiteral("getPlaylist"), [element](const RecordedRequest&) { return element(true); });
-    server.answer(QStringLiteral("updatePlaylist"), [&server, list, cut](const RecordedRequest& request) {
+    server.reply(QStringLiteral("getPlaylist"), [&server, list, element, next](const RecordedRequest&) {
+        ++list->reads;
+        FakeReply answer = server.okEnvelope(element(true), false);
+        // a read while the rest is being added is the synchronisation's (the finishing step reads
+        // before it adds): the rest goes on, and this answer waits for it
+        if (list->nextStart && list->adding && list->songs.size() < kSongs) {
+            next.staleRead->holding = true;
+            answer.heldBy(next.staleRead);
+            next.additions->open();
+        }
+        return answer;
+    });
+    server.answer(QStringLiteral("updatePlaylist"), [&server, list, cut, next](const RecordedRequest& request) {
         ++list->updateRequests;
+        if (list->nextStart && !list->adding) {
+            list->adding = true;
+            // the synchronisation read the playlist already: nothing to wait for
+            if (list->reads >= 2)
+                next.additions->open();
+        }
         // the ids come in the query or in a form body
         list->songs += request.queryValues(QStringLiteral("songIdToAdd"));
         for (const auto& [key, value] : request.formItems())
@@ -111,6 +143,8 @@ void servePlaylist(FakeSubsonicServer& server, std::shared_ptr<const GeneratedLi
             cut->holding = true;
             server.hold(QStringLiteral("updatePlaylist"), cut);
         }
+        if (list->nextStart && list->songs.size() >= kSongs)
+            next.staleRead->open();
         return QByteArray();
     });
 }
@@ -143,6 +177,17 @@ std::unique_ptr<ProgramInProcess> startProgram(const QString& root, const QStrin
     return program;
 }
 
+// The playlist as the mirror holds it: its entries and its song count.
+QCoro::Task<QByteArray> mirroredPlaylist()
+{
+    const SqlRows rows = co_await appDatabase()->rawQuery(
+        QStringLiteral("SELECT (SELECT count(*) FROM song_list_relation r JOIN song_list l ON r.song_list_id = l._id "
+                       "WHERE l.item_id = ?) AS entries, (SELECT songCount FROM song_list WHERE item_id = ?) AS count"),
+        {kPlaylistId, kPlaylistId});
+    co_return QByteArray::number(rows.first().value("entries").toLongLong()) + " entries, count "
+        + QByteArray::number(rows.first().value("count").toLongLong());
+}
+
 qint64 storedSongs()
 {
     if (!appDatabase())
@@ -172,14 +217,21 @@ int runImport(const QString& root, const QString& serverUrl, const QString& file
 }
 
 // The next start: says what the window showed ("toast:", "notice:") once the import's record
-// is gone and the program has told something, then ends.
+// is gone and the program has told something, and what the mirror held as the toast came
+// ("mirror:"), then ends.
 int runNextStart(const QString& root)
 {
     QStringList toasts;
+    std::optional<QByteArray> mirrored;
     NotificationList* list = ToastCenter::instance().notifications();
-    QObject::connect(list, &QAbstractItemModel::rowsInserted, [&toasts, list](const QModelIndex&, int first, int last) {
-        for (int row = first; row <= last; ++row)
+    QObject::connect(list, &QAbstractItemModel::rowsInserted, [&toasts, &mirrored, list](const QModelIndex&, int first, int last) {
+        for (int row = first; row <= last; ++row) {
             toasts << list->data(list->index(row), NotificationList::MessageRole).toString();
+            // read behind every write asked for before the toast
+            if (toasts.last().contains(QStringLiteral("interrupted")))
+                spawn([](std::optional<QByteArray>* into) -> QCoro::Task<> { *into = co_await mirroredPlaylist(); }(&mirrored),
+                      QStringLiteral("mirror"));
+        }
     });
     const std::unique_ptr<ProgramInProcess> program = startProgram(root, {});
     if (!program)
@@ -189,8 +241,12 @@ int runNextStart(const QString& root)
         notice = program->driver.shownText(QStringLiteral("confirmDialogMessage"));
         return !QFile::exists(m3uImportRecordPath()) && (!notice.isEmpty() || !toasts.filter(QStringLiteral("interrupted")).isEmpty());
     }, 180000);
+    if (told && !toasts.filter(QStringLiteral("interrupted")).isEmpty())
+        waitUntil([&] { return mirrored.has_value(); }, 30000);
     for (const QString& toast : std::as_const(toasts))
         say("toast:" + toast.toUtf8());
+    if (mirrored)
+        say("mirror:" + *mirrored);
     if (!notice.isEmpty())
         say("notice:" + notice.toUtf8());
     if (told && !notice.isEmpty() && !program->driver.clickWhenShown(QStringLiteral("confirmButton")))
@@ -231,7 +287,8 @@ private slots:
         serveGeneratedLibrary(server, songs);
         auto playlist = std::make_shared<ServerPlaylist>();
         auto cut = std::make_shared<AnswerGate>();
-        servePlaylist(server, songs, playlist, cut);
+        NextStartGates gates;
+        servePlaylist(server, songs, playlist, cut, gates);
         QStringList expected;
         const QString file = QDir(root.path()).filePath(QStringLiteral("road.m3u8"));
         {
@@ -258,8 +315,11 @@ private slots:
             playlist->exists = false;
             server.fail(QStringLiteral("getPlaylist"), 70, QStringLiteral("Playlist not found"));
         }
-        server.hold(QStringLiteral("updatePlaylist"), nullptr);
         cut->open();
+        gates.additions->holding = true;
+        server.hold(QStringLiteral("updatePlaylist"), gates.additions);
+        playlist->reads = 0;
+        playlist->nextStart = true;
         const int requestsBefore = playlist->updateRequests;
         const qsizetype songsBefore = playlist->songs.size();
 
@@ -280,6 +340,10 @@ private slots:
             QCOMPARE(playlist->songs, expected);
             QVERIFY2(said.contains("toast:The interrupted import into \"Road\" is finished\n"), said.constData());
             QVERIFY2(!said.contains("notice:"), said.constData());
+            // the start's synchronisation read the playlist while the rest was added
+            QVERIFY2(playlist->reads >= 2, said.constData());
+            QVERIFY2(said.contains("mirror:" + QByteArray::number(kSongs) + " entries, count " + QByteArray::number(kSongs) + "\n"),
+                     said.constData());
         } else {
             QCOMPARE(playlist->updateRequests, requestsBefore);
             QCOMPARE(playlist->songs.size(), songsBefore);

@@ -175,6 +175,10 @@ private slots:
             m_syncIds << id;
             co_return;
         };
+        env.syncPlaylistsAfterRunningSyncs = [this](std::shared_ptr<MusicService>) -> QCoro::Task<> {
+            m_syncIds << QStringLiteral("after the running ones");
+            co_return;
+        };
         env.tellInterruptedImport = [this](const QString& message) { m_told << message; };
         setAppLocale(QLocale(QStringLiteral("en")));
     }

@@ -1,6 +1,7 @@
 // Playback started and steered in the program's own window, over a library synced from a real
 // Subsonic server: on the desktop Ctrl+Right and Ctrl+Left move along the queue and play, and a
-// song started from an album opens the full-screen player when the setting asks for it; in the
+// song started from an album opens the full-screen player when the setting asks for it, and the
+// song's artist asked for in that player shows the artist's page with the player closed; in the
 // TV layout a song started from a list page opens the Playing page by itself when the setting
 // asks for it and leaves the list in place when it does not, and an embedded list's cover takes
 // its size from the screen. Each layout runs in a process of its own (this binary again); the
@@ -139,6 +140,51 @@ private slots:
         }
         QVERIFY(savePictures(m_program, QStringLiteral("desktop_album_started_") + (autoOpen ? "open" : "stay")));
         pausePlayback();
+        m_program.home();
+    }
+
+    // The artist of the playing song, asked for in the full-screen player (its ⋯ menu or the
+    // artist link of its bar): the player closes and the artist's page is in sight.
+    void theArtistFromTheFullScreenPlayerShowsItsPage_data()
+    {
+        QTest::addColumn<bool>("fromTheMenu");
+        QTest::newRow("the song menu's Artist") << true;
+        QTest::newRow("the artist link of the player's bar") << false;
+    }
+    void theArtistFromTheFullScreenPlayerShowsItsPage()
+    {
+        QFETCH(bool, fromTheMenu);
+        m_program.home();
+        WindowDriver& d = m_program.driver();
+        QQuickItem* player = d.find(QStringLiteral("fullScreenPlayer"));
+        QVERIFY(player);
+        QVERIFY(d.clickWhenShown(QStringLiteral("coverThumbnail")));
+        QVERIFY2(waitUntil([&] { return FullScreenPlayerFlag::instance().isOpen() && player->property("progress").toDouble() == 1.0; }, 30000),
+                 "the full-screen player did not open");
+        d.waitForFrame();
+        if (fromTheMenu) {
+            d.pointAndClick(d.getShown(QStringLiteral("fullScreenDetails")));
+            QVERIFY2(d.clickWhenShown(QStringLiteral("songMenuArtist"), 30000), "the song menu shows no Artist");
+        } else {
+            QQuickItem* bar = d.getShown(QStringLiteral("fullScreenPlayerBar"));
+            QQuickItem* link = nullptr;
+            QVERIFY(waitUntil([&] {
+                const QList<QQuickItem*> links = d.findAll(QStringLiteral("barArtist"), true);
+                for (QQuickItem* candidate : links)
+                    if (bar->isAncestorOf(candidate) && WindowDriver::inSight(candidate))
+                        link = candidate;
+                return link != nullptr;
+            }, 10000));
+            QCOMPARE(link->property("text").toString(), QStringLiteral("Ann"));
+            d.pointAndClick(link);
+        }
+        QVERIFY2(waitUntil([&] { return !FullScreenPlayerFlag::instance().isOpen() && player->property("progress").toDouble() == 0.0; }, 30000),
+                 "the full-screen player stayed open over the artist's page");
+        QVERIFY2(waitUntil([&] {
+            QQuickItem* page = d.find(QStringLiteral("artistInfoPage"), true);
+            return page && WindowDriver::inSight(page) && !WindowDriver::itemsWithText(page, QStringLiteral("Ann")).isEmpty();
+        }, 30000), qPrintable(m_program.pageTexts().join(QStringLiteral(" | "))));
+        QVERIFY(savePictures(m_program, QStringLiteral("desktop_artist_from_full_screen_") + (fromTheMenu ? "menu" : "bar")));
         m_program.home();
     }
 };

@@ -1,4 +1,5 @@
 #include "app/router/app_router.h"
+#include "app/shell/full_screen_player_flag.h"
 #include "app/startup/init_globals.h"
 #include "app_startup/startup_fixture.h"
 #include "database/local_song_store.h"
@@ -148,6 +149,8 @@ private slots:
     {
         QQuickWindow* window = program->window();
         AppRouter::instance().pop();
+        // the song started opened the full-screen player, as its setting asks: the user closes it
+        FullScreenPlayerFlag::instance().closeFullScreenPlayer();
         PlayerBackend* active = PlayerService::instance().activePlayer();
         QVERIFY(active);
         if (!active->isPlaying())

@@ -1,17 +1,23 @@
 // The desktop lyric of the program's own window on an X11 desktop with a plain window manager
 // (openbox): without a compositor it must be a small strip the user can drag that keeps off the
 // main window's title bar, and comes back where it was dragged; with one, a see-through band that
-// lets the title bar's clicks through.
+// lets the title bar's clicks through. While a song plays it shows with the window minimised and
+// goes as the window comes back to the front, whoever brought it there.
 //
 // The test runs twice over: started by CTest it brings up Xvfb and openbox and runs itself again
 // on that display, where the program (this process) shows its window through the xcb platform.
 
 #include "app/router/app_router.h"
+#include "app/shell/full_screen_player_flag.h"
+#include "app/startup/init_players.h"
 #include "app_startup/startup_fixture.h"
 #include "journey/program_in_process.h"
 #include "lyrics/desktop_lyric/desktop_lyric_sync.h"
 #include "lyrics/desktop_lyric/overlay_strip_place.h"
 #include "model/app_localizations.h"
+#include "player/player_service.h"
+#include "player/queue/play_queue_controller.h"
+#include "player/to_queue_item.h"
 #include "settings/player_settings.h"
 #include "support/run_task.h"
 #include "support/xvfb_display.h"
@@ -72,6 +78,20 @@ void clickAt(QPoint at)
 
 const QString kOverlayTitle = QStringLiteral("Desktop lyrics are turned on");
 
+// Runs a program to its end, with this thread's event loop turning meanwhile: the program may
+// call the window's own process (the media controls on its session bus).
+bool runToEnd(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
 } // namespace
 
 class TestOverlayOnAPlainDesktop : public QObject {
@@ -121,6 +141,27 @@ class TestOverlayOnAPlainDesktop : public QObject {
         QTest::qWait(300);
         QGuiApplication::primaryScreen()->grabWindow(0).save(m_shots.filePath(name));
     }
+    bool overlayUp() { return programDesktopLyricSync()->overlayShown() && !windowNamed(kOverlayTitle).isEmpty(); }
+    bool overlayDown() { return !programDesktopLyricSync()->overlayShown() && windowNamed(kOverlayTitle).isEmpty(); }
+    // The program's players over a long tone, as the first server connection makes them, and a
+    // song of it playing.
+    void playALongSong()
+    {
+        if (PlayerService::instance().ready())
+            return;
+        const QString tone = QDir(m_fixture->folder.root()).filePath(QStringLiteral("long.wav"));
+        QVERIFY(writeTone(tone, 600));
+        const QList<SongRow> rows = storeSongs(1);
+        InitPlayersOptions& options = initPlayersOptions();
+        options.makeProxy = [tone] { return std::make_unique<FileProxy>(tone); };
+        options.makeDlnaPlayer = nullptr;   // its discovery would leave the loopback
+        runTask(initPlayers(), 60000);
+        QVERIFY(PlayerService::instance().ready());
+        auto* queue = qobject_cast<PlayQueueController*>(PlayerService::instance().queueController());
+        QVERIFY(queue);
+        runTask(queue->playPlayQueue(PlayQueue({toQueueItem(rows.first())}, 0, QStringLiteral("tone"), PlayMode::all, {})), 30000);
+        QVERIFY(waitUntil([] { return PlayerService::instance().activePlayer()->isPlaying(); }, 30000));
+    }
     void restoreWindow()
     {
         window()->showNormal();
@@ -153,6 +194,8 @@ private slots:
 
     void cleanupTestCase()
     {
+        if (PlayerService::instance().ready())
+            runTask(PlayerService::instance().activePlayer()->pause());
         m_compositor.kill();
         m_compositor.waitForFinished(5000);
         m_program.reset();
@@ -253,6 +296,58 @@ private slots:
         m_compositor.kill();
         m_compositor.waitForFinished(5000);
         restoreWindow();
+    }
+
+    // A song plays and the desktop lyric is turned on in its settings page, which previews it in
+    // front of the window while it is in sight. The user goes on to another page, or opens the
+    // full-screen player over it: the window is in front, and the overlay goes. Minimised, the
+    // window shows the overlay; back through the desktop's media controls or the window manager
+    // (a taskbar, a pager, xdotool), the window is in front again and the overlay goes.
+    void theOverlayGoesWhenTheWindowComesBack_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the media controls' Raise") << "raise";
+        QTest::newRow("the window manager's activation") << "activate";
+    }
+    void theOverlayGoesWhenTheWindowComesBack()
+    {
+        QFETCH(QString, how);
+        playALongSong();
+        // the start opened the full-screen player, as its setting asks: the user closes it
+        FullScreenPlayerFlag::instance().closeFullScreenPlayer();
+        restoreWindow();
+        const auto home = qScopeGuard([] {
+            FullScreenPlayerFlag::instance().closeFullScreenPlayer();
+            while (AppRouter::instance().canPop())
+                AppRouter::instance().pop();
+        });
+        openLyricSettings();
+        QVERIFY(waitUntil([&] { return overlayUp(); }, 30000));
+        FullScreenPlayerFlag::instance().openFullScreenPlayer();
+        QVERIFY2(waitUntil([&] { return overlayDown(); }, 20000), "the overlay covers the full-screen player");
+        FullScreenPlayerFlag::instance().closeFullScreenPlayer();
+        QVERIFY2(waitUntil([&] { return overlayUp(); }, 30000), "the settings page in sight again previews nothing");
+        AppRouter::instance().push(QStringLiteral("/settings/storage"));
+        QVERIFY2(waitUntil([&] { return overlayDown(); }, 20000), "the overlay covers the page opened after its settings");
+        shot(QStringLiteral("overlay-next-page-") + how + QStringLiteral(".png"));
+        const QString mainWindow = QString::number(window()->winId());
+
+        clickAt(centreOf("minimizeButton"));
+        QVERIFY(waitUntil([&] { return window()->visibility() == QWindow::Minimized; }, 20000));
+        QVERIFY2(waitUntil([&] { return overlayUp(); }, 30000), "the minimised window shows no overlay");
+
+        if (how == QLatin1String("raise")) {
+            QVERIFY(runToEnd(QStringLiteral("dbus-send"),
+                             {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                              QStringLiteral("--dest=org.mpris.MediaPlayer2.velorin"), QStringLiteral("/org/mpris/MediaPlayer2"),
+                              QStringLiteral("org.mpris.MediaPlayer2.Raise")}));
+        } else {
+            QVERIFY(runToEnd(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), mainWindow}));
+        }
+        QVERIFY2(waitUntil([&] { return xdotool({QStringLiteral("getactivewindow")}) == mainWindow; }, 20000),
+                 "the window did not come back to the front");
+        QVERIFY2(waitUntil([&] { return overlayDown(); }, 20000), "the overlay stayed over the window in front");
+        shot(QStringLiteral("overlay-raised-") + how + QStringLiteral(".png"));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "app/covers/resolve_cover.h"
 #include "app/router/app_router.h"
 #include "app/router/route_queries.h"
+#include "app/shell/full_screen_player_flag.h"
 #include "app/theme/app_theme.h"
 #include "base/logging.h"
 #include "components/texts/app_texts.h"
@@ -21,7 +22,7 @@ ArtistOpenerHooks& artistOpenerHooks()
     static ArtistOpenerHooks hooks{
         [] { return AppTheme::instance().dark(); },
         [](const QString& location) { AppRouter::instance().push(location); },
-        {},
+        [] { FullScreenPlayerFlag::instance().closeFullScreenPlayer(); },
     };
     return hooks;
 }

@@ -16,7 +16,7 @@ namespace velorin {
 struct ArtistOpenerHooks {
     std::function<bool()> isDark;                    // the current theme is dark
     std::function<void(const QString&)> push;        // pushes a location onto the router
-    std::function<void()> closeFullScreenPlayer;     // empty until the full-screen player exists
+    std::function<void()> closeFullScreenPlayer;     // the artist page shows, not behind the player
 };
 ArtistOpenerHooks& artistOpenerHooks();
 

@@ -24,6 +24,21 @@ QString joinTitleArtist(const QString& a, const QString& b)
     return a + b;
 }
 
+namespace {
+
+LocalPlayer* localPlayerOf(PlayerService& player)
+{
+    if (!player.ready())
+        return nullptr;
+    try {
+        return qobject_cast<LocalPlayer*>(player.activePlayer(PlayerType::local));
+    } catch (const std::invalid_argument&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
 MediaSessionItem MediaSessionBridge::itemFrom(const QueueItem& item)
 {
     MediaSessionItem out;
@@ -72,6 +87,9 @@ MediaSessionBridge::MediaSessionBridge(PlayerService& player, Hooks hooks, QObje
     // The previous and next buttons and the play mode follow the queue.
     if (QueueControl* controller = player.queueController())
         connect(controller, &QueueControl::queueChanged, this, [this] { refreshPlaybackState(); });
+    // The rate follows the player, whoever changed it (the speed dialog or the desktop).
+    if (LocalPlayer* local = localPlayerOf(player))
+        connect(&local->engine(), &MpvEngine::rateChanged, this, [this](double) { refreshPlaybackState(); });
 }
 
 QCoro::Task<> MediaSessionBridge::play()
@@ -111,6 +129,13 @@ QCoro::Task<> MediaSessionBridge::seek(milliseconds position)
     co_await p->seek(std::max(position, milliseconds(0)));
     if (guard)
         emit seeked(std::max(position, milliseconds(0)));
+}
+
+void MediaSessionBridge::setRate(double rate)
+{
+    logInfo(QStringLiteral("系统指令：设置播放速度"));
+    if (PlayerBackend* p = m_player.activePlayer())
+        p->setRate(rate);
 }
 
 void MediaSessionBridge::setPlayMode(PlayMode mode)

@@ -74,6 +74,8 @@ public:
     QCoro::Task<> skipToNext();
     QCoro::Task<> skipToPrevious();
     QCoro::Task<> seek(std::chrono::milliseconds position);
+    // The active player's rate; the published state follows the player's change.
+    void setRate(double rate);
     void setPlayMode(PlayMode mode);
 
     void refreshPlaybackState();

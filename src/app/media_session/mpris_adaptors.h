@@ -66,15 +66,16 @@ public:
     QString loopStatus() const;
     void setLoopStatus(const QString& status);
     double rate() const;
-    void setRate(double) {}
+    // A rate outside the range is refused; 0.0 pauses, as the interface asks.
+    void setRate(double rate);
     bool shuffle() const;
     void setShuffle(bool on);
     QVariantMap metadata() const;
     double volume() const;
     void setVolume(double volume);
     qlonglong position() const;
-    double minimumRate() const { return 1.0; }
-    double maximumRate() const { return 1.0; }
+    double minimumRate() const;
+    double maximumRate() const;
     bool canGoNext() const;
     bool canGoPrevious() const;
     bool canPlay() const;

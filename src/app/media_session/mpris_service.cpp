@@ -5,6 +5,7 @@
 #include "base/app_events.h"
 #include "base/logging.h"
 #include "base/task.h"
+#include "player/playback_rate.h"
 #include "player/player_service.h"
 #include "settings/global_settings.h"
 
@@ -88,6 +89,22 @@ void MprisPlayerAdaptor::setLoopStatus(const QString& status)
 
 double MprisPlayerAdaptor::rate() const { return m_service.bridge().speed(); }
 
+void MprisPlayerAdaptor::setRate(double rate)
+{
+    if (rate == 0.0) {
+        Pause();
+        return;
+    }
+    if (!(rate >= kMinimumPlaybackRate && rate <= kMaximumPlaybackRate)) {
+        logWarning(QStringLiteral("拒绝无效播放速度：") + QString::number(rate));
+        return;
+    }
+    m_service.bridge().setRate(rate);
+}
+
+double MprisPlayerAdaptor::minimumRate() const { return kMinimumPlaybackRate; }
+double MprisPlayerAdaptor::maximumRate() const { return kMaximumPlaybackRate; }
+
 bool MprisPlayerAdaptor::shuffle() const { return m_service.bridge().playMode() == PlayMode::shuffle; }
 
 void MprisPlayerAdaptor::setShuffle(bool on)
@@ -157,10 +174,12 @@ void MprisPlayerAdaptor::Seek(qlonglong offsetUs)
 void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong positionUs)
 {
     MediaSessionBridge& bridge = m_service.bridge();
-    const std::optional<QueueItem> item = currentItem(bridge);
-    if (!item || trackId != mprisTrackId(item->id) || positionUs < 0)
+    // The track the desktop was told of: while the queue moves on it still names the song
+    // before, and the player hands the seek to the song on its way.
+    const std::optional<MediaSessionItem>& shown = bridge.mediaItem();
+    if (!currentItem(bridge) || !shown || trackId != mprisTrackId(shown->id) || positionUs < 0)
         return;
-    const qlonglong length = qlonglong(std::chrono::duration_cast<milliseconds>(item->duration).count()) * 1000;
+    const qlonglong length = qlonglong(shown->duration.count()) * 1000;
     if (length > 0 && positionUs > length)
         return;
     spawn(bridge.seek(milliseconds(positionUs / 1000)), QStringLiteral("mpris set position"));

@@ -9,7 +9,6 @@
 #include "base/exception_text.h"
 #include "base/logging.h"
 #include "components/toast/toasts.h"
-#include "server/auth/crypto_text.h"
 #include "server/data/data_support.h"
 #include "server/music_service.h"
 
@@ -47,15 +46,20 @@ QCoro::Task<> finishInterruptedM3uImport()
             const qsizetype landed = playlist ? qsizetype(playlist->songCount - record->songsBefore) : -1;
             if (landed >= 0 && landed <= all) {
                 reached = landed;
-                LoadingGuard loading(M3uImportTexts::adding(landed, all), double(landed) / double(all));
-                finished = co_await addSongsInCalls(server, record->playlistId, record->songIds.mid(landed),
-                                                    [&loading, &reached, landed, all](qsizetype added) {
-                                                        reached = landed + added;
-                                                        loading.update(M3uImportTexts::adding(landed + added, all),
-                                                                       double(landed + added) / double(all));
-                                                    });
-                if (finished && env.syncPlaylists)
-                    co_await env.syncPlaylists(randomAlnum(6), server);
+                {
+                    LoadingGuard loading(M3uImportTexts::adding(landed, all), double(landed) / double(all));
+                    finished = co_await addSongsInCalls(server, record->playlistId, record->songIds.mid(landed),
+                                                        [&loading, &reached, landed, all](qsizetype added) {
+                                                            reached = landed + added;
+                                                            loading.update(M3uImportTexts::adding(landed + added, all),
+                                                                           double(landed + added) / double(all));
+                                                        });
+                }
+                // The start's own synchronisation may have read the playlist before these songs:
+                // finished is said once the mirror holds what the server holds. That may take
+                // the whole synchronisation, so the window stays free meanwhile.
+                if (finished && env.syncPlaylistsAfterRunningSyncs)
+                    co_await env.syncPlaylistsAfterRunningSyncs(server);
             }
         }
     } catch (...) {

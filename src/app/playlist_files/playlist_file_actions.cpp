@@ -22,6 +22,7 @@
 #include "server/music_service_manager.h"
 #include "server/sync/library_sync.h"
 #include "server/sync/library_sync_service.h"
+#include "server/sync/playlists_after_sync.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -67,6 +68,9 @@ PlaylistFileEnvironment PlaylistFileEnvironment::programDefaults()
     };
     env.syncPlaylists = [](QString syncId, std::shared_ptr<MusicService> server) -> QCoro::Task<> {
         co_await velorin::syncPlaylists(librarySyncService(), syncId, server);
+    };
+    env.syncPlaylistsAfterRunningSyncs = [](std::shared_ptr<MusicService> server) -> QCoro::Task<> {
+        co_await velorin::syncPlaylistsAfterRunningSyncs(librarySyncService(), appEventBus(), std::move(server));
     };
     env.tellInterruptedImport = [](const QString& message) {
         PopupLayer::instance().show(QStringLiteral("ConfirmDialog"),

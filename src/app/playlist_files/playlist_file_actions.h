@@ -22,6 +22,9 @@ struct PlaylistFileEnvironment {
     std::function<QString(const QString& title)> pickOpenFile;
     std::function<QString(const QString& title, const QString& proposedName)> pickSaveFile;
     std::function<QCoro::Task<>(QString syncId, std::shared_ptr<MusicService>)> syncPlaylists;
+    // The same once the library synchronisations running now have ended, which may have read a
+    // playlist before the songs just added: the mirror then holds what the server holds.
+    std::function<QCoro::Task<>(std::shared_ptr<MusicService>)> syncPlaylistsAfterRunningSyncs;
     // A notice the person confirms: an import the program's end cut short could not be finished.
     std::function<void(const QString& message)> tellInterruptedImport;
 

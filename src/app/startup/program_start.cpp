@@ -28,9 +28,11 @@
 #include "base/network_state.h"
 #include "base/steady_clock.h"
 #include "components/dialogs/auto_play_countdown.h"
+#include "components/toast/toasts.h"
 #include "base/task.h"
 #include "lyrics/desktop_lyric/desktop_lyric_sync.h"
 #include "lyrics/lyric_search.h"
+#include "model/app_localizations.h"
 #include "player/downloads/download_manager.h"
 #include "player/global_playback_settings.h"
 #include "player/lyric_line_updater.h"
@@ -82,7 +84,11 @@ void installProgramPlayers()
     installPlayQueueController(players, withCoverHooks(std::move(hooks)));
     installLyricLineUpdater(players);
     DownloadManager::instance().environment().prefetchCover = prefetchDownloadCover;
-    startupHooks().startDesktopLyricSync = [] { startDesktopLyricSync(mainWindowTitleBar); };
+    StartupHooks& startup = startupHooks();
+    startup.startDesktopLyricSync = [] { startDesktopLyricSync(mainWindowTitleBar); };
+    // the re-login notice of an expired session, in the window's language
+    startup.showWarningToast = [](const QString& text) { showWarningToast(text); };
+    startup.chineseTexts = [] { return appLocalizations().isChinese(); };
 }
 
 namespace {

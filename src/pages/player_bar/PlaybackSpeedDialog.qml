@@ -47,7 +47,7 @@ DialogPanel {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 from: 0
-                to: 2
+                to: dialog.options.maximumRate
                 value: dialog.options.rate
                 onMoved: dialog.options.rate = value
                 onPressedChanged: if (!pressed) dialog.options.applyRate(value)

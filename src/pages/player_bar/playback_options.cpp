@@ -7,6 +7,7 @@
 #include "pages/player_bar/active_player.h"
 #include "pages/player_bar/player_rules.h"
 #include "player/mpv/local_player.h"
+#include "player/playback_rate.h"
 #include "player/player_service.h"
 #include "settings/global_settings.h"
 
@@ -74,12 +75,14 @@ void PlaybackOptions::toggleStopWhenSongFinished()
 
 void PlaybackOptions::setRate(double rate)
 {
-    rate = std::clamp(rate, 0.0, 2.0);
+    rate = std::clamp(rate, 0.0, kMaximumPlaybackRate);
     if (rate == m_rate)
         return;
     m_rate = rate;
     emit rateChanged();
 }
+
+double PlaybackOptions::maximumRate() { return kMaximumPlaybackRate; }
 
 QString PlaybackOptions::rateText() const
 {
@@ -97,7 +100,7 @@ QVariantList PlaybackOptions::ratePresets() const
 
 void PlaybackOptions::applyRate(double rate)
 {
-    setRate(std::max(rate, 0.1));
+    setRate(std::max(rate, kMinimumPlaybackRate));
     if (PlayerBackend* p = activePlayerOrNone(m_player))
         p->setRate(m_rate);
 }

@@ -20,6 +20,7 @@ class PlaybackOptions : public QObject {
     Q_PROPERTY(double rate READ rate WRITE setRate NOTIFY rateChanged)
     Q_PROPERTY(QString rateText READ rateText NOTIFY rateChanged)
     Q_PROPERTY(QVariantList ratePresets READ ratePresets CONSTANT)
+    Q_PROPERTY(double maximumRate READ maximumRate CONSTANT)
 public:
     explicit PlaybackOptions(QObject* parent = nullptr);
     explicit PlaybackOptions(PlayerService& player, QObject* parent = nullptr);
@@ -43,6 +44,8 @@ public:
     void setRate(double rate);
     QString rateText() const;
     QVariantList ratePresets() const;
+    // The slider's right end.
+    static double maximumRate();
     // The end of a drag or a preset: below 0.1 becomes 0.1; then the active player takes it.
     Q_INVOKABLE void applyRate(double rate);
 

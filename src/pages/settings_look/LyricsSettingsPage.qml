@@ -6,7 +6,10 @@ import Velorin
 SettingsFrame {
     id: page
     objectName: "lyricsSettingsPage"
-    property LyricsSettingsController controller: LyricsSettingsController {}
+    property LyricsSettingsController controller: LyricsSettingsController {
+        // shown, and not covered by other pages or the full-screen player
+        inSight: page.visible && !FullScreenPlayerFlag.open
+    }
     readonly property var t: controller.texts
     title: t.title
 

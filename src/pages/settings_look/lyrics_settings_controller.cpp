@@ -34,8 +34,6 @@ LyricsSettingsController::LyricsSettingsController(DesktopLyricSync* sync, QObje
     m_saver.setSingleShot(true);
     m_saver.setInterval(1000);
     connect(&m_saver, &QTimer::timeout, this, [] { GlobalSettings::instance().savePlayerSettings(); });
-    if (m_sync)
-        m_sync->setInSettingPage(true);
 }
 
 LyricsSettingsController::~LyricsSettingsController()
@@ -43,8 +41,19 @@ LyricsSettingsController::~LyricsSettingsController()
     // a drag that has not been stored yet still is
     if (m_saver.isActive())
         GlobalSettings::instance().savePlayerSettings();
+    setInSight(false);
+}
+
+void LyricsSettingsController::setInSight(bool inSight)
+{
+    if (inSight == m_inSight)
+        return;
+    m_inSight = inSight;
+    // A page left below others, or under the full-screen player, previews nothing: the overlay
+    // would cover the window in front.
     if (m_sync)
-        m_sync->setInSettingPage(false);
+        m_sync->setInSettingPage(inSight);
+    emit inSightChanged();
 }
 
 QVariantMap LyricsSettingsController::texts()
@@ -135,7 +144,7 @@ void LyricsSettingsController::setDesktopLyric(bool on)
 {
     player().enableDesktopLyric = on;
     GlobalSettings::instance().savePlayerSettings();
-    if (m_sync) {
+    if (m_sync && m_inSight) {
         // the page stays open: re-entering it opens the overlay now that it is on, or closes it
         m_sync->setInSettingPage(false);
         m_sync->setInSettingPage(true);

@@ -14,8 +14,8 @@ namespace velorin {
 class DesktopLyricSync;
 
 // The lyric settings page: lyric notifications, short lyrics, and the desktop-lyric overlay,
-// which shows every change live while the page is open. Slider drags are stored 1 s after the
-// last move.
+// which shows every change live while the page is in sight (not while other pages or the
+// full-screen player cover it). Slider drags are stored 1 s after the last move.
 class LyricsSettingsController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -30,6 +30,8 @@ class LyricsSettingsController : public QObject {
     Q_PROPERTY(double textSize READ textSize NOTIFY changed)
     Q_PROPERTY(QColor textColor READ textColor NOTIFY changed)
     Q_PROPERTY(QVariantList palette READ palette CONSTANT)
+    // The page is the one the user sees: only then is it the page that previews the overlay.
+    Q_PROPERTY(bool inSight READ inSight WRITE setInSight NOTIFY inSightChanged)
 public:
     // `sync`: the program's desktop-lyric sync when none is given (none before it starts).
     explicit LyricsSettingsController(QObject* parent = nullptr);
@@ -62,9 +64,12 @@ public:
     Q_INVOKABLE double offsetMaximum(double windowHeight) const;
 
     bool savePending() const { return m_saver.isActive(); }
+    bool inSight() const { return m_inSight; }
+    void setInSight(bool inSight);
 
 signals:
     void changed();
+    void inSightChanged();
 
 private:
     void sendPreview();
@@ -72,6 +77,7 @@ private:
 
     DesktopLyricSync* m_sync;
     QTimer m_saver;
+    bool m_inSight = false;
 };
 
 } // namespace velorin

@@ -90,6 +90,8 @@ LocalPlayer::LocalPlayer(QueueControl& controller, const PlaybackSettings& setti
             spawn(play(), QStringLiteral("[player]播放"));
         else if (item && holdsOtherSong(*item))
             spawn(prepareCurrent(), QStringLiteral("[player]同步播放列表"));
+        else if (item && m_engine->firstItem())
+            takeSeekForNextSong();
     });
 }
 
@@ -219,6 +221,7 @@ QCoro::Task<> LocalPlayer::playSteps()
         if (!self)
             co_return;
     } else if (sameSong) {
+        takeSeekForNextSong();
         if (m_engine->isPlaying())
             co_return;
     } else {
@@ -232,7 +235,7 @@ QCoro::Task<> LocalPlayer::playSteps()
     const std::optional<FadePlan> plan = co_await settleFade();
     if (!self || !plan)
         co_return;
-    co_await fadeOut(false);
+    co_await fadeDown(false);
     if (!self)
         co_return;
     const bool reopenStopped = std::exchange(m_reopenStopped, false);
@@ -256,7 +259,7 @@ QCoro::Task<> LocalPlayer::pause()
     // a start still under way ends before it plays: the later press wins
     ++m_playSerial;
     m_playRequested = false;
-    co_await fadeOut(true);
+    co_await fadeDown(true);
     if (!self)
         co_return;
     m_engine->pause();
@@ -276,8 +279,22 @@ QCoro::Task<> LocalPlayer::togglePlayPause()
 QCoro::Task<> LocalPlayer::seek(milliseconds position)
 {
     logInfo(QStringLiteral("[player]跳转至：") + durationLogText(position));
+    // Asked while the queue moves on (the song before fades out, or the next one is current but
+    // not yet open): the song on its way takes it once it is open, as a seek into the song
+    // before would be lost with it.
+    const std::optional<QueueItem> current = controller().currentItem();
+    if (m_leavingSong || (current && holdsOtherSong(*current))) {
+        m_seekForNextSong = position;
+        co_return;
+    }
     m_engine->seek(double(position.count()) / 1000.0);
-    co_return;
+}
+
+void LocalPlayer::takeSeekForNextSong()
+{
+    m_leavingSong = false;
+    if (const std::optional<milliseconds> target = std::exchange(m_seekForNextSong, std::nullopt))
+        m_engine->seek(double(target->count()) / 1000.0);
 }
 
 void LocalPlayer::setRate(double rate)
@@ -376,6 +393,12 @@ bool LocalPlayer::fadeLive(const std::shared_ptr<Fade>& fade) const
 }
 
 QCoro::Task<> LocalPlayer::fadeOut(bool fadeWhenPlaying)
+{
+    m_leavingSong = true;
+    co_await fadeDown(fadeWhenPlaying);
+}
+
+QCoro::Task<> LocalPlayer::fadeDown(bool fadeWhenPlaying)
 {
     QPointer<LocalPlayer> self(this);
     if (!(fadeWhenPlaying && m_engine->isPlaying())) {
@@ -485,7 +508,7 @@ QCoro::Task<> LocalPlayer::syncToQueue()
             m_engine->stop();
         const bool playOnOpen = requestAudioFocus(m_autoPlay || m_reopenPending);
         if (playOnOpen) {
-            co_await fadeOut(false);
+            co_await fadeDown(false);
             if (!self)
                 co_return;
         }
@@ -493,12 +516,12 @@ QCoro::Task<> LocalPlayer::syncToQueue()
         media.extras.insert(QLatin1String(kAudioInfo), QVariant::fromValue(*item));
         m_engine->open(media, playOnOpen);
         if (open) {
-            // Until libmpv has read the new song, the views show its start and its listed length,
-            // not where the song before stood.
+            // Until libmpv has read the new song, the views show its start (or where a seek on
+            // its way puts it) and its listed length, not where the song before stood.
             m_buffered = 0.0;
             m_duration = double(item->duration.count());
             post(PlayerEvent::ofDuration(item->duration));
-            post(PlayerEvent::ofPosition({0ms, 0ms, item->duration}));
+            post(PlayerEvent::ofPosition({m_seekForNextSong.value_or(0ms), 0ms, item->duration}));
         }
     }
     if (m_reopenPending) {
@@ -508,6 +531,7 @@ QCoro::Task<> LocalPlayer::syncToQueue()
             m_engine->seek(double(restore.count()) / 1000.0);
         }
     }
+    takeSeekForNextSong();
 }
 
 QCoro::Task<> LocalPlayer::onCompleted(bool completed)

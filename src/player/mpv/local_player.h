@@ -52,6 +52,7 @@ public:
     QCoro::Task<> pause() override;
     QCoro::Task<> togglePlayPause() override;
     QCoro::Task<> seek(std::chrono::milliseconds position) override;
+    // The queue leaves the song: a seek asked from now until the next song is open is that song's.
     QCoro::Task<> fadeOut(bool fadeWhenPlaying) override;
     QCoro::Task<> stop() override;
     QCoro::Task<> syncToQueue() override;
@@ -92,6 +93,9 @@ private:
     QCoro::Task<std::optional<FadePlan>> settleFade();
     QCoro::Task<> playSteps();
     QCoro::Task<> fadeIn(double target, std::chrono::milliseconds step);
+    QCoro::Task<> fadeDown(bool fadeWhenPlaying);
+    // The engine holds the current item: a seek asked on its way there moves it now.
+    void takeSeekForNextSong();
     QCoro::Task<> onCompleted(bool completed);
     QCoro::Task<> onErrorText(QString text);
     QCoro::Task<> onPlaybackFailed(QString reason);
@@ -118,6 +122,9 @@ private:
     const SteadyClock& m_fadeClock;
     const std::chrono::milliseconds m_restartWindow;
     std::optional<std::chrono::milliseconds> m_pendingSeek;
+    // From the queue's fade-out until the next song is open, seeks wait for that song.
+    bool m_leavingSong = false;
+    std::optional<std::chrono::milliseconds> m_seekForNextSong;
     bool m_sawBuffering = false;
     std::optional<QString> m_startedItemId;
     QTimer m_syncSoon;
