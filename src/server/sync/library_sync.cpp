@@ -168,16 +168,29 @@ constexpr qsizetype kPlaylistsInFlight = 4;
 
 // One playlist of the listing: its row from the listing itself, then every entry with one
 // request (a page size of 1 would keep only the first entry of servers that page playlists).
+// The row is written while the entries travel: behind a copy's song pages each write waits.
 QCoro::Task<SongListRow> syncListedPlaylist(std::shared_ptr<MusicService> client, Playlist playlist)
 {
     SongListRow row = SongListRow::fromServer(playlist);
-    co_await saveSongList(row);
-    if (!client->server().directMode) {
-        const PagedResult<SongRow> entries = co_await songsInPlaylist(client, playlist.itemId, row.name, 0, SortType::idAsc);
-        if (row.songCount == 0) {
-            row.songCount = entries.items.size();
-            co_await saveSongList(row);
-        }
+    QCoro::Task<qint64> rowSaved = saveSongList(row);
+    if (client->server().directMode) {
+        co_await std::move(rowSaved);
+        co_return row;
+    }
+    std::optional<PagedResult<SongRow>> entries;
+    std::exception_ptr error;
+    try {
+        entries = co_await songsInPlaylist(client, playlist.itemId, row.name, 0, SortType::idAsc);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // Awaited however the entries went: the write must end before this frame goes.
+    co_await std::move(rowSaved);
+    if (error)
+        std::rethrow_exception(error);
+    if (row.songCount == 0) {
+        row.songCount = entries->items.size();
+        co_await saveSongList(row);
     }
     co_return row;
 }
