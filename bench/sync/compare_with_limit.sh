@@ -139,6 +139,7 @@ for songs in $sizes; do
         echo "old_first_seconds $(old seconds | stats)"
         echo "old_first_written_mb $(old written_mb | stats)"
         echo "old_first_stored_mb $(old stored_mb | stats)"
+        echo "old_first_playlists_seconds $(old playlists | stats)"
         echo "old_peak_rss_mb  $(sed -n '/^sync=/s/.* peak_rss_mb=\([0-9.]*\).*/\1/p' "$work/old.out" | stats)"
         echo "old_ratio_of_medians $(old seconds | median | awk -v b="$limit" '{ if (b > 0) printf "%.2f", $1 / b; else print "none" }')"
     fi
