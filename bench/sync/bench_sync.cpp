@@ -6,7 +6,8 @@
 // forced synchronisation, then 1 % more songs with incremental sync off (the default: the new
 // songs sit amid the title order, and the list is read again). For each it prints the seconds,
 // the longest time the UI loop was kept
-// from running (a 10 ms timer on it), the bytes written and the peak memory so far.
+// from running (a 10 ms timer on it), the bytes handed to write calls and the bytes of them that
+// reached storage, and the peak memory so far.
 //   bench_sync [--songs N] [--kind subsonic|navidrome|jellyfin|emby|audioStation|plex]
 //   bench_sync --url URL --user U --password P [--kind subsonic|navidrome|jellyfin|emby]
 // The password is taken from the command line or, when --password is "-", from standard input.
@@ -76,16 +77,35 @@ double peakRssMb()
     return usage.ru_maxrss / 1024.0;
 }
 
-// Bytes this process handed to write calls (the database file, its WAL and journal), from /proc.
-qint64 bytesWritten()
+// What this process wrote so far, from /proc: the bytes it handed to write calls (the database
+// file, its WAL, its temporary files), and the bytes of those that reach storage (less what a
+// truncated or deleted file took back before it was written out, as a sort's temporary file).
+struct BytesWritten {
+    qint64 handed = 0;
+    qint64 stored = 0;
+};
+
+BytesWritten bytesWritten()
 {
     QFile io(QStringLiteral("/proc/self/io"));
     if (!io.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("wchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return 0;
+        return {};
+    qint64 storage = 0;
+    qint64 cancelled = 0;
+    BytesWritten bytes;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        const QByteArray name = line.left(colon);
+        const qint64 value = line.mid(colon + 1).trimmed().toLongLong();
+        if (name == "wchar")
+            bytes.handed = value;
+        else if (name == "write_bytes")
+            storage = value;
+        else if (name == "cancelled_write_bytes")
+            cancelled = value;
+    }
+    bytes.stored = storage - cancelled;
+    return bytes;
 }
 
 struct SyncFigures {
@@ -94,7 +114,8 @@ struct SyncFigures {
     // The longest the UI loop's own thread ran between two ticks: the stall that code on it
     // caused, apart from the time a loaded machine gave the thread no core.
     qint64 busyMs = 0;
-    double writtenMb = 0;
+    double writtenMb = 0;   // handed to write calls
+    double storedMb = 0;    // of those, reached storage
     double peakMb = 0;
     QStringList phases;  // "songs=1.20" …
 };
@@ -318,7 +339,7 @@ int main(int argc, char** argv)
         longestStallMs = 0;
         longestBusyMs = 0;
         cpuAtTick = threadCpuMs();
-        const qint64 writtenBefore = bytesWritten();
+        const BytesWritten writtenBefore = bytesWritten();
         wall.start();
         sinceTick.start();
         ticker.start();
@@ -328,7 +349,9 @@ int main(int argc, char** argv)
         appEventBus().drain();
         figures.stallMs = qMax<qint64>(0, longestStallMs);
         figures.busyMs = qint64(longestBusyMs + 0.5);
-        figures.writtenMb = (bytesWritten() - writtenBefore) / 1048576.0;
+        const BytesWritten writtenAfter = bytesWritten();
+        figures.writtenMb = (writtenAfter.handed - writtenBefore.handed) / 1048576.0;
+        figures.storedMb = (writtenAfter.stored - writtenBefore.stored) / 1048576.0;
         figures.peakMb = peakRssMb();
         for (const auto& [type, name] : phases) {
             const auto span = phaseSpans.value(type);
@@ -416,8 +439,9 @@ int main(int argc, char** argv)
     std::printf("phase_seconds %s\n", qPrintable(first.phases.join(QLatin1Char(' '))));
     const auto line = [](const char* name, const SyncFigures& f) {
         std::printf("sync=%s seconds=%.2f longest_ui_stall_ms=%lld longest_ui_busy_ms=%lld written_mb=%.1f "
-                    "peak_rss_mb=%.1f %s\n",
-                    name, f.seconds, f.stallMs, f.busyMs, f.writtenMb, f.peakMb, qPrintable(f.phases.join(QLatin1Char(' '))));
+                    "stored_mb=%.1f peak_rss_mb=%.1f %s\n",
+                    name, f.seconds, f.stallMs, f.busyMs, f.writtenMb, f.storedMb, f.peakMb,
+                    qPrintable(f.phases.join(QLatin1Char(' '))));
     };
     line("first", first);
     if (grown)

@@ -2,17 +2,22 @@
 # Runs bench_sync --url and bench_sync_limit against one bench_sync_server for each library size,
 # turn about, and prints min/median/max of the limit's seconds and, for each of bench_sync's
 # first copy, incremental, forced and added_off sync, its seconds, longest UI-loop stall (and
-# how much of it the loop's thread spent running), MB written, then bench_sync's peak memory,
-# the first copy's MB written per 1,000 songs and the ratio of the first copy's median to the
-# limit's; then the limit with the program's list indexes built on the rows it stored (the
+# how much of it the loop's thread spent running), MB handed to write calls (written) and MB of
+# them that reached storage (stored), then bench_sync's peak memory, the first copy's playlist
+# step, its written and stored MB per 1,000 songs and the ratio of the first copy's median to
+# the limit's; then the limit with the program's list indexes built on the rows it stored (the
 # limit the verdict takes: a first copy is done only once those indexes exist), and the first
-# copy's ratio to that.
+# copy's ratio to that. The server holds 20 playlists of 200 songs (PLAYLISTS, PLAYLIST_SONGS).
 #   bench/sync/compare_with_limit.sh [BUILD_DIR] [RUNS] [SONGS...] [open-subsonic]
 # Exits 1 when a first copy's median takes more than its allowance: 1.2 times the limit with the
 # list indexes, and at 10,000 songs or fewer that limit plus 0.35 s (the album, artist and
 # playlist steps that follow the songs weigh most on a small library); when the first copy's
-# writes per song grow by more than a quarter from the smallest size to the largest; or
-# when a round of bench_sync failed its own limits (memory, UI stalls). "open-subsonic" (or
+# stored MB per song grow by more than a quarter from the smallest size to the largest; when its
+# written MB per song grow by more than a tenth from the smallest size of 100,000 songs or more
+# to the largest (below that the temporary files of a copy stay in memory and the index sorts
+# need no file at all); when the first copy's playlist step (the same playlists at every size)
+# takes more than a fifth longer at the largest size than at the smallest; or when a
+# round of bench_sync failed its own limits (memory, UI stalls). "open-subsonic" (or
 # OPEN_SUBSONIC=1) has the server announce OpenSubsonic, so bench_sync reads its library pages
 # in JSON, and so does the limit program: both wait for the same pages. SYNC_PROGRAM names
 # another bench_sync (an earlier build, for a comparison); OLD_SYNC_PROGRAM names one more that
@@ -36,6 +41,10 @@ for arg in "$@"; do
     fi
 done
 sizes=${sizes:-100000}
+playlists=${PLAYLISTS:-20}
+playlist_songs=${PLAYLIST_SONGS:-200}
+# Written MB per song are compared from this size on.
+written_from=100000
 bin=$build/bench
 sync_program=${SYNC_PROGRAM:-$bin/bench_sync}
 pin=
@@ -47,13 +56,20 @@ stats() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) { print "none"; exit 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) printf "%.3f", v[int((NR + 1) / 2)] }'; }
 
 failed=0
-first_per_song=
-last_per_song=
+# Per 1,000 songs: stored at the smallest and largest size, written at the smallest size from
+# $written_from and at the largest; the first copy's playlist step at the smallest and largest.
+first_stored=
+last_stored=
+first_written=
+last_written=
+first_playlists=
+last_playlists=
 for songs in $sizes; do
     # The server stops when this script closes its standard input (fd 3), or after an hour.
     rm -f "$work/in" "$work/server.out" "$work/sync.out" "$work/limit.out" "$work/old.out"
     mkfifo "$work/in"
-    $pin "$bin/bench_sync_server" --songs "$songs" --seconds 3600 $server_flags < "$work/in" > "$work/server.out" &
+    $pin "$bin/bench_sync_server" --songs "$songs" --seconds 3600 --playlists "$playlists" --playlist-songs "$playlist_songs" \
+        $server_flags < "$work/in" > "$work/server.out" &
     exec 3> "$work/in"
     i=0
     while ! grep -q '^url=' "$work/server.out" 2>/dev/null; do
@@ -86,14 +102,26 @@ for songs in $sizes; do
         echo "${kind}_ui_stall_ms $(figure $kind longest_ui_stall_ms | stats)"
         echo "${kind}_ui_busy_ms  $(figure $kind longest_ui_busy_ms | stats)"
         echo "${kind}_written_mb $(figure $kind written_mb | stats)"
+        echo "${kind}_stored_mb  $(figure $kind stored_mb | stats)"
     done
     # At the end of each sync (the benchmark's own checks afterwards are left out).
     echo "peak_rss_mb      $(sed -n '/^sync=/s/.* peak_rss_mb=\([0-9.]*\).*/\1/p' "$work/sync.out" | stats)"
     echo "limit_seconds    $(sed -n 's/^run=.* seconds=\([0-9.]*\).*/\1/p' "$work/limit.out" | stats)"
-    per_song=$(figure first written_mb | median | awk -v n="$songs" '{ printf "%.2f", $1 * 1000 / n }')
-    echo "first_written_mb_per_1000_songs $per_song"
-    [ -n "$first_per_song" ] || first_per_song=$per_song
-    last_per_song=$per_song
+    # The first copy's phase_seconds, after its seconds: "songs=… albums=… artists=… playlists=…".
+    playlist_step=$(figure first playlists | median)
+    echo "first_playlists_seconds $(figure first playlists | stats)"
+    written=$(figure first written_mb | median | awk -v n="$songs" '{ printf "%.2f", $1 * 1000 / n }')
+    stored=$(figure first stored_mb | median | awk -v n="$songs" '{ printf "%.2f", $1 * 1000 / n }')
+    echo "first_written_mb_per_1000_songs $written"
+    echo "first_stored_mb_per_1000_songs $stored"
+    [ -n "$first_stored" ] || first_stored=$stored
+    last_stored=$stored
+    if [ "$songs" -ge "$written_from" ]; then
+        [ -n "$first_written" ] || first_written=$written
+        last_written=$written
+    fi
+    [ -n "$first_playlists" ] || first_playlists=$playlist_step
+    last_playlists=$playlist_step
     first=$(figure first seconds | median)
     limit=$(sed -n 's/^run=.* seconds=\([0-9.]*\).*/\1/p' "$work/limit.out" | median)
     ratio=$(awk -v a="$first" -v b="$limit" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "none" }')
@@ -110,14 +138,23 @@ for songs in $sizes; do
         old() { sed -n "/^sync=first /s/.* $1=\([0-9.]*\).*/\1/p" "$work/old.out"; }
         echo "old_first_seconds $(old seconds | stats)"
         echo "old_first_written_mb $(old written_mb | stats)"
+        echo "old_first_stored_mb $(old stored_mb | stats)"
+        echo "old_first_playlists_seconds $(old playlists | stats)"
         echo "old_peak_rss_mb  $(sed -n '/^sync=/s/.* peak_rss_mb=\([0-9.]*\).*/\1/p' "$work/old.out" | stats)"
         echo "old_ratio_of_medians $(old seconds | median | awk -v b="$limit" '{ if (b > 0) printf "%.2f", $1 / b; else print "none" }')"
     fi
     [ "$verdict" = within ] || failed=1
 done
-if awk -v a="$first_per_song" -v b="$last_per_song" 'BEGIN { exit !(b > a * 1.25) }'; then
-    echo "writes per song grow: $first_per_song MB per 1,000 songs at the smallest size, $last_per_song at the largest"
-    failed=1
+# growth NAME FIRST LAST LIMIT: says how much LAST grew over FIRST; fails past LIMIT (a ratio).
+growth() {
+    verdict=$(awk -v a="$2" -v b="$3" -v l="$4" 'BEGIN { if (a == "" || b == "" || a <= 0) print "none"; else printf "%.2f %s", b / a, (b <= a * l) ? "within" : "over" }')
+    echo "$1 $2 -> $3: ratio $verdict (limit $4)"
+    case $verdict in *over) failed=1 ;; esac
+}
+growth stored_mb_per_1000_songs_growth "$first_stored" "$last_stored" 1.25
+[ -z "$first_written" ] || growth written_mb_per_1000_songs_growth_from_$written_from "$first_written" "$last_written" 1.10
+if [ -n "$first_playlists" ]; then
+    growth first_playlists_seconds_growth "$first_playlists" "$last_playlists" 1.20
 fi
 [ "$failed" = 0 ] && echo PASS || echo FAIL
 exit "$failed"

@@ -5,7 +5,10 @@
 // server announces OpenSubsonic and answers "f=json" in JSON (the default stays XML, so figures
 // stay comparable with earlier runs). The Subsonic server's song and album pages are made ahead,
 // once for each state of the library, so a client waits for nothing but their transfer.
+// --playlists and --playlist-songs give the library that many playlists of that many entries
+// (by default 3 of 20, as bench_sync's own).
 //   bench_sync_server [--songs N] [--kind subsonic|navidrome] [--seconds S] [--open-subsonic]
+//                     [--playlists N] [--playlist-songs N]
 // /bench/change changes the library while it serves (see below).
 // The account is user "ann", password "bench-pass" (a fake on loopback, nothing to protect).
 #include "kit/command_line.h"
@@ -25,7 +28,8 @@ using namespace velorin::test;
 
 namespace {
 
-const char* const kUsage = "usage: bench_sync_server [--songs N] [--kind subsonic|navidrome] [--seconds S] [--open-subsonic]\n";
+const char* const kUsage = "usage: bench_sync_server [--songs N] [--kind subsonic|navidrome] [--seconds S] [--open-subsonic]\n"
+                           "                         [--playlists N] [--playlist-songs N]\n";
 // The page size of the library sync and of bench_sync_limit.
 constexpr int kPageSize = 500;
 
@@ -37,19 +41,23 @@ int main(int argc, char** argv)
     int seconds = 1800;
     QString kind = QStringLiteral("subsonic");
     bool openSubsonic = false;
+    auto library = std::make_shared<GeneratedLibrary>();
     velorin::bench::CommandLine commandLine(kUsage);
     commandLine.option("songs", &songs);
     commandLine.option("seconds", &seconds);
     commandLine.option("kind", &kind);
     commandLine.flag("open-subsonic", &openSubsonic);
+    commandLine.option("playlists", &library->playlists);
+    commandLine.option("playlist-songs", &library->songsPerPlaylist);
     if (int code = 0; !commandLine.read(argc, argv, &code))
         return code;
     QCoreApplication app(argc, argv);
-    if (songs < 1 || seconds < 1 || (kind != QLatin1String("subsonic") && kind != QLatin1String("navidrome"))) {
-        std::fprintf(stderr, "bench_sync_server: a positive --songs and --seconds, and --kind subsonic or navidrome\n");
+    if (songs < 1 || seconds < 1 || library->playlists < 0 || library->songsPerPlaylist < 0
+        || (kind != QLatin1String("subsonic") && kind != QLatin1String("navidrome"))) {
+        std::fprintf(stderr, "bench_sync_server: a positive --songs and --seconds, no negative playlist shape, "
+                             "and --kind subsonic or navidrome\n");
         return 1;
     }
-    auto library = std::make_shared<GeneratedLibrary>();
     library->songs = songs;
     library->scrambled = true;
     const QString user = QStringLiteral("ann");

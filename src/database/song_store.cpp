@@ -107,9 +107,9 @@ QList<FolderRow> foldersOfPath(const QString& songPath, const QString& serverId,
     return folders;
 }
 
-QCoro::Task<> saveFoldersOfSongs(QList<SongRow>& songs)
+QList<FolderRow> foldersOfSongs(QList<SongRow>& songs)
 {
-    SongPageRows rows;
+    QList<FolderRow> rows;
     QSet<QString> seen;
     for (SongRow& song : songs) {
         const QList<FolderRow> folders = foldersOfPath(song.path.value_or(QString()), song.serverId, song.serverType, song.sectionId);
@@ -117,12 +117,19 @@ QCoro::Task<> saveFoldersOfSongs(QList<SongRow>& songs)
             const QString id = folder.id.value_or(QString());
             if (!seen.contains(id)) {
                 seen.insert(id);
-                rows.folders.append(folder);
+                rows.append(folder);
             }
         }
         if (!folders.isEmpty())
             song.folderId = folders.last().id;
     }
+    return rows;
+}
+
+QCoro::Task<> saveFoldersOfSongs(QList<SongRow>& songs)
+{
+    SongPageRows rows;
+    rows.folders = foldersOfSongs(songs);
     co_await writeRows(std::move(rows));
 }
 

@@ -22,6 +22,8 @@ QCoro::Task<> saveSongs(QList<SongRow> songs);
 // updated; sets each song's folderId in memory. `songs` must stay alive until this finishes.
 // Paths are database text only: nothing here touches the file system.
 QCoro::Task<> saveFoldersOfSongs(QList<SongRow>& songs);
+// The folder rows saveFoldersOfSongs inserts, each once; sets each song's folderId in memory.
+QList<FolderRow> foldersOfSongs(QList<SongRow>& songs);
 // The folder rows one song path gives, root first (what saveFoldersOfSongs inserts).
 QList<FolderRow> foldersOfPath(const QString& songPath, const QString& serverId, const QString& serverType,
     const QString& sectionId);

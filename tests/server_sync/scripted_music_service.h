@@ -64,7 +64,8 @@ public:
     std::function<void(int page)> onSongPage;  // runs when a song page is asked for
     std::function<void(int page)> onAlbumPage; // runs when an album page is asked for
     std::function<void(int page)> onArtistPage; // runs when an artist page is asked for
-    // Album pages answer only once this holds (polled, at most 10 s).
+    // Song and album pages answer only once this holds (polled, at most 10 s).
+    std::function<bool(int page)> songPagesHeldUntil;
     std::function<bool()> albumPagesHeldUntil;
     std::optional<QString> changeMark;         // the library change mark; none: the kind has none
     // Playlist entries answer only once this many playlist requests were in flight at once (or
@@ -114,6 +115,8 @@ public:
         songQueries.append(query);
         if (onSongPage)
             onSongPage(query.page);
+        for (int waited = 0; songPagesHeldUntil && !songPagesHeldUntil(query.page) && waited < 10000; waited += 5)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
         PagedResult<Song> page
             = co_await slowPage(songs, query.page, query.pageSize, failingSongPages, QStringLiteral("song page failed"));
         // Left out as a reader leaves out what it cannot read.

@@ -303,6 +303,36 @@ private slots:
         QVERIFY(runTask(SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey())).allFinished());
     }
 
+    // A first copy's playlists are read and stored while its song pages are walked, once it
+    // has read songs: after the walk each of their writes would wait behind a move of the
+    // staged songs or a build of a list index, which take longer the larger the library. Here
+    // the third pass of song pages answers only once the playlist step has ended.
+    void firstCopyStoresItsPlaylistsBesideTheSongPages()
+    {
+        SyncFixture fixture;
+        ScriptedMusicService& client = fixture.client();
+        fillLibrary(client, 3000);
+        client.playlists = {playlist("p1", 2), playlist("p2", 0)};
+        client.playlistSongs.insert("p1", entries({client.songs.at(3), client.songs.at(2900)}));
+        client.playlistSongs.insert("p2", entries({client.songs.at(7)}));
+        EventTrail events;
+        bool playlistsStored = false;
+        client.songPagesHeldUntil = [&](int page) {
+            playlistsStored = playlistsStored || events.runningOf(BackgroundTaskType::loadingSongList).contains(false);
+            return page < 5 || playlistsStored;
+        };
+
+        runTask(syncLibrary(service()), 30000);
+
+        QVERIFY2(playlistsStored, "the playlists waited for the song pages");
+        QCOMPARE(fixture.count("song"), 3000);
+        // Each entry names a song of the walk, stored with its folder.
+        const SqlRows stored = runTask(fixture.db->rawQuery(QStringLiteral(
+            "SELECT count(*) AS n FROM song_list_relation r JOIN song s ON s._id = r.song_id JOIN folder f ON f._id = s.folder_id")));
+        QCOMPARE(stored.first().value(QStringLiteral("n")).toLongLong(), 3);
+        QVERIFY(runTask(SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey())).allFinished());
+    }
+
     // A song step that fails once its pages were read (here the second walk a change before
     // the recorded position asks for) stops the album step started beside it; the next run
     // still ends with the server's rows.

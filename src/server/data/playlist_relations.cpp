@@ -1,6 +1,8 @@
 #include "server/data/playlist_relations.h"
 
 #include "database/schema.h"
+#include "database/song_page_rows.h"
+#include "database/song_store.h"
 
 #include <algorithm>
 
@@ -27,6 +29,26 @@ QCoro::Task<> saveSongListRelations(QList<SongListRelationRow> relations)
         batch.insert(kRelation, relation.toRow(), ConflictAlgorithm::replace);
     if (!batch.isEmpty())
         co_await db->commit(std::move(batch), false);
+}
+
+QCoro::Task<> savePlaylistEntries(QString playlistKey, bool replacing, QList<SongListRelationRow> relations,
+                                  QList<SongRow>& songs)
+{
+    auto db = requireAppDatabase();
+    Batch entries;
+    if (replacing)
+        entries.remove(kRelation, QStringLiteral("song_list_id = ?"), {playlistKey});
+    for (const SongListRelationRow& relation : relations)
+        entries.insert(kRelation, relation.toRow(), ConflictAlgorithm::replace);
+    SongPageRows rows;
+    rows.folders = foldersOfSongs(songs);
+    rows.songs = songs;
+    co_await db->run<void>([entries = std::move(entries), rows = std::move(rows)](SqliteConnection& connection) {
+        SqliteTransaction transaction(connection);
+        entries.applyTo(connection, false);
+        writeSongPageRows(connection, rows);
+        transaction.commit();
+    });
 }
 
 QCoro::Task<> deleteSongListRelations(QString playlistKey)

@@ -2,6 +2,7 @@
 
 #include "database/playlist_rows.h"
 #include "database/song_list_row.h"
+#include "database/song_row.h"
 
 #include <QHash>
 
@@ -18,6 +19,11 @@ namespace velorin {
 
 // One batch, insert or replace.
 QCoro::Task<> saveSongListRelations(QList<SongListRelationRow> relations);
+// A playlist's entries, with their songs and the songs' folders (as saveSongListRelations,
+// saveFoldersOfSongs and saveSongs write them), in one transaction; with `replacing`, the
+// entries it held go first. Sets each song's folderId in memory.
+QCoro::Task<> savePlaylistEntries(QString playlistKey, bool replacing, QList<SongListRelationRow> relations,
+                                  QList<SongRow>& songs);
 // Does nothing without an open database.
 QCoro::Task<> deleteSongListRelations(QString playlistKey);
 QCoro::Task<> removeSongsFromSongList(QString playlistKey, QStringList songKeys);

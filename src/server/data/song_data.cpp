@@ -460,11 +460,8 @@ QCoro::Task<PagedResult<SongRow>> songsInPlaylist(std::shared_ptr<MusicService> 
             relations.append(relation);
             result.items.append(std::move(row));
         }
-        if (pageSize < 1)
-            co_await deleteSongListRelations(listKey);
-        co_await saveSongListRelations(relations);
-        co_await saveFoldersOfSongs(result.items);
-        co_await saveSongs(result.items);
+        // An answer of every entry replaces the ones held.
+        co_await savePlaylistEntries(listKey, pageSize < 1, relations, result.items);
         co_return result;
     } catch (...) {
         failure = std::current_exception();

@@ -168,16 +168,29 @@ constexpr qsizetype kPlaylistsInFlight = 4;
 
 // One playlist of the listing: its row from the listing itself, then every entry with one
 // request (a page size of 1 would keep only the first entry of servers that page playlists).
+// The row is written while the entries travel: behind a copy's song pages each write waits.
 QCoro::Task<SongListRow> syncListedPlaylist(std::shared_ptr<MusicService> client, Playlist playlist)
 {
     SongListRow row = SongListRow::fromServer(playlist);
-    co_await saveSongList(row);
-    if (!client->server().directMode) {
-        const PagedResult<SongRow> entries = co_await songsInPlaylist(client, playlist.itemId, row.name, 0, SortType::idAsc);
-        if (row.songCount == 0) {
-            row.songCount = entries.items.size();
-            co_await saveSongList(row);
-        }
+    QCoro::Task<qint64> rowSaved = saveSongList(row);
+    if (client->server().directMode) {
+        co_await std::move(rowSaved);
+        co_return row;
+    }
+    std::optional<PagedResult<SongRow>> entries;
+    std::exception_ptr error;
+    try {
+        entries = co_await songsInPlaylist(client, playlist.itemId, row.name, 0, SortType::idAsc);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // Awaited however the entries went: the write must end before this frame goes.
+    co_await std::move(rowSaved);
+    if (error)
+        std::rethrow_exception(error);
+    if (row.songCount == 0) {
+        row.songCount = entries->items.size();
+        co_await saveSongList(row);
     }
     co_return row;
 }
@@ -206,9 +219,10 @@ constexpr std::size_t kSongPassesAhead = 2;
 // writer with the position a later run may start from once it is committed. Later passes are
 // asked for before this one is written: the next one always, one more while the server's song
 // count (when it tells one) says it holds songs; the cancel test comes before each request, and
-// a cancel drops the passes asked for after this one.
+// a cancel drops the passes asked for after this one. `firstSongsRead` is called once the
+// first songs are handed to the writer.
 QCoro::Task<> walkSongPages(LibrarySyncService& service, std::shared_ptr<MusicService> client, int page,
-                            SongPageWriter& writer, SongWalk& walk)
+                            SongPageWriter& writer, SongWalk& walk, std::function<void()> firstSongsRead = {})
 {
     const int pageSize = service.pageSize;
     const qint64 expected = serverSongCount(client->server());
@@ -248,7 +262,10 @@ QCoro::Task<> walkSongPages(LibrarySyncService& service, std::shared_ptr<MusicSe
                 walk.stuckAt = page + pass.wholePages;
             walk.unreadable += pass.unreadable;
             walk.songs += pass.items.size();
+            const bool songsRead = !pass.items.isEmpty();
             co_await writer.add(std::move(pass.items), walk.stuckAt.value_or(page + 2));
+            if (songsRead && firstSongsRead)
+                std::exchange(firstSongsRead, {})();
             postTaskEvent(BackgroundTaskType::loadingSong, true,
                           syncProgressText(BackgroundTaskType::loadingSong, qint64(page) * pageSize + pageSize));
             page += 2;
@@ -362,7 +379,8 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
         // that lists its songs, they run beside the song step: each reads its stored rows beside
         // the database's worker and asks for its first page once the song pages are read, so
         // their pages travel and are compared while the songs' last commit runs (their writes
-        // queue behind it). The playlists wait for the songs, as their entries are song rows.
+        // queue behind it). The playlists wait for the songs there, as their entries are song
+        // rows; a first copy's playlists are read while its song pages are (see below).
         // Once the song step is done, the list steps run together: their requests and pages
         // travel while the others write (and, after a first copy, while the song indexes are
         // built). A re-walk keeps them one after the other, so their rows do not add to the
@@ -381,7 +399,7 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
                 albumsBeside.emplace(syncAlbums(service, syncId, client));
             if (!artistsBeside && due("artists"))
                 artistsBeside.emplace(syncArtists(service, syncId, client));
-            if (due("playlists"))
+            if (!playlistsBeside && due("playlists"))
                 playlistsBeside.emplace(syncPlaylists(service, syncId, client));
         };
         QPromise<bool> songPagesRead;
@@ -404,7 +422,16 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
                 if (!(resuming && phases.finished(QStringLiteral("artists"))))
                     artistsBeside.emplace(syncArtists(service, syncId, client, songPagesRead.future()));
             }
-            return syncSongs(service, syncId, client, localCount, force, [&] { tellSongPagesRead(true); });
+            // A first copy's playlists are read and written while its song pages are walked:
+            // after the walk each of their writes would wait behind the copy's last move or one
+            // of its index builds, which take longer the larger the library. They start once the
+            // copy has read songs, so a copy that fails at once still leaves an empty mirror; the
+            // walk's rows of their entries' songs replace the ones they write.
+            std::function<void()> firstSongsRead;
+            if (listsTogether && localCount == 0 && !(resuming && phases.finished(QStringLiteral("playlists"))))
+                firstSongsRead = [&] { playlistsBeside.emplace(syncPlaylists(service, syncId, client)); };
+            return syncSongs(service, syncId, client, localCount, force, [&] { tellSongPagesRead(true); },
+                             std::move(firstSongsRead));
         };
         // Each phase that finished is noted; one that was cut off (killed, failed, cancelled)
         // runs again at the next start.
@@ -562,7 +589,8 @@ QCoro::Task<SyncPass<Album>> fetchAlbumPage(LibrarySyncService& service, std::sh
 }
 
 QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client,
-                        qint64 localCount, bool force, std::function<void()> pagesRead)
+                        qint64 localCount, bool force, std::function<void()> pagesRead,
+                        std::function<void()> firstSongsRead)
 {
     if (!listsAllSongs(*client)) {
         logWarning(QStringLiteral("服务器不支持直接获取歌曲数据"));
@@ -609,7 +637,7 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
             writer.setRowWrites(copy.writes, copy.rowsPerMove);
         }
         walk.firstPage = page;
-        co_await walkSongPages(service, client, page, writer, walk);
+        co_await walkSongPages(service, client, page, writer, walk, bulkCopy ? std::move(firstSongsRead) : nullptr);
         if (pagesRead && !service.cancelled)
             pagesRead();
         // Songs added in the middle of the server's list, or gone from it, move the ones held

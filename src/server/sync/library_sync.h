@@ -36,9 +36,11 @@ QCoro::Task<> syncLibrary(LibrarySyncService& service, std::shared_ptr<ServerCon
                           bool force = false);
 
 // The steps, in the order syncLibrary runs them. `pagesRead` is called once the walk over the
-// song pages is done and only its writes are left (unless cancelled).
+// song pages is done and only its writes are left (unless cancelled); `firstSongsRead` once a
+// first copy (`localCount` 0) has read its first songs.
 QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared_ptr<MusicService> client,
-                        qint64 localCount, bool force, std::function<void()> pagesRead = {});
+                        qint64 localCount, bool force, std::function<void()> pagesRead = {},
+                        std::function<void()> firstSongsRead = {});
 // A failed page fails the album or artist step before its clean-up of stale rows. With
 // `songPagesRead` the step reads its stored rows at once, then waits for it before its first
 // request (false: the step ends there).
