@@ -30,6 +30,9 @@ struct DownloadTask {
     // not fail) and what the server or the transfer said.
     QString failureKind;
     QString failureDetail;
+    // Not stored: a progress event of a task whose transfer failed on the way and that waits,
+    // pending, for its next try.
+    bool retryWaiting = false;
 
     QVariantMap toRow() const;
     static DownloadTask fromRow(const QVariantMap& row);

@@ -1,5 +1,6 @@
 #include "settings/global_settings.h"
 
+#include "base/network_state.h"
 #include "settings/preference_store.h"
 #include "settings/settings_store.h"
 
@@ -44,7 +45,16 @@ void GlobalSettings::reset()
     loaded = false;
 }
 
-void GlobalSettings::saveTransformSettings() const { storeJson(QStringLiteral("transform_settings"), transform); }
+void GlobalSettings::saveTransformSettings() const
+{
+    storeJson(QStringLiteral("transform_settings"), transform);
+    applyOfflineMode();
+}
+
+void GlobalSettings::applyOfflineMode() const
+{
+    NetworkState::instance().setOfflineMode(transform.forceOfflineMode);
+}
 void GlobalSettings::savePlayModeSettings() const { storeJson(QStringLiteral("play_mode_settings"), playMode); }
 void GlobalSettings::saveSortTypeSettings() const { storeJson(QStringLiteral("sort_type_settings"), sortType); }
 void GlobalSettings::saveLibrarySettings() const { storeJson(QStringLiteral("library_settings"), library.value()); }

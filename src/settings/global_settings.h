@@ -60,8 +60,11 @@ public:
     // Puts every member back to its record defaults (tests, before a load).
     void reset();
 
-    // Each writes its member under its key; none announces anything.
+    // Each writes its member under its key; none announces anything. The transform settings'
+    // offline switch also sets the network state's offline mode, which every server action reads.
     void saveTransformSettings() const;
+    // The network state's offline mode as the transform settings ask (after a load or a save).
+    void applyOfflineMode() const;
     void savePlayModeSettings() const;
     void saveSortTypeSettings() const;
     void saveLibrarySettings() const;

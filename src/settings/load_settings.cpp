@@ -94,6 +94,7 @@ QCoro::Task<> loadSettings(SettingsLoadSteps steps)
     if (steps.loadMusicServer)
         steps.loadMusicServer(device);
     g.transform = loadRecord<TransformSettings>(QStringLiteral("transform_settings"));
+    g.applyOfflineMode();
     g.playMode = loadRecord<PlayModeSettings>(QStringLiteral("play_mode_settings"));
     g.sortType = loadRecord<SortTypeSettings>(QStringLiteral("sort_type_settings"));
     g.library.set(std::make_shared<LibrarySettings>(loadRecord<LibrarySettings>(QStringLiteral("library_settings"))));

@@ -64,7 +64,7 @@ static_assert(sizeof(SessionHooks) == 14 * sizeof(AnyHook));
 static_assert(sizeof(ShellShortcuts::Hooks) == 6 * sizeof(AnyHook));
 static_assert(sizeof(SidebarController::Hooks) == 8 * sizeof(AnyHook));
 static_assert(sizeof(PlayListHooks) == 9 * sizeof(AnyHook));
-static_assert(sizeof(HomePageEnvironment) == 5 * sizeof(AnyHook));
+static_assert(sizeof(HomePageEnvironment) == 6 * sizeof(AnyHook));
 static_assert(sizeof(DataTransferEnvironment) == 8 * sizeof(AnyHook));
 static_assert(sizeof(QrReceiveEnvironment) == 2 * sizeof(AnyHook));
 static_assert(sizeof(QrScanEnvironment) == 3 * sizeof(AnyHook));
@@ -288,6 +288,7 @@ private slots:
         add("home.push", bool(home.push));
         add("home.pushNamed", bool(home.pushNamed));
         add("home.play", bool(home.play));
+        add("home.tasks", bool(home.tasks));
 
         checking("AlbumsPageEnvironment");
         const AlbumsPageEnvironment albums = AlbumsPageEnvironment::programDefaults();

@@ -157,7 +157,7 @@ private slots:
         auto cache = std::make_shared<TranslationCache>();
         QList<int> progress;
         const QString out = runTask(translateLrc(lyric, TargetLanguage::zhCn, baidu(), cache,
-                                                 [&](int done, int) { progress.append(done); }));
+                                                 [&](int done, int) { progress.append(done); })).text;
         QCOMPARE(out, QStringLiteral("[ti:Song]\n[00:01.000]chorus\n[00:01.000]<chorus>\n[00:02.000]verse\n[00:02.000]已有翻译\n"
                                      "[00:03.000]chorus\n[00:03.000]<chorus>\n[00:05.000]chorus\n[00:05.000]<chorus>"));
         // the chorus is sent once; the line with its translation not at all
@@ -189,12 +189,12 @@ private slots:
         auto cache = std::make_shared<TranslationCache>();
         LogCapture log;
         const QString lyric = QStringLiteral("[00:01.000]one\n[00:02.000]two");
-        QCOMPARE(runTask(translateLrc(lyric, TargetLanguage::zhCn, baidu(), cache)),
+        QCOMPARE(runTask(translateLrc(lyric, TargetLanguage::zhCn, baidu(), cache)).text,
                  QStringLiteral("[00:01.000]one\n[00:02.000]two\n[00:02.000]<two>"));
         QVERIFY2(log.contains(logged, true), qPrintable(log.dump()));
         QVERIFY(!cache->contains("one"));
         QVERIFY(!log.dump().contains("app-key-123"));
-        QCOMPARE(runTask(translateLrc(lyric, TargetLanguage::zhCn, baidu(), cache)),
+        QCOMPARE(runTask(translateLrc(lyric, TargetLanguage::zhCn, baidu(), cache)).text,
                  QStringLiteral("[00:01.000]one\n[00:01.000]<one>\n[00:02.000]two\n[00:02.000]<two>"));
         QCOMPARE(m_fake->requestCount(), 3);
     }

@@ -15,7 +15,11 @@
 #include "player/to_queue_item.h"
 #include "settings/player_settings.h"
 #include "settings/secret_box.h"
+#include "lyrics/translation/translate_lrc.h"
+#include "settings/custom_api_settings.h"
+#include "support/log_capture.h"
 #include "support/run_task.h"
+#include "support/shown_messages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,6 +39,14 @@ bool overlayRunning()
 {
     const auto* overlay = QCoreApplication::instance()->findChild<OverlayProcess*>();
     return overlay && overlay->process() && overlay->process()->state() != QProcess::NotRunning;
+}
+
+bool isInside(const QQuickItem* item, const QQuickItem* ancestor)
+{
+    for (const QQuickItem* at = item; at; at = at->parentItem())
+        if (at == ancestor)
+            return true;
+    return false;
 }
 
 bool overlayUp()
@@ -80,6 +92,11 @@ private slots:
         PlayerSettings player;
         player.enableDesktopLyric = true;
         fixture->store(QStringLiteral("player_settings"), player.toJson());
+        // Google translation, at an address nothing answers
+        CustomApiSettings customApi;
+        customApi.translationType = TranslationType::google;
+        customApi.googleTranslateUrl = QStringLiteral("http://127.0.0.1:9/translate_a/single");
+        fixture->store(QStringLiteral("custom_api"), customApi.toJson());
         const QString overlay = qEnvironmentVariable("VELORIN_BUILD_DIR") + QStringLiteral("/src/velorin-lyric-overlay");
         QVERIFY2(QFileInfo(overlay).isExecutable(), "velorin-lyric-overlay is not built");
         const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velorin-lyric-overlay"));
@@ -140,6 +157,46 @@ private slots:
         const QDir shots(qEnvironmentVariable("VELORIN_BUILD_DIR") + QStringLiteral("/lyric-overlay-shots"));
         shots.mkpath(QStringLiteral("."));
         program->driver.savePng(shots.filePath(QStringLiteral("now-playing-server-lyric.png")));
+    }
+
+    // "Translate Lyrics" from the lyric view's menu with the translation service out of reach:
+    // the window says once that nothing came back, the lyric stays as it was, and a second try
+    // asks the service again.
+    void aTranslationThatGetsNothingSaysSo()
+    {
+        WindowDriver& d = program->driver;
+        // the view on top: the full-screen player, which a start opened over the page
+        QQuickItem* top = d.find(QStringLiteral("fullScreenPlayer"), true);
+        if (!top)
+            top = d.getShown(QStringLiteral("nowPlayingPage"));
+        QVERIFY(top);
+        const auto inTop = [&](const QString& name) -> QQuickItem* {
+            for (QQuickItem* item : d.findAll(name, true))
+                if (isInside(item, top))
+                    return item;
+            return nullptr;
+        };
+        QVERIFY(waitUntil([&] { return WindowDriver::inSight(inTop(QStringLiteral("lrcBadge"))); }, 30000));
+        QQuickItem* reader = inTop(QStringLiteral("lyricReader"));
+        QVERIFY(reader);
+        const QStringList before = WindowDriver::visibleTexts(reader);
+        QVERIFY(before.contains(QStringLiteral("Over the grey stones")));
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            ShownMessages shown;
+            LogCapture log;
+            d.pointAndClick(inTop(QStringLiteral("lrcBadge")));
+            QVERIFY(d.clickWhenShown(QStringLiteral("translateLyricsItem")));
+            QVERIFY2(waitUntil([&] { return shown.texts.contains(translationGotNothingText()); }, 60000),
+                     qPrintable(shown.texts.join(QStringLiteral(" | ")) + QLatin1Char('\n') + log.dump()));
+            QVERIFY(waitUntil([&] { return !WindowDriver::inSight(inTop(QStringLiteral("lyricTranslating"))); }, 10000));
+            processEvents(1000);
+            QCOMPARE(shown.texts, QStringList{translationGotNothingText()});
+            // every line was sent, and every one failed
+            QCOMPARE(log.count(QStringLiteral("歌词API异常："), true), 3);
+            QCOMPARE(WindowDriver::visibleTexts(reader), before);
+        }
+        const QDir shots(qEnvironmentVariable("VELORIN_BUILD_DIR") + QStringLiteral("/lyric-overlay-shots"));
+        program->driver.savePng(shots.filePath(QStringLiteral("translation-got-nothing.png")));
     }
 
     // The desktop lyric left on, a song playing: with the window in front the overlay stays

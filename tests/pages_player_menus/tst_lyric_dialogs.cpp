@@ -10,6 +10,7 @@
 #include "model/app_localizations.h"
 #include "pages/lyrics_page/lyrics_page_controller.h"
 #include "pages/switch_lyrics/switch_lyrics_controller.h"
+#include "settings/global_settings.h"
 
 #include "fakes/subsonic/fake_subsonic_server.h"
 #include "server/subsonic/subsonic_service.h"
@@ -20,6 +21,7 @@
 #include "pages/song_menu/song_menu_controller.h"
 #include "support/qml_test_view.h"
 #include "support/queue_fixture.h"
+#include "support/shown_messages.h"
 #include "support/text_line_spacing.h"
 
 #include <QJsonDocument>
@@ -280,6 +282,40 @@ private slots:
         QCOMPARE(stored->savedLyrics, std::optional(QStringLiteral("[00:01.000]line")));
         QVERIFY(!stored->lyricOffset);
         QCOMPARE(page.text(), QStringLiteral("[00:01.000]line"));
+    }
+
+    // "Translate Lyrics" from the lyrics page's menu with the translation service out of reach:
+    // the page says once that nothing came back, its text stays, and the entry asks again.
+    void aTranslationThatGetsNothingSaysSo()
+    {
+        LyricFixture l;
+        LocalSongRow local;
+        local.id = l.song.rowKey;
+        local.savedLyrics = QStringLiteral("[00:02.00]The first line\n[00:04.00]A second line");
+        test::runTask(saveLocalSong(local));
+        CustomApiSettings& api = GlobalSettings::instance().customApi;
+        const CustomApiSettings before = api;
+        api.translationType = TranslationType::google;
+        api.googleTranslateUrl = QStringLiteral("http://127.0.0.1:9/translate_a/single");
+        QmlTestView view({1000, 640});
+        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral("LyricsInfoPage { anchors.fill: parent; songId: 's1' }"))));
+        QQuickItem* text = view.get(QStringLiteral("lyricsText"));
+        QVERIFY(test::waitUntil([&] { return text->property("text").toString().contains(QStringLiteral("A second line")); }));
+        const QString shown = text->property("text").toString();
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            test::ShownMessages messages;
+            view.click(view.get(QStringLiteral("lyricsMore")));
+            QVERIFY(view.clickWhenShown(QStringLiteral("lyricsTranslateEntry")));
+            QVERIFY2(test::waitUntil([&] { return !messages.texts.isEmpty(); }, 30000), qPrintable(QString::number(attempt)));
+            test::processEvents(500);
+            QCOMPARE(messages.texts, QStringList{translationGotNothingText()});
+            QCOMPARE(text->property("text").toString(), shown);
+            // the entry offers the translation again, not its cancelling
+            QObject* controller = view.get(QStringLiteral("lyricsInfoPage"))->property("controller").value<QObject*>();
+            QVERIFY(controller);
+            QCOMPARE(controller->property("translateEntry").toString(), QStringLiteral("Translate Lyrics"));
+        }
+        api = before;
     }
 
     void translatingWithoutAnEngineSaysSo()

@@ -40,10 +40,17 @@ private slots:
         // turning "Cache When Playing" off hides the size at once and keeps the limit
         QVERIFY(waitUntil([&] { return !page.view.find(QStringLiteral("maxCacheSizeTile"), true); }));
         QCOMPARE(forcedChecks, QList<bool>{true});
+        // offline mode is in force at once, before the check it forces: server actions are refused
+        QVERIFY(NetworkState::instance().offlineMode());
+        QVERIFY(!isNetworkUsable());
 
+        NetworkState::instance().setOfflineMode(false);
         page.restart();
         const GlobalSettings& s = GlobalSettings::instance();
         QCOMPARE(s.transform.forceOfflineMode, true);
+        // and again from the stored switch at the next start
+        QVERIFY(NetworkState::instance().offlineMode());
+        NetworkState::instance().setOfflineMode(false);
         QCOMPARE(s.transform.saveWhenStreaming, false);
         QCOMPARE(s.transform.downloadLimit, 2);
         QCOMPARE(s.playMode.loopMode, true);

@@ -2,17 +2,10 @@
 // sidebar: a scroll bar shows with a handle a pointer can take and drags to any row, Home and
 // End go to the ends, Page Up and Page Down move a page of the rows in view, the arrows a row,
 // a wheel notch the desktop's wheel scroll lines; keys with Ctrl go on to the window's shortcuts.
-#include "app/router/app_router.h"
-#include "app/shell/shell_context.h"
-#include "database/song_store.h"
-#include "pages/lists/song_list_source.h"
-#include "server/data/list_indexes.h"
-#include "settings/global_settings.h"
-#include "support/current_server_fixture.h"
-#include "support/database_fixture.h"
+#include "long_song_list.h"
+
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
-#include "support/stub_music_service.h"
 
 #include <QGuiApplication>
 #include <QJSValue>
@@ -66,9 +59,8 @@ QQuickItem* topmostDrawnAt(QQuickItem* item, QPointF at)
 class TestLongListInTheWindow : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<DatabaseFixture> m_database;
-    std::unique_ptr<CurrentServerFixture> m_server;
-    std::unique_ptr<QmlTestView> m_view;
+    LongSongList m_songs;
+    QmlTestView* m_view = nullptr;
     QQuickItem* m_list = nullptr;
 
     double contentY() const { return m_list->property("contentY").toDouble(); }
@@ -85,39 +77,12 @@ class TestLongListInTheWindow : public QObject {
 private slots:
     void initTestCase()
     {
-        m_database = std::make_unique<DatabaseFixture>();
-        GlobalSettings::instance().reset();
-        QList<SongRow> songs;
-        songs.reserve(kSongs);
-        for (int i = 0; i < kSongs; ++i) {
-            Song song = fixtureSong(QStringLiteral("s%1").arg(i));
-            song.createTime = QDateTime::fromSecsSinceEpoch(1600000000 + i);
-            songs << SongRow::fromServer(song);
-        }
-        runTask(saveSongs(songs), 300000);
-        runTask(ensureSongListIndexes(), 300000);
-        runTask(refreshListStatistics(), 60000);
-
-        m_server = std::make_unique<CurrentServerFixture>(makeStubSubsonic);
-
-        // the window as the program builds it, the all-songs list opened from the sidebar
-        m_view = std::make_unique<QmlTestView>(QSize(1000, 600));
-        QVERIFY(m_view->load(QmlTestView::withAppLayers(QStringLiteral("MainWindowShell { anchors.fill: parent }"))));
-        m_view->click(m_view->get(QStringLiteral("sidebarEntry_1")));
-        QVERIFY(waitUntil([] { return AppRouter::instance().top().page == QLatin1String("SongsRoutePage"); }, 10000));
-        QVERIFY(waitUntil([&] { return m_view->find(QStringLiteral("songRow_3"), true) != nullptr; }, 60000));
-        m_list = m_view->get(QStringLiteral("songList"));
-        auto* rows = m_view->get(QStringLiteral("songsRoutePage"))->property("rows").value<SongListSource*>();
-        QVERIFY(rows);
-        // the list's extent is its total
-        QVERIFY(waitUntil([&] { return rows->count() == kSongs; }, 30000));
+        QVERIFY(m_songs.open(kSongs));
+        m_view = &m_songs.view();
+        m_list = m_songs.list();
     }
 
-    void cleanupTestCase()
-    {
-        m_view.reset();
-        m_server.reset();
-    }
+    void cleanupTestCase() { m_songs.close(); }
 
     void aScrollBarShowsWithAHandleToTake()
     {

@@ -9,6 +9,7 @@
 
 #include "app/router/app_router.h"
 #include "app/shell/shell_context.h"
+#include "base/network_state.h"
 #include "app_startup_e2e/supysonic_session.h"
 #include "components/popup/popup_layer_controller.h"
 #include "integration_supysonic/supysonic_server.h"
@@ -55,6 +56,26 @@ const SongRow* songOf(const QList<SongRow>& rows, const QString& title, const QS
     return nullptr;
 }
 
+// The ten tracks on a real supysonic, signed in to and copied.
+struct SignedIn {
+    test::SupysonicServer supysonic;
+    test::StartupFixture fixture;
+    test::SupysonicSession session;
+
+    bool start(QString* error)
+    {
+        if (!supysonic.start(tenTracks(), "ann", "secret pass")) {
+            *error = supysonic.error();
+            return false;
+        }
+        if (!session.start(supysonic, fixture, error)) {
+            *error += QLatin1Char('\n') + fixture.log.dump();
+            return false;
+        }
+        return true;
+    }
+};
+
 QString topPage()
 {
     return AppRouter::instance().top().page;
@@ -97,12 +118,10 @@ class TestPlaylistsAgainstSupysonic : public QObject {
 private slots:
     void renameCreateAndSynchronize()
     {
-        test::SupysonicServer supysonic;
-        QVERIFY2(supysonic.start(tenTracks(), "ann", "secret pass"), qPrintable(supysonic.error()));
-        test::StartupFixture fixture;
-        test::SupysonicSession session;
+        SignedIn signedIn;
         QString error;
-        QVERIFY2(session.start(supysonic, fixture, &error), qPrintable(error + QLatin1Char('\n') + fixture.log.dump()));
+        QVERIFY2(signedIn.start(&error), qPrintable(error));
+        test::StartupFixture& fixture = signedIn.fixture;
         const std::shared_ptr<MusicService> server = musicServiceManager().currentMusicServer();
         QVERIFY(server);
         QStringList all;
@@ -111,7 +130,7 @@ private slots:
         for (const SongRow& song : library)
             all << song.id;
         QCOMPARE(all.size(), 10);
-        const std::optional<QString> roadId = session.makePlaylist(QStringLiteral("Road"), all);
+        const std::optional<QString> roadId = signedIn.session.makePlaylist(QStringLiteral("Road"), all);
         QVERIFY(roadId);
 
         m_view = std::make_unique<test::QmlTestView>(QSize(1000, 600));
@@ -253,6 +272,69 @@ private slots:
         // the others stay (below the window's edge now: the sidebar scrolls to them)
         QVERIFY(sidebarEntryTitles().contains(QStringLiteral("Road Trip")));
         QVERIFY(sidebarEntryTitles().contains(QStringLiteral("Night Drive")));
+        m_view.reset();
+    }
+
+    // The sidebar's "Create Playlist" asks for a name, makes the playlist on the server and
+    // shows it in the sidebar. With offline mode switched on in the settings, creating from the
+    // sidebar and renaming from a playlist's page are refused with the offline words, and
+    // nothing reaches the server.
+    void createFromTheSidebarAndRefuseOffline()
+    {
+        SignedIn signedIn;
+        QString error;
+        QVERIFY2(signedIn.start(&error), qPrintable(error));
+        test::StartupFixture& fixture = signedIn.fixture;
+        const std::shared_ptr<MusicService> server = musicServiceManager().currentMusicServer();
+        QVERIFY(server);
+        m_view = std::make_unique<test::QmlTestView>(QSize(1000, 600));
+        QVERIFY(view().load(test::QmlTestView::withAppLayers(QStringLiteral("MainWindowShell { anchors.fill: parent }"))));
+
+        // ---- online: a name typed into the dialog ----
+        QVERIFY(view().clickWhenShown(QStringLiteral("playlistMenuButton")));
+        QVERIFY(view().clickWhenShown(QStringLiteral("playlistMenuItem_create")));
+        QVERIFY(test::waitUntil([&] { return view().find(QStringLiteral("textInputDialog"), true); }, 10000));
+        QCOMPARE(test::QmlTestView::visibleTexts(view().getShown(QStringLiteral("textInputDialog"))).value(0),
+                 QStringLiteral("Create Playlist"));
+        {
+            const test::ShownMessages shown;
+            QVERIFY(answerTextDialog(QStringLiteral("Morning Run")));
+            QVERIFY2(test::waitUntil([&] { return sidebarPlaylist(QStringLiteral("Morning Run")) != nullptr; }, 20000),
+                     qPrintable(sidebarTexts().join(u'|') + QLatin1Char('\n') + fixture.log.dump().right(2000)));
+            QCOMPARE(shown.texts, QStringList{QStringLiteral("Operation successful")});
+        }
+        const std::optional<QString> made = test::playlistIdNamed(server, QStringLiteral("Morning Run"));
+        QVERIFY(made);
+        // its page opens from the sidebar, empty
+        view().pointAndClick(sidebarPlaylist(QStringLiteral("Morning Run")));
+        QVERIFY(test::waitUntil([&] { return view().shownText(QStringLiteral("listTitle")) == QLatin1String("Morning Run"); }, 20000));
+
+        // ---- offline mode from the settings ----
+        view().pointAndClick(view().getShown(QStringLiteral("settingsButton")));
+        QQuickItem* offline = nullptr;
+        QVERIFY(test::waitUntil([&] { return (offline = view().find(QStringLiteral("offlineModeTileSwitch"), true)); }, 10000));
+        view().pointAndClick(offline);
+        QVERIFY(test::waitUntil([] { return NetworkState::instance().offlineMode(); }, 10000));
+        AppRouter::instance().pop();
+        QVERIFY(test::waitUntil([&] { return view().shownText(QStringLiteral("listTitle")) == QLatin1String("Morning Run"); }, 10000));
+
+        const QString refused = QStringLiteral("Currently in offline mode, operation not allowed");
+        {
+            const test::ShownMessages shown;
+            QVERIFY(view().clickWhenShown(QStringLiteral("playlistMenuButton")));
+            QVERIFY(view().clickWhenShown(QStringLiteral("playlistMenuItem_create")));
+            QVERIFY2(test::waitUntil([&] { return shown.texts.contains(refused); }, 10000), qPrintable(shown.texts.join(u'|')));
+            test::processEvents(300);
+            QVERIFY(!view().find(QStringLiteral("textInputDialog"), true));
+            QVERIFY(chooseListMenu(QStringLiteral("rename")));
+            QVERIFY2(test::waitUntil([&] { return shown.texts.count(refused) == 2; }, 10000), qPrintable(shown.texts.join(u'|')));
+            test::processEvents(300);
+            QVERIFY(!view().find(QStringLiteral("textInputDialog"), true));
+            QCOMPARE(shown.texts, (QStringList{refused, refused}));
+        }
+        QCOMPARE(view().shownText(QStringLiteral("listTitle")), QStringLiteral("Morning Run"));
+        QCOMPARE(test::playlistIdNamed(server, QStringLiteral("Morning Run")), made);
+        NetworkState::instance().setOfflineMode(false);
         m_view.reset();
     }
 };

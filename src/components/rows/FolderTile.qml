@@ -25,6 +25,14 @@ FocusScope {
             ListView.view.positionViewAtIndex(listIndex, ListView.Contain)
     }
 
+    // Covers the whole row, unseen, so the software renderer repaints all of it when the row
+    // moves or goes (see SongTile).
+    Rectangle {
+        objectName: "folderTileExtent"
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 1 / 255)
+    }
+
     Rectangle {
         objectName: "folderTileBackground"
         anchors { fill: parent; leftMargin: 8; rightMargin: 8 }

@@ -102,6 +102,16 @@ FocusScope {
         text: String(Math.max(1, tile.rowCount))
     }
 
+    // Covers the whole row, unseen. Qt's software renderer (the program's where the processor
+    // draws OpenGL) repaints only the rectangles it keeps for what items draw, and those of a
+    // title's glyphs fall short of all the glyphs paint: without one item covering the row, the
+    // tops of the title shown here before stayed beside the next song's title after a scroll.
+    Rectangle {
+        objectName: "songTileExtent"
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 1 / 255)
+    }
+
     Rectangle {
         objectName: "songTileBackground"
         anchors { fill: parent; leftMargin: 8; rightMargin: 8 }

@@ -7,6 +7,7 @@
 #include "lyrics/translation/baidu_translation_engine.h"
 #include "lyrics/translation/google_translation_engine.h"
 #include "lyrics/translation/timed_pairs.h"
+#include "model/app_localizations.h"
 
 namespace velorin {
 
@@ -40,12 +41,15 @@ std::shared_ptr<LyricTranslationEngine> translationEngineFor(const CustomApiSett
     return nullptr;
 }
 
-QCoro::Task<QString> translateLrc(QString text, TargetLanguage target, std::shared_ptr<LyricTranslationEngine> engine,
-                                  std::shared_ptr<TranslationCache> cache, TranslationProgress progress)
+QCoro::Task<TranslatedLrc> translateLrc(QString text, TargetLanguage target, std::shared_ptr<LyricTranslationEngine> engine,
+                                        std::shared_ptr<TranslationCache> cache, TranslationProgress progress)
 {
+    TranslatedLrc out;
     const LrcParseResult parsed = parseLrcByTime(text);
-    if (parsed.times.isEmpty() || !engine)
-        co_return text;
+    if (parsed.times.isEmpty() || !engine) {
+        out.text = std::move(text);
+        co_return out;
+    }
     if (!cache)
         cache = std::make_shared<TranslationCache>();
     const int total = int(parsed.times.size());
@@ -58,12 +62,16 @@ QCoro::Task<QString> translateLrc(QString text, TargetLanguage target, std::shar
             const QString& line = time.texts.first();
             if (const auto cached = cache->constFind(line); cached != cache->constEnd()) {
                 pair.translation = *cached;
+                ++out.cached;
             } else {
+                ++out.asked;
                 if (progress)
                     progress(count, total);
                 try {
                     const TranslationResult result = co_await engine->translate(line, target);
                     // an empty answer is no translation either
+                    if (!result.text.trimmed().isEmpty())
+                        ++out.answered;
                     if (!result.text.trimmed().isEmpty() && result.text != line) {
                         cache->insert(line, result.text);
                         pair.translation = result.text;
@@ -75,7 +83,14 @@ QCoro::Task<QString> translateLrc(QString text, TargetLanguage target, std::shar
         }
         pairs.append(pair);
     }
-    co_return writeTimedPairs(parsed.headerLines, std::move(pairs));
+    out.text = writeTimedPairs(parsed.headerLines, std::move(pairs));
+    co_return out;
+}
+
+QString translationGotNothingText()
+{
+    return appLocalizations().pick(QStringLiteral("Lyric translation failed: the translation service gave no translation"),
+                                   QStringLiteral("歌词翻译失败：翻译服务没有返回译文"));
 }
 
 } // namespace velorin

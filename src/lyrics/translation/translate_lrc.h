@@ -22,10 +22,29 @@ std::shared_ptr<LyricTranslationEngine> translationEngineFor(const CustomApiSett
 // Progress of a translation: lines done so far of the total.
 using TranslationProgress = std::function<void(int done, int total)>;
 
+// A translated LRC text, and whether the service gave anything for it.
+struct TranslatedLrc {
+    QString text;
+    // Lines sent to the service (not in the cache, no translation of their own).
+    int asked = 0;
+    // Of those, the ones it answered with a text (a line in the target language already comes
+    // back as it is, and stays without a translation line).
+    int answered = 0;
+    // Lines translated from the cache.
+    int cached = 0;
+
+    // Lines were sent and none came back, nor was any in the cache: every request failed or
+    // came back empty.
+    bool gotNothing() const { return asked > 0 && answered == 0 && cached == 0; }
+};
+
 // Translates each untranslated line of an LRC text, one request at a time, and writes the text
 // again with a translation line under each translated line. Lines that already carry a translation
 // send nothing; a failed request leaves its line untranslated and is not cached.
-QCoro::Task<QString> translateLrc(QString text, TargetLanguage target, std::shared_ptr<LyricTranslationEngine> engine,
-                                  std::shared_ptr<TranslationCache> cache, TranslationProgress progress = {});
+QCoro::Task<TranslatedLrc> translateLrc(QString text, TargetLanguage target, std::shared_ptr<LyricTranslationEngine> engine,
+                                        std::shared_ptr<TranslationCache> cache, TranslationProgress progress = {});
+
+// What the window says once when a translation got nothing.
+QString translationGotNothingText();
 
 } // namespace velorin

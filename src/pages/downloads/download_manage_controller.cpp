@@ -92,6 +92,10 @@ QCoro::Task<> DownloadManageController::reloadDownloadTasks()
         co_return;
     const bool wasActive = anyActive();
     m_list.setTasks(std::move(tasks));
+    // a task that failed before the page opened, and waits for its next try, says so
+    if (DownloadManager* manager = m_env.manager ? m_env.manager() : nullptr)
+        for (const DownloadTask& waiting : manager->waitingRetries())
+            m_list.setProgress(waiting);
     m_loaded = true;
     emit tasksChanged();
     if (anyActive() != wasActive)

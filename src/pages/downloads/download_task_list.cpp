@@ -42,13 +42,17 @@ void DownloadTaskList::setTasks(QList<DownloadTask> tasks)
 
     // A reset would throw the view back to its top each time a song finishes: rows that stay
     // in the same order are kept, and only the ones that went or came are announced.
-    QSet<QString> incoming;
+    QHash<QString, DownloadStatus> incoming;
     incoming.reserve(tasks.size());
     for (const DownloadTask& task : tasks)
-        incoming.insert(task.id);
-    // a reloaded row is its stored state: only the snapshot of a transfer still running says more
+        incoming.insert(task.id, task.status);
+    // a reloaded row is its stored state: only the snapshot of a transfer still running says
+    // more, or that of one waiting, still pending, for its next try
     for (auto it = m_progress.begin(); it != m_progress.end();) {
-        if (incoming.contains(it.key()) && it->status == DownloadStatus::downloading)
+        const auto stored = incoming.constFind(it.key());
+        const bool running = it->status == DownloadStatus::downloading;
+        const bool retrying = it->retryWaiting && stored != incoming.constEnd() && *stored == DownloadStatus::pending;
+        if (stored != incoming.constEnd() && (running || retrying))
             ++it;
         else
             it = m_progress.erase(it);

@@ -89,6 +89,12 @@ QString downloadStatusLine(const DownloadTask& row, const std::optional<Download
                            const DownloadFailure& failure)
 {
     const DownloadStatus shown = progress && progress->id == row.id ? progress->status : row.status;
+    if (progress && progress->id == row.id && progress->retryWaiting && shown == DownloadStatus::pending) {
+        const QString line = appLocalizations().pick(QStringLiteral("Failed, will try again"), QStringLiteral("失败，稍后重试"));
+        if (!failure.failed())
+            return line;
+        return line + appLocalizations().pick(QStringLiteral(": "), QStringLiteral("：")) + downloadFailureText(failure);
+    }
     if (shown == DownloadStatus::failed && failure.failed())
         return downloadStatusLabel(shown) + appLocalizations().pick(QStringLiteral(": "), QStringLiteral("："))
             + downloadFailureText(failure);

@@ -23,7 +23,8 @@ QString downloadFailureText(const DownloadFailure& failure);
 // A row's status line: its own status, or the progress snapshot of the same task when there is
 // one ("Downloading 25.00%", "Server is transcoding..." while a transcoded download's size is 0,
 // "Downloading" while one at the original quality waits for its answer); a failed task
-// says why when the reason is known ("Failed: The server sent no audio: Song not found").
+// says why when the reason is known ("Failed: The server sent no audio: Song not found"), and
+// one that waits for its next try says that too ("Failed, will try again: The connection failed").
 QString downloadStatusLine(const DownloadTask& row, const std::optional<DownloadTask>& progress,
                            const DownloadFailure& failure = {});
 

@@ -92,7 +92,7 @@ Flickable {
                 font.pixelSize: 14
                 color: AppTheme.onBackground
                 opacity: 0.7
-                text: view.controller.noDataText
+                text: view.controller.emptyText
             }
         }
 
@@ -218,7 +218,7 @@ Flickable {
 
         LoadMoreIndicator {
             width: parent.width
-            loading: false
+            loading: view.controller.copyingLibrary
             failed: false
         }
     }

@@ -3,6 +3,7 @@
 #include "app/router/app_router.h"
 #include "app/shell/shell_context.h"
 #include "app/artist_navigation/artist_openers.h"
+#include "app/models/running_background_tasks.h"
 #include "base/task.h"
 #include "components/texts/app_texts.h"
 #include "pages/albums/album_navigation.h"
@@ -70,6 +71,7 @@ HomePageEnvironment HomePageEnvironment::programDefaults()
     env.play = [](SongListController& controller, int index) {
         spawn(playListFrom(controller, index), QStringLiteral("播放首页歌曲"));
     };
+    env.tasks = [] { return &RunningBackgroundTasks::instance(); };
     return env;
 }
 
@@ -80,6 +82,10 @@ HomePageController::HomePageController(QObject* parent) : HomePageController(Hom
 HomePageController::HomePageController(HomePageEnvironment environment, QObject* parent)
     : QObject(parent), m_env(std::move(environment))
 {
+    if (RunningBackgroundTasks* tasks = m_env.tasks ? m_env.tasks() : nullptr) {
+        connect(tasks, &RunningBackgroundTasks::changed, this, &HomePageController::readTasks);
+        readTasks();
+    }
     // The app-wide model until the page hands in its own (the QML side sets it after creation).
     QMetaObject::invokeMethod(this, [this] {
         if (!m_ownModelSet && !m_model && m_env.model)
@@ -107,6 +113,22 @@ void HomePageController::setModelObject(QObject* object)
     rebuild();
 }
 
+void HomePageController::readTasks()
+{
+    const bool before = copyingLibrary();
+    RunningBackgroundTasks* tasks = m_env.tasks ? m_env.tasks() : nullptr;
+    m_syncRunning = tasks && std::any_of(tasks->tasks().cbegin(), tasks->tasks().cend(), [](const BackgroundTaskEvent& task) {
+        return task.type == BackgroundTaskType::loadingData;
+    });
+    if (copyingLibrary() != before)
+        emit copyingLibraryChanged();
+}
+
+bool HomePageController::copyingLibrary() const
+{
+    return m_syncRunning && m_recentAdded.isEmpty();
+}
+
 bool HomePageController::loading() const
 {
     return m_model && m_model->loadingCount() > 0;
@@ -114,6 +136,7 @@ bool HomePageController::loading() const
 
 void HomePageController::rebuild()
 {
+    const bool copyingBefore = copyingLibrary();
     m_albumMode = m_env.albumMode && m_env.albumMode();
     if (!m_model) {
         m_recentAdded = m_recentlyPlayed = m_frequentlyPlayed = m_random = m_daily = {};
@@ -127,12 +150,18 @@ void HomePageController::rebuild()
         m_daily = dailyCells(m_model->dailySongs());
     }
     emit sectionsChanged();
+    if (copyingLibrary() != copyingBefore)
+        emit copyingLibraryChanged();
 }
 
 QString HomePageController::title() { return pick("Suggestion", "推荐"); }
 QString HomePageController::refreshText() { return pick("Refresh", "刷新"); }
 QString HomePageController::searchText() { return pick("Search", "搜索"); }
 QString HomePageController::noDataText() { return pick("No Data", "暂无数据"); }
+QString HomePageController::copyingLibraryText()
+{
+    return pick("Copying the library to this computer...", "正在复制资料库到本机...");
+}
 QString HomePageController::moreText() { return pick("more", "查看更多"); }
 QString HomePageController::recentAddedHeader() { return pick("Recently Added", "最新专辑"); }
 QString HomePageController::dailyHeader() { return pick("Daily Recommended", "每日推荐"); }

@@ -13,6 +13,8 @@
 
 namespace velorin {
 
+class RunningBackgroundTasks;
+
 // What the desktop home page reads and calls around it; the defaults are the program's own.
 struct HomePageEnvironment {
     std::function<HomeModel*()> model;                     // the app-wide home model
@@ -20,6 +22,7 @@ struct HomePageEnvironment {
     std::function<void(const QString&)> push;              // a location of the shell's router
     std::function<void(const QString&)> pushNamed;         // a named route without parameters
     std::function<void(SongListController&, int)> play;    // plays the list from the row
+    std::function<RunningBackgroundTasks*()> tasks;        // the running background tasks (a library copy among them)
 
     static HomePageEnvironment programDefaults();
 };
@@ -44,6 +47,11 @@ class HomePageController : public QObject {
     Q_PROPERTY(QString refreshText READ refreshText CONSTANT)
     Q_PROPERTY(QString searchText READ searchText CONSTANT)
     Q_PROPERTY(QString noDataText READ noDataText CONSTANT)
+    // A library copy runs while the page has nothing to show yet (the first copy): the page
+    // says so where Recently Added stands, and its end shows the copy under way.
+    Q_PROPERTY(bool copyingLibrary READ copyingLibrary NOTIFY copyingLibraryChanged)
+    // What stands in place of an empty Recently Added: "No Data", or that the copy runs.
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY copyingLibraryChanged)
     Q_PROPERTY(QString moreText READ moreText CONSTANT)
     Q_PROPERTY(QString recentAddedHeader READ recentAddedHeader CONSTANT)
     Q_PROPERTY(QString dailyHeader READ dailyHeader CONSTANT)
@@ -78,6 +86,9 @@ public:
     static QString refreshText();
     static QString searchText();
     static QString noDataText();
+    static QString copyingLibraryText();
+    bool copyingLibrary() const;
+    QString emptyText() const { return copyingLibrary() ? copyingLibraryText() : noDataText(); }
     static QString moreText();
     static QString recentAddedHeader();
     static QString dailyHeader();
@@ -107,9 +118,11 @@ signals:
     void modelChanged();
     void loadingChanged();
     void sectionsChanged();
+    void copyingLibraryChanged();
 
 private:
     void rebuild();
+    void readTasks();
     void playSongs(const QList<SongRow>& songs, const PageInfo& info, int index);
 
     HomePageEnvironment m_env;
@@ -124,6 +137,8 @@ private:
     QPointer<SongListController> m_playList;
     QMetaObject::Connection m_changed;
     QMetaObject::Connection m_loading;
+    // A library synchronisation is among the running background tasks.
+    bool m_syncRunning = false;
 };
 
 } // namespace velorin

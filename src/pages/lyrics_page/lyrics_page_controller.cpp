@@ -166,7 +166,7 @@ QCoro::Task<> LyricsPageController::translateRun()
     if (m_translated.trimmed().isEmpty()) {
         m_translating = true;
         emit textChanged();
-        QString translated;
+        TranslatedLrc translated;
         std::exception_ptr error;
         // The loading box shows "count/total" from the first line that needs a request to the end.
         std::optional<LoadingGuard> loading;
@@ -190,7 +190,13 @@ QCoro::Task<> LyricsPageController::translateRun()
             emit textChanged();
             std::rethrow_exception(error);
         }
-        m_translated = translated;
+        if (translated.gotNothing()) {
+            // the text stays as it is, and a later try asks again
+            emit textChanged();
+            showErrorToast(translationGotNothingText());
+            co_return;
+        }
+        m_translated = translated.text;
     }
     m_showTranslation = true;
     emit textChanged();

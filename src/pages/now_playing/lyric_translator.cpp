@@ -17,6 +17,7 @@ LyricTranslator::Hooks programHooks()
     LyricTranslator::Hooks hooks;
     hooks.settings = [] { return GlobalSettings::instance().customApi; };
     hooks.showPlainToast = [](const QString& text) { showPlainToast(text); };
+    hooks.showErrorToast = [](const QString& text) { showErrorToast(text); };
     hooks.engineFor = [](const CustomApiSettings& settings) { return translationEngineFor(settings); };
     return hooks;
 }
@@ -111,7 +112,7 @@ QCoro::Task<> LyricTranslator::run()
     m_done = 0;
     m_total = 0;
     emit stateChanged();
-    const QString translated = co_await translateLrc(source, settings.targetLanguage, engine, sharedCache(),
+    const TranslatedLrc translated = co_await translateLrc(source, settings.targetLanguage, engine, sharedCache(),
         [self](int done, int total) {
             if (!self)
                 return;
@@ -122,7 +123,14 @@ QCoro::Task<> LyricTranslator::run()
     if (!self || songId != m_songId || source != m_source)
         co_return;
     m_translating = false;
-    m_translated = translated;
+    if (translated.gotNothing()) {
+        // nothing to show: the lyric stays as it is, and a later try asks again
+        emit stateChanged();
+        if (m_hooks.showErrorToast)
+            m_hooks.showErrorToast(translationGotNothingText());
+        co_return;
+    }
+    m_translated = translated.text;
     showTranslated();
 }
 

@@ -19,7 +19,8 @@ struct QueueItem;
 // "Translate Lyrics" of the lyric view: translates the playing song's lyric line by line with the
 // configured service and shows each translation under its line. While it runs the view says it is
 // translating; translations are kept for the whole run of the program, so a later run sends only
-// the lines that failed or are new.
+// the lines that failed or are new. A run that got nothing from the service says so, and shows
+// the lyric as it was.
 class LyricTranslator : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -32,6 +33,7 @@ public:
     struct Hooks {
         std::function<CustomApiSettings()> settings;
         std::function<void(const QString&)> showPlainToast;
+        std::function<void(const QString&)> showErrorToast;
         std::function<std::shared_ptr<LyricTranslationEngine>(const CustomApiSettings&)> engineFor;
     };
 

@@ -176,6 +176,15 @@ void DownloadManager::postProgress(const DownloadTask& task, bool force)
     emit taskProgress(task);
 }
 
+QList<DownloadTask> DownloadManager::waitingRetries() const
+{
+    QList<DownloadTask> waiting;
+    for (auto it = m_retries.cbegin(); it != m_retries.cend(); ++it)
+        if (!m_inFlight.contains(it.key()))
+            waiting << it->waiting;
+    return waiting;
+}
+
 void DownloadManager::wakeRunner()
 {
     ++m_moves;
@@ -513,9 +522,13 @@ QCoro::Task<> DownloadManager::runOne(DownloadTask task, QPointer<HttpCancelToke
             // tried again once its pause is over; the row stays pending and the others go on
             const int delay = delays[retry.attempt];
             logWarning(QStringLiteral("「%1」下载中断，%2 秒后第 %3 次重试").arg(task.title).arg(delay / 1000.0).arg(retry.attempt + 1));
-            m_retries.insert(task.id, Retry{retry.attempt + 1, clock().now() + std::chrono::milliseconds(delay)});
             task.status = DownloadStatus::pending;
             task.downloadedBytes = 0;
+            // the page says that it failed and will be tried again, and why
+            task.failureKind = failure.kindName();
+            task.failureDetail = failure.detail;
+            task.retryWaiting = true;
+            m_retries.insert(task.id, Retry{retry.attempt + 1, clock().now() + std::chrono::milliseconds(delay), task});
             postProgress(task, true);
             co_return;
         }

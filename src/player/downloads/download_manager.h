@@ -100,6 +100,9 @@ public:
 
     // The tasks whose songs are being transferred now.
     QStringList downloadingTaskIds() const { return m_transferring.values(); }
+    // The tasks that failed on the way and wait for their next try, as their last progress
+    // event told it (pending, retryWaiting, with why they failed).
+    QList<DownloadTask> waitingRetries() const;
     // Songs whose lyric is still to be looked for.
     int lyricsWaiting() const { return int(m_lyricQueue.size()) + (m_lyricRunning ? 1 : 0); }
 
@@ -115,6 +118,7 @@ private:
     struct Retry {
         int attempt = 0;
         std::chrono::milliseconds due{0};
+        DownloadTask waiting;   // the event that told it
     };
 
     void setTaskCount(qint64 count);
