@@ -5,6 +5,7 @@
 #include "server/errors/answer_checks.h"
 #include "server/errors/server_request_error.h"
 
+#include <QBuffer>
 #include <QXmlStreamReader>
 
 namespace velorin {
@@ -54,7 +55,11 @@ std::optional<QString> subsonicPayloadAttribute(const HttpResponse& response, QS
     const auto envelope = response.data.value<SubsonicResponse>();
     if (!envelope.hasBody)
         return std::nullopt;
-    QXmlStreamReader reader(envelope.document);
+    // From a device, so only the head is decoded, not the whole list after it.
+    QBuffer document;
+    document.setData(envelope.document);
+    document.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&document);
     // The root, then its first child.
     if (!reader.readNextStartElement() || !reader.readNextStartElement())
         return std::nullopt;
