@@ -5,8 +5,8 @@
 #include "model/read_error.h"
 #include "model/text_bounds.h"
 #include "model/unreadable_items.h"
+#include "model/xml_value_cutter.h"
 
-#include <QBuffer>
 #include <QXmlStreamReader>
 
 namespace velorin {
@@ -50,16 +50,16 @@ const XmlNode* XmlNode::firstChild(QAnyStringView elementName) const
 
 namespace {
 
-// A reader over a whole document that takes it a block at a time from a buffer (the reader's
-// own over a byte array decodes all of it at once, twice its size): it holds decoded a block
-// and the token it stands in, never the document. Values longer than kMaxReplyValueChars are
-// cut as they are taken, and a line tells how many were once the reading is done.
+// A reader over a whole document that takes it a block at a time (the reader's own over a byte
+// array decodes all of it at once, twice its size), its values cut as they come: it holds
+// decoded a block and the token it stands in, never the document nor a hostile value. Values
+// longer than kMaxReplyValueChars are cut to that, and a line tells how many were once the
+// reading is done.
 struct DocumentReader {
-    explicit DocumentReader(const QByteArray& data) : marked(withInvalidUtf8Marked(data))
+    explicit DocumentReader(const QByteArray& data)
+        : marked(withInvalidUtf8Marked(data)), cutter(marked, kMaxReplyValueBytes, kMaxXmlTagBytes)
     {
-        buffer.setData(marked);
-        buffer.open(QIODevice::ReadOnly);
-        reader.setDevice(&buffer);
+        reader.setDevice(&cutter);
     }
     ~DocumentReader()
     {
@@ -87,7 +87,7 @@ struct DocumentReader {
     }
 
     QByteArray marked;
-    QBuffer buffer;
+    XmlValueCutter cutter;
     QXmlStreamReader reader;
     qint64 cutValues = 0;
     qint64 nodes = 0;
