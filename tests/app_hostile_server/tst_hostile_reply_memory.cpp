@@ -35,7 +35,7 @@ constexpr qsizetype kLongTitleChars = qsizetype(10) << 20;
 // What the program may hold at its peak while a hostile server answers: the window's own (about
 // 150 MB for this profile) and room for the replies a sync holds at once. The sanitizer build
 // doubles what each allocation costs.
-constexpr qint64 kPeakBound = (kAddressSanitizer ? qint64(700) : qint64(300)) << 20;
+constexpr qint64 kPeakBound = (kAddressSanitizer ? qint64(640) : qint64(300)) << 20;
 
 // The payload with `bytes` of filler, the way `how` hides it in a well-formed document.
 QByteArray padded(const QByteArray& payload, const QString& how, qsizetype bytes)
