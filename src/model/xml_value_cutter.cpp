@@ -81,6 +81,45 @@ void XmlValueCutter::endReference()
     m_reference.clear();
 }
 
+qsizetype XmlValueCutter::plainRun(qsizetype end)
+{
+    if (!m_reference.isEmpty() || m_dropping)
+        return 0;
+    const char* bytes = m_document.constData();
+    qsizetype to = m_at;
+    switch (m_state) {
+    case State::text:
+        while (to < end && bytes[to] != '<' && bytes[to] != '&')
+            ++to;
+        break;
+    case State::quoted:
+        while (to < end && bytes[to] != m_quote && bytes[to] != '&')
+            ++to;
+        break;
+    case State::tag:
+        while (to < end && bytes[to] != '>' && bytes[to] != '"' && bytes[to] != '\'')
+            ++to;
+        break;
+    case State::comment:
+    case State::cdata:
+    case State::instruction:
+        return 0;
+    }
+    // Only what keeps within the bounds goes in one piece; the byte that reaches one goes alone.
+    qsizetype run = to - m_at;
+    if (m_state != State::tag)
+        run = std::min(run, m_maxValueBytes - m_valueBytes);
+    if (m_state != State::text)
+        run = std::min(run, m_maxTagBytes - m_tagBytes);
+    if (run <= 0)
+        return 0;
+    if (m_state != State::tag)
+        m_valueBytes += run;
+    if (m_state != State::text)
+        m_tagBytes += run;
+    return run;
+}
+
 void XmlValueCutter::take(char byte)
 {
     switch (m_state) {
@@ -185,8 +224,14 @@ qint64 XmlValueCutter::readData(char* data, qint64 maxSize)
             break;
         // A block of the document at a time.
         const qsizetype end = std::min<qsizetype>(m_document.size(), m_at + 8192);
-        while (m_at < end && !m_ended)
+        while (m_at < end && !m_ended) {
+            if (const qsizetype run = plainRun(end); run > 0) {
+                m_out.append(m_document.constData() + m_at, run);
+                m_at += run;
+                continue;
+            }
             take(m_document[m_at++]);
+        }
     }
     return written;
 }

@@ -29,6 +29,9 @@ protected:
 private:
     enum class State { text, tag, quoted, comment, cdata, instruction };
 
+    // How many bytes from m_at on (before `end`) go out as they are, counted into the bounds:
+    // plain text, a plain part of a value or of a tag, within its bound.
+    qsizetype plainRun(qsizetype end);
     // One byte of the document, into m_out (none, or a reference held back until it ends).
     void take(char byte);
     // A byte of a value: kept while the value is within the bound, else dropped.
