@@ -1,7 +1,7 @@
-// A 60 MiB JSON reply (a search answer of about 200,000 songs) read by the HTTP client while a
+// A 30 MiB JSON reply (a search answer of about 100,000 songs) read by the HTTP client while a
 // window animates on the offscreen platform: the time between the window's frames from the
-// request's start to its decoded answer, and the process's peak memory meanwhile. Then a 60 MiB
-// getArtists reply (about 400,000 artists) taken into the artist table by a sync's artist step:
+// request's start to its decoded answer, and the process's peak memory meanwhile. Then a 30 MiB
+// getArtists reply (about 200,000 artists) taken into the artist table by a sync's artist step:
 // its seconds, worst frame and peak memory.
 //   bench_large_reply [--runs N] [--artists-only]
 // The server is a thread of its own with a plain socket, so it takes nothing from the loop.
@@ -39,7 +39,8 @@ using namespace velorin;
 
 namespace {
 
-constexpr qsizetype kReplyBytes = qsizetype(60) << 20;
+// Just under the program's reply limit: the largest answer it takes.
+constexpr qsizetype kReplyBytes = kDefaultMaxApiReplyBytes - (qsizetype(2) << 20);
 constexpr double kBudgetMs = 50;
 
 QByteArray searchReply()
@@ -218,7 +219,7 @@ void resetPeak()
 
 constexpr const char* kUsage =
     "usage: bench_large_reply [--runs N] [--artists-only]\n"
-    "  A 60 MiB search reply read while a window animates (frame gaps, peak memory), then a 60 MiB\n"
+    "  A 30 MiB search reply read while a window animates (frame gaps, peak memory), then a 30 MiB\n"
     "  getArtists reply taken in by a sync's artist step.\n"
     "  --runs N        runs (3)\n"
     "  --artists-only  only the getArtists reply\n";
@@ -277,14 +278,14 @@ int main(int argc, char** argv)
     }
     std::printf("%s\n", allWithin ? "frames within budget" : "FRAMES OVER BUDGET");
 
-    // A 1 GiB answer without a length, refused at the client's limit (64 MiB): what it costs.
+    // A 1 GiB answer without a length, refused at the program's reply limit: what it costs.
     bool boundedPeak = true;
     if (!artistsOnly) {
         BodyServer endless({}, qint64(1) << 30);
         HttpRequestOptions options;
         options.responseType = ResponseType::json;
         options.timeoutMs = 0;
-        options.maxBodyBytes = qint64(64) << 20; // the program's reply limit
+        options.maxBodyBytes = kDefaultMaxApiReplyBytes;
         resetPeak();
         const double before = peakMiB();
         QString failure;

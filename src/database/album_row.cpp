@@ -1,6 +1,7 @@
 #include "database/album_row.h"
 
 #include "database/row_values.h"
+#include "model/text_bounds.h"
 
 namespace velorin {
 
@@ -13,7 +14,9 @@ AlbumRow::AlbumRow(const Album& album, std::optional<QString> sync)
 
 AlbumRow AlbumRow::fromServer(const Album& album, std::optional<QString> syncId)
 {
-    return AlbumRow(album, std::move(syncId));
+    Album bounded = album;
+    boundRecordTexts(bounded);
+    return AlbumRow(std::move(bounded), std::move(syncId));
 }
 
 AlbumRow AlbumRow::fromRow(const SqlRow& row)

@@ -1,6 +1,7 @@
 #include "database/artist_row.h"
 
 #include "database/row_values.h"
+#include "model/text_bounds.h"
 
 namespace velorin {
 
@@ -13,7 +14,9 @@ ArtistRow::ArtistRow(const Artist& artist, std::optional<QString> key, std::opti
 
 ArtistRow ArtistRow::fromServer(const Artist& artist, std::optional<QString> syncId)
 {
-    return ArtistRow(artist, std::nullopt, std::move(syncId));
+    Artist bounded = artist;
+    boundRecordTexts(bounded);
+    return ArtistRow(std::move(bounded), std::nullopt, std::move(syncId));
 }
 
 ArtistRow ArtistRow::fromRow(const SqlRow& row)

@@ -52,9 +52,12 @@ int KeptSongs::deleteNotKept(SqliteConnection& connection, const QString& sectio
     return removed;
 }
 
-QCoro::Task<int> KeptSongs::deleteNotKept(std::shared_ptr<KeptSongs> kept, QString sectionId, QString serverId)
+QCoro::Task<int> KeptSongs::deleteNotKept(std::shared_ptr<KeptSongs> kept, QString sectionId, QString serverId,
+                                         QStringList spared)
 {
-    co_return co_await requireAppDatabase()->run<int>([kept, sectionId, serverId](SqliteConnection& connection) {
+    co_return co_await requireAppDatabase()->run<int>([kept, sectionId, serverId, spared](SqliteConnection& connection) {
+        for (const QString& itemId : spared)
+            kept->m_items.push_back(keyOf(itemId));
         return kept->deleteNotKept(connection, sectionId, serverId);
     });
 }

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <utility>
@@ -23,7 +24,9 @@ namespace velorin {
 class KeptSongs {
 public:
     void keep(const QList<SongRow>& songs);
-    static QCoro::Task<int> deleteNotKept(std::shared_ptr<KeptSongs> kept, QString sectionId, QString serverId);
+    // `spared`: item ids kept besides (songs of the list that could not be read).
+    static QCoro::Task<int> deleteNotKept(std::shared_ptr<KeptSongs> kept, QString sectionId, QString serverId,
+                                          QStringList spared = {});
 
 private:
     int deleteNotKept(SqliteConnection& connection, const QString& sectionId, const QString& serverId);

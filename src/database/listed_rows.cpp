@@ -251,10 +251,13 @@ QCoro::Task<> ListedRows::flush()
     });
 }
 
-QCoro::Task<int> ListedRows::deleteNotListed()
+QCoro::Task<int> ListedRows::deleteNotListed(QStringList spared)
 {
-    co_return co_await requireAppDatabase()->run<int>([table = m_table, held = m_held,
+    co_return co_await requireAppDatabase()->run<int>([table = m_table, held = m_held, spared = std::move(spared),
                                                        rows = std::exchange(m_pending, {})](SqliteConnection& connection) mutable {
+        for (const QString& itemId : std::as_const(spared))
+            if (const auto row = held->rows.find(itemId); row != held->rows.end())
+                row->listed = true;
         SqliteTransaction transaction(connection);
         writeRows(connection, table, rows);
         rows = {};

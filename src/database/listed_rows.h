@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -31,7 +32,8 @@ public:
     QCoro::Task<> save(QList<SqlRow> rows);
     // Writes the changed rows gathered so far (a walk cut off keeps the pages it read).
     QCoro::Task<> flush();
-    QCoro::Task<int> deleteNotListed();
+    // `spared`: item ids of rows that count as listed (items of the list that could not be read).
+    QCoro::Task<int> deleteNotListed(QStringList spared = {});
 
     struct Held;
     // About one pass of two pages: a list that changed little is written at its end.

@@ -1,6 +1,7 @@
 #include "database/song_list_row.h"
 
 #include "database/row_values.h"
+#include "model/text_bounds.h"
 
 namespace velorin {
 
@@ -13,7 +14,9 @@ SongListRow::SongListRow(const Playlist& playlist, std::optional<QString> sync)
 
 SongListRow SongListRow::fromServer(const Playlist& playlist)
 {
-    return SongListRow(playlist);
+    Playlist bounded = playlist;
+    boundRecordTexts(bounded);
+    return SongListRow(std::move(bounded));
 }
 
 SongListRow SongListRow::fromRow(const SqlRow& row)

@@ -4,6 +4,7 @@
 #include "database/row_values.h"
 #include "database/schema.h"
 #include "model/pinyin.h"
+#include "model/text_bounds.h"
 
 #include <QJsonValue>
 
@@ -57,7 +58,9 @@ SongRow::SongRow(Song song, QString key, std::optional<QString> sync, std::optio
 
 SongRow SongRow::fromServer(const Song& song, std::optional<QString> syncId)
 {
-    return SongRow(song, QString(), std::move(syncId));
+    Song bounded = song;
+    boundRecordTexts(bounded);
+    return SongRow(std::move(bounded), QString(), std::move(syncId));
 }
 
 SongRow SongRow::fromRow(const SqlRow& row)

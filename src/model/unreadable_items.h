@@ -1,11 +1,13 @@
 #pragma once
 
+#include "model/paged_result.h"
 #include "model/read_error.h"
 #include "model/xml_node.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -21,6 +23,59 @@ qint64 unreadableItemCount();
 // Items left out by this thread since it started: the difference around a read that does not
 // suspend is that read's own, whatever other threads read meanwhile.
 qint64 unreadableItemCountOfThread();
+
+// The items of a list left out as unreadable: how many, and the ids of those that had one.
+struct UnreadableItems {
+    qint64 count = 0;
+    QStringList ids;
+
+    // Every item left out had an id: the rows held for them can be told from those gone.
+    bool allNamed() const { return qint64(ids.size()) >= count; }
+    template <class T>
+    void add(const PagedResult<T>& page)
+    {
+        count += page.unreadable;
+        ids += page.unreadableIds;
+    }
+};
+
+// The items this thread leaves out while it lives (innermost tallies and the ones around them):
+// made right before a read that does not suspend, it tallies that read's own. Never kept across
+// a co_await, where other reads of the thread would be tallied too.
+class UnreadableTally {
+public:
+    UnreadableTally();
+    ~UnreadableTally();
+    UnreadableTally(const UnreadableTally&) = delete;
+    UnreadableTally& operator=(const UnreadableTally&) = delete;
+
+    qint64 count() const { return m_items.count; }
+    const QStringList& ids() const { return m_items.ids; }
+    const UnreadableItems& items() const { return m_items; }
+    // The page's `unreadable` and `unreadableIds` from what was tallied.
+    template <class T>
+    void tell(PagedResult<T>& page) const
+    {
+        page.unreadable = m_items.count;
+        page.unreadableIds = m_items.ids;
+    }
+
+private:
+    friend void noteUnreadableItem(const QString& kind, const QString& id, const QString& why);
+    UnreadableTally* m_outer;
+    UnreadableItems m_items;
+};
+
+// pageOf over the list `read` answers (reading it at once, without suspending), with the items
+// it left out told as unreadable.
+template <class Read>
+auto pageOfRead(Read read, std::optional<qint64> total, qint64 page, qint64 pageSize)
+{
+    const UnreadableTally tally;
+    auto result = pageOf(read(), total, page, pageSize);
+    tally.tell(result);
+    return result;
+}
 
 // The character put where an XML reply held bytes that are not UTF-8 (a noncharacter, so it
 // never comes from a server's own text); an item holding it is unreadable.

@@ -1,8 +1,11 @@
 #include "model/xml_node.h"
 
+#include "base/logging.h"
 #include "model/invalid_utf8_marker.h"
 #include "model/read_error.h"
+#include "model/text_bounds.h"
 #include "model/unreadable_items.h"
+#include "model/xml_value_cutter.h"
 
 #include <QXmlStreamReader>
 
@@ -47,12 +50,57 @@ const XmlNode* XmlNode::firstChild(QAnyStringView elementName) const
 
 namespace {
 
-XmlNode startedElement(const QXmlStreamReader& reader)
+// A reader over a whole document that takes it a block at a time (the reader's own over a byte
+// array decodes all of it at once, twice its size), its values cut as they come: it holds
+// decoded a block and the token it stands in, never the document nor a hostile value. Values
+// longer than kMaxReplyValueChars are cut to that, and a line tells how many were once the
+// reading is done.
+struct DocumentReader {
+    explicit DocumentReader(const QByteArray& data)
+        : marked(withInvalidUtf8Marked(data)), cutter(marked, kMaxReplyValueBytes, kMaxXmlTagBytes)
+    {
+        reader.setDevice(&cutter);
+    }
+    ~DocumentReader()
+    {
+        if (cutValues > 0)
+            logWarning(QStringLiteral("A reply held %1 value(s) longer than %2 characters: cut to that length")
+                           .arg(cutValues)
+                           .arg(kMaxReplyValueChars));
+    }
+    DocumentReader(const DocumentReader&) = delete;
+    DocumentReader& operator=(const DocumentReader&) = delete;
+
+    QString value(QStringView text)
+    {
+        if (text.size() <= kMaxReplyValueChars)
+            return text.toString();
+        ++cutValues;
+        return cutText(text.left(kMaxReplyValueChars + 1).toString(), kMaxReplyValueChars);
+    }
+
+    // Counts a node of the tree being built; a tree of more than kMaxXmlNodes is refused.
+    void countNode()
+    {
+        if (++nodes > kMaxXmlNodes)
+            throw ReadError(QStringLiteral("XML reply of more than %1 elements and texts").arg(kMaxXmlNodes));
+    }
+
+    QByteArray marked;
+    XmlValueCutter cutter;
+    QXmlStreamReader reader;
+    qint64 cutValues = 0;
+    qint64 nodes = 0;
+};
+
+XmlNode startedElement(DocumentReader& document)
 {
+    const QXmlStreamReader& reader = document.reader;
+    document.countNode();
     XmlNode node;
     node.name = reader.qualifiedName().toString();
     for (const auto& a : reader.attributes())
-        node.attributes.append({a.qualifiedName().toString(), a.value().toString()});
+        node.attributes.append({a.qualifiedName().toString(), document.value(a.value())});
     return node;
 }
 
@@ -69,16 +117,19 @@ void checkDepth(int nesting)
 
 // The element whose start the reader stands on, with all it holds, up to and including its end.
 // `nesting` is how many elements enclose it.
-XmlNode readElement(QXmlStreamReader& reader, int nesting)
+XmlNode readElement(DocumentReader& document, int nesting)
 {
-    XmlNode element = startedElement(reader);
+    QXmlStreamReader& reader = document.reader;
+    // Each tree built counts its own nodes: the streamed readers build one per item.
+    document.nodes = 0;
+    XmlNode element = startedElement(document);
     std::vector<XmlNode*> open{&element};   // path from `element` to the element being read
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
             checkDepth(nesting + int(open.size()));
             auto& siblings = open.back()->children;
-            siblings.push_back(startedElement(reader));
+            siblings.push_back(startedElement(document));
             open.push_back(&siblings.back());
             break;
         }
@@ -88,9 +139,10 @@ XmlNode readElement(QXmlStreamReader& reader, int nesting)
                 return element;
             break;
         case QXmlStreamReader::Characters: {
+            document.countNode();
             XmlNode text;
             text.kind = XmlNode::Kind::text;
-            text.text = reader.text().toString();
+            text.text = document.value(reader.text());
             open.back()->children.push_back(std::move(text));
             break;
         }
@@ -105,14 +157,15 @@ XmlNode readElement(QXmlStreamReader& reader, int nesting)
 
 XmlNode parseXmlDocument(const QByteArray& data)
 {
-    QXmlStreamReader reader(withInvalidUtf8Marked(data));
+    DocumentReader document(data);
+    QXmlStreamReader& reader = document.reader;
     std::optional<XmlNode> root;
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement)
             continue;
         if (root)
             throw ReadError(QStringLiteral("XML has more than one root element"));
-        root = readElement(reader, 0);
+        root = readElement(document, 0);
     }
     if (reader.hasError())
         throwMalformed(reader);
@@ -123,7 +176,8 @@ XmlNode parseXmlDocument(const QByteArray& data)
 
 void forEachChildOfFirstChild(const QByteArray& data, const std::function<void(const XmlNode&)>& visit)
 {
-    QXmlStreamReader reader(withInvalidUtf8Marked(data));
+    DocumentReader document(data);
+    QXmlStreamReader& reader = document.reader;
     bool rootSeen = false;
     int open = 0;             // elements open around the reader
     int firstLevelSeen = 0;   // children of the root begun so far
@@ -138,7 +192,7 @@ void forEachChildOfFirstChild(const QByteArray& data, const std::function<void(c
             } else if (open == 1) {
                 ++firstLevelSeen;
             } else if (open == 2 && firstLevelSeen == 1) {
-                visit(readElement(reader, open));
+                visit(readElement(document, open));
                 break;
             }
             ++open;
@@ -157,9 +211,9 @@ void forEachChildOfFirstChild(const QByteArray& data, const std::function<void(c
 }
 
 struct XmlGrandchildStream::State {
-    State(const QByteArray& data, QString parent) : reader(withInvalidUtf8Marked(data)), parentName(std::move(parent)) {}
+    State(const QByteArray& data, QString parent) : document(data), parentName(std::move(parent)) {}
 
-    QXmlStreamReader reader;
+    DocumentReader document;
     QString parentName;
     bool rootSeen = false;
     bool done = false;
@@ -180,7 +234,7 @@ XmlGrandchildStream& XmlGrandchildStream::operator=(XmlGrandchildStream&&) noexc
 bool XmlGrandchildStream::next(int count, const std::function<void(const XmlNode&)>& visit)
 {
     State& s = *m_state;
-    QXmlStreamReader& reader = s.reader;
+    QXmlStreamReader& reader = s.document.reader;
     for (int handed = 0; !s.done && handed < count;) {
         if (reader.atEnd()) {
             if (reader.hasError())
@@ -202,7 +256,7 @@ bool XmlGrandchildStream::next(int count, const std::function<void(const XmlNode
             } else if (s.open == 2) {
                 s.inParent = s.firstLevelSeen == 1 && reader.name() == s.parentName;
             } else if (s.open == 3 && s.inParent) {
-                visit(readElement(reader, s.open));
+                visit(readElement(s.document, s.open));
                 ++handed;
                 break;
             }

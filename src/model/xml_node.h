@@ -36,9 +36,14 @@ struct XmlNode {
 
 // Deepest element nesting a document may have before it is refused.
 constexpr int kMaxXmlDepth = 256;
+// Most elements and texts of one tree the readers below build (the whole document, or one item of
+// a streamed list): a page of a server's list holds a few thousand, and a tree of this many takes
+// tens of megabytes.
+constexpr qint64 kMaxXmlNodes = 500000;
 
 // Parses a whole document and returns its root element. Throws ReadError on malformed
-// documents or nesting deeper than kMaxXmlDepth. In a UTF-8 document, a byte that is not
+// documents, nesting deeper than kMaxXmlDepth or more than kMaxXmlNodes nodes. A value (an
+// attribute or a text) longer than kMaxReplyValueChars is cut to that length. In a UTF-8 document, a byte that is not
 // UTF-8 becomes kInvalidUtf8Mark (see unreadable_items.h) instead of failing the whole reply.
 XmlNode parseXmlDocument(const QByteArray& data);
 

@@ -100,9 +100,9 @@ QCoro::Task<bool> MusicService::relogin() { co_return false; }
 
 QCoro::Task<QList<MSSection>> MusicService::getSections(bool) { co_return QList<MSSection>{}; }
 
-QCoro::Task<> MusicService::forEachArtistPage(int pageSize, ArtistPageSink take)
+QCoro::Task<UnreadableItems> MusicService::forEachArtistPage(int pageSize, ArtistPageSink take)
 {
-    co_await forEachServerPage<Artist>(
+    co_return co_await forEachServerPage<Artist>(
         QStringLiteral("getArtists"),
         [this, pageSize](int page) {
             ArtistQuery query;

@@ -7,6 +7,7 @@
 #include "model/paged_result.h"
 #include "model/playlist.h"
 #include "model/song.h"
+#include "model/unreadable_items.h"
 #include "server/auth/request_extra.h"
 #include "server/config/ms_section.h"
 #include "server/config/music_server_info.h"
@@ -104,9 +105,10 @@ public:
     virtual QCoro::Task<PagedResult<Artist>> getArtists(ArtistQuery query = {}) = 0;
     // Hands every artist of the library to `take` a page at a time, each page taken before the
     // next is read. The default walks getArtists' pages; a kind that answers all its artists in
-    // one reply reads it as a stream, so the list never stands whole in memory.
+    // one reply reads it as a stream, so the list never stands whole in memory. Answers the
+    // artists of the list left out as unreadable.
     using ArtistPageSink = std::function<QCoro::Task<>(QList<Artist>)>;
-    virtual QCoro::Task<> forEachArtistPage(int pageSize, ArtistPageSink take);
+    virtual QCoro::Task<UnreadableItems> forEachArtistPage(int pageSize, ArtistPageSink take);
     virtual QCoro::Task<std::optional<Album>> getAlbum(QString albumId) = 0;
     // Subsonic pages its album songs; the other kinds answer the whole album.
     virtual QCoro::Task<PagedResult<Song>> getAlbumSongs(QString albumId, int pageSize = 0, int page = 1) = 0;

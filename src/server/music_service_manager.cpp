@@ -142,7 +142,7 @@ MusicServiceManager& musicServiceManager()
         const DataFetchSettings& limits = GlobalSettings::instance().dataFetch;
         MusicServiceManagerOptions options;
         options.requestTimeoutMs = limits.apiRequestTimeoutSeconds * 1000;
-        options.maxReplyBytes = qint64(limits.maxApiReplyMiB) * 1024 * 1024;
+        options.maxReplyBytes = qint64(limits.apiReplyLimitMiB) * 1024 * 1024;
         return new MusicServiceManager(options);
     }();
     return *manager;

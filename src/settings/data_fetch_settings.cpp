@@ -18,7 +18,7 @@ DataFetchSettings DataFetchSettings::fromJson(const QJsonObject& j)
     s.fetchIntervalOfAlbum = int(integer(j, "fetchIntervalOfAlbum", 1));
     s.fetchIntervalOfArtist = int(integer(j, "fetchIntervalOfArtist", 1));
     s.apiRequestTimeoutSeconds = int(std::clamp<qint64>(integer(j, "apiRequestTimeoutSeconds", 300), 0, 86400));
-    s.maxApiReplyMiB = int(std::clamp<qint64>(integer(j, "maxApiReplyMiB", 64), 0, 1 << 20));
+    s.apiReplyLimitMiB = int(std::clamp<qint64>(integer(j, "apiReplyLimitMiB", kDefaultApiReplyLimitMiB), 0, 1 << 20));
     if (const auto ms = optionalInteger(j, "lastFetchTimeOfFavorite")) {
         constexpr qint64 limit = 8640000000000000;
         if (*ms > limit || *ms < -limit)
@@ -39,7 +39,7 @@ QJsonObject DataFetchSettings::toJson() const
         {"fetchIntervalOfAlbum", fetchIntervalOfAlbum},
         {"fetchIntervalOfArtist", fetchIntervalOfArtist},
         {"apiRequestTimeoutSeconds", apiRequestTimeoutSeconds},
-        {"maxApiReplyMiB", maxApiReplyMiB},
+        {"apiReplyLimitMiB", apiReplyLimitMiB},
         {"lastFetchTimeOfFavorite",
          lastFetchTimeOfFavorite ? jsonfield::timeValue(*lastFetchTimeOfFavorite) : QJsonValue()},
     };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/reply_limits.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 
@@ -19,8 +21,10 @@ struct DataFetchSettings {
     std::optional<QDateTime> lastFetchTimeOfFavorite;  // stored as milliseconds since the epoch
     // Limits of every request to a server's API (not of audio, which streams): the longest a
     // request may take as a whole, and the largest answer it may bring; 0 turns either off.
+    // (The answer's limit was kept under "maxApiReplyMiB" while it was 64 MiB; every record saved
+    // since holds that old default, so the key is no longer read.)
     int apiRequestTimeoutSeconds = 300;
-    int maxApiReplyMiB = 64;
+    int apiReplyLimitMiB = kDefaultApiReplyLimitMiB;
 
     static DataFetchSettings fromJson(const QJsonObject& json);
     QJsonObject toJson() const;

@@ -371,28 +371,44 @@ private slots:
     // The badge while a synchronisation of the current server was cut off by its silence: it
     // says the copy is incomplete and will be finished, gives way to what says more (offline
     // mode, no network, a server that does not answer), and goes once a synchronisation ends
-    // whole or another server is current. A cut of another server's copy says nothing here.
+    // whole or another server is current. A cut of another server's copy says nothing here. A
+    // synchronisation that failed otherwise says so, with its reason; one that left items it
+    // could not read says part of the library could not be read, with how many.
     void badgeTellsOfAnUnfinishedCopy_data()
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("badge");  // "": hidden
+        QTest::addColumn<QString>("tipHolds");
         const QString en = QStringLiteral("Library copy incomplete, it will be finished");
         const QString zh = QStringLiteral("资料库副本不完整，稍后将自动补全");
-        QTest::newRow("cut off") << "en" << QStringList{"cut"} << en;
-        QTest::newRow("cut off, Chinese") << "zh" << QStringList{"cut"} << zh;
-        QTest::newRow("finished after") << "en" << QStringList{"cut", "whole"} << QString();
-        QTest::newRow("another server's copy") << "en" << QStringList{"cutOther"} << QString();
-        QTest::newRow("another server is current") << "en" << QStringList{"cut", "switched"} << QString();
-        QTest::newRow("the server does not answer") << "en" << QStringList{"cut", "silent"} << QStringLiteral("Cannot reach the server");
-        QTest::newRow("it answers again") << "zh" << QStringList{"cut", "silent", "answers"} << zh;
-        QTest::newRow("offline mode") << "en" << QStringList{"cut", "offline"} << QStringLiteral("Offline Mode");
+        const QString failedEn = QStringLiteral("Library copy failed, it will be tried again");
+        const QString failedZh = QStringLiteral("资料库同步失败，稍后将自动重试");
+        const QString unreadEn = QStringLiteral("Part of the library could not be read");
+        const QString unreadZh = QStringLiteral("部分资料库内容无法读取");
+        const QString reason = QStringLiteral("Malformed XML: Premature end of document");
+        QTest::newRow("failed") << "en" << QStringList{"failed"} << failedEn << reason;
+        QTest::newRow("failed, Chinese") << "zh" << QStringList{"failed"} << failedZh << reason;
+        QTest::newRow("failed, then finished") << "en" << QStringList{"failed", "whole"} << QString() << QString();
+        QTest::newRow("unreadable items") << "en" << QStringList{"unreadable"} << unreadEn << QStringLiteral("12 items");
+        QTest::newRow("unreadable items, Chinese") << "zh" << QStringList{"unreadable"} << unreadZh << QStringLiteral("12 项");
+        QTest::newRow("unreadable, then read whole") << "zh" << QStringList{"unreadable", "whole"} << QString() << QString();
+        QTest::newRow("cut off after unreadable items") << "en" << QStringList{"unreadable", "cut"} << en << QString();
+        QTest::newRow("cut off") << "en" << QStringList{"cut"} << en << QString();
+        QTest::newRow("cut off, Chinese") << "zh" << QStringList{"cut"} << zh << QString();
+        QTest::newRow("finished after") << "en" << QStringList{"cut", "whole"} << QString() << QString();
+        QTest::newRow("another server's copy") << "en" << QStringList{"cutOther"} << QString() << QString();
+        QTest::newRow("another server is current") << "en" << QStringList{"cut", "switched"} << QString() << QString();
+        QTest::newRow("the server does not answer") << "en" << QStringList{"cut", "silent"} << QStringLiteral("Cannot reach the server") << QString();
+        QTest::newRow("it answers again") << "zh" << QStringList{"cut", "silent", "answers"} << zh << QString();
+        QTest::newRow("offline mode") << "en" << QStringList{"cut", "offline"} << QStringLiteral("Offline Mode") << QString();
     }
     void badgeTellsOfAnUnfinishedCopy()
     {
         QFETCH(QString, locale);
         QFETCH(QStringList, steps);
         QFETCH(QString, badge);
+        QFETCH(QString, tipHolds);
         Locale use(qPrintable(locale));
         Sidebar s;
         s.setup.setShowSetup(false);
@@ -401,6 +417,11 @@ private slots:
         for (const QString& step : steps) {
             if (step == QLatin1String("cut") || step == QLatin1String("whole"))
                 s.bus.fire(LibrarySyncEndedEvent{s.server->id(), step == QLatin1String("cut")});
+            else if (step == QLatin1String("failed"))
+                s.bus.fire(LibrarySyncEndedEvent{s.server->id(), false, true,
+                                                 QStringLiteral("Malformed XML: Premature end of document")});
+            else if (step == QLatin1String("unreadable"))
+                s.bus.fire(LibrarySyncEndedEvent{s.server->id(), false, false, {}, 12});
             else if (step == QLatin1String("cutOther"))
                 s.bus.fire(LibrarySyncEndedEvent{QStringLiteral("another"), true});
             else if (step == QLatin1String("switched")) {
@@ -415,6 +436,8 @@ private slots:
         const bool shown = s.controller.networkOffline() || s.controller.serverUnreachable()
             || s.controller.libraryCopyUnfinished();
         QCOMPARE(shown ? s.controller.texts().value(QStringLiteral("offline")).toString() : QString(), badge);
+        const QString tip = s.controller.texts().value(QStringLiteral("offlineTip")).toString();
+        QVERIFY2(tip.contains(tipHolds), qPrintable(tip));
         QVERIFY(!changes.isEmpty());
     }
 

@@ -5,19 +5,14 @@
 // and the second one does not send the refused form again.
 #include "server_sync/generated_library.h"
 #include "support/profile_writer.h"
+#include "support/program_process.h"
 #include "support/xvfb_display.h"
 
 #include "settings/preference_store.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <csignal>
 
 using namespace velorin;
 using namespace velorin::test;
@@ -28,19 +23,6 @@ const QString kUser = QStringLiteral("ann");
 const QString kPassword = QStringLiteral("pw");
 // What the program logs once a synchronisation has gone through all its steps.
 const QByteArray kSyncDone = QStringLiteral("服务器数据同步完成").toUtf8();
-
-// Lines of the program's log files under `home` that hold `text`.
-int logLinesWith(const QString& home, const QByteArray& text)
-{
-    int lines = 0;
-    QDirIterator files(home, {QStringLiteral("velorin-*.log")}, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly))
-            lines += int(file.readAll().count(text));
-    }
-    return lines;
-}
 
 struct Asked {
     int tokenPings = 0;
@@ -75,29 +57,9 @@ class TestRequestsOverTwoStarts : public QObject {
     {
         const int requestsBefore = int(m_server.requests().size());
         const int syncsBefore = logLinesWith(m_home.path(), kSyncDone);
-        QProcess program;
-        program.setProcessEnvironment(m_x.programEnvironment());
-        program.setProgram(QDir(qEnvironmentVariable("VELORIN_BUILD_DIR")).filePath(QStringLiteral("src/velorin")));
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.setStandardOutputFile(QProcess::nullDevice());
-        program.start();
-        if (!program.waitForStarted(10000))
-            qFatal("the program did not start: %s", qPrintable(program.errorString()));
-        QElapsedTimer clock;
-        clock.start();
-        // The server answers on this thread: the loop turns while the program runs.
-        while (logLinesWith(m_home.path(), kSyncDone) == syncsBefore && program.state() == QProcess::Running
-               && clock.elapsed() < 60000)
-            QTest::qWait(100);
-        const bool synced = logLinesWith(m_home.path(), kSyncDone) > syncsBefore;
-        ::kill(pid_t(program.processId()), SIGTERM);
-        for (int turn = 0; turn < 200 && program.state() != QProcess::NotRunning; ++turn)
-            QTest::qWait(100);
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
-        if (!synced)
+        const ProgramRun run = runProgramUntil(
+            m_x.programEnvironment(), [&] { return logLinesWith(m_home.path(), kSyncDone) > syncsBefore; }, 60000);
+        if (!run.done)
             qWarning("the start did not finish its synchronisation");
         return askedAmong(m_server.requests().mid(requestsBefore));
     }

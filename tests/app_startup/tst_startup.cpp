@@ -443,11 +443,20 @@ private slots:
         network.onConnectivityChanged({ConnectivityType::ethernet});
     }
 
-    // A synchronisation the server's silence cut off is taken up again after the waits, which go
-    // on growing while the copy stays unfinished, though each look reaches the server; one that
-    // ends whole (or for another reason) ends them, and the next cut starts from the first wait.
+    // A synchronisation that failed (cut off by the server's silence, or by a reply that could not
+    // be read) is taken up again after the waits, which go on growing while the copy stays
+    // unfinished, though each look reaches the server; one that ends whole, or only with items
+    // it could not read (the next synchronisation asks for those), ends them, and the next
+    // failure starts from the first wait.
+    void watcherGoesOnWithACopyTheServerCutOff_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("the server stopped answering") << true;
+        QTest::newRow("a reply that could not be read") << false;
+    }
     void watcherGoesOnWithACopyTheServerCutOff()
     {
+        QFETCH(bool, silent);
         CountingHooks counted;
         NetworkState& network = NetworkState::instance();
         network.onConnectivityChanged({ConnectivityType::ethernet});
@@ -458,7 +467,13 @@ private slots:
             test::processEvents(50);
         };
         const auto syncEnds = [&](bool cutOff) {
-            appEventBus().fire(LibrarySyncEndedEvent{QStringLiteral("S1"), cutOff});
+            LibrarySyncEndedEvent ended{QStringLiteral("S1")};
+            if (cutOff) {
+                ended.serverDidNotAnswer = silent;
+                ended.failed = true;
+                ended.failure = silent ? QStringLiteral("Connection refused") : QStringLiteral("Malformed XML: Premature end of document");
+            }
+            appEventBus().fire(ended);
             test::processEvents(50);
         };
 
@@ -477,7 +492,10 @@ private slots:
             QCOMPARE(counted.syncs, 2 + cut);
         }
         QCOMPARE(waits, (QList<qint64>{5000, 10000, 20000, 40000}));
-        syncEnds(false);
+        LibrarySyncEndedEvent partlyRead{QStringLiteral("S1")};
+        partlyRead.unreadableItems = 3;
+        appEventBus().fire(partlyRead);
+        test::processEvents(50);
         QVERIFY(counted.later.isEmpty());
         checkEnds(true);
         QCOMPARE(counted.syncs, 5);

@@ -1,6 +1,7 @@
 #include "model/read_error.h"
 #include "model/subsonic_readers.h"
 #include "model/unreadable_items.h"
+#include "model/text_bounds.h"
 #include "model/xml_node.h"
 #include "support/local_time.h"
 
@@ -189,6 +190,72 @@ private slots:
         int seen = 0;
         QVERIFY_THROWS_EXCEPTION(ReadError, forEachChildOfFirstChild("<r><l><a/><b/><c></l></r>", [&](const XmlNode&) { ++seen; }));
         QCOMPARE(seen, 2);
+    }
+
+    // A value longer than a reply may hold (an attribute, a text, a comment) is cut as it is
+    // read, at a character's end and never inside a reference; the rest of the document reads
+    // as it is, and one as long as the bound passes whole.
+    void longValuesAreCutAsTheyAreRead_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("title");  // the song's title as read
+        const QByteArray filler(qsizetype(3) << 20, 'x');
+        const QByteArray atBound(kMaxReplyValueChars, 'y');
+        const QString cut(kMaxReplyValueChars, u'x');
+        QTest::newRow("attribute") << "<r><l><song id=\"1\" title=\"" + filler + "\" album=\"A\"/></l></r>" << cut;
+        QTest::newRow("at the bound") << "<r><l><song id=\"1\" title=\"" + atBound + "\" album=\"A\"/></l></r>"
+                                      << QString::fromLatin1(atBound);
+        const QString wide = QStringLiteral("\u65e5\U0001F3B5");
+        QString wideCut = wide.repeated(kMaxReplyValueChars).left(kMaxReplyValueChars);
+        if (wideCut.back().isHighSurrogate())
+            wideCut.chop(1);
+        QTest::newRow("characters of every width") << "<r><l><song id=\"1\" title=\"" + wide.repeated(600000).toUtf8()
+                + "\" album=\"A\"/></l></r>" << wideCut;
+        // Whole references as long as the bytes they take stay within the bound.
+        QByteArray references = QByteArray("&amp;").repeated(300000);
+        QTest::newRow("references") << "<r><l><song id=\"1\" title=\"" + references + "\" album=\"A\"/></l></r>"
+                                    << QString(kMaxReplyValueBytes / 5, u'&');
+        QTest::newRow("text before the item") << "<r><l>" + filler + "<song id=\"1\" title=\"T\" album=\"A\"/></l></r>"
+                                              << QStringLiteral("T");
+        QTest::newRow("comment before the item")
+            << "<r><l><!--" + filler + "--><song id=\"1\" title=\"T\" album=\"A\"/></l></r>" << QStringLiteral("T");
+        QTest::newRow("long text inside the item")
+            << "<r><l><song id=\"1\" title=\"T\" album=\"A\"><comment>" + filler + "</comment></song></l></r>"
+            << QStringLiteral("T");
+    }
+    void longValuesAreCutAsTheyAreRead()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, title);
+        QList<XmlNode> songs;
+        forEachChildOfFirstChild(xml, [&](const XmlNode& element) {
+            if (element.name == QLatin1String("song"))
+                songs << element;
+        });
+        QCOMPARE(songs.size(), 1);
+        QCOMPARE(songs.first().attribute(u"title"), std::optional<QString>(title));
+        QCOMPARE(songs.first().attribute(u"album"), std::optional<QString>(QStringLiteral("A")));
+        for (const XmlNode& child : songs.first().children)
+            QVERIFY(child.textContent().size() <= kMaxReplyValueChars);
+        const XmlNode root = parseXmlDocument(xml);
+        QCOMPARE(root.firstChild(u"l")->firstChild(u"song")->attribute(u"title"), std::optional<QString>(title));
+    }
+
+    // A tag past a megabyte, or a tree of more nodes than a reply may bring, is refused.
+    void oversizedTagsAndTreesFail()
+    {
+        QByteArray attributes;
+        for (int i = 0; attributes.size() <= kMaxXmlTagBytes; ++i)
+            attributes += " a" + QByteArray::number(i) + "=\"v\"";
+        const QByteArray longTag = "<r><l><song" + attributes + "/></l></r>";
+        QVERIFY_THROWS_EXCEPTION(ReadError, parseXmlDocument(longTag));
+        QVERIFY_THROWS_EXCEPTION(ReadError, forEachChildOfFirstChild(longTag, [](const XmlNode&) {}));
+        const QByteArray manyNodes = "<r>" + QByteArray("<a/>").repeated(kMaxXmlNodes) + "</r>";
+        QVERIFY_THROWS_EXCEPTION(ReadError, parseXmlDocument(manyNodes));
+        // Streamed, each item is a tree of its own.
+        int seen = 0;
+        forEachChildOfFirstChild("<r><l>" + QByteArray("<a/>").repeated(1000) + "</l></r>", [&](const XmlNode&) { ++seen; });
+        QCOMPARE(seen, 1000);
     }
 
     // A stray byte that is not UTF-8 costs only the attribute holding it, which says so.

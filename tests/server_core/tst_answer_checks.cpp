@@ -55,6 +55,10 @@ private slots:
         QTest::newRow("error past a long start")
             << "text/xml" << failed("<!--" + QByteArray(100000, ' ') + R"(--><error code="70" message="Gone"/>)")
             << int(MSExceptionType::serverError) << "SU_70" << "Gone";
+        // A head that does not come within a megabyte is not read on.
+        QTest::newRow("head padded past a megabyte")
+            << "text/xml" << QByteArray(R"(<subsonic-response status="ok">)" + QByteArray(2 << 20, ' ') + "<ping/></subsonic-response>")
+            << int(MSExceptionType::responseParseError) << "CU_0001" << "Malformed XML: no envelope head within 1048576 bytes";
         QTest::newRow("long envelope cut off")
             << "text/xml" << QByteArray(R"(<subsonic-response status="ok">)" + QByteArray(100000, ' '))
             << int(MSExceptionType::responseParseError) << "CU_0001" << "Malformed XML: Premature end of document.";

@@ -64,7 +64,7 @@ private slots:
         // API requests: an overall limit, an idle limit and a size limit by default
         QCOMPARE(manager.httpClient()->options().timeoutMs, 300000);
         QCOMPARE(manager.httpClient()->options().idleTimeoutMs, 30000);
-        QCOMPARE(manager.httpClient()->options().maxBodyBytes, qint64(64) << 20);
+        QCOMPARE(manager.httpClient()->options().maxBodyBytes, qint64(32) << 20);
         QCOMPARE(manager.httpClient()->interceptors().size(), std::size_t(7));
     }
 

@@ -150,14 +150,18 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QVariant>("data");
+        QTest::addColumn<bool>("isText");
         QTest::newRow("json object") << int(ResponseType::json) << QByteArray(R"({"a":1})")
-                                     << QVariant::fromValue(QJsonValue(QJsonObject{{"a", 1}}));
-        QTest::newRow("json scalar") << int(ResponseType::json) << QByteArray("42") << QVariant::fromValue(QJsonValue(42));
+                                     << QVariant::fromValue(QJsonValue(QJsonObject{{"a", 1}})) << false;
+        QTest::newRow("json scalar") << int(ResponseType::json) << QByteArray("42") << QVariant::fromValue(QJsonValue(42)) << false;
+        // Not decoded whole: the bytes themselves, read as text when asked.
         QTest::newRow("html under json stays text") << int(ResponseType::json) << QByteArray("<h1>Bad Gateway</h1>")
-                                                    << QVariant(QStringLiteral("<h1>Bad Gateway</h1>"));
-        QTest::newRow("empty json") << int(ResponseType::json) << QByteArray() << QVariant();
-        QTest::newRow("text") << int(ResponseType::text) << QByteArray("{\"a\":1}") << QVariant(QStringLiteral("{\"a\":1}"));
-        QTest::newRow("bytes") << int(ResponseType::bytes) << QByteArray("\x01\x02") << QVariant(QByteArray("\x01\x02"));
+                                                    << QVariant(QByteArray("<h1>Bad Gateway</h1>")) << true;
+        QTest::newRow("malformed json stays text") << int(ResponseType::json) << QByteArray("{\"a\":")
+                                                   << QVariant(QByteArray("{\"a\":")) << true;
+        QTest::newRow("empty json") << int(ResponseType::json) << QByteArray() << QVariant() << false;
+        QTest::newRow("text") << int(ResponseType::text) << QByteArray("{\"a\":1}") << QVariant(QStringLiteral("{\"a\":1}")) << true;
+        QTest::newRow("bytes") << int(ResponseType::bytes) << QByteArray("\x01\x02") << QVariant(QByteArray("\x01\x02")) << false;
     }
 
     void decodesTheBodyAsAsked()
@@ -165,6 +169,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(QByteArray, body);
         QFETCH(QVariant, data);
+        QFETCH(bool, isText);
         FakeHttpServer server;
         server.route("GET", "/x", FakeReply::ok(body));
         HttpClient client;
@@ -173,6 +178,9 @@ private slots:
         const HttpResponse response = runTask(client.get(server.url("/x"), options));
         QCOMPARE(response.body, body);
         QCOMPARE(response.data, data);
+        QCOMPARE(response.isText(), isText);
+        if (isText)
+            QCOMPARE(response.text(), QString::fromUtf8(body));
     }
 
     void serialErrorInterceptorTakesOneFailureAtATime()

@@ -229,6 +229,23 @@ private slots:
         QCOMPARE(page.page, 1);
     }
 
+    // An entry that cannot be read still holds its place: the entries after it keep the place in
+    // the server's list that their removal names, and the page says one was left out.
+    void unreadableEntriesKeepTheirPlaces()
+    {
+        fake->allowOffSchema(QStringLiteral("an entry whose duration is no number"));
+        const QByteArray entries = "<entry id=\"s1\" title=\"One\" isDir=\"false\"/>"
+                                   "<entry id=\"s2\" title=\"Two\" isDir=\"false\" duration=\"NaN-x\"/>"
+                                   "<entry id=\"s3\" title=\"Three\" isDir=\"false\"/>";
+        fake->answer(QStringLiteral("getPlaylist"), "<playlist id=\"p1\" name=\"Mix\"" + kPlaylistCounts + ">" + entries + "</playlist>");
+        const auto page = runTask(client->getPlaylistSongs(QStringLiteral("p1"), 1, 0, {}));
+        QCOMPARE(page.items.size(), 2);
+        QCOMPARE(page.items[1].id, QStringLiteral("s3"));
+        QCOMPARE(page.items[1].removeId, std::optional<QString>("2"));
+        QCOMPARE(page.unreadable, qint64(1));
+        QCOMPARE(page.unreadableIds, QStringList{QStringLiteral("s2")});
+    }
+
     // A playlist read with its entries serves the read of its songs right after it, as a
     // playlist's sync and a playlist page ask for both: one getPlaylist. Taken once; a read of
     // another playlist, one more than ten seconds later, or one after an edit asks the server.

@@ -59,6 +59,10 @@ public:
     int pageDelayMs = 0;             // every song and album page waits this long
     QSet<int> failingSongPages;
     QHash<int, int> unreadableOnPage;  // page: how many of its songs cannot be read
+    // Albums, artists, playlists and playlist entries (by item id) that cannot be read: left out
+    // as a reader leaves them out, noted with their id unless `unreadableWithoutIds`.
+    QSet<QString> unreadableItems;
+    bool unreadableWithoutIds = false;
     QSet<int> failingAlbumPages;
     bool failArtists = false;
     std::function<void(int page)> onSongPage;  // runs when a song page is asked for
@@ -133,8 +137,9 @@ public:
             onAlbumPage(query.page);
         for (int waited = 0; albumPagesHeldUntil && !albumPagesHeldUntil() && waited < 10000; waited += 5)
             co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-        co_return co_await slowPage(albums, query.page, query.pageSize, failingAlbumPages,
-                                    QStringLiteral("album page failed"));
+        co_return leftOutUnreadable(co_await slowPage(albums, query.page, query.pageSize, failingAlbumPages,
+                                                      QStringLiteral("album page failed")),
+                                    [](const Album& album) { return album.id; });
     }
     QCoro::Task<PagedResult<Artist>> getArtists(ArtistQuery query) override
     {
@@ -143,7 +148,7 @@ public:
             onArtistPage(query.page);
         if (failArtists)
             throw serverRequestError(request(), MSErrorInfo(MSExceptionType::serverError), QStringLiteral("artist page failed"));
-        co_return pageFor(artists, query.page, query.pageSize);
+        co_return leftOutUnreadable(pageFor(artists, query.page, query.pageSize), [](const Artist& artist) { return artist.itemId; });
     }
     QCoro::Task<PagedResult<Song>> getAlbumSongs(QString albumId, int, int) override
     {
@@ -160,7 +165,7 @@ public:
         PagedResult<Playlist> result;
         result.items = playlists;
         result.total = playlists.size();
-        co_return result;
+        co_return leftOutUnreadable(std::move(result), [](const Playlist& playlist) { return playlist.itemId; });
     }
     QCoro::Task<std::optional<Playlist>> getPlaylist(QString playlistId) override
     {
@@ -178,7 +183,8 @@ public:
         if (const int delay = playlistDelayMs.value(playlistId); delay > 0)
             co_await QCoro::sleepFor(std::chrono::milliseconds(delay));
         --playlistsInFlight;
-        co_return pageFor(playlistSongs.value(playlistId), page, pageSize);
+        co_return leftOutUnreadable(pageFor(playlistSongs.value(playlistId), page, pageSize),
+                                    [](const Song& song) { return song.id; });
     }
 
     template <class T>
@@ -198,6 +204,21 @@ public:
     }
 
 private:
+    // The page without the items scripted unreadable, noted and counted as a reader does.
+    template <class T, class IdOf>
+    PagedResult<T> leftOutUnreadable(PagedResult<T> page, IdOf idOf) const
+    {
+        const UnreadableTally tally;
+        page.items.removeIf([&](const T& item) {
+            if (!unreadableItems.contains(idOf(item)))
+                return false;
+            noteUnreadableItem(QStringLiteral("item"), unreadableWithoutIds ? QString() : idOf(item), QStringLiteral("scripted"));
+            return true;
+        });
+        page.unreadable += tally.count();
+        page.unreadableIds += tally.ids();
+        return page;
+    }
     template <class T>
     PagedResult<T> pageFor(const QList<T>& all, int page, int pageSize) const
     {

@@ -10,6 +10,7 @@
 #include "server/sync/library_sync_service.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
+#include "support/sanitizer.h"
 #include "support/subsonic_client_fixture.h"
 
 #include <QElapsedTimer>
@@ -29,19 +30,9 @@ namespace {
 const QString kUser = QStringLiteral("ann");
 const QString kPassword = QStringLiteral("pw");
 
-// The bound on what a sync against gigabyte replies may add to resident memory. The sanitizer
-// build keeps freed blocks in quarantine and copies on every realloc, so it gets more room; both
-// are far below what holding one such reply would take.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELORIN_TEST_ASAN 1
-#endif
-#endif
-#ifdef VELORIN_TEST_ASAN
-constexpr qint64 kMemoryBound = qint64(512) << 20;
-#else
-constexpr qint64 kMemoryBound = qint64(200) << 20;
-#endif
+// The bound on what a sync against gigabyte replies may add to resident memory; both are far
+// below what holding one such reply would take.
+constexpr qint64 kMemoryBound = (kAddressSanitizer ? qint64(512) : qint64(200)) << 20;
 
 // Resident memory now, from /proc.
 qint64 residentBytes()

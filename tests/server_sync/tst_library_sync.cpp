@@ -11,6 +11,7 @@
 #include "server/data/artist_data.h"
 #include "server/sync/library_change_mark.h"
 #include "server/sync/library_sync.h"
+#include "server/sync/sync_events.h"
 #include "server/sync/song_sync_position.h"
 #include "server/sync/sync_phases.h"
 #include "settings/global_settings.h"
@@ -387,6 +388,85 @@ private slots:
         QCOMPARE(client.songQueries.first().page, 2);
         QCOMPARE(fixture.count("song"), 1400);
         QVERIFY(runTask(SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey())).allFinished());
+    }
+
+    // A list step that meets an item it cannot read keeps that item's row, and the rows of the
+    // items the server no longer lists go only when every unreadable item was named by its id;
+    // the step stays open, so the next synchronisation runs it again, and only it. The end of
+    // the synchronisation tells how many items were left out.
+    void unreadableItemsKeepWhatTheMirrorHolds_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("named");
+        for (const char* step : {"albums", "artists", "playlists"}) {
+            QTest::addRow("%s, named by their id", step) << QString::fromLatin1(step) << true;
+            QTest::addRow("%s, without an id", step) << QString::fromLatin1(step) << false;
+        }
+    }
+    void unreadableItemsKeepWhatTheMirrorHolds()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, named);
+        SyncFixture fixture;
+        ScriptedMusicService& client = fixture.client();
+        fillLibrary(client, 120);
+        client.playlists = {playlist("p1", 2), playlist("p2", 1), playlist("p3", 1)};
+        client.playlistSongs.insert("p1", entries({client.songs.at(3), client.songs.at(7)}));
+        client.playlistSongs.insert("p2", entries({client.songs.at(5)}));
+        client.playlistSongs.insert("p3", entries({client.songs.at(9)}));
+        runTask(syncLibrary(service()));
+        QVERIFY(runTask(SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey())).allFinished());
+
+        // The server drops one item of the list and sends another that cannot be read.
+        const QString table = step == QLatin1String("albums") ? QStringLiteral("album")
+            : step == QLatin1String("artists")                 ? QStringLiteral("artist")
+                                                               : QStringLiteral("song_list");
+        QString unreadable;
+        QString dropped;
+        if (step == QLatin1String("albums")) {
+            unreadable = client.albums.at(1).id;
+            dropped = client.albums.takeLast().id;
+        } else if (step == QLatin1String("artists")) {
+            unreadable = client.artists.at(1).itemId;
+            dropped = client.artists.takeLast().itemId;
+        } else {
+            unreadable = QStringLiteral("p1");
+            dropped = client.playlists.takeLast().itemId;
+        }
+        client.unreadableItems = {unreadable};
+        client.unreadableWithoutIds = !named;
+        QList<LibrarySyncEndedEvent> ended;
+        QObject owner;
+        auto subscription = appEventBus().on<LibrarySyncEndedEvent>(&owner, [&](const LibrarySyncEndedEvent& e) { ended << e; });
+        runTask(syncLibrary(service(), nullptr, true));
+        processEvents();
+
+        const QStringList held = fixture.itemIds(table, QStringLiteral("item_id"));
+        QVERIFY2(held.contains(unreadable), "the unreadable item's row went");
+        QCOMPARE(held.contains(dropped), !named);
+        // The unreadable playlist's entries stay with it.
+        QCOMPARE(fixture.count("song_list_relation", true), named && step == QLatin1String("playlists") ? 3 : 4);
+        SyncPhases phases = runTask(SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey()));
+        for (const QString& phase : SyncPhases::all())
+            QCOMPARE(phases.finished(phase), phase != step);
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().unreadableItems, qint64(1));
+        QVERIFY(!ended.first().failed);
+
+        // The item reads again: the next synchronisation runs that step alone and finishes.
+        client.unreadableItems.clear();
+        client.songQueries.clear();
+        client.albumQueries.clear();
+        client.artistQueries.clear();
+        runTask(syncLibrary(service()));
+        QVERIFY(client.songQueries.isEmpty());
+        QCOMPARE(!client.albumQueries.isEmpty(), step == QLatin1String("albums"));
+        QCOMPARE(!client.artistQueries.isEmpty(), step == QLatin1String("artists"));
+        QVERIFY(!fixture.itemIds(table, QStringLiteral("item_id")).contains(dropped));
+        QVERIFY(fixture.itemIds(table, QStringLiteral("item_id")).contains(unreadable));
+        QVERIFY(runTask(SyncPhases::load(QStringLiteral("S1"), client.rowSectionKey())).allFinished());
+        QCOMPARE(ended.size(), 2);
+        QCOMPARE(ended.last().unreadableItems, qint64(0));
     }
 
     // A forced sync over a held library reads every page but writes only the songs that

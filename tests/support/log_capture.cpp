@@ -5,14 +5,29 @@
 namespace velorin::test {
 
 LogCapture::LogCapture()
-    : m_tap([this](LogLevel level, const QString& message) { m_entries.append({level, message}); })
+    : m_tap([this](LogLevel level, const QString& message) {
+        const QMutexLocker locked(&m_lock);
+        m_entries.append({level, message});
+    })
 {
+}
+
+QList<QPair<LogLevel, QString>> LogCapture::entries() const
+{
+    const QMutexLocker locked(&m_lock);
+    return m_entries;
+}
+
+void LogCapture::clear()
+{
+    const QMutexLocker locked(&m_lock);
+    m_entries.clear();
 }
 
 QStringList LogCapture::messages() const
 {
     QStringList out;
-    for (const auto& e : m_entries)
+    for (const auto& e : entries())
         out << e.second;
     return out;
 }
@@ -20,7 +35,7 @@ QStringList LogCapture::messages() const
 QStringList LogCapture::messages(LogLevel level) const
 {
     QStringList out;
-    for (const auto& e : m_entries)
+    for (const auto& e : entries())
         if (e.first == level)
             out << e.second;
     return out;
@@ -28,8 +43,9 @@ QStringList LogCapture::messages(LogLevel level) const
 
 int LogCapture::indexOf(const QString& text, int from, bool partial) const
 {
-    for (int i = qMax(0, from); i < m_entries.size(); ++i) {
-        const QString& m = m_entries.at(i).second;
+    const QList<QPair<LogLevel, QString>> all = entries();
+    for (int i = qMax(0, from); i < all.size(); ++i) {
+        const QString& m = all.at(i).second;
         if (partial ? m.contains(text) : m == text)
             return i;
     }
@@ -44,7 +60,7 @@ bool LogCapture::contains(const QString& text, bool partial) const
 int LogCapture::count(const QString& text, bool partial) const
 {
     int n = 0;
-    for (const auto& e : m_entries)
+    for (const auto& e : entries())
         if (partial ? e.second.contains(text) : e.second == text)
             ++n;
     return n;

@@ -3,17 +3,20 @@
 #include "base/logging.h"
 
 #include <QList>
+#include <QMutex>
 #include <QPair>
 #include <QString>
 
 namespace velorin::test {
 
-// Records every log entry made while it lives, for asserting the lines a test expects.
+// Records every log entry made while it lives, for asserting the lines a test expects. Entries
+// logged on other threads (the readers beside the UI loop) are recorded too, and may be read
+// while they come.
 class LogCapture {
 public:
     LogCapture();
 
-    QList<QPair<LogLevel, QString>> entries() const { return m_entries; }
+    QList<QPair<LogLevel, QString>> entries() const;
     QStringList messages() const;
     QStringList messages(LogLevel level) const;
     // True when some entry equals `text` exactly (or contains it, with `partial`).
@@ -23,11 +26,12 @@ public:
     int indexOf(const QString& text, int from = 0, bool partial = true) const;
     // Spins the event loop until a matching entry appears.
     bool waitFor(const QString& text, int timeoutMs = 5000, bool partial = true) const;
-    void clear() { m_entries.clear(); }
+    void clear();
     // Everything captured, one entry a line, for failure messages.
     QString dump() const;
 
 private:
+    mutable QMutex m_lock;
     QList<QPair<LogLevel, QString>> m_entries;
     LogTap m_tap;
 };

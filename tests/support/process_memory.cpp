@@ -5,9 +5,11 @@
 
 namespace velorin::test {
 
-qint64 peakResidentBytes()
+namespace {
+
+qint64 peakOf(const QString& statusPath)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(statusPath);
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
@@ -15,6 +17,12 @@ qint64 peakResidentBytes()
             return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
     return -1;
 }
+
+} // namespace
+
+qint64 peakResidentBytes() { return peakOf(QStringLiteral("/proc/self/status")); }
+
+qint64 peakResidentBytesOf(qint64 pid) { return peakOf(QStringLiteral("/proc/%1/status").arg(pid)); }
 
 bool resetPeakResident()
 {

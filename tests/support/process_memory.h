@@ -9,5 +9,8 @@ namespace velorin::test {
 qint64 peakResidentBytes();
 // Starts the peak anew from the memory resident now; false when the system refuses.
 bool resetPeakResident();
+// The peak resident memory of another process of this user (a program a test started), in
+// bytes; -1 when /proc does not say (the process is gone).
+qint64 peakResidentBytesOf(qint64 pid);
 
 } // namespace velorin::test

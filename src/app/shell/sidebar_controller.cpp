@@ -67,9 +67,11 @@ SidebarController::SidebarController(AppRouter& router, ServerSetupModel& setup,
         spawn(refreshMirrorSongs(), QStringLiteral("本地歌曲数量"));
     });
     m_syncEnded = bus.on<LibrarySyncEndedEvent>(this, [this](const LibrarySyncEndedEvent& e) {
-        const QString unfinished = e.serverDidNotAnswer ? e.serverId : QString();
-        if (std::exchange(m_copyUnfinishedServer, unfinished) != unfinished)
-            emit changed();
+        const bool copyShort = e.serverDidNotAnswer || e.failed || e.unreadableItems > 0;
+        if (!copyShort && !m_shortfall)
+            return;
+        m_shortfall = copyShort ? std::optional(e) : std::nullopt;
+        emit changed();
     });
     spawn(refreshMirrorSongs(), QStringLiteral("本地歌曲数量"));
 }
@@ -450,20 +452,27 @@ bool SidebarController::serverUnreachable() const
     return m_network.isNetworkUsable() && m_network.serverUnreachable() && server();
 }
 
-bool SidebarController::libraryCopyUnfinished() const
+std::optional<LibrarySyncEndedEvent> SidebarController::currentShortfall() const
 {
     const std::shared_ptr<ServerConfig> current = server();
-    return m_network.isNetworkUsable() && !m_network.serverUnreachable() && current && !m_copyUnfinishedServer.isEmpty()
-        && current->id() == m_copyUnfinishedServer;
+    if (!current || !m_shortfall || current->id() != m_shortfall->serverId)
+        return std::nullopt;
+    return m_shortfall;
+}
+
+bool SidebarController::libraryCopyUnfinished() const
+{
+    return m_network.isNetworkUsable() && !m_network.serverUnreachable() && currentShortfall();
 }
 
 QVariantMap SidebarController::texts() const
 {
     const bool chosen = m_network.offlineMode();
     const bool noAnswer = serverUnreachable();
-    const bool unfinished = libraryCopyUnfinished();
+    const std::optional<LibrarySyncEndedEvent> shortfall = libraryCopyUnfinished() ? currentShortfall() : std::nullopt;
     QString badge;
     QString badgeTip;
+    QString glyph = QStringLiteral("cloud_off");
     if (chosen) {
         badge = pick("Offline Mode", "离线模式");
         badgeTip = pick("Offline mode is on: only what is stored here plays", "离线模式已开启：只播放本机保存的内容");
@@ -472,11 +481,34 @@ QVariantMap SidebarController::texts() const
         badgeTip = pick("The server does not answer: the library shows what is stored here, and the program tries "
                         "again by itself. Click to reconnect now",
                         "服务器没有响应：资料库显示本机保存的内容，程序会自动重试。点击立即重新连接");
-    } else if (unfinished) {
+    } else if (shortfall && shortfall->serverDidNotAnswer) {
+        glyph = QStringLiteral("sync");
         badge = pick("Library copy incomplete, it will be finished", "资料库副本不完整，稍后将自动补全");
         badgeTip = pick("The server stopped answering while the library was copied to this computer. The copy goes "
                         "on by itself where it stopped. Click to go on now",
                         "复制资料库到本机时服务器停止了响应。程序会从中断处自动继续复制。点击立即继续");
+    } else if (shortfall && shortfall->failed) {
+        glyph = QStringLiteral("sync");
+        // A reason of a line or two: the log holds the whole of it.
+        constexpr qsizetype kReasonChars = 160;
+        const QString reason = shortfall->failure.size() > kReasonChars
+            ? shortfall->failure.left(kReasonChars - 1) + QChar(0x2026)
+            : shortfall->failure;
+        badge = pick("Library copy failed, it will be tried again", "资料库同步失败，稍后将自动重试");
+        badgeTip = appLocalizations().pick(
+            QStringLiteral("Copying the library to this computer failed: %1. The program tries again by itself, going "
+                           "on where it stopped. Click to try now")
+                .arg(reason),
+            QStringLiteral("复制资料库到本机失败：%1。程序会自动重试，从中断处继续。点击立即重试").arg(reason));
+    } else if (shortfall) {
+        glyph = QStringLiteral("warning");
+        badge = pick("Part of the library could not be read", "部分资料库内容无法读取");
+        badgeTip = appLocalizations().pick(
+            QStringLiteral("The server sent %1 that this program cannot read. What this computer holds of them is "
+                           "kept, and they are asked for again at the next synchronisation")
+                .arg(englishCount(shortfall->unreadableItems, QStringLiteral("item"), QStringLiteral("items"))),
+            QStringLiteral("服务器发来的 %1 项内容本程序无法读取。本机已保存的相应内容保持不变，下次同步时会重新获取")
+                .arg(shortfall->unreadableItems));
     } else {
         badge = pick("Offline", "离线");
         badgeTip = pick("No network: the library shows what is stored here. Click to reconnect",
@@ -486,6 +518,7 @@ QVariantMap SidebarController::texts() const
             {QStringLiteral("reconnect"), pick("Reconnect", "重新连接")},
             {QStringLiteral("offline"), badge},
             {QStringLiteral("offlineTip"), badgeTip},
+            {QStringLiteral("offlineGlyph"), glyph},
             {QStringLiteral("newVersion"), pick("New version available", "有新版本")},
             {QStringLiteral("theme"), pick("Theme", "主题")},
             {QStringLiteral("settings"), pick("Settings", "设置")},

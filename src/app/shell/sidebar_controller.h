@@ -3,6 +3,7 @@
 #include "app/router/route_changed_event.h"
 #include "base/event_bus.h"
 #include "database/song_list_row.h"
+#include "server/sync/sync_events.h"
 #include "settings/server_enums.h"
 
 #include <QCoro/QCoroTask>
@@ -100,8 +101,10 @@ public:
     // The network is usable but the current server did not answer its last check: the title
     // bar's badge says the server cannot be reached (and a click looks again).
     bool serverUnreachable() const;
-    // The current server answers, but the last synchronisation was cut off by its silence: the
-    // badge says the library copy is incomplete and will be finished (a click looks again now).
+    // The current server answers, but its last synchronisation left the copy short: cut off by
+    // the server's silence or by another failure (the badge says the copy will be finished, and
+    // a click looks again now), or with items it could not read (the badge says part of the
+    // library could not be read).
     bool libraryCopyUnfinished() const;
     // The fixed texts of the title bar and pane in the current language.
     QVariantMap texts() const;
@@ -141,8 +144,11 @@ private:
     Subscription m_tasks;
     Subscription m_servers;
     Subscription m_syncEnded;
-    // The server whose copy the last synchronisation left incomplete; empty when none.
-    QString m_copyUnfinishedServer;
+    // The end of the current server's last synchronisation where it left the copy short; none
+    // when it did not, or for another server's.
+    std::optional<LibrarySyncEndedEvent> currentShortfall() const;
+    // The end of the last synchronisation that left the copy short; none once one did not.
+    std::optional<LibrarySyncEndedEvent> m_shortfall;
 };
 
 } // namespace velorin

@@ -44,7 +44,7 @@ ServerSessionWatcher::ServerSessionWatcher(SessionHooks hooks, QObject* parent)
     connect(&NetworkState::instance(), &NetworkState::serverRequestUnanswered, this,
             &ServerSessionWatcher::onRequestUnanswered);
     m_syncEnded = appEventBus().on<LibrarySyncEndedEvent>(
-        this, [this](const LibrarySyncEndedEvent& event) { onSyncEnded(event.serverDidNotAnswer); });
+        this, [this](const LibrarySyncEndedEvent& event) { onSyncEnded(event.failed || event.serverDidNotAnswer); });
 
     QPointer<ServerSessionWatcher> self(this);
     auto afterFrame = [self] {
@@ -128,10 +128,10 @@ void ServerSessionWatcher::onRequestUnanswered()
     checkConnection(true);
 }
 
-void ServerSessionWatcher::onSyncEnded(bool serverDidNotAnswer)
+void ServerSessionWatcher::onSyncEnded(bool failed)
 {
-    m_copyUnfinished = serverDidNotAnswer;
-    if (!serverDidNotAnswer) {
+    m_copyUnfinished = failed;
+    if (!failed) {
         if (!m_retryPending)
             m_lastRetryDelay = std::chrono::milliseconds{0};
         return;

@@ -48,8 +48,9 @@ struct SessionHooks {
 // platform saying there is no network does not stop the looks: a network without a default
 // route still reaches a server on it, and only asking the server tells.
 // A request of the session that got no answer starts the same look at once (at most one every
-// 5 s), and so does a synchronisation the server's silence cut off: the looks go on, with the
-// same waits, until a synchronisation has finished the copy (each goes on where the last stopped).
+// 5 s). A synchronisation that failed, for whatever reason (the server's silence, a reply that
+// could not be read, the database), starts the same waits: the looks go on until a
+// synchronisation has finished the copy (each goes on where the last stopped).
 class ServerSessionWatcher : public QObject {
     Q_OBJECT
 public:
@@ -70,7 +71,7 @@ signals:
 private:
     void onConnectionChecked();
     void onRequestUnanswered();
-    void onSyncEnded(bool serverDidNotAnswer);
+    void onSyncEnded(bool failed);
     void onFirstConnection(bool syncNow);
     QCoro::Task<> startPlayers();
     void checkConnection(bool force);
@@ -82,8 +83,8 @@ private:
     // The network came back, or the server did not answer: the next check that reaches it syncs.
     bool m_syncWhenConnected = false;
     bool m_retryPending = false;
-    // The last synchronisation was cut off by the server's silence: the waits go on until one
-    // finishes (a check that reaches the server does not start them afresh meanwhile).
+    // The last synchronisation failed: the waits go on until one finishes (a check that reaches
+    // the server does not start them afresh meanwhile).
     bool m_copyUnfinished = false;
     // When the last look a request started began.
     std::optional<std::chrono::milliseconds> m_lastRequestLook;

@@ -76,7 +76,7 @@ Item {
                     spacing: 6
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: AppIcons.glyph(bar.sidebar.libraryCopyUnfinished ? "sync" : "cloud_off")
+                        text: AppIcons.glyph(bar.texts.offlineGlyph)
                         font.family: AppIcons.fontFamily
                         font.pixelSize: 16
                         color: AppTheme.onSurfaceVariant

@@ -58,29 +58,34 @@ void logPageCapReached(const QString& operation);
 
 // Asks pages 1, 2, 3, … until the paging rule ends the loop, handing each non-empty page to
 // `onPage`. It also stops, with a warning, when a page starts with the previous page's first
-// item or after kMaxServerPages pages.
+// item or after kMaxServerPages pages. A page whose items could none be read is no end of the
+// list. Answers the items of the pages left out as unreadable.
 // fetch: int page -> QCoro::Task<PagedResult<T>>; onPage: PagedResult<T>& -> QCoro::Task<>;
 // idOf: const T& -> QString.
 template <class T, class Fetch, class OnPage, class IdOf>
-QCoro::Task<> forEachServerPage(QString operation, Fetch fetch, OnPage onPage, IdOf idOf)
+QCoro::Task<UnreadableItems> forEachServerPage(QString operation, Fetch fetch, OnPage onPage, IdOf idOf)
 {
     std::optional<QString> previousFirst;
+    UnreadableItems unreadable;
     for (int page = 1;; ++page) {
         PagedResult<T> reply = co_await fetch(page);
-        if (reply.items.isEmpty())
-            co_return;
-        const QString first = idOf(reply.items.first());
-        if (previousFirst && *previousFirst == first) {
-            logPageRepeated(operation, page);
-            co_return;
+        unreadable.add(reply);
+        if (reply.items.isEmpty() && reply.unreadable == 0)
+            co_return unreadable;
+        if (!reply.items.isEmpty()) {
+            const QString first = idOf(reply.items.first());
+            if (previousFirst && *previousFirst == first) {
+                logPageRepeated(operation, page);
+                co_return unreadable;
+            }
+            previousFirst = first;
+            co_await onPage(reply);
         }
-        previousFirst = first;
-        co_await onPage(reply);
         if (isLastPage(reply))
-            co_return;
+            co_return unreadable;
         if (page >= kMaxServerPages) {
             logPageCapReached(operation);
-            co_return;
+            co_return unreadable;
         }
     }
 }

@@ -425,7 +425,7 @@ QCoro::Task<PagedResult<SongRow>> songsInPlaylist(std::shared_ptr<MusicService> 
         PagedResult<Song> reply;
         if (pageSize < 1) {
             QList<Song> collected;
-            co_await forEachServerPage<Song>(
+            const UnreadableItems unreadable = co_await forEachServerPage<Song>(
                 QStringLiteral("songsInPlaylist"),
                 [&](int p) { return server->getPlaylistSongs(playlistId, p, kAllPagesPageSize, sorts); },
                 [&](PagedResult<Song>& r) -> QCoro::Task<> {
@@ -434,6 +434,8 @@ QCoro::Task<PagedResult<SongRow>> songsInPlaylist(std::shared_ptr<MusicService> 
                 },
                 [](const Song& song) { return song.id; });
             reply = allPagesResult(collected);
+            reply.unreadable = unreadable.count;
+            reply.unreadableIds = unreadable.ids;
         } else {
             reply = co_await server->getPlaylistSongs(playlistId, page, pageSize, sorts);
         }
@@ -442,6 +444,8 @@ QCoro::Task<PagedResult<SongRow>> songsInPlaylist(std::shared_ptr<MusicService> 
         result.total = reply.total;
         result.page = reply.page;
         result.pageSize = reply.pageSize;
+        result.unreadable = reply.unreadable;
+        result.unreadableIds = reply.unreadableIds;
         // Positions in the playlist, so a later page continues the order of the first.
         const qint64 firstIndex = pageSize < 1 ? 0 : qint64(pageSize) * (qMax(page, 1) - 1);
         QList<SongListRelationRow> relations;
@@ -460,8 +464,9 @@ QCoro::Task<PagedResult<SongRow>> songsInPlaylist(std::shared_ptr<MusicService> 
             relations.append(relation);
             result.items.append(std::move(row));
         }
-        // An answer of every entry replaces the ones held.
-        co_await savePlaylistEntries(listKey, pageSize < 1, relations, result.items);
+        // An answer of every entry replaces the ones held; entries that could not be read
+        // leave the ones held in their places.
+        co_await savePlaylistEntries(listKey, pageSize < 1 && reply.unreadable == 0, relations, result.items);
         co_return result;
     } catch (...) {
         failure = std::current_exception();

@@ -47,7 +47,9 @@ QCoro::Task<QStringList> localSongKeys(QList<FilterItem> filters, QList<SortType
     std::optional<QString> serverType = std::nullopt);
 
 // The songs of a playlist (by the server's playlist id), always asked of the server first.
-// Page size below 1 fetches all and replaces every stored relation of the playlist.
+// Page size below 1 fetches all and replaces every stored relation of the playlist, unless some
+// entries could not be read (the result's `unreadable`): then the readable ones are stored over
+// the held ones, and none goes.
 QCoro::Task<PagedResult<SongRow>> songsInPlaylist(std::shared_ptr<MusicService> server, QString playlistId,
     QString playlistName, int pageSize, SortType sortType, int page = 1);
 // `playlistKey` is the playlist's row key (SongListRow::listKey). Page size below 1 reads all.

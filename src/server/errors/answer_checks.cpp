@@ -14,6 +14,9 @@ namespace velorin {
 namespace {
 
 constexpr qsizetype kEnvelopePiece = 16 * 1024;
+// The most of a reply the check reads for its head (and for a failed envelope's error): an
+// honest head is a few hundred bytes, and a hostile one is not held whole.
+constexpr qsizetype kMaxEnvelopeHeadBytes = qsizetype(1) << 20;
 
 QStringView localName(const QString& qualified)
 {
@@ -77,16 +80,22 @@ std::variant<SubsonicResponse, ServerRejection> checkSubsonicEnvelope(const QStr
     // the rest of a large page is neither marked nor read here (the page's reader does that).
     InvalidUtf8Marker marked(body);
     QXmlStreamReader reader(marked.next(kEnvelopePiece));
+    qsizetype read = kEnvelopePiece;
     const auto readNext = [&] {
         for (;;) {
             const auto token = reader.readNext();
             if (token != QXmlStreamReader::Invalid || reader.error() != QXmlStreamReader::PrematureEndOfDocumentError
-                || marked.atEnd())
+                || marked.atEnd() || read >= kMaxEnvelopeHeadBytes)
                 return token;
             reader.addData(marked.next(kEnvelopePiece));
+            read += kEnvelopePiece;
         }
     };
-    const auto malformed = [&] { return parseRejection(QStringLiteral("Malformed XML: ") + reader.errorString()); };
+    const auto malformed = [&] {
+        if (read >= kMaxEnvelopeHeadBytes && !marked.atEnd())
+            return parseRejection(QStringLiteral("Malformed XML: no envelope head within %1 bytes").arg(kMaxEnvelopeHeadBytes));
+        return parseRejection(QStringLiteral("Malformed XML: ") + reader.errorString());
+    };
     while (!reader.atEnd() && readNext() != QXmlStreamReader::StartElement) {
     }
     if (reader.hasError())

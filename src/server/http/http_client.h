@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/reply_limits.h"
 #include "server/http/http_interceptor.h"
 
 #include <QCoro/QCoroTask>
@@ -17,7 +18,7 @@ namespace velorin {
 // What API clients use unless told otherwise: a server silent this long is given up on, and an
 // answer larger than this is refused.
 constexpr int kApiIdleTimeoutMs = 30000;
-constexpr qint64 kDefaultMaxApiReplyBytes = qint64(64) * 1024 * 1024;
+constexpr qint64 kDefaultMaxApiReplyBytes = qint64(kDefaultApiReplyLimitMiB) * 1024 * 1024;
 
 struct HttpClientOptions {
     // From the moment the socket starts connecting until the request is on its way; 0: none.

@@ -7,9 +7,15 @@
 
 namespace velorin {
 
+bool HttpResponse::isText() const
+{
+    return data.typeId() == QMetaType::QString
+        || (data.typeId() == QMetaType::QByteArray && request.responseType != ResponseType::bytes);
+}
+
 QString HttpResponse::text() const
 {
-    if (isText())
+    if (data.typeId() == QMetaType::QString)
         return data.toString();
     return QString::fromUtf8(body);
 }
@@ -34,18 +40,24 @@ QVariant decodeResponseBody(const QByteArray& body, ResponseType type)
             ++first;
         if (first == body.size())
             return {};
+        // A body that is no JSON stays text: the bytes themselves (shared, not copied), which
+        // text() decodes when asked. An XML page or an HTML error is never decoded whole here.
+        const QVariant asText = QVariant::fromValue(body);
         QJsonParseError error;
         // An object or array is read as it is (no copy of a large body); a bare JSON scalar is
         // valid too, so that one is wrapped to let QJsonDocument read it.
-        if (body[first] == '{' || body[first] == '[') {
+        const char start = body[first];
+        if (start == '{' || start == '[') {
             const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
             if (error.error != QJsonParseError::NoError)
-                return QString::fromUtf8(body);
+                return asText;
             return doc.isObject() ? QVariant::fromValue(QJsonValue(doc.object())) : QVariant::fromValue(QJsonValue(doc.array()));
         }
+        if (!(start == '"' || start == '-' || (start >= '0' && start <= '9') || start == 't' || start == 'f' || start == 'n'))
+            return asText;
         const QJsonDocument doc = QJsonDocument::fromJson("[" + body + "]", &error);
         if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
-            return QString::fromUtf8(body);
+            return asText;
         return QVariant::fromValue(doc.array().at(0));
     }
     }

@@ -20,12 +20,15 @@ struct HttpResponse {
     QList<QUrl> redirects;      // every address a redirect led to, in order
 
     QByteArray header(const QByteArray& name) const { return headerValue(headers, name); }
-    bool isText() const { return data.typeId() == QMetaType::QString; }
+    // `data` is text: decoded (text was asked), or the body's bytes (JSON was asked, and the
+    // body is none).
+    bool isText() const;
     QString text() const;       // `data` as text, or the body decoded as UTF-8
     QJsonValue json() const;    // `data` when it holds JSON, else undefined
 };
 
-// Fills `data` from `body` for the type the request asked.
+// Fills `data` from `body` for the type the request asked. A body asked as JSON that is none
+// gives the body itself, which HttpResponse::text() reads as UTF-8.
 QVariant decodeResponseBody(const QByteArray& body, ResponseType type);
 
 } // namespace velorin

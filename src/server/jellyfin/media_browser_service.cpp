@@ -461,8 +461,8 @@ QCoro::Task<PagedResult<Song>> MediaBrowserService::getSongs(SongQuery query)
     const HttpResponse response =
         co_await httpClient()->send(request(QStringLiteral("Users/") + userId() + QStringLiteral("/Items"), items));
     const QJsonObject reply = replyObject(response);
-    co_return pageOf(!isEmby() || response.status == 200 ? readSongs(replyItems(reply)) : QList<Song>(), replyTotal(reply),
-        query.page, query.pageSize);
+    co_return pageOfRead([&] { return !isEmby() || response.status == 200 ? readSongs(replyItems(reply)) : QList<Song>(); },
+        replyTotal(reply), query.page, query.pageSize);
 }
 
 QCoro::Task<PagedResult<Album>> MediaBrowserService::getAlbums(AlbumQuery query)
@@ -497,8 +497,8 @@ QCoro::Task<PagedResult<Album>> MediaBrowserService::getAlbums(AlbumQuery query)
     const HttpResponse response =
         co_await httpClient()->send(request(QStringLiteral("Users/") + userId() + QStringLiteral("/Items"), items));
     const QJsonObject reply = replyObject(response);
-    co_return pageOf(readEach<Album>(reply, [this](const QJsonObject& item) { return readAlbum(item); }), replyTotal(reply),
-        query.page, query.pageSize);
+    co_return pageOfRead([&] { return readEach<Album>(reply, [this](const QJsonObject& item) { return readAlbum(item); }); },
+        replyTotal(reply), query.page, query.pageSize);
 }
 
 QCoro::Task<PagedResult<Artist>> MediaBrowserService::getArtists(ArtistQuery query)
@@ -530,8 +530,8 @@ QCoro::Task<PagedResult<Artist>> MediaBrowserService::getArtists(ArtistQuery que
 
     const HttpResponse response = co_await httpClient()->send(request(QStringLiteral("Artists"), items));
     const QJsonObject reply = replyObject(response);
-    co_return pageOf(readEach<Artist>(reply, [this](const QJsonObject& item) { return readArtist(item); }), replyTotal(reply),
-        query.page, query.pageSize);
+    co_return pageOfRead([&] { return readEach<Artist>(reply, [this](const QJsonObject& item) { return readArtist(item); }); },
+        replyTotal(reply), query.page, query.pageSize);
 }
 
 QCoro::Task<QList<Genre>> MediaBrowserService::getGenres()
@@ -582,7 +582,7 @@ QCoro::Task<PagedResult<Song>> MediaBrowserService::getPlaylistSongs(QString pla
     const HttpResponse response =
         co_await httpClient()->send(request(QStringLiteral("Playlists/") + playlistId + QStringLiteral("/Items"), items));
     const QJsonObject reply = replyObject(response);
-    co_return pageOf(readSongs(replyItems(reply)), replyTotal(reply), page, pageSize);
+    co_return pageOfRead([&] { return readSongs(replyItems(reply)); }, replyTotal(reply), page, pageSize);
 }
 
 QCoro::Task<PagedResult<Song>> MediaBrowserService::getAlbumSongs(QString albumId, int, int)
@@ -597,7 +597,8 @@ QCoro::Task<PagedResult<Song>> MediaBrowserService::getAlbumSongs(QString albumI
     const HttpResponse response =
         co_await httpClient()->send(request(QStringLiteral("Users/") + userId() + QStringLiteral("/Items"), items));
     const QJsonObject reply = replyObject(response);
-    co_return pageOf(response.status == 200 ? readSongs(replyItems(reply)) : QList<Song>(), replyTotal(reply), 1, 0);
+    co_return pageOfRead([&] { return response.status == 200 ? readSongs(replyItems(reply)) : QList<Song>(); },
+        replyTotal(reply), 1, 0);
 }
 
 QCoro::Task<std::optional<Album>> MediaBrowserService::getAlbum(QString albumId)
@@ -774,8 +775,8 @@ QCoro::Task<bool> MediaBrowserService::renamePlaylist(QString playlistId, QStrin
 PagedResult<Playlist> MediaBrowserService::readPlaylistPage(const HttpResponse& response, int pageSize) const
 {
     const QJsonObject reply = replyObject(response);
-    return pageOf(readEach<Playlist>(reply, [this](const QJsonObject& item) { return readPlaylist(item); }), replyTotal(reply), 1,
-        pageSize);
+    return pageOfRead([&] { return readEach<Playlist>(reply, [this](const QJsonObject& item) { return readPlaylist(item); }); },
+        replyTotal(reply), 1, pageSize);
 }
 
 QString MediaBrowserService::streamUrl(const QString& songId, AudioFormat format,

@@ -81,9 +81,12 @@ template <typename Read>
 auto nativePage(const HttpResponse& response, const QString& what, Read read, qint64 page, qint64 pageSize)
 {
     QList<decltype(read(QJsonObject()))> items;
+    const UnreadableTally tally;
     for (const QJsonValue& item : jsonList(response))
         appendReadableJsonItem(items, what, item, [&] { return read(jsonObject(item, what)); });
-    return pageOf(items, totalCount(response), page, pageSize);
+    auto result = pageOf(items, totalCount(response), page, pageSize);
+    tally.tell(result);
+    return result;
 }
 
 SortOption firstSort(const QList<SortOption>& options, SortOption fallback)

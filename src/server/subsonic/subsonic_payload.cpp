@@ -2,6 +2,8 @@
 
 #include "model/subsonic_readers.h"
 #include "model/read_error.h"
+#include "model/text_bounds.h"
+#include "model/xml_value_cutter.h"
 #include "server/errors/answer_checks.h"
 #include "server/errors/server_request_error.h"
 
@@ -54,7 +56,10 @@ std::optional<QString> subsonicPayloadAttribute(const HttpResponse& response, QS
     const auto envelope = response.data.value<SubsonicResponse>();
     if (!envelope.hasBody)
         return std::nullopt;
-    QXmlStreamReader reader(envelope.document);
+    // From a device, so only the head is decoded, not the whole list after it, and with its
+    // values cut, so a hostile one is not held whole.
+    XmlValueCutter document(envelope.document, kMaxReplyValueBytes, kMaxXmlTagBytes);
+    QXmlStreamReader reader(&document);
     // The root, then its first child.
     if (!reader.readNextStartElement() || !reader.readNextStartElement())
         return std::nullopt;

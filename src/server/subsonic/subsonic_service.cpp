@@ -152,14 +152,27 @@ QCoro::Task<std::optional<HttpResponse>> SubsonicService::getOptional(QString me
 
 namespace {
 
-QList<Song> readSongElements(const HttpResponse& response, QLatin1String elementName, const QString& serverId)
+// The songs with the count of those left out as unreadable; no total or page. Playlist entries
+// ("entry") carry their place in the server's list as their removal id, unreadable ones counted.
+PagedResult<Song> readSongElements(const HttpResponse& response, QLatin1String elementName, const QString& serverId)
 {
-    QList<Song> songs;
+    PagedResult<Song> read;
+    const UnreadableTally tally;
+    const bool entries = elementName == QLatin1String("entry");
+    qint64 place = 0;
     forEachPayloadElement(response, [&](const XmlNode& element) {
-        if (xmlLocalName(element.name) == elementName)
-            appendReadableXmlItem(songs, QStringLiteral("song"), element, [&] { return readSubsonicSong(element, serverId); });
+        if (xmlLocalName(element.name) != elementName)
+            return;
+        appendReadableXmlItem(read.items, QStringLiteral("song"), element, [&] {
+            Song song = readSubsonicSong(element, serverId);
+            if (entries)
+                song.removeId = QString::number(place);
+            return song;
+        });
+        ++place;
     });
-    return songs;
+    tally.tell(read);
+    return read;
 }
 
 } // namespace
@@ -168,10 +181,10 @@ QList<Song> SubsonicService::songsIn(const std::optional<HttpResponse>& response
 {
     if (!response)
         return {};
-    return readSongElements(*response, elementName, server().id());
+    return readSongElements(*response, elementName, server().id()).items;
 }
 
-QCoro::Task<QList<Song>> SubsonicService::songsOf(QString path, QueryItems query, QLatin1String elementName)
+QCoro::Task<PagedResult<Song>> SubsonicService::songsOf(QString path, QueryItems query, QLatin1String elementName)
 {
     const HttpResponse response = co_await get(path, std::move(query));
     // An album's or a playlist's songs take the reader milliseconds: it runs beside the UI loop.
@@ -265,23 +278,23 @@ QCoro::Task<PagedResult<Song>> SubsonicService::getSongs(SongQuery query)
     const int pageSize = query.pageSize;
     const int page = query.page;
     if (query.genre) {
-        const QList<Song> songs = co_await songsOf(QStringLiteral("rest/getSongsByGenre"),
+        const QList<Song> songs = (co_await songsOf(QStringLiteral("rest/getSongsByGenre"),
                                                    {{QStringLiteral("genre"), *query.genre},
                                                     {QStringLiteral("count"), number(pageSize)},
                                                     {QStringLiteral("offset"), number(qint64(pageSize) * (page - 1))}},
-                                                   QLatin1String("song"));
+                                                   QLatin1String("song"))).items;
         co_return pageOf(songs, songs.size(), page, pageSize);
     }
     if (query.albumId)
         co_return co_await getAlbumSongs(*query.albumId, pageSize, page);
     if (query.random) {
         const int size = std::min(pageSize, kMaxRandomSongs);
-        const QList<Song> songs = co_await songsOf(QStringLiteral("rest/getRandomSongs"),
-                                                   {{QStringLiteral("size"), number(size)}}, QLatin1String("song"));
+        const QList<Song> songs = (co_await songsOf(QStringLiteral("rest/getRandomSongs"),
+                                                    {{QStringLiteral("size"), number(size)}}, QLatin1String("song"))).items;
         co_return pageOf(songs, songs.size(), 1, size);
     }
     if (query.favourite == true) {
-        const QList<Song> songs = co_await songsOf(QStringLiteral("rest/getStarred"), {}, QLatin1String("song"));
+        const QList<Song> songs = (co_await songsOf(QStringLiteral("rest/getStarred"), {}, QLatin1String("song"))).items;
         co_return pageOf(songs, songs.size(), 1, 0);
     }
     if (!query.artistId) {
@@ -310,7 +323,7 @@ QCoro::Task<PagedResult<Song>> SubsonicService::librarySongPage(SearchOptions op
     // A page of 500 songs takes the reader tens of milliseconds: it runs beside the UI loop.
     co_return co_await onWorker([response, json, page, pageSize, serverId = server().id()] {
         QList<Song> songs;
-        const qint64 unreadableBefore = unreadableItemCountOfThread();
+        const UnreadableTally tally;
         if (json) {
             const QJsonArray items = subsonicJsonList(response, QLatin1String("searchResult3"), QLatin1String("song"));
             songs.reserve(items.size());
@@ -325,7 +338,7 @@ QCoro::Task<PagedResult<Song>> SubsonicService::librarySongPage(SearchOptions op
             });
         }
         PagedResult<Song> result = pageOf(std::move(songs), std::nullopt, page, pageSize);
-        result.unreadable = unreadableItemCountOfThread() - unreadableBefore;
+        tally.tell(result);
         return result;
     });
 }
@@ -349,9 +362,12 @@ QCoro::Task<PagedResult<Song>> SubsonicService::topSongsOfArtist(QString artistI
 
 QCoro::Task<PagedResult<Song>> SubsonicService::getAlbumSongs(QString albumId, int pageSize, int page)
 {
-    const QList<Song> songs
+    PagedResult<Song> songs
         = co_await songsOf(QStringLiteral("rest/getAlbum"), {{QStringLiteral("id"), albumId}}, QLatin1String("song"));
-    co_return pageOf(songs, songs.size(), page, pageSize);
+    songs.total = songs.items.size();
+    songs.page = page;
+    songs.pageSize = pageSize;
+    co_return songs;
 }
 
 QCoro::Task<PagedResult<Album>> SubsonicService::getAlbums(AlbumQuery query)
@@ -380,6 +396,7 @@ QCoro::Task<PagedResult<Album>> SubsonicService::getAlbums(AlbumQuery query)
     // Read beside the UI loop, as the song pages are.
     co_return co_await onWorker([response, json, page = query.page, pageSize = query.pageSize, serverId = server().id()] {
         QList<Album> albums;
+        const UnreadableTally tally;
         if (json) {
             const QJsonArray items = subsonicJsonList(response, QLatin1String("albumList2"), QLatin1String("album"));
             albums.reserve(items.size());
@@ -391,7 +408,9 @@ QCoro::Task<PagedResult<Album>> SubsonicService::getAlbums(AlbumQuery query)
                 appendReadableXmlItem(albums, QStringLiteral("album"), element, [&] { return parseSubsonicAlbum(element, serverId); });
             });
         }
-        return pageOf(std::move(albums), std::nullopt, page, pageSize);
+        PagedResult<Album> result = pageOf(std::move(albums), std::nullopt, page, pageSize);
+        tally.tell(result);
+        return result;
     });
 }
 
@@ -428,18 +447,23 @@ constexpr int kArtistPageSize = 5000;
 struct ArtistPage {
     QList<Artist> artists;
     bool more = true;
+    UnreadableItems unreadable;
 };
 
-// Up to `count` more artists of the reply; `more` turns false once it is read through.
+// Up to `count` more artists of the reply; `more` turns false once it is read through, and
+// `unreadable` gains the artists left out.
 QList<Artist> readArtists(const HttpResponse& response, XmlGrandchildStream& stream, int count, const QString& serverId,
-                          bool& more)
+                          bool& more, UnreadableItems& unreadable)
 {
     QList<Artist> artists;
+    const UnreadableTally tally;
     more = readingDocument(response, [&] {
         return stream.next(count, [&](const XmlNode& element) {
             appendReadableXmlItem(artists, QStringLiteral("artist"), element, [&] { return parseSubsonicArtist(element, serverId); });
         });
     });
+    unreadable.count += tally.count();
+    unreadable.ids += tally.ids();
     return artists;
 }
 
@@ -459,15 +483,19 @@ QCoro::Task<PagedResult<Artist>> SubsonicService::getArtists(ArtistQuery query)
     // Every artist in one reply: read beside the UI loop.
     co_return co_await onWorker([response, page = query.page, serverId = server().id()] {
         QList<Artist> artists;
+        UnreadableItems unreadable;
         if (auto stream = payloadGrandchildren(response, kArtistIndexElement)) {
             bool more = true;
-            artists = readArtists(response, *stream, std::numeric_limits<int>::max(), serverId, more);
+            artists = readArtists(response, *stream, std::numeric_limits<int>::max(), serverId, more, unreadable);
         }
-        return pageOf(std::move(artists), std::nullopt, page, 0);
+        PagedResult<Artist> result = pageOf(std::move(artists), std::nullopt, page, 0);
+        result.unreadable = unreadable.count;
+        result.unreadableIds = unreadable.ids;
+        return result;
     });
 }
 
-QCoro::Task<> SubsonicService::forEachArtistPage(int pageSize, ArtistPageSink take)
+QCoro::Task<UnreadableItems> SubsonicService::forEachArtistPage(int pageSize, ArtistPageSink take)
 {
     const HttpResponse response = co_await artistList();
     const int count = pageSize > 0 ? pageSize : kArtistPageSize;
@@ -479,7 +507,7 @@ QCoro::Task<> SubsonicService::forEachArtistPage(int pageSize, ArtistPageSink ta
             if (!*stream)
                 *stream = payloadGrandchildren(response, kArtistIndexElement);
             if (*stream)
-                page.artists = readArtists(response, **stream, count, serverId, page.more);
+                page.artists = readArtists(response, **stream, count, serverId, page.more, page.unreadable);
             else
                 page.more = false;
             return page;
@@ -487,11 +515,14 @@ QCoro::Task<> SubsonicService::forEachArtistPage(int pageSize, ArtistPageSink ta
     };
     std::optional<QCoro::Task<ArtistPage>> ahead = readPage();
     std::exception_ptr error;
+    UnreadableItems unreadable;
     try {
         while (ahead) {
             QCoro::Task<ArtistPage> current = std::move(*ahead);
             ahead.reset();
             ArtistPage page = co_await std::move(current);
+            unreadable.count += page.unreadable.count;
+            unreadable.ids += page.unreadable.ids;
             if (page.more)
                 ahead = readPage();
             if (!page.artists.isEmpty())
@@ -509,6 +540,7 @@ QCoro::Task<> SubsonicService::forEachArtistPage(int pageSize, ArtistPageSink ta
     }
     if (error)
         std::rethrow_exception(error);
+    co_return unreadable;
 }
 
 QCoro::Task<std::optional<Album>> SubsonicService::getAlbum(QString albumId)
@@ -559,11 +591,14 @@ QCoro::Task<PagedResult<Playlist>> SubsonicService::getPlaylists(int pageSize)
 {
     const HttpResponse response = co_await get(QStringLiteral("rest/getPlaylists"));
     QList<Playlist> playlists;
+    const UnreadableTally tally;
     forEachPayloadElement(response, [&](const XmlNode& element) {
         if (xmlLocalName(element.name) == QLatin1String("playlist"))
             appendReadableXmlItem(playlists, QStringLiteral("playlist"), element, [&] { return parseSubsonicPlaylist(element, server().id()); });
     });
-    co_return pageOf(playlists, std::nullopt, 1, pageSize);
+    PagedResult<Playlist> result = pageOf(playlists, std::nullopt, 1, pageSize);
+    tally.tell(result);
+    co_return result;
 }
 
 QCoro::Task<std::optional<Playlist>> SubsonicService::getPlaylist(QString playlistId)
@@ -574,10 +609,10 @@ QCoro::Task<std::optional<Playlist>> SubsonicService::getPlaylist(QString playli
     if (!payload || xmlLocalName(payload->name) != QLatin1String("playlist"))
         co_return std::nullopt;
     Playlist playlist = parseSubsonicPlaylist(*payload, server().id());
-    QList<Song> entries = co_await onWorker([response, serverId = server().id()] {
+    PagedResult<Song> entries = co_await onWorker([response, serverId = server().id()] {
         return readSongElements(response, QLatin1String("entry"), serverId);
     });
-    m_heldEntries = HeldEntries{playlistId, std::move(entries), clock().nowMs()};
+    m_heldEntries = HeldEntries{playlistId, std::move(entries.items), entries.unreadable, entries.unreadableIds, clock().nowMs()};
     co_return playlist;
 }
 
@@ -585,22 +620,22 @@ QCoro::Task<PagedResult<Song>> SubsonicService::getPlaylistSongs(QString playlis
 {
     // "Right after": within seconds, so a later look sees what others changed meanwhile.
     constexpr qint64 kHeldForMs = 10000;
-    QList<Song> entries;
+    PagedResult<Song> entries;
     if (const std::optional<HeldEntries> held = std::exchange(m_heldEntries, std::nullopt);
         held && held->playlistId == playlistId && clock().nowMs() - held->atMs <= kHeldForMs) {
-        entries = held->entries;
+        entries.items = held->entries;
+        entries.unreadable = held->unreadable;
+        entries.unreadableIds = held->unreadableIds;
     } else {
         entries = co_await songsOf(QStringLiteral("rest/getPlaylist"), {{QStringLiteral("id"), playlistId}},
                                    QLatin1String("entry"));
     }
-    QList<Song> songs;
-    songs.reserve(entries.size());
-    for (Song song : entries) {
-        song.removeId = number(songs.size());
-        songs.append(std::move(song));
-    }
-    const qint64 count = songs.size();
-    co_return pageOf(songs, count, 1, count);
+    // Each entry's removal id is its place in the server's list (readSongElements).
+    const qint64 count = entries.items.size();
+    entries.total = count;
+    entries.page = 1;
+    entries.pageSize = count;
+    co_return entries;
 }
 
 QCoro::Task<std::optional<Song>> SubsonicService::getSong(QString songId)

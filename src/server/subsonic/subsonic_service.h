@@ -38,7 +38,7 @@ public:
     QCoro::Task<PagedResult<Album>> getAlbums(AlbumQuery query) override;
     QCoro::Task<PagedResult<Artist>> getArtists(ArtistQuery query = {}) override;
     // getArtists' one reply, read as a stream a page at a time beside the UI loop.
-    QCoro::Task<> forEachArtistPage(int pageSize, ArtistPageSink take) override;
+    QCoro::Task<UnreadableItems> forEachArtistPage(int pageSize, ArtistPageSink take) override;
     QCoro::Task<std::optional<Album>> getAlbum(QString albumId) override;
     QCoro::Task<PagedResult<Song>> getAlbumSongs(QString albumId, int pageSize = 0, int page = 1) override;
     QCoro::Task<std::optional<Artist>> getArtistInfo(QString artistId) override;
@@ -78,7 +78,8 @@ private:
     // Every artist in one reply: getArtists, or getIndexes on a music-tag server.
     QCoro::Task<HttpResponse> artistList();
     QList<Song> songsIn(const std::optional<HttpResponse>& response, QLatin1String elementName);
-    QCoro::Task<QList<Song>> songsOf(QString path, QueryItems query, QLatin1String elementName);
+    // The songs of the reply with the count of those left out as unreadable.
+    QCoro::Task<PagedResult<Song>> songsOf(QString path, QueryItems query, QLatin1String elementName);
     QCoro::Task<PagedResult<Song>> topSongsOfArtist(QString artistId, int page);
     // The library's songs, a page of the empty search, read off the UI thread; counts the
     // songs left out as unreadable.
@@ -93,6 +94,8 @@ private:
     struct HeldEntries {
         QString playlistId;
         QList<Song> entries;
+        qint64 unreadable = 0;
+        QStringList unreadableIds;
         qint64 atMs = 0;
     };
     std::optional<HeldEntries> m_heldEntries;

@@ -57,19 +57,6 @@ QString withId(const char* text, const QString& syncId)
     return QString::fromUtf8(text) + syncId + QLatin1Char(')');
 }
 
-// Items left out as unreadable still filled their page: a page short by them is not the last.
-template <class T>
-bool hasMoreAfter(const PagedResult<T>& page)
-{
-    if (page.unreadable == 0)
-        return !page.items.isEmpty() && !isLastPage(page);
-    if (page.pageSize <= 0)
-        return false;
-    if (!page.total)
-        return true;
-    return page.pageSize * page.page < *page.total && page.items.size() + page.unreadable >= page.pageSize;
-}
-
 // Both requests are already running; both are awaited before either failure is raised.
 template <class T>
 QCoro::Task<SyncPass<T>> joinPass(QCoro::Task<PagedResult<T>> first, QCoro::Task<PagedResult<T>> second)
@@ -91,12 +78,13 @@ QCoro::Task<SyncPass<T>> joinPass(QCoro::Task<PagedResult<T>> first, QCoro::Task
     if (error)
         std::rethrow_exception(error);
     SyncPass<T> pass;
-    pass.hasMore = hasMoreAfter(a) && hasMoreAfter(b);
+    pass.hasMore = !isLastPage(a) && !isLastPage(b);
     const auto whole = [](const PagedResult<T>& page) {
         return page.pageSize > 0 && page.items.size() >= page.pageSize && page.unreadable == 0;
     };
     pass.wholePages = whole(a) ? (whole(b) ? 2 : 1) : 0;
     pass.unreadable = a.unreadable + b.unreadable;
+    pass.unreadableIds = a.unreadableIds + b.unreadableIds;
     pass.items = std::move(a.items);
     pass.items.append(std::move(b.items));
     co_return pass;
@@ -148,34 +136,44 @@ bool repeatsPreviousPass(const SyncPass<T>& pass, std::optional<QString>& previo
     return false;
 }
 
-// Playlists of the section that the server no longer lists: their rows go with the section's
-// playlist rows, and their entries must not stay behind.
-QCoro::Task<> deleteEntriesOfDroppedPlaylists(QString sectionId, QString serverId, QList<Playlist> listed)
+// Playlists of the section whose ids are not `kept` (those the server no longer lists): their
+// entries must not stay behind, and with `rows` their rows go too (else they go with the
+// section's playlist rows).
+QCoro::Task<> deleteDroppedPlaylists(QString sectionId, QString serverId, QSet<QString> kept, bool rows)
 {
-    QSet<QString> listedIds;
-    for (const Playlist& playlist : std::as_const(listed))
-        listedIds.insert(playlist.itemId);
-    const SqlRows rows = co_await requireAppDatabase()->rawQuery(
+    const SqlRows held = co_await requireAppDatabase()->rawQuery(
         QStringLiteral("SELECT _id, item_id FROM song_list WHERE server_id = ? AND section_id = ?"), {serverId, sectionId});
-    for (const auto& row : rows)
-        if (!listedIds.contains(row.value(QStringLiteral("item_id")).toString()))
-            co_await deleteSongListRelations(row.value(QStringLiteral("_id")).toString());
+    for (const auto& row : held) {
+        const QString itemId = row.value(QStringLiteral("item_id")).toString();
+        if (kept.contains(itemId))
+            continue;
+        co_await deleteSongListRelations(row.value(QStringLiteral("_id")).toString());
+        if (rows)
+            co_await deleteSongList(itemId, sectionId, serverId);
+    }
 }
 
 // Playlists asked for at once: each is a request of its own, so the next ones travel while
 // one is read and written.
 constexpr qsizetype kPlaylistsInFlight = 4;
 
+struct ListedPlaylist {
+    SongListRow row;
+    // Entries left out as unreadable.
+    qint64 unreadable = 0;
+};
+
 // One playlist of the listing: its row from the listing itself, then every entry with one
 // request (a page size of 1 would keep only the first entry of servers that page playlists).
 // The row is written while the entries travel: behind a copy's song pages each write waits.
-QCoro::Task<SongListRow> syncListedPlaylist(std::shared_ptr<MusicService> client, Playlist playlist)
+QCoro::Task<ListedPlaylist> syncListedPlaylist(std::shared_ptr<MusicService> client, Playlist playlist)
 {
-    SongListRow row = SongListRow::fromServer(playlist);
+    ListedPlaylist listed{SongListRow::fromServer(playlist)};
+    SongListRow& row = listed.row;
     QCoro::Task<qint64> rowSaved = saveSongList(row);
     if (client->server().directMode) {
         co_await std::move(rowSaved);
-        co_return row;
+        co_return listed;
     }
     std::optional<PagedResult<SongRow>> entries;
     std::exception_ptr error;
@@ -188,11 +186,12 @@ QCoro::Task<SongListRow> syncListedPlaylist(std::shared_ptr<MusicService> client
     co_await std::move(rowSaved);
     if (error)
         std::rethrow_exception(error);
+    listed.unreadable = entries->unreadable;
     if (row.songCount == 0) {
         row.songCount = entries->items.size();
         co_await saveSongList(row);
     }
-    co_return row;
+    co_return listed;
 }
 
 qint64 serverSongCount(const ServerConfig& server)
@@ -208,6 +207,8 @@ struct SongWalk {
     // The first page of the walk not known to be stored whole (short, or with unreadable songs).
     std::optional<int> stuckAt;
     qint64 unreadable = 0;
+    // The ids of the songs left out that had one: their rows stay as they are.
+    QStringList unreadableIds;
     qint64 songs = 0;
 };
 
@@ -261,6 +262,7 @@ QCoro::Task<> walkSongPages(LibrarySyncService& service, std::shared_ptr<MusicSe
             if (!walk.stuckAt && pass.wholePages < 2)
                 walk.stuckAt = page + pass.wholePages;
             walk.unreadable += pass.unreadable;
+            walk.unreadableIds += pass.unreadableIds;
             walk.songs += pass.items.size();
             const bool songsRead = !pass.items.isEmpty();
             co_await writer.add(std::move(pass.items), walk.stuckAt.value_or(page + 2));
@@ -465,10 +467,10 @@ QCoro::Task<> runSteps(LibrarySyncService& service, QString syncId, std::shared_
                     startListsBeside();
                 co_await step();
                 tellSongPagesRead(true);
-                // Songs left unread keep the song step open: the next start asks for them again.
+                // Items left unread keep their step open: the next start asks for them again.
                 if (service.cancelled)
                     continue;
-                if (!songStep)
+                if (!songStep && service.unreadable.value(phase) == 0)
                     co_await phases.markFinished(phase);
                 else if (SongSyncPosition::load(server.id(), section).unreadable() == 0)
                     songsFinished = true;
@@ -525,11 +527,13 @@ QCoro::Task<> syncLibrary(LibrarySyncService& service, std::shared_ptr<ServerCon
         co_return;
     }
     service.cancelled = false;
+    service.unreadable.clear();
     const QString syncId = newSyncId(10);
     service.syncId = syncId;
     postTaskEvent(BackgroundTaskType::loadingData, true);
 
     std::exception_ptr error;
+    LibrarySyncEndedEvent ended{server->id()};
     {
         // Cleared however the steps end, also when this frame is destroyed without resuming.
         // A sign-in meanwhile may have let another synchronisation start: leave its id alone.
@@ -549,12 +553,17 @@ QCoro::Task<> syncLibrary(LibrarySyncService& service, std::shared_ptr<ServerCon
         } catch (...) {
             error = std::current_exception();
         }
-        if (const qint64 skipped = unreadableItemCount() - unreadableBefore; skipped > 0)
-            logWarning(QStringLiteral("Synchronisation skipped %1 unreadable item(s)").arg(skipped));
+        ended.unreadableItems = unreadableItemCount() - unreadableBefore;
+        if (ended.unreadableItems > 0)
+            logWarning(QStringLiteral("Synchronisation skipped %1 unreadable item(s)").arg(ended.unreadableItems));
     }
-    appEventBus().fire(LibrarySyncEndedEvent{server->id(), serverDidNotAnswer(error)});
+    ended.serverDidNotAnswer = serverDidNotAnswer(error);
+    ended.failed = bool(error);
+    if (error)
+        ended.failure = maskSecrets(describeError(error));
+    appEventBus().fire(ended);
     if (error) {
-        logError(QStringLiteral("同步数据失败：") + maskSecrets(describeError(error)));
+        logError(QStringLiteral("同步数据失败：") + ended.failure);
         std::rethrow_exception(error);
     }
 }
@@ -667,10 +676,13 @@ QCoro::Task<> syncSongs(LibrarySyncService& service, QString syncId, std::shared
         if (!error)
             error = std::current_exception();
     }
-    // Only a walk that read every song knows which ones are gone.
-    if (rewalk && !error && !service.cancelled && walk.unreadable == 0 && unreadableItemCount() == unreadableBefore) {
+    // Only a walk that met every song knows which ones are gone: the songs it could not read keep
+    // their rows, and where one had no id to tell it by, nothing goes.
+    const bool everySongMet = walk.unreadable == unreadableItemCount() - unreadableBefore
+        && qint64(walk.unreadableIds.size()) >= walk.unreadable;
+    if (rewalk && !error && !service.cancelled && everySongMet) {
         try {
-            co_await KeptSongs::deleteNotKept(kept, section, serverId);
+            co_await KeptSongs::deleteNotKept(kept, section, serverId, walk.unreadableIds);
             co_await phases.setRewalking(false);
         } catch (...) {
             error = std::current_exception();
@@ -715,9 +727,11 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
     const int pageSize = service.pageSize;
     const bool songsByAlbum = !listsAllSongs(*client);
     ListedRows listed(kAlbumTable, section, serverId);
+    // Where the songs come album by album, the section's songs that no album brought go at the end.
+    const auto keptSongs = std::make_shared<KeptSongs>();
+    UnreadableItems unreadable;
+    UnreadableItems unreadableSongs;
     try {
-        if (songsByAlbum)
-            co_await deleteSongsOfSection(section, serverId);
         if (songPagesRead) {
             co_await listed.begin();
             if (!co_await *songPagesRead)
@@ -742,9 +756,13 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
             while (next) {
                 // A failed page raises here, before the clean-up: a fault never empties the mirror.
                 SyncPass<Album> pass = co_await takeTask(next);
-                if (pass.items.isEmpty()
-                    || repeatsPreviousPass(pass, previousFirst, [](const Album& a) { return a.id; },
-                                           QStringLiteral("syncAlbums"), page))
+                unreadable.count += pass.unreadable;
+                unreadable.ids += pass.unreadableIds;
+                // A pass of albums that could none be read is no end of the list.
+                if ((pass.items.isEmpty() && pass.unreadable == 0)
+                    || (!pass.items.isEmpty()
+                        && repeatsPreviousPass(pass, previousFirst, [](const Album& a) { return a.id; },
+                                               QStringLiteral("syncAlbums"), page)))
                     break;
                 const bool capped = pass.hasMore && page + 2 > kMaxServerPages;
                 const bool another = pass.hasMore && !capped;
@@ -769,8 +787,12 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
                 if (songsByAlbum) {
                     // The pass's songs in one commit, written only once every album of it answered.
                     SongPageWriter songs(std::numeric_limits<int>::max(), syncId);
-                    for (const AlbumRow& album : std::as_const(rows))
-                        co_await songs.add((co_await client->getAlbumSongs(album.id, 0)).items);
+                    songs.setKeepingSongs(keptSongs);
+                    for (const AlbumRow& album : std::as_const(rows)) {
+                        PagedResult<Song> albumSongs = co_await client->getAlbumSongs(album.id, 0);
+                        unreadableSongs.add(albumSongs);
+                        co_await songs.add(std::move(albumSongs.items));
+                    }
                     co_await songs.finish();
                 }
                 postTaskEvent(BackgroundTaskType::loadingAlbum, true,
@@ -803,11 +825,24 @@ QCoro::Task<> syncAlbums(LibrarySyncService& service, QString syncId, std::share
                 std::rethrow_exception(error);
             co_return;
         }
-        co_await listed.deleteNotListed();
+        // Only a list met whole tells which albums (and songs) are gone: those it could not read
+        // keep their rows, and where one had no id to tell it by, nothing goes.
+        if (unreadable.allNamed())
+            co_await listed.deleteNotListed(unreadable.ids);
+        else
+            co_await listed.flush();
+        // An album not read leaves its songs unknown: none of the section's songs go then.
+        if (songsByAlbum && unreadable.count == 0 && unreadableSongs.allNamed())
+            co_await KeptSongs::deleteNotKept(keptSongs, section, serverId, unreadableSongs.ids);
+        if (unreadable.count + unreadableSongs.count > 0)
+            logWarning(QStringLiteral("Albums: %1 item(s) could not be read; what is held of them stays, and the next "
+                                      "synchronisation asks for them again")
+                           .arg(unreadable.count + unreadableSongs.count));
     } catch (...) {
         postTaskEvent(BackgroundTaskType::loadingAlbum, false);
         throw;
     }
+    service.unreadable.insert(QStringLiteral("albums"), unreadable.count + unreadableSongs.count);
     logInfo(withId("专辑数据同步完成(id: ", syncId));
     postTaskEvent(BackgroundTaskType::loadingAlbum, false);
 }
@@ -842,21 +877,23 @@ QCoro::Task<> syncArtists(LibrarySyncService& service, QString syncId, std::shar
     postTaskEvent(BackgroundTaskType::loadingArtist, true, syncProgressText(BackgroundTaskType::loadingArtist, 0));
     const int pageSize = service.pageSize;
     std::exception_ptr error;
+    UnreadableItems unreadable;
     try {
         if (!songPagesRead)
             co_await listed.begin();
-        co_await client->forEachArtistPage(pageSize, [syncId, &listed](QList<Artist> artists) {
+        unreadable = co_await client->forEachArtistPage(pageSize, [syncId, &listed](QList<Artist> artists) {
             return saveArtistPage(listed, std::move(artists), syncId);
         });
     } catch (...) {
         error = std::current_exception();
     }
     try {
-        // The pages read before a fault are kept.
-        if (error)
+        // The pages read before a fault are kept. Only a list met whole tells which artists are
+        // gone: those it could not read keep their rows, and where one had no id, nothing goes.
+        if (error || !unreadable.allNamed())
             co_await listed.flush();
         else
-            co_await listed.deleteNotListed();
+            co_await listed.deleteNotListed(unreadable.ids);
     } catch (...) {
         if (!error)
             error = std::current_exception();
@@ -865,6 +902,11 @@ QCoro::Task<> syncArtists(LibrarySyncService& service, QString syncId, std::shar
         postTaskEvent(BackgroundTaskType::loadingArtist, false);
         std::rethrow_exception(error);
     }
+    if (unreadable.count > 0)
+        logWarning(QStringLiteral("Artists: %1 could not be read; what is held of them stays, and the next "
+                                  "synchronisation asks for them again")
+                       .arg(unreadable.count));
+    service.unreadable.insert(QStringLiteral("artists"), unreadable.count);
     logInfo(withId("歌手数据同步完成(id: ", syncId));
     postTaskEvent(BackgroundTaskType::loadingArtist, false);
 }
@@ -881,12 +923,25 @@ QCoro::Task<> syncPlaylists(LibrarySyncService& service, QString syncId, std::sh
     }
     logInfo(withId("同步歌单数据中(id: ", syncId));
     postTaskEvent(BackgroundTaskType::loadingSongList, true, syncProgressText(BackgroundTaskType::loadingSongList, 0));
+    qint64 unreadable = 0;
     try {
         const PagedResult<Playlist> playlists = co_await client->getPlaylists(0);
-        co_await deleteEntriesOfDroppedPlaylists(client->rowSectionKey(), client->server().id(), playlists.items);
-        co_await deleteSongListsOfSection(client->rowSectionKey(), client->server().id());
+        unreadable = playlists.unreadable;
+        QSet<QString> listedIds;
+        for (const Playlist& playlist : playlists.items)
+            listedIds.insert(playlist.itemId);
+        // Only a listing met whole tells which playlists are gone: those it could not read keep
+        // their rows and entries, and where one had no id to tell it by, nothing goes.
+        if (playlists.unreadable == 0) {
+            co_await deleteDroppedPlaylists(client->rowSectionKey(), client->server().id(), listedIds, false);
+            co_await deleteSongListsOfSection(client->rowSectionKey(), client->server().id());
+        } else if (qint64(playlists.unreadableIds.size()) >= playlists.unreadable) {
+            for (const QString& id : playlists.unreadableIds)
+                listedIds.insert(id);
+            co_await deleteDroppedPlaylists(client->rowSectionKey(), client->server().id(), listedIds, true);
+        }
         // Awaited in the listing's order, so the changes are told in that order.
-        std::deque<QCoro::Task<SongListRow>> running;
+        std::deque<QCoro::Task<ListedPlaylist>> running;
         qsizetype next = 0;
         qint64 done = 0;
         bool cancelled = false;
@@ -900,10 +955,11 @@ QCoro::Task<> syncPlaylists(LibrarySyncService& service, QString syncId, std::sh
                 }
                 if (running.empty())
                     break;
-                QCoro::Task<SongListRow> first = std::move(running.front());
+                QCoro::Task<ListedPlaylist> first = std::move(running.front());
                 running.pop_front();
-                const SongListRow row = co_await std::move(first);
-                appEventBus().fire(PlaylistChangedEvent{row, OperationType::add});
+                const ListedPlaylist listed = co_await std::move(first);
+                unreadable += listed.unreadable;
+                appEventBus().fire(PlaylistChangedEvent{listed.row, OperationType::add});
                 ++done;
                 postTaskEvent(BackgroundTaskType::loadingSongList, true,
                               syncProgressText(BackgroundTaskType::loadingSongList, done));
@@ -912,7 +968,7 @@ QCoro::Task<> syncPlaylists(LibrarySyncService& service, QString syncId, std::sh
             error = std::current_exception();
         }
         // Nothing may still run on what this step owns.
-        for (QCoro::Task<SongListRow>& task : running) {
+        for (QCoro::Task<ListedPlaylist>& task : running) {
             try {
                 co_await std::move(task);
             } catch (...) {
@@ -926,6 +982,11 @@ QCoro::Task<> syncPlaylists(LibrarySyncService& service, QString syncId, std::sh
         postTaskEvent(BackgroundTaskType::loadingSongList, false);
         throw;
     }
+    if (unreadable > 0)
+        logWarning(QStringLiteral("Playlists: %1 item(s) could not be read; the playlists and entries held stay, and "
+                                  "the next synchronisation asks for them again")
+                       .arg(unreadable));
+    service.unreadable.insert(QStringLiteral("playlists"), unreadable);
     logInfo(withId("歌单数据同步完成(id: ", syncId));
     postTaskEvent(BackgroundTaskType::loadingSongList, false);
 }

@@ -24,8 +24,10 @@ struct SyncPass {
     bool hasMore = false;
     // How many of the two pages, from the first, came full with every item read.
     int wholePages = 0;
-    // Items of the two pages left out as unreadable, where the reader counts them.
+    // Items of the two pages left out as unreadable, where the reader counts them, and the ids of
+    // those that had one.
     qint64 unreadable = 0;
+    QStringList unreadableIds;
 };
 
 // Copies the server's songs, albums, artists and playlists into the database.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -19,6 +20,10 @@ public:
     int rowsPerCommit = 5000;
     // Set by the removal of a server; the song, album and playlist loops stop at their next test.
     bool cancelled = false;
+    // Items the album, artist and playlist steps of the last synchronisation could not read, by
+    // step ("albums", "artists", "playlists"): such a step keeps the rows it did not see, and is
+    // not finished, so the next synchronisation runs it again.
+    QHash<QString, qint64> unreadable;
 };
 
 // The process's synchronisation state, made on first use.

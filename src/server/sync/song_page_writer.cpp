@@ -5,6 +5,7 @@
 #include "database/schema.h"
 #include "database/song_page_rows.h"
 #include "database/song_store.h"
+#include "model/text_bounds.h"
 #include "server/data/list_indexes.h"
 
 #include <algorithm>
@@ -31,6 +32,7 @@ SongPageRows rowsOf(QList<QList<Song>>&& pages, qsizetype count, const std::opti
     rows.songs.reserve(count);
     for (QList<Song>& songs : pages) {
         for (Song& song : songs) {
+            boundRecordTexts(song);
             SongRow row(std::move(song), QString(), syncId);
             if (row.path && !row.path->isEmpty()) {
                 const QString directory = directoryOf(*row.path);

@@ -358,7 +358,11 @@ FakeReply FakeSubsonicServer::xmlReply(const RecordedRequest& request)
         return envelope("<indexes lastModified=\"1577836800000\" ignoredArticles=\"\"/>", true);
     if (!m_payloads.contains(endpoint))
         return problem(QStringLiteral("not scripted"));
-    return envelope(withinListLimits(endpoint, request, m_payloads.value(endpoint)(request)), true);
+    const QByteArray payload = withinListLimits(endpoint, request, m_payloads.value(endpoint)(request));
+    if (m_payloadChange)
+        if (const std::optional<QByteArray> changed = m_payloadChange(request, payload))
+            return envelope(*changed, true, false);
+    return envelope(payload, true);
 }
 
 std::optional<FakeReply> FakeSubsonicServer::strictAnswer(const QString& endpoint, const RecordedRequest& request)

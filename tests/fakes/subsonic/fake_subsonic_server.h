@@ -72,6 +72,11 @@ public:
     // The endpoint answers with a raw reply (an HTTP error, a page that is not XML, a picture).
     void reply(const QString& endpoint, const FakeReply& reply);
     void reply(const QString& endpoint, std::function<FakeReply(const RecordedRequest&)> handler);
+    // Every good payload an endpoint's script answers passes `change` first (a server that pads or
+    // mistypes its answers): what it returns is answered instead, unchecked against the schema;
+    // none answers the payload as it is. Empty: no change.
+    using PayloadChange = std::function<std::optional<QByteArray>(const RecordedRequest&, const QByteArray& payload)>;
+    void setPayloadChange(PayloadChange change) { m_payloadChange = std::move(change); }
     // The endpoint's answers wait while the gate holds.
     void hold(const QString& endpoint, std::shared_ptr<AnswerGate> gate);
 
@@ -111,6 +116,7 @@ private:
     QHash<QString, PayloadHandler> m_payloads;
     QHash<QString, std::function<FakeReply(const RecordedRequest&)>> m_replies;
     QHash<QString, std::shared_ptr<AnswerGate>> m_gates;
+    PayloadChange m_payloadChange;
     QStringList m_problems;
 };
 
