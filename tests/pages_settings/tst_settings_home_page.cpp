@@ -14,6 +14,19 @@
 using namespace velorin;
 using namespace velorin::test;
 
+namespace {
+
+// The settings home in the page area, as the window shows it, over the program's router.
+bool openInRouteStack(SettingsPageFixture& page, AppRouter& router)
+{
+    router.go(QStringLiteral("/settings"));
+    return page.view.load(QmlTestView::withAppLayers(QStringLiteral("RouteStackHost { anchors.fill: parent; router: pageRouter }"),
+                                                     QStringLiteral("property QtObject pageRouter")),
+                          {{QStringLiteral("pageRouter"), QVariant::fromValue<QObject*>(&router)}});
+}
+
+} // namespace
+
 class TestSettingsHomePage : public QObject {
     Q_OBJECT
 
@@ -108,10 +121,7 @@ private slots:
         QFETCH(QString, shown);
         SettingsPageFixture page("en", {1000, 1400});
         AppRouter& router = AppRouter::instance();
-        router.go(QStringLiteral("/settings"));
-        QVERIFY(page.view.load(QmlTestView::withAppLayers(QStringLiteral("RouteStackHost { anchors.fill: parent; router: pageRouter }"),
-                                                          QStringLiteral("property QtObject pageRouter")),
-                               {{QStringLiteral("pageRouter"), QVariant::fromValue<QObject*>(&router)}}));
+        QVERIFY(openInRouteStack(page, router));
         QVERIFY(waitUntil([&] { return page.view.find(tile, true); }));
         // no server: the kind counts as Subsonic, which has no replay gain
         QVERIFY(!page.view.find(QStringLiteral("replayGainTile"), true));
@@ -124,6 +134,51 @@ private slots:
         QVERIFY2(shownPage->objectName() != QLatin1String("routeErrorPage"), qPrintable(location + QStringLiteral(" shows the route error page")));
         QVERIFY2(waitUntil([&] { return QmlTestView::visibleTexts(shownPage).contains(shown); }),
                  qPrintable(QStringLiteral("%1 shows: %2").arg(location, QmlTestView::visibleTexts(shownPage).join(QStringLiteral(" | ")))));
+    }
+
+    void theListKeepsItsPlaceUnderThePagesItOpens_data()
+    {
+        QTest::addColumn<QStringList>("further");   // pages opened from the one the tile opens
+        QTest::addColumn<bool>("builtAgain");
+        QTest::newRow("the list stays built") << QStringList{} << false;
+        QTest::newRow("the list built again") << QStringList{"/settings/storage", "/settings/helps", "/settings/about"} << true;
+    }
+
+    // Scrolled down to Custom API, opened it and came back: the list stands where the user
+    // left it, Custom API in sight, whether it stayed built under the pages or was built again.
+    void theListKeepsItsPlaceUnderThePagesItOpens()
+    {
+        QFETCH(QStringList, further);
+        QFETCH(bool, builtAgain);
+        SettingsPageFixture page("en", {1000, 600});
+        AppRouter& router = AppRouter::instance();
+        QVERIFY(openInRouteStack(page, router));
+        QVERIFY(waitUntil([&] { return page.view.find(QStringLiteral("settingsList"), true); }));
+        QQuickItem* list = page.view.find(QStringLiteral("settingsList"), true);
+        QQuickItem* tile = page.view.find(QStringLiteral("customApiTile"), true);
+        QVERIFY(tile && !QmlTestView::inSight(tile));
+        for (int notch = 0; notch < 20 && !QmlTestView::inSight(tile); ++notch)
+            page.view.wheel(list, 1);
+        QVERIFY(waitUntil([&] { return !list->property("moving").toBool(); }));
+        QVERIFY(QmlTestView::inSight(tile));
+        const qreal place = list->property("contentY").toReal();
+        QVERIFY(place > 100);
+        const QPointer<QQuickItem> listShown(list);
+
+        page.click(QStringLiteral("customApiTile"));
+        QTRY_COMPARE(router.currentLocation(), QStringLiteral("/settings/custom_api"));
+        for (const QString& location : further)
+            router.push(location);
+        while (router.depth() > 2)
+            QVERIFY(router.pop());
+        QQuickItem* stack = page.view.get(QStringLiteral("routeStack"));
+        QTRY_COMPARE(stack->property("depth").toInt(), 2);
+        QVERIFY(waitUntil([&] { return (list = page.view.find(QStringLiteral("settingsList"), true)); }));
+        QCOMPARE(list != listShown.data(), builtAgain);
+        page.view.waitForFrame();
+        QVERIFY2(waitUntil([&] { return list->property("contentY").toReal() == place; }),
+                 qPrintable(QStringLiteral("at %1, left at %2").arg(list->property("contentY").toReal()).arg(place)));
+        QVERIFY(QmlTestView::inSight(page.view.find(QStringLiteral("customApiTile"), true)));
     }
 
     void theSleepTimerTileStartsOrAsksToCancel()

@@ -84,10 +84,20 @@ QString PageState::keyOf(const QString& name) const
     return m_attachee->objectName() + u'.' + name;
 }
 
+// The page is shown, not only the item: while a page is being hidden its parts learn of it one
+// by one, and a header that folds away first may move a view that still counts itself shown.
 bool PageState::shown() const
 {
     auto* item = qobject_cast<QQuickItem*>(m_attachee);
-    return !item || (item->isVisible() && item->window());
+    if (!item)
+        return true;
+    if (!item->window())
+        return false;
+    for (const QQuickItem* at = item; at; at = at->parentItem()) {
+        if (!at->isVisible())
+            return false;
+    }
+    return true;
 }
 
 void PageState::restore()
@@ -109,17 +119,50 @@ void PageState::restore()
         if (property.hasNotifySignal())
             connect(m_attachee, property.notifySignal(), this, recordSlot);
     }
-    if (m_pending) {
-        for (const char* growth : {"contentHeightChanged()", "contentWidthChanged()"}) {
-            const int signal = meta->indexOfSignal(growth);
-            if (signal >= 0)
-                connect(m_attachee, meta->method(signal), this, metaObject()->method(metaObject()->indexOfSlot("reapply()")));
-        }
-        const int moved = meta->indexOfSignal("movementStarted()");
-        if (moved >= 0)
-            connect(m_attachee, meta->method(moved), this, metaObject()->method(metaObject()->indexOfSlot("endRestore()")));
-    }
+    if (m_pending)
+        followGrowth();
+    if (auto* item = qobject_cast<QQuickItem*>(m_attachee))
+        connect(item, &QQuickItem::visibleChanged, this, &PageState::shownAgain);
     m_restored = true;
+    settle();
+}
+
+void PageState::followGrowth()
+{
+    if (m_followsGrowth)
+        return;
+    m_followsGrowth = true;
+    const QMetaObject* meta = m_attachee->metaObject();
+    const QMetaMethod reapplySlot = metaObject()->method(metaObject()->indexOfSlot("reapply()"));
+    // the content growing, or the view shrinking, makes room for the place
+    for (const char* growth : {"contentHeightChanged()", "contentWidthChanged()", "heightChanged()", "widthChanged()"}) {
+        const int signal = meta->indexOfSignal(growth);
+        if (signal >= 0)
+            connect(m_attachee, meta->method(signal), this, reapplySlot);
+    }
+    const int moved = meta->indexOfSignal("movementStarted()");
+    if (moved >= 0)
+        connect(m_attachee, meta->method(moved), this, metaObject()->method(metaObject()->indexOfSlot("endRestore()")));
+}
+
+void PageState::shownAgain()
+{
+    if (!m_restored || !m_state || !shown())
+        return;
+    bool moved = false;
+    for (const QString& name : std::as_const(m_keeps)) {
+        if (!isScrollPlace(name))
+            continue;
+        const std::optional<QVariant> value = m_state->value(keyOf(name));
+        if (value && std::abs(m_attachee->property(name.toUtf8().constData()).toReal() - value->toReal()) > 0.5) {
+            m_attachee->setProperty(name.toUtf8().constData(), *value);
+            moved = true;
+        }
+    }
+    if (!moved)
+        return;
+    m_pending = true;
+    followGrowth();
     settle();
 }
 

@@ -24,7 +24,9 @@ class RouteState;
 //
 // Keys belong to the object PageState is used on, by its objectName (unique on its page).
 // `keeps` names properties of that object: they are set back to what they last were while it
-// was shown, then followed.
+// was shown, then followed. A scroll place is also set back when the page is shown again after
+// others covered it (what its views did while hidden, such as a header folding away, is not
+// the user's).
 // A part of a page shares its page's state; a page built outside the page area has its own.
 class PageState : public QObject {
     Q_OBJECT
@@ -53,9 +55,12 @@ private slots:
     void record();
     void reapply();
     void endRestore();
+    void shownAgain();
 
 private:
     void restore();
+    // Sets kept scroll places back as the view grows or is resized, until they stand.
+    void followGrowth();
     // Ends the setting back once every kept scroll place stands where it was and fits.
     void settle();
     QString keyOf(const QString& name) const;
@@ -70,6 +75,7 @@ private:
     // a scroll place set back before the view's content is as tall: set again as it grows,
     // until the user moves the view
     bool m_pending = false;
+    bool m_followsGrowth = false;
 };
 
 } // namespace velorin
