@@ -387,6 +387,64 @@ private slots:
         QCOMPARE(read, titles);
     }
 
+    // Four library pages from the sidebar, each followed by a search typed in the box and three
+    // wheel notches down its songs; Back through them all brings every search page back where
+    // the user left it, its rows drawn with their own songs (the older ones were built again
+    // over what they kept, their rows let go under the later pages).
+    void backThroughSeveralSearchesEachAtItsPlace()
+    {
+        SearchFixture f;
+        const QStringList keywords{QStringLiteral("Echo"), QStringLiteral("长城"), QStringLiteral("Café"), QStringLiteral("River")};
+        QList<SongRow> songs;
+        for (const QString& keyword : keywords)
+            for (int i = 0; i < 600; ++i)
+                songs << storedSong(QStringLiteral("%1-%2").arg(keywords.indexOf(keyword)).arg(i),
+                                    QStringLiteral("%1 %2").arg(keyword).arg(i, 3, 10, QLatin1Char('0')));
+        runTask(saveSongs(songs));
+        QVERIFY(f.load());
+        struct Left {
+            QString location;
+            qreal place;
+            QStringList titles;
+        };
+        QList<Left> left;
+        for (int i = 0; i < keywords.size(); ++i) {
+            f.view->click(f.view->get(QStringLiteral("sidebarEntry_%1").arg(QList<int>{1, 2, 3, 5}[i])));
+            f.settle();
+            // the box still holds the last keyword: the new one is typed over it
+            f.view->click(f.box());
+            f.view->pressKey(Qt::Key_A, Qt::ControlModifier);
+            f.view->typeText(keywords[i]);
+            f.view->pressKey(Qt::Key_Return);
+            f.settle();
+            QVERIFY2(waitUntil([&] { return f.shownTitles().size() > 5 && !f.shownTitles().contains(QString()); }),
+                     qPrintable(f.location() + u' ' + f.shownTitles().join(u',')));
+            QQuickItem* list = f.shown("searchList");
+            f.view->wheel(list, 3);
+            QVERIFY(waitUntil([&] { return !list->property("moving").toBool(); }));
+            f.settle();
+            left.append({f.location(), list->property("contentY").toReal(), f.shownTitles()});
+            QVERIFY2(left.last().place > 100, qPrintable(QString::number(left.last().place)));
+            QVERIFY(left.last().titles.first().startsWith(keywords[i]));
+        }
+        QCOMPARE(f.router.depth(), 9);
+
+        while (!left.isEmpty()) {
+            const Left page = left.takeLast();
+            while (f.location() != page.location)
+                f.view->click(f.view->get(QStringLiteral("backButton")));
+            f.settle();
+            QQuickItem* list = nullptr;
+            QVERIFY2(waitUntil([&] {
+                         list = f.shown("searchList");
+                         return list && list->property("contentY").toReal() == page.place && f.shownTitles() == page.titles;
+                     }),
+                     qPrintable(QStringLiteral("%1 at %2 (left at %3): %4").arg(page.location)
+                                    .arg(list ? list->property("contentY").toReal() : -1).arg(page.place)
+                                    .arg(f.shownTitles().join(u','))));
+        }
+    }
+
     // The box: Enter on nothing opens the history page and records nothing; the suggestions are
     // the history, and a chosen one is searched and moved to the front; Escape closes them, then
     // leaves the field, which held the window's shortcuts off meanwhile.
