@@ -133,6 +133,21 @@ ArtistRow storedArtist(int i, int digits)
     return ArtistRow(artist);
 }
 
+// Album `i` ("Album 0001") of the current server "S1" by `artist`, each added a minute before
+// the one before it.
+AlbumRow storedAlbum(int i, const QString& artist)
+{
+    Album album;
+    album.serverType = QStringLiteral("subsonic");
+    album.serverId = QStringLiteral("S1");
+    album.sectionId = QStringLiteral("default");
+    album.id = QStringLiteral("al%1").arg(i, 4, 10, QLatin1Char('0'));
+    album.title = QStringLiteral("Album %1").arg(i, 4, 10, QLatin1Char('0'));
+    album.artists = {artist};
+    album.createdTime = QDateTime(QDate(2020, 1, 1), QTime(0, 0)).addSecs(-i * 60);
+    return AlbumRow::fromServer(album);
+}
+
 } // namespace
 
 class TestMainWindowShell : public QObject {
@@ -398,15 +413,7 @@ private slots:
             if (i < 400)
                 artists << artist;
             // "Album 1" is 200 of them: two pages of the grid
-            Album album;
-            album.serverType = artist.serverType;
-            album.serverId = artist.serverId;
-            album.sectionId = artist.sectionId;
-            album.id = QStringLiteral("al%1").arg(i, 4, 10, QLatin1Char('0'));
-            album.title = QStringLiteral("Album %1").arg(i, 4, 10, QLatin1Char('0'));
-            album.artists = {artist.name};
-            album.createdTime = QDateTime(QDate(2020, 1, 1), QTime(0, 0)).addSecs(-i * 60);
-            albums << AlbumRow::fromServer(album);
+            albums << storedAlbum(i, artist.name);
         }
         runTask(saveArtists(artists));
         runTask(saveAlbums(albums));
@@ -500,6 +507,64 @@ private slots:
         f.click(QStringLiteral("backButton"));
         QCOMPARE(f.stackDepth(), AppRouter::kHistoryBound - 1);
         QVERIFY(waitUntil([&] { return shown(QStringLiteral("artistRow_0")); }, 10000));
+    }
+
+    // The TV albums grid lets go of its rows under other pages like the desktop one: built
+    // again, it reads them and gives the focus back to the card the remote left, at its place.
+    void aTvGridLetGoComesBackOnItsCard()
+    {
+        DatabaseFixture database;
+        CurrentSubsonicFake server;
+        QList<AlbumRow> albums;
+        for (int i = 0; i < 300; ++i)
+            albums << storedAlbum(i, QStringLiteral("Artist"));
+        runTask(saveAlbums(albums));
+        ShellFixture f(true, "en", true);
+        QVERIFY(f.load());
+        f.router.push(QStringLiteral("/albums"));
+        f.settle();
+        QVERIFY(waitUntil([&] { return f.view.find(QStringLiteral("tvAlbumCard_0"), true); }, 10000));
+        QVERIFY(waitUntil([&] { return f.view.window()->activeFocusItem()
+                                       && f.view.window()->activeFocusItem()->objectName() == QLatin1String("tvAlbumCard_0"); }, 10000));
+        for (int i = 0; i < 5; ++i)
+            f.view.pressKey(Qt::Key_Down);
+        for (int i = 0; i < 2; ++i)
+            f.view.pressKey(Qt::Key_Right);
+        f.settle();
+        QQuickItem* grid = f.view.find(QStringLiteral("tvAlbumsGrid"), true);
+        const int card = grid->property("currentIndex").toInt();
+        // the grid glides to the card: its place once three frames in a row leave it where it is
+        qreal place = -1;
+        for (int still = 0, frame = 0; still < 3 && frame < 200; ++frame) {
+            f.view.waitForFrame();
+            const qreal now = grid->property("contentY").toReal();
+            still = now == place ? still + 1 : 0;
+            place = now;
+        }
+        QVERIFY2(card > 20 && place > 0, qPrintable(QStringLiteral("card %1 at %2").arg(card).arg(place)));
+
+        for (const char* location : {"/settings", "/settings/storage", "/settings/about", "/settings/helps"}) {
+            f.router.push(QString::fromLatin1(location));
+            f.settle();
+        }
+        auto* controller = qobject_cast<AlbumsPageController*>(
+            static_cast<RouteState*>(f.router.pageState(1))->kept(QStringLiteral("tvAlbumsPage:controller")));
+        QVERIFY(controller && controller->loader()->rowsLetGo());
+        // the remote's Back, page by page
+        for (int press = 0; press < 8 && f.router.depth() > 2; ++press) {
+            f.view.pressKey(Qt::Key_Back);
+            f.settle();
+        }
+        QCOMPARE(f.router.depth(), 2);
+        const QString focused = QStringLiteral("tvAlbumCard_%1").arg(card);
+        QVERIFY2(waitUntil([&] {
+                     grid = f.view.find(QStringLiteral("tvAlbumsGrid"), true);
+                     const QQuickItem* item = f.view.window()->activeFocusItem();
+                     return grid && grid->property("currentIndex").toInt() == card && grid->property("contentY").toReal() == place
+                         && item && item->objectName() == focused;
+                 }, 10000),
+                 qPrintable(QStringLiteral("focus on %1").arg(f.view.window()->activeFocusItem()
+                                                                  ? f.view.window()->activeFocusItem()->objectName() : QString())));
     }
 
     // The TV shell fills the window: no title bar, sidebar or player bar around it; the desktop

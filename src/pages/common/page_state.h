@@ -59,8 +59,10 @@ private slots:
 
 private:
     void restore();
-    // Sets kept scroll places back as the view grows or is resized, until they stand.
+    // Sets kept places back as the view grows, is resized or gets its rows, until they stand.
     void followGrowth();
+    // The view has that row (or counts no rows).
+    bool holdsRow(int row) const;
     // Ends the setting back once every kept scroll place stands where it was and fits.
     void settle();
     QString keyOf(const QString& name) const;
@@ -72,8 +74,8 @@ private:
     QStringList m_keeps;
     bool m_restoreQueued = false;
     bool m_restored = false;
-    // a scroll place set back before the view's content is as tall: set again as it grows,
-    // until the user moves the view
+    // a scroll place set back before the view's content is as tall, or a current row before
+    // the rows: set again as they come, until the user moves the view
     bool m_pending = false;
     bool m_followsGrowth = false;
 };
