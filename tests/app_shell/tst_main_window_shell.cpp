@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QJSValue>
+#include <QMap>
 #include <QQmlContext>
 #include <QSGRendererInterface>
 #include <QTemporaryDir>
@@ -131,6 +132,20 @@ ArtistRow storedArtist(int i, int digits)
     artist.name = QStringLiteral("Artist %1").arg(i, digits, 10, QLatin1Char('0'));
     artist.indexType = QStringLiteral("A");
     return ArtistRow(artist);
+}
+
+// The artists whose rows stand inside the list's view, top to bottom (rows made beyond it, for
+// a scroll to come, are not in sight).
+QStringList namesInSight(QQuickItem* list)
+{
+    const QRectF view = QmlTestView::sceneRect(list);
+    QMap<qreal, QString> names;
+    for (QQuickItem* name : WindowDriver(list->window()).findAll(QStringLiteral("artistName"), true)) {
+        const QRectF at = QmlTestView::sceneRect(name);
+        if (view.contains(at.center()))
+            names.insert(at.y(), name->property("text").toString());
+    }
+    return names.values();
 }
 
 // Album `i` ("Album 0001") of the current server "S1" by `artist`, each added a minute before
@@ -449,7 +464,7 @@ private slots:
         QVERIFY(stopped(list));
         const qreal artistsPlace = list->property("contentY").toReal();
         QVERIFY(artistsPlace > 200);
-        const QStringList artistsShown = QmlTestView::visibleTexts(list);
+        const QStringList artistsShown = namesInSight(list);
 
         // on, Albums and Artists in turn, never home
         for (int click = 0; click < 8; ++click) {
@@ -486,9 +501,9 @@ private slots:
             f.click(QStringLiteral("backButton"));
         QVERIFY2(waitUntil([&] { return (list = shown(QStringLiteral("artistList")))
                                         && list->property("contentY").toReal() == artistsPlace
-                                        && QmlTestView::visibleTexts(list) == artistsShown; }, 10000),
+                                        && namesInSight(list) == artistsShown; }, 10000),
                  qPrintable(QStringLiteral("at %1 (left at %2): %3 (left %4)").arg(list ? list->property("contentY").toReal() : -1)
-                                .arg(artistsPlace).arg(list ? QmlTestView::visibleTexts(list).join(u',') : QString(), artistsShown.join(u','))));
+                                .arg(artistsPlace).arg(list ? namesInSight(list).join(u',') : QString(), artistsShown.join(u','))));
         QCOMPARE(shown(QStringLiteral("artistSearchField"))->property("text").toString(), QStringLiteral("Artist 2"));
         f.click(QStringLiteral("backButton"));
         QVERIFY(waitUntil([&] { return (grid = shown(QStringLiteral("albumsGrid")))

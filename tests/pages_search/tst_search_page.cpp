@@ -21,6 +21,7 @@
 #include "support/run_task.h"
 #include "support/stub_music_service.h"
 
+#include <QMap>
 #include <QtTest>
 
 using namespace velorin;
@@ -96,6 +97,19 @@ struct SearchFixture {
         for (QQuickItem* item : view->findAll(QString::fromLatin1(name), true))
             titles << item->property("text").toString();
         return titles;
+    }
+    // The titles of the song rows inside the result list's view, top to bottom (rows made
+    // beyond it, for a scroll to come, are not in sight).
+    QStringList titlesInSight()
+    {
+        const QRectF list = QmlTestView::sceneRect(shown("searchList"));
+        QMap<qreal, QString> titles;
+        for (QQuickItem* item : view->findAll(QStringLiteral("songTileTitle"), true)) {
+            const QRectF at = QmlTestView::sceneRect(item);
+            if (list.contains(at.center()))
+                titles.insert(at.y(), item->property("text").toString());
+        }
+        return titles.values();
     }
     QStringList history() const { return GlobalSettings::instance().library.value().searchHistory; }
     QString location() const { return router.currentLocation(); }
@@ -423,7 +437,7 @@ private slots:
             f.view->wheel(list, 3);
             QVERIFY(waitUntil([&] { return !list->property("moving").toBool(); }));
             f.settle();
-            left.append({f.location(), list->property("contentY").toReal(), f.shownTitles()});
+            left.append({f.location(), list->property("contentY").toReal(), f.titlesInSight()});
             QVERIFY2(left.last().place > 100, qPrintable(QString::number(left.last().place)));
             QVERIFY(left.last().titles.first().startsWith(keywords[i]));
         }
@@ -437,11 +451,11 @@ private slots:
             QQuickItem* list = nullptr;
             QVERIFY2(waitUntil([&] {
                          list = f.shown("searchList");
-                         return list && list->property("contentY").toReal() == page.place && f.shownTitles() == page.titles;
+                         return list && list->property("contentY").toReal() == page.place && f.titlesInSight() == page.titles;
                      }),
                      qPrintable(QStringLiteral("%1 at %2 (left at %3): %4").arg(page.location)
                                     .arg(list ? list->property("contentY").toReal() : -1).arg(page.place)
-                                    .arg(f.shownTitles().join(u','))));
+                                    .arg(list ? f.titlesInSight().join(u',') : QString())));
         }
     }
 
