@@ -10,7 +10,11 @@
 // The program's resident memory is read at the end of each round, once it has settled, less the
 // JACK server's shared segment (the sound server's buffers, mapped into each of its clients). From
 // round 12 on, the median must stay under 300 MB, and the rounds must not make it grow.
-//   bench_long_session [--rounds N] [--program PATH] [--profile DIR] [--shots DIR]
+// Then a walk that never goes home: 200 clicks on the five library pages of the sidebar in turn
+// (Suggestion, which empties the history, not among them), each with a turn of the wheel, so
+// every click leaves one more page under the others. Its memory is read every 10 clicks; from
+// click 100 on its median must stay under 300 MB and must not grow.
+//   bench_long_session [--rounds N] [--clicks N] [--program PATH] [--profile DIR] [--shots DIR]
 // --profile keeps the profile (and the program's log in it) in DIR; --shots keeps a picture of the
 // screen after the first and the last round's page and search.
 #include "kit/command_line.h"
@@ -51,6 +55,10 @@ namespace {
 constexpr double kPlateauBudgetMb = 300;
 constexpr double kGrowthBudgetMbPerRound = 0.2;
 constexpr int kPlateauFrom = 12;
+// The walk without Suggestion: its memory read every kClicksPerReading clicks, its plateau from
+// click kWalkPlateauFrom on.
+constexpr int kClicksPerReading = 10;
+constexpr int kWalkPlateauFrom = 100;
 constexpr int kQueueSongs = 200;
 constexpr int kLibrarySongs = 100000;
 const QString kUser = QStringLiteral("ann");
@@ -60,10 +68,12 @@ const QString kPassword = QStringLiteral("bench-pass");
 constexpr int kSettleMs = 2600;
 
 const char* const kUsage =
-    "usage: bench_long_session [--rounds N] [--program PATH] [--profile DIR] [--shots DIR]\n"
+    "usage: bench_long_session [--rounds N] [--clicks N] [--program PATH] [--profile DIR] [--shots DIR]\n"
     "  Runs the program's window under Xvfb over 100,000 songs for N rounds (default 60) of a sidebar\n"
-    "  page, a wheel scroll, a search and the next song, and reads its resident memory after each.\n"
-    "  Passes when the median from round 12 on is under 300 MB and does not grow.\n";
+    "  page, a wheel scroll, a search and the next song, and reads its resident memory after each;\n"
+    "  then N clicks (default 200) on the sidebar's library pages without Suggestion, each with a\n"
+    "  wheel scroll, reading the memory every 10. Passes when the median of each (from round 12,\n"
+    "  from click 100) is under 300 MB and does not grow.\n";
 
 int fail(const QString& why)
 {
@@ -126,6 +136,8 @@ struct LibraryServer {
         subsonic.reply(QStringLiteral("stream"), test::FakeReply::ok(tone, "audio/mpeg"));
         // songs without lyrics, as most of a real library is
         subsonic.answer(QStringLiteral("getLyrics"), QByteArray("<lyrics/>"));
+        // the plays reported as a song goes on
+        subsonic.answer(QStringLiteral("scrobble"), QByteArray());
         QByteArray genres = "<genres>";
         for (const char* name : {"Rock", "Pop", "Jazz", "Classical", "Electronic", "Hip-Hop", "Folk", "Blues", "Metal",
                                  "Soundtrack", "民谣", "流行", "摇滚", "Chanson", "Ambient", "Soul", "Reggae", "Country"})
@@ -304,16 +316,39 @@ double slope(const QList<double>& values)
     return num / den;
 }
 
+// The figures of one walk's readings from `from` on (positions from 0): plateau (median), most,
+// growth per reading; whether they are within the limits.
+struct WalkFigures {
+    double plateau = -1;
+    double most = -1;
+    double growth = 0;
+    bool within() const { return plateau < kPlateauBudgetMb && growth <= kGrowthBudgetMbPerRound; }
+};
+
+WalkFigures figuresOf(const QList<double>& readings, qsizetype from)
+{
+    const QList<double> plateau = readings.mid(from);
+    WalkFigures figures;
+    if (plateau.isEmpty())
+        return figures;
+    figures.plateau = median(plateau);
+    figures.most = *std::max_element(plateau.begin(), plateau.end());
+    figures.growth = slope(plateau);
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     int rounds = 60;
+    int clicks = 200;
     QString program;
     QString profile;
     QString shots;
     bench::CommandLine commandLine(kUsage);
     commandLine.option("rounds", &rounds);
+    commandLine.option("clicks", &clicks);
     commandLine.option("program", &program);
     commandLine.option("profile", &profile);
     commandLine.option("shots", &shots);
@@ -329,6 +364,8 @@ int main(int argc, char** argv)
         program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/velorin"));
     if (rounds <= kPlateauFrom)
         return fail(QStringLiteral("--rounds must be more than %1").arg(kPlateauFrom));
+    if (clicks < kWalkPlateauFrom + 3 * kClicksPerReading)
+        return fail(QStringLiteral("--clicks must be at least %1").arg(kWalkPlateauFrom + 3 * kClicksPerReading));
     if (!shots.isEmpty())
         QDir().mkpath(shots);
 
@@ -412,18 +449,55 @@ int main(int argc, char** argv)
         std::printf("round %d: %.1f MB (rss %.1f), high-water %.1f MB\n", round, memory.own(), memory.resident, memory.highWater);
         std::fflush(stdout);
     }
+    const WalkFigures withHome = figuresOf(resident, kPlateauFrom - 1);
+    std::printf("resident MB: start %.1f, plateau %.1f (median of rounds %d-%d), max %.1f, growth %.2f per round "
+                "(limits %.0f MB, %.1f MB per round)\n",
+                startMb, withHome.plateau, kPlateauFrom, rounds, withHome.most, withHome.growth, kPlateauBudgetMb,
+                kGrowthBudgetMbPerRound);
+    std::fflush(stdout);
+
+    // The walk that never goes home: Songs, Albums, Artists, Folders and Genres in turn.
+    const QList<QPoint> library = layout.pages.mid(1);
+    QList<double> walk;
+    QByteArray lastPage = lastSearch;
+    for (int click = 1; click <= clicks; ++click) {
+        const bool keep = !shots.isEmpty() && click == clicks;
+        desktop.click(at(library[(click - 1) % library.size()]));
+        bench::wait(1200);
+        desktop.xdotool({QStringLiteral("mousemove"), QString::number(at(layout.content).x()), QString::number(at(layout.content).y())});
+        for (int turn = 0; turn < 3; ++turn) {
+            desktop.xdotool({QStringLiteral("click"), QStringLiteral("5")});
+            bench::wait(80);
+        }
+        const QByteArray page = desktop.grab(layout, session.display(),
+                                             keep ? QDir(shots).filePath(QStringLiteral("click-%1.png").arg(click)) : QString());
+        if (page == lastPage)
+            return failWith(QStringLiteral("click %1: the window did not change").arg(click));
+        lastPage = page;
+        if (!session.running())
+            return failWith(QStringLiteral("click %1: the program ended").arg(click));
+        if (click % kClicksPerReading != 0)
+            continue;
+        bench::wait(kSettleMs);
+        const bench::ProcessMemory memory = bench::processMemory(session.pid());
+        walk << memory.own();
+        std::printf("click %d: %.1f MB (rss %.1f), high-water %.1f MB\n", click, memory.own(), memory.resident,
+                    memory.highWater);
+        std::fflush(stdout);
+    }
+    const WalkFigures away = figuresOf(walk, kWalkPlateauFrom / kClicksPerReading - 1);
+
     const bench::ProcessMemory end = bench::processMemory(session.pid());
-    const QList<double> plateau = resident.mid(kPlateauFrom - 1);
-    const double plateauMb = median(plateau);
-    const double growth = slope(plateau);
-    std::printf("resident MB: start %.1f, plateau %.1f (median of rounds %d-%d), max %.1f, growth %.2f per round, "
+    std::printf("resident MB: start %.1f, plateau %.1f (median of rounds %d-%d), max %.1f, growth %.2f per round; "
+                "without Suggestion plateau %.1f (median of clicks %d-%d), max %.1f, growth %.2f per %d clicks; "
                 "high-water %.1f (limits %.0f MB, %.1f MB per round)\n",
-                startMb, plateauMb, kPlateauFrom, rounds, *std::max_element(plateau.begin(), plateau.end()), growth,
+                startMb, withHome.plateau, kPlateauFrom, rounds, withHome.most, withHome.growth, away.plateau,
+                kWalkPlateauFrom, clicks - clicks % kClicksPerReading, away.most, away.growth, kClicksPerReading,
                 end.highWater, kPlateauBudgetMb, kGrowthBudgetMbPerRound);
     const QStringList problems = server.subsonic.problems();
     for (const QString& problem : problems.mid(0, 10))
         std::printf("server: %s\n", qPrintable(problem));
-    const bool pass = plateauMb < kPlateauBudgetMb && growth <= kGrowthBudgetMbPerRound && problems.isEmpty();
+    const bool pass = withHome.within() && away.within() && problems.isEmpty();
     std::printf("%s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 2;
 }

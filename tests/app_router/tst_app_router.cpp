@@ -1,10 +1,13 @@
 #include "app/router/app_router.h"
 #include "app/router/route_queries.h"
+#include "app/router/route_state.h"
 #include "base/event_bus.h"
 #include "player/page_info.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QtTest>
 
 using namespace velorin;
@@ -398,22 +401,67 @@ private slots:
         QCOMPARE(router.pageState(0) != stateBefore, rebuilt);
     }
 
-    // A long walk: an entry deep under the ones on top gives up its page's objects and one-time
-    // marks (its page starts again when built), and keeps the small values of its views.
-    // However deep an entry lies under later pages, it keeps its page's objects, its one-time
-    // start and its views' values for as long as its route.
-    void deepEntriesKeepTheirObjectsAndValues()
+    // However long the user walks without going home, the history keeps to its bound: each push
+    // past it removes the oldest entry above "/", posted as a removal with the route below it,
+    // its push's future done without a result and what its page kept gone with it. "/" and the
+    // newer entries keep their page's objects, their one-time marks and their views' values.
+    void theHistoryKeepsToItsBound()
     {
         EventBus bus;
         AppRouter router(false, bus);
+        RouteEvents events(bus);
+        // a page's component of a controller, as a page declares it
+        QQmlEngine engine;
+        QQmlComponent page(&engine);
+        page.setData("import QtQml\nQtObject { property Component controller: Component { QtObject {} } }", QUrl());
+        const std::unique_ptr<QObject> pageObject(page.create());
+        QVERIFY(pageObject);
+        auto* controller = qvariant_cast<QQmlComponent*>(pageObject->property("controller"));
+        QVERIFY(controller);
         auto* root = qobject_cast<RouteState*>(router.pageState(0));
         QVERIFY(root);
         QVERIFY(root->once(QStringLiteral("start")));
         root->setValue(QStringLiteral("list.contentY"), 320.0);
-        for (int i = 0; i < 30; ++i)
-            router.push(QStringLiteral("/settings"));
+        const QPointer<QObject> rootObject = root->keep(QStringLiteral("page:controller"), controller);
+        QVERIFY(rootObject);
+
+        std::optional<QVariant> oldestLeft;
+        auto wait = [](AppRouter& r, std::optional<QVariant>& out) -> QCoro::Task<> {
+            out = co_await r.pushAndWait(QStringLiteral("/albums"));
+        };
+        auto waiting = wait(router, oldestLeft);
+        auto* oldest = qobject_cast<RouteState*>(router.pageState(1));
+        const QPointer<QObject> oldestObject = oldest->keep(QStringLiteral("page:controller"), controller);
+        QVERIFY(oldestObject);
+        for (int i = 2; i < AppRouter::kHistoryBound; ++i)
+            router.push(QStringLiteral("/settings?n=%1").arg(i));
+        QCOMPARE(router.depth(), AppRouter::kHistoryBound);
+        events.take();
+        QVERIFY(!oldestLeft);
+
+        for (int i = 0; i < 5; ++i)
+            router.push(QStringLiteral("/artists?n=%1").arg(i));
+        QCOMPARE(router.depth(), AppRouter::kHistoryBound);
+        const QList<RouteChangedEvent> got = events.take();
+        QStringList removed;
+        for (const RouteChangedEvent& event : got) {
+            if (event.type != RouteChangedType::didRemove)
+                continue;
+            removed << event.route->location;
+            QCOMPARE(event.previousRoute->location, QStringLiteral("/"));
+        }
+        QCOMPARE(removed, (QStringList{"/albums", "/settings?n=2", "/settings?n=3", "/settings?n=4", "/settings?n=5"}));
+        QCOMPARE(router.pages().at(1).settings.location, QStringLiteral("/settings?n=6"));
+        QCOMPARE(router.currentLocation(), QStringLiteral("/artists?n=4"));
+        QVERIFY(test::waitUntil([&] { return oldestLeft.has_value(); }));
+        QVERIFY(!oldestLeft->isValid());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!oldestObject);
+
+        QCOMPARE(router.pageState(0), root);
         QVERIFY(!root->once(QStringLiteral("start")));
         QCOMPARE(root->value(QStringLiteral("list.contentY")), std::optional<QVariant>(320.0));
+        QCOMPARE(root->kept(QStringLiteral("page:controller")), rootObject.data());
         QVERIFY(!router.pageState(router.depth()));
     }
 };

@@ -1,6 +1,8 @@
 #include "app/shell/shell_context.h"
 #include "app/router/route_state.h"
 #include "database/song_store.h"
+#include "pages/albums/albums_page_controller.h"
+#include "pages/artists/artists_page_controller.h"
 #include "pages/lists/song_list_source.h"
 #include "pages/songs/song_list_page_controller.h"
 #include "model/app_localizations.h"
@@ -11,6 +13,7 @@
 #include "settings/global_settings.h"
 #include "settings/player_settings.h"
 #include "app/artist_navigation/artist_openers.h"
+#include "server/data/album_data.h"
 #include "server/data/artist_data.h"
 #include "support/current_subsonic_fake.h"
 #include "support/database_fixture.h"
@@ -19,6 +22,7 @@
 
 #include <QDir>
 #include <QJSValue>
+#include <QMap>
 #include <QQmlContext>
 #include <QSGRendererInterface>
 #include <QTemporaryDir>
@@ -115,6 +119,48 @@ double edgeSigma(const QImage& shot, int y, int from, int to)
         return -1.0;
     };
     return (crossing(0.159) - crossing(0.841)) / 2;
+}
+
+// Artist `i` of the current server "S1", its number written with `digits` digits.
+ArtistRow storedArtist(int i, int digits)
+{
+    Artist artist;
+    artist.serverType = QStringLiteral("subsonic");
+    artist.serverId = QStringLiteral("S1");
+    artist.sectionId = QStringLiteral("default");
+    artist.itemId = QStringLiteral("ar%1").arg(i, digits, 10, QLatin1Char('0'));
+    artist.name = QStringLiteral("Artist %1").arg(i, digits, 10, QLatin1Char('0'));
+    artist.indexType = QStringLiteral("A");
+    return ArtistRow(artist);
+}
+
+// The artists whose rows stand inside the list's view, top to bottom (rows made beyond it, for
+// a scroll to come, are not in sight).
+QStringList namesInSight(QQuickItem* list)
+{
+    const QRectF view = QmlTestView::sceneRect(list);
+    QMap<qreal, QString> names;
+    for (QQuickItem* name : WindowDriver(list->window()).findAll(QStringLiteral("artistName"), true)) {
+        const QRectF at = QmlTestView::sceneRect(name);
+        if (view.contains(at.center()))
+            names.insert(at.y(), name->property("text").toString());
+    }
+    return names.values();
+}
+
+// Album `i` ("Album 0001") of the current server "S1" by `artist`, each added a minute before
+// the one before it.
+AlbumRow storedAlbum(int i, const QString& artist)
+{
+    Album album;
+    album.serverType = QStringLiteral("subsonic");
+    album.serverId = QStringLiteral("S1");
+    album.sectionId = QStringLiteral("default");
+    album.id = QStringLiteral("al%1").arg(i, 4, 10, QLatin1Char('0'));
+    album.title = QStringLiteral("Album %1").arg(i, 4, 10, QLatin1Char('0'));
+    album.artists = {artist};
+    album.createdTime = QDateTime(QDate(2020, 1, 1), QTime(0, 0)).addSecs(-i * 60);
+    return AlbumRow::fromServer(album);
 }
 
 } // namespace
@@ -249,16 +295,8 @@ private slots:
         server.fake.answer(QStringLiteral("getArtist"), "<artist id=\"ar07\" name=\"Artist 07\" albumCount=\"2\"/>");
         server.fake.answer(QStringLiteral("getArtistInfo2"), "<artistInfo2><biography>Sings.</biography></artistInfo2>");
         QList<ArtistRow> artists;
-        for (int i = 0; i < 60; ++i) {
-            Artist artist;
-            artist.serverType = QStringLiteral("subsonic");
-            artist.serverId = QStringLiteral("S1");
-            artist.sectionId = QStringLiteral("default");
-            artist.itemId = QStringLiteral("ar%1").arg(i, 2, 10, QLatin1Char('0'));
-            artist.name = QStringLiteral("Artist %1").arg(i, 2, 10, QLatin1Char('0'));
-            artist.indexType = QStringLiteral("A");
-            artists << ArtistRow(artist);
-        }
+        for (int i = 0; i < 60; ++i)
+            artists << storedArtist(i, 2);
         runTask(saveArtists(artists));
         ShellFixture f(true);
         // the artist rows open their page on the shell's router
@@ -371,6 +409,177 @@ private slots:
         QCOMPARE(list->property("contentY").toReal(), place);
         const int firstShown = int(place / (list->property("contentHeight").toReal() / 3000));
         QCOMPARE(rows->data(rows->index(firstShown + 2), SongListSource::KindRole).toString(), QStringLiteral("song"));
+    }
+
+    // A long walk that never goes home: Albums and Artists from the sidebar in turn, past the
+    // history's bound. A page deep under the others holds only what brings it back (its search
+    // text and place; its rows are let go), the page area follows the history when its oldest
+    // entries go, and the first pages, when the user comes back to them, stand as they were
+    // left: the albums grid with its search text, its place and the covers there, the artists
+    // list likewise, their rows read again from the local mirror, not one request repeated.
+    void aLongWalkWithoutGoingHomeHoldsOnlyWhatBringsPagesBack()
+    {
+        DatabaseFixture database;
+        CurrentSubsonicFake server;
+        QList<ArtistRow> artists;
+        QList<AlbumRow> albums;
+        for (int i = 0; i < 1200; ++i) {
+            const ArtistRow artist = storedArtist(i % 400, 3);
+            if (i < 400)
+                artists << artist;
+            // "Album 1" is 200 of them: two pages of the grid
+            albums << storedAlbum(i, artist.name);
+        }
+        runTask(saveArtists(artists));
+        runTask(saveAlbums(albums));
+        ShellFixture f(true);
+        QVERIFY(f.load());
+        const auto shown = [&](const QString& name) { return f.view.find(name, true); };
+        const auto stopped = [&](QQuickItem* view) {
+            return waitUntil([&] { return !view->property("moving").toBool(); }, 10000);
+        };
+        // the albums from the sidebar, searched and scrolled past their first page
+        f.click(QStringLiteral("sidebarEntry_2"));
+        QVERIFY(waitUntil([&] { return shown(QStringLiteral("albumCard_0")); }, 10000));
+        f.view.click(shown(QStringLiteral("albumSearchField")));
+        f.view.typeText(QStringLiteral("Album 1"));
+        QVERIFY(waitUntil([&] { return shown(QStringLiteral("albumCard_0"))
+                                       && shown(QStringLiteral("albumCard_0"))->property("title").toString().startsWith(QLatin1String("Album 1")); }, 10000));
+        QQuickItem* grid = shown(QStringLiteral("albumsGrid"));
+        for (int notch = 0; notch < 60 && !shown(QStringLiteral("albumCard_104")); ++notch)
+            f.view.wheel(grid, 3);
+        QVERIFY(shown(QStringLiteral("albumCard_104")));
+        QVERIFY(stopped(grid));
+        const qreal albumsPlace = grid->property("contentY").toReal();
+        const QString albumThere = shown(QStringLiteral("albumCard_104"))->property("title").toString();
+        // the artists, searched and scrolled
+        f.click(QStringLiteral("sidebarEntry_3"));
+        QVERIFY(waitUntil([&] { return shown(QStringLiteral("artistRow_0")); }, 10000));
+        f.view.click(shown(QStringLiteral("artistSearchField")));
+        f.view.typeText(QStringLiteral("Artist 2"));
+        QQuickItem* list = shown(QStringLiteral("artistList"));
+        QVERIFY(waitUntil([&] { return shown(QStringLiteral("artistName"))
+                                       && f.view.shownText(QStringLiteral("artistName")) == QLatin1String("Artist 200"); }, 10000));
+        f.view.wheel(list, 6);
+        QVERIFY(stopped(list));
+        const qreal artistsPlace = list->property("contentY").toReal();
+        QVERIFY(artistsPlace > 200);
+        const QStringList artistsShown = namesInSight(list);
+
+        // on, Albums and Artists in turn, never home
+        for (int click = 0; click < 8; ++click) {
+            f.click(QStringLiteral("sidebarEntry_%1").arg(click % 2 ? 3 : 2));
+            processEvents(50);
+        }
+        QCOMPARE(f.router.depth(), 11);
+        QCOMPARE(f.stackDepth(), 11);
+        // the pages under the built ones hold only what brings them back
+        for (int entry = 1; entry < f.router.depth() - 4; ++entry) {
+            auto* state = static_cast<RouteState*>(f.router.pageState(entry));
+            QVERIFY(state->isTakenDown());
+            const bool albumsEntry = entry % 2;
+            QObject* kept = state->kept(albumsEntry ? QStringLiteral("albumsPage:controller") : QStringLiteral("artistsPage:controller"));
+            if (albumsEntry) {
+                auto* albumsController = qobject_cast<AlbumsPageController*>(kept);
+                QVERIFY(albumsController && albumsController->loader());
+                QVERIFY2(albumsController->loader()->count() == 0 && albumsController->loader()->rowsLetGo(),
+                         qPrintable(QStringLiteral("entry %1 holds %2 albums").arg(entry).arg(albumsController->loader()->count())));
+            } else {
+                auto* artistsController = qobject_cast<ArtistsPageController*>(kept);
+                QVERIFY(artistsController);
+                QVERIFY2(artistsController->count() == 0 && artistsController->rowsLetGo(),
+                         qPrintable(QStringLiteral("entry %1 holds %2 artists").arg(entry).arg(artistsController->count())));
+            }
+        }
+        QCOMPARE(static_cast<RouteState*>(f.router.pageState(1))->value(QStringLiteral("albumSearchField.text")),
+                 std::optional<QVariant>(QStringLiteral("Album 1")));
+        processEvents(300);
+        const int asked = int(server.fake.requests().size());
+
+        // back to the first two, as they were left
+        while (f.router.depth() > 3)
+            f.click(QStringLiteral("backButton"));
+        QVERIFY2(waitUntil([&] { return (list = shown(QStringLiteral("artistList")))
+                                        && list->property("contentY").toReal() == artistsPlace
+                                        && namesInSight(list) == artistsShown; }, 10000),
+                 qPrintable(QStringLiteral("at %1 (left at %2): %3 (left %4)").arg(list ? list->property("contentY").toReal() : -1)
+                                .arg(artistsPlace).arg(list ? namesInSight(list).join(u',') : QString(), artistsShown.join(u','))));
+        QCOMPARE(shown(QStringLiteral("artistSearchField"))->property("text").toString(), QStringLiteral("Artist 2"));
+        f.click(QStringLiteral("backButton"));
+        QVERIFY(waitUntil([&] { return (grid = shown(QStringLiteral("albumsGrid")))
+                                       && grid->property("contentY").toReal() == albumsPlace
+                                       && shown(QStringLiteral("albumCard_104")); }, 10000));
+        QCOMPARE(shown(QStringLiteral("albumSearchField"))->property("text").toString(), QStringLiteral("Album 1"));
+        QCOMPARE(shown(QStringLiteral("albumCard_104"))->property("title").toString(), albumThere);
+        QVERIFY(albumThere.startsWith(QLatin1String("Album 1")));
+        QCOMPARE(int(server.fake.requests().size()), asked);
+
+        // past the history's bound the oldest entries go, and the page area follows
+        for (int click = 0; click < AppRouter::kHistoryBound + 10; ++click)
+            f.click(QStringLiteral("sidebarEntry_%1").arg(click % 2 ? 2 : 3));
+        QCOMPARE(f.router.depth(), AppRouter::kHistoryBound);
+        QCOMPARE(f.stackDepth(), AppRouter::kHistoryBound);
+        f.click(QStringLiteral("backButton"));
+        QCOMPARE(f.stackDepth(), AppRouter::kHistoryBound - 1);
+        QVERIFY(waitUntil([&] { return shown(QStringLiteral("artistRow_0")); }, 10000));
+    }
+
+    // The TV albums grid lets go of its rows under other pages like the desktop one: built
+    // again, it reads them and gives the focus back to the card the remote left, at its place.
+    void aTvGridLetGoComesBackOnItsCard()
+    {
+        DatabaseFixture database;
+        CurrentSubsonicFake server;
+        QList<AlbumRow> albums;
+        for (int i = 0; i < 300; ++i)
+            albums << storedAlbum(i, QStringLiteral("Artist"));
+        runTask(saveAlbums(albums));
+        ShellFixture f(true, "en", true);
+        QVERIFY(f.load());
+        f.router.push(QStringLiteral("/albums"));
+        f.settle();
+        QVERIFY(waitUntil([&] { return f.view.find(QStringLiteral("tvAlbumCard_0"), true); }, 10000));
+        QVERIFY(waitUntil([&] { return f.view.window()->activeFocusItem()
+                                       && f.view.window()->activeFocusItem()->objectName() == QLatin1String("tvAlbumCard_0"); }, 10000));
+        for (int i = 0; i < 5; ++i)
+            f.view.pressKey(Qt::Key_Down);
+        for (int i = 0; i < 2; ++i)
+            f.view.pressKey(Qt::Key_Right);
+        f.settle();
+        QQuickItem* grid = f.view.find(QStringLiteral("tvAlbumsGrid"), true);
+        const int card = grid->property("currentIndex").toInt();
+        // the grid glides to the card: its place once three frames in a row leave it where it is
+        qreal place = -1;
+        for (int still = 0, frame = 0; still < 3 && frame < 200; ++frame) {
+            f.view.waitForFrame();
+            const qreal now = grid->property("contentY").toReal();
+            still = now == place ? still + 1 : 0;
+            place = now;
+        }
+        QVERIFY2(card > 20 && place > 0, qPrintable(QStringLiteral("card %1 at %2").arg(card).arg(place)));
+
+        for (const char* location : {"/settings", "/settings/storage", "/settings/about", "/settings/helps"}) {
+            f.router.push(QString::fromLatin1(location));
+            f.settle();
+        }
+        auto* controller = qobject_cast<AlbumsPageController*>(
+            static_cast<RouteState*>(f.router.pageState(1))->kept(QStringLiteral("tvAlbumsPage:controller")));
+        QVERIFY(controller && controller->loader()->rowsLetGo());
+        // the remote's Back, page by page
+        for (int press = 0; press < 8 && f.router.depth() > 2; ++press) {
+            f.view.pressKey(Qt::Key_Back);
+            f.settle();
+        }
+        QCOMPARE(f.router.depth(), 2);
+        const QString focused = QStringLiteral("tvAlbumCard_%1").arg(card);
+        QVERIFY2(waitUntil([&] {
+                     grid = f.view.find(QStringLiteral("tvAlbumsGrid"), true);
+                     const QQuickItem* item = f.view.window()->activeFocusItem();
+                     return grid && grid->property("currentIndex").toInt() == card && grid->property("contentY").toReal() == place
+                         && item && item->objectName() == focused;
+                 }, 10000),
+                 qPrintable(QStringLiteral("focus on %1").arg(f.view.window()->activeFocusItem()
+                                                                  ? f.view.window()->activeFocusItem()->objectName() : QString())));
     }
 
     // The TV shell fills the window: no title bar, sidebar or player bar around it; the desktop

@@ -21,6 +21,7 @@
 #include "support/run_task.h"
 #include "support/stub_music_service.h"
 
+#include <QMap>
 #include <QtTest>
 
 using namespace velorin;
@@ -96,6 +97,19 @@ struct SearchFixture {
         for (QQuickItem* item : view->findAll(QString::fromLatin1(name), true))
             titles << item->property("text").toString();
         return titles;
+    }
+    // The titles of the song rows inside the result list's view, top to bottom (rows made
+    // beyond it, for a scroll to come, are not in sight).
+    QStringList titlesInSight()
+    {
+        const QRectF list = QmlTestView::sceneRect(shown("searchList"));
+        QMap<qreal, QString> titles;
+        for (QQuickItem* item : view->findAll(QStringLiteral("songTileTitle"), true)) {
+            const QRectF at = QmlTestView::sceneRect(item);
+            if (list.contains(at.center()))
+                titles.insert(at.y(), item->property("text").toString());
+        }
+        return titles.values();
     }
     QStringList history() const { return GlobalSettings::instance().library.value().searchHistory; }
     QString location() const { return router.currentLocation(); }
@@ -385,6 +399,64 @@ private slots:
             read << std::get<SongRow>(row).title;
         read.sort();
         QCOMPARE(read, titles);
+    }
+
+    // Four library pages from the sidebar, each followed by a search typed in the box and three
+    // wheel notches down its songs; Back through them all brings every search page back where
+    // the user left it, its rows drawn with their own songs (the older ones were built again
+    // over what they kept, their rows let go under the later pages).
+    void backThroughSeveralSearchesEachAtItsPlace()
+    {
+        SearchFixture f;
+        const QStringList keywords{QStringLiteral("Echo"), QStringLiteral("长城"), QStringLiteral("Café"), QStringLiteral("River")};
+        QList<SongRow> songs;
+        for (const QString& keyword : keywords)
+            for (int i = 0; i < 600; ++i)
+                songs << storedSong(QStringLiteral("%1-%2").arg(keywords.indexOf(keyword)).arg(i),
+                                    QStringLiteral("%1 %2").arg(keyword).arg(i, 3, 10, QLatin1Char('0')));
+        runTask(saveSongs(songs));
+        QVERIFY(f.load());
+        struct Left {
+            QString location;
+            qreal place;
+            QStringList titles;
+        };
+        QList<Left> left;
+        for (int i = 0; i < keywords.size(); ++i) {
+            f.view->click(f.view->get(QStringLiteral("sidebarEntry_%1").arg(QList<int>{1, 2, 3, 5}[i])));
+            f.settle();
+            // the box still holds the last keyword: the new one is typed over it
+            f.view->click(f.box());
+            f.view->pressKey(Qt::Key_A, Qt::ControlModifier);
+            f.view->typeText(keywords[i]);
+            f.view->pressKey(Qt::Key_Return);
+            f.settle();
+            QVERIFY2(waitUntil([&] { return f.shownTitles().size() > 5 && !f.shownTitles().contains(QString()); }),
+                     qPrintable(f.location() + u' ' + f.shownTitles().join(u',')));
+            QQuickItem* list = f.shown("searchList");
+            f.view->wheel(list, 3);
+            QVERIFY(waitUntil([&] { return !list->property("moving").toBool(); }));
+            f.settle();
+            left.append({f.location(), list->property("contentY").toReal(), f.titlesInSight()});
+            QVERIFY2(left.last().place > 100, qPrintable(QString::number(left.last().place)));
+            QVERIFY(left.last().titles.first().startsWith(keywords[i]));
+        }
+        QCOMPARE(f.router.depth(), 9);
+
+        while (!left.isEmpty()) {
+            const Left page = left.takeLast();
+            while (f.location() != page.location)
+                f.view->click(f.view->get(QStringLiteral("backButton")));
+            f.settle();
+            QQuickItem* list = nullptr;
+            QVERIFY2(waitUntil([&] {
+                         list = f.shown("searchList");
+                         return list && list->property("contentY").toReal() == page.place && f.titlesInSight() == page.titles;
+                     }),
+                     qPrintable(QStringLiteral("%1 at %2 (left at %3): %4").arg(page.location)
+                                    .arg(list ? list->property("contentY").toReal() : -1).arg(page.place)
+                                    .arg(list ? f.titlesInSight().join(u',') : QString())));
+        }
     }
 
     // The box: Enter on nothing opens the history page and records nothing; the suggestions are

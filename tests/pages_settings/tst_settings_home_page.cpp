@@ -2,10 +2,15 @@
 // come back after a restart, the cache-size menu, the entries of the other pages, and the sleep
 // timer's two paths.
 #include "app/router/app_router.h"
+#include "app/shell/shell_context.h"
+#include "base/app_events.h"
 #include "base/network_state.h"
 #include "components/popup/popup_layer_controller.h"
 #include "player/player_service.h"
+#include "server/config/server_config.h"
+#include "server/config/server_credentials.h"
 #include "settings/global_settings.h"
+#include "settings/player_settings.h"
 #include "settings_page_fixture.h"
 #include "support/run_task.h"
 
@@ -13,6 +18,45 @@
 
 using namespace velorin;
 using namespace velorin::test;
+
+namespace {
+
+// The main window's shell over the program's router, with a current server, while it lives.
+struct ProgramShell {
+    ProgramShell()
+    {
+        auto credentials = std::make_shared<ServerCredentials>();
+        credentials->username = QStringLiteral("ann");
+        server = ServerConfig::create(MusicServerType::subsonic, {HostInfo{QStringLiteral("http://127.0.0.1:9"), true}},
+                                      {credentials});
+        AppModels::Sources sources;
+        sources.player = &PlayerService::instance();
+        sources.bus = &appEventBus();
+        sources.hasServers = [] { return true; };
+        SidebarController::Hooks hooks;
+        hooks.currentServer = [this] { return server; };
+        hooks.playerSettings = [this]() -> PlayerSettings& { return playerSettings; };
+        shell = std::make_unique<ShellContext>(AppRouter::instance(), std::make_unique<AppModels>(sources), hooks,
+                                               ShellShortcuts::Hooks{}, appEventBus());
+        ShellContext::setInstance(shell.get());
+    }
+    ~ProgramShell() { ShellContext::setInstance(nullptr); }
+
+    std::shared_ptr<ServerConfig> server;
+    PlayerSettings playerSettings;
+    std::unique_ptr<ShellContext> shell;
+};
+
+// The settings home in the page area, as the window shows it, over the program's router.
+bool openInRouteStack(SettingsPageFixture& page, AppRouter& router)
+{
+    router.go(QStringLiteral("/settings"));
+    return page.view.load(QmlTestView::withAppLayers(QStringLiteral("RouteStackHost { anchors.fill: parent; router: pageRouter }"),
+                                                     QStringLiteral("property QtObject pageRouter")),
+                          {{QStringLiteral("pageRouter"), QVariant::fromValue<QObject*>(&router)}});
+}
+
+} // namespace
 
 class TestSettingsHomePage : public QObject {
     Q_OBJECT
@@ -115,10 +159,7 @@ private slots:
         QFETCH(QString, shown);
         SettingsPageFixture page("en", {1000, 1400});
         AppRouter& router = AppRouter::instance();
-        router.go(QStringLiteral("/settings"));
-        QVERIFY(page.view.load(QmlTestView::withAppLayers(QStringLiteral("RouteStackHost { anchors.fill: parent; router: pageRouter }"),
-                                                          QStringLiteral("property QtObject pageRouter")),
-                               {{QStringLiteral("pageRouter"), QVariant::fromValue<QObject*>(&router)}}));
+        QVERIFY(openInRouteStack(page, router));
         QVERIFY(waitUntil([&] { return page.view.find(tile, true); }));
         // no server: the kind counts as Subsonic, which has no replay gain
         QVERIFY(!page.view.find(QStringLiteral("replayGainTile"), true));
@@ -131,6 +172,70 @@ private slots:
         QVERIFY2(shownPage->objectName() != QLatin1String("routeErrorPage"), qPrintable(location + QStringLiteral(" shows the route error page")));
         QVERIFY2(waitUntil([&] { return QmlTestView::visibleTexts(shownPage).contains(shown); }),
                  qPrintable(QStringLiteral("%1 shows: %2").arg(location, QmlTestView::visibleTexts(shownPage).join(QStringLiteral(" | ")))));
+    }
+
+    void theListKeepsItsPlaceUnderThePagesItOpens_data()
+    {
+        QTest::addColumn<QStringList>("further");   // pages opened from the one the tile opens
+        QTest::addColumn<bool>("builtAgain");
+        QTest::newRow("the list stays built") << QStringList{} << false;
+        QTest::newRow("the list built again") << QStringList{"/settings/storage", "/settings/helps", "/settings/about"} << true;
+    }
+
+    // In the window: Settings from the title bar, scrolled down to Custom API, opened it and
+    // came back with Back: the list stands where the user left it, Custom API in sight,
+    // whether it stayed built under the pages or was built again.
+    void theListKeepsItsPlaceUnderThePagesItOpens()
+    {
+        QFETCH(QStringList, further);
+        QFETCH(bool, builtAgain);
+        // the shell first: the page's view takes the shell there is when it is made
+        const ProgramShell shell;
+        SettingsPageFixture page("en", {1000, 600});
+        AppRouter& router = AppRouter::instance();
+        QVERIFY(page.view.load(QmlTestView::withAppLayers(QStringLiteral("MainWindowShell { anchors.fill: parent }"))));
+        page.click(QStringLiteral("settingsButton"));
+        QVERIFY(waitUntil([&] { return page.view.find(QStringLiteral("settingsList"), true); }));
+        QQuickItem* list = page.view.find(QStringLiteral("settingsList"), true);
+        QQuickItem* tile = page.view.find(QStringLiteral("customApiTile"), true);
+        QVERIFY(tile && !QmlTestView::inSight(tile));
+        // the keys on the list's first row, as Tab into the page puts them (or the window hands
+        // them to the page that opens)
+        const auto keysInList = [&] {
+            for (const QQuickItem* at = page.view.window()->activeFocusItem(); at; at = at->parentItem())
+                if (at == list)
+                    return true;
+            return false;
+        };
+        for (int press = 0; press < 20 && !keysInList(); ++press)
+            page.view.pressKey(Qt::Key_Tab);
+        QVERIFY(keysInList());
+        for (int notch = 0; notch < 20 && !QmlTestView::inSight(tile); ++notch)
+            page.view.wheel(list, 1);
+        QVERIFY(waitUntil([&] { return !list->property("moving").toBool(); }));
+        QVERIFY(QmlTestView::inSight(tile));
+        const qreal place = list->property("contentY").toReal();
+        QVERIFY(place > 100);
+        const QPointer<QQuickItem> listShown(list);
+
+        page.click(QStringLiteral("customApiTile"));
+        QTRY_COMPARE(router.currentLocation(), QStringLiteral("/settings/custom_api"));
+        for (const QString& location : further)
+            router.push(location);
+        while (router.depth() > 2)
+            page.click(QStringLiteral("backButton"));
+        QQuickItem* stack = page.view.get(QStringLiteral("routeStack"));
+        QTRY_COMPARE(stack->property("depth").toInt(), 2);
+        QVERIFY(waitUntil([&] { return (list = page.view.find(QStringLiteral("settingsList"), true)); }));
+        QCOMPARE(list != listShown.data(), builtAgain);
+        // the window gives the keys back to the list, to a row the user sees, and the list
+        // stays where it was
+        QVERIFY(waitUntil(keysInList));
+        page.view.waitForFrame();
+        QVERIFY2(waitUntil([&] { return list->property("contentY").toReal() == place; }),
+                 qPrintable(QStringLiteral("at %1, left at %2").arg(list->property("contentY").toReal()).arg(place)));
+        QVERIFY(QmlTestView::inSight(page.view.window()->activeFocusItem()));
+        QVERIFY(QmlTestView::inSight(page.view.find(QStringLiteral("customApiTile"), true)));
     }
 
     void theSleepTimerTileStartsOrAsksToCancel()

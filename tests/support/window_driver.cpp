@@ -3,6 +3,9 @@
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QTest>
+#include <QWheelEvent>
+
+#include <cstdlib>
 
 namespace velorin::test {
 
@@ -174,6 +177,22 @@ bool WindowDriver::clickWhenShown(const QString& objectName, int timeoutMs)
         return false;
     click(item);
     return true;
+}
+
+void WindowDriver::wheel(const QQuickItem* item, int notches)
+{
+    const std::optional<QPointF> at = settledCentre(item);
+    if (!at)
+        return;
+    for (int i = 0; i < std::abs(notches); ++i) {
+        QWheelEvent notch(*at, m_window->mapToGlobal(at->toPoint()), QPoint(), QPoint(0, notches > 0 ? -120 : 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        // a hand's notches come apart in time: a view tells a new turn from the events' times
+        QTest::lastMouseTimestamp += 100;
+        notch.setTimestamp(ulong(QTest::lastMouseTimestamp));
+        QCoreApplication::sendEvent(m_window, &notch);
+        waitForFrame();
+    }
 }
 
 void WindowDriver::clickAt(QPointF windowPos)

@@ -68,6 +68,9 @@ public:
     void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // A left-button drag in `steps` moves, `stepMs` apart.
     void drag(QPointF from, QPointF to, int steps, int stepMs);
+    // Turns a mouse's wheel over the item's centre, one notch at a time, a frame between
+    // notches; positive notches scroll down.
+    void wheel(const QQuickItem* item, int notches);
 
     QImage grab();
     bool savePng(const QString& path);

@@ -98,8 +98,16 @@ void AppRouter::pushPage(RoutePage page)
     page.popNotifier = std::make_shared<PopNotifier>();
     m_pages.append(std::move(page));
     post(RouteChangedType::didPush, &m_pages.last(), m_pages.size() > 1 ? &m_pages[m_pages.size() - 2] : nullptr);
+    // past the bound the oldest entries above "/" go, each as a removal of the route below it
+    QList<RoutePage> removed;
+    while (m_pages.size() > kHistoryBound) {
+        removed.append(m_pages.takeAt(1));
+        post(RouteChangedType::didRemove, &removed.last(), &m_pages.first());
+    }
     emit pagePushed(int(m_pages.size() - 1));
     emit stackChanged();
+    for (const RoutePage& gone : std::as_const(removed))
+        emit gone.popNotifier->popped(QVariant());
 }
 
 

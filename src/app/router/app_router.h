@@ -35,12 +35,18 @@ struct RoutePage {
 
 // The shell navigator: the route table over one stack of pages, without transitions. Every
 // change of the stack posts one RouteChangedEvent per page that came or went.
+//
+// The history has a bound: a push past `kHistoryBound` entries removes the oldest entries above
+// "/", with what their pages kept, however long the user walks without going home.
 class AppRouter : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool canPop READ canPop NOTIFY stackChanged)
     Q_PROPERTY(QString currentLocation READ currentLocation NOTIFY stackChanged)
     Q_PROPERTY(int depth READ depth NOTIFY stackChanged)
 public:
+    // The entries the stack holds at most, "/" among them (a browser tab's history holds as many).
+    static constexpr int kHistoryBound = 50;
+
     // Starts at "/".
     explicit AppRouter(bool tvMode, EventBus& bus, QObject* parent = nullptr);
     ~AppRouter() override;
@@ -54,7 +60,7 @@ public:
     Q_INVOKABLE bool pushNamed(const QString& name, const QVariantMap& pathParameters = {},
                                const QVariantMap& query = {}, const QVariant& extra = {});
     // The same pushes as futures: each completes with the pop's result when its page is popped
-    // (with no result when the page is removed by `go`).
+    // (with no result when the page is removed by `go` or past the history's bound).
     QCoro::Task<QVariant> pushAndWait(QString location, QVariant extra = {});
     QCoro::Task<QVariant> pushNamedAndWait(QString name, QVariantMap pathParameters = {}, QVariantMap query = {},
                                            QVariant extra = {});
@@ -84,6 +90,8 @@ public:
     static QString locationOf(const QString& path, const QVariantMap& query);
 
 signals:
+    // The page at `index` came on top; the oldest entries above "/" may have gone with it (the
+    // depth tells).
     void pagePushed(int index);
     void pagePopped();
     void stackReset();

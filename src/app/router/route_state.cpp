@@ -52,9 +52,26 @@ void RouteState::setValue(const QString& key, const QVariant& value)
 
 void RouteState::takenDown()
 {
+    if (m_takenDown)
+        return;
+    m_takenDown = true;
+    callOnKept("pageTakenDown");
+}
+
+void RouteState::broughtBack()
+{
+    if (!m_takenDown)
+        return;
+    m_takenDown = false;
+    callOnKept("pageBroughtBack");
+}
+
+void RouteState::callOnKept(const char* method)
+{
+    const QByteArray signature = QByteArray(method) + "()";
     for (const QPointer<QObject>& object : std::as_const(m_objects)) {
-        if (object && object->metaObject()->indexOfMethod("pageTakenDown()") >= 0)
-            QMetaObject::invokeMethod(object, "pageTakenDown");
+        if (object && object->metaObject()->indexOfMethod(signature.constData()) >= 0)
+            QMetaObject::invokeMethod(object, method);
     }
 }
 

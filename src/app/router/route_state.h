@@ -40,15 +40,24 @@ public:
     // Off while the page area takes the page down: what its views do then is not the user's.
     Q_INVOKABLE void setRecording(bool on) { m_recording = on; }
     // The page's items are gone while the entry stays below others: each kept object with a
-    // `pageTakenDown()` method lets go of what it can read again locally (rows far from the view).
+    // `pageTakenDown()` method lets go of what it can read again from the local mirror (its rows,
+    // or those far from the view), keeping what brings the page back (its keyword, filter, place).
+    // Once for each stay below.
     Q_INVOKABLE void takenDown();
+    // The page is built again over this state: each kept object with a `pageBroughtBack()` method
+    // reads again what it let go when it was taken down.
+    Q_INVOKABLE void broughtBack();
     bool recording() const { return m_recording; }
+    bool isTakenDown() const { return m_takenDown; }
 
 private:
+    void callOnKept(const char* method);
+
     QHash<QString, QPointer<QObject>> m_objects;
     QSet<QString> m_marks;
     QVariantMap m_values;
     bool m_recording = true;
+    bool m_takenDown = false;
 };
 
 } // namespace velorin

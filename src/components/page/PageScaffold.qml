@@ -45,7 +45,9 @@ Item {
         objectName: "pageHeader"
         visible: scaffold.hasHeader
         anchors { left: parent.left; right: parent.right; top: parent.top }
-        height: visible ? (scaffold.tvLayout ? 96 : 24 + 48) : 0
+        // not `visible`: that turns false while the page is covered, and the content below would
+        // grow into the header's place and lose its scroll place
+        height: scaffold.hasHeader ? (scaffold.tvLayout ? 96 : 24 + 48) : 0
 
         Rectangle {
             anchors.fill: parent

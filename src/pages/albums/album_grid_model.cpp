@@ -23,7 +23,9 @@ void AlbumGridModel::onRowsChanged()
     const int count = m_loader ? m_loader->count() : 0;
     const QString firstId = count > 0 ? m_loader->rows().first().id : QString();
     const bool samePrefix = firstId == m_firstId && m_loader && m_loader->page() > 1;
-    if (count > m_count && m_count > 0 && samePrefix) {
+    // rows into an empty grid come as an insertion too: a reset would take the view back to
+    // its top, away from the place it is being set back to
+    if (count > m_count && (m_count == 0 || samePrefix)) {
         beginInsertRows({}, m_count, count - 1);
         m_count = count;
         endInsertRows();

@@ -7,8 +7,8 @@
 
 namespace velorin {
 
-// The albums grid's rows over a loader: a further page is inserted at the end, an album
-// changed elsewhere redraws in place, anything else resets the grid.
+// The albums grid's rows over a loader: a further page (or the rows of an empty grid) is
+// inserted at the end, an album changed elsewhere redraws in place, anything else resets the grid.
 class AlbumGridModel : public QAbstractListModel {
     Q_OBJECT
 public:

@@ -88,14 +88,41 @@ QCoro::Task<> AlbumListLoader::loadAlbumPage(int page)
     // and leaves a running load's answer to be dropped.
     if (page > 1 && m_loading)
         co_return;
-    if (!m_sources.currentServer || !m_sources.currentServer())
+    // rows let go are read when the page comes back, with what changed meanwhile
+    if (!m_sources.currentServer || !m_sources.currentServer() || m_letGoPages > 0)
         co_return;
     if (page <= 1)
         ++m_generation;
     co_await runLoad(qMax(1, page), m_generation);
 }
 
-QCoro::Task<> AlbumListLoader::runLoad(int page, int generation)
+void AlbumListLoader::letGoRows()
+{
+    const std::shared_ptr<MusicService> server = m_sources.currentServer ? m_sources.currentServer() : nullptr;
+    if (m_letGoPages > 0 || m_genreId || !server || server->server().directMode)
+        return;
+    m_letGoPages = std::max(1, m_page);
+    ++m_generation;   // a load still out is read again on the way back
+    m_searchDelay.stop();
+    m_loading = false;
+    m_rows.clear();
+    m_rows.squeeze();
+    emit rowsChanged();
+    emit stateChanged();
+}
+
+void AlbumListLoader::readRowsAgain()
+{
+    if (m_letGoPages == 0)
+        return;
+    const int pages = m_letGoPages;
+    m_letGoPages = 0;
+    if (!m_sources.currentServer || !m_sources.currentServer())
+        return;
+    spawn(runLoad(1, ++m_generation, pages), QStringLiteral("加载专辑"));
+}
+
+QCoro::Task<> AlbumListLoader::runLoad(int page, int generation, int pages)
 {
     std::shared_ptr<MusicService> server = m_sources.currentServer();
     m_loading = true;
@@ -103,7 +130,7 @@ QCoro::Task<> AlbumListLoader::runLoad(int page, int generation)
 
     AlbumsOptions options;
     options.page = page;
-    options.pageSize = kPageSize;
+    options.pageSize = kPageSize * pages;
     QList<FilterItem> filters;
     FetchPage fetch = m_sources.albums;
     if (m_genreId) {
@@ -138,7 +165,7 @@ QCoro::Task<> AlbumListLoader::runLoad(int page, int generation)
             m_rows.clear();
         m_rows.append(answer->items);
         m_hasMore = hasMorePages(*answer);
-        m_page = page;
+        m_page = page + pages - 1;
         m_failed = false;
         m_errorText.clear();
     } else {

@@ -81,12 +81,21 @@ public:
     // when it was new.
     bool chooseAlbumSort(SortType sort);
 
+    // The page waits under others without its items: the rows go where the local mirror holds
+    // them (not for a genre, whose albums only the server lists, nor in direct mode); the
+    // filter, the search text and how many pages were loaded stay.
+    void letGoRows();
+    // The rows let go are read again from the mirror, as many pages as there were, in one read.
+    void readRowsAgain();
+    bool rowsLetGo() const { return m_letGoPages > 0; }
+
 signals:
     void rowsChanged();
     void stateChanged();
 
 private:
-    QCoro::Task<> runLoad(int page, int generation);
+    // Loads `pages` pages from `page` on in one request.
+    QCoro::Task<> runLoad(int page, int generation, int pages = 1);
     void onAlbumChanged(const AlbumRow& album);
     double threshold() const { return m_tv ? 200.0 : 50.0; }
 
@@ -102,6 +111,7 @@ private:
     std::optional<FilterItem> m_filter;
     QString m_searchText;
     int m_generation = 0;
+    int m_letGoPages = 0;   // the pages loaded before the rows were let go; 0 while they are held
     QTimer m_searchDelay;
     Subscription m_itemChanged;
 };

@@ -171,6 +171,18 @@ void AlbumsPageController::start()
     m_loader->reload();
 }
 
+void AlbumsPageController::pageTakenDown()
+{
+    if (m_loader)
+        m_loader->letGoRows();
+}
+
+void AlbumsPageController::pageBroughtBack()
+{
+    if (m_loader)
+        m_loader->readRowsAgain();
+}
+
 void AlbumsPageController::setSearchText(const QString& text)
 {
     if (m_loader)

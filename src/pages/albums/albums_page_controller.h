@@ -79,6 +79,10 @@ public:
 
     // The page came up: the loader is made for its genre and page 1 loads.
     Q_INVOKABLE void start();
+    // Under other pages the loader lets go of the rows it can read again from the local mirror;
+    // built again, the page reads them (AlbumListLoader::letGoRows, readRowsAgain).
+    Q_INVOKABLE void pageTakenDown();
+    Q_INVOKABLE void pageBroughtBack();
     Q_INVOKABLE void setSearchText(const QString& text);
     // The grid's scroll offset and its largest offset.
     Q_INVOKABLE void onScrolled(double offset, double maxOffset);

@@ -8,6 +8,14 @@ namespace velorin {
 
 void ArtistListModel::setRows(QList<ArtistRow> rows)
 {
+    // Rows into an empty list come as an insertion: a reset would take the view back to its top,
+    // away from the place it is being set back to.
+    if (m_rows.isEmpty() && !rows.isEmpty()) {
+        beginInsertRows({}, 0, int(rows.size()) - 1);
+        m_rows = std::move(rows);
+        endInsertRows();
+        return;
+    }
     beginResetModel();
     m_rows = std::move(rows);
     endResetModel();

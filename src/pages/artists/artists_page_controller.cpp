@@ -191,7 +191,8 @@ void ArtistsPageController::setLoading(bool loading)
 QCoro::Task<> ArtistsPageController::loadArtists()
 {
     const std::shared_ptr<MusicService> server = m_env.currentServer ? m_env.currentServer() : nullptr;
-    if (!server || !m_env.artists)
+    // rows let go are read when the page comes back, with what changed meanwhile
+    if (!server || !m_env.artists || m_letGo)
         co_return;
     QPointer<ArtistsPageController> self(this);
     const quint64 serial = ++m_serial;
@@ -217,9 +218,60 @@ QCoro::Task<> ArtistsPageController::loadArtists()
     }
     if (!self || serial != m_serial)
         co_return;   // a later load owns the rows and the flag
+    takeKeptDetails(answer);
     m_model->setRows(std::move(answer));
     emit rowsChanged();
     setLoading(false);
+}
+
+bool ArtistsPageController::readsAgainLocally() const
+{
+    const std::shared_ptr<MusicService> server = m_env.currentServer ? m_env.currentServer() : nullptr;
+    // in direct mode the rows are the server's answer
+    return server && !server->server().directMode;
+}
+
+void ArtistsPageController::pageTakenDown()
+{
+    if (m_letGo || !readsAgainLocally())
+        return;
+    for (const int row : std::as_const(m_loaded)) {
+        if (row < count())
+            m_keptDetails.insert(rows().at(row).itemId, {rows().at(row).songCount, rows().at(row).hasDuplicates});
+    }
+    m_letGo = true;
+    ++m_serial;   // a load still out is read again on the way back
+    setLoading(false);
+    m_scheduled.clear();
+    m_loaded.clear();
+    m_coverFiles.clear();
+    m_model->setRows({});
+    emit rowsChanged();
+}
+
+void ArtistsPageController::pageBroughtBack()
+{
+    if (!m_letGo)
+        return;
+    m_letGo = false;
+    spawn(loadArtists(), QStringLiteral("加载歌手"));
+}
+
+void ArtistsPageController::takeKeptDetails(QList<ArtistRow>& rows)
+{
+    if (m_keptDetails.isEmpty())
+        return;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const auto kept = m_keptDetails.constFind(rows.at(i).itemId);
+        if (kept == m_keptDetails.cend())
+            continue;
+        if (rows.at(i).songCount.value_or(0) == 0)
+            rows[i].songCount = kept->songCount;
+        rows[i].hasDuplicates = kept->hasDuplicates;
+        m_scheduled.insert(int(i));
+        m_loaded.insert(int(i));
+    }
+    m_keptDetails.clear();
 }
 
 void ArtistsPageController::setSearchText(const QString& text)

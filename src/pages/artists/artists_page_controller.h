@@ -102,6 +102,14 @@ public:
 
     Q_INVOKABLE void start();
     QCoro::Task<> loadArtists();
+    // The page waits under others without its items: its rows go where the local mirror holds
+    // them (not in direct mode), while the search text, the filter and the details the rows
+    // fetched stay, to bring the page back as it was.
+    Q_INVOKABLE void pageTakenDown();
+    // The page is built again: the rows are read again from the mirror, each with its details.
+    Q_INVOKABLE void pageBroughtBack();
+    // The rows were let go under other pages and are not read again yet.
+    bool rowsLetGo() const { return m_letGo; }
     Q_INVOKABLE void setSearchText(const QString& text);
     // The rows from `first` to `last` are displayed. A row fetches its details once, 500 ms after
     // it first shows, when it is still displayed then; a row scrolled away waits for its next showing.
@@ -130,8 +138,17 @@ signals:
     void gridChanged();
 
 private:
+    // What a row fetched after it first showed.
+    struct RowDetails {
+        std::optional<qint64> songCount;
+        bool hasDuplicates = false;
+    };
+
     QCoro::Task<> loadRowDetails(int row, quint64 serial);
     void setLoading(bool loading);
+    bool readsAgainLocally() const;
+    // Rows read again after the page came back take the details they had, and fetch them no more.
+    void takeKeptDetails(QList<ArtistRow>& rows);
 
     ArtistsPageEnvironment m_env;
     ArtistListModel* m_model;
@@ -146,6 +163,8 @@ private:
     int m_shownLast = -1;
     QSet<int> m_loaded;
     QHash<int, QString> m_coverFiles;
+    bool m_letGo = false;
+    QHash<QString, RowDetails> m_keptDetails;   // by item id, while the rows are let go
     Subscription m_itemChanged;
     Subscription m_songsDeleted;
 };

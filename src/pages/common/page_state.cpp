@@ -23,6 +23,12 @@ bool isScrollPlace(const QString& name)
     return name == QLatin1String("contentY") || name == QLatin1String("contentX");
 }
 
+bool isCurrentIndex(const QString& name) { return name == QLatin1String("currentIndex"); }
+
+// Places that may not be reached at once: a scroll place before the content is as tall, a
+// view's current row before its rows are there (read again after the page was let go).
+bool isPlace(const QString& name) { return isScrollPlace(name) || isCurrentIndex(name); }
+
 } // namespace
 
 PageState::PageState(QObject* attachee) : QObject(attachee), m_attachee(attachee) {}
@@ -84,10 +90,20 @@ QString PageState::keyOf(const QString& name) const
     return m_attachee->objectName() + u'.' + name;
 }
 
+// The page is shown, not only the item: while a page is being hidden its parts learn of it one
+// by one, and a header that folds away first may move a view that still counts itself shown.
 bool PageState::shown() const
 {
     auto* item = qobject_cast<QQuickItem*>(m_attachee);
-    return !item || (item->isVisible() && item->window());
+    if (!item)
+        return true;
+    if (!item->window())
+        return false;
+    for (const QQuickItem* at = item; at; at = at->parentItem()) {
+        if (!at->isVisible())
+            return false;
+    }
+    return true;
 }
 
 void PageState::restore()
@@ -103,23 +119,64 @@ void PageState::restore()
         }
         const QMetaProperty property = meta->property(index);
         if (const std::optional<QVariant> value = s->value(keyOf(name))) {
-            property.write(m_attachee, *value);
-            m_pending = m_pending || isScrollPlace(name);
+            // a row not there yet is made current once it comes: a view holds no current row
+            // past its end, and rows inserted before one would move it on
+            if (isCurrentIndex(name) && !holdsRow(value->toInt())) {
+                m_pending = true;
+            } else {
+                property.write(m_attachee, *value);
+                m_pending = m_pending || isScrollPlace(name);
+            }
         }
         if (property.hasNotifySignal())
             connect(m_attachee, property.notifySignal(), this, recordSlot);
     }
-    if (m_pending) {
-        for (const char* growth : {"contentHeightChanged()", "contentWidthChanged()"}) {
-            const int signal = meta->indexOfSignal(growth);
-            if (signal >= 0)
-                connect(m_attachee, meta->method(signal), this, metaObject()->method(metaObject()->indexOfSlot("reapply()")));
-        }
-        const int moved = meta->indexOfSignal("movementStarted()");
-        if (moved >= 0)
-            connect(m_attachee, meta->method(moved), this, metaObject()->method(metaObject()->indexOfSlot("endRestore()")));
-    }
+    if (m_pending)
+        followGrowth();
+    if (auto* item = qobject_cast<QQuickItem*>(m_attachee))
+        connect(item, &QQuickItem::visibleChanged, this, &PageState::shownAgain);
     m_restored = true;
+    settle();
+}
+
+void PageState::followGrowth()
+{
+    if (m_followsGrowth)
+        return;
+    m_followsGrowth = true;
+    const QMetaObject* meta = m_attachee->metaObject();
+    const QMetaMethod reapplySlot = metaObject()->method(metaObject()->indexOfSlot("reapply()"));
+    // the content growing, or the view shrinking, makes room for the place; rows coming make
+    // the current one
+    for (const char* growth : {"contentHeightChanged()", "contentWidthChanged()", "heightChanged()", "widthChanged()",
+                               "countChanged()"}) {
+        const int signal = meta->indexOfSignal(growth);
+        if (signal >= 0)
+            connect(m_attachee, meta->method(signal), this, reapplySlot);
+    }
+    const int moved = meta->indexOfSignal("movementStarted()");
+    if (moved >= 0)
+        connect(m_attachee, meta->method(moved), this, metaObject()->method(metaObject()->indexOfSlot("endRestore()")));
+}
+
+void PageState::shownAgain()
+{
+    if (!m_restored || !m_state || !shown())
+        return;
+    bool moved = false;
+    for (const QString& name : std::as_const(m_keeps)) {
+        if (!isScrollPlace(name))
+            continue;
+        const std::optional<QVariant> value = m_state->value(keyOf(name));
+        if (value && std::abs(m_attachee->property(name.toUtf8().constData()).toReal() - value->toReal()) > 0.5) {
+            m_attachee->setProperty(name.toUtf8().constData(), *value);
+            moved = true;
+        }
+    }
+    if (!moved)
+        return;
+    m_pending = true;
+    followGrowth();
     settle();
 }
 
@@ -129,11 +186,16 @@ void PageState::settle()
         return;
     const auto number = [this](const char* name) { return m_attachee->property(name).toReal(); };
     for (const QString& name : std::as_const(m_keeps)) {
-        if (!isScrollPlace(name))
+        if (!isPlace(name))
             continue;
         const std::optional<QVariant> value = m_state->value(keyOf(name));
         if (!value)
             continue;
+        if (isCurrentIndex(name)) {
+            if (m_attachee->property("currentIndex").toInt() != value->toInt())
+                return;
+            continue;
+        }
         const bool vertical = name == QLatin1String("contentY");
         const qreal room = vertical ? number("contentHeight") - number("height") + number("originY")
                                     : number("contentWidth") - number("width") + number("originX");
@@ -149,13 +211,21 @@ void PageState::reapply()
     if (!m_pending || !m_state)
         return;
     for (const QString& name : std::as_const(m_keeps)) {
-        if (!isScrollPlace(name))
+        if (!isPlace(name))
             continue;
         const std::optional<QVariant> value = m_state->value(keyOf(name));
-        if (value && std::abs(m_attachee->property(name.toUtf8().constData()).toReal() - value->toReal()) > 0.5)
+        if (!value || (isCurrentIndex(name) && !holdsRow(value->toInt())))
+            continue;
+        if (std::abs(m_attachee->property(name.toUtf8().constData()).toReal() - value->toReal()) > 0.5)
             m_attachee->setProperty(name.toUtf8().constData(), *value);
     }
     settle();
+}
+
+bool PageState::holdsRow(int row) const
+{
+    const QVariant count = m_attachee->property("count");
+    return !count.isValid() || row < count.toInt();
 }
 
 void PageState::endRestore()
@@ -169,7 +239,7 @@ void PageState::record()
         return;
     for (const QString& name : std::as_const(m_keeps)) {
         // the view still growing under a place set back is not the user scrolling
-        if (m_pending && isScrollPlace(name))
+        if (m_pending && isPlace(name))
             continue;
         m_state->setValue(keyOf(name), m_attachee->property(name.toUtf8().constData()));
     }

@@ -24,7 +24,9 @@ class RouteState;
 //
 // Keys belong to the object PageState is used on, by its objectName (unique on its page).
 // `keeps` names properties of that object: they are set back to what they last were while it
-// was shown, then followed.
+// was shown, then followed. A scroll place is also set back when the page is shown again after
+// others covered it (what its views did while hidden, such as a header folding away, is not
+// the user's).
 // A part of a page shares its page's state; a page built outside the page area has its own.
 class PageState : public QObject {
     Q_OBJECT
@@ -53,9 +55,14 @@ private slots:
     void record();
     void reapply();
     void endRestore();
+    void shownAgain();
 
 private:
     void restore();
+    // Sets kept places back as the view grows, is resized or gets its rows, until they stand.
+    void followGrowth();
+    // The view has that row (or counts no rows).
+    bool holdsRow(int row) const;
     // Ends the setting back once every kept scroll place stands where it was and fits.
     void settle();
     QString keyOf(const QString& name) const;
@@ -67,9 +74,10 @@ private:
     QStringList m_keeps;
     bool m_restoreQueued = false;
     bool m_restored = false;
-    // a scroll place set back before the view's content is as tall: set again as it grows,
-    // until the user moves the view
+    // a scroll place set back before the view's content is as tall, or a current row before
+    // the rows: set again as they come, until the user moves the view
     bool m_pending = false;
+    bool m_followsGrowth = false;
 };
 
 } // namespace velorin

@@ -99,6 +99,19 @@ const SongListItem* SongListSource::itemAt(int row) const
     return offset < it->size() ? &it->at(offset) : nullptr;
 }
 
+const SongListItem* SongListSource::shownItemAt(int row) const
+{
+    if (row < 0 || row >= m_count)
+        return nullptr;
+    const int block = row / m_blockSize;
+    if (!m_blocks.contains(block)) {
+        requestBlock(block);
+        return nullptr;
+    }
+    touch(block);
+    return itemAt(row);
+}
+
 QVariant SongListSource::data(const QModelIndex& index, int role) const
 {
     const int row = index.row();
@@ -112,13 +125,7 @@ QVariant SongListSource::data(const QModelIndex& index, int role) const
             return QVariant(QStringLiteral("pending"));
         return role == LookRole ? QVariant::fromValue(SongTileLook()) : QVariant();
     };
-    const int block = row / m_blockSize;
-    if (!m_blocks.contains(block)) {
-        requestBlock(block);
-        return notHeld();
-    }
-    touch(block);
-    const SongListItem* item = itemAt(row);
+    const SongListItem* item = shownItemAt(row);
     if (!item)
         return notHeld();
     if (const auto* folder = std::get_if<FolderRow>(item)) {

@@ -102,6 +102,9 @@ public:
     // ---- rows ----
     // The row when it is held; null when it was dropped (it loads again on access) or out of range.
     const SongListItem* itemAt(int row) const;
+    // itemAt for a view that draws the row from it: a row let go is asked for again, as the
+    // model's data does, and comes with dataChanged.
+    const SongListItem* shownItemAt(int row) const;
     // The rows first … first + n − 1, reading dropped ones again; rows that cannot be read are left out.
     QCoro::Task<QList<SongListItem>> rowsInRange(int first, int n);
     // The held rows that are songs, in order (every song while nothing was dropped).

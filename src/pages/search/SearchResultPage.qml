@@ -156,6 +156,10 @@ FocusScope {
         anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: parent.bottom }
         clip: true
         model: pageController.hasResult ? pageController.songs : null
+        // the place the user left, and the sections it stands among
+        PageState.keeps: ["contentY", "placedFor"]
+        // the sections the view was last set at the top of (the header's `sections`)
+        property string placedFor
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
         focus: true
@@ -164,7 +168,12 @@ FocusScope {
         // The sections from their top (a view that kept its first song in place would cut the
         // cards above it). A song that holds the keys stays in sight: the view then starts at
         // the first section edge from there on, so no row of cards is cut at the top.
+        // The same sections again (the page built anew, or shown again after others covered
+        // it) keep the user's place.
         function showStart() {
+            if (!headerItem || headerItem.sections === placedFor)
+                return
+            placedFor = headerItem.sections
             positionViewAtBeginning()
             if (!currentItem || !currentItem.activeFocus)
                 return
@@ -218,6 +227,13 @@ FocusScope {
             // where the sections shown begin, top to bottom
             readonly property var sectionEdges: [artistsSection, albumsSection, songsHeader]
                 .filter(section => section.visible).map(section => section.y)
+            // Which sections there are, from the search state (not from their items' `visible`,
+            // which a covered page turns off).
+            readonly property string sections: [pageController.keyword, pageController.showHistory,
+                pageController.showHistory ? pageController.history.join("\n") : "", pageController.isSearching,
+                pageController.showNoData,
+                pageController.hasResult, artistRow.count, albumRow.count,
+                pageController.hasResult ? pageController.songs.count : 0].join("|")
             // The sections change with the search state, not while the user scrolls: a new
             // state starts at the top (the view would otherwise keep its first song in place),
             // unless a song holds the keys: that one stays in sight.

@@ -263,7 +263,8 @@ void SearchResultPageController::setArtistPicture(int index, const QString& file
 
 SongTileLook SearchResultPageController::lookAt(int row) const
 {
-    const SongListItem* item = songs()->itemAt(row);
+    // a row the list let go under other pages is read again: the row is drawn once it comes
+    const SongListItem* item = songs()->shownItemAt(row);
     const SongRow* song = item ? std::get_if<SongRow>(item) : nullptr;
     if (!song)
         return {};

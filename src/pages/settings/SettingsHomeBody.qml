@@ -37,6 +37,8 @@ Item {
         id: flick
         anchors.fill: parent
         topSpace: homeBody.topSpace
+        // the place the user left, when a page opened from here comes back to the list
+        PageState.keeps: ["contentY"]
 
         SettingsSection {
             title: homeBody.t.transmission

@@ -41,6 +41,32 @@ FocusScope {
                 return true
         return false
     }
+    // The page's first control that stands wholly inside every clipping view around it, else
+    // its first: a page shown again keeps its place (a list scrolled down would go back to its
+    // top for its first row); null when the page has none.
+    function firstControlInSight(page) {
+        const seen = (item) => {
+            for (let at = item.parent; at && at !== page; at = at.parent) {
+                if (!at.clip)
+                    continue
+                const r = item.mapToItem(at, 0, 0, item.width, item.height)
+                if (r.y < 0 || r.y + r.height > at.height || r.x < 0 || r.x + r.width > at.width)
+                    return false
+            }
+            return true
+        }
+        let first = null
+        for (let at = page.nextItemInFocusChain(true), i = 0; at && isInside(at, page) && i < 500;
+             at = at.nextItemInFocusChain(true), ++i) {
+            if (at.visible && seen(at))
+                return at
+            if (!first)
+                first = at
+            else if (at === first)
+                break
+        }
+        return first
+    }
     // The last control of the window that held the keys, and what held them before the
     // now-playing view came over it, given them back after.
     property Item lastKeys: null
@@ -81,12 +107,12 @@ FocusScope {
         if (keysWereOnPage && routeStack.currentItem && routeStack.currentItem.visible) {
             const page = routeStack.currentItem
             page.forceActiveFocus()
-            // on the control of the page that had them last, or else on its first
+            // on the control of the page that had them last, or else on its first the user sees
             const focused = hostWindow.activeFocusItem
             if (focused !== null && focused !== page && focused.activeFocusOnTab && isInside(focused, page))
                 return
-            const first = page.nextItemInFocusChain(true)
-            if (first && isInside(first, page)) {
+            const first = firstControlInSight(page)
+            if (first) {
                 first.forceActiveFocus(Qt.TabFocusReason)
                 return
             }

@@ -7,6 +7,7 @@ import Velorin
 // its rows and pictures under the ones opened after it. Past `builtPages` the stack is laid out
 // again with only its top page built; a page below is built anew when the user comes back to it,
 // over what its router entry kept of it (its controllers and the places of its views: PageState).
+// A page taken down lets go of the rows it can read again; they are read when it is built again.
 StackView {
     id: stack
     objectName: "routeStack"
@@ -30,8 +31,10 @@ StackView {
     // Runs `build`, which builds the page of router entry `index`, over that entry's state.
     function buildOver(index, build) {
         const state = stateOf(index)
-        if (state)
+        if (state) {
+            state.broughtBack()
             state.setRecording(true)
+        }
         stack.buildingState = state
         build()
         stack.buildingState = null
@@ -41,13 +44,16 @@ StackView {
     function rebuild() {
         for (let i = 0; i < router.depth; ++i) {
             const state = stateOf(i)
-            if (state) {
+            if (state)
                 state.setRecording(false)
-                if (i < router.depth - 1)
-                    state.takenDown()
-            }
         }
         stack.clear(StackView.Immediate)
+        // once their views are gone
+        for (let i = 0; i < router.depth - 1; ++i) {
+            const state = stateOf(i)
+            if (state)
+                state.takenDown()
+        }
         const pages = []
         for (let i = 0; i < router.depth; ++i)
             pages.push(router.pageSource(i), router.pageProperties(i))
@@ -60,7 +66,8 @@ StackView {
     Connections {
         target: stack.router
         function onPagePushed(index) {
-            if (stack.built >= stack.builtPages) {
+            // past its bound the router's history let its oldest entries go with this push
+            if (stack.built >= stack.builtPages || stack.depth + 1 !== stack.router.depth) {
                 stack.rebuild()
                 return
             }
