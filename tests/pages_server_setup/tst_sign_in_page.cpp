@@ -675,9 +675,8 @@ private slots:
         FakeSubsonicServer server(kUser, kPassword, QStringLiteral("Velorin"));
         LogCapture logs;
         QVERIFY(f.loadShell());
-        QVERIFY(openForm(f, QStringLiteral("Subsonic")));
-        const QString bare = QStringLiteral("127.0.0.1:%1").arg(server.http().port());
-        typeForm(f, QStringLiteral("hostFieldInput"), bare, kUser, kPassword);
+        const QString bare = fillSubsonicFormWithoutScheme(f, server.http().port(), kUser, kPassword);
+        QVERIFY(!bare.isEmpty());
         KeyboardUser keys(f.view);
         QString why;
         for (int round = 0; round < 2; ++round) {
@@ -716,9 +715,8 @@ private slots:
         FakeSubsonicServer server(kUser, kPassword, QStringLiteral("Velorin"));
         LogCapture logs;
         QVERIFY(f.loadShell());
-        QVERIFY(openForm(f, QStringLiteral("Subsonic")));
-        const QString bare = QStringLiteral("127.0.0.1:%1").arg(server.http().port());
-        typeForm(f, QStringLiteral("hostFieldInput"), bare, kUser, kPassword);
+        const QString bare = fillSubsonicFormWithoutScheme(f, server.http().port(), kUser, kPassword);
+        QVERIFY(!bare.isEmpty());
         f.click(QStringLiteral("loginButton"));
         QVERIFY(waitForState(f, QStringLiteral("selectHost")));
         QCOMPARE(pageController(f)->candidateUrls(),
