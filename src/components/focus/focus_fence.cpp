@@ -5,18 +5,6 @@
 
 namespace velorin {
 
-namespace {
-
-bool isInside(const QQuickItem* item, const QQuickItem* scope)
-{
-    for (const QQuickItem* at = item; at; at = at->parentItem())
-        if (at == scope)
-            return true;
-    return false;
-}
-
-} // namespace
-
 void FocusFence::setScope(QQuickItem* scope)
 {
     if (scope == m_scope)
@@ -48,6 +36,14 @@ void FocusFence::watchWindow()
     m_window = window;
     if (m_window)
         m_window->installEventFilter(this);
+}
+
+bool FocusFence::isInside(const QQuickItem* item, const QQuickItem* scope)
+{
+    for (const QQuickItem* at = item; at; at = at->parentItem())
+        if (at == scope)
+            return true;
+    return false;
 }
 
 QQuickItem* FocusFence::nextInside(QQuickItem* scope, QQuickItem* from, bool forward)

@@ -27,6 +27,8 @@ public:
     // The control after (or before) `from` in the window's focus chain that lies inside
     // `scope`; null when the scope holds none.
     static QQuickItem* nextInside(QQuickItem* scope, QQuickItem* from, bool forward);
+    // Whether `item` is `scope` or lies below it.
+    static bool isInside(const QQuickItem* item, const QQuickItem* scope);
 
 signals:
     void scopeChanged();

@@ -19,6 +19,7 @@
 #include "app/theme/theme_data.h"
 #include "components/dialogs/auto_play_countdown.h"
 #include "components/dialogs/mobile_network_prompt.h"
+#include "components/focus/focus_chain_splice.h"
 #include "components/focus/focus_fence.h"
 #include "components/focus/keyboard_focus.h"
 #include "components/icons/app_icons.h"
@@ -283,6 +284,12 @@ struct FocusFenceForeign {
     Q_GADGET
     QML_FOREIGN(velorin::FocusFence)
     QML_NAMED_ELEMENT(FocusFence)
+};
+
+struct FocusChainSpliceForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::FocusChainSplice)
+    QML_NAMED_ELEMENT(FocusChainSplice)
 };
 
 struct KeyboardFocusForeign {
