@@ -17,6 +17,7 @@
 #include "app/theme/color_scheme.h"
 #include "app/theme/component_themes.h"
 #include "app/theme/theme_data.h"
+#include "app/window/window_actions.h"
 #include "components/dialogs/auto_play_countdown.h"
 #include "components/dialogs/mobile_network_prompt.h"
 #include "components/focus/focus_chain_splice.h"
@@ -122,6 +123,13 @@ struct AppIconsForeign {
     Q_GADGET
     QML_FOREIGN(velorin::AppIcons)
     QML_NAMED_ELEMENT(AppIcons)
+    QML_SINGLETON
+};
+
+struct WindowActionsForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::WindowActions)
+    QML_NAMED_ELEMENT(WindowActions)
     QML_SINGLETON
 };
 
