@@ -63,10 +63,23 @@ class TestTrayOnAPlainDesktop : public QObject {
     // Whether the X server shows the window: the desktop's own view, not the program's.
     bool shownOnScreen() { return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                            QStringLiteral(".*")}).split(u'\n').contains(windowId()); }
+    // The window's frame on the screen, once the program has its window there too (its buttons
+    // are where the screen shows them): else nothing.
+    QRect settledFrame()
+    {
+        const QRect frame = windowRect(windowId());
+        return shownOnScreen() && frame == window()->geometry() ? frame : QRect();
+    }
     bool maximisedOnScreen()
     {
-        return window()->visibility() == QWindow::Maximized && shownOnScreen()
-               && windowRect(windowId()) == QGuiApplication::primaryScreen()->availableGeometry();
+        return window()->visibility() == QWindow::Maximized
+               && settledFrame() == QGuiApplication::primaryScreen()->availableGeometry();
+    }
+    bool normalOnScreen()
+    {
+        const QRect frame = settledFrame();
+        return window()->visibility() == QWindow::Windowed && frame.isValid()
+               && frame.width() < QGuiApplication::primaryScreen()->availableGeometry().width();
     }
     void shot(const QString& name) { saveScreen(m_program->driver, m_shots.filePath(name)); }
 
@@ -99,9 +112,9 @@ private slots:
     {
         QFETCH(bool, minimised);
         const QString look = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
-        QVERIFY(waitUntil([&] { return window()->visibility() == QWindow::Windowed && shownOnScreen(); }, 10000));
+        QVERIFY(waitUntil([&] { return normalOnScreen(); }));
         clickOn(m_program->driver.get(QStringLiteral("maximizeButton")));
-        QVERIFY2(waitUntil([&] { return maximisedOnScreen(); }, 10000),
+        QVERIFY2(waitUntil([&] { return maximisedOnScreen(); }),
                  qPrintable(QStringLiteral("not maximised: %1 at %2,%3 %4x%5").arg(window()->visibility())
                                 .arg(windowRect(windowId()).x()).arg(windowRect(windowId()).y())
                                 .arg(windowRect(windowId()).width()).arg(windowRect(windowId()).height())));
@@ -109,24 +122,24 @@ private slots:
 
         if (minimised) {
             clickOn(m_program->driver.get(QStringLiteral("minimizeButton")));
-            QVERIFY2(waitUntil([&] { return !shownOnScreen(); }, 10000), "the minimise button left the window on the screen");
+            QVERIFY2(waitUntil([&] { return !shownOnScreen(); }), "the minimise button left the window on the screen");
         } else {
             clickTheTrayIcon();
-            QVERIFY2(waitUntil([&] { return !window()->isVisible() && !shownOnScreen(); }, 10000), "the tray did not hide the window");
+            QVERIFY2(waitUntil([&] { return !window()->isVisible() && !shownOnScreen(); }), "the tray did not hide the window");
         }
         shot(look + QStringLiteral("-2-away.png"));
 
         clickTheTrayIcon();
-        const bool back = waitUntil([&] { return maximisedOnScreen(); }, 10000);
+        const bool back = waitUntil([&] { return maximisedOnScreen(); });
         shot(look + QStringLiteral("-3-back.png"));
         const QRect frame = windowRect(windowId());
         QVERIFY2(back, qPrintable(QStringLiteral("back from the tray as %1, at %2,%3 %4x%5").arg(window()->visibility())
                                       .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
-        QVERIFY(window()->isActive() || waitUntil([&] { return window()->isActive(); }, 10000));
+        QVERIFY(window()->isActive() || waitUntil([&] { return window()->isActive(); }));
 
         // a normal window again for the next row
         clickOn(m_program->driver.get(QStringLiteral("maximizeButton")));
-        QVERIFY(waitUntil([&] { return window()->visibility() == QWindow::Windowed; }, 10000));
+        QVERIFY(waitUntil([&] { return normalOnScreen(); }));
     }
 };
 

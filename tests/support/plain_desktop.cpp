@@ -3,12 +3,14 @@
 #include "support/xvfb_display.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHash>
 #include <QProcess>
 #include <QQuickItem>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStyleHints>
 #include <QTest>
 
 #include <cstdio>
@@ -82,8 +84,17 @@ QRect windowRect(const QString& window)
 
 void clickAt(QPoint at)
 {
+    // A second click at the same place within the double-click time is a double click, which a
+    // button does not take as a click: a person clicking twice leaves that time between.
+    static QElapsedTimer sinceLast;
+    static QPoint lastAt;
+    const qint64 apart = qint64(QGuiApplication::styleHints()->mouseDoubleClickInterval()) + 100;
+    if (sinceLast.isValid() && (at - lastAt).manhattanLength() < 20 && sinceLast.elapsed() < apart)
+        QTest::qWait(int(apart - sinceLast.elapsed()));
     xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    sinceLast.start();
+    lastAt = at;
 }
 
 void clickOn(const QQuickItem* item)
