@@ -10,6 +10,7 @@
 #include "settings/preference_store.h"
 #include "settings/settings_store.h"
 #include "support/fake_player_backend.h"
+#include "support/fake_tray_watcher.h"
 #include "support/queue_exit_child.h"
 #include "support/queue_songs.h"
 #include "support/run_task.h"
@@ -17,7 +18,6 @@
 #include "support/xvfb_display.h"
 
 #include "fake_session_manager.h"
-#include "fake_tray_watcher.h"
 
 #include <QApplication>
 #include <QDBusConnection>

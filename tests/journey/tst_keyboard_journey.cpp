@@ -157,8 +157,8 @@ private:
         shot(QStringLiteral("03-library"));
     }
 
-    // Typed into the window's search box, Enter brings the keys to the first song found; Down
-    // walks to the next, Enter plays it.
+    // Typed into the window's search box, Enter brings the keys to the first song found; from
+    // the box again, Tab goes into the results; Down walks to the next song, Enter plays it.
     void searchAndPlayAResult()
     {
         QVERIFY2(keys().tabUntilNamed(QStringLiteral("mainSearchBox")), qPrintable(keys().problem()));
@@ -167,6 +167,12 @@ private:
         QVERIFY2(waitUntil([&] { return topPage() == QLatin1String("SearchResultPage"); }, 10000), qPrintable(topPage()));
         QVERIFY2(keys().waitFocusNamed(QStringLiteral("searchSongTile"), 30000), qPrintable(failure("no result took the keys")));
         JOURNEY_STEP(seen());
+        // back in the box, Tab goes into what the search found (the sidebar comes after them)
+        QVERIFY2(keys().tabUntilNamed(QStringLiteral("mainSearchBox"), 10, true), qPrintable(keys().problem()));
+        key(Qt::Key_Tab);
+        QVERIFY2(focusInside(QStringLiteral("searchResultPage")), qPrintable(failure("Tab from the box passed the results")));
+        JOURNEY_STEP(seen());
+        QVERIFY2(keys().tabUntilNamed(QStringLiteral("searchSongTile"), 10), qPrintable(keys().problem()));
         QQuickItem* first = keys().focused();
         key(Qt::Key_Down);
         QVERIFY2(keys().waitFocus([&](QQuickItem* item) { return item->objectName() == QLatin1String("searchSongTile") && item != first; }),

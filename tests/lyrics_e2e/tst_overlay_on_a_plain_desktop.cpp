@@ -19,8 +19,8 @@
 #include "player/queue/play_queue_controller.h"
 #include "player/to_queue_item.h"
 #include "settings/player_settings.h"
+#include "support/plain_desktop.h"
 #include "support/run_task.h"
-#include "support/xvfb_display.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,44 +37,6 @@ using namespace velorin::test;
 namespace {
 
 constexpr const char* kOnDisplay = "VELORIN_PLAIN_DESKTOP_RUN";
-
-QString run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-QString xdotool(const QStringList& arguments)
-{
-    return run(QStringLiteral("xdotool"), arguments);
-}
-
-// The one visible window with this title, or 0.
-QString windowNamed(const QString& title)
-{
-    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                    QStringLiteral("^") + title + QStringLiteral("$")})
-        .section(u'\n', 0, 0);
-}
-
-// The window's frame on the screen, as the X server has it.
-QRect windowRect(const QString& window)
-{
-    const QString shell = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
-    QHash<QString, int> values;
-    for (const QString& line : shell.split(u'\n'))
-        values.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
-    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
-}
-
-void clickAt(QPoint at)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
-}
 
 const QString kOverlayTitle = QStringLiteral("Desktop lyrics are turned on");
 
@@ -110,11 +72,6 @@ class TestOverlayOnAPlainDesktop : public QObject {
         const QPointF topLeft = bar->mapToGlobal(QPointF(0, 0));
         return QRect(topLeft.toPoint(), QSize(int(bar->width()), int(bar->height())));
     }
-    QPoint centreOf(const char* name)
-    {
-        QQuickItem* item = m_program->driver.get(QString::fromLatin1(name));
-        return item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    }
     // The overlay's window once it is on screen, else "".
     QString overlay()
     {
@@ -135,12 +92,7 @@ class TestOverlayOnAPlainDesktop : public QObject {
         QVERIFY(waitUntil([] { return windowNamed(kOverlayTitle).isEmpty(); }, 20000));
     }
     // The whole screen, once the main window has drawn what the last change uncovered.
-    void shot(const QString& name)
-    {
-        m_program->driver.waitForFrame();
-        QTest::qWait(300);
-        QGuiApplication::primaryScreen()->grabWindow(0).save(m_shots.filePath(name));
-    }
+    void shot(const QString& name) { saveScreen(m_program->driver, m_shots.filePath(name)); }
     bool overlayUp() { return programDesktopLyricSync()->overlayShown() && !windowNamed(kOverlayTitle).isEmpty(); }
     bool overlayDown() { return !programDesktopLyricSync()->overlayShown() && windowNamed(kOverlayTitle).isEmpty(); }
     // The program's players over a long tone, as the first server connection makes them, and a
@@ -228,7 +180,7 @@ private slots:
                  qPrintable(QStringLiteral("the overlay is %1x%2").arg(r.width()).arg(r.height())));
 
         // the title bar's own button answers the click
-        clickAt(centreOf("maximizeButton"));
+        clickOn(m_program->driver.get(QStringLiteral("maximizeButton")));
         QVERIFY2(waitUntil([&] { return window()->visibility() == QWindow::Maximized; }, 10000),
                  "the title bar's maximise button did not take the click");
         // the bigger window's title bar is still clear
@@ -289,7 +241,7 @@ private slots:
         // the lyric's height puts the band over the title bar, which still takes the click
         QVERIFY(r.intersects(titleBar()));
         shot(QStringLiteral("composited-desktop-band.png"));
-        clickAt(centreOf("maximizeButton"));
+        clickOn(m_program->driver.get(QStringLiteral("maximizeButton")));
         QVERIFY2(waitUntil([&] { return window()->visibility() == QWindow::Maximized; }, 10000),
                  "the click on the title bar did not pass the band");
         closeLyricSettings();
@@ -351,48 +303,10 @@ private slots:
     }
 };
 
-namespace {
-
-// Brings up the display and the window manager, then runs this program on them.
-int runOnPlainDesktop(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    for (const char* tool : {"Xvfb", "openbox", "xdotool"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            std::fprintf(stderr, "%s is not installed (tools/setup-deps)\n", tool);
-            return 1;
-        }
-    }
-    XvfbDisplay display;
-    const QString error = display.start();
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    QProcessEnvironment env = display.programEnvironment();
-    env.insert(QString::fromLatin1(kOnDisplay), QStringLiteral("1"));
-    QProcess wm;
-    wm.setProcessEnvironment(env);
-    wm.setStandardOutputFile(QProcess::nullDevice());
-    wm.start(QStringLiteral("openbox"), {});
-    if (!wm.waitForStarted(10000))
-        return 1;
-    QProcess test;
-    test.setProcessEnvironment(env);
-    test.setProcessChannelMode(QProcess::ForwardedChannels);
-    test.start(QCoreApplication::applicationFilePath(), app.arguments().mid(1));
-    test.waitForFinished(-1);
-    wm.terminate();
-    wm.waitForFinished(5000);
-    return test.exitStatus() == QProcess::NormalExit ? test.exitCode() : 1;
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty(kOnDisplay))
-        return runOnPlainDesktop(argc, argv);
+        return runOnPlainDesktop(argc, argv, kOnDisplay);
     QCoreApplication::setOrganizationName(QStringLiteral("Velorin"));
     QCoreApplication::setApplicationName(QStringLiteral("Velorin"));
     QApplication app(argc, argv);

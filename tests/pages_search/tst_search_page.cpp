@@ -17,6 +17,7 @@
 #include "support/current_server_fixture.h"
 #include "support/database_fixture.h"
 #include "support/held_searches.h"
+#include "support/keyboard_user.h"
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
 #include "support/stub_music_service.h"
@@ -561,6 +562,41 @@ private slots:
         QQuickItem* song = f.shown("searchSongTile");
         QVERIFY(song && song->hasActiveFocus());
         QVERIFY(QmlTestView::sceneRect(song).intersects(list) && whole(song));
+    }
+
+    // Back in the box with the mouse after a search, Tab goes into what it found, through the
+    // results and only then to the sidebar; Shift+Tab comes back the same way. Each stop shows.
+    void tabFromTheBoxGoesIntoTheResults()
+    {
+        HeldSearches held;
+        held.albums.append({QStringLiteral("al1"), 2001});
+        held.artists = {QStringLiteral("Ann")};
+        SearchFixture f(&held);
+        QVERIFY(f.load());
+        f.submit(QStringLiteral("ab"));
+        QVERIFY(waitUntil([&] { return held.asked.size() == 1; }));
+        held.answer(QStringLiteral("ab"));
+        QVERIFY(waitUntil([&] { return f.shown("albumCard") && f.shown("artistCard") && f.shown("searchSongTile"); }));
+        f.settle();
+        KeyboardUser keys(*f.view);
+        f.view->click(f.box());
+        f.settle();
+        QVERIFY(f.box()->hasActiveFocus());
+
+        const QStringList stops = keys.tabRound(60);
+        QVERIFY2(!stops.isEmpty(), qPrintable(keys.problem()));
+        const QStringList results{QStringLiteral("artistCard"), QStringLiteral("albumCard"),
+                                  QStringLiteral("multiSelectButton"), QStringLiteral("searchSongTile")};
+        QCOMPARE(stops.mid(0, results.size()), results);
+        QCOMPARE(stops.value(results.size()), QStringLiteral("sidebarList"));
+        QCOMPARE(stops.last(), QStringLiteral("mainSearchBox"));
+        QCOMPARE(stops.count(QStringLiteral("sidebarList")), 1);
+
+        // back: from the first result to the box, from the sidebar to the last result
+        QVERIFY2(keys.tabUntilNamed(QStringLiteral("artistCard"), 10), qPrintable(keys.problem()));
+        QVERIFY2(keys.tabUntilNamed(QStringLiteral("mainSearchBox"), 1, true), qPrintable(keys.problem()));
+        QVERIFY2(keys.tabUntilNamed(QStringLiteral("sidebarList"), 10), qPrintable(keys.problem()));
+        QVERIFY2(keys.tabUntilNamed(QStringLiteral("searchSongTile"), 1, true), qPrintable(keys.problem()));
     }
 
     // Pictures for a person to look at, when VELORIN_PAGE_SHOTS names a folder.

@@ -30,6 +30,15 @@ void typeForm(SetupPageFixture& f, const QString& hostField, const QString& host
     f.typeInto(QStringLiteral("passwordFieldInput"), password);
 }
 
+QString fillSubsonicFormWithoutScheme(SetupPageFixture& f, quint16 port, const QString& user, const QString& password)
+{
+    if (!openForm(f, QStringLiteral("Subsonic")))
+        return {};
+    const QString bare = QStringLiteral("127.0.0.1:%1").arg(port);
+    typeForm(f, QStringLiteral("hostFieldInput"), bare, user, password);
+    return bare;
+}
+
 bool waitForState(SetupPageFixture& f, const QString& state, int timeoutMs)
 {
     return waitUntil([&] {

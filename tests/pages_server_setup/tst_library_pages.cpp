@@ -17,6 +17,9 @@
 #include "support/run_task.h"
 
 #include <QtTest>
+#include <QThread>
+
+#include <atomic>
 
 using namespace velorin;
 using namespace velorin::test;
@@ -275,6 +278,49 @@ private slots:
         QVERIFY(!artist.value());
         QCOMPARE(fake.requests(QStringLiteral("getArtistInfo2")).size(), 0);
         QCOMPARE(runTask(f.db->count(QStringLiteral("SELECT count(*) FROM artist WHERE server_id = 'S1'"))), 0);
+        QVERIFY2(fake.problems().isEmpty(), qPrintable(fake.problems().join(u'\n')));
+    }
+
+    // Remove goes while the library page's look at its server is still out, and that look is
+    // answered while the removal is deleting the server's rows (a large library takes a while):
+    // the page has let go of the server, and asks it nothing more.
+    void aServerBeingRemovedIsAskedNothingMoreByItsPage()
+    {
+        SetupPageFixture f;
+        FakeSubsonicServer fake(QStringLiteral("ann"), QStringLiteral("pw"), QStringLiteral("Velorin"));
+        fake.answer(QStringLiteral("getScanStatus"), "<scanStatus scanning=\"false\" count=\"7\"/>");
+        auto status = std::make_shared<AnswerGate>();
+        status->holding = true;
+        fake.hold(QStringLiteral("getScanStatus"), status);
+        addStored(*f.config, QStringLiteral("S2"), MusicServerType::subsonic);
+        addStored(*f.config, QStringLiteral("S1"), MusicServerType::subsonic)->hosts = {HostInfo{fake.baseUrl(), true}};
+        const std::weak_ptr<ServerConfig> stored = f.config->server(QStringLiteral("S1"));
+        const long holders = stored.use_count();
+
+        LibraryManagementController page;
+        page.setSetupObject(&f.shell->models().serverSetup());
+        page.setServerId(QStringLiteral("S1"));
+        QTRY_COMPARE_WITH_TIMEOUT(fake.requests(QStringLiteral("getScanStatus")).size(), 1, 20000);
+        // the rows' removal waits on the database behind this job until the test lets it go
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        auto letGo = qScopeGuard([release] { *release = true; });
+        const PendingAnswer<bool> blocker = startAnswer(f.db->run<bool>([release](SqliteConnection&) {
+            for (int i = 0; i < 6000 && !*release; ++i)
+                QThread::msleep(10);
+            return true;
+        }));
+        const PendingAnswer<bool> removal = startAnswer(page.removeServer());
+        status->open();
+        // the page's look has ended, its server still stored while its rows go
+        QVERIFY2(waitUntil([&] { return stored.use_count() == holders; }, 20000), qPrintable(QString::number(stored.use_count())));
+        QVERIFY(f.config->server(QStringLiteral("S1")));
+        QVERIFY2(fake.problems().isEmpty(), qPrintable(fake.problems().join(u'\n')));
+        *release = true;
+        QTRY_VERIFY_WITH_TIMEOUT(removal.done(), 20000);
+        QVERIFY(blocker.done());
+        QVERIFY(removal.value());
+        QVERIFY(!f.config->server(QStringLiteral("S1")));
+        QTRY_VERIFY_WITH_TIMEOUT(stored.expired(), 20000);
         QVERIFY2(fake.problems().isEmpty(), qPrintable(fake.problems().join(u'\n')));
     }
 

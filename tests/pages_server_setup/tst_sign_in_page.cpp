@@ -31,6 +31,7 @@
 #include "server/sync/library_sync_service.h"
 #include "server_sync/generated_library.h"
 #include "support/fake_http_server.h"
+#include "support/keyboard_user.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
 
@@ -657,6 +658,56 @@ private slots:
         QVERIFY(f.view.savePng(shots.path(QStringLiteral("sign_in_certificate"))));
     }
 
+    // The address choice from the keys: as it opens (each time) the first address has the ring;
+    // Down moves it, and Enter signs in with the address the ring is on.
+    void theAddressChoiceIsMadeWithTheKeys_data()
+    {
+        QTest::addColumn<int>("downs");
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("Enter on the first") << 0 << "http://";
+        QTest::newRow("Down, then Enter") << 1 << "https://";
+    }
+    void theAddressChoiceIsMadeWithTheKeys()
+    {
+        QFETCH(int, downs);
+        QFETCH(QString, scheme);
+        SetupPageFixture f;
+        FakeSubsonicServer server(kUser, kPassword, QStringLiteral("Velorin"));
+        LogCapture logs;
+        QVERIFY(f.loadShell());
+        const QString bare = fillSubsonicFormWithoutScheme(f, server.http().port(), kUser, kPassword);
+        QVERIFY(!bare.isEmpty());
+        KeyboardUser keys(f.view);
+        QString why;
+        for (int round = 0; round < 2; ++round) {
+            // Enter from field to field, and in the password field it signs in: the address is asked
+            for (int i = 0; i < 3 && pageController(f)->loginState() != QLatin1String("selectHost"); ++i)
+                keys.press(Qt::Key_Return);
+            QVERIFY(waitForState(f, QStringLiteral("selectHost")));
+            QVERIFY2(keys.waitFocusNamed(QStringLiteral("loginUrl_0")), qPrintable(keys.failure(QStringLiteral("round %1").arg(round))));
+            QVERIFY2(waitUntil([&] { return keys.focusSeen(&why); }, 3000), qPrintable(why));
+            if (round == 0) {
+                // the ring walks away, and Escape goes back to the form
+                keys.press(Qt::Key_Down);
+                QVERIFY(keys.waitFocusNamed(QStringLiteral("loginUrl_1")));
+                keys.press(Qt::Key_Escape);
+                QVERIFY(waitForState(f, QStringLiteral("idle")));
+                QVERIFY2(keys.waitFocus([](QQuickItem* item) { return item->objectName().endsWith(QLatin1String("FieldInput")); }),
+                         qPrintable(keys.failure(QStringLiteral("the form took no keys"))));
+            }
+        }
+        for (int i = 0; i < downs; ++i)
+            keys.press(Qt::Key_Down);
+        const QString ringed = QStringLiteral("loginUrl_%1").arg(downs);
+        QVERIFY2(keys.waitFocusNamed(ringed), qPrintable(keys.failure(ringed)));
+        QVERIFY2(waitUntil([&] { return keys.focusSeen(&why); }, 3000), qPrintable(why));
+        keys.press(Qt::Key_Return);
+        QCOMPARE(pageController(f)->property("chosenUrlIndex").toInt(), downs);
+        QVERIFY2(waitUntil([&] { return logs.contains(QStringLiteral("组装访问地址：") + scheme + bare + QLatin1Char('/')); }, 20000),
+                 qPrintable(logs.dump().right(2000)));
+        QVERIFY(waitUntil([&] { return pageController(f)->loginState() != QLatin1String("selectHost"); }, 20000));
+    }
+
     // An address without a scheme gives two candidates; the chosen one is assembled and used.
     void candidateAddressesAreOfferedAndTheChosenOneSignsIn()
     {
@@ -664,9 +715,8 @@ private slots:
         FakeSubsonicServer server(kUser, kPassword, QStringLiteral("Velorin"));
         LogCapture logs;
         QVERIFY(f.loadShell());
-        QVERIFY(openForm(f, QStringLiteral("Subsonic")));
-        const QString bare = QStringLiteral("127.0.0.1:%1").arg(server.http().port());
-        typeForm(f, QStringLiteral("hostFieldInput"), bare, kUser, kPassword);
+        const QString bare = fillSubsonicFormWithoutScheme(f, server.http().port(), kUser, kPassword);
+        QVERIFY(!bare.isEmpty());
         f.click(QStringLiteral("loginButton"));
         QVERIFY(waitForState(f, QStringLiteral("selectHost")));
         QCOMPARE(pageController(f)->candidateUrls(),

@@ -299,6 +299,8 @@ private slots:
         const qreal start = y();
         const qreal step = key == Qt::Key_Down ? 100 : -100;
         const bool pastAnEnd = (key == Qt::Key_Down) == fromTheEnd;
+        // at rest at the end again: the settling eases in, so "close to it" is still moving
+        const auto atRest = [&] { return qFuzzyCompare(1 + y(), 1 + start); };
         for (int i = 0; i < presses; ++i) {
             const qreal before = y();
             QTest::keyPress(&page.view.view(), Qt::Key(key));
@@ -306,9 +308,12 @@ private slots:
             QTest::keyRelease(&page.view.view(), Qt::Key(key));
             const qreal jumped = y();
             if (pastAnEnd) {
-                // 100 past the end at most, from wherever the settling had got to
+                // 100 past the end at most
                 QVERIFY2(qAbs(jumped - (start + step)) < 0.5, qPrintable(QStringLiteral("press %1: %2").arg(i).arg(jumped)));
-                QVERIFY(waitUntil([&] { return qAbs(y() - start) < 0.5; }));
+                // pressed again while it settles, from wherever the settling has got to: no further
+                QTest::keyClick(&page.view.view(), Qt::Key(key));
+                QVERIFY2(qAbs(y() - (start + step)) < 0.5, qPrintable(QStringLiteral("press %1 again: %2").arg(i).arg(y())));
+                QVERIFY2(waitUntil(atRest), qPrintable(QStringLiteral("press %1: settled at %2").arg(i).arg(y())));
             } else {
                 QVERIFY2(qAbs(jumped - (before + step)) < 0.5, qPrintable(QStringLiteral("press %1: %2").arg(i).arg(jumped)));
             }

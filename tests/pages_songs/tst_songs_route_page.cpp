@@ -29,8 +29,10 @@
 #include "settings/global_settings.h"
 #include "support/database_fixture.h"
 #include "support/fake_player_backend.h"
+#include "support/keyboard_user.h"
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
+#include "support/shown_messages.h"
 
 #include <QMetaProperty>
 #include <QTemporaryDir>
@@ -470,6 +472,48 @@ private slots:
         QCOMPARE(view.get(QStringLiteral("confirmDialogMessage"))->property("text").toString(),
                  QStringLiteral("Are you sure you want to remove Song s11 from the playlist?"));
         view.click(cancel);
+    }
+
+    // The delete question opened with the mouse: the button Enter acts on shows its focus from
+    // the start (Cancel, the safe answer), and Enter does what the ring shows: it keeps the
+    // playlist, or, once Tab has moved the ring to Confirm, goes on with the delete.
+    void theDeleteQuestionShowsWhatEnterDoes_data()
+    {
+        QTest::addColumn<bool>("tabToConfirm");
+        QTest::newRow("Enter at once") << false;
+        QTest::newRow("Tab, then Enter") << true;
+    }
+    void theDeleteQuestionShowsWhatEnterDoes()
+    {
+        QFETCH(bool, tabToConfirm);
+        QmlTestView view(QSize(1000, 700));
+        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral(
+            "SongsRoutePage { anchors.fill: parent; pageInfo: ({type: 'song_list', pageTitle: 'Road', id: 'pl1'}) }"))));
+        KeyboardUser keys(view);
+        QVERIFY(view.clickWhenShown(QStringLiteral("listMenuButton")));
+        QVERIFY(view.clickWhenShown(QStringLiteral("listMenuItem_delete")));
+        QVERIFY(waitUntil([&] { return view.find(QStringLiteral("confirmDialogMessage"), true); }));
+        QCOMPARE(view.shownText(QStringLiteral("confirmDialogMessage")),
+                 QStringLiteral("Are you sure you want to delete the playlist Road?"));
+        QVERIFY2(keys.waitFocusNamed(QStringLiteral("cancelButton"), 10000), qPrintable(keys.failure(QStringLiteral("no default button"))));
+        QString why;
+        QVERIFY2(waitUntil([&] { return keys.focusSeen(&why); }, 3000), qPrintable(why));
+        QVERIFY(view.get(QStringLiteral("cancelButton"))->property("focusShown").toBool());
+        if (tabToConfirm) {
+            keys.press(Qt::Key_Tab);
+            QCOMPARE(keys.focusedName(), QStringLiteral("confirmButton"));
+            QVERIFY2(waitUntil([&] { return keys.focusSeen(&why); }, 3000), qPrintable(why));
+        }
+        const ShownMessages shown;
+        keys.press(Qt::Key_Return);
+        QVERIFY(waitUntil([&] { return !view.find(QStringLiteral("confirmDialog"), true); }));
+        if (tabToConfirm) {
+            // the delete went on (offline here: it is refused, and says so)
+            QVERIFY(waitUntil([&] { return !shown.texts.isEmpty(); }));
+        } else {
+            processEvents(300);
+            QCOMPARE(shown.texts, QStringList());
+        }
     }
 
     // Pictures of the "More" menu of a playlist, the multi-select bar, the removal question and

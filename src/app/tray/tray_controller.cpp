@@ -2,6 +2,7 @@
 
 #include "app/pictures/app_pictures.h"
 #include "app/window/app_exit.h"
+#include "app/window/raise_main_window.h"
 #include "base/logging.h"
 #include "base/task.h"
 #include "model/app_localizations.h"
@@ -102,10 +103,7 @@ void TrayController::onTrayIconMouseDown()
         window->hide();
         return;
     }
-    if (window->windowStates() & Qt::WindowMinimized)
-        window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
-    window->show();
-    window->requestActivate();
+    bringBackWindow(*window);
 }
 
 void TrayController::onTrayMenuItemClick(int id)

@@ -1,53 +1,22 @@
 #include "components/focus/focus_fence.h"
 
-#include <QKeyEvent>
-#include <QQuickWindow>
-
 namespace velorin {
-
-namespace {
-
-bool isInside(const QQuickItem* item, const QQuickItem* scope)
-{
-    for (const QQuickItem* at = item; at; at = at->parentItem())
-        if (at == scope)
-            return true;
-    return false;
-}
-
-} // namespace
 
 void FocusFence::setScope(QQuickItem* scope)
 {
     if (scope == m_scope)
         return;
-    if (m_scope)
-        disconnect(m_scope, nullptr, this, nullptr);
     m_scope = scope;
-    if (m_scope)
-        connect(m_scope, &QQuickItem::windowChanged, this, &FocusFence::watchWindow);
-    watchWindow();
+    watchWindowOf(scope);
     emit scopeChanged();
 }
 
-void FocusFence::setActive(bool active)
+bool FocusFence::isInside(const QQuickItem* item, const QQuickItem* scope)
 {
-    if (active == m_active)
-        return;
-    m_active = active;
-    emit activeChanged();
-}
-
-void FocusFence::watchWindow()
-{
-    QQuickWindow* window = m_scope ? m_scope->window() : nullptr;
-    if (window == m_window)
-        return;
-    if (m_window)
-        m_window->removeEventFilter(this);
-    m_window = window;
-    if (m_window)
-        m_window->installEventFilter(this);
+    for (const QQuickItem* at = item; at; at = at->parentItem())
+        if (at == scope)
+            return true;
+    return false;
 }
 
 QQuickItem* FocusFence::nextInside(QQuickItem* scope, QQuickItem* from, bool forward)
@@ -67,26 +36,13 @@ QQuickItem* FocusFence::nextInside(QQuickItem* scope, QQuickItem* from, bool for
     return nullptr;
 }
 
-bool FocusFence::eventFilter(QObject* watched, QEvent* event)
+QQuickItem* FocusFence::tabTarget(QQuickItem* focused, bool forward) const
 {
-    // the type first: a window that is being destroyed sends itself events
-    if (event->type() != QEvent::KeyPress || watched != m_window || !m_active || !m_scope || !m_scope->isVisible())
-        return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-        return false;
-    const bool backward = key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
-    if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
-        return false;
-    QQuickItem* focused = m_window->activeFocusItem();
-    if (!isInside(focused, m_scope))
-        return false;
-    // a text field that takes Tab itself keeps it
-    if (focused->inherits("QQuickTextEdit"))
-        return false;
-    if (QQuickItem* next = nextInside(m_scope, focused, !backward); next && next != focused)
-        next->forceActiveFocus(backward ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-    return true;
+    if (!m_scope || !m_scope->isVisible() || !isInside(focused, m_scope))
+        return nullptr;
+    // the key stays inside, also where the scope has no other control to go to
+    QQuickItem* next = nextInside(m_scope, focused, forward);
+    return next ? next : focused;
 }
 
 } // namespace velorin

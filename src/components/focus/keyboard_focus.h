@@ -23,6 +23,9 @@ public:
 
     bool shown() const { return m_shown; }
     void setShown(bool shown);
+    // For a control that takes the keys where Enter acts on it at once (a dialog's default
+    // button): its place shows from now on, until the next mouse press or touch.
+    Q_INVOKABLE void reveal() { setShown(true); }
 
 signals:
     void shownChanged();

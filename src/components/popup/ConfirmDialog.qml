@@ -49,6 +49,10 @@ DialogPanel {
         function onCancel() { if (dialog.closesLayer) PopupLayer.hide() }
     }
 
+    // Enter acts on the focused button from the moment the dialog opens, however it was opened
+    // (a click as well): the button shows its focus, ring and all, from then on.
+    onActiveFocusChanged: if (activeFocus) KeyboardFocus.reveal()
+
     Keys.onPressed: event => {
         if (AppFlags.tvMode && event.key === Qt.Key_Back) {
             event.accepted = true
@@ -91,6 +95,7 @@ DialogPanel {
             text: dialog.confirmText
             fill: dialog.confirmColor
             textColor: dialog.confirmTextColor
+            focusAlwaysShown: true
             focus: !dialog.showCancel
             onClicked: dialog.confirm()
         }
@@ -102,6 +107,8 @@ DialogPanel {
             text: dialog.cancelText
             fill: AppTheme.dark ? "#3DFFFFFF" : Qt.rgba(0, 0, 0, 0.08)
             textColor: AppTheme.dark ? "white" : AppTheme.onSurface
+            // the safe answer has the keys: Enter on a question about a delete keeps things as they are
+            focusAlwaysShown: true
             focus: dialog.showCancel
             onClicked: dialog.cancel(true)
         }

@@ -9,7 +9,10 @@ AbstractButton {
     id: button
     property color fill: AppTheme.primary
     property color textColor: "white"
-    readonly property bool focusShown: visualFocus || (activeFocus && (AppFlags.tvMode || KeyboardFocus.shown))
+    // Drawn as focused whenever it has the focus, also after a click elsewhere: where Enter acts
+    // on it (a dialog's buttons), its focus never hides.
+    property bool focusAlwaysShown: false
+    readonly property bool focusShown: visualFocus || (activeFocus && (focusAlwaysShown || AppFlags.tvMode || KeyboardFocus.shown))
 
     implicitHeight: 48
     focusPolicy: Qt.StrongFocus

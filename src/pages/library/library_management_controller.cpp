@@ -259,6 +259,9 @@ QCoro::Task<> LibraryManagementController::refreshServerInfo(bool force)
         co_return;
     m_busy = true;
     emit changed();
+    // The page let go of its server (a removal that is still deleting its rows, or another
+    // server's page): nothing more is asked of it.
+    const auto letGo = [&] { return !self || self->m_server != server; };
     if (!client->isConnected()) {
         bool ok = false;
         try {
@@ -266,7 +269,7 @@ QCoro::Task<> LibraryManagementController::refreshServerInfo(bool force)
         } catch (...) {
             logError(QStringLiteral("登录失败：") + maskSecrets(describeError(std::current_exception())));
         }
-        if (!self)
+        if (letGo())
             co_return;
         if (!ok) {
             m_busy = false;
@@ -278,12 +281,12 @@ QCoro::Task<> LibraryManagementController::refreshServerInfo(bool force)
     try {
         // kept on the page's server too: the client may hold a copy of its configuration
         MusicServerInfo info = co_await client->getServerInfo();
-        if (self)
+        if (!letGo())
             server->info = std::move(info);
     } catch (...) {
         logError(QStringLiteral("获取服务器信息失败：") + maskSecrets(describeError(std::current_exception())));
     }
-    if (!self)
+    if (letGo())
         co_return;
     auto songs = client->getSongs(SongQuery{1, 1});
     auto albums = client->getAlbums(AlbumQuery{1, 1});
@@ -303,7 +306,7 @@ QCoro::Task<> LibraryManagementController::refreshServerInfo(bool force)
     const auto albumTotal = co_await totalOf(albums);
     const auto artistTotal = co_await totalOf(artists);
     const auto playlistTotal = co_await totalOf(playlists);
-    if (!self)
+    if (letGo())
         co_return;
     if (songTotal && server->info) {
         if (!server->info->scanStatus)

@@ -17,8 +17,10 @@
 #include "app/theme/color_scheme.h"
 #include "app/theme/component_themes.h"
 #include "app/theme/theme_data.h"
+#include "app/window/window_actions.h"
 #include "components/dialogs/auto_play_countdown.h"
 #include "components/dialogs/mobile_network_prompt.h"
+#include "components/focus/focus_chain_splice.h"
 #include "components/focus/focus_fence.h"
 #include "components/focus/keyboard_focus.h"
 #include "components/icons/app_icons.h"
@@ -121,6 +123,13 @@ struct AppIconsForeign {
     Q_GADGET
     QML_FOREIGN(velorin::AppIcons)
     QML_NAMED_ELEMENT(AppIcons)
+    QML_SINGLETON
+};
+
+struct WindowActionsForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::WindowActions)
+    QML_NAMED_ELEMENT(WindowActions)
     QML_SINGLETON
 };
 
@@ -283,6 +292,12 @@ struct FocusFenceForeign {
     Q_GADGET
     QML_FOREIGN(velorin::FocusFence)
     QML_NAMED_ELEMENT(FocusFence)
+};
+
+struct FocusChainSpliceForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::FocusChainSplice)
+    QML_NAMED_ELEMENT(FocusChainSplice)
 };
 
 struct KeyboardFocusForeign {

@@ -81,7 +81,8 @@ Rectangle {
         anchors.centerIn: parent
         width: Math.min(panel.width - 48, 380)
         spacing: 12
-        onVisibleChanged: if (visible) urlList.forceActiveFocus()
+        // each time on the first address, not on the one the keys were on last time
+        onVisibleChanged: if (visible) { urlList.currentIndex = 0; urlList.forceActiveFocus() }
         DialogTitle { text: panel.texts.selectLoginUrl }
         ChoiceList {
             id: urlList
@@ -96,6 +97,7 @@ Rectangle {
                 title: modelData
                 chosen: index === panel.controller.chosenUrlIndex
                 onClicked: panel.controller.chooseUrl(index)
+                onAccepted: { panel.controller.chooseUrl(index); panel.controller.loginWithChosenUrl() }
             }
         }
         DialogButtons {
@@ -223,6 +225,7 @@ Rectangle {
                 busy: chosen && panel.controller.plexBusy
                 failed: chosen && panel.controller.plexFailed
                 onClicked: panel.controller.choosePlexResource(modelData.name)
+                onAccepted: { panel.controller.choosePlexResource(modelData.name); panel.controller.continueWithPlexServer() }
             }
         }
         DialogButtons {
@@ -262,9 +265,11 @@ Rectangle {
         property bool chosen
         property bool busy
         property bool failed
+        // Enter on a row: this one, and on with it (a click or Space only marks it)
+        signal accepted()
         focusPolicy: Qt.StrongFocus
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
+        Keys.onReturnPressed: event => { if (!event.isAutoRepeat) accepted() }
+        Keys.onEnterPressed: event => { if (!event.isAutoRepeat) accepted() }
         background: Rectangle {
             radius: 10
             color: row.activeFocus && row.visualFocus ? Qt.rgba(1, 1, 1, 0.25) : "transparent"

@@ -137,10 +137,9 @@ FocusScope {
                 width: parent.width
                 textColor: AppTheme.onPrimary
                 text: form.controller.loginButtonText
-                onClicked: {
-                    if (form.controller.login(hostField.text, addressField.text, usernameField.text, passwordField.text))
-                        loginButton.forceActiveFocus()
-                }
+                // the attempt's panel or dialog takes the keys (the address choice at once); the
+                // form gets them back when the attempt goes back to it
+                onClicked: form.controller.login(hostField.text, addressField.text, usernameField.text, passwordField.text)
             }
             DialogButton {
                 id: reselectButton

@@ -3,6 +3,7 @@
 #include "app/qml/qml_engine_setup.h"
 #include "app/router/app_router.h"
 #include "app/window/app_exit.h"
+#include "app/window/raise_main_window.h"
 #include "base/task.h"
 #include "components/popup/popup_layer_controller.h"
 #include "components/tv/tv_keys.h"
@@ -57,7 +58,7 @@ TvShellEnvironment TvShellEnvironment::programDefaults()
     // The desktop has no move-to-back: the window is minimised, and the player keeps playing.
     env.moveToBack = [](QQuickWindow* window) {
         if (window)
-            window->showMinimized();
+            minimiseWindow(*window);
     };
     env.pageSource = tabSource;
     return env;

@@ -230,4 +230,11 @@ FocusScope {
         scope: nowPlaying
         active: nowPlaying.open
     }
+    // On a search page its results come right after the search box in the Tab order: Tab goes
+    // from the keyword to what it found, and from there on to the sidebar.
+    FocusChainSplice {
+        anchor: sidebar.searchInput
+        block: routeStack.currentItem
+        active: !Shell.tvFrame && block !== null && block.objectName === "searchResultPage"
+    }
 }

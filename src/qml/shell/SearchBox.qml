@@ -12,6 +12,8 @@ Item {
     height: 46
 
     function focusField() { field.forceActiveFocus() }
+    // the text field itself, for the window's Tab order
+    readonly property alias input: field
 
     SearchBoxController { id: boxController }
 

@@ -14,6 +14,7 @@ Item {
     // The search box gave the keyboard back.
     signal searchEscaped()
     function focusSearch() { searchBox.focusField() }
+    readonly property alias searchInput: searchBox.input
     // The keys to the entries, on the current one.
     function focusEntries() { list.forceActiveFocus() }
 

@@ -14,7 +14,8 @@ Row {
         glyphColor: buttons.darkVariant ? "white" : AppTheme.onSurface
         objectName: buttons.darkVariant ? "fullScreenMinimizeButton" : "minimizeButton"
         glyph: AppIcons.glyph("minimize")
-        onClicked: if (buttons.window) buttons.window.showMinimized()
+        // minimised, a maximised window stays maximised for its way back
+        onClicked: WindowActions.minimise(buttons.window)
     }
     ShellIconButton {
         focusPolicy: Qt.NoFocus

@@ -1,4 +1,4 @@
-#include "fake_tray_watcher.h"
+#include "support/fake_tray_watcher.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
