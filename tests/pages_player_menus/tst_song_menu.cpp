@@ -17,6 +17,8 @@
 #include "pages/now_playing/song_panel_openers.h"
 #include "pages/now_playing/suggestion_actions.h"
 #include "pages/song_menu/song_menu_controller.h"
+#include "player/player_service.h"
+#include "player/sleep_timer.h"
 #include "player/to_queue_item.h"
 #include "server/subsonic/subsonic_service.h"
 
@@ -70,6 +72,31 @@ struct MenuFixture {
     test::FakeSubsonicServer fake{QStringLiteral("ann"), QStringLiteral("pw"), QStringLiteral("Velorin")};
     std::unique_ptr<test::CurrentServerFixture> server;
 };
+
+// Clicks the item of that name once it shows and has come to rest (panels slide in); false
+// when it never does.
+bool clickWhenStill(QmlTestView& view, const QString& name)
+{
+    QPointF last(-1, -1);
+    QElapsedTimer still;
+    still.start();
+    QQuickItem* item = nullptr;
+    const bool rested = test::waitUntil([&] {
+        // looked up each time: a panel on its way out may still hold an item of that name
+        item = view.find(name, true);
+        if (!item || !item->isVisible())
+            return false;
+        const QPointF now = item->mapToScene({0, 0});
+        if (now != last) {
+            last = now;
+            still.restart();
+        }
+        return PopupLayer::instance().isOpen() && still.elapsed() > 300;
+    }, 10000);
+    if (rested)
+        view.click(item);
+    return rested;
+}
 
 } // namespace
 
@@ -328,25 +355,8 @@ private slots:
         for (const auto& entry : entries) {
             const SongRow song = m.stored(QString::fromLatin1(entry.song));
             PopupLayer::instance().show(QStringLiteral("SongDetailPanel"), {{QStringLiteral("song"), QVariant::fromValue(song)}});
-            QQuickItem* tile = nullptr;
-            QVERIFY(test::waitUntil([&] { return (tile = view.find(entry.tile, true)) && tile->isVisible(); }, 5000));
-            // the menu slides in: click once it has come to rest
-            QPointF last(-1, -1);
-            QElapsedTimer still;
-            still.start();
-            QVERIFY(test::waitUntil([&] {
-                // looked up each time: the previous entry's menu may still be going away with its own tile
-                tile = view.find(entry.tile, true);
-                if (!tile || !tile->isVisible())
-                    return false;
-                const QPointF now = tile->mapToScene({0, 0});
-                if (now != last) {
-                    last = now;
-                    still.restart();
-                }
-                return PopupLayer::instance().isOpen() && still.elapsed() > 300;
-            }, 10000));
-            view.click(tile);
+            // the menu slides in: clicked once it has come to rest
+            QVERIFY(clickWhenStill(view, QString::fromLatin1(entry.tile)));
             QVERIFY(test::waitUntil([&] { return view.find(entry.shown, true); }, 5000));
             QCOMPARE(PopupLayer::instance().content(), QVariant(entry.panel));
             const QList<SongRow> songs = songRowsFromVariant(PopupLayer::instance().contentProperties().value("songs").toList());
@@ -356,6 +366,39 @@ private slots:
         QCOMPARE(view.get("deleteLocalFilesQuestion")->property("text").toString(),
                  QStringLiteral("Are you sure you want to delete the local file: %1?").arg(m.stored("s3").title));
         songMenuEnvironment() = SongMenuEnvironment::programDefaults();
+    }
+
+    // "Timer" in the song menu opens the presets; the one chosen starts the timer and says so.
+    void theTimerChosenInTheMenuIsConfirmed_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("confirmation");
+        QTest::newRow("en") << "en" << "Will stop playing after 1 hr";
+        QTest::newRow("zh") << "zh" << QString::fromUtf8("将于1 小时后停止播放");
+    }
+    void theTimerChosenInTheMenuIsConfirmed()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, confirmation);
+        MenuFixture m;
+        setAppLocale(QLocale(language));
+        songMenuEnvironment() = m.env();
+        SleepTimer& timer = PlayerService::instance().sleepTimer();
+        auto restore = qScopeGuard([&timer] {
+            timer.cancel();
+            songMenuEnvironment() = SongMenuEnvironment::programDefaults();
+            setAppLocale(QLocale(QLocale::English));
+        });
+        QmlTestView view({1000, 600});
+        QVERIFY(view.load(QmlTestView::withAppLayers()));
+        PopupLayer::instance().show(QStringLiteral("SongDetailPanel"), {{QStringLiteral("song"), QVariant::fromValue(m.stored("s2"))}});
+        QVERIFY(clickWhenStill(view, QStringLiteral("songMenuTimer")));
+        QVERIFY(clickWhenStill(view, QStringLiteral("sleepPreset60")));
+        QVERIFY(test::waitUntil([&] { return !PopupLayer::instance().isVisible(); }, 5000));
+        QVERIFY(timer.running());
+        NotificationList* list = ToastCenter::instance().notifications();
+        QVERIFY(list->rowCount() > 0);
+        QCOMPARE(list->data(list->index(list->rowCount() - 1), NotificationList::MessageRole).toString(), confirmation);
     }
 
     // The full-screen player's file button: the playing song as the server has it, in the

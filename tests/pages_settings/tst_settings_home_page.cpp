@@ -5,6 +5,7 @@
 #include "base/network_state.h"
 #include "components/popup/popup_layer_controller.h"
 #include "player/player_service.h"
+#include "player/sleep_timer.h"
 #include "settings/global_settings.h"
 #include "settings_page_fixture.h"
 #include "support/run_task.h"
@@ -126,6 +127,7 @@ private slots:
                  qPrintable(QStringLiteral("%1 shows: %2").arg(location, QmlTestView::visibleTexts(shownPage).join(QStringLiteral(" | ")))));
     }
 
+    // A time chosen here starts the timer without a toast: the tile shows the time left.
     void theSleepTimerTileStartsOrAsksToCancel()
     {
         SettingsPageFixture page;
@@ -133,9 +135,14 @@ private slots:
         page.click(QStringLiteral("sleepTimerTile"));
         QVERIFY(waitUntil([&] { return page.view.find(QStringLiteral("sleepTimerDialog"), true); }));
         QVERIFY(!page.view.find(QStringLiteral("cancelTimerDialog"), true));
+        QVERIFY(waitUntil([] { return PopupLayer::instance().isOpen(); }));
+        page.click(QStringLiteral("sleepPreset60"));
         // the layer is app-wide: the next page starts with it empty
-        PopupLayer::instance().hide();
         QVERIFY(waitUntil([] { return !PopupLayer::instance().isVisible(); }));
+        SleepTimer& timer = PlayerService::instance().sleepTimer();
+        QVERIFY(timer.running());
+        timer.cancel();
+        QCOMPARE(newestNotification(), QString());
     }
 
     void aRunningSleepTimerIsCancelledOnYes()

@@ -258,7 +258,9 @@ DialogPanel {
                         objectName: "songMenuTimer"
                         icon: "timer"
                         label: panel.menu.timerLabel
-                        onChosen: PopupLayer.show(panel.options.sleepTimerRunning ? "SleepTimerConfirm" : "SleepTimerDialog")
+                        // from here the chosen time is confirmed; the settings page shows the time left instead
+                        onChosen: panel.options.sleepTimerRunning ? PopupLayer.show("SleepTimerConfirm")
+                                                                  : PopupLayer.show("SleepTimerDialog", { showConfirmation: true })
                     }
                     MenuTile {
                         objectName: "songMenuSpeed"
