@@ -19,6 +19,7 @@
 #include "app/theme/theme_data.h"
 #include "components/dialogs/auto_play_countdown.h"
 #include "components/dialogs/mobile_network_prompt.h"
+#include "components/focus/directional_focus.h"
 #include "components/focus/focus_fence.h"
 #include "components/focus/keyboard_focus.h"
 #include "components/icons/app_icons.h"
@@ -31,6 +32,7 @@
 #include "components/controls/alphabet_index_state.h"
 #include "components/controls/marquee_layout.h"
 #include "components/controls/throttled_ticker.h"
+#include "components/rows/kept_rows.h"
 #include "components/rows/song_tile_look.h"
 #include "components/rows/song_tiles.h"
 #include "components/sheets/filter_section_sizing.h"
@@ -283,6 +285,19 @@ struct FocusFenceForeign {
     Q_GADGET
     QML_FOREIGN(velorin::FocusFence)
     QML_NAMED_ELEMENT(FocusFence)
+};
+
+struct KeptRowsForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::KeptRows)
+    QML_NAMED_ELEMENT(KeptRows)
+};
+
+struct DirectionalFocusForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::DirectionalFocus)
+    QML_NAMED_ELEMENT(DirectionalFocus)
+    QML_SINGLETON
 };
 
 struct KeyboardFocusForeign {
