@@ -67,8 +67,10 @@ std::optional<double> DirectionalFocus::distance(const QRectF& from, const QRect
     const double sideways = vertical ? std::abs(to.center().x() - from.center().x()) : std::abs(to.center().y() - from.center().y());
     if (across)
         return step + sideways / 1000.0;
-    // out of line, only a control wholly past `from`: Right at the end of a row goes nowhere,
-    // not up to a control at the far end of the row above
+    // Left and Right stay in the row: at its end they go nowhere
+    if (!vertical)
+        return std::nullopt;
+    // out of line, only a control wholly past `from`
     const double farEdge = vertical ? (forward ? from.bottom() : from.top()) : (forward ? from.right() : from.left());
     const double centre = vertical ? to.center().y() : to.center().x();
     if (forward ? centre <= farEdge : centre >= farEdge)

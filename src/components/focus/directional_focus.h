@@ -20,10 +20,10 @@ public:
     using QObject::QObject;
 
     // How far `to` lies from `from` in the direction of the arrow `key`, for choosing between
-    // candidates (smaller is nearer); none when it does not lie that way. A control across
-    // from `from` (overlapping it side to side for Up and Down, top to bottom for Left and
-    // Right) is nearer than any that is not; one that is not counts only when its centre lies
-    // past the far edge of `from`.
+    // candidates (smaller is nearer); none when it does not lie that way. Left and Right move
+    // along a row: only to a control that overlaps `from` top to bottom. Up and Down prefer a
+    // control that overlaps it side to side, and else take the nearest one whose centre lies
+    // past its far edge (the short row below a long one).
     static std::optional<double> distance(const QRectF& from, const QRectF& to, int key);
     // The control of `scope` the arrow moves to from `from`; null when there is none that way.
     // From an item that is not a control of the scope (the scope itself), its first control.
