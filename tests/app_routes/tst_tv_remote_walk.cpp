@@ -168,10 +168,18 @@ private:
     // first one down.
     void toMenuAction(const QString& action)
     {
+        // (the menu moves the focus as the key goes down: a press that moves nothing is at an end)
+        auto along = [this, &action](Qt::Key key) {
+            for (int i = 0; i < 6 && remote().focused() != action; ++i) {
+                const QString before = remote().focused();
+                remote().press(key);
+                if (remote().focused() == before)
+                    return;
+            }
+        };
         for (int row = 0; row < 3 && remote().focused() != action; ++row) {
-            for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right})
-                if (remote().focused() != action)
-                    remote().pressUntilFocus(key, action, 5);
+            along(Qt::Key_Left);
+            along(Qt::Key_Right);
             if (remote().focused() != action)
                 remote().press(Qt::Key_Down);
         }
@@ -341,6 +349,46 @@ const QList<TvRemoteWalk::Trip>& TvRemoteWalk::trips()
              QVERIFY(toasts->rowCount() > 0);
              QCOMPARE(toasts->data(toasts->index(toasts->rowCount() - 1), NotificationList::MessageRole).toString(),
                       QStringLiteral("Will stop playing after 1 hr"));
+         }},
+        // the artist page built again when the user comes back to it (the page area keeps only
+        // the top pages built) has the focus on the album tile the user left it from
+        {"libraries: back onto an artist page built again, at its album",
+         [](W& w) {
+             JOURNEY_STEP(w.enterPane(3, QStringLiteral("tvArtistCard_0")));
+             const QString card = w.remote().focused();
+             w.remote().press(Qt::Key_Return);
+             QVERIFY2(w.remote().waitFocus(QStringLiteral("tvArtistTab_0")), qPrintable(w.failure("the artist page took no focus")));
+             QVERIFY2(waitUntil([&] { return w.d().find(QStringLiteral("tvArtistAlbum_1"), true) != nullptr; }, 20000),
+                      "the artist has no second album");
+             w.remote().press(Qt::Key_Down);
+             QVERIFY2(w.remote().waitFocus(QStringLiteral("tvArtistAlbum_0")), qPrintable(w.failure("Down did not enter the albums")));
+             w.remote().press(Qt::Key_Right);
+             QVERIFY2(w.remote().waitFocus(QStringLiteral("tvArtistAlbum_1")), qPrintable(w.failure("Right did not reach the second album")));
+             w.remote().press(Qt::Key_Return);
+             QVERIFY2(TvRemote::waitPage(QStringLiteral("TvSongListPage")), qPrintable(w.failure("the album did not open")));
+             // on through a song's menu to its artist and another album: more pages than the page
+             // area keeps built
+             QVERIFY2(w.remote().pressUntilFocus(Qt::Key_Down, QStringLiteral("tvSongRow_0"), 6), qPrintable(w.failure("no song row")));
+             JOURNEY_STEP(w.openSongMenu());
+             JOURNEY_STEP(w.toMenuAction(QStringLiteral("songMenuArtist")));
+             w.remote().press(Qt::Key_Return);
+             QVERIFY2(waitUntil([&] { return w.m_program.router().depth() == 4; }, 20000), qPrintable(w.failure("the song's artist did not open")));
+             QVERIFY2(w.remote().waitFocus(QStringLiteral("tvArtistTab_0")), qPrintable(w.failure("the second artist page took no focus")));
+             w.remote().press(Qt::Key_Down);
+             QVERIFY2(w.remote().waitFocus(QStringLiteral("tvArtistAlbum_0")), qPrintable(w.failure("Down did not enter the albums")));
+             w.remote().press(Qt::Key_Return);
+             QVERIFY2(waitUntil([&] { return w.m_program.router().depth() == 5 && TvRemote::page() == QLatin1String("TvSongListPage"); }, 20000),
+                      qPrintable(w.failure("the second album did not open")));
+             for (const char* page : {"TvArtistInfoPage", "TvSongListPage"}) {
+                 w.remote().press(Qt::Key_Back);
+                 QVERIFY2(TvRemote::waitPage(QString::fromLatin1(page), 10000), qPrintable(w.failure(QStringLiteral("Back did not return"))));
+             }
+             w.remote().press(Qt::Key_Back);
+             QVERIFY2(waitUntil([&] { return w.m_program.router().depth() == 2; }, 10000), qPrintable(w.failure("Back did not reach the first artist")));
+             QVERIFY2(w.remote().waitFocus(QStringLiteral("tvArtistAlbum_1"), 10000),
+                      qPrintable(w.failure("back on the first artist, the focus is not on the album left")));
+             QVERIFY(w.m_program.window()->activeFocusItem()->property("focused").toBool());
+             w.backTo(QStringLiteral("TvShell"), card);
          }},
         // a choice keeps the focus on its row, and the arrows go on from there
         {"settings: online music quality, a choice",
