@@ -311,6 +311,9 @@ const QList<TvRemoteWalk::Trip>& TvRemoteWalk::trips()
          [](W& w) {
              JOURNEY_STEP(w.enterPane(1, QStringLiteral("tvSongRow_0")));
              JOURNEY_STEP(w.openSongMenu());
+             // on its first action, once the song it opened by its id has come (the row's song
+             // does not play: "Play Next" can be chosen)
+             QVERIFY2(w.remote().waitFocus(QStringLiteral("songMenuPlayNext"), 10000), qPrintable(w.failure("the menu does not start on its first action")));
              // up to the header, along it to the first star and back
              JOURNEY_STEP(w.stepInPanel(Qt::Key_Up));
              const QString header = w.remote().focused();

@@ -29,15 +29,24 @@ DialogPanel {
             menu.songId = songId
         Qt.callLater(focusFirstAction)
     }
-    // the keys start on the first action that can be chosen
+    // The keys start on the first action that can be chosen, also once a song opened by its id
+    // has come (its first actions are shown or enabled only then), unless they were moved.
+    property Item firstAction: null
     function focusFirstAction() {
+        if (panel.firstAction !== null && panel.Window.activeFocusItem !== panel.firstAction)
+            return
         for (let i = 0; i < grid.children.length; ++i) {
             const tile = grid.children[i]
             if (tile.visible && tile.activeFocusOnTab) {
                 tile.forceActiveFocus()
+                panel.firstAction = tile
                 return
             }
         }
+    }
+    Connections {
+        target: panel.menu
+        function onSongChanged() { Qt.callLater(panel.focusFirstAction) }
     }
     Keys.onEscapePressed: PopupLayer.hide()
 
