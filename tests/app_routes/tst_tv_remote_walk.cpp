@@ -7,6 +7,12 @@
 #include "walk_program.h"
 
 #include "app/router/app_router.h"
+#include "components/popup/popup_layer_controller.h"
+#include "components/toast/notification_list.h"
+#include "components/toast/toast_center.h"
+#include "player/player_service.h"
+#include "player/sleep_timer.h"
+#include "walk_library.h"
 #include "journey/journey_steps.h"
 #include "support/run_task.h"
 #include "support/tv_remote.h"
@@ -140,6 +146,46 @@ private:
         backTo(QStringLiteral("TvShell"), tile);
     }
 
+    // The press of `key` moved the focus inside the open panel to a control that shows it.
+    void stepInPanel(Qt::Key key)
+    {
+        const QString from = remote().focused();
+        remote().press(key);
+        QVERIFY2(waitUntil([&] { return remote().focused() != from; }, 5000),
+                 qPrintable(failure(QStringLiteral("%1 from %2 moved nowhere").arg(QString::fromLatin1(QTest::toString(key)), from))));
+        QVERIFY2(remote().focusInside(QStringLiteral("popupSlot")), qPrintable(failure(QStringLiteral("the focus left the panel"))));
+        QVERIFY2(remote().focusRingShown(), qPrintable(failure(remote().focused() + QStringLiteral(" shows no focus"))));
+    }
+    // The song menu of the focused song row, opened with the remote's menu key.
+    void openSongMenu()
+    {
+        remote().press(Qt::Key_Menu);
+        QVERIFY2(waitUntil([&] { return PopupLayer::instance().isOpen() && remote().focusInside(QStringLiteral("songDetailPanel")); }, 10000),
+                 qPrintable(failure(QStringLiteral("the menu key opened no song menu"))));
+        QVERIFY2(remote().focusRingShown(), qPrintable(failure(QStringLiteral("the menu's first action shows no focus"))));
+    }
+    // The action of the song menu just opened, looked for along each row of actions from the
+    // first one down.
+    void toMenuAction(const QString& action)
+    {
+        // (the menu moves the focus as the key goes down: a press that moves nothing is at an end)
+        auto along = [this, &action](Qt::Key key) {
+            for (int i = 0; i < 6 && remote().focused() != action; ++i) {
+                const QString before = remote().focused();
+                remote().press(key);
+                if (remote().focused() == before)
+                    return;
+            }
+        };
+        for (int row = 0; row < 3 && remote().focused() != action; ++row) {
+            along(Qt::Key_Left);
+            along(Qt::Key_Right);
+            if (remote().focused() != action)
+                remote().press(Qt::Key_Down);
+        }
+        QVERIFY2(remote().focused() == action && remote().focusRingShown(), qPrintable(failure(action + QStringLiteral(" not reached"))));
+    }
+
     static const QList<Trip>& trips();
 
 private slots:
@@ -258,6 +304,113 @@ const QList<TvRemoteWalk::Trip>& TvRemoteWalk::trips()
          [](W& w) {
              w.settingsPageOfPage(QStringLiteral("themeTile"), QStringLiteral("ThemeSettingsPage"), QStringLiteral("lyricsStyleTile"),
                                   QStringLiteral("LyricStyleSettingsPage"));
+         }},
+        // a song's menu, walked with the arrows: each control the focus reaches shows it; "Add"
+        // opens its sheet with the focus on a row; the timer chosen from here is confirmed
+        {"libraries: a song's menu, its sheet and its timer",
+         [](W& w) {
+             JOURNEY_STEP(w.enterPane(1, QStringLiteral("tvSongRow_0")));
+             JOURNEY_STEP(w.openSongMenu());
+             // on its first action, once the song it opened by its id has come (the row's song
+             // does not play: "Play Next" can be chosen)
+             QVERIFY2(w.remote().waitFocus(QStringLiteral("songMenuPlayNext"), 10000), qPrintable(w.failure("the menu does not start on its first action")));
+             // up to the header, along it to the first star and back
+             JOURNEY_STEP(w.stepInPanel(Qt::Key_Up));
+             const QString header = w.remote().focused();
+             QVERIFY2(header.startsWith(QLatin1String("songMenuStar_")) || header == QLatin1String("songMenuFavourite"),
+                      qPrintable(w.failure("Up did not reach the header")));
+             if (header != QLatin1String("songMenuStar_0"))
+                 QVERIFY2(w.remote().pressUntilFocus(Qt::Key_Left, QStringLiteral("songMenuStar_0"), 6), qPrintable(w.failure("Left did not reach the first star")));
+             QVERIFY2(w.remote().focusRingShown(), qPrintable(w.failure("the first star shows no focus")));
+             JOURNEY_STEP(w.stepInPanel(Qt::Key_Right));
+             QCOMPARE(w.remote().focused(), QStringLiteral("songMenuStar_1"));
+             JOURNEY_STEP(w.stepInPanel(Qt::Key_Down));
+             JOURNEY_STEP(w.toMenuAction(QStringLiteral("songMenuAdd")));
+             w.remote().press(Qt::Key_Return);
+             QVERIFY2(w.remote().waitFocus(QStringLiteral("addToPlaylistRow_0"), 10000), qPrintable(w.failure("the sheet's first row took no focus")));
+             QVERIFY2(w.remote().focusRingShown(), qPrintable(w.failure("the sheet's first row shows no focus")));
+             QVERIFY2(w.m_program.waitForTexts({QString::fromUtf8(WalkLibrary::kPlaylist)}), qPrintable(w.failure("the sheet shows no playlist")));
+             JOURNEY_STEP(w.stepInPanel(Qt::Key_Down));
+             QCOMPARE(w.remote().focused(), QStringLiteral("addToPlaylistRow_1"));
+             JOURNEY_STEP(w.stepInPanel(Qt::Key_Up));
+             JOURNEY_STEP(w.stepInPanel(Qt::Key_Up));
+             QCOMPARE(w.remote().focused(), QStringLiteral("createPlaylistButton"));
+             w.remote().press(Qt::Key_Back);
+             QVERIFY2(waitUntil([] { return !PopupLayer::instance().isVisible(); }, 10000), "Back left the sheet open");
+             QVERIFY2(w.remote().waitFocus(QStringLiteral("tvSongRow_0"), 10000), qPrintable(w.failure("the keys did not come back to the row")));
+
+             JOURNEY_STEP(w.openSongMenu());
+             JOURNEY_STEP(w.toMenuAction(QStringLiteral("songMenuTimer")));
+             w.remote().press(Qt::Key_Return);
+             QVERIFY2(w.remote().waitFocus(QStringLiteral("sleepPreset60"), 10000), qPrintable(w.failure("the timer's 1 hr took no focus")));
+             SleepTimer& timer = PlayerService::instance().sleepTimer();
+             auto cancel = qScopeGuard([&timer] { timer.cancel(); });
+             w.remote().press(Qt::Key_Return);
+             QVERIFY2(waitUntil([&] { return timer.running() && !PopupLayer::instance().isVisible(); }, 10000),
+                      qPrintable(w.failure("select on 1 hr started no timer")));
+             NotificationList* toasts = ToastCenter::instance().notifications();
+             QVERIFY(toasts->rowCount() > 0);
+             QCOMPARE(toasts->data(toasts->index(toasts->rowCount() - 1), NotificationList::MessageRole).toString(),
+                      QStringLiteral("Will stop playing after 1 hr"));
+         }},
+        // the artist page built again when the user comes back to it (the page area keeps only
+        // the top pages built) has the focus on the album tile the user left it from
+        {"libraries: back onto an artist page built again, at its album",
+         [](W& w) {
+             JOURNEY_STEP(w.enterPane(3, QStringLiteral("tvArtistCard_0")));
+             const QString card = w.remote().focused();
+             w.remote().press(Qt::Key_Return);
+             QVERIFY2(w.remote().waitFocus(QStringLiteral("tvArtistTab_0")), qPrintable(w.failure("the artist page took no focus")));
+             QVERIFY2(waitUntil([&] { return w.d().find(QStringLiteral("tvArtistAlbum_1"), true) != nullptr; }, 20000),
+                      "the artist has no second album");
+             w.remote().press(Qt::Key_Down);
+             QVERIFY2(w.remote().waitFocus(QStringLiteral("tvArtistAlbum_0")), qPrintable(w.failure("Down did not enter the albums")));
+             w.remote().press(Qt::Key_Right);
+             QVERIFY2(w.remote().waitFocus(QStringLiteral("tvArtistAlbum_1")), qPrintable(w.failure("Right did not reach the second album")));
+             w.remote().press(Qt::Key_Return);
+             QVERIFY2(TvRemote::waitPage(QStringLiteral("TvSongListPage")), qPrintable(w.failure("the album did not open")));
+             // on through a song's menu to its artist and another album: more pages than the page
+             // area keeps built
+             QVERIFY2(w.remote().pressUntilFocus(Qt::Key_Down, QStringLiteral("tvSongRow_0"), 6), qPrintable(w.failure("no song row")));
+             JOURNEY_STEP(w.openSongMenu());
+             JOURNEY_STEP(w.toMenuAction(QStringLiteral("songMenuArtist")));
+             w.remote().press(Qt::Key_Return);
+             QVERIFY2(waitUntil([&] { return w.m_program.router().depth() == 4; }, 20000), qPrintable(w.failure("the song's artist did not open")));
+             QVERIFY2(w.remote().waitFocus(QStringLiteral("tvArtistTab_0")), qPrintable(w.failure("the second artist page took no focus")));
+             w.remote().press(Qt::Key_Down);
+             QVERIFY2(w.remote().waitFocus(QStringLiteral("tvArtistAlbum_0")), qPrintable(w.failure("Down did not enter the albums")));
+             w.remote().press(Qt::Key_Return);
+             QVERIFY2(waitUntil([&] { return w.m_program.router().depth() == 5 && TvRemote::page() == QLatin1String("TvSongListPage"); }, 20000),
+                      qPrintable(w.failure("the second album did not open")));
+             for (const char* page : {"TvArtistInfoPage", "TvSongListPage"}) {
+                 w.remote().press(Qt::Key_Back);
+                 QVERIFY2(TvRemote::waitPage(QString::fromLatin1(page), 10000), qPrintable(w.failure(QStringLiteral("Back did not return"))));
+             }
+             w.remote().press(Qt::Key_Back);
+             QVERIFY2(waitUntil([&] { return w.m_program.router().depth() == 2; }, 10000), qPrintable(w.failure("Back did not reach the first artist")));
+             QVERIFY2(w.remote().waitFocus(QStringLiteral("tvArtistAlbum_1"), 10000),
+                      qPrintable(w.failure("back on the first artist, the focus is not on the album left")));
+             QVERIFY(w.m_program.window()->activeFocusItem()->property("focused").toBool());
+             w.backTo(QStringLiteral("TvShell"), card);
+         }},
+        // a choice keeps the focus on its row, and the arrows go on from there
+        {"settings: online music quality, a choice",
+         [](W& w) {
+             JOURNEY_STEP(w.settingsEntry(QStringLiteral("onlineQualityTile")));
+             w.remote().press(Qt::Key_Return);
+             QVERIFY2(TvRemote::waitPage(QStringLiteral("AudioQualitySettingsPage")), qPrintable(w.failure("no quality page")));
+             QVERIFY2(w.remote().pressUntilFocus(Qt::Key_Down, QStringLiteral("qualityTile_1"), 6), qPrintable(w.failure("qualityTile_1 not reached")));
+             QPointer<QQuickItem> chosen = w.m_program.window()->activeFocusItem();
+             w.remote().press(Qt::Key_Return);
+             QVERIFY2(waitUntil([&] { return chosen && chosen->property("value").toString() == QStringLiteral("\u2713"); }, 5000),
+                      qPrintable(w.failure("the choice was not taken")));
+             QVERIFY2(w.remote().focused() == QLatin1String("qualityTile_1") && chosen->property("tvFocus").toBool(),
+                      qPrintable(w.failure("the chosen row lost the focus")));
+             w.remote().press(Qt::Key_Down);
+             QVERIFY2(w.remote().waitFocus(QStringLiteral("qualityTile_2"), 5000), qPrintable(w.failure("Down did not go on from the choice")));
+             w.remote().press(Qt::Key_Up);
+             QVERIFY2(w.remote().waitFocus(QStringLiteral("qualityTile_1"), 5000), qPrintable(w.failure("Up did not go back")));
+             w.backTo(QStringLiteral("TvShell"), QStringLiteral("onlineQualityTile"));
          }},
         {"playing: the song's details from the card's title, without actions",
          [](W& w) {

@@ -138,6 +138,13 @@ private:
         // "/" is the TV shell now, on Discover
         QVERIFY2(waitUntil([&] { return d().find(QStringLiteral("tvShell"), true) != nullptr; }, 20000), qPrintable(tvPage()));
         QVERIFY(onTab(1));
+        // the remote's keys are on the first tile, which shows it, and the arrows move from it
+        QVERIFY2(waitFocus(QStringLiteral("tvHomeTile_0")), qPrintable(failure("Discover took no focus")));
+        QVERIFY(d().get(QStringLiteral("tvHomeTile_0"))->property("focused").toBool());
+        key(Qt::Key_Right);
+        QCOMPARE(focused(), QStringLiteral("tvHomeTile_1"));
+        key(Qt::Key_Left);
+        QCOMPARE(focused(), QStringLiteral("tvHomeTile_0"));
         // the library has synced once Discover shows its albums
         QVERIFY2(waitUntil([&] { return d().textInSight(QStringLiteral("One")) && d().textInSight(QStringLiteral("Two")); }, 120000),
                  "Discover never showed the library's albums");

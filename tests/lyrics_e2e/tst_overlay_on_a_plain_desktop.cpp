@@ -284,7 +284,7 @@ private slots:
         shot(QStringLiteral("overlay-next-page-") + how + QStringLiteral(".png"));
         const QString mainWindow = QString::number(window()->winId());
 
-        clickAt(centreOf("minimizeButton"));
+        clickOn(m_program->driver.get(QStringLiteral("minimizeButton")));
         QVERIFY(waitUntil([&] { return window()->visibility() == QWindow::Minimized; }, 20000));
         QVERIFY2(waitUntil([&] { return overlayUp(); }, 30000), "the minimised window shows no overlay");
 

@@ -1,6 +1,7 @@
 // The song menu, the add-to-playlist list and the suggestion actions over a real queue and
 // database, with a Subsonic fake on 127.0.0.1 where a server is asked.
 
+#include "app/flags/app_flags.h"
 #include "base/network_state.h"
 #include "components/rows/song_tile_look.h"
 #include "components/popup/popup_layer_controller.h"
@@ -17,12 +18,18 @@
 #include "pages/now_playing/song_panel_openers.h"
 #include "pages/now_playing/suggestion_actions.h"
 #include "pages/song_menu/song_menu_controller.h"
+#include "player/player_service.h"
+#include "player/sleep_timer.h"
 #include "player/to_queue_item.h"
+#include "server/data/data_support.h"
+#include "server/data/playlist_data.h"
 #include "server/subsonic/subsonic_service.h"
 
+#include "pages_server_setup/page_shots.h"
 #include "support/current_server_fixture.h"
 #include "support/qml_test_view.h"
 #include "support/queue_fixture.h"
+#include "support/tv_remote.h"
 
 #include <QtTest>
 
@@ -70,6 +77,31 @@ struct MenuFixture {
     test::FakeSubsonicServer fake{QStringLiteral("ann"), QStringLiteral("pw"), QStringLiteral("Velorin")};
     std::unique_ptr<test::CurrentServerFixture> server;
 };
+
+// Clicks the item of that name once it shows and has come to rest (panels slide in); false
+// when it never does.
+bool clickWhenStill(QmlTestView& view, const QString& name)
+{
+    QPointF last(-1, -1);
+    QElapsedTimer still;
+    still.start();
+    QQuickItem* item = nullptr;
+    const bool rested = test::waitUntil([&] {
+        // looked up each time: a panel on its way out may still hold an item of that name
+        item = view.find(name, true);
+        if (!item || !item->isVisible())
+            return false;
+        const QPointF now = item->mapToScene({0, 0});
+        if (now != last) {
+            last = now;
+            still.restart();
+        }
+        return PopupLayer::instance().isOpen() && still.elapsed() > 300;
+    }, 10000);
+    if (rested)
+        view.click(item);
+    return rested;
+}
 
 } // namespace
 
@@ -328,25 +360,8 @@ private slots:
         for (const auto& entry : entries) {
             const SongRow song = m.stored(QString::fromLatin1(entry.song));
             PopupLayer::instance().show(QStringLiteral("SongDetailPanel"), {{QStringLiteral("song"), QVariant::fromValue(song)}});
-            QQuickItem* tile = nullptr;
-            QVERIFY(test::waitUntil([&] { return (tile = view.find(entry.tile, true)) && tile->isVisible(); }, 5000));
-            // the menu slides in: click once it has come to rest
-            QPointF last(-1, -1);
-            QElapsedTimer still;
-            still.start();
-            QVERIFY(test::waitUntil([&] {
-                // looked up each time: the previous entry's menu may still be going away with its own tile
-                tile = view.find(entry.tile, true);
-                if (!tile || !tile->isVisible())
-                    return false;
-                const QPointF now = tile->mapToScene({0, 0});
-                if (now != last) {
-                    last = now;
-                    still.restart();
-                }
-                return PopupLayer::instance().isOpen() && still.elapsed() > 300;
-            }, 10000));
-            view.click(tile);
+            // the menu slides in: clicked once it has come to rest
+            QVERIFY(clickWhenStill(view, QString::fromLatin1(entry.tile)));
             QVERIFY(test::waitUntil([&] { return view.find(entry.shown, true); }, 5000));
             QCOMPARE(PopupLayer::instance().content(), QVariant(entry.panel));
             const QList<SongRow> songs = songRowsFromVariant(PopupLayer::instance().contentProperties().value("songs").toList());
@@ -356,6 +371,185 @@ private slots:
         QCOMPARE(view.get("deleteLocalFilesQuestion")->property("text").toString(),
                  QStringLiteral("Are you sure you want to delete the local file: %1?").arg(m.stored("s3").title));
         songMenuEnvironment() = SongMenuEnvironment::programDefaults();
+    }
+
+    // "Timer" in the song menu opens the presets; the one chosen starts the timer and says so.
+    void theTimerChosenInTheMenuIsConfirmed_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("confirmation");
+        QTest::newRow("en") << "en" << "Will stop playing after 1 hr";
+        QTest::newRow("zh") << "zh" << QString::fromUtf8("将于1 小时后停止播放");
+    }
+    void theTimerChosenInTheMenuIsConfirmed()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, confirmation);
+        MenuFixture m;
+        setAppLocale(QLocale(language));
+        songMenuEnvironment() = m.env();
+        SleepTimer& timer = PlayerService::instance().sleepTimer();
+        auto restore = qScopeGuard([&timer] {
+            timer.cancel();
+            songMenuEnvironment() = SongMenuEnvironment::programDefaults();
+            setAppLocale(QLocale(QLocale::English));
+        });
+        QmlTestView view({1000, 600});
+        QVERIFY(view.load(QmlTestView::withAppLayers()));
+        PopupLayer::instance().show(QStringLiteral("SongDetailPanel"), {{QStringLiteral("song"), QVariant::fromValue(m.stored("s2"))}});
+        QVERIFY(clickWhenStill(view, QStringLiteral("songMenuTimer")));
+        QVERIFY(clickWhenStill(view, QStringLiteral("sleepPreset60")));
+        QVERIFY(test::waitUntil([&] { return !PopupLayer::instance().isVisible(); }, 5000));
+        QVERIFY(timer.running());
+        NotificationList* list = ToastCenter::instance().notifications();
+        QVERIFY(list->rowCount() > 0);
+        QCOMPARE(list->data(list->index(list->rowCount() - 1), NotificationList::MessageRole).toString(), confirmation);
+    }
+
+    // In the TV layout a remote walks the menu and the "Add" sheet it opens with the arrows, and
+    // each control the focus reaches shows it: the actions, the stars (select rates), the
+    // favourite mark, the sheet's rows and its "Create Playlist".
+    void aRemoteWalksTheMenuAndTheAddSheet()
+    {
+        MenuFixture m;
+        SongMenuEnvironment env = m.env();
+        QList<int> rated;
+        env.rate = [&rated](QString, int rating) -> QCoro::Task<std::optional<SongRow>> {
+            rated << rating;
+            SongRow row = test::songRow("s2");
+            row.rating = rating;
+            co_return row;
+        };
+        songMenuEnvironment() = env;
+        AppFlags::instance().setTvMode(true);
+        auto restore = qScopeGuard([] {
+            AppFlags::instance().setTvMode(false);
+            songMenuEnvironment() = SongMenuEnvironment::programDefaults();
+        });
+        const ServerScope scope = scopeOf(*m.server->client());
+        QList<SongListRow> playlists;
+        for (const char* name : {"Road", "Rain"}) {
+            Playlist playlist;
+            playlist.serverType = scope.serverType;
+            playlist.serverId = scope.serverId;
+            playlist.sectionId = scope.sectionId;
+            playlist.itemId = QString::fromLatin1(name).toLower();
+            playlist.name = QString::fromLatin1(name);
+            playlist.songCount = 2;
+            playlist.createTime = playlist.updateTime = QDateTime::currentDateTimeUtc();
+            playlists << SongListRow(playlist);
+        }
+        test::runTask(saveSongLists(playlists));
+
+        QmlTestView view({1280, 720});
+        QVERIFY(view.load(QmlTestView::withAppLayers()));
+        test::TvRemote remote(view);
+        // what went wrong with the presses of the keys, each of which should move the focus to
+        // its control; empty when nothing did
+        using Steps = QList<std::pair<Qt::Key, QString>>;
+        auto walk = [&](const Steps& steps) {
+            for (const auto& [key, to] : steps) {
+                const QString from = remote.focused();
+                remote.press(key);
+                if (remote.focused() != to)
+                    return QStringLiteral("%1 from %2 went to %3").arg(QString::fromLatin1(QTest::toString(key)), from, remote.focused());
+                if (!remote.focusRingShown())
+                    return to + QStringLiteral(" shows no focus");
+            }
+            return QString();
+        };
+        QString why;
+
+        PopupLayer::instance().show(QStringLiteral("SongDetailPanel"), {{QStringLiteral("song"), QVariant::fromValue(m.stored("s2"))}});
+        QVERIFY(test::waitUntil([&] { return remote.focused() == QLatin1String("songMenuPlayNext") && PopupLayer::instance().isOpen(); }, 5000));
+        QVERIFY2(remote.focusRingShown(), "the first action shows no focus");
+        // along the first row, up to the stars and along them: select rates
+        why = walk({{Qt::Key_Right, "songMenuPlayed"}, {Qt::Key_Left, "songMenuPlayNext"}, {Qt::Key_Up, "songMenuStar_0"},
+                    {Qt::Key_Right, "songMenuStar_1"}, {Qt::Key_Right, "songMenuStar_2"}});
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        remote.press(Qt::Key_Return);
+        QVERIFY(test::waitUntil([&] { return rated == QList<int>{3}; }, 5000));
+        // on to the favourite mark, down the last column to the short row below, on to the ways
+        // out, and back up to "Add"
+        why = walk({{Qt::Key_Right, "songMenuStar_3"}, {Qt::Key_Right, "songMenuStar_4"}, {Qt::Key_Right, "songMenuFavourite"},
+                    {Qt::Key_Down, "songMenuDownload"}, {Qt::Key_Down, "songMenuSpeed"}, {Qt::Key_Down, "songMenuAlbum"},
+                    {Qt::Key_Up, "songMenuSpeed"}, {Qt::Key_Up, "songMenuPlayed"}, {Qt::Key_Right, "songMenuAdd"}});
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+
+        remote.press(Qt::Key_Return);
+        QVERIFY2(test::waitUntil([&] {
+                     return PopupLayer::instance().content() == QVariant("AddToPlaylistPanel") && remote.focused() == QLatin1String("addToPlaylistRow_0");
+                 }, 5000),
+                 qPrintable(remote.failure(QStringLiteral("the sheet's first row took no focus"))));
+        QVERIFY(test::waitUntil([&] { return view.find(QStringLiteral("addToPlaylistRow_2"), true); }, 5000));
+        QVERIFY2(remote.focusRingShown(), "the favourites row shows no focus");
+        why = walk({{Qt::Key_Down, "addToPlaylistRow_1"}, {Qt::Key_Down, "addToPlaylistRow_2"}, {Qt::Key_Up, "addToPlaylistRow_1"},
+                    {Qt::Key_Up, "addToPlaylistRow_0"}, {Qt::Key_Up, "createPlaylistButton"}, {Qt::Key_Down, "addToPlaylistRow_0"},
+                    {Qt::Key_Down, "addToPlaylistRow_1"}});
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        // select on a playlist adds the song to it, the sheet closing first
+        remote.press(Qt::Key_Return);
+        QVERIFY(test::waitUntil([&] {
+            const QList<test::RecordedRequest> asked = m.fake.requests();
+            return !PopupLayer::instance().isVisible() && std::any_of(asked.begin(), asked.end(), [](const auto& request) {
+                       return request.path.contains(QStringLiteral("updatePlaylist"));
+                   });
+        }, 10000));
+    }
+
+    // Pictures of the TV song menu and its "Add" sheet with the remote's focus on a control, at
+    // the two TV sizes; only when VELORIN_PAGE_SHOTS names a folder.
+    void tvPictures_data() { test::PageShots::addRows(); }
+    void tvPictures()
+    {
+        if (test::PageShots::folder().isEmpty())
+            QSKIP("VELORIN_PAGE_SHOTS not set");
+        const test::PageShots shots;
+        MenuFixture m;
+        setAppLocale(QLocale(QString::fromLatin1(test::PageShots::rowLocale())));
+        songMenuEnvironment() = m.env();
+        AppFlags::instance().setTvMode(true);
+        auto restore = qScopeGuard([] {
+            AppFlags::instance().setTvMode(false);
+            songMenuEnvironment() = SongMenuEnvironment::programDefaults();
+            setAppLocale(QLocale(QLocale::English));
+        });
+        for (const QSize size : {QSize(1920, 1080), QSize(1280, 720)}) {
+            QmlTestView view(size);
+            QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral("Rectangle { anchors.fill: parent; color: 'black' }"))));
+            test::TvRemote remote(view);
+            const QString at = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
+            PopupLayer::instance().show(QStringLiteral("SongDetailPanel"), {{QStringLiteral("song"), QVariant::fromValue(m.stored("s2"))}});
+            QVERIFY(test::waitUntil([&] { return remote.focused() == QLatin1String("songMenuPlayNext"); }, 5000));
+            remote.press(Qt::Key_Right);
+            remote.press(Qt::Key_Right);
+            QTest::qWait(600);
+            QVERIFY(view.savePng(shots.path(QStringLiteral("tv_song_menu") + at)));
+            remote.press(Qt::Key_Up);
+            QTest::qWait(300);
+            QVERIFY(view.savePng(shots.path(QStringLiteral("tv_song_menu_stars") + at)));
+            remote.press(Qt::Key_Down);
+            QVERIFY2(remote.focused() == QLatin1String("songMenuAdd"), qPrintable(remote.failure(QStringLiteral("not back on Add"))));
+            remote.press(Qt::Key_Return);
+            QVERIFY(test::waitUntil([&] { return remote.focused() == QLatin1String("addToPlaylistRow_0"); }, 5000));
+            QTest::qWait(600);
+            QVERIFY(view.savePng(shots.path(QStringLiteral("tv_add_sheet") + at)));
+            // the panels the other actions open, each with its first control or its chosen one focused
+            const QList<std::pair<QString, QVariantMap>> panels{
+                {QStringLiteral("SleepTimerDialog"), {}},
+                {QStringLiteral("PlaybackSpeedDialog"), {}},
+                {QStringLiteral("DownloadSettingsPanel"), {{QStringLiteral("songs"), QVariantList{QVariant::fromValue(m.stored("s2"))}}}},
+            };
+            for (const auto& [panel, properties] : panels) {
+                PopupLayer::instance().show(panel, properties);
+                QTest::qWait(800);
+                QVERIFY2(remote.focusRingShown() || remote.focused().startsWith(QLatin1String("sleepPreset")),
+                         qPrintable(remote.failure(panel)));
+                QVERIFY(view.savePng(shots.path(QStringLiteral("tv_") + panel + at)));
+            }
+            PopupLayer::instance().hide();
+            QVERIFY(test::waitUntil([] { return !PopupLayer::instance().isVisible(); }));
+        }
     }
 
     // The full-screen player's file button: the playing song as the server has it, in the

@@ -34,6 +34,7 @@
 #include "support/keyboard_user.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
+#include "support/tv_remote.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -292,6 +293,17 @@ private slots:
         QCOMPARE(f.router.top().page, QStringLiteral("TvShell"));
         QVERIFY(!f.view.find(QStringLiteral("serverKindList"), true));
         QVERIFY(!f.view.find(QStringLiteral("serverChooserLayer"), true));
+        // the remote's keys are on the first tile, as at a TV start: it shows the focus, the
+        // arrows move from it and select opens it
+        TvRemote remote(f.view);
+        QVERIFY2(remote.waitFocus(QStringLiteral("tvHomeTile_0"), 10000), qPrintable(remote.failure(QStringLiteral("no tile has the focus"))));
+        QVERIFY(f.view.get(QStringLiteral("tvHomeTile_0"))->property("focused").toBool());
+        remote.press(Qt::Key_Right);
+        QCOMPARE(remote.focused(), QStringLiteral("tvHomeTile_1"));
+        remote.press(Qt::Key_Left);
+        QCOMPARE(remote.focused(), QStringLiteral("tvHomeTile_0"));
+        remote.press(Qt::Key_Return);
+        QVERIFY2(TvRemote::waitPage(QStringLiteral("TvSongListPage")), qPrintable(remote.failure(QStringLiteral("select opened nothing"))));
 
         QQuickItem* shell = f.view.get(QStringLiteral("tvShell"));
         shell->property("controller").value<QObject*>()->setProperty("currentIndex", 4);

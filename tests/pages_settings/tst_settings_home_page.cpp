@@ -9,6 +9,7 @@
 #include "player/player_service.h"
 #include "server/config/server_config.h"
 #include "server/config/server_credentials.h"
+#include "player/sleep_timer.h"
 #include "settings/global_settings.h"
 #include "settings/player_settings.h"
 #include "settings_page_fixture.h"
@@ -238,6 +239,7 @@ private slots:
         QVERIFY(QmlTestView::inSight(page.view.find(QStringLiteral("customApiTile"), true)));
     }
 
+    // A time chosen here starts the timer without a toast: the tile shows the time left.
     void theSleepTimerTileStartsOrAsksToCancel()
     {
         SettingsPageFixture page;
@@ -245,9 +247,14 @@ private slots:
         page.click(QStringLiteral("sleepTimerTile"));
         QVERIFY(waitUntil([&] { return page.view.find(QStringLiteral("sleepTimerDialog"), true); }));
         QVERIFY(!page.view.find(QStringLiteral("cancelTimerDialog"), true));
+        QVERIFY(waitUntil([] { return PopupLayer::instance().isOpen(); }));
+        page.click(QStringLiteral("sleepPreset60"));
         // the layer is app-wide: the next page starts with it empty
-        PopupLayer::instance().hide();
         QVERIFY(waitUntil([] { return !PopupLayer::instance().isVisible(); }));
+        SleepTimer& timer = PlayerService::instance().sleepTimer();
+        QVERIFY(timer.running());
+        timer.cancel();
+        QCOMPARE(newestNotification(), QString());
     }
 
     void aRunningSleepTimerIsCancelledOnYes()

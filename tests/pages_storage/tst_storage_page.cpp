@@ -20,6 +20,7 @@
 #include "support/temp_app_folder.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -217,6 +218,23 @@ private slots:
         QVERIFY(waitUntil([&] { return s.controller->touchedSection() >= 0; }));
         view.clickAt(box.center());
         QVERIFY(waitUntil([&] { return s.controller->touchedSection() == -1; }));
+    }
+
+    // "Clean" pressed with the keyboard keeps the focus once the new figures show.
+    void aCleaningWithTheKeysKeepsTheFocus()
+    {
+        Storage s;
+        QmlTestView view({1000, 600});
+        QVERIFY(loadPageOver(view, QStringLiteral("StorageSettingsPage"), s.controller.get()));
+        const auto metadataShown = [&view] { return view.get(QStringLiteral("storageSize_metadata"))->property("text").toString(); };
+        QVERIFY(waitUntil([&] { return metadataShown() == "1.00 MB"; }));
+        QPointer<QQuickItem> button = view.get(QStringLiteral("storageClean_metadata"));
+        button->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(view.window(), Qt::Key_Space);
+        QVERIFY(waitUntil([&] { return metadataShown() == "2.00 MB"; }));
+        QCOMPARE(s.cleanings.size(), 1);
+        QVERIFY2(button, "the card was built again");
+        QCOMPARE(view.window()->activeFocusItem(), button.data());
     }
 
     // New figures and a touch move the ring in 150 ms, not at once.

@@ -123,6 +123,29 @@ private slots:
         QVERIFY(!shell.controller->tabBarHidden());
     }
 
+    // The shell given the keys as it is built, before it is first drawn (as the switch of the
+    // layout gives them when the sign-in page goes): its first tile takes them once it is made,
+    // shows them, and the arrows and select act from there.
+    void theKeysGivenAsTheShellIsBuiltReachItsFirstTile()
+    {
+        TvFixture tv;
+        tv.view = std::make_unique<QmlTestView>(QSize(1280, 720));
+        QVERIFY(tv.view->load(QmlTestView::withAppLayers(
+                                  QStringLiteral("Loader { objectName: 'slot'; anchors.fill: parent; active: false;"
+                                                 " sourceComponent: Component { TvShell { homeModel: testHome } } }"),
+                                  QStringLiteral("property QtObject testHome")),
+                              {{QStringLiteral("testHome"), QVariant::fromValue(static_cast<QObject*>(tv.home.get()))}}));
+        QQuickItem* slot = tv.view->get(QStringLiteral("slot"));
+        slot->setProperty("active", true);
+        auto* shell = slot->property("item").value<QQuickItem*>();
+        QVERIFY(shell);
+        shell->forceActiveFocus();
+        QVERIFY2(waitUntil([&] { return tv.focused() == QLatin1String("tvHomeTile_0"); }), qPrintable(tv.focused()));
+        QVERIFY(tv.view->get(QStringLiteral("tvHomeTile_0"))->property("focused").toBool());
+        tv.key(Qt::Key_Right);
+        QCOMPARE(tv.focused(), QStringLiteral("tvHomeTile_1"));
+    }
+
     void opensOnDiscoverAndLeftStopsAtPlaying()
     {
         TvFixture tv;

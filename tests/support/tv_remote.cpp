@@ -24,6 +24,17 @@ bool TvRemote::waitFocus(const QString& objectName, int timeoutMs) const
     return waitUntil([&] { return focused() == objectName; }, timeoutMs);
 }
 
+bool TvRemote::focusRingShown() const
+{
+    const QQuickItem* item = m_driver.window()->activeFocusItem();
+    if (!item)
+        return false;
+    const QList<QQuickItem*> rings = item->findChildren<QQuickItem*>(QStringLiteral("focusRing"));
+    return std::any_of(rings.begin(), rings.end(), [item](const QQuickItem* ring) {
+        return ring->parentItem() == item && ring->isVisible() && ring->opacity() > 0;
+    });
+}
+
 bool TvRemote::focusInside(const QString& objectName) const
 {
     const QQuickItem* container = m_driver.find(objectName, true);

@@ -17,6 +17,8 @@ public:
     // The objectName of the item that holds the keyboard focus ("" when none).
     QString focused() const;
     bool waitFocus(const QString& objectName, int timeoutMs = 20000) const;
+    // Whether the item holding the focus shows it with its focus ring.
+    bool focusRingShown() const;
     // Whether the item holding the focus lies inside the visible item of that name.
     bool focusInside(const QString& objectName) const;
     // The page the route stack shows on top (the page file's name).

@@ -33,5 +33,5 @@ AbstractButton {
         textFormat: Text.PlainText
         text: button.text
     }
-    FocusRing { radius: 20; inset: -1 }
+    FocusRing { radius: 20; inset: -1; active: button.activeFocus && !AppFlags.tvMode }
 }

@@ -58,8 +58,34 @@ Item {
         y: host.centredLayout ? (host.height - height) / 2 + slide
            : host.portrait ? host.height - height + slide + host.dragY
            : host.topInset
-        // Esc closes the open panel, as it closes menus.
+        // Esc closes the open panel, as it closes menus; so does a remote's Back.
         Keys.onEscapePressed: host.controller.hide()
+        Keys.onBackPressed: host.controller.hide()
+        // In the TV layout a remote walks the panel: an arrow its controls do not take moves the
+        // focus to the nearest control that way, and select presses the focused button when it
+        // is let go, where it also went down (not the key-up of the press that opened the panel).
+        property Item selectDown: null
+        Keys.onPressed: (event) => {
+            if (!AppFlags.tvMode || event.isAutoRepeat && TvKeys.isSelect(event.key))
+                return
+            if (event.key === Qt.Key_Up || event.key === Qt.Key_Down || event.key === Qt.Key_Left || event.key === Qt.Key_Right) {
+                event.accepted = DirectionalFocus.move(slot, event.key)
+            } else if (TvKeys.isSelect(event.key)) {
+                const focused = slot.Window.activeFocusItem
+                slot.selectDown = focused && focused.clicked !== undefined ? focused : null
+                event.accepted = slot.selectDown !== null
+            }
+        }
+        Keys.onReleased: (event) => {
+            if (!AppFlags.tvMode || !TvKeys.isSelect(event.key) || event.isAutoRepeat)
+                return
+            const pressed = slot.selectDown
+            slot.selectDown = null
+            if (pressed && pressed === slot.Window.activeFocusItem) {
+                event.accepted = true
+                pressed.clicked()
+            }
+        }
         // Tab goes round the panel's controls, never to the window under the barrier.
         FocusFence {
             scope: slot
@@ -185,6 +211,18 @@ Item {
         if (!focusBefore && Window.activeFocusItem && !slot.activeFocus)
             noteFocusBefore(Window.activeFocusItem)
         slot.forceActiveFocus()
+        if (AppFlags.tvMode)
+            Qt.callLater(host.focusFirstControl)
+    }
+    // A remote sees where its keys are from the start: a panel that gives none of its controls
+    // the focus has its first one take it.
+    function focusFirstControl() {
+        const focused = Window.activeFocusItem
+        if (!panel || !slot.activeFocus || (focused && focused !== slot && focused.activeFocusOnTab))
+            return
+        const first = DirectionalFocus.next(slot, null, Qt.Key_Down)
+        if (first)
+            first.forceActiveFocus(Qt.TabFocusReason)
     }
 
     Connections {

@@ -121,7 +121,9 @@ FocusScope {
              : tapArea.containsMouse ? Qt.rgba(textColor.r, textColor.g, textColor.b, 0.05) : "transparent"
     }
 
+    // (a TV row shows its focus on its ground)
     FocusRing {
+        active: tile.activeFocus && !tile.tvLook
         anchors.leftMargin: 8
         anchors.rightMargin: 8
         radius: 8

@@ -46,6 +46,13 @@ DialogPanel {
                     text: AppTexts.createPlaylist
                 }
                 onClicked: panel.createPlaylist()
+                // Enter on the desktop; in the TV layout the popup layer presses it when select is let go
+                Keys.onPressed: (event) => {
+                    event.accepted = !AppFlags.tvMode && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                    if (event.accepted)
+                        clicked()
+                }
+                FocusRing { radius: 8 }
             }
         }
     }

@@ -47,6 +47,10 @@ QQuickItem* viewItemAt(QObject* view, int index, bool scrollIntoView)
         QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, kPositionContain));
         QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
     }
+    // A view built but not laid out yet (a page given the keys as it is made) has made only its
+    // current item.
+    if (!item && view->property("currentIndex").toInt() == index)
+        item = view->property("currentItem").value<QQuickItem*>();
     return item;
 }
 

@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Velorin
 
-// The targets of the "Add" sheet: favourites first, then the plain playlists; a tap adds the
-// songs there. It loads after its first frame and again after each playlist reload.
+// The targets of the "Add" sheet: favourites first, then the plain playlists; a tap, Enter or a
+// remote's select adds the songs there. It loads after its first frame and again after each
+// playlist reload. The keys start on the first row.
 ListView {
     id: list
     objectName: "addToPlaylistList"
@@ -11,23 +12,49 @@ ListView {
     property AddToPlaylistController controller: AddToPlaylistController { songIds: list.songIds }
 
     clip: true
-    model: controller.rows
+    // The counts come in one by one: each redraws its row, which keeps the focus.
+    model: KeptRows { rows: list.controller.rows }
     bottomMargin: 16
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}
     Component.onCompleted: Qt.callLater(controller.load)
+    // In the TV layout the popup layer moves the focus between the rows, as between any controls.
+    keyNavigationEnabled: !AppFlags.tvMode
+
+    // The first row takes the keys when it comes, unless a control of the sheet has them.
+    onCountChanged: Qt.callLater(list.placeKeys)
+    function placeKeys() {
+        const focused = list.Window.activeFocusItem
+        if (list.count === 0 || (focused && focused.activeFocusOnTab))
+            return
+        // (rows are made at the view's next layout)
+        list.forceLayout()
+        const first = list.itemAtIndex(0)
+        if (first)
+            first.forceActiveFocus()
+    }
 
     delegate: ItemDelegate {
-        id: row
+        id: target
         required property int index
-        required property var modelData
+        required property var row
         objectName: "addToPlaylistRow_" + index
+        // a stop of the keys (Tab, a remote's arrows)
+        focusPolicy: Qt.StrongFocus
         width: list.width
         height: Math.max(60, texts.implicitHeight + 16)
         background: Rectangle {
-            color: row.hovered ? Qt.rgba(AppTheme.onSurface.r, AppTheme.onSurface.g, AppTheme.onSurface.b, 0.06) : "transparent"
+            color: target.hovered ? Qt.rgba(AppTheme.onSurface.r, AppTheme.onSurface.g, AppTheme.onSurface.b, 0.06) : "transparent"
         }
         onClicked: list.controller.choose(index)
+        // Enter on the desktop; in the TV layout the popup layer presses it when select is let go
+        Keys.onPressed: (event) => {
+            event.accepted = !AppFlags.tvMode && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+            if (event.accepted)
+                target.clicked()
+        }
+        onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(index, ListView.Contain)
+        FocusRing { radius: 8; inset: 4 }
         contentItem: Item {
             Text {
                 id: icon
@@ -35,7 +62,7 @@ ListView {
                 font.family: AppIcons.fontFamily
                 font.pixelSize: 28
                 color: AppTheme.primary
-                text: AppIcons.glyph(row.modelData.kind === "favourites" ? "favorite" : "queue_music")
+                text: AppIcons.glyph(target.row.kind === "favourites" ? "favorite" : "queue_music")
             }
             Column {
                 id: texts
@@ -50,13 +77,13 @@ ListView {
                     elide: Text.ElideRight
                     textFormat: Text.PlainText
                     color: AppTheme.onSurface
-                    text: row.modelData.name
+                    text: target.row.name
                 }
                 Text {
                     width: parent.width
                     font.pixelSize: 12
                     color: Qt.rgba(AppTheme.onSurface.r, AppTheme.onSurface.g, AppTheme.onSurface.b, 0.6)
-                    text: row.modelData.countText
+                    text: target.row.countText
                 }
             }
         }

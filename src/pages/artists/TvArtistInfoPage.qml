@@ -21,7 +21,10 @@ FocusScope {
     }
     readonly property ArtistDetailController detail: controller
     property int tabIndex: 0
-    PageState.keeps: ["tabIndex"]
+    // Where the remote's keys were: the tab buttons, the shown tab (its tile or row, which the
+    // tab keeps itself) or the rating; the page built again gives them back there.
+    property string keysIn: "tabs"
+    PageState.keeps: ["tabIndex", "keysIn"]
 
     Component.onCompleted: {
         if (PageState.once("start")) {
@@ -31,17 +34,21 @@ FocusScope {
                 detail.palette = page.palette
             detail.start()
         }
-        Qt.callLater(() => tabRow.forceActiveFocus())
+        Qt.callLater(page.giveBackKeys)
     }
-    // back from a page it opened: the control that opened it, else the tab buttons
-    StackView.onActivated: {
+    // (later: a page built again has its kept values set back first)
+    function giveBackKeys() {
         if (tabRow.activeFocus || content.activeFocus || rating.activeFocus)
             return
-        if (content.focus)
+        if (page.keysIn === "content")
             content.forceActiveFocus()
+        else if (page.keysIn === "rating" && rating.visible)
+            rating.forceActiveFocus()
         else
             tabRow.forceActiveFocus()
     }
+    // back from a page it opened: the control that opened it, else the tab buttons
+    StackView.onActivated: Qt.callLater(page.giveBackKeys)
 
     PageScaffold {
         anchors.fill: parent
@@ -92,6 +99,7 @@ FocusScope {
             TvRatingStars {
                 id: rating
                 objectName: "tvArtistRating"
+                onActiveFocusChanged: if (activeFocus) page.keysIn = "rating"
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: detail.showRating
                 value: detail.ratingStars
@@ -134,6 +142,7 @@ FocusScope {
             TvFocusScope {
                 id: tabRow
                 objectName: "tvArtistTabs"
+                onActiveFocusChanged: if (activeFocus) page.keysIn = "tabs"
                 Layout.fillWidth: true
                 Layout.preferredHeight: tabButtons.implicitHeight
                 Row {
@@ -183,6 +192,8 @@ FocusScope {
                     }
                 }
                 onActiveFocusChanged: {
+                    if (activeFocus)
+                        page.keysIn = "content"
                     // entered from the tab buttons: the shown tab's own first place
                     if (activeFocus && Window.activeFocusItem === content)
                         tabs.children[page.tabIndex].forceActiveFocus()

@@ -36,6 +36,14 @@ ConfirmDialog {
                 visible: dialog.controller.serverOptionShown
                 width: parent.width
                 height: 36
+                // the keys reach the tick too
+                activeFocusOnTab: true
+                Keys.onPressed: (event) => {
+                    event.accepted = TvKeys.isSelect(event.key) || event.key === Qt.Key_Space
+                    if (event.accepted && !event.isAutoRepeat)
+                        dialog.controller.toggleDeleteOnServer()
+                }
+                FocusRing { radius: 8 }
                 Row {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 8

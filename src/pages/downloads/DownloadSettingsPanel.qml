@@ -40,6 +40,8 @@ DialogPanel {
                 }
                 background: Rectangle { radius: 8; color: AppTheme.primary }
                 onClicked: panel.settings.startDownload()
+                // apart from the button's own fill
+                FocusRing { radius: 10; inset: -5 }
             }
         }
     }
@@ -79,6 +81,7 @@ DialogPanel {
                                 text: panel.settings.changeText
                             }
                             onClicked: panel.settings.changeFolder()
+                            FocusRing { radius: 8 }
                         }
                     }
                     Text {
@@ -112,15 +115,17 @@ DialogPanel {
                     Flow {
                         width: parent.width
                         spacing: 8
+                        // one chip per quality, built once: a choice replaces the list, and chips
+                        // built again would take the focus with them
                         Repeater {
-                            model: panel.settings.qualities
+                            model: panel.settings.qualities.length
                             delegate: Button {
                                 id: chip
                                 required property int index
-                                required property var modelData
+                                readonly property var quality: panel.settings.qualities[index]
                                 objectName: "downloadQuality_" + index
-                                readonly property bool selected: modelData.selected
-                                text: modelData.label
+                                readonly property bool selected: quality.selected
+                                text: quality.label
                                 background: Rectangle {
                                     radius: 16
                                     color: chip.selected ? AppTheme.primaryContainer : "transparent"
@@ -135,6 +140,7 @@ DialogPanel {
                                     text: chip.text
                                 }
                                 onClicked: panel.settings.chooseQuality(index)
+                                FocusRing { radius: 16; inset: -2 }
                             }
                         }
                     }

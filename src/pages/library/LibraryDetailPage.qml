@@ -141,6 +141,7 @@ PageScaffold {
                         Repeater {
                             model: controller.sections
                             delegate: MenuItem {
+                                objectName: "sectionMenuItem_" + index
                                 text: modelData.title
                                 checkable: true
                                 checked: modelData.selected

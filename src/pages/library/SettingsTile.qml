@@ -47,7 +47,7 @@ AbstractButton {
         }
     }
     opacity: enabled ? 1 : 0.45
-    FocusRing { radius: 10; active: tile.focusMark }
+    FocusRing { radius: 10; active: tile.focusMark && !AppFlags.tvMode }
     background: Rectangle {
         radius: 10
         color: tile.tvFocus ? "white"

@@ -17,8 +17,36 @@ FocusScope {
     // Stand-ins for the five browsers after the library list (tests); none: each entry's own page.
     // A stand-in is given its entry's `pageInfo` when it has one.
     property list<Component> browserPanes
-    property int selectedIndex: tabModel.firstPane
+    property alias selectedIndex: kept.selectedIndex
     readonly property var entries: tabModel.entries
+    // Whether the keys were in the shown pane (else in the menu): the tab built again over
+    // what its route kept gives them back there, with the pane shown, once that is set back
+    // (the keys it is given meanwhile are not the user's).
+    property alias keysInPane: kept.keysInPane
+    // What the route keeps of the tab, on an object of its own: an item holding kept values
+    // would make the panes under it parts of the page, whose states share its names.
+    QtObject {
+        id: kept
+        objectName: "tvLibrariesTabKept"
+        property int selectedIndex: tabModel.firstPane
+        property bool keysInPane: false
+        PageState.keeps: ["selectedIndex", "keysInPane"]
+    }
+    property bool settingBack: true
+    Component.onCompleted: Qt.callLater(() => {
+        tab.settingBack = false
+        const pane = panes.itemAt(tab.selectedIndex)
+        if (!tab.keysInPane || !pane)
+            return
+        if (tab.activeFocus)
+            pane.forceActiveFocus()
+        else
+            pane.focus = true
+    })
+    function keysNowIn(pane) {
+        if (!tab.settingBack)
+            tab.keysInPane = pane
+    }
 
     TvLibrariesTabModel {
         id: tabModel
@@ -54,6 +82,7 @@ FocusScope {
         entries: menuItems
         onActiveFocusChanged: {
             if (activeFocus) {
+                tab.keysNowIn(false)
                 rememberedIndex = tab.selectedIndex
                 const item = menuItems.itemAt(tab.selectedIndex)
                 if (item)
@@ -129,7 +158,12 @@ FocusScope {
                         }
                     }
                 }
-                onActiveFocusChanged: if (activeFocus) Qt.callLater(pane.focusFirstInside)
+                onActiveFocusChanged: {
+                    if (!activeFocus)
+                        return
+                    tab.keysNowIn(true)
+                    Qt.callLater(pane.focusFirstInside)
+                }
                 Loader {
                     id: loader
                     anchors.fill: parent

@@ -397,6 +397,10 @@ QCoro::Task<> LibraryManagementController::switchSectionTask(QString key)
     if (!isCurrent())
         co_return;
     spawn(refreshServerStatus(), QStringLiteral("刷新服务器状态"));
+    // Another section is another library to the pages: Home and the playlists drop what they
+    // hold or still load of the old one and read the new one (a section not copied yet is
+    // copied below, and read again once that ends).
+    appEventBus().fire(ServerChangedEvent{true});
     co_await decideSyncAndOfferHome(key);
 }
 

@@ -51,6 +51,7 @@ DialogPanel {
                 value: dialog.options.rate
                 onMoved: dialog.options.rate = value
                 onPressedChanged: if (!pressed) dialog.options.applyRate(value)
+                FocusRing { radius: 8 }
             }
             Repeater {
                 model: [["0.0x", 0], ["1.0x", 0.5], ["2.0x", 1]]
@@ -76,6 +77,7 @@ DialogPanel {
                     width: 48
                     height: 48
                     onClicked: dialog.options.applyRate(modelData.rate)
+                    FocusRing { radius: 8; inset: -2 }
                     background: Rectangle {
                         radius: 8
                         border.width: 1

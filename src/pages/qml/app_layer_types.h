@@ -21,6 +21,7 @@
 #include "components/dialogs/auto_play_countdown.h"
 #include "components/dialogs/mobile_network_prompt.h"
 #include "components/focus/focus_chain_splice.h"
+#include "components/focus/directional_focus.h"
 #include "components/focus/focus_fence.h"
 #include "components/focus/keyboard_focus.h"
 #include "components/icons/app_icons.h"
@@ -33,6 +34,7 @@
 #include "components/controls/alphabet_index_state.h"
 #include "components/controls/marquee_layout.h"
 #include "components/controls/throttled_ticker.h"
+#include "components/rows/kept_rows.h"
 #include "components/rows/song_tile_look.h"
 #include "components/rows/song_tiles.h"
 #include "components/sheets/filter_section_sizing.h"
@@ -298,6 +300,19 @@ struct FocusChainSpliceForeign {
     Q_GADGET
     QML_FOREIGN(velorin::FocusChainSplice)
     QML_NAMED_ELEMENT(FocusChainSplice)
+};
+
+struct KeptRowsForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::KeptRows)
+    QML_NAMED_ELEMENT(KeptRows)
+};
+
+struct DirectionalFocusForeign {
+    Q_GADGET
+    QML_FOREIGN(velorin::DirectionalFocus)
+    QML_NAMED_ELEMENT(DirectionalFocus)
+    QML_SINGLETON
 };
 
 struct KeyboardFocusForeign {

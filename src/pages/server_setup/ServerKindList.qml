@@ -168,7 +168,7 @@ FocusScope {
                 color: entry.focusMark ? "black" : AppTheme.onSurface
             }
         }
-        FocusRing { radius: 10 }
+        FocusRing { radius: 10; active: entry.activeFocus && !tvSwitch.tvMode }
         Text {
             anchors.right: parent.right
             anchors.rightMargin: 12

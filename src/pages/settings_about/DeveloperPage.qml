@@ -28,16 +28,19 @@ SettingsFrame {
     SettingsSection {
         visible: page.controller.devices.length > 0
         title: page.t.device
+        // One row per device, built once: a choice replaces the list, and rows built again would
+        // take the focus with them.
         Repeater {
-            model: page.controller.devices
+            model: page.controller.devices.length
             delegate: SettingsTile {
-                required property var modelData
-                objectName: "device_" + modelData.index
+                required property int index
+                readonly property var row: page.controller.devices[index]
+                objectName: "device_" + index
                 width: parent ? parent.width : 0
-                title: modelData.name
-                value: modelData.current ? "\u2713" : ""
+                title: row.name
+                value: row.current ? "\u2713" : ""
                 valueColor: AppTheme.primary
-                onClicked: page.controller.chooseDevice(modelData.index)
+                onClicked: page.controller.chooseDevice(index)
             }
         }
     }

@@ -15,16 +15,19 @@ SettingsFrame {
 
     SettingsSection {
         title: page.t.type
+        // One row per type, built once: a choice replaces the list, and rows built again would
+        // take the focus with them.
         Repeater {
-            model: page.controller.types
+            model: page.controller.types.length
             delegate: SettingsTile {
-                required property var modelData
-                objectName: "feedbackType_" + modelData.value
+                required property int index
+                readonly property var row: page.controller.types[index]
+                objectName: "feedbackType_" + row.value
                 width: parent ? parent.width : 0
-                title: modelData.label
-                value: modelData.selected ? "\u2713" : ""
+                title: row.label
+                value: row.selected ? "\u2713" : ""
                 valueColor: AppTheme.primary
-                onClicked: page.controller.selectType(modelData.value)
+                onClicked: page.controller.selectType(row.value)
             }
         }
     }

@@ -108,14 +108,17 @@ SettingsFrame {
         commandBarItems: [{ icon: "arrow_back", label: "", objectName: "selectorBack", action: () => selector.visible = false }]
         SettingsSection {
             title: page.t.selectorSection
+            // One row per category, built once: a choice replaces the list, and rows built again
+            // would take the focus with them.
             Repeater {
-                model: page.controller.categories
+                model: page.controller.categories.length
                 delegate: SwitchTile {
-                    required property var modelData
-                    objectName: "category_" + modelData.key
-                    title: modelData.label
-                    checked: modelData.on
-                    onSwitched: on => page.controller.setCategory(modelData.key, on)
+                    required property int index
+                    readonly property var row: page.controller.categories[index]
+                    objectName: "category_" + row.key
+                    title: row.label
+                    checked: row.on
+                    onSwitched: on => page.controller.setCategory(row.key, on)
                 }
             }
         }

@@ -11,39 +11,41 @@ SettingsFrame {
 
     SettingsSection {
         title: page.controller.texts.wifi
+        // One row per option, built once: a choice replaces the list, and rows built again would
+        // take the focus with them.
         Repeater {
-            model: page.controller.qualities
+            model: page.controller.qualities.length
             delegate: SettingsTile {
-                required property var modelData
                 required property int index
+                readonly property var row: page.controller.qualities[index]
                 objectName: "qualityTile_" + index
                 width: parent ? parent.width : 0
-                title: modelData.label
-                value: modelData.current ? "\u2713" : ""
+                title: row.label
+                value: row.current ? "\u2713" : ""
                 valueColor: AppTheme.primary
-                onClicked: page.controller.chooseQuality(modelData.value)
+                onClicked: page.controller.chooseQuality(row.value)
             }
         }
     }
     SettingsSection {
         title: page.controller.texts.transcode
         Repeater {
-            model: page.controller.formats
+            model: page.controller.formats.length
             delegate: Column {
-                required property var modelData
                 required property int index
+                readonly property var row: page.controller.formats[index]
                 width: parent ? parent.width : 0
                 SettingsTile {
-                    objectName: "formatTile_" + modelData.label
+                    objectName: "formatTile_" + row.label
                     width: parent.width
-                    title: modelData.label
-                    value: modelData.current ? "\u2713" : ""
+                    title: row.label
+                    value: row.current ? "\u2713" : ""
                     valueColor: AppTheme.primary
-                    onClicked: page.controller.chooseFormat(modelData.value)
+                    onClicked: page.controller.chooseFormat(row.value)
                 }
                 TileNote {
-                    visible: !!modelData.note
-                    text: modelData.note || ""
+                    visible: !!row.note
+                    text: row.note || ""
                 }
             }
         }

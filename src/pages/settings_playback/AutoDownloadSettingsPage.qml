@@ -11,19 +11,21 @@ SettingsFrame {
 
     SettingsSection {
         title: page.controller.texts.playlist
+        // One row per option, built once: a choice replaces the list, and rows built again would
+        // take the focus with them.
         Repeater {
             id: options
-            model: page.controller.options
+            model: page.controller.options.length
             delegate: Column {
-                required property var modelData
                 required property int index
+                readonly property var row: page.controller.options[index]
                 width: parent ? parent.width : 0
                 SwitchTile {
-                    objectName: "downloadOption_" + modelData.key
-                    glyph: AppIcons.glyph(modelData.icon)
-                    title: modelData.label
-                    checked: modelData.on
-                    onSwitched: on => page.controller.setOption(modelData.key, on)
+                    objectName: "downloadOption_" + row.key
+                    glyph: AppIcons.glyph(row.icon)
+                    title: row.label
+                    checked: row.on
+                    onSwitched: on => page.controller.setOption(row.key, on)
                 }
                 TileNote {
                     objectName: visible ? "autoDownloadNote" : ""
@@ -36,16 +38,16 @@ SettingsFrame {
     SettingsSection {
         title: page.controller.texts.quality
         Repeater {
-            model: page.controller.qualities
+            model: page.controller.qualities.length
             delegate: SettingsTile {
-                required property var modelData
                 required property int index
+                readonly property var row: page.controller.qualities[index]
                 objectName: "downloadQualityTile_" + index
                 width: parent ? parent.width : 0
-                title: modelData.label
-                value: modelData.current ? "\u2713" : ""
+                title: row.label
+                value: row.current ? "\u2713" : ""
                 valueColor: AppTheme.primary
-                onClicked: page.controller.chooseQuality(modelData.value)
+                onClicked: page.controller.chooseQuality(row.value)
             }
         }
     }

@@ -5,7 +5,8 @@ import Velorin
 // The song menu: the song's header with its rating and favourite mark, the actions on it and
 // the ways to its artist, album and details. Opened with a row (`song`) or an item id (`songId`);
 // "Remove" closes it with "removeFromSongList" for the list that opened it. The keys start on
-// the first action; Tab walks the actions, Enter or Space chooses one, Escape closes.
+// the first action; Tab walks the stars, the favourite mark and the actions (a remote's arrows
+// too, through the popup layer), Enter, Space or select chooses one, Escape closes.
 DialogPanel {
     id: panel
     objectName: "songDetailPanel"
@@ -28,15 +29,24 @@ DialogPanel {
             menu.songId = songId
         Qt.callLater(focusFirstAction)
     }
-    // the keys start on the first action that can be chosen
+    // The keys start on the first action that can be chosen, also once a song opened by its id
+    // has come (its first actions are shown or enabled only then), unless they were moved.
+    property Item firstAction: null
     function focusFirstAction() {
+        if (panel.firstAction !== null && panel.Window.activeFocusItem !== panel.firstAction)
+            return
         for (let i = 0; i < grid.children.length; ++i) {
             const tile = grid.children[i]
             if (tile.visible && tile.activeFocusOnTab) {
                 tile.forceActiveFocus()
+                panel.firstAction = tile
                 return
             }
         }
+    }
+    Connections {
+        target: panel.menu
+        function onSongChanged() { Qt.callLater(panel.focusFirstAction) }
     }
     Keys.onEscapePressed: PopupLayer.hide()
 
@@ -84,11 +94,20 @@ DialogPanel {
                 Repeater {
                     model: 5
                     Item {
+                        id: star
                         required property int index
                         objectName: "songMenuStar_" + index
                         width: 32
                         height: 24
                         readonly property real fill: Math.max(0, Math.min(1, panel.menu.stars - index))
+                        // the keys give the whole star
+                        activeFocusOnTab: true
+                        Keys.onPressed: (event) => {
+                            event.accepted = TvKeys.isSelect(event.key) || event.key === Qt.Key_Space
+                            if (event.accepted && !event.isAutoRepeat && !panel.menu.ratingInProgress)
+                                panel.menu.rate(star.index + 1)
+                        }
+                        FocusRing { radius: 6; inset: -1 }
                         Text {
                             anchors.centerIn: parent
                             font.family: AppIcons.fontFamily
@@ -127,9 +146,11 @@ DialogPanel {
             height: 40
             onClicked: panel.menu.toggleStarred()
             activeFocusOnTab: true
-            Keys.onReturnPressed: panel.menu.toggleStarred()
-            Keys.onEnterPressed: panel.menu.toggleStarred()
-            Keys.onSpacePressed: panel.menu.toggleStarred()
+            Keys.onPressed: (event) => {
+                event.accepted = TvKeys.isSelect(event.key) || event.key === Qt.Key_Space
+                if (event.accepted && !event.isAutoRepeat)
+                    panel.menu.toggleStarred()
+            }
             FocusRing { radius: 20 }
             Text {
                 anchors.centerIn: parent
@@ -148,9 +169,13 @@ DialogPanel {
         property bool active: true
         signal chosen()
         activeFocusOnTab: active
-        Keys.onReturnPressed: if (tile.active) tile.chosen()
-        Keys.onEnterPressed: if (tile.active) tile.chosen()
-        Keys.onSpacePressed: if (tile.active) tile.chosen()
+        Keys.onPressed: (event) => {
+            event.accepted = TvKeys.isSelect(event.key) || event.key === Qt.Key_Space
+            if (event.accepted && !event.isAutoRepeat && tile.active)
+                tile.chosen()
+        }
+        // a tile the keys reach below the fold comes into view
+        onActiveFocusChanged: if (activeFocus) TvScroll.showWhole(tile)
         FocusRing { radius: 10 }
         // the grid's cell: as many columns as keep a cell at most 100 wide
         width: parent ? parent.cellSize : 100
@@ -162,13 +187,16 @@ DialogPanel {
             width: 44
             height: 44
             radius: 22
-            color: tileArea.containsMouse && tile.active ? Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.24)
-                                                         : Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.12)
+            // a remote's focus fills the circle too, to be seen from across a room
+            readonly property bool filled: tile.activeFocus && AppFlags.tvMode
+            color: filled ? AppTheme.primary
+                 : tileArea.containsMouse && tile.active ? Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.24)
+                 : Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.12)
             Text {
                 anchors.centerIn: parent
                 font.family: AppIcons.fontFamily
                 font.pixelSize: 22
-                color: AppTheme.primary
+                color: circle.filled ? AppTheme.onPrimary : AppTheme.primary
                 text: AppIcons.glyph(tile.icon)
             }
         }
@@ -258,7 +286,9 @@ DialogPanel {
                         objectName: "songMenuTimer"
                         icon: "timer"
                         label: panel.menu.timerLabel
-                        onChosen: PopupLayer.show(panel.options.sleepTimerRunning ? "SleepTimerConfirm" : "SleepTimerDialog")
+                        // from here the chosen time is confirmed; the settings page shows the time left instead
+                        onChosen: panel.options.sleepTimerRunning ? PopupLayer.show("SleepTimerConfirm")
+                                                                  : PopupLayer.show("SleepTimerDialog", { showConfirmation: true })
                     }
                     MenuTile {
                         objectName: "songMenuSpeed"

@@ -16,8 +16,8 @@ FocusScope {
     readonly property color ink: AppFlags.tvMode ? "white" : AppTheme.onSurface
     readonly property color inkVariant: AppFlags.tvMode ? Qt.rgba(1, 1, 1, 0.7) : AppTheme.onSurfaceVariant
 
-    // A remote walks the clean buttons with Up and Down; each measurement draws the cards
-    // anew, so the focus goes back to the button of the card that had it.
+    // A remote walks the clean buttons with Up and Down; the focus goes back to the button of the
+    // card that had it when the page shows again, and to a button once the measured cards offer one.
     property string focusedCard: ""
     function cleanButtons() {
         const out = []
@@ -217,15 +217,17 @@ FocusScope {
                     spacing: 12
                     topPadding: 8
                     bottomPadding: page.bottomSpace
+                    // One card per folder, built once: each measurement replaces the list, and
+                    // cards built again would take the focus with them.
                     Repeater {
                         id: cardRepeater
-                        model: storage.cards
+                        model: storage.cards.length
                         delegate: Rectangle {
                             id: card
                             required property int index
-                            required property var modelData
+                            readonly property var row: storage.cards[index]
                             property alias cleanButton: clean
-                            objectName: "storageCard_" + modelData.key
+                            objectName: "storageCard_" + row.key
                             x: 16
                             width: parent.width - 32
                             height: cardColumn.implicitHeight + 32
@@ -244,15 +246,15 @@ FocusScope {
                                             wrapMode: Text.Wrap
                                             font.pixelSize: 16
                                             color: page.ink
-                                            text: card.modelData.title
+                                            text: card.row.title
                                         }
                                         Text {
-                                            objectName: "storageSize_" + card.modelData.key
+                                            objectName: "storageSize_" + card.row.key
                                             font.pixelSize: 22
                                             font.bold: true
                                             color: page.ink
                                             // a blank keeps the line while the size is measured
-                                            text: card.modelData.size !== "" ? card.modelData.size : " "
+                                            text: card.row.size !== "" ? card.row.size : " "
                                             BusyIndicator {
                                                 anchors.verticalCenter: parent.verticalCenter
                                                 padding: 0
@@ -266,11 +268,11 @@ FocusScope {
                                     }
                                     Button {
                                         id: clean
-                                        objectName: "storageClean_" + card.modelData.key
-                                        readonly property string cardKey: card.modelData.key
+                                        objectName: "storageClean_" + card.row.key
+                                        readonly property string cardKey: card.row.key
                                         // the TV focus look: white ground, black text
                                         readonly property bool tvFocus: activeFocus && AppFlags.tvMode
-                                        visible: card.modelData.cleanable
+                                        visible: card.row.cleanable
                                         flat: true
                                         focusPolicy: AppFlags.tvMode ? Qt.StrongFocus : Qt.TabFocus
                                         onActiveFocusChanged: {
@@ -306,7 +308,7 @@ FocusScope {
                                     wrapMode: Text.Wrap
                                     font.pixelSize: 13
                                     color: page.inkVariant
-                                    text: card.modelData.note
+                                    text: card.row.note
                                 }
                             }
                         }

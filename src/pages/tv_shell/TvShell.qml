@@ -26,10 +26,14 @@ FocusScope {
     }
 
     // The remote's keys come here whenever the shell is the page shown; the sign-in page over
-    // the window keeps them until it goes.
+    // the window keeps them until it goes. They go to the tab shown: the shell built again
+    // shows the tab it kept.
     function takeKeys() {
-        if (!Shell.serverSetup.showSetup)
-            shell.forceActiveFocus()
+        if (Shell.serverSetup.showSetup)
+            return
+        shell.forceActiveFocus()
+        if (!shell.pageScopes[controller.currentIndex].activeFocus && !tabBar.activeFocus)
+            shell.pageScopes[controller.currentIndex].forceActiveFocus()
     }
     Component.onCompleted: Qt.callLater(shell.takeKeys)
     StackView.onActivated: shell.takeKeys()

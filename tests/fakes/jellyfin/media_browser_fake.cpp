@@ -83,6 +83,14 @@ void MediaBrowserFake::generateLibrary(int songs, int albums, int artists, int p
     m_perPlaylist = songsPerPlaylist;
 }
 
+bool MediaBrowserFake::isMusicSection(const QString& id) const
+{
+    for (const QJsonValue view : views)
+        if (view[QStringLiteral("Id")].toString() == id && view[QStringLiteral("CollectionType")].toString() == QLatin1String("music"))
+            return true;
+    return false;
+}
+
 bool MediaBrowserFake::hasPicture(const QString& id) const
 {
     if (indexOf(id, "s") > 0)
@@ -118,11 +126,11 @@ QJsonObject MediaBrowserFake::songItem(int i) const
     const QString id = QStringLiteral("s%1").arg(i);
     const QString albumId = QStringLiteral("al%1").arg(album);
     QJsonObject song{{"Id", id},
-            {"Name", QStringLiteral("Song %1").arg(i)},
-            {"Album", QStringLiteral("Album %1").arg(album)},
+            {"Name", namePrefix + QStringLiteral("Song %1").arg(i)},
+            {"Album", namePrefix + QStringLiteral("Album %1").arg(album)},
             {"AlbumId", albumId},
             {"ImageTags", imageTags(hasPicture(id), id)},
-            {"ArtistItems", QJsonArray{QJsonObject{{"Name", QStringLiteral("Artist %1").arg(artist)},
+            {"ArtistItems", QJsonArray{QJsonObject{{"Name", namePrefix + QStringLiteral("Artist %1").arg(artist)},
                                                    {"Id", QStringLiteral("ar%1").arg(artist)}}}},
             {"Type", "Audio"},
             {"RunTimeTicks", qint64(1800000000) + i},
@@ -143,8 +151,8 @@ QJsonObject MediaBrowserFake::albumItem(int i) const
     // The artist of the album's first song.
     const int artist = m_artists ? (i - 1) % m_artists + 1 : 0;
     const QString id = QStringLiteral("al%1").arg(i);
-    return {{"Id", id}, {"Name", QStringLiteral("Album %1").arg(i)}, {"ImageTags", imageTags(hasPicture(id), id)},
-            {"ArtistItems", QJsonArray{QJsonObject{{"Name", QStringLiteral("Artist %1").arg(artist)},
+    return {{"Id", id}, {"Name", namePrefix + QStringLiteral("Album %1").arg(i)}, {"ImageTags", imageTags(hasPicture(id), id)},
+            {"ArtistItems", QJsonArray{QJsonObject{{"Name", namePrefix + QStringLiteral("Artist %1").arg(artist)},
                                                    {"Id", QStringLiteral("ar%1").arg(artist)}}}},
             {"ChildCount", m_albums ? (m_songs + m_albums - i) / m_albums : 0}, {"ProductionYear", 2000 + i % 20},
             {"DateCreated", "2024-01-02T03:04:05.0000000Z"}, {"UserData", userData(i % 4 == 0)}};
@@ -153,7 +161,7 @@ QJsonObject MediaBrowserFake::albumItem(int i) const
 QJsonObject MediaBrowserFake::artistItem(int i) const
 {
     const QString id = QStringLiteral("ar%1").arg(i);
-    return {{"Id", id}, {"Name", QStringLiteral("Artist %1").arg(i)}, {"ImageTags", imageTags(hasPicture(id), id)},
+    return {{"Id", id}, {"Name", namePrefix + QStringLiteral("Artist %1").arg(i)}, {"ImageTags", imageTags(hasPicture(id), id)},
             {"Overview", QStringLiteral("About artist %1").arg(i)}, {"UserData", userData(i % 3 == 0)}};
 }
 
@@ -186,7 +194,7 @@ int MediaBrowserFake::playlistEntrySong(int playlist, int entry) const
 QJsonObject MediaBrowserFake::playlistItem(int i) const
 {
     // Fields of the user's own that an edit must leave as they are.
-    return {{"Id", QStringLiteral("p%1").arg(i)}, {"Name", m_playlistNames.value(i, QStringLiteral("Playlist %1").arg(i))},
+    return {{"Id", QStringLiteral("p%1").arg(i)}, {"Name", m_playlistNames.value(i, namePrefix + QStringLiteral("Playlist %1").arg(i))},
             {"ChildCount", qMin(m_perPlaylist, m_songs)}, {"DateCreated", "2024-01-02T03:04:05Z"},
             {"Overview", "For the road"}, {"Genres", QJsonArray{"Rock"}}, {"Tags", QJsonArray{"car"}},
             {"Studios", QJsonArray{QJsonObject{{"Name", "Home"}}}}, {"Taglines", QJsonArray{"Loud"}}, {"LockData", true}};
@@ -318,16 +326,16 @@ FakeReply MediaBrowserFake::userItems(const RecordedRequest& request)
         if (request.query("Fields") != fields)
             return problem(request, "Fields " + request.query("Fields"));
         const QString parent = request.query("ParentId");
-        if (!parent.isEmpty() && parent != sectionId && indexOf(parent, "al") == 0)
+        if (!parent.isEmpty() && !isMusicSection(parent) && indexOf(parent, "al") == 0)
             return problem(request, "songs under " + parent);
         const QString search = request.query("SearchTerm");
         // The whole library builds only the page asked for: a sync walks hundreds of them.
-        if ((parent.isEmpty() || parent == sectionId) && search.isEmpty() && !request.hasQuery("GenreIds"))
+        if ((parent.isEmpty() || isMusicSection(parent)) && search.isEmpty() && !request.hasQuery("GenreIds"))
             return page(m_songs, [this](int i) { return songItem(i + 1); }, request, "StartIndex", "Limit");
         QJsonArray all;
         for (int i = 1; i <= m_songs; ++i) {
             const QJsonObject song = songItem(i);
-            if (!parent.isEmpty() && parent != sectionId && song["AlbumId"].toString() != parent)
+            if (!parent.isEmpty() && !isMusicSection(parent) && song["AlbumId"].toString() != parent)
                 continue;
             if (!search.isEmpty() && !song["Name"].toString().contains(search, Qt::CaseInsensitive))
                 continue;
@@ -357,7 +365,7 @@ FakeReply MediaBrowserFake::userItems(const RecordedRequest& request)
                                               {"limit"});
         if (!fine)
             return FakeReply::withStatus(400);
-        if (m_emby && !request.query("ParentId").isEmpty() && request.query("ParentId") != sectionId)
+        if (m_emby && !request.query("ParentId").isEmpty() && !isMusicSection(request.query("ParentId")))
             return problem(request, "playlists under " + request.query("ParentId"));
         QJsonArray all;
         for (int i = 1; i <= m_playlists + m_newPlaylists; ++i)

@@ -39,8 +39,12 @@ public:
     QString password = QStringLiteral("pw");
     QString userId = QStringLiteral("u1");
     QString sectionId = QStringLiteral("lib-music");
-    // The user views; by default one music library (sectionId) and one of movies.
+    // The user views; by default one music library (sectionId) and one of movies. Every music
+    // view is a section the library is served under.
     QJsonArray views;
+    // Put before the name of every generated song, album, artist and playlist: a test that
+    // copies two sections changes it between them, as another library holds other items.
+    QString namePrefix;
     QString serverVersion = QStringLiteral("4.8.1");
     QJsonValue scheduledTasks;
     QJsonArray lyricLines;       // Jellyfin "Lyrics"
@@ -106,6 +110,7 @@ private:
     bool checkAuthorization(const RecordedRequest& request, bool signIn);
     bool checkQuery(const RecordedRequest& request, const QStringList& required, const QStringList& allowed = {});
     FakeReply problem(const RecordedRequest& request, const QString& text);
+    bool isMusicSection(const QString& id) const;
     FakeReply userItems(const RecordedRequest& request);
     FakeReply itemById(const QString& id) const;
     bool hasPicture(const QString& id) const;
