@@ -442,7 +442,7 @@ FakeReply MediaBrowserFake::route(const RecordedRequest& request)
 
     if (!checkAuthorization(request, false)) {
         const QString sent = QString::fromUtf8(request.header(identityHeader(m_emby)));
-        if (m_validToken && sent.contains(QStringLiteral(", Token=\"")) || !m_validToken && sent.contains("Token="))
+        if ((m_validToken && sent.contains(QStringLiteral(", Token=\""))) || (!m_validToken && sent.contains("Token=")))
             return FakeReply::text("Unauthorized", 401);  // a stale token
         return problem(request, "authorization " + sent);
     }
