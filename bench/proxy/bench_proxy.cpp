@@ -254,6 +254,12 @@ int streamWorker(bool throughProxy, quint16 port, qint64 rate, int seconds)
 {
     test::TempAppFolder folder;
     QDir().mkpath(audioCacheFolder());
+    // The process ends without waiting for the proxy's cache writes, so without the folder's
+    // own clean-up: it takes the folder with it.
+    const auto leave = [&folder](int code) {
+        QDir(folder.root()).removeRecursively();
+        std::_Exit(code);
+    };
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
     const QString path = QStringLiteral("/rest/stream.view?id=1&rate=%1").arg(rate);
     AudioProxyOptions options;
@@ -280,12 +286,12 @@ int streamWorker(bool throughProxy, quint16 port, qint64 rate, int seconds)
     // before (first calls, first-touch page faults of its code and heap), which is no cost of
     // a stream-minute. Each stream still pays its own connections, threads and cache file.
     if (stream(QStringLiteral("warm-up.mp3"), 1) <= 0)
-        std::_Exit(1);
+        leave(1);
     // The proxy would read on to complete the warm-up's cache file; a restart drops it.
     if (throughProxy) {
         proxy.stop();
         if (!proxy.start())
-            std::_Exit(1);
+            leave(1);
     }
     const double cpuStart = processCpuMs();
     const int64_t bytes = stream(QStringLiteral("paced.mp3"), seconds);
@@ -293,7 +299,7 @@ int streamWorker(bool throughProxy, quint16 port, qint64 rate, int seconds)
     std::printf("cpu_ms=%.1f bytes=%lld\n", cpu, static_cast<long long>(bytes));
     std::fflush(stdout);
     // The cache file of a stream cut short is not kept; the process ends without waiting for it.
-    std::_Exit(bytes > 0 ? 0 : 1);
+    leave(bytes > 0 ? 0 : 1);
 }
 
 struct PacedFigures {
