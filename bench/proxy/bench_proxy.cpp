@@ -249,17 +249,20 @@ std::string teeHeader(const QString& file)
     return ("X-Velorin-SavePath: " + AudioProxy::encodeSavePath(file) + "\r\n").toStdString();
 }
 
+// A stream worker ends without waiting for the proxy's cache writes, so without its folder's
+// own clean-up: it takes the folder with it.
+[[noreturn]] void leaveWithout(test::TempAppFolder& folder, int code)
+{
+    QDir(folder.root()).removeRecursively();
+    std::_Exit(code);
+}
+
 // One player in this process, directly or through a proxy of its own: prints its CPU time.
 int streamWorker(bool throughProxy, quint16 port, qint64 rate, int seconds)
 {
     test::TempAppFolder folder;
     QDir().mkpath(audioCacheFolder());
-    // The process ends without waiting for the proxy's cache writes, so without the folder's
-    // own clean-up: it takes the folder with it.
-    const auto leave = [&folder](int code) {
-        QDir(folder.root()).removeRecursively();
-        std::_Exit(code);
-    };
+    const auto leave = [&folder](int code) { leaveWithout(folder, code); };
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
     const QString path = QStringLiteral("/rest/stream.view?id=1&rate=%1").arg(rate);
     AudioProxyOptions options;
@@ -299,7 +302,7 @@ int streamWorker(bool throughProxy, quint16 port, qint64 rate, int seconds)
     std::printf("cpu_ms=%.1f bytes=%lld\n", cpu, static_cast<long long>(bytes));
     std::fflush(stdout);
     // The cache file of a stream cut short is not kept; the process ends without waiting for it.
-    leave(bytes > 0 ? 0 : 1);
+    leaveWithout(folder, bytes > 0 ? 0 : 1);
 }
 
 struct PacedFigures {
