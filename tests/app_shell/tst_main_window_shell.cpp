@@ -19,11 +19,13 @@
 #include "support/database_fixture.h"
 #include "support/qml_test_view.h"
 #include "support/run_task.h"
+#include "support/tv_remote.h"
 
 #include <QDir>
 #include <QJSValue>
 #include <QMap>
 #include <QQmlContext>
+#include <QQmlExpression>
 #include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -148,9 +150,9 @@ QStringList namesInSight(QQuickItem* list)
     return names.values();
 }
 
-// Album `i` ("Album 0001") of the current server "S1" by `artist`, each added a minute before
+// Album `i` ("Album 0001") of the current server "S1" by `artist` (of id `artistId`), each added a minute before
 // the one before it.
-AlbumRow storedAlbum(int i, const QString& artist)
+AlbumRow storedAlbum(int i, const QString& artist, const QString& artistId = {})
 {
     Album album;
     album.serverType = QStringLiteral("subsonic");
@@ -159,6 +161,8 @@ AlbumRow storedAlbum(int i, const QString& artist)
     album.id = QStringLiteral("al%1").arg(i, 4, 10, QLatin1Char('0'));
     album.title = QStringLiteral("Album %1").arg(i, 4, 10, QLatin1Char('0'));
     album.artists = {artist};
+    if (!artistId.isEmpty())
+        album.artistIds = {artistId};
     album.createdTime = QDateTime(QDate(2020, 1, 1), QTime(0, 0)).addSecs(-i * 60);
     return AlbumRow::fromServer(album);
 }
@@ -580,6 +584,68 @@ private slots:
                  }, 10000),
                  qPrintable(QStringLiteral("focus on %1").arg(f.view.window()->activeFocusItem()
                                                                   ? f.view.window()->activeFocusItem()->objectName() : QString())));
+    }
+
+    // TV pages built again give the keys back where the remote left them, also when the Back
+    // comes while a call left for later still waits (the page the user came back from leaves
+    // them, and a busy machine runs them late): that call runs before what the page kept is
+    // set back, and the keys must not follow the defaults it sees. The artist page at its
+    // album, the shell at its tab, the Libraries tab at its pane's card.
+    void aTvPageBuiltAgainGivesTheKeysBackWhereTheRemoteLeftThem()
+    {
+        DatabaseFixture database;
+        CurrentSubsonicFake server;
+        QList<ArtistRow> artists;
+        for (int i = 0; i < 3; ++i)
+            artists << storedArtist(i, 1);
+        runTask(saveArtists(artists));
+        QList<AlbumRow> albums;
+        for (int i = 0; i < 3; ++i)
+            albums << storedAlbum(i, artists[0].name, artists[0].itemId);
+        runTask(saveAlbums(albums));
+        ShellFixture f(true, "en", true, {1280, 720});
+        artistOpenerHooks().push = [&f](const QString& location) { f.router.push(location); };
+        auto restore = qScopeGuard([] { artistOpenerHooks().push = nullptr; });
+        QVERIFY(f.load());
+        TvRemote remote(f.view);
+        const auto failure = [&](const char* what) { return remote.failure(QString::fromLatin1(what)).toUtf8(); };
+
+        // the Libraries tab, its artists pane, the first artist's second album
+        QVERIFY2(remote.toTab(2), failure("the tab bar did not reach Libraries").constData());
+        remote.press(Qt::Key_Down);
+        QVERIFY2(remote.pressUntilFocus(Qt::Key_Down, QStringLiteral("tvMenuItem_3"), 6), failure("no artists entry").constData());
+        remote.press(Qt::Key_Return);
+        remote.press(Qt::Key_Right);
+        QVERIFY2(remote.waitFocus(QStringLiteral("tvArtistCard_0"), 10000), failure("the artists pane took no focus").constData());
+        remote.press(Qt::Key_Return);
+        QVERIFY2(waitUntil([&] { return f.router.depth() == 2; }, 10000), failure("the artist did not open").constData());
+        QVERIFY2(remote.waitFocus(QStringLiteral("tvArtistTab_0"), 10000), failure("the artist page took no focus").constData());
+        QVERIFY(waitUntil([&] { return f.view.find(QStringLiteral("tvArtistAlbum_1"), true); }, 10000));
+        remote.press(Qt::Key_Down);
+        QVERIFY2(remote.waitFocus(QStringLiteral("tvArtistAlbum_0"), 10000), failure("Down did not enter the albums").constData());
+        remote.press(Qt::Key_Right);
+        QVERIFY2(remote.waitFocus(QStringLiteral("tvArtistAlbum_1"), 10000), failure("Right did not reach the second album").constData());
+
+        // more pages over it than the page area keeps built
+        for (const char* location : {"/settings", "/settings/storage", "/settings/about", "/settings/helps"}) {
+            f.router.push(QString::fromLatin1(location));
+            f.settle();
+        }
+        QVERIFY(!f.view.find(QStringLiteral("tvArtistInfoPage")));
+        const auto backWithACallWaiting = [&] {
+            QQmlExpression(f.view.view().rootContext(), nullptr, QStringLiteral("Qt.callLater(function() {})")).evaluate();
+            f.router.pop();
+            f.settle();
+        };
+        while (f.router.depth() > 2)
+            backWithACallWaiting();
+        QVERIFY2(remote.waitFocus(QStringLiteral("tvArtistAlbum_1"), 10000), failure("the artist page is not back at its album").constData());
+        QVERIFY(f.view.window()->activeFocusItem()->property("focused").toBool());
+
+        backWithACallWaiting();
+        QCOMPARE(f.router.depth(), 1);
+        QVERIFY2(remote.waitFocus(QStringLiteral("tvArtistCard_0"), 10000), failure("the shell is not back at its pane's card").constData());
+        QCOMPARE(f.view.get(QStringLiteral("tvTabBar"))->property("currentIndex").toInt(), 2);
     }
 
     // The TV shell fills the window: no title bar, sidebar or player bar around it; the desktop

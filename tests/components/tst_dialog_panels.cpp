@@ -117,6 +117,42 @@ private slots:
         QVERIFY(layer.isOpen());
     }
 
+    // The keys go back where they were once the panel has gone, unless its action opened a
+    // page over that place: the page keeps the keys it took, a control out of sight gets none.
+    void theKeysGoBackUnlessAPageOverThemTookThem_data()
+    {
+        QTest::addColumn<bool>("opensPage");
+        QTest::addColumn<QString>("keysEnd");
+        QTest::newRow("closed") << false << "rowButton";
+        QTest::newRow("its action opened a page") << true << "nextPageButton";
+    }
+    void theKeysGoBackUnlessAPageOverThemTookThem()
+    {
+        QFETCH(bool, opensPage);
+        QFETCH(QString, keysEnd);
+        QmlTestView view;
+        QVERIFY(view.load(QmlTestView::withAppLayers(QStringLiteral(
+            "Item { objectName: \"underPage\"; anchors.fill: parent\n"
+            "    Button { objectName: \"rowButton\"; focus: true; text: \"Row\" } }\n"
+            "Item { objectName: \"nextPage\"; anchors.fill: parent; visible: false\n"
+            "    Button { objectName: \"nextPageButton\"; text: \"Next\" } }"))));
+        QVERIFY(view.get(QStringLiteral("rowButton"))->hasActiveFocus());
+        layer.show(QStringLiteral("DialogPanel"), named(QStringLiteral("sheet")));
+        QVERIFY(settled(view));
+        QVERIFY(!view.get(QStringLiteral("rowButton"))->hasActiveFocus());
+        if (opensPage) {
+            // as the router shows a page: the one under it hidden, the new one given the keys
+            view.get(QStringLiteral("underPage"))->setVisible(false);
+            view.get(QStringLiteral("nextPage"))->setVisible(true);
+            view.get(QStringLiteral("nextPageButton"))->forceActiveFocus();
+        }
+        layer.hide();
+        QVERIFY(waitUntil([&] { return !layer.isVisible(); }));
+        test::processEvents(30);
+        QVERIFY(view.window()->activeFocusItem());
+        QCOMPARE(view.window()->activeFocusItem()->objectName(), keysEnd);
+    }
+
     void portraitSheetDragToDismiss_data()
     {
         QTest::addColumn<int>("distance");

@@ -158,7 +158,8 @@ Item {
 
     // Where the keys went before a panel took them: they go back there once the layer is empty,
     // or the window's shortcuts would stay with a panel that is gone. Another layer that took
-    // them meanwhile (a dialog opened as its sheet closes) keeps them.
+    // them meanwhile (a dialog opened as its sheet closes) keeps them, and so does a page the
+    // panel's action opened over the one they came from: that place is out of sight now.
     property Item focusBefore: null
     readonly property bool isPopupLayerHost: true
     onVisibleChanged: {
@@ -167,7 +168,7 @@ Item {
         const target = focusBefore
         focusBefore = null
         const holder = layerOf(Window.activeFocusItem)
-        if (!holder || holder === host)
+        if ((!holder || holder === host) && target.visible)
             target.forceActiveFocus()
     }
 

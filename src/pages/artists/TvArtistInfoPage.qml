@@ -25,6 +25,14 @@ FocusScope {
     // tab keeps itself) or the rating; the page built again gives them back there.
     property string keysIn: "tabs"
     PageState.keeps: ["tabIndex", "keysIn"]
+    // The page built again gives the keys back once its kept values are set back, not before:
+    // a call waiting from the page it came back from may run first, and the keys it would give
+    // meanwhile are not the user's.
+    property bool keysSetBack: false
+    PageState.onRestored: {
+        page.keysSetBack = true
+        page.giveBackKeys(true)
+    }
 
     Component.onCompleted: {
         if (PageState.once("start")) {
@@ -34,11 +42,12 @@ FocusScope {
                 detail.palette = page.palette
             detail.start()
         }
-        Qt.callLater(page.giveBackKeys)
     }
-    // (later: a page built again has its kept values set back first)
-    function giveBackKeys() {
-        if (tabRow.activeFocus || content.activeFocus || rating.activeFocus)
+    // `built`: the page was just built, whatever has the keys meanwhile
+    function giveBackKeys(built) {
+        if (!page.keysSetBack)
+            return
+        if (!built && (tabRow.activeFocus || content.activeFocus || rating.activeFocus))
             return
         if (page.keysIn === "content")
             content.forceActiveFocus()

@@ -137,6 +137,7 @@ void PageState::restore()
         connect(item, &QQuickItem::visibleChanged, this, &PageState::shownAgain);
     m_restored = true;
     settle();
+    emit restored();
 }
 
 void PageState::followGrowth()

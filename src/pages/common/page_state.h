@@ -27,6 +27,9 @@ class RouteState;
 // was shown, then followed. A scroll place is also set back when the page is shown again after
 // others covered it (what its views did while hidden, such as a header folding away, is not
 // the user's).
+// The kept values are set back once the item and its bindings are complete. A Qt.callLater
+// made while the page is built may run before that (when another call was already waiting), so
+// what must follow them, such as giving the keys back, runs on `restored`.
 // A part of a page shares its page's state; a page built outside the page area has its own.
 class PageState : public QObject {
     Q_OBJECT
@@ -50,6 +53,8 @@ public:
 
 signals:
     void keepsChanged();
+    // The kept values are set back (or there were none): emitted once.
+    void restored();
 
 private slots:
     void record();

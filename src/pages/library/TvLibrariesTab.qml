@@ -32,17 +32,18 @@ FocusScope {
         property bool keysInPane: false
         PageState.keeps: ["selectedIndex", "keysInPane"]
     }
+    // (not a handler on `kept` itself: that fails this Qt's QML compiler)
+    Connections {
+        target: kept.PageState
+        function onRestored() { tab.giveBackKeys() }
+    }
     property bool settingBack: true
-    Component.onCompleted: Qt.callLater(() => {
+    function giveBackKeys() {
         tab.settingBack = false
         const pane = panes.itemAt(tab.selectedIndex)
-        if (!tab.keysInPane || !pane)
-            return
-        if (tab.activeFocus)
-            pane.forceActiveFocus()
-        else
-            pane.focus = true
-    })
+        if (tab.keysInPane && pane)
+            pane.takeKeys(tab.activeFocus)
+    }
     function keysNowIn(pane) {
         if (!tab.settingBack)
             tab.keysInPane = pane
@@ -137,6 +138,13 @@ FocusScope {
                 readonly property bool shown: tab.selectedIndex === paneIndex && tab.current
                 onShownChanged: make()
                 Component.onCompleted: make()
+                // the tab's keys: at once, or when the tab is given them
+                function takeKeys(now) {
+                    if (now)
+                        pane.forceActiveFocus()
+                    else
+                        pane.focus = true
+                }
                 function make() {
                     if (made || !shown)
                         return

@@ -20,6 +20,10 @@ FocusScope {
         objectName: "tvShellController"
         // the tab shown, when the shell is built again under pages that were opened over it
         PageState.keeps: ["currentIndex"]
+        PageState.onRestored: {
+            shell.tabSetBack = true
+            shell.takeKeys()
+        }
         window: shell.Window.window
         onFocusTabBarRequested: tabBar.forceActiveFocus()
         onFocusPageRequested: shell.pageScopes[controller.currentIndex].forceActiveFocus()
@@ -28,14 +32,15 @@ FocusScope {
     // The remote's keys come here whenever the shell is the page shown; the sign-in page over
     // the window keeps them until it goes. They go to the tab shown: the shell built again
     // shows the tab it kept.
+    // (not before the tab it kept is set back: the keys would go to another tab's page)
+    property bool tabSetBack: false
     function takeKeys() {
-        if (Shell.serverSetup.showSetup)
+        if (Shell.serverSetup.showSetup || !shell.tabSetBack)
             return
         shell.forceActiveFocus()
         if (!shell.pageScopes[controller.currentIndex].activeFocus && !tabBar.activeFocus)
             shell.pageScopes[controller.currentIndex].forceActiveFocus()
     }
-    Component.onCompleted: Qt.callLater(shell.takeKeys)
     StackView.onActivated: shell.takeKeys()
     Connections {
         target: Shell.serverSetup
