@@ -31,11 +31,7 @@ FocusScope {
         property int selectedIndex: tabModel.firstPane
         property bool keysInPane: false
         PageState.keeps: ["selectedIndex", "keysInPane"]
-    }
-    // (not a handler on `kept` itself: that fails this Qt's QML compiler)
-    Connections {
-        target: kept.PageState
-        function onRestored() { tab.giveBackKeys() }
+        PageState.onRestored: tab.giveBackKeys()
     }
     property bool settingBack: true
     function giveBackKeys() {
