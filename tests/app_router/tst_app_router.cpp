@@ -366,6 +366,40 @@ private slots:
         QVERIFY(!first->isValid());
     }
 
+    // A page that closes itself once an answer comes (a send, a password saved) closes only
+    // itself: not the page the user went on to meanwhile, nor the one under it once it went.
+    void aPageClosesItselfOnlyWhileItIsOnTop_data()
+    {
+        // what the user does meanwhile: "pop", or a location pushed
+        QTest::addColumn<QStringList>("meanwhile");
+        QTest::addColumn<QString>("topAfter");
+        QTest::addColumn<int>("depthAfter");
+        QTest::newRow("still on top") << QStringList{} << "/albums" << 2;
+        QTest::newRow("another page over it") << QStringList{"/settings"} << "/settings" << 4;
+        QTest::newRow("it went already") << QStringList{"pop"} << "/albums" << 2;
+        QTest::newRow("it went, and its location came again") << QStringList{"pop", "/settings/theme"} << "/settings/theme" << 3;
+    }
+    void aPageClosesItselfOnlyWhileItIsOnTop()
+    {
+        QFETCH(QStringList, meanwhile);
+        QFETCH(QString, topAfter);
+        QFETCH(int, depthAfter);
+        EventBus bus;
+        AppRouter router(false, bus);
+        router.push(QStringLiteral("/albums"));
+        router.push(QStringLiteral("/settings/theme"));
+        const std::function<void()> close = router.closerOfTop();
+        for (const QString& step : meanwhile) {
+            if (step == QLatin1String("pop"))
+                router.pop();
+            else
+                router.push(step);
+        }
+        close();
+        QCOMPARE(router.currentLocation(), topAfter);
+        QCOMPARE(router.depth(), depthAfter);
+    }
+
     // "/" is kept by going home, unless the layout changed since it was built.
     void goingHomeBuildsTheRootAgainOnlyForAnotherLayout_data()
     {

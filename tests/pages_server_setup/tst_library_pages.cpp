@@ -250,6 +250,36 @@ private slots:
     // The library page removes a server while its client waits for an answer (the artist page's
     // look-up): once the answer comes, the client reads its server's settings, not freed memory,
     // and asks the removed server nothing more; the look-up ends and stores nothing of it.
+    // Back while the server checks a new password: once it has said yes, the password page
+    // is gone already, and the library page the user came back to stays shown.
+    void backWhileANewPasswordIsCheckedKeepsThePageComeBackTo()
+    {
+        SetupPageFixture f;
+        FakeSubsonicServer fake(QStringLiteral("ann"), QStringLiteral("new-pw"), QStringLiteral("Velorin"));
+        auto gate = std::make_shared<AnswerGate>();
+        gate->holding = true;
+        fake.hold(QStringLiteral("ping"), gate);
+        const std::shared_ptr<ServerConfig> server = addStored(*f.config, QStringLiteral("S1"), MusicServerType::subsonic);
+        server->hosts = {HostInfo{fake.baseUrl(), true}};
+        f.shell->models().serverSetup().setShowSetup(false);
+        QVERIFY(f.loadShell());
+        f.router.push(QStringLiteral("/settings/libraries/S1"));
+        f.settle();
+        f.router.push(QStringLiteral("/settings/libraries/S1/password"));
+        f.settle();
+        f.typeInto(QStringLiteral("credentialField"), QStringLiteral("new-pw"));
+        f.view.pressKey(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(fake.requests(QStringLiteral("ping")).size(), 1, 20000);
+        f.click(QStringLiteral("backButton"));
+        QCOMPARE(f.router.currentLocation(), QStringLiteral("/settings/libraries/S1"));
+        gate->open();
+        // taken: the password is the new one, and the page that asked closes (or not) right after
+        QTRY_COMPARE_WITH_TIMEOUT(currentCredentials(*server)->password, QStringLiteral("new-pw"), 20000);
+        f.settle();
+        QCOMPARE(f.router.currentLocation(), QStringLiteral("/settings/libraries/S1"));
+        QVERIFY2(fake.problems().isEmpty(), qPrintable(fake.problems().join(u'\n')));
+    }
+
     void removingAServerWhileItsRequestIsOutEndsTheRequestSafely()
     {
         SetupPageFixture f;

@@ -10,6 +10,8 @@
 #include "model/app_localizations.h"
 #include "pages/navigation/page_router.h"
 #include "app/router/app_router.h"
+#include "components/toast/notification_list.h"
+#include "components/toast/toast_center.h"
 #include "server/config/music_service_config.h"
 #include "settings/secret_box.h"
 #include "support/network_namespaces.h"
@@ -137,6 +139,14 @@ private slots:
         d.pointAndClick(confirm);
         QVERIFY(waitUntil([&] { return fake.posts() == 1; }));
         QVERIFY(fake.openedPost().has_value());
+        // answered, the send says so and closes its page before anything else is opened here
+        NotificationList* toasts = ToastCenter::instance().notifications();
+        QVERIFY(waitUntil([&] {
+            return toasts->rowCount() > 0
+                && toasts->data(toasts->index(toasts->rowCount() - 1), NotificationList::MessageRole).toString()
+                       == QStringLiteral("Sent Success");
+        }));
+        QCOMPARE(pageRouter().depth(), 1);
     }
 
     void theReceivePromptLeavesTheCodeAlone()

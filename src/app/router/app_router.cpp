@@ -5,6 +5,7 @@
 #include "base/logging.h"
 
 #include <QCoro/QCoroSignal>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QUrlQuery>
 
@@ -154,6 +155,15 @@ bool AppRouter::pop(const QVariant& result)
     emit stackChanged();
     emit popped.popNotifier->popped(result);
     return true;
+}
+
+std::function<void()> AppRouter::closerOfTop()
+{
+    return [router = QPointer<AppRouter>(this), entry = std::weak_ptr<RouteState>(m_pages.last().state)] {
+        const std::shared_ptr<RouteState> state = entry.lock();
+        if (router && state && router->m_pages.last().state == state)
+            router->pop();
+    };
 }
 
 void AppRouter::go(const QString& location)

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace velorin {
@@ -68,6 +69,10 @@ public:
     Q_INVOKABLE void go(const QString& location);
     // Pops the top page; false (nothing happens) on the last page.
     Q_INVOKABLE bool pop(const QVariant& result = {});
+    // A way for the page on top now to close itself later, once what it waits for has come:
+    // pops it while it is still on top, and does nothing once another page came over it or it
+    // went (a plain pop then would close the page the user went on to).
+    std::function<void()> closerOfTop();
 
     // The layout of the pages built from now on (the pages on the stack keep theirs).
     void setTvMode(bool on) { m_tvMode = on; }

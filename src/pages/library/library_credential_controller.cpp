@@ -75,7 +75,8 @@ void LibraryCredentialController::save(const QString& text)
     SavePasswordHooks hooks;
     hooks.showSuccessToast = [](const QString& message) { showSuccessToast(message); };
     hooks.showErrorToast = [](const QString& message) { showErrorToast(message); };
-    hooks.closePage = [] { pageRouter().pop(); };
+    // this page, if it is still the one shown once the server has answered
+    hooks.closePage = pageRouter().closerOfTop();
     QPointer<LibraryCredentialController> self(this);
     spawn([](QPointer<LibraryCredentialController> self, std::shared_ptr<ServerConfig> server, QString password,
              SavePasswordHooks hooks) -> QCoro::Task<> {

@@ -64,7 +64,8 @@ DataTransferEnvironment DataTransferEnvironment::programDefaults()
         appEventBus().fire(ServerChangedEvent{true});
     };
     env.hideServerSetup = [] { ShellContext::instance().models().serverSetup().setShowSetup(false); };
-    env.closePage = [] { pageRouter().pop(); };
+    // (made as the page is built, on top: a send answered after the user went on closes nothing)
+    env.closePage = pageRouter().closerOfTop();
     return env;
 }
 
