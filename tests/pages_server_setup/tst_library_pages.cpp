@@ -17,6 +17,7 @@
 #include "support/run_task.h"
 
 #include <QtTest>
+#include <QCryptographicHash>
 #include <QThread>
 
 #include <atomic>
@@ -269,7 +270,23 @@ private slots:
         f.settle();
         f.typeInto(QStringLiteral("credentialField"), QStringLiteral("new-pw"));
         f.view.pressKey(Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(fake.requests(QStringLiteral("ping")).size(), 1, 20000);
+        // the check of the new password (the program's own look at the server pings with the old one)
+        const auto newPasswordChecks = [&] {
+            int checks = 0;
+            for (const RecordedRequest& request : fake.requests(QStringLiteral("ping"))) {
+                QString salt;
+                QString token;
+                for (const auto& [key, value] : request.queryItems) {
+                    if (key == QLatin1String("s"))
+                        salt = value;
+                    else if (key == QLatin1String("t"))
+                        token = value;
+                }
+                checks += QCryptographicHash::hash(QStringLiteral("new-pw%1").arg(salt).toUtf8(), QCryptographicHash::Md5).toHex() == token;
+            }
+            return checks;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(newPasswordChecks(), 1, 20000);
         f.click(QStringLiteral("backButton"));
         QCOMPARE(f.router.currentLocation(), QStringLiteral("/settings/libraries/S1"));
         gate->open();
