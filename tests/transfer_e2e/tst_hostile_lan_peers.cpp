@@ -433,6 +433,10 @@ private slots:
         });
         QElapsedTimer running;
         running.start();
+        // the prompts shown: a line each (a prompt that timed out adds one more line of its own)
+        const auto prompts = [&] {
+            return logs.count(QStringLiteral("等待用户同意接收"), true) - logs.count(QStringLiteral("的数据超时"), true);
+        };
         QStringList pageSaid;
         int paired = 0;
         int holderPrompts = 0;
@@ -446,6 +450,10 @@ private slots:
             QrReceiveController page(env);
             page.start();
             TransferReceiver& receiver = *page.receiver();
+            // each receive page keeps its own pace of prompts
+            const int promptsBefore = prompts();
+            QElapsedTimer session;
+            session.start();
             QVERIFY(waitUntil([&] { return !receiver.address().isEmpty(); }, 10000));
             const QString url = receiver.address();
             QVERIFY2(url.startsWith(QStringLiteral("http://") + kReceiver + QLatin1Char(':')), qPrintable(url));
@@ -478,11 +486,8 @@ private slots:
             if (binders > 0) {
                 QVERIFY(start(QStringLiteral("binders:%1:%2").arg(first).arg(binders)));
                 // a binder's code was shown (and burnt); the others hold their codes bound
-                const int promptsBefore = logs.count(QStringLiteral("等待用户同意接收"), true);
-                QVERIFY(waitUntil([&] {
-                    return logs.count(QStringLiteral("等待用户同意接收"), true) > promptsBefore
-                        && receiver.waitingPeers() >= binders - 1;
-                }, 60000));
+                const int shownBefore = prompts();
+                QVERIFY(waitUntil([&] { return prompts() > shownBefore && receiver.waitingPeers() >= binders - 1; }, 60000));
             }
             QProcess honest;
             honest.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -534,6 +539,13 @@ private slots:
             }
             QVERIFY(honest.state() == QProcess::NotRunning || honest.waitForFinished(10000));
             stopHosts(at);
+            // every prompt of this page made one line: the pace's few a minute, and the one the
+            // person asked for
+            const int shown = prompts() - promptsBefore;
+            const int sessionMinutes = int(session.elapsed() / 60000) + 1;
+            QVERIFY2(shown <= sessionMinutes * PairingOffers::kMaxPerMinute + (asks ? 1 : 0),
+                     qPrintable(QStringLiteral("sender %1: %2 prompts in %3 ms\n").arg(attempt + 1).arg(shown).arg(session.elapsed())
+                                + logs.dump().right(3000)));
 
             const QJsonObject sent = readJson(QDir(at).filePath(QStringLiteral("honest.json")));
             QStringList told;
@@ -591,10 +603,7 @@ private slots:
             QVERIFY2(held.value("longestMs").toInt() <= TransferHttpHandler::kHeadTimeoutMs + 2000, qPrintable(QJsonDocument(held).toJson()));
             QVERIFY2(held.value("opened").toInt() >= 2 * TransferHttpHandler::kMaxConnections, qPrintable(QJsonDocument(held).toJson()));
         }
-        // every prompt made one line: the pace's few a minute, and one the person asked for per
-        // sender; every kind of refusal one line per peer
-        QVERIFY2(logs.count(QStringLiteral("等待用户同意接收"), true) <= minutes * PairingOffers::kMaxPerMinute + (asks ? senders : 0),
-                 qPrintable(logs.dump().left(3000)));
+        // every kind of refusal one line per peer
         QVERIFY2(logs.entries().size() <= 200 + 4 * senders * binders, qPrintable(logs.dump().left(3000)));
     }
 };
