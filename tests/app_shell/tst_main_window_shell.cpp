@@ -510,9 +510,14 @@ private slots:
                                 .arg(artistsPlace).arg(list ? namesInSight(list).join(u',') : QString(), artistsShown.join(u','))));
         QCOMPARE(shown(QStringLiteral("artistSearchField"))->property("text").toString(), QStringLiteral("Artist 2"));
         f.click(QStringLiteral("backButton"));
-        QVERIFY(waitUntil([&] { return (grid = shown(QStringLiteral("albumsGrid")))
-                                       && grid->property("contentY").toReal() == albumsPlace
-                                       && shown(QStringLiteral("albumCard_104")); }, 10000));
+        QVERIFY2(waitUntil([&] { return (grid = shown(QStringLiteral("albumsGrid")))
+                                        && grid->property("contentY").toReal() == albumsPlace
+                                        && shown(QStringLiteral("albumCard_104")); }, 10000),
+                 qPrintable(grid ? QStringLiteral("at %1 of %2 (left at %3), %4 albums, card 104 %5")
+                                       .arg(grid->property("contentY").toReal()).arg(grid->property("contentHeight").toReal())
+                                       .arg(albumsPlace).arg(grid->property("count").toInt())
+                                       .arg(shown(QStringLiteral("albumCard_104")) ? QStringLiteral("shown") : QStringLiteral("not shown"))
+                                 : QStringLiteral("no albums grid")));
         QCOMPARE(shown(QStringLiteral("albumSearchField"))->property("text").toString(), QStringLiteral("Album 1"));
         QCOMPARE(shown(QStringLiteral("albumCard_104"))->property("title").toString(), albumThere);
         QVERIFY(albumThere.startsWith(QLatin1String("Album 1")));

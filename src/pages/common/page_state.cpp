@@ -148,12 +148,13 @@ void PageState::followGrowth()
     const QMetaObject* meta = m_attachee->metaObject();
     const QMetaMethod reapplySlot = metaObject()->method(metaObject()->indexOfSlot("reapply()"));
     // the content growing, or the view shrinking, makes room for the place; rows coming make
-    // the current one
+    // the current one. Set after the view's own handling: a view that grows while it lays out
+    // its rows takes a place written then without laying out the rows there (a blank grid).
     for (const char* growth : {"contentHeightChanged()", "contentWidthChanged()", "heightChanged()", "widthChanged()",
                                "countChanged()"}) {
         const int signal = meta->indexOfSignal(growth);
         if (signal >= 0)
-            connect(m_attachee, meta->method(signal), this, reapplySlot);
+            connect(m_attachee, meta->method(signal), this, reapplySlot, Qt::QueuedConnection);
     }
     const int moved = meta->indexOfSignal("movementStarted()");
     if (moved >= 0)
